@@ -1,0 +1,28 @@
+# One library target per source folder. Sources are picked up by glob so that a
+# new file needs no edit here; CONFIGURE_DEPENDS re-globs on every build.
+function(trackloft_library name dir)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB _srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
+  add_library(${name} STATIC ${_srcs})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/frame/source)
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  if(UNITY)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON)
+  endif()
+endfunction()
+
+# One GoogleTest executable per test folder. Libraries whose objects register
+# themselves at start-up are linked whole, so no record is dropped.
+function(trackloft_test name dir)
+  cmake_parse_arguments(ARG "" "" "DEPS;WHOLE" ${ARGN})
+  file(GLOB _srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
+  add_executable(${name} ${_srcs})
+  set(_whole "")
+  foreach(lib ${ARG_WHOLE})
+    list(APPEND _whole "$<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>")
+  endforeach()
+  target_link_libraries(${name} PRIVATE ${_whole} ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "TRACKLOFT_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures")
+endfunction()

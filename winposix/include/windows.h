@@ -1,0 +1,9 @@
+#pragma once
+// The stand-in's umbrella header: the Win32 names the system calls, declared by
+// us from what the system expects of them and implemented on POSIX.
+
+#include "winposix/wintypes.h"
+#include "winposix/winhandle.h"
+#include "winposix/winsync.h"
+#include "winposix/wintext.h"
+#include "winposix/winmisc.h"

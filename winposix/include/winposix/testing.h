@@ -1,0 +1,13 @@
+#pragma once
+// Test controls of the stand-in. Only tests include this header; the system's
+// own code never does.
+
+#include "winposix/wintypes.h"
+
+namespace winposix::testing {
+
+// Debugger output is kept in memory so that tests can read it back.
+const char* debugOutput ();
+void clearDebugOutput ();
+
+} // namespace winposix::testing
