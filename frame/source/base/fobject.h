@@ -47,6 +47,16 @@ public:
 	// Byte-exact comparison of two class IDs; false when either is null.
 	static bool isEqualClassName (FClassName a, FClassName b);
 
+	// Process-wide singletons (see base/fsingleton.h for the instance pattern).
+	// True once the singletons are being released; nothing is created after.
+	static bool isShuttingDown ();
+	// Registers a static variable whose object is released at exit; ignored once
+	// shutdown has begun, and then the object is never released.
+	static void addSingleton (FObject** variable);
+	// Releases the objects of the registered variables in registration order and
+	// sets each variable to null. Runs at process exit; a second call does nothing.
+	static void releaseSingletons ();
+
 	// Current count, for tests and diagnostics; may be stale at once.
 	int32 getRefCount () const { return refCount; }
 
