@@ -7,3 +7,6 @@
 #include "winposix/winsync.h"
 #include "winposix/wintext.h"
 #include "winposix/winmisc.h"
+#include "winposix/winthread.h"
+#include "winposix/wintime.h"
+#include "winposix/winmodule.h"

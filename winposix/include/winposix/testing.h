@@ -11,3 +11,40 @@ const char* debugOutput ();
 void clearDebugOutput ();
 
 } // namespace winposix::testing
+
+// Threads, clocks and modules.
+namespace winposix::testing {
+
+// GetTickCount and timeGetTime read a test clock, starting at the given value,
+// that moves only through advanceTestClock; useRealClock switches back. The
+// performance counter always stays on the real clock.
+void useTestClock (DWORD startMilliseconds);
+void advanceTestClock (DWORD milliseconds);
+void useRealClock ();
+
+// Makes QueryPerformanceCounter and QueryPerformanceFrequency fail (or work again).
+void setPerformanceCounterAvailable (bool available);
+
+// Withdraws a module of the stand-in ("avrt.dll") or offers it again: a module
+// withdrawn cannot be loaded, though one loaded before stays loaded.
+void setModuleAvailable (const char* module, bool available);
+// Withdraws one entry point of a module ("kernel32.dll", "OpenThread") or offers it again.
+void setExportAvailable (const char* module, const char* entryPoint, bool available);
+// How often LoadLibrary was asked for the module (whether it loaded or not).
+int moduleLoadAttempts (const char* module);
+
+// The priority given to a multimedia scheduler task (AVRT_PRIORITY), or -100
+// when the task handle is unknown; the number of tasks not yet reverted.
+int mmTaskPriority (HANDLE task);
+int mmTaskCount ();
+
+// How many threads wait on an event, semaphore, mutex or thread right now
+// (-1 for a handle that is none of these).
+int waitingThreads (HANDLE object);
+
+// How many thread-naming records RaiseException has received.
+int threadNamingRecords ();
+// How often COM is initialised on the calling thread.
+int comInitCount ();
+
+} // namespace winposix::testing

@@ -1,0 +1,3 @@
+#pragma once
+// Multimedia timer functions (timeGetTime).
+#include "windows.h"

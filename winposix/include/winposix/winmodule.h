@@ -1,0 +1,35 @@
+#pragma once
+// Modules and their entry points looked up by name.
+//
+// The stand-in's system modules live in the process: "kernel32.dll" is always
+// loaded, "avrt.dll" (the multimedia class scheduler) loads on request. A name
+// without an extension gets ".dll"; names compare without regard to case. Tests
+// may withdraw a module or an entry point (winposix/testing.h).
+
+#include "winposix/wintypes.h"
+
+struct HINSTANCE__;
+typedef HINSTANCE__* HINSTANCE;
+typedef HINSTANCE HMODULE;
+// Callers cast the entry point to its real type before calling it.
+typedef void (*FARPROC) ();
+
+#ifndef ERROR_MOD_NOT_FOUND
+#define ERROR_MOD_NOT_FOUND 126L
+#endif
+#ifndef ERROR_PROC_NOT_FOUND
+#define ERROR_PROC_NOT_FOUND 127L
+#endif
+
+#define LOAD_LIBRARY_SEARCH_SYSTEM32 0x00000800
+
+WINPOSIX_API HMODULE LoadLibraryA (LPCSTR name);
+WINPOSIX_API HMODULE LoadLibraryW (LPCWSTR name);
+WINPOSIX_API HMODULE LoadLibraryExA (LPCSTR name, HANDLE reserved, DWORD flags);
+WINPOSIX_API HMODULE LoadLibraryExW (LPCWSTR name, HANDLE reserved, DWORD flags);
+// Answers a module that is loaded, without adding to its use count; a null
+// name answers the program itself.
+WINPOSIX_API HMODULE GetModuleHandleA (LPCSTR name);
+WINPOSIX_API HMODULE GetModuleHandleW (LPCWSTR name);
+WINPOSIX_API FARPROC GetProcAddress (HMODULE module, LPCSTR name);
+WINPOSIX_API BOOL FreeLibrary (HMODULE module);

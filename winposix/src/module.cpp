@@ -1,0 +1,269 @@
+// The module table: LoadLibrary, GetModuleHandle, GetProcAddress, FreeLibrary
+// over the stand-in's own modules.
+
+#include "module.h"
+
+#include "avrt.h"
+#include "windows.h"
+#include "winposix/testing.h"
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace winposix {
+
+namespace {
+
+struct Export
+{
+	std::string name;
+	FARPROC entry;
+	bool available = true;
+};
+
+struct Module
+{
+	std::string name;
+	bool pinned = false;
+	bool available = true;
+	int uses = 0;
+	std::vector<Export> exports;
+
+	bool loaded () const { return pinned || uses > 0; }
+};
+
+struct ModuleTable
+{
+	std::mutex lock;
+	std::vector<std::unique_ptr<Module>> modules;
+	std::unordered_map<std::string, int> attempts;
+	Module program;  // GetModuleHandle (null): the program itself
+
+	ModuleTable ()
+	{
+		program.pinned = true;
+		add ("kernel32.dll", true,
+		     {{"SetProcessPriorityBoost", reinterpret_cast<FARPROC> (&SetProcessPriorityBoost)},
+		      {"GetProcessPriorityBoost", reinterpret_cast<FARPROC> (&GetProcessPriorityBoost)},
+		      {"OpenThread", reinterpret_cast<FARPROC> (&OpenThread)}});
+		add ("avrt.dll", false,
+		     {{"AvSetMmThreadCharacteristicsA", reinterpret_cast<FARPROC> (&AvSetMmThreadCharacteristicsA)},
+		      {"AvSetMmThreadCharacteristicsW", reinterpret_cast<FARPROC> (&AvSetMmThreadCharacteristicsW)},
+		      {"AvSetMmThreadPriority", reinterpret_cast<FARPROC> (&AvSetMmThreadPriority)},
+		      {"AvRevertMmThreadCharacteristics", reinterpret_cast<FARPROC> (&AvRevertMmThreadCharacteristics)}});
+	}
+
+	Module* find (const std::string& key)
+	{
+		for (auto& m : modules)
+			if (m->name == key)
+				return m.get ();
+		return nullptr;
+	}
+
+	// A handle the table gave out, or null.
+	Module* resolve (HMODULE handle)
+	{
+		auto* m = reinterpret_cast<Module*> (handle);
+		if (m == &program)
+			return m;
+		for (auto& candidate : modules)
+			if (candidate.get () == m)
+				return m;
+		return nullptr;
+	}
+
+	void add (const std::string& key, bool pinned, std::initializer_list<ModuleExport> exports)
+	{
+		Module* m = find (key);
+		if (!m)
+		{
+			modules.push_back (std::make_unique<Module> ());
+			m = modules.back ().get ();
+			m->name = key;
+		}
+		m->pinned = m->pinned || pinned;
+		for (const ModuleExport& e : exports)
+			m->exports.push_back ({e.name, e.entry});
+	}
+};
+
+ModuleTable& table ()
+{
+	static ModuleTable* t = new ModuleTable;
+	return *t;
+}
+
+// "Kernel32" and "KERNEL32.DLL" both become "kernel32.dll"; a trailing dot
+// means "no extension".
+std::string moduleKey (const std::string& name)
+{
+	std::string key;
+	for (char c : name)
+		key += (c >= 'A' && c <= 'Z') ? static_cast<char> (c - 'A' + 'a') : c;
+	size_t base = key.find_last_of ("\\/");
+	base = base == std::string::npos ? 0 : base + 1;
+	if (!key.empty () && key.back () == '.')
+		key.pop_back ();
+	else if (key.find ('.', base) == std::string::npos)
+		key += ".dll";
+	return key;
+}
+
+std::string narrow (LPCWSTR name)
+{
+	std::string text;
+	for (; *name; ++name)
+		text += *name < 0x80 ? static_cast<char> (*name) : '?';
+	return text;
+}
+
+HMODULE toHandle (Module* m) { return reinterpret_cast<HMODULE> (m); }
+
+HMODULE loadLibrary (const std::string& name)
+{
+	ModuleTable& t = table ();
+	std::string key = moduleKey (name);
+	std::lock_guard<std::mutex> guard (t.lock);
+	t.attempts[key]++;
+	Module* m = t.find (key);
+	if (!m || (!m->available && !m->loaded ()))
+	{
+		SetLastError (ERROR_MOD_NOT_FOUND);
+		return nullptr;
+	}
+	if (!m->pinned)
+		m->uses++;
+	return toHandle (m);
+}
+
+HMODULE moduleHandle (const std::string* name)
+{
+	ModuleTable& t = table ();
+	std::lock_guard<std::mutex> guard (t.lock);
+	if (!name)
+		return toHandle (&t.program);
+	Module* m = t.find (moduleKey (*name));
+	if (!m || !m->loaded ())
+	{
+		SetLastError (ERROR_MOD_NOT_FOUND);
+		return nullptr;
+	}
+	return toHandle (m);
+}
+
+} // namespace
+
+void addModule (const char* name, bool pinned, std::initializer_list<ModuleExport> exports)
+{
+	ModuleTable& t = table ();
+	std::lock_guard<std::mutex> guard (t.lock);
+	t.add (moduleKey (name), pinned, exports);
+}
+
+} // namespace winposix
+
+using namespace winposix;
+
+HMODULE LoadLibraryA (LPCSTR name)
+{
+	if (!name)
+	{
+		SetLastError (ERROR_INVALID_PARAMETER);
+		return nullptr;
+	}
+	return loadLibrary (name);
+}
+
+HMODULE LoadLibraryW (LPCWSTR name)
+{
+	if (!name)
+	{
+		SetLastError (ERROR_INVALID_PARAMETER);
+		return nullptr;
+	}
+	return loadLibrary (narrow (name));
+}
+
+// The modules are the stand-in's own, so every search order finds the same ones.
+HMODULE LoadLibraryExA (LPCSTR name, HANDLE, DWORD) { return LoadLibraryA (name); }
+HMODULE LoadLibraryExW (LPCWSTR name, HANDLE, DWORD) { return LoadLibraryW (name); }
+
+HMODULE GetModuleHandleA (LPCSTR name)
+{
+	std::string text = name ? name : "";
+	return moduleHandle (name ? &text : nullptr);
+}
+
+HMODULE GetModuleHandleW (LPCWSTR name)
+{
+	std::string text = name ? narrow (name) : "";
+	return moduleHandle (name ? &text : nullptr);
+}
+
+FARPROC GetProcAddress (HMODULE module, LPCSTR name)
+{
+	ModuleTable& t = table ();
+	std::lock_guard<std::mutex> guard (t.lock);
+	Module* m = t.resolve (module);
+	if (!m || !m->loaded ())
+	{
+		SetLastError (ERROR_INVALID_HANDLE);
+		return nullptr;
+	}
+	// Small values are ordinals, which these modules do not number.
+	if (reinterpret_cast<uintptr_t> (name) > 0xFFFF)
+		for (const Export& e : m->exports)
+			if (e.available && e.name == name)
+				return e.entry;
+	SetLastError (ERROR_PROC_NOT_FOUND);
+	return nullptr;
+}
+
+BOOL FreeLibrary (HMODULE module)
+{
+	ModuleTable& t = table ();
+	std::lock_guard<std::mutex> guard (t.lock);
+	Module* m = t.resolve (module);
+	if (!m || !m->loaded ())
+	{
+		SetLastError (ERROR_INVALID_HANDLE);
+		return FALSE;
+	}
+	if (!m->pinned)
+		m->uses--;
+	return TRUE;
+}
+
+namespace winposix::testing {
+
+void setModuleAvailable (const char* module, bool available)
+{
+	ModuleTable& t = table ();
+	std::lock_guard<std::mutex> guard (t.lock);
+	if (Module* m = t.find (moduleKey (module)))
+		m->available = available;
+}
+
+void setExportAvailable (const char* module, const char* entryPoint, bool available)
+{
+	ModuleTable& t = table ();
+	std::lock_guard<std::mutex> guard (t.lock);
+	if (Module* m = t.find (moduleKey (module)))
+		for (Export& e : m->exports)
+			if (e.name == entryPoint)
+				e.available = available;
+}
+
+int moduleLoadAttempts (const char* module)
+{
+	ModuleTable& t = table ();
+	std::lock_guard<std::mutex> guard (t.lock);
+	auto it = t.attempts.find (moduleKey (module));
+	return it == t.attempts.end () ? 0 : it->second;
+}
+
+} // namespace winposix::testing
