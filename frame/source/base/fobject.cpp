@@ -6,8 +6,6 @@
 
 namespace {
 
-const uint8 kUnknownIID[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0xC0, 0, 0, 0, 0, 0, 0, 0x46};
-
 IUpdateHandler* gUpdateHandler = nullptr;
 
 // Marks an object under destruction, so that an addRef/release pair made by its
@@ -23,9 +21,9 @@ FUID generatedIID ()
 
 } // namespace
 
-const FUID FUnknown::iid (kUnknownIID);
-const FUID IDependent::iid (0xF52B7AAE, 0xDE72416D, 0x8AF18ACE, 0x9DD7BD5E);
-const FUID IUpdateHandler::iid (0xF5246D56, 0x86544D60, 0xB026AFB5, 0x7B697B37);
+constinit const FUID FUnknown::iid (0x00000000, 0x00000000, 0xC0000000, 0x00000046);
+constinit const FUID IDependent::iid (0xF52B7AAE, 0xDE72416D, 0x8AF18ACE, 0x9DD7BD5E);
+constinit const FUID IUpdateHandler::iid (0xF5246D56, 0x86544D60, 0xB026AFB5, 0x7B697B37);
 const FUID FObject::iid = generatedIID ();
 
 FObject::FObject () : refCount (1) {}

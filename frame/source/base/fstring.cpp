@@ -14,8 +14,8 @@
 #include <wctype.h>
 #endif
 
-const FUID IStringResult::iid (0x550798BC, 0x872049DB, 0x84920A15, 0x3B50B7A8);
-const FUID IString::iid (0xF99DB7A3, 0x0FC14821, 0x800B0CF9, 0x8E348EDF);
+constinit const FUID IStringResult::iid (0x550798BC, 0x872049DB, 0x84920A15, 0x3B50B7A8);
+constinit const FUID IString::iid (0xF99DB7A3, 0x0FC14821, 0x800B0CF9, 0x8E348EDF);
 
 namespace {
 

@@ -52,8 +52,6 @@ uint32 readHex (const char8* text, int count)
 
 } // namespace
 
-FUID::FUID () { memset (data, 0, sizeof (data)); }
-
 FUID::FUID (const uint8* bytes)
 {
 	if (bytes)
@@ -62,11 +60,7 @@ FUID::FUID (const uint8* bytes)
 		memset (data, 0, sizeof (data));
 }
 
-FUID::FUID (uint32 word1, uint32 word2, uint32 word3, uint32 word4) { fromWords (word1, word2, word3, word4); }
-
 FUID::FUID (const FUID& other) { memcpy (data, other.data, sizeof (data)); }
-
-FUID::~FUID () {}
 
 FUID& FUID::operator= (const FUID& other)
 {

@@ -8,11 +8,18 @@
 class FUID
 {
 public:
-	FUID ();
+	constexpr FUID () : data {} {}
 	explicit FUID (const uint8* bytes);  // null gives the empty ID
-	FUID (uint32 word1, uint32 word2, uint32 word3, uint32 word4);
+	// Constant-initialised, so interface IDs are valid before any static
+	// initialiser of another file asks for them.
+	constexpr FUID (uint32 word1, uint32 word2, uint32 word3, uint32 word4)
+	: data {uint8 (word1), uint8 (word1 >> 8), uint8 (word1 >> 16), uint8 (word1 >> 24),
+	        uint8 (word2 >> 16), uint8 (word2 >> 24), uint8 (word2), uint8 (word2 >> 8),
+	        uint8 (word3 >> 24), uint8 (word3 >> 16), uint8 (word3 >> 8), uint8 (word3),
+	        uint8 (word4 >> 24), uint8 (word4 >> 16), uint8 (word4 >> 8), uint8 (word4)}
+	{}
 	FUID (const FUID& other);
-	virtual ~FUID ();
+	constexpr virtual ~FUID () {}
 
 	FUID& operator= (const FUID& other);
 	FUID& operator= (const uint8* bytes);  // bytes must not be null
