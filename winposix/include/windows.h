@@ -7,3 +7,4 @@
 #include "winposix/winsync.h"
 #include "winposix/wintext.h"
 #include "winposix/winmisc.h"
+#include "winposix/winfile.h"

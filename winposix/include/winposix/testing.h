@@ -11,3 +11,11 @@ const char* debugOutput ();
 void clearDebugOutput ();
 
 } // namespace winposix::testing
+
+namespace winposix::testing {
+
+// The special folders and the registry store lie under this POSIX folder in
+// place of the user's own; null or empty goes back to the real ones.
+void setSpecialFolderRoot (const char* posixFolder);
+
+} // namespace winposix::testing
