@@ -10,3 +10,4 @@
 #include "winposix/winthread.h"
 #include "winposix/wintime.h"
 #include "winposix/winmodule.h"
+#include "winposix/winfile.h"

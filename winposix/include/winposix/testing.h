@@ -48,3 +48,12 @@ int threadNamingRecords ();
 int comInitCount ();
 
 } // namespace winposix::testing
+
+// Files and special folders.
+namespace winposix::testing {
+
+// The special folders and the registry store lie under this POSIX folder in
+// place of the user's own; null or empty goes back to the real ones.
+void setSpecialFolderRoot (const char* posixFolder);
+
+} // namespace winposix::testing

@@ -1,0 +1,188 @@
+#pragma once
+// Files and folders. The POSIX tree is drive Z: (Z:\home\me\a.wav is
+// /home/me/a.wav); paths without a drive are relative to the current folder,
+// either slash separates, and a name that does not exist as written is looked
+// up without regard to case, one component at a time. File handles are kernel
+// handles (CloseHandle); share modes hold between the handles of this process.
+
+#include "winposix/wintypes.h"
+
+#include <cstdarg>
+
+// Error codes of the file services (the common ones are in wintypes.h).
+#define NO_ERROR 0L
+#define ERROR_INVALID_FUNCTION 1L
+#define ERROR_TOO_MANY_OPEN_FILES 4L
+#define ERROR_NOT_SAME_DEVICE 17L
+#define ERROR_NO_MORE_FILES 18L
+#define ERROR_WRITE_PROTECT 19L
+#define ERROR_WRITE_FAULT 29L
+#define ERROR_READ_FAULT 30L
+#define ERROR_GEN_FAILURE 31L
+#define ERROR_SHARING_VIOLATION 32L
+#define ERROR_HANDLE_EOF 38L
+#define ERROR_BAD_NETPATH 53L
+#define ERROR_FILE_EXISTS 80L
+#define ERROR_DISK_FULL 112L
+#define ERROR_INVALID_NAME 123L
+#define ERROR_NEGATIVE_SEEK 131L
+#define ERROR_DIR_NOT_EMPTY 145L
+#define ERROR_BUSY 170L
+#define ERROR_ALREADY_EXISTS 183L
+#define ERROR_FILE_TOO_LARGE 223L
+#define ERROR_DIRECTORY 267L
+#define ERROR_MR_MID_NOT_FOUND 317L
+#define ERROR_CANT_RESOLVE_FILENAME 1921L
+#define ERROR_FILE_READ_ONLY 6009L
+
+#define MAX_PATH 260
+
+// LARGE_INTEGER comes from the clock header.
+#include "winposix/wintime.h"
+
+#ifndef WINPOSIX_FILETIME_DEFINED
+#define WINPOSIX_FILETIME_DEFINED
+// 100-nanosecond intervals since 1 January 1601 (UTC).
+struct FILETIME
+{
+	DWORD dwLowDateTime;
+	DWORD dwHighDateTime;
+};
+typedef FILETIME* LPFILETIME;
+#endif
+
+// Security descriptors are not modelled; the attributes are accepted and ignored.
+struct _SECURITY_ATTRIBUTES;
+typedef _SECURITY_ATTRIBUTES* LPSECURITY_ATTRIBUTES;
+struct OVERLAPPED;
+typedef OVERLAPPED* LPOVERLAPPED;
+typedef HANDLE HLOCAL;
+
+// Access rights.
+#define GENERIC_READ 0x80000000UL
+#define GENERIC_WRITE 0x40000000UL
+#define GENERIC_EXECUTE 0x20000000UL
+#define GENERIC_ALL 0x10000000UL
+#define DELETE 0x00010000UL
+#define FILE_WRITE_ATTRIBUTES 0x00000100UL
+
+// Share modes.
+#define FILE_SHARE_READ 0x00000001UL
+#define FILE_SHARE_WRITE 0x00000002UL
+#define FILE_SHARE_DELETE 0x00000004UL
+
+// Creation dispositions.
+#define CREATE_NEW 1
+#define CREATE_ALWAYS 2
+#define OPEN_EXISTING 3
+#define OPEN_ALWAYS 4
+#define TRUNCATE_EXISTING 5
+
+// File attributes.
+#define FILE_ATTRIBUTE_READONLY 0x00000001UL
+#define FILE_ATTRIBUTE_HIDDEN 0x00000002UL
+#define FILE_ATTRIBUTE_SYSTEM 0x00000004UL
+#define FILE_ATTRIBUTE_DIRECTORY 0x00000010UL
+#define FILE_ATTRIBUTE_ARCHIVE 0x00000020UL
+#define FILE_ATTRIBUTE_NORMAL 0x00000080UL
+#define FILE_ATTRIBUTE_TEMPORARY 0x00000100UL
+#define INVALID_FILE_ATTRIBUTES ((DWORD) -1)
+
+// Flags of CreateFileW.
+#define FILE_FLAG_WRITE_THROUGH 0x80000000UL
+#define FILE_FLAG_NO_BUFFERING 0x20000000UL
+#define FILE_FLAG_RANDOM_ACCESS 0x10000000UL
+#define FILE_FLAG_SEQUENTIAL_SCAN 0x08000000UL
+#define FILE_FLAG_BACKUP_SEMANTICS 0x02000000UL
+
+// Move methods.
+#define FILE_BEGIN 0
+#define FILE_CURRENT 1
+#define FILE_END 2
+#define INVALID_SET_FILE_POINTER ((DWORD) -1)
+#define INVALID_FILE_SIZE ((DWORD) 0xFFFFFFFF)
+
+#define MOVEFILE_REPLACE_EXISTING 0x00000001UL
+#define MOVEFILE_WRITE_THROUGH 0x00000008UL
+
+WINPOSIX_API HANDLE CreateFileW (LPCWSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
+                                 DWORD disposition, DWORD flagsAndAttributes, HANDLE templateFile);
+// A read at the end of the file succeeds with 0 bytes. Overlapped transfers are
+// not offered (a non-null OVERLAPPED fails with ERROR_INVALID_PARAMETER).
+WINPOSIX_API BOOL ReadFile (HANDLE file, LPVOID buffer, DWORD size, LPDWORD read, LPOVERLAPPED overlapped);
+WINPOSIX_API BOOL WriteFile (HANDLE file, LPCVOID buffer, DWORD size, LPDWORD written, LPOVERLAPPED overlapped);
+// On failure answers INVALID_SET_FILE_POINTER, sets *distanceHigh (when given)
+// to all ones and a non-zero last error; the file pointer stays. On success the
+// last error is NO_ERROR, so a position whose low half is all ones can be told
+// from a failure.
+WINPOSIX_API DWORD SetFilePointer (HANDLE file, LONG distance, LONG* distanceHigh, DWORD method);
+WINPOSIX_API BOOL SetFilePointerEx (HANDLE file, LARGE_INTEGER distance, PLARGE_INTEGER newPosition, DWORD method);
+WINPOSIX_API BOOL SetEndOfFile (HANDLE file);
+// Answers the low half; INVALID_FILE_SIZE with a non-zero last error on failure
+// (NO_ERROR on success).
+WINPOSIX_API DWORD GetFileSize (HANDLE file, LPDWORD sizeHigh);
+WINPOSIX_API BOOL GetFileSizeEx (HANDLE file, PLARGE_INTEGER size);
+WINPOSIX_API BOOL FlushFileBuffers (HANDLE file);
+WINPOSIX_API BOOL GetFileTime (HANDLE file, LPFILETIME creation, LPFILETIME lastAccess, LPFILETIME lastWrite);
+// The creation time cannot be set on POSIX and is ignored.
+WINPOSIX_API BOOL SetFileTime (HANDLE file, const FILETIME* creation, const FILETIME* lastAccess,
+                               const FILETIME* lastWrite);
+
+// Read-only is the owner's missing write permission; hidden is a leading dot.
+WINPOSIX_API DWORD GetFileAttributesW (LPCWSTR name);
+// Only FILE_ATTRIBUTE_READONLY on files has an effect; other bits are accepted.
+WINPOSIX_API BOOL SetFileAttributesW (LPCWSTR name, DWORD attributes);
+WINPOSIX_API BOOL DeleteFileW (LPCWSTR name);
+WINPOSIX_API BOOL MoveFileW (LPCWSTR existing, LPCWSTR target);
+WINPOSIX_API BOOL MoveFileExW (LPCWSTR existing, LPCWSTR target, DWORD flags);
+WINPOSIX_API BOOL CreateDirectoryW (LPCWSTR name, LPSECURITY_ATTRIBUTES security);
+WINPOSIX_API BOOL RemoveDirectoryW (LPCWSTR name);
+
+struct WIN32_FIND_DATAW
+{
+	DWORD dwFileAttributes;
+	FILETIME ftCreationTime;
+	FILETIME ftLastAccessTime;
+	FILETIME ftLastWriteTime;
+	DWORD nFileSizeHigh;
+	DWORD nFileSizeLow;
+	DWORD dwReserved0;
+	DWORD dwReserved1;
+	WCHAR cFileName[MAX_PATH];
+	WCHAR cAlternateFileName[14];
+};
+typedef WIN32_FIND_DATAW* LPWIN32_FIND_DATAW;
+
+// The last component may hold the wildcards * and ?; names match without
+// regard to case and come sorted that way, "." and ".." first (not in Z:\).
+// The listing is taken when the search starts.
+WINPOSIX_API HANDLE FindFirstFileW (LPCWSTR pattern, LPWIN32_FIND_DATAW data);
+WINPOSIX_API BOOL FindNextFileW (HANDLE search, LPWIN32_FIND_DATAW data);
+WINPOSIX_API BOOL FindClose (HANDLE search);
+
+// Lexical, as on Windows: nothing is looked up on disk.
+WINPOSIX_API DWORD GetFullPathNameW (LPCWSTR name, DWORD size, LPWSTR buffer, LPWSTR* filePart);
+WINPOSIX_API DWORD GetCurrentDirectoryW (DWORD size, LPWSTR buffer);
+WINPOSIX_API BOOL SetCurrentDirectoryW (LPCWSTR name);
+// $TMPDIR or /tmp, with a trailing backslash.
+WINPOSIX_API DWORD GetTempPathW (DWORD size, LPWSTR buffer);
+
+// Any folder of the volume may be given, not only its root; null asks for the
+// current folder's volume.
+WINPOSIX_API BOOL GetDiskFreeSpaceW (LPCWSTR root, LPDWORD sectorsPerCluster, LPDWORD bytesPerSector,
+                                     LPDWORD freeClusters, LPDWORD totalClusters);
+
+// Message texts of the error codes above and in wintypes.h, in English.
+#define FORMAT_MESSAGE_ALLOCATE_BUFFER 0x00000100UL
+#define FORMAT_MESSAGE_IGNORE_INSERTS 0x00000200UL
+#define FORMAT_MESSAGE_FROM_SYSTEM 0x00001000UL
+#define FORMAT_MESSAGE_MAX_WIDTH_MASK 0x000000FFUL
+#define LANG_NEUTRAL 0x00
+#define SUBLANG_DEFAULT 0x01
+#define MAKELANGID(primary, sub) ((((WORD) (sub)) << 10) | (WORD) (primary))
+
+// With FORMAT_MESSAGE_ALLOCATE_BUFFER, buffer is an LPWSTR* that receives a text
+// the caller frees with LocalFree.
+WINPOSIX_API DWORD FormatMessageW (DWORD flags, LPCVOID source, DWORD messageId, DWORD languageId, LPWSTR buffer,
+                                   DWORD size, va_list* arguments);
+WINPOSIX_API HLOCAL LocalFree (HLOCAL memory);

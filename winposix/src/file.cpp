@@ -1,0 +1,667 @@
+// File handles over POSIX descriptors, with the share modes of Windows held
+// between the handles of this process, and the calls that remove or rename
+// files, which those share modes govern too.
+
+#include "handles.h"
+#include "paths.h"
+
+#include "windows.h"
+
+#include <cerrno>
+#include <climits>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace winposix {
+
+namespace {
+
+struct FileObject;
+
+// Every open file object by device and inode, so a new open, a delete or a
+// rename can be weighed against the access and sharing of those already open.
+struct ShareTable
+{
+	std::mutex lock;
+	std::multimap<std::pair<dev_t, ino_t>, FileObject*> open;
+};
+
+ShareTable& shares ()
+{
+	static ShareTable* table = new ShareTable;  // never destroyed: handles may close at exit
+	return *table;
+}
+
+struct FileObject : KernelObject
+{
+	int descriptor = -1;
+	bool canRead = false;
+	bool canWrite = false;
+	bool canDelete = false;
+	bool canWriteAttributes = false;
+	DWORD share = 0;
+	std::pair<dev_t, ino_t> key {};
+	bool registered = false;
+
+	~FileObject () override
+	{
+		if (registered)
+		{
+			// Leave the table before the descriptor closes: until then the inode
+			// cannot be reused by another file.
+			ShareTable& table = shares ();
+			std::lock_guard<std::mutex> guard (table.lock);
+			auto range = table.open.equal_range (key);
+			for (auto it = range.first; it != range.second; ++it)
+				if (it->second == this)
+				{
+					table.open.erase (it);
+					break;
+				}
+		}
+		if (descriptor >= 0)
+			close (descriptor);
+	}
+};
+
+struct Access
+{
+	bool read = false;
+	bool write = false;
+	bool remove = false;
+
+	bool any () const { return read || write || remove; }
+};
+
+Access accessOf (DWORD rights)
+{
+	Access access;
+	access.read = (rights & (GENERIC_READ | GENERIC_ALL)) != 0;
+	access.write = (rights & (GENERIC_WRITE | GENERIC_ALL)) != 0;
+	access.remove = (rights & (DELETE | GENERIC_ALL)) != 0;
+	return access;
+}
+
+// Whether an open with this access and sharing clashes with a file object
+// already open. Opens that touch neither data nor deletion never clash.
+bool clashes (const Access& access, DWORD share, const FileObject& open)
+{
+	if (!access.any () || !(open.canRead || open.canWrite || open.canDelete))
+		return false;
+	if ((access.read && !(open.share & FILE_SHARE_READ)) || (access.write && !(open.share & FILE_SHARE_WRITE)) ||
+	    (access.remove && !(open.share & FILE_SHARE_DELETE)))
+		return true;
+	return (open.canRead && !(share & FILE_SHARE_READ)) || (open.canWrite && !(share & FILE_SHARE_WRITE)) ||
+	       (open.canDelete && !(share & FILE_SHARE_DELETE));
+}
+
+// Whether any open file object of the inode stands against the access; the
+// caller holds the table's lock.
+bool clashesWithOpen (ShareTable& table, std::pair<dev_t, ino_t> key, const Access& access, DWORD share)
+{
+	auto range = table.open.equal_range (key);
+	for (auto it = range.first; it != range.second; ++it)
+		if (clashes (access, share, *it->second))
+			return true;
+	return false;
+}
+
+BOOL fail (DWORD error)
+{
+	SetLastError (error);
+	return FALSE;
+}
+
+HANDLE failHandle (DWORD error)
+{
+	SetLastError (error);
+	return INVALID_HANDLE_VALUE;
+}
+
+bool writable (mode_t mode) { return (mode & S_IWUSR) != 0; }
+
+// The position of the descriptor, or -1 (with the last error set).
+int64_t currentPosition (const FileObject& file)
+{
+	off_t position = lseek (file.descriptor, 0, SEEK_CUR);
+	if (position < 0)
+		SetLastError (errorFromErrno (errno));
+	return position;
+}
+
+// Where a move would put the file pointer; a negative target fails with
+// ERROR_NEGATIVE_SEEK.
+bool pointerTarget (const FileObject& file, int64_t distance, DWORD method, int64_t& target)
+{
+	int64_t base = 0;
+	if (method == FILE_CURRENT)
+	{
+		base = currentPosition (file);
+		if (base < 0)
+			return false;
+	}
+	else if (method == FILE_END)
+	{
+		HostFileInfo info;
+		if (!hostFileInfo (file.descriptor, nullptr, info))
+		{
+			SetLastError (errorFromErrno (errno));
+			return false;
+		}
+		base = info.size;
+	}
+	else if (method != FILE_BEGIN)
+	{
+		SetLastError (ERROR_INVALID_PARAMETER);
+		return false;
+	}
+	if (distance > 0 && base > INT64_MAX - distance)
+	{
+		SetLastError (ERROR_INVALID_PARAMETER);
+		return false;
+	}
+	target = base + distance;
+	if (target < 0)
+	{
+		SetLastError (ERROR_NEGATIVE_SEEK);
+		return false;
+	}
+	return true;
+}
+
+bool setPointer (const FileObject& file, int64_t target)
+{
+	if (lseek (file.descriptor, target, SEEK_SET) < 0)
+	{
+		SetLastError (errorFromErrno (errno));
+		return false;
+	}
+	return true;
+}
+
+} // namespace
+
+} // namespace winposix
+
+using namespace winposix;
+
+HANDLE CreateFileW (LPCWSTR name, DWORD rights, DWORD share, LPSECURITY_ATTRIBUTES, DWORD disposition,
+                    DWORD flagsAndAttributes, HANDLE)
+{
+	if (disposition < CREATE_NEW || disposition > TRUNCATE_EXISTING)
+		return failHandle (ERROR_INVALID_PARAMETER);
+	Access access = accessOf (rights);
+	if (disposition == TRUNCATE_EXISTING && !access.write)
+		return failHandle (ERROR_INVALID_PARAMETER);
+
+	// A file that appears or goes between the look-up and the open is looked up again.
+	for (int attempt = 0; attempt < 3; attempt++)
+	{
+		HostPath path = resolvePath (name);
+		if (path.state == PathState::Invalid || path.state == PathState::PathMissing)
+			return failHandle (path.error);
+		bool exists = path.state == PathState::Exists;
+
+		HostFileInfo info;
+		if (exists && !hostFileInfo (-1, path.path.c_str (), info))
+			continue;
+		bool folder = exists && S_ISDIR (info.mode);
+		if (folder)
+		{
+			// Folders open only for their times and attributes, and only when asked so.
+			if (!(flagsAndAttributes & FILE_FLAG_BACKUP_SEMANTICS) || (disposition != OPEN_EXISTING && disposition != OPEN_ALWAYS))
+				return failHandle (ERROR_ACCESS_DENIED);
+		}
+		else if (path.trailingSeparator || path.isRoot)
+			return failHandle (exists ? ERROR_INVALID_NAME : ERROR_PATH_NOT_FOUND);
+		if (exists && disposition == CREATE_NEW)
+			return failHandle (ERROR_FILE_EXISTS);
+		if (!exists && (disposition == OPEN_EXISTING || disposition == TRUNCATE_EXISTING))
+			return failHandle (ERROR_FILE_NOT_FOUND);
+		bool truncate = exists && (disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING);
+		if (exists && !folder && (access.write || truncate) && !writable (info.mode))
+			return failHandle (ERROR_ACCESS_DENIED);
+
+		// The descriptor opens for what the handle may do; the handle's own rights
+		// are checked by each call, as the descriptor may be opened for more.
+		int flags = O_CLOEXEC | O_NOCTTY;
+		if (folder)
+			flags |= O_RDONLY | O_DIRECTORY;
+		else if (access.read && (access.write || truncate))
+			flags |= O_RDWR;
+		else if (access.write || truncate)
+			flags |= O_WRONLY;
+		else
+			flags |= O_RDONLY;
+		if (access.write && (flagsAndAttributes & FILE_FLAG_WRITE_THROUGH))
+			flags |= O_DSYNC;
+
+		int descriptor;
+		if (exists)
+		{
+			descriptor = open (path.path.c_str (), flags);
+			if (descriptor < 0 && errno == EACCES && !access.read && !access.write && !truncate)
+				descriptor = open (path.path.c_str (), O_PATH | O_CLOEXEC);  // times and size only
+			if (descriptor < 0 && errno == ENOENT)
+				continue;
+		}
+		else
+		{
+			mode_t mode = (flagsAndAttributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
+			descriptor = open (path.path.c_str (), flags | O_CREAT | O_EXCL, mode);
+			if (descriptor < 0 && errno == EEXIST)
+			{
+				if (disposition == CREATE_NEW)
+					return failHandle (ERROR_FILE_EXISTS);
+				continue;
+			}
+		}
+		if (descriptor < 0)
+			return failHandle (errorFromErrno (errno));
+
+		FileObject* file = new FileObject;
+		file->descriptor = descriptor;
+		file->canRead = access.read && !folder;
+		file->canWrite = access.write && !folder;
+		file->canDelete = access.remove;
+		file->canWriteAttributes = access.write || (rights & FILE_WRITE_ATTRIBUTES);
+		file->share = share;
+		if (!hostFileInfo (descriptor, nullptr, info))
+		{
+			DWORD error = errorFromErrno (errno);
+			file->releaseRef ();
+			return failHandle (error);
+		}
+		file->key = {info.device, info.inode};
+		{
+			// Checked before truncating, so a refused open leaves the file as it was.
+			ShareTable& table = shares ();
+			std::lock_guard<std::mutex> guard (table.lock);
+			Access claim = access;
+			claim.write = claim.write || truncate;  // emptying the file writes it
+			if (clashesWithOpen (table, file->key, claim, share))
+			{
+				file->releaseRef ();
+				return failHandle (ERROR_SHARING_VIOLATION);
+			}
+			table.open.emplace (file->key, file);
+			file->registered = true;
+		}
+		if (truncate && ftruncate (descriptor, 0) != 0)
+		{
+			DWORD error = errorFromErrno (errno, IoDirection::Write);
+			file->releaseRef ();
+			return failHandle (error);
+		}
+		if (flagsAndAttributes & FILE_FLAG_SEQUENTIAL_SCAN)
+			posix_fadvise (descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
+		else if (flagsAndAttributes & FILE_FLAG_RANDOM_ACCESS)
+			posix_fadvise (descriptor, 0, 0, POSIX_FADV_RANDOM);
+
+		HANDLE handle = registerHandle (file);
+		SetLastError (exists && (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS) ? ERROR_ALREADY_EXISTS
+		                                                                                   : ERROR_SUCCESS);
+		return handle;
+	}
+	return failHandle (ERROR_SHARING_VIOLATION);  // the file kept changing under us
+}
+
+BOOL ReadFile (HANDLE handle, LPVOID buffer, DWORD size, LPDWORD read, LPOVERLAPPED overlapped)
+{
+	if (read)
+		*read = 0;
+	Retained<FileObject> file (retainHandleAs<FileObject> (handle));
+	if (!file)
+		return FALSE;
+	if (overlapped)
+		return fail (ERROR_INVALID_PARAMETER);
+	if (!file->canRead)
+		return fail (ERROR_ACCESS_DENIED);
+	DWORD done = 0;
+	while (done < size)
+	{
+		// Large requests go in chunks that read(2) accepts whole.
+		size_t chunk = std::min<size_t> (size - done, 1u << 30);
+		ssize_t n = ::read (file->descriptor, static_cast<char*> (buffer) + done, chunk);
+		if (n < 0)
+		{
+			if (errno == EINTR)
+				continue;
+			if (read)
+				*read = done;
+			return fail (errorFromErrno (errno, IoDirection::Read));
+		}
+		if (n == 0)
+			break;  // the end of the file: a short read, not an error
+		done += static_cast<DWORD> (n);
+	}
+	if (read)
+		*read = done;
+	return TRUE;
+}
+
+BOOL WriteFile (HANDLE handle, LPCVOID buffer, DWORD size, LPDWORD written, LPOVERLAPPED overlapped)
+{
+	if (written)
+		*written = 0;
+	Retained<FileObject> file (retainHandleAs<FileObject> (handle));
+	if (!file)
+		return FALSE;
+	if (overlapped)
+		return fail (ERROR_INVALID_PARAMETER);
+	if (!file->canWrite)
+		return fail (ERROR_ACCESS_DENIED);
+	DWORD done = 0;
+	while (done < size)
+	{
+		size_t chunk = std::min<size_t> (size - done, 1u << 30);
+		ssize_t n = ::write (file->descriptor, static_cast<const char*> (buffer) + done, chunk);
+		if (n < 0)
+		{
+			if (errno == EINTR)
+				continue;
+			if (written)
+				*written = done;
+			return fail (errorFromErrno (errno, IoDirection::Write));
+		}
+		done += static_cast<DWORD> (n);
+	}
+	if (written)
+		*written = done;
+	return TRUE;
+}
+
+DWORD SetFilePointer (HANDLE handle, LONG distance, LONG* distanceHigh, DWORD method)
+{
+	auto failed = [distanceHigh] (DWORD error) {
+		if (distanceHigh)
+			*distanceHigh = -1;
+		SetLastError (error);
+		return INVALID_SET_FILE_POINTER;
+	};
+	Retained<FileObject> file (retainHandleAs<FileObject> (handle));
+	if (!file)
+		return failed (ERROR_INVALID_HANDLE);
+	// Without the high half the distance is a signed 32-bit value.
+	int64_t move = distanceHigh ? static_cast<int64_t> ((static_cast<uint64_t> (static_cast<uint32_t> (*distanceHigh)) << 32) |
+	                                                    static_cast<uint32_t> (distance))
+	                            : static_cast<int64_t> (distance);
+	int64_t position = 0;
+	if (!pointerTarget (*file.get (), move, method, position))
+		return failed (GetLastError ());
+	// A position beyond 32 bits cannot be answered without the high half.
+	if (!distanceHigh && position > static_cast<int64_t> (UINT32_MAX))
+		return failed (ERROR_INVALID_PARAMETER);
+	if (!setPointer (*file.get (), position))
+		return failed (GetLastError ());
+	if (distanceHigh)
+		*distanceHigh = static_cast<LONG> (static_cast<uint64_t> (position) >> 32);
+	SetLastError (NO_ERROR);
+	return static_cast<DWORD> (position);
+}
+
+BOOL SetFilePointerEx (HANDLE handle, LARGE_INTEGER distance, PLARGE_INTEGER newPosition, DWORD method)
+{
+	Retained<FileObject> file (retainHandleAs<FileObject> (handle));
+	if (!file)
+		return FALSE;
+	int64_t position = 0;
+	if (!pointerTarget (*file.get (), distance.QuadPart, method, position) || !setPointer (*file.get (), position))
+		return FALSE;
+	if (newPosition)
+		newPosition->QuadPart = position;
+	return TRUE;
+}
+
+BOOL SetEndOfFile (HANDLE handle)
+{
+	Retained<FileObject> file (retainHandleAs<FileObject> (handle));
+	if (!file)
+		return FALSE;
+	if (!file->canWrite)
+		return fail (ERROR_ACCESS_DENIED);
+	int64_t position = currentPosition (*file.get ());
+	if (position < 0)
+		return FALSE;
+	// Growing fills with zeros, as Windows shows the new part of a file.
+	if (ftruncate (file->descriptor, position) != 0)
+		return fail (errorFromErrno (errno, IoDirection::Write));
+	return TRUE;
+}
+
+DWORD GetFileSize (HANDLE handle, LPDWORD sizeHigh)
+{
+	Retained<FileObject> file (retainHandleAs<FileObject> (handle));
+	if (!file)
+		return INVALID_FILE_SIZE;
+	HostFileInfo info;
+	if (!hostFileInfo (file->descriptor, nullptr, info))
+	{
+		SetLastError (errorFromErrno (errno));
+		return INVALID_FILE_SIZE;
+	}
+	int64_t size = S_ISDIR (info.mode) ? 0 : info.size;
+	if (sizeHigh)
+		*sizeHigh = static_cast<DWORD> (static_cast<uint64_t> (size) >> 32);
+	SetLastError (NO_ERROR);
+	return static_cast<DWORD> (size);
+}
+
+BOOL GetFileSizeEx (HANDLE handle, PLARGE_INTEGER size)
+{
+	Retained<FileObject> file (retainHandleAs<FileObject> (handle));
+	if (!file)
+		return FALSE;
+	if (!size)
+		return fail (ERROR_INVALID_PARAMETER);
+	HostFileInfo info;
+	if (!hostFileInfo (file->descriptor, nullptr, info))
+		return fail (errorFromErrno (errno));
+	size->QuadPart = S_ISDIR (info.mode) ? 0 : info.size;
+	return TRUE;
+}
+
+BOOL FlushFileBuffers (HANDLE handle)
+{
+	Retained<FileObject> file (retainHandleAs<FileObject> (handle));
+	if (!file)
+		return FALSE;
+	if (!file->canWrite)
+		return fail (ERROR_ACCESS_DENIED);
+	if (fsync (file->descriptor) != 0 && errno != EINVAL)  // EINVAL: a device that keeps nothing
+		return fail (errorFromErrno (errno, IoDirection::Write));
+	return TRUE;
+}
+
+BOOL GetFileTime (HANDLE handle, LPFILETIME creation, LPFILETIME lastAccess, LPFILETIME lastWrite)
+{
+	Retained<FileObject> file (retainHandleAs<FileObject> (handle));
+	if (!file)
+		return FALSE;
+	HostFileInfo info;
+	if (!hostFileInfo (file->descriptor, nullptr, info))
+		return fail (errorFromErrno (errno));
+	if (creation)
+		toFileTime (info.createdNs, *creation);
+	if (lastAccess)
+		toFileTime (info.accessedNs, *lastAccess);
+	if (lastWrite)
+		toFileTime (info.modifiedNs, *lastWrite);
+	return TRUE;
+}
+
+BOOL SetFileTime (HANDLE handle, const FILETIME* creation, const FILETIME* lastAccess, const FILETIME* lastWrite)
+{
+	Retained<FileObject> file (retainHandleAs<FileObject> (handle));
+	if (!file)
+		return FALSE;
+	if (!file->canWriteAttributes)
+		return fail (ERROR_ACCESS_DENIED);
+	// A null or zero time leaves that time as it is.
+	auto convert = [] (const FILETIME* time, timespec& out) {
+		if (!time || (time->dwLowDateTime == 0 && time->dwHighDateTime == 0))
+		{
+			out.tv_sec = 0;
+			out.tv_nsec = UTIME_OMIT;
+			return;
+		}
+		int64_t ns = fromFileTime (*time);
+		out.tv_sec = ns / 1000000000;
+		out.tv_nsec = ns % 1000000000;
+		if (out.tv_nsec < 0)
+		{
+			out.tv_sec--;
+			out.tv_nsec += 1000000000;
+		}
+	};
+	timespec times[2];
+	convert (lastAccess, times[0]);
+	convert (lastWrite, times[1]);
+	if (futimens (file->descriptor, times) != 0)
+	{
+		// A descriptor opened for its path only is reached through /proc.
+		char link[64];
+		snprintf (link, sizeof (link), "/proc/self/fd/%d", file->descriptor);
+		if (errno != EBADF || utimensat (AT_FDCWD, link, times, 0) != 0)
+			return fail (errorFromErrno (errno));
+	}
+	return TRUE;
+}
+
+namespace {
+
+// Runs a delete or rename unless open handles of the file stand against it
+// (ERROR_SHARING_VIOLATION). The table stays locked throughout, so no handle
+// opens the file in between.
+template <class Change>
+BOOL changeUnlessOpen (const HostFileInfo& info, Change change)
+{
+	Access remove;
+	remove.remove = true;
+	ShareTable& table = shares ();
+	std::lock_guard<std::mutex> guard (table.lock);
+	if (clashesWithOpen (table, {info.device, info.inode}, remove, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE))
+		return fail (ERROR_SHARING_VIOLATION);
+	return change (table);
+}
+
+} // namespace
+
+BOOL DeleteFileW (LPCWSTR name)
+{
+	HostPath path = resolvePath (name);
+	if (path.state != PathState::Exists)
+		return fail (path.error);
+	HostFileInfo info;
+	if (!hostFileInfo (-1, path.path.c_str (), info))
+		return fail (errorFromErrno (errno));
+	if (S_ISDIR (info.mode) || !writable (info.mode))
+		return fail (ERROR_ACCESS_DENIED);
+	if (path.trailingSeparator)
+		return fail (ERROR_INVALID_NAME);
+	return changeUnlessOpen (info, [&] (ShareTable&) {
+		if (unlink (path.path.c_str ()) != 0)
+			return fail (errorFromErrno (errno));
+		return TRUE;
+	});
+}
+
+BOOL MoveFileW (LPCWSTR existing, LPCWSTR target) { return MoveFileExW (existing, target, 0); }
+
+BOOL MoveFileExW (LPCWSTR existing, LPCWSTR target, DWORD flags)
+{
+	HostPath source = resolvePath (existing);
+	if (source.state != PathState::Exists)
+		return fail (source.error);
+	if (source.isRoot)
+		return fail (ERROR_ACCESS_DENIED);
+	HostPath destination = resolvePath (target);
+	if (destination.state == PathState::Invalid || destination.state == PathState::PathMissing)
+		return fail (destination.error);
+	if (destination.isRoot)
+		return fail (ERROR_ACCESS_DENIED);
+
+	HostFileInfo sourceInfo;
+	if (!hostFileInfo (-1, source.path.c_str (), sourceInfo))
+		return fail (errorFromErrno (errno));
+
+	std::string to = destination.path;
+	bool replace = false;
+	HostFileInfo targetInfo;
+	bool replacesAnother = false;
+	if (destination.state == PathState::Exists)
+	{
+		if (!hostFileInfo (-1, destination.path.c_str (), targetInfo))
+			return fail (errorFromErrno (errno));
+		replace = true;
+		if (targetInfo.device == sourceInfo.device && targetInfo.inode == sourceInfo.inode)
+		{
+			// The same file under another spelling: it takes the name as written.
+			to = destination.parent () + (destination.parent () == "/" ? "" : "/") + destination.writtenLeaf;
+			if (to == source.path)
+				return TRUE;
+		}
+		else
+		{
+			if (!(flags & MOVEFILE_REPLACE_EXISTING))
+				return fail (ERROR_ALREADY_EXISTS);
+			if (S_ISDIR (targetInfo.mode) || S_ISDIR (sourceInfo.mode) || !writable (targetInfo.mode))
+				return fail (ERROR_ACCESS_DENIED);
+			replacesAnother = true;
+		}
+	}
+
+	BOOL moved = changeUnlessOpen (sourceInfo, [&] (ShareTable& table) {
+		if (replacesAnother)
+		{
+			// A file in use is not replaced.
+			Access remove;
+			remove.remove = true;
+			if (clashesWithOpen (table, {targetInfo.device, targetInfo.inode}, remove,
+			                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE))
+				return fail (ERROR_ACCESS_DENIED);
+		}
+		int result = replace ? rename (source.path.c_str (), to.c_str ())
+		                     : renameat2 (AT_FDCWD, source.path.c_str (), AT_FDCWD, to.c_str (), RENAME_NOREPLACE);
+		if (result != 0 && !replace && errno == EINVAL)
+			result = rename (source.path.c_str (), to.c_str ());  // a file system without RENAME_NOREPLACE
+		if (result != 0)
+			return fail (errno == EEXIST ? ERROR_ALREADY_EXISTS : errorFromErrno (errno));
+		return TRUE;
+	});
+	if (moved && (flags & MOVEFILE_WRITE_THROUGH))
+	{
+		int folder = open (destination.parent ().c_str (), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+		if (folder >= 0)
+		{
+			fsync (folder);
+			close (folder);
+		}
+	}
+	return moved;
+}
+
+BOOL RemoveDirectoryW (LPCWSTR name)
+{
+	HostPath path = resolvePath (name);
+	if (path.state != PathState::Exists)
+		return fail (path.error);
+	if (path.isRoot)
+		return fail (ERROR_ACCESS_DENIED);
+	HostFileInfo info;
+	if (!hostFileInfo (-1, path.path.c_str (), info))
+		return fail (errorFromErrno (errno));
+	if (!S_ISDIR (info.mode))
+		return fail (ERROR_DIRECTORY);
+	return changeUnlessOpen (info, [&] (ShareTable&) {
+		if (rmdir (path.path.c_str ()) != 0)
+			return fail (errno == EEXIST ? ERROR_DIR_NOT_EMPTY : errorFromErrno (errno));
+		return TRUE;
+	});
+}

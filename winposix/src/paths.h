@@ -1,0 +1,98 @@
+#pragma once
+// Windows path texts seen from POSIX. The POSIX tree is drive Z:; a path is
+// first made full (lexically, like GetFullPathNameW), then mapped to the host
+// and its components looked up on disk, each one without regard to case when
+// it does not exist as written.
+
+#include "winposix/wintypes.h"
+
+#include <string>
+#include <string_view>
+
+#include <sys/types.h>
+
+struct FILETIME;
+
+namespace winposix {
+
+// Full Windows form of a path text: the drive letter in upper case, backslashes,
+// no "." or ".." components, a trailing backslash kept. Texts without a drive
+// start from the current folder. False for an empty text.
+bool fullWindowsPath (std::u16string_view path, std::u16string& full);
+
+// The current folder in Windows form ("Z:\home\me").
+std::u16string currentFolder ();
+
+// Windows form of an absolute host path: "/home/me" gives "Z:\home\me", "/" "Z:\".
+std::u16string windowsPath (std::string_view hostPath);
+
+enum class PathState
+{
+	Exists,       // every component was found
+	LeafMissing,  // the folder exists, the last component does not
+	PathMissing,  // a folder on the way is missing or is a file
+	Invalid       // not a path of drive Z:, or a name with characters Windows refuses
+};
+
+struct HostPath
+{
+	// The host path: components found on disk with their case there, the rest as written.
+	std::string path;
+	// The last component as the caller wrote it.
+	std::string writtenLeaf;
+	PathState state = PathState::Invalid;
+	// ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND, ERROR_INVALID_NAME or
+	// ERROR_BAD_NETPATH for a path that was not found; 0 when it exists.
+	DWORD error = 0;
+	bool isRoot = false;            // Z:\ itself
+	bool trailingSeparator = false;  // the text ended with a slash
+
+	std::string parent () const;  // the host folder that holds the last component
+	std::string leaf () const;    // the last component of path
+};
+
+// Maps a Windows path text to the host. With wildcardLeaf the last component
+// may hold * and ?; it is then taken as written, not looked up.
+HostPath resolvePath (const char16_t* path, bool wildcardLeaf = false);
+
+// Name comparisons as the file system makes them: by upper-cased characters.
+bool equalNoCase (std::u16string_view a, std::u16string_view b);
+int compareNoCase (std::u16string_view a, std::u16string_view b);
+// Windows wildcards: * any run, ? one character; a trailing ".*" may also match
+// nothing, so "*.*" matches every name.
+bool matchWildcard (std::u16string_view pattern, std::u16string_view name);
+
+// Win32 error code for an errno value. EIO reads as ERROR_READ_FAULT or
+// ERROR_WRITE_FAULT when the caller says which way the data went.
+enum class IoDirection
+{
+	None,
+	Read,
+	Write
+};
+DWORD errorFromErrno (int error, IoDirection direction = IoDirection::None);
+
+// What the file services show of a host file.
+struct HostFileInfo
+{
+	mode_t mode = 0;
+	int64_t size = 0;
+	dev_t device = 0;
+	ino_t inode = 0;
+	int64_t createdNs = 0;  // birth time where the file system keeps one, else the modification time
+	int64_t accessedNs = 0;
+	int64_t modifiedNs = 0;
+};
+// stat of a path (following links) or, with path null, of an open descriptor.
+bool hostFileInfo (int descriptor, const char* path, HostFileInfo& info);
+// FILE_ATTRIBUTE_* bits of a file with the given name (leaf) and mode.
+DWORD attributesOf (std::string_view leafName, mode_t mode);
+// Nanoseconds since 1970 to FILETIME and back.
+void toFileTime (int64_t unixNs, FILETIME& time);
+int64_t fromFileTime (const FILETIME& time);
+
+// The private root a test set for the special folders and the registry store,
+// or empty when none is set (they then follow the XDG variables and $HOME).
+std::string getSpecialFolderRoot ();
+
+} // namespace winposix
