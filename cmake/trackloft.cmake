@@ -11,17 +11,26 @@ function(trackloft_library name dir)
   endif()
 endfunction()
 
+# Links libraries whole into an executable (tests and the program), so that class
+# records and other start-up registrations in files nothing refers to are kept.
+# A library may also arrive plainly as another library's dependency; the override
+# makes every occurrence whole instead of failing the link. List a library before
+# the libraries it depends on, or CMake repeats one and the link sees it twice.
+function(trackloft_link_whole target)
+  foreach(lib ${ARGN})
+    target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>")
+    set_property(TARGET ${target} PROPERTY LINK_LIBRARY_OVERRIDE_${lib} WHOLE_ARCHIVE)
+  endforeach()
+endfunction()
+
 # One GoogleTest executable per test folder. Libraries whose objects register
 # themselves at start-up are linked whole, so no record is dropped.
 function(trackloft_test name dir)
   cmake_parse_arguments(ARG "" "" "DEPS;WHOLE" ${ARGN})
   file(GLOB _srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
   add_executable(${name} ${_srcs})
-  set(_whole "")
-  foreach(lib ${ARG_WHOLE})
-    list(APPEND _whole "$<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>")
-  endforeach()
-  target_link_libraries(${name} PRIVATE ${_whole} ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  trackloft_link_whole(${name} ${ARG_WHOLE})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "TRACKLOFT_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures")
