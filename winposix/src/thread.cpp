@@ -2,6 +2,7 @@
 // debugger's thread-naming record and COM initialisation per thread.
 
 #include "sync.h"
+#include "sysinfo.h"
 
 #include "windows.h"
 #include "winposix/testing.h"
@@ -534,15 +535,17 @@ BOOL GetProcessAffinityMask (HANDLE process, PDWORD_PTR processMaskOut, PDWORD_P
 {
 	if (!isCurrentProcess (process))
 		return FALSE;
-	if (!processMaskOut || !systemMask || processMask () == 0)
+	DWORD_PTR mask = processMask ();
+	testProcessMask (mask);
+	if (!processMaskOut || !systemMask || mask == 0)
 	{
 		SetLastError (ERROR_INVALID_PARAMETER);
 		return FALSE;
 	}
-	long processors = std::clamp (sysconf (_SC_NPROCESSORS_CONF), 1L, 64L);
-	*processMaskOut = processMask ();
-	*systemMask = processors == 64 ? ~DWORD_PTR (0) : (DWORD_PTR (1) << processors) - 1;
-	*systemMask |= processMask ();
+	DWORD processors = processorCount ();
+	*processMaskOut = mask;
+	*systemMask = processors >= 64 ? ~DWORD_PTR (0) : (DWORD_PTR (1) << processors) - 1;
+	*systemMask |= mask;
 	return TRUE;
 }
 

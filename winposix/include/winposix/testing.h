@@ -57,3 +57,17 @@ namespace winposix::testing {
 void setSpecialFolderRoot (const char* posixFolder);
 
 } // namespace winposix::testing
+
+// Processors.
+namespace winposix::testing {
+
+// GetSystemInfo reports count processors (at most 64); 0 goes back to the
+// machine's own count.
+void setProcessorCount (int count);
+// GetProcessAffinityMask reports processMask for this process; a mask of 0
+// makes it fail, as when no processor is left to the process. Thread masks are
+// still checked against the real process mask.
+void setProcessAffinity (ULONG_PTR processMask);
+void useRealProcessAffinity ();
+
+} // namespace winposix::testing
