@@ -23,13 +23,21 @@ function(trackloft_link_whole target)
   endforeach()
 endfunction()
 
-# One GoogleTest executable per test folder. Libraries whose objects register
-# themselves at start-up are linked whole, so no record is dropped.
+# Links the whole framework (TRACKLOFT_FRAME_LIBS) into an executable.
+function(trackloft_link_frame target)
+  trackloft_link_whole(${target} ${TRACKLOFT_FRAME_LIBS})
+  target_link_libraries(${target} PRIVATE winposix)
+endfunction()
+
+# One GoogleTest executable per test folder, linked with the whole framework so
+# that no start-up registration is dropped; WHOLE names further libraries (test
+# records) to link whole before it.
 function(trackloft_test name dir)
   cmake_parse_arguments(ARG "" "" "DEPS;WHOLE" ${ARGN})
   file(GLOB _srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
   add_executable(${name} ${_srcs})
   trackloft_link_whole(${name} ${ARG_WHOLE})
+  trackloft_link_frame(${name})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
