@@ -1,5 +1,6 @@
 #include "base/fstring.h"
 
+#include "base/fstringunits.h"
 #include "base/widelit.h"
 
 #include <windows.h>
@@ -17,9 +18,9 @@
 constinit const FUID IStringResult::iid (0x550798BC, 0x872049DB, 0x84920A15, 0x3B50B7A8);
 constinit const FUID IString::iid (0xF99DB7A3, 0x0FC14821, 0x800B0CF9, 0x8E348EDF);
 
-namespace {
+using namespace StringUnits;
 
-constexpr uint32 kMaxTextLength = 0x3FFFFFFF;  // the 30 bits of the length field
+namespace StringUnits {
 
 const char8 kEmptyNarrowText[] = "";
 
@@ -64,12 +65,48 @@ bool runtimeIsWAlnum (char16 c)
 #endif
 }
 
+bool runtimeIsWSpace (char16 c)
+{
+#ifdef _WIN32
+	return iswspace (c) != 0;
+#else
+	locale_t locale = unicodeCType ();
+	return (locale ? iswspace_l (c, locale) : iswspace (c)) != 0;
+#endif
+}
+
+// A wide character as exactly one byte of the system ANSI code page. A character
+// the code page lacks would come back as the default character: that is no match.
+bool toAnsiChar (char16 c, char8& out)
+{
+	char16 in[2] = {c, 0};
+	char8 bytes[2];
+	BOOL usedDefault = FALSE;
+	if (WideCharToMultiByte (CP_ACP, 0, in, 1, bytes, 2, nullptr, &usedDefault) != 1 || usedDefault)
+		return false;
+	out = bytes[0];
+	return true;
+}
+
+bool toWideChar (char8 c, char16& out)
+{
+	char16 units[2];
+	if (MultiByteToWideChar (CP_ACP, 0, &c, 1, units, 2) != 1)
+		return false;
+	out = units[0];
+	return true;
+}
+
+} // namespace StringUnits
+
+namespace {
+
 bool runtimeIsWDigit (char16 c)
 {
 #ifdef _WIN32
 	return iswdigit (c) != 0;
 #else
-	locale_t locale = unicodeCType ();
+	locale_t locale = StringUnits::unicodeCType ();
 	return (locale ? iswdigit_l (c, locale) : iswdigit (c)) != 0;
 #endif
 }
@@ -90,28 +127,6 @@ int32 signedValue (char16 c) { return c; }
 // The runtime library's case folding in its default locale: only A-Z / a-z.
 int32 foldLowerAscii (int32 c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
 int32 foldUpperAscii (int32 c) { return c >= 'a' && c <= 'z' ? c - 32 : c; }
-
-template <class Unit>
-uint32 unitCount (const Unit* text)
-{
-	uint32 n = 0;
-	if (text)
-		while (n < kMaxTextLength && text[n])
-			n++;
-	return n;
-}
-
-// The length of the text, but at most limit units (limit < 0: no limit).
-template <class Unit>
-uint32 unitCount (const Unit* text, int32 limit)
-{
-	if (limit < 0)
-		return unitCount (text);
-	uint32 n = 0;
-	while (n < static_cast<uint32> (limit) && text[n])
-		n++;
-	return n;
-}
 
 // strcmp/strncmp and their case-folding forms (A-Z folded to lower case), for
 // either width: n < 0 compares the whole texts.
@@ -246,31 +261,6 @@ int32 findTextBackward (const Unit* text, uint32 length, int32 start, const Unit
 		if (compareUnits (text + i, pattern, m, caseInsensitive) == 0)
 			return i;
 	return -1;
-}
-
-// --- Single characters between widths, through two-unit stack buffers
-
-// A wide character as exactly one byte of the system ANSI code page. A character
-// the code page lacks would come back as the default character: that is no match.
-bool toAnsiChar (char16 c, char8& out)
-{
-	char16 in[2] = {c, 0};
-	char8 bytes[2];
-	BOOL usedDefault = FALSE;
-	if (WideCharToMultiByte (CP_ACP, 0, in, 1, bytes, 2, nullptr, &usedDefault) != 1 || usedDefault)
-		return false;
-	out = bytes[0];
-	return true;
-}
-
-// A narrow character of the system ANSI code page as one UTF-16 unit.
-bool toWideChar (char8 c, char16& out)
-{
-	char16 units[2];
-	if (MultiByteToWideChar (CP_ACP, 0, &c, 1, units, 2) != 1)
-		return false;
-	out = units[0];
-	return true;
 }
 
 // The wide copy that a mixed-width operation works on; the narrow text itself

@@ -9,9 +9,13 @@
 
 #include "base/fobject.h"
 
+#include <cstdarg>
+
+class IAttributeAccess;
 class IString;
 class IStringResult;
 class String;
+class TaggedValue;
 
 // 0 compares case-sensitively; any other value case-insensitively.
 enum CompareMode
@@ -29,6 +33,9 @@ public:
 	ConstString (const char16* text);  // null gives the empty text
 	// A view of the other's text from the given unit on (0 <= offset <= length).
 	ConstString (const ConstString& other, int32 offset = 0);
+	// A view of a tagged value's text (narrow or wide); any other kind of value
+	// gives the empty narrow text.
+	explicit ConstString (const TaggedValue& value);
 	ConstString& operator= (const ConstString& other) = default;  // views share the text
 
 	virtual ~ConstString ();
@@ -130,12 +137,62 @@ public:
 	static bool isAscii (char8 c);
 	static bool isAscii (char16 c);
 
+	// --- Copying out
+	// count units from the index (count < 0 or past the end: to the end) into
+	// the result, in this text's width; false, result untouched, when the text is
+	// empty or the index is not below the length.
+	bool extract (String& result, uint32 index, int32 count = -1) const;
+	// Writes count units from the index (count < 0 or past the end: the rest) and
+	// a terminator, so the buffer must hold count + 1 units; answers the units
+	// copied (0 with an empty text written for an index past the end). A text of
+	// the other width is converted through a copy (system ANSI code page).
+	int32 copyToNarrow (char8* buffer, uint32 index = 0, int32 count = -1) const;
+	int32 copyToWide (char16* buffer, uint32 index = 0, int32 count = -1) const;
+	int32 copyTo (char16* buffer, uint32 index = 0, int32 count = -1) const;  // native width: wide
+	// A length byte (at most 255) and that many bytes of the narrow form: at most
+	// 256 bytes.
+	void toLengthPrefixed (uint8* buffer) const;
+
+	// --- Numbers in text. The value is written only when a number was read.
+	// With scanToEnd the number is taken from the first position where one can
+	// be read ("abc-12x" gives -12); without, only from the start (after white space).
+	static bool parseInt64Narrow (const char8* text, int64& value, bool scanToEnd = false);
+	static bool parseInt64Wide (const char16* text, int64& value, bool scanToEnd = false);
+	static bool parseUInt64Narrow (const char8* text, uint64& value, bool scanToEnd = false);
+	static bool parseUInt64Wide (const char16* text, uint64& value, bool scanToEnd = false);
+	// A hexadecimal number, of which the low 8 bits are stored.
+	static bool parseHexByteNarrow (const char8* text, uint8& value, bool scanToEnd = false);
+	static bool parseHexByteWide (const char16* text, uint8& value, bool scanToEnd = false);
+	// The same from this text from the offset on; false for an empty text or an
+	// offset not below the length.
+	bool parseInt64 (int64& value, uint32 offset = 0, bool scanToEnd = false) const;
+	bool parseUInt64 (uint64& value, uint32 offset = 0, bool scanToEnd = false) const;
+	bool parseHexByte (uint8& value, uint32 offset = 0, bool scanToEnd = false) const;
+	// The 64-bit readings, of which the low 32 bits are stored.
+	bool parseInt32 (int32& value, uint32 offset = 0, bool scanToEnd = false) const;
+	bool parseUInt32 (uint32& value, uint32 offset = 0, bool scanToEnd = false) const;
+	// Takes the first comma at or after the offset as the decimal point, so
+	// "1,234.5" reads as 1.234.
+	bool parseFloat (double& value, uint32 offset = 0, bool scanToEnd = false) const;
+
+	// Where the run of decimal digits that ends the text starts; -1 when the
+	// last unit is no digit, or (width > 0) when the run is not width digits long.
+	int32 trailingNumberIndex (uint32 width = 0) const;
+
 	// --- Interfaces towards other objects
 	// Hands the text over in its own width. A null receiver is ignored.
 	void toString (IString* receiver) const;
 	// Narrow text as it is; wide text unchanged when the receiver also offers
 	// IString, else converted to the system ANSI code page.
 	void toStringResult (IStringResult* receiver) const;
+
+	// --- Tagged values and attribute lists
+	// Makes the value borrow this text (type narrow or wide text, no ownership):
+	// the text must outlive the value's use.
+	void toVariant (TaggedValue& value) const;
+	// Stores the text under the name through the list's setValue; true when it
+	// answers 0. False for a null list.
+	bool storeAttribute (IAttributeAccess* list, const char8* name) const;
 
 protected:
 	ConstString ();  // the empty wide text, for String
@@ -168,9 +225,17 @@ public:
 	// The other's first n units (n = -1: all), in the other's width.
 	String (const ConstString& other, int32 n = -1);
 	String (const String& other);
+	// The text of a tagged value (see fromVariant), wide for numbers.
+	explicit String (const TaggedValue& value);
 	~String () override;
 
 	String& operator= (const String& other);
+	String& operator= (const char8* text) { return assign (text); }
+	String& operator= (const char16* text) { return assign (text); }
+	String& operator= (const ConstString& other) { return assign (other); }
+	String& operator+= (const char8* text) { return append (text); }
+	String& operator+= (const char16* text) { return append (text); }
+	String& operator+= (const ConstString& other) { return append (other); }
 
 	const char8* text8 () const override;
 	const char16* text16 () const override;
@@ -213,11 +278,115 @@ public:
 	String& assign (const char8* text, int32 n = -1, bool isTerminated = true);
 	String& assign (const char16* text, int32 n = -1, bool isTerminated = true);
 	String& assign (const ConstString& other, int32 n = -1);
+	// n copies of the character (n = 0: the empty text), narrow / wide.
+	String& assignRepeated (char8 c, int32 n);
+	String& assignRepeated (char16 c, int32 n);
+	// The bytes after the first byte, as many as it says (0-255); narrow.
+	String& fromLengthPrefixed (const uint8* bytes);
+
+	// --- Appending and inserting (return this string). n counts units of the
+	// text (-1: all). An empty string takes the text's width; otherwise a wide
+	// text makes this string wide, and a narrow text is widened for a wide one.
+	String& append (const char8* text, int32 n = -1);
+	String& append (const char16* text, int32 n = -1);
+	String& append (const ConstString& other, int32 n = -1);
+	// n copies of the character; a zero character appends nothing.
+	String& append (char8 c, int32 n = 1);
+	String& append (char16 c, int32 n = 1);
+	// Inserts n units of the text before the index; nothing for an index past the end.
+	String& insertAt (uint32 index, const char8* text, int32 n = -1);
+	String& insertAt (uint32 index, const char16* text, int32 n = -1);
+	String& insertAt (uint32 index, const ConstString& other, int32 n = -1);
+
+	// --- Replacing and removing
+	// Replaces cut units at the index (cut < 0 or past the end: to the end) by
+	// count units of the text (-1: all). A cut of 0, an index past the end or a
+	// null text change nothing.
+	String& replace (uint32 index, int32 cut, const char8* text, int32 count = -1);
+	String& replace (uint32 index, int32 cut, const char16* text, int32 count = -1);
+	String& replace (uint32 index, int32 cut, const ConstString& other, int32 count = -1);
+	// Removes n units at the index (n < 0 or past the end: to the end).
+	String& remove (uint32 index, int32 n = -1);
+	// Replaces the first (all false) or every occurrence, case-sensitively; the
+	// search goes on after each inserted replacement. Answers the count.
+	int32 replaceAll (const char8* find, const char8* replacement, bool all = true);
+	int32 replaceAll (const char16* find, const char16* replacement, bool all = true);
+	// Removes every occurrence, also those formed by a removal; false when
+	// there was none.
+	bool removeAll (const ConstString& other);
+	// Every character of the zero-terminated set becomes the replacement (0: a
+	// space); true when a unit changed.
+	bool replaceChars (const char8* set, char8 replacement);
+	bool replaceChars (const char16* set, char16 replacement);
+	// Removes every character of the set; false only when the set cannot be
+	// converted to this text's width.
+	bool removeChars (const char8* set);
+	bool removeChars (const char16* set);
+
+	// Character groups of trim and removeCharGroup.
+	enum CharGroup
+	{
+		kSpace = 0,         // white space
+		kNotAlphaNum = 1,   // neither letter nor digit
+		kNotAlpha = 2       // not a letter
+	};
+	// Removes the group's characters from both ends; true when the length changed.
+	bool trim (int32 group = kSpace);
+	// Removes the group's characters everywhere.
+	void removeCharGroup (int32 group);
+
+	// Sets one unit. An index past the end first extends the text with spaces
+	// (to index + 1 units; to index units for the character 0, and then nothing
+	// is stored and the answer is false). The character 0 ends the text there.
+	// A wide character for a narrow text must be one ANSI byte, else false.
+	bool setCharAt (uint32 index, char16 c);
+	bool setCharAt (uint32 index, char8 c);
+
+	// --- Formatting: replaces the content (returns this string). Output beyond
+	// 4095 units is cut off. The narrow forms give a narrow text, the wide forms
+	// a wide one. Formats follow the Windows runtime: "%I64d" for 64-bit values,
+	// "l" means 32 bits, and "%s" takes text of the format's own width ("%S"
+	// the other width).
+	String& printf (const char8* format, ...);
+	String& vprintf (const char8* format, va_list args);
+	String& printf (const char16* format, ...);
+	String& vprintf (const char16* format, va_list args);
+	// The decimal text of the value, in the current width.
+	String& fromInt64 (int64 value);
+	// Six decimals with the trailing zeros removed, but one kept after the
+	// point: 3 gives "3.0", 0.25 gives "0.25"; in the current width.
+	String& fromFloat (double value);
+
+	// Name 2 becomes Name 3: increments the trailing number (a text without one
+	// gets the number 1), at least minimum, zero-padded to width digits, after
+	// the separator (0: none; an existing separator before the number is kept
+	// in place). False for a width above 32, text unchanged.
+	bool incrementTrailingNumber (uint32 width = 0, char16 separator = u' ', uint32 minimum = 0);
+
+	// --- Tagged values and attribute lists
+	// Moves the buffer into the value, which then owns it (type 20 or 48); this
+	// text is left without buffer. An empty text gives the shared empty text,
+	// borrowed (type 4 or 32).
+	void passToVariant (TaggedValue& value);
+	// Numbers become their decimal text, texts are copied (a null text gives the
+	// empty text); true. Any other kind empties this text (width kept); false.
+	bool fromVariant (const TaggedValue& value);
+	// Reads the named value through the list's getValue and takes it with
+	// fromVariant; false, text unchanged, when the list has no such value (or
+	// the list is null).
+	bool restoreAttribute (IAttributeAccess* list, const char8* name);
 
 protected:
+	// The editing and formatting sources keep their unit-level work to themselves.
+	friend struct StringEditing;
+	friend struct StringFormatting;
+
 	template <class Unit>
 	String& assignUnits (const Unit* text, int32 n, bool isTerminated);
 };
+
+// A new text made of the narrow text with the other appended.
+String operator+ (const char8* text, const ConstString& other);
 
 // A String with a table of its own: the text type of object members and message IDs.
 class FString: public String
