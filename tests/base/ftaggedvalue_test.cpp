@@ -1,4 +1,5 @@
 #include "base/ftaggedvalue.h"
+#include "collect/cmobject.h"
 
 #include "base/fobject.h"
 #include "base/fstring.h"
@@ -22,34 +23,20 @@ std::string narrow (const ConstString& s)
 	return s.text8 ();
 }
 
-// Stands in for a framework object: claims the class "CmObject" and orders by
-// a number of its own.
-class OrderedObject: public FObject
+// A framework object that orders by a number of its own.
+class OrderedObject: public CmObject
 {
 public:
 	explicit OrderedObject (int32 rank) : rank (rank) {}
 
-	bool isKindOf (FClassName name, bool askBase = true) const override
+	int32 compare (CmObject* other) override
 	{
-		return FObject::isEqualClassName (name, "CmObject") || (askBase && FObject::isKindOf (name, true));
-	}
-
-	static int32 byRank (FObject* a, FObject* b)
-	{
-		int32 x = static_cast<OrderedObject*> (a)->rank;
-		int32 y = static_cast<OrderedObject*> (b)->rank;
+		int32 x = rank;
+		int32 y = static_cast<OrderedObject*> (other)->rank;
 		return x == y ? 0 : (x > y ? 1 : -1);
 	}
 
 	int32 rank;
-};
-
-// Installs an object order for one test.
-class ObjectOrderScope
-{
-public:
-	explicit ObjectOrderScope (TaggedValue::ObjectOrder order) { TaggedValue::setObjectOrder (order); }
-	~ObjectOrderScope () { TaggedValue::setObjectOrder (nullptr); }
 };
 
 //------------------------------------------------------------------------
@@ -235,7 +222,6 @@ TEST (TaggedValue, CompareOrdersKindsThenValues)
 
 TEST (TaggedValue, CompareOrdersObjects)
 {
-	ObjectOrderScope scope (&OrderedObject::byRank);
 	OrderedObject* low = new OrderedObject (1);
 	OrderedObject* high = new OrderedObject (2);
 	FObject* plain = new FObject;  // not a framework object
@@ -263,10 +249,10 @@ TEST (TaggedValue, CompareOrdersObjects)
 	low->release ();
 }
 
-TEST (TaggedValue, FrameworkObjectsFallBackToAddressOrder)
+TEST (TaggedValue, PlainFrameworkObjectsOrderByCmObjectDefault)
 {
-	OrderedObject* a = new OrderedObject (0);
-	OrderedObject* b = new OrderedObject (0);
+	CmObject* a = new CmObject;
+	CmObject* b = new CmObject;
 	int32 ab = TaggedValue::compare (object (a), object (b));
 	int32 ba = TaggedValue::compare (object (b), object (a));
 	EXPECT_NE (ab, 0);

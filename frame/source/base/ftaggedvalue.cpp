@@ -2,6 +2,7 @@
 
 #include "base/fobject.h"
 #include "base/fstring.h"
+#include "collect/cmobject.h"
 
 #include <atomic>
 #include <cstdint>
@@ -10,7 +11,6 @@
 
 namespace {
 
-std::atomic<TaggedValue::ObjectOrder> gObjectOrder {nullptr};
 
 // A runtime-heap copy of a zero-terminated text, terminator included; null
 // when the heap is exhausted.
@@ -29,21 +29,11 @@ Unit* duplicate (const Unit* text)
 // The framework object behind an interface, or null: the object is asked for
 // FObject's interface, the reference of the query given back at once, and the
 // object accepted when it is a kind of "CmObject".
-FObject* frameworkObject (FUnknown* unknown)
+CmObject* frameworkObject (FUnknown* unknown)
 {
-	FObject* object = nullptr;
-	if (unknown->queryInterface (FObject::iid, reinterpret_cast<void**> (&object)) != kResultOk || !object)
-		return nullptr;
-	object->release ();
-	return object->isKindOf ("CmObject", true) ? object : nullptr;
+	return castToCmObject (unknown);
 }
 
-int32 addressOrder (const void* a, const void* b)
-{
-	uintptr_t x = reinterpret_cast<uintptr_t> (a);
-	uintptr_t y = reinterpret_cast<uintptr_t> (b);
-	return x == y ? 0 : (x > y ? 1 : -1);
-}
 
 // Null texts sort after all others; answers 2 when both texts are there.
 int32 nullTextOrder (const void* a, const void* b)
@@ -240,22 +230,17 @@ int32 TaggedValue::compare (const TaggedValue& a, const TaggedValue& b)
 				return 1;
 			if (!x)
 				return -1;
-			FObject* objectA = frameworkObject (x);
-			FObject* objectB = frameworkObject (y);
+			CmObject* objectA = frameworkObject (x);
+			CmObject* objectB = frameworkObject (y);
 			if (objectA == objectB)
 				return 0;
 			if (!objectA)
 				return 1;
 			if (!objectB)
 				return -1;
-			ObjectOrder order = gObjectOrder.load (std::memory_order_acquire);
-			return order ? order (objectA, objectB) : addressOrder (objectA, objectB);
+			return objectA->compare (objectB);
 		}
 	}
 	return 0;
 }
 
-void TaggedValue::setObjectOrder (ObjectOrder order)
-{
-	gObjectOrder.store (order, std::memory_order_release);
-}

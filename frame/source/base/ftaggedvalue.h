@@ -66,12 +66,6 @@ public:
 	// object that is no framework object after every framework object.
 	static int32 compare (const TaggedValue& a, const TaggedValue& b);
 
-	// Orders two distinct framework objects (isKindOf "CmObject") by the first
-	// one's CmObject::compare. The collections library, which builds on this
-	// one, installs it; until then such objects are ordered by address.
-	using ObjectOrder = int32 (*) (FObject* a, FObject* b);
-	static void setObjectOrder (ObjectOrder order);
-
 private:
 	uint16 type;
 	union
