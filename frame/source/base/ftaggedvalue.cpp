@@ -26,14 +26,6 @@ Unit* duplicate (const Unit* text)
 	return copy;
 }
 
-// The framework object behind an interface, or null: the object is asked for
-// FObject's interface, the reference of the query given back at once, and the
-// object accepted when it is a kind of "CmObject".
-CmObject* frameworkObject (FUnknown* unknown)
-{
-	return castToCmObject (unknown);
-}
-
 
 // Null texts sort after all others; answers 2 when both texts are there.
 int32 nullTextOrder (const void* a, const void* b)
@@ -230,8 +222,8 @@ int32 TaggedValue::compare (const TaggedValue& a, const TaggedValue& b)
 				return 1;
 			if (!x)
 				return -1;
-			CmObject* objectA = frameworkObject (x);
-			CmObject* objectB = frameworkObject (y);
+			CmObject* objectA = castToCmObject (x);
+			CmObject* objectB = castToCmObject (y);
 			if (objectA == objectB)
 				return 0;
 			if (!objectA)
