@@ -48,3 +48,12 @@ int threadNamingRecords ();
 int comInitCount ();
 
 } // namespace winposix::testing
+
+// The cycle counter.
+namespace winposix::testing {
+
+// __rdtsc answers what source answers instead of the processor's cycle count;
+// null gives the processor's count back.
+void setCycleCounterSource (unsigned long long (*source) ());
+
+} // namespace winposix::testing
