@@ -71,3 +71,12 @@ void setProcessAffinity (ULONG_PTR processMask);
 void useRealProcessAffinity ();
 
 } // namespace winposix::testing
+
+// The cycle counter.
+namespace winposix::testing {
+
+// __rdtsc answers what source answers instead of the processor's cycle count;
+// null gives the processor's count back.
+void setCycleCounterSource (unsigned long long (*source) ());
+
+} // namespace winposix::testing
