@@ -363,12 +363,12 @@ bool FPreferWorkerThread::prefer (FUnknown* key)
 
 void FPreferWorkerThread::pause ()
 {
-	{
-		FGuard guard (jobList.getLock ());
-		if (current)
-			current->job->cancel ();
-	}
+	// Paused is set before the running job is cancelled: a job that returns
+	// at once must find the worker paused, or the next job would start.
+	FGuard guard (jobList.getLock ());
 	paused = true;
+	if (current)
+		current->job->cancel ();
 }
 
 void FPreferWorkerThread::resume ()
