@@ -11,3 +11,4 @@
 #include "winposix/wintime.h"
 #include "winposix/winmodule.h"
 #include "winposix/winfile.h"
+#include "winposix/wingdi.h"
