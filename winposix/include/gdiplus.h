@@ -363,11 +363,28 @@ extern const GUID ImageFormatMemoryBMP;
 extern const GUID FrameDimensionPage;
 
 class GpGraphics;
+class GpPen;
+// Callers see bitmaps as images and solid brushes as brushes; the stand-in's
+// own sources define the full classes.
+#ifndef WINPOSIX_GDIPLUS_OBJECTS
+class GpImage
+{
+};
+class GpBitmap : public GpImage
+{
+};
+class GpBrush
+{
+};
+class GpSolidFill : public GpBrush
+{
+};
+#else
 class GpImage;
 class GpBitmap;
-class GpPen;
 class GpBrush;
 class GpSolidFill;
+#endif
 class GpPath;
 class GpFont;
 class GpFontFamily;

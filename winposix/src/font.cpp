@@ -9,6 +9,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -32,6 +33,8 @@ FT_Library library ()
 		FT_Library l = nullptr;
 		FT_Init_FreeType (&l);
 		FcInit ();
+		// Lets fontconfig release its own caches when the process ends.
+		std::atexit (FcFini);
 		return l;
 	}();
 	return lib;
@@ -182,19 +185,20 @@ struct RealizationData
 };
 std::map<const FontRealization*, RealizationData>& advanceCache ()
 {
-	static std::map<const FontRealization*, RealizationData> cache;
-	return cache;
+	static auto* cache = new std::map<const FontRealization*, RealizationData>;
+	return *cache;
 }
 
 std::map<std::string, FontRealization*>& realizations ()
 {
-	static std::map<std::string, FontRealization*> cache;
-	return cache;
+	// Realizations live as long as the process; the fonts hold them.
+	static auto* cache = new std::map<std::string, FontRealization*>;
+	return *cache;
 }
 
 cairo_font_face_t* cairoFaceFor (const std::string& file, int index, bool bold, bool italic)
 {
-	static std::map<std::string, cairo_font_face_t*> faces;
+	static auto& faces = *new std::map<std::string, cairo_font_face_t*>;
 	std::string key = file + "#" + std::to_string (index) + (bold ? "b" : "") + (italic ? "i" : "");
 	auto it = faces.find (key);
 	if (it != faces.end ())
@@ -211,8 +215,8 @@ cairo_font_face_t* cairoFaceFor (const std::string& file, int index, bool bold, 
 
 std::vector<std::string>& privateFiles ()
 {
-	static std::vector<std::string> files;
-	return files;
+	static auto* files = new std::vector<std::string>;
+	return *files;
 }
 
 std::vector<FamilyEntry>* familyCache = nullptr;
@@ -472,6 +476,9 @@ void fontsChanged ()
 	familyCache = nullptr;
 	// Names resolved before may now find the new family; realizations stay
 	// alive for the fonts that hold them.
+	static auto* retired = new std::vector<FontRealization*>;
+	for (auto& entry : realizations ())
+		retired->push_back (entry.second);
 	realizations ().clear ();
 }
 

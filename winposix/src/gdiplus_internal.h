@@ -1,6 +1,7 @@
 #pragma once
 // GDI+ objects of the stand-in.
 
+#define WINPOSIX_GDIPLUS_OBJECTS
 #include <gdiplus.h>
 
 #include "font.h"
