@@ -12,3 +12,4 @@
 #include "winposix/winmodule.h"
 #include "winposix/winfile.h"
 #include "winposix/winsysinfo.h"
+#include "winposix/wingdi.h"

@@ -1,0 +1,608 @@
+// GDI+ drawing, text measuring, images and codecs.
+
+#include <gdiplus.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace Gdiplus;
+using namespace Gdiplus::DllExports;
+
+namespace {
+
+// An IStream over bytes in memory.
+struct MemoryStream : IStream
+{
+	std::vector<uint8_t> bytes;
+	size_t pos = 0;
+	ULONG refs = 1;
+	HRESULT QueryInterface (const IID&, void**) override { return E_NOINTERFACE; }
+	ULONG AddRef () override { return ++refs; }
+	ULONG Release () override { return --refs; }
+	HRESULT Read (void* buffer, ULONG size, ULONG* read) override
+	{
+		ULONG n = (ULONG) std::min<size_t> (size, bytes.size () - pos);
+		std::memcpy (buffer, bytes.data () + pos, n);
+		pos += n;
+		if (read)
+			*read = n;
+		return n < size ? S_FALSE : S_OK;
+	}
+	HRESULT Write (const void* buffer, ULONG size, ULONG* written) override
+	{
+		if (bytes.size () < pos + size)
+			bytes.resize (pos + size);
+		std::memcpy (bytes.data () + pos, buffer, size);
+		pos += size;
+		if (written)
+			*written = size;
+		return S_OK;
+	}
+	HRESULT Seek (LARGE_INTEGER move, DWORD origin, ULARGE_INTEGER* position) override
+	{
+		size_t base = origin == STREAM_SEEK_SET ? 0 : origin == STREAM_SEEK_CUR ? pos : bytes.size ();
+		pos = base + move.QuadPart;
+		if (position)
+			position->QuadPart = pos;
+		return S_OK;
+	}
+	HRESULT SetSize (ULARGE_INTEGER) override { return E_NOTIMPL; }
+	HRESULT CopyTo (IStream*, ULARGE_INTEGER, ULARGE_INTEGER*, ULARGE_INTEGER*) override { return E_NOTIMPL; }
+	HRESULT Commit (DWORD) override { return S_OK; }
+	HRESULT Revert () override { return E_NOTIMPL; }
+	HRESULT LockRegion (ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return E_NOTIMPL; }
+	HRESULT UnlockRegion (ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return E_NOTIMPL; }
+	HRESULT Stat (STATSTG*, DWORD) override { return E_NOTIMPL; }
+	HRESULT Clone (IStream**) override { return E_NOTIMPL; }
+};
+
+struct GdiplusSession : ::testing::Test
+{
+	void SetUp () override
+	{
+		GdiplusStartupInput input;
+		input.SuppressBackgroundThread = TRUE;
+		ASSERT_EQ (GdiplusStartup (&token, &input, &output), Ok);
+		ULONG_PTR hookToken = 0;
+		ASSERT_EQ (output.NotificationHook (&hookToken), Ok);
+		output.NotificationUnhook (hookToken);
+	}
+	void TearDown () override { GdiplusShutdown (token); }
+	ULONG_PTR token = 0;
+	GdiplusStartupOutput output {};
+};
+
+ARGB pixel (GpBitmap* b, int x, int y)
+{
+	ARGB c = 0;
+	GdipBitmapGetPixel (b, x, y, &c);
+	return c;
+}
+
+CLSID encoderOf (const char16_t* description)
+{
+	UINT count = 0, size = 0;
+	GdipGetImageEncodersSize (&count, &size);
+	std::vector<uint8_t> buffer (size);
+	auto* infos = reinterpret_cast<ImageCodecInfo*> (buffer.data ());
+	GdipGetImageEncoders (count, size, infos);
+	for (UINT i = 0; i < count; i++)
+		if (std::u16string (infos[i].FormatDescription) == description)
+			return infos[i].Clsid;
+	return CLSID {};
+}
+
+using GdiplusDrawing = GdiplusSession;
+using GdiplusText = GdiplusSession;
+using GdiplusImages = GdiplusSession;
+
+TEST_F (GdiplusDrawing, AntialiasedEllipseHasSoftEdgesAndASolidCentre)
+{
+	GpBitmap* b = nullptr;
+	ASSERT_EQ (GdipCreateBitmapFromScan0 (40, 40, 0, PixelFormat32bppARGB, nullptr, &b), Ok);
+	GpGraphics* g = nullptr;
+	ASSERT_EQ (GdipGetImageGraphicsContext (b, &g), Ok);
+	GpSolidFill* brush = nullptr;
+	GdipCreateSolidFill (0xFFFF0000, &brush);
+	GdipSetSmoothingMode (g, SmoothingModeAntiAlias);
+	GdipSetPixelOffsetMode (g, PixelOffsetModeHalf);
+	ASSERT_EQ (GdipFillEllipse (g, brush, 5, 5, 30, 30), Ok);
+	GdipDeleteGraphics (g);
+	EXPECT_EQ (pixel (b, 20, 20), 0xFFFF0000u);
+	EXPECT_EQ (pixel (b, 1, 1), 0u);
+	EXPECT_EQ (pixel (b, 5, 5), 0u);  // outside the circle, inside its box
+	// Some edge pixels are partly covered: red with a partial alpha.
+	int partial = 0;
+	for (int x = 0; x < 40; x++)
+	{
+		ARGB c = pixel (b, x, 20);
+		if ((c >> 24) > 0 && (c >> 24) < 255)
+		{
+			partial++;
+			EXPECT_EQ (c & 0xFFFFFF, 0xFF0000u);  // straight colour stays red
+		}
+	}
+	EXPECT_EQ (partial, 2);
+	// Without antialiasing every pixel is either in or out.
+	GdipGetImageGraphicsContext (b, &g);
+	GdipGraphicsClear (g, 0);
+	GdipSetSmoothingMode (g, SmoothingModeNone);
+	GdipFillEllipse (g, brush, 5, 5, 30, 30);
+	GdipDeleteGraphics (g);
+	for (int x = 0; x < 40; x++)
+	{
+		ARGB a = pixel (b, x, 20) >> 24;
+		EXPECT_TRUE (a == 0 || a == 255) << x;
+	}
+	GdipDeleteBrush (brush);
+	GdipDisposeImage (b);
+}
+
+TEST_F (GdiplusDrawing, PixelOffsetNonePutsPixelCentresOnWholeCoordinates)
+{
+	GpBitmap* b = nullptr;
+	GdipCreateBitmapFromScan0 (10, 10, 0, PixelFormat32bppARGB, nullptr, &b);
+	GpGraphics* g = nullptr;
+	GdipGetImageGraphicsContext (b, &g);
+	GpPen* pen = nullptr;
+	GdipCreatePen1 (0xFF00FF00, 1, UnitPixel, &pen);
+	GdipSetPixelOffsetMode (g, PixelOffsetModeNone);
+	GdipDrawLine (g, pen, 0, 2, 5, 2);
+	GdipSetPixelOffsetMode (g, PixelOffsetModeHalf);
+	GdipSetSmoothingMode (g, SmoothingModeAntiAlias);
+	GdipDrawLine (g, pen, 0, 6, 5, 6);  // straddles rows 5 and 6
+	GdipDeleteGraphics (g);
+	EXPECT_EQ (pixel (b, 2, 2), 0xFF00FF00u);
+	EXPECT_EQ (pixel (b, 2, 1), 0u);
+	EXPECT_EQ (pixel (b, 2, 3), 0u);
+	EXPECT_NEAR ((int) (pixel (b, 2, 5) >> 24), 128, 2);
+	EXPECT_NEAR ((int) (pixel (b, 2, 6) >> 24), 128, 2);
+	GdipDeletePen (pen);
+	GdipDisposeImage (b);
+}
+
+TEST_F (GdiplusDrawing, GraphicsOnAContextHonoursItsClipRegion)
+{
+	BITMAPINFO info {};
+	info.bmiHeader = {sizeof (BITMAPINFOHEADER), 8, -1, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+	void* bits = nullptr;
+	HBITMAP bm = CreateDIBSection (nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+	HDC dc = CreateCompatibleDC (nullptr);
+	SelectObject (dc, bm);
+	HRGN rgn = CreateRectRgn (2, 0, 5, 1);
+	SelectClipRgn (dc, rgn);
+	DeleteObject (rgn);
+	GpGraphics* g = nullptr;
+	ASSERT_EQ (GdipCreateFromHDC (dc, &g), Ok);
+	GdipGraphicsClear (g, 0xFFFFFFFF);
+	GdipDeleteGraphics (g);
+	auto* px = static_cast<uint32_t*> (bits);
+	for (int x = 0; x < 8; x++)
+		EXPECT_EQ (px[x], (x >= 2 && x < 5) ? 0xFFFFFFFFu : 0u) << x;
+	DeleteDC (dc);
+	DeleteObject (bm);
+}
+
+TEST_F (GdiplusDrawing, ColorMatrixScalesAlphaOfADrawnImage)
+{
+	GpBitmap* src = nullptr;
+	GdipCreateBitmapFromScan0 (2, 2, 0, PixelFormat32bppARGB, nullptr, &src);
+	for (int y = 0; y < 2; y++)
+		for (int x = 0; x < 2; x++)
+			GdipBitmapSetPixel (src, x, y, 0xFF0000FF);
+	GpBitmap* dst = nullptr;
+	GdipCreateBitmapFromScan0 (2, 2, 0, PixelFormat32bppARGB, nullptr, &dst);
+	GpGraphics* g = nullptr;
+	GdipGetImageGraphicsContext (dst, &g);
+	GpImageAttributes* attributes = nullptr;
+	GdipCreateImageAttributes (&attributes);
+	ColorMatrix m {};
+	for (int i = 0; i < 5; i++)
+		m.m[i][i] = 1;
+	m.m[3][3] = 0.5f;
+	GdipSetImageAttributesColorMatrix (attributes, ColorAdjustTypeBitmap, TRUE, &m, nullptr, ColorMatrixFlagsDefault);
+	ASSERT_EQ (GdipDrawImageRectRectI (g, src, 0, 0, 2, 2, 0, 0, 2, 2, UnitPixel, attributes, nullptr, nullptr), Ok);
+	// Swap red and blue through the matrix.
+	ColorMatrix swap {};
+	swap.m[0][2] = swap.m[2][0] = swap.m[1][1] = swap.m[3][3] = swap.m[4][4] = 1;
+	GdipSetImageAttributesColorMatrix (attributes, ColorAdjustTypeBitmap, TRUE, &swap, nullptr, ColorMatrixFlagsDefault);
+	GdipDrawImageRectRectI (g, src, 1, 1, 1, 1, 0, 0, 1, 1, UnitPixel, attributes, nullptr, nullptr);
+	GdipDeleteGraphics (g);
+	ARGB half = pixel (dst, 0, 0);
+	EXPECT_NEAR ((int) (half >> 24), 128, 1);
+	EXPECT_EQ (half & 0xFFFFFF, 0x0000FFu);
+	EXPECT_EQ (pixel (dst, 1, 1), 0xFFFF0000u);
+	GdipDisposeImageAttributes (attributes);
+	GdipDisposeImage (src);
+	GdipDisposeImage (dst);
+}
+
+TEST_F (GdiplusDrawing, PathBoundsAndSavedStates)
+{
+	GpPath* path = nullptr;
+	GdipCreatePath (FillModeAlternate, &path);
+	GdipStartPathFigure (path);
+	GdipAddPathLine (path, 10, 20, 50, 20);
+	GdipAddPathBezier (path, 50, 20, 60, 20, 60, 20, 60, 40);
+	GdipClosePathFigure (path);
+	RectF r {};
+	ASSERT_EQ (GdipGetPathWorldBounds (path, &r, nullptr, nullptr), Ok);
+	EXPECT_FLOAT_EQ (r.X, 10);
+	EXPECT_FLOAT_EQ (r.Y, 20);
+	EXPECT_FLOAT_EQ (r.Width, 50);
+	EXPECT_FLOAT_EQ (r.Height, 20);
+	GdipDeletePath (path);
+
+	GpBitmap* b = nullptr;
+	GdipCreateBitmapFromScan0 (10, 10, 0, PixelFormat32bppPARGB, nullptr, &b);
+	GpGraphics* g = nullptr;
+	GdipGetImageGraphicsContext (b, &g);
+	GraphicsState s = 0;
+	GdipSaveGraphics (g, &s);
+	GdipSetClipRectI (g, 0, 0, 2, 2, CombineModeReplace);
+	GpMatrix* m = nullptr;
+	GdipCreateMatrix2 (1, 0, 0, 1, 5, 5, &m);
+	GdipSetWorldTransform (g, m);
+	GdipRestoreGraphics (g, s);
+	GdipGraphicsClear (g, 0xFF112233);
+	GdipDeleteGraphics (g);
+	GdipDeleteMatrix (m);
+	EXPECT_EQ (pixel (b, 9, 9), 0xFF112233u);  // clip and transform are gone
+	GdipDisposeImage (b);
+}
+
+TEST_F (GdiplusText, MeasuredStringMatchesTheFontsAdvancesAndLineSpacing)
+{
+	GpFontFamily* family = nullptr;
+	ASSERT_EQ (GdipCreateFontFamilyFromName (u"Arial", nullptr, &family), Ok);
+	GdipDeleteFontFamily (family);
+	EXPECT_EQ (GdipCreateFontFamilyFromName (u"No Such Family", nullptr, &family), FontFamilyNotFound);
+	GdipCreateFontFamilyFromName (u"arial", nullptr, &family);
+	uint16_t em = 0, ascent = 0, descent = 0, spacing = 0;
+	GdipGetEmHeight (family, FontStyleRegular, &em);
+	GdipGetCellAscent (family, FontStyleRegular, &ascent);
+	GdipGetCellDescent (family, FontStyleRegular, &descent);
+	GdipGetLineSpacing (family, FontStyleRegular, &spacing);
+	// Liberation Sans keeps the design metrics of the face it stands for.
+	EXPECT_EQ (em, 2048);
+	EXPECT_EQ (ascent, 1854);
+	EXPECT_EQ (descent, 434);
+	EXPECT_EQ (spacing, 2355);
+	GpFont* font = nullptr;
+	ASSERT_EQ (GdipCreateFont (family, 20, FontStyleBold, UnitPixel, &font), Ok);
+	INT style = 0;
+	GdipGetFontStyle (font, &style);
+	EXPECT_EQ (style, FontStyleBold);
+
+	GpBitmap* b = nullptr;
+	GdipCreateBitmapFromScan0 (200, 40, 0, PixelFormat32bppARGB, nullptr, &b);
+	GpGraphics* g = nullptr;
+	GdipGetImageGraphicsContext (b, &g);
+	GpStringFormat* format = nullptr;
+	GdipStringFormatGetGenericTypographic (&format);
+	RectF layout {0, 0, 0, 0}, one {}, four {}, spaced {};
+	INT lines = 0;
+	ASSERT_EQ (GdipMeasureString (g, u"H", -1, font, &layout, format, &one, nullptr, nullptr), Ok);
+	GdipMeasureString (g, u"HHHH", -1, font, &layout, format, &four, nullptr, &lines);
+	GdipMeasureString (g, u"HHHH  ", -1, font, &layout, format, &spaced, nullptr, nullptr);
+	EXPECT_NEAR (one.Width, 1479 * 20.0 / 2048, 0.01);  // Liberation Sans Bold's H
+	EXPECT_NEAR (four.Width, 4 * one.Width, 0.01);
+	EXPECT_FLOAT_EQ (spaced.Width, four.Width);  // trailing spaces are not measured
+	EXPECT_NEAR (four.Height, 2355 * 20.0 / 2048, 0.01);
+	EXPECT_EQ (lines, 1);
+	RectF two {};
+	GdipMeasureString (g, u"H\nH", -1, font, &layout, format, &two, nullptr, &lines);
+	EXPECT_EQ (lines, 2);
+	EXPECT_NEAR (two.Height, 2 * four.Height, 0.01);
+
+	// Drawn text stays inside its measured box.
+	GpSolidFill* brush = nullptr;
+	GdipCreateSolidFill (0xFF000000, &brush);
+	RectF at {10, 5, 0, 0};
+	ASSERT_EQ (GdipDrawString (g, u"HHHH", -1, font, &at, format, brush), Ok);
+	GdipDeleteGraphics (g);
+	int minX = 200, maxX = -1;
+	for (int y = 0; y < 40; y++)
+		for (int x = 0; x < 200; x++)
+			if (pixel (b, x, y) >> 24)
+			{
+				minX = std::min (minX, x);
+				maxX = std::max (maxX, x);
+			}
+	EXPECT_GE (minX, 10);
+	EXPECT_LE (maxX, 10 + (int) std::ceil (four.Width));
+	EXPECT_GT (maxX - minX, (int) four.Width - 6);
+
+	LOGFONTW lf {};
+	GdipGetImageGraphicsContext (b, &g);
+	ASSERT_EQ (GdipGetLogFontW (font, g, &lf), Ok);
+	EXPECT_EQ (lf.lfHeight, -20);
+	EXPECT_EQ (lf.lfWeight, FW_BOLD);
+	GdipDeleteGraphics (g);
+	GdipDeleteBrush (brush);
+	GdipDeleteFont (font);
+	GdipDeleteFontFamily (family);
+	GdipDisposeImage (b);
+}
+
+TEST_F (GdiplusText, InstalledCollectionListsWindowsNamesAndGenericFamilyStays)
+{
+	GpFontCollection* installed = nullptr;
+	ASSERT_EQ (GdipNewInstalledFontCollection (&installed), Ok);
+	INT count = 0;
+	GdipGetFontCollectionFamilyCount (installed, &count);
+	std::vector<GpFontFamily*> families (count);
+	INT found = 0;
+	GdipGetFontCollectionFamilyList (installed, count, families.data (), &found);
+	EXPECT_EQ (found, count);
+	bool arial = false, times = false;
+	for (auto* f : families)
+	{
+		WCHAR name[LF_FACESIZE];
+		GdipGetFamilyName (f, name, 0);
+		arial |= std::u16string (name) == u"Arial";
+		times |= std::u16string (name) == u"Times New Roman";
+	}
+	EXPECT_TRUE (arial);
+	EXPECT_TRUE (times);
+	GpFontFamily* generic = nullptr;
+	GdipGetGenericFontFamilySansSerif (&generic);
+	GdipDeleteFontFamily (generic);  // the generic family is never freed
+	GdipGetGenericFontFamilySansSerif (&generic);
+	WCHAR name[LF_FACESIZE];
+	EXPECT_EQ (GdipGetFamilyName (generic, name, 0), Ok);
+
+	GpFontCollection* priv = nullptr;
+	GdipNewPrivateFontCollection (&priv);
+	EXPECT_EQ (GdipPrivateAddFontFile (priv, u"Z:\\usr\\share\\fonts\\truetype\\liberation2\\LiberationMono-Regular.ttf"), Ok);
+	GdipGetFontCollectionFamilyCount (priv, &count);
+	EXPECT_EQ (count, 1);
+	EXPECT_EQ (GdipPrivateAddFontFile (priv, u"Z:\\no\\such\\font.ttf"), FileNotFound);
+	GdipDeletePrivateFontCollection (&priv);
+	EXPECT_EQ (priv, nullptr);
+}
+
+TEST_F (GdiplusImages, CodecsAreListedByNameWithTheirPatterns)
+{
+	UINT count = 0, size = 0;
+	ASSERT_EQ (GdipGetImageDecodersSize (&count, &size), Ok);
+	std::vector<uint8_t> buffer (size);
+	auto* infos = reinterpret_cast<ImageCodecInfo*> (buffer.data ());
+	ASSERT_EQ (GdipGetImageDecoders (count, size, infos), Ok);
+	std::vector<std::u16string> names;
+	for (UINT i = 0; i < count; i++)
+		names.push_back (infos[i].FormatDescription);
+	EXPECT_EQ (names, (std::vector<std::u16string> {u"BMP", u"JPEG", u"GIF", u"TIFF", u"PNG"}));
+	EXPECT_EQ (std::u16string (infos[0].FilenameExtension), u"*.BMP;*.DIB;*.RLE");
+	EXPECT_EQ (std::memcmp (&infos[0].FormatID, &ImageFormatBMP, sizeof (GUID)), 0);
+	GdipGetImageEncodersSize (&count, &size);
+	EXPECT_EQ (count, 4u);  // GIF is read only
+	EXPECT_NE (GdipGetImageDecoders (count, size - 1, infos), Ok);
+}
+
+GpBitmap* sample ()
+{
+	GpBitmap* b = nullptr;
+	GdipCreateBitmapFromScan0 (3, 2, 0, PixelFormat32bppARGB, nullptr, &b);
+	GdipBitmapSetPixel (b, 0, 0, 0xFFFF0000);
+	GdipBitmapSetPixel (b, 1, 0, 0x8000FF00);
+	GdipBitmapSetPixel (b, 2, 0, 0x00000000);
+	GdipBitmapSetPixel (b, 0, 1, 0xFF0000FF);
+	GdipBitmapSetPixel (b, 1, 1, 0xFFFFFFFF);
+	GdipBitmapSetPixel (b, 2, 1, 0x40102030);
+	return b;
+}
+
+TEST_F (GdiplusImages, PngAndBmpWriteAndReadBackExactly)
+{
+	for (const char16_t* format : {u"PNG", u"BMP"})
+	{
+		SCOPED_TRACE (std::string (format[0] == u'P' ? "PNG" : "BMP"));
+		GpBitmap* b = sample ();
+		MemoryStream stream;
+		CLSID clsid = encoderOf (format);
+		ASSERT_EQ (GdipSaveImageToStream (b, &stream, &clsid, nullptr), Ok);
+		stream.pos = 0;
+		GpBitmap* back = nullptr;
+		ASSERT_EQ (GdipCreateBitmapFromStream (&stream, &back), Ok);
+		UINT w = 0, h = 0;
+		GdipGetImageWidth (back, &w);
+		GdipGetImageHeight (back, &h);
+		ASSERT_EQ (w, 3u);
+		ASSERT_EQ (h, 2u);
+		for (int y = 0; y < 2; y++)
+			for (int x = 0; x < 3; x++)
+			{
+				ARGB want = pixel (b, x, y);
+				if ((want >> 24) == 0)
+					want = 0;
+				ARGB got = pixel (back, x, y);
+				if ((got >> 24) == 0)
+					got = 0;
+				EXPECT_EQ (got, want) << x << "," << y;
+			}
+		PixelFormat pf = 0;
+		GdipGetImagePixelFormat (back, &pf);
+		EXPECT_EQ (pf, PixelFormat32bppARGB);
+		GdipDisposeImage (back);
+		GdipDisposeImage (b);
+	}
+}
+
+TEST_F (GdiplusImages, JpegIsOpaqueAndCloseToItsSource)
+{
+	GpBitmap* b = nullptr;
+	GdipCreateBitmapFromScan0 (16, 16, 0, PixelFormat32bppRGB, nullptr, &b);
+	GpGraphics* g = nullptr;
+	GdipGetImageGraphicsContext (b, &g);
+	GdipGraphicsClear (g, 0xFF3366CC);
+	GdipDeleteGraphics (g);
+	MemoryStream stream;
+	CLSID clsid = encoderOf (u"JPEG");
+	ULONG quality = 95;
+	EncoderParameters params {1, {{EncoderQuality, 1, EncoderParameterValueTypeLong, &quality}}};
+	ASSERT_EQ (GdipSaveImageToStream (b, &stream, &clsid, &params), Ok);
+	stream.pos = 0;
+	GpBitmap* back = nullptr;
+	ASSERT_EQ (GdipCreateBitmapFromStream (&stream, &back), Ok);
+	PixelFormat pf = 0;
+	GdipGetImagePixelFormat (back, &pf);
+	EXPECT_EQ (pf, PixelFormat24bppRGB);
+	ARGB c = pixel (back, 8, 8);
+	EXPECT_EQ (c >> 24, 0xFFu);
+	EXPECT_NEAR ((int) ((c >> 16) & 0xFF), 0x33, 3);
+	EXPECT_NEAR ((int) ((c >> 8) & 0xFF), 0x66, 3);
+	EXPECT_NEAR ((int) (c & 0xFF), 0xCC, 3);
+	GdipDisposeImage (back);
+	GdipDisposeImage (b);
+}
+
+TEST_F (GdiplusImages, TwoImagesSaveAsPagesOfOneTiff)
+{
+	GpBitmap* first = sample ();
+	GpBitmap* second = nullptr;
+	GdipCreateBitmapFromScan0 (5, 5, 0, PixelFormat32bppARGB, nullptr, &second);
+	MemoryStream stream;
+	CLSID tiff = encoderOf (u"TIFF");
+	ULONG flag = EncoderValueMultiFrame;
+	EncoderParameters params {1, {{EncoderSaveFlag, 1, EncoderParameterValueTypeLong, &flag}}};
+	ASSERT_EQ (GdipSaveImageToStream (first, &stream, &tiff, &params), Ok);
+	flag = EncoderValueFrameDimensionPage;
+	ASSERT_EQ (GdipSaveAddImage (first, second, &params), Ok);
+	flag = EncoderValueFlush;
+	ASSERT_EQ (GdipSaveAdd (first, &params), Ok);
+	EXPECT_EQ (stream.refs, 1u);  // the stream was let go
+	// Two page directories follow each other in the file.
+	ASSERT_GT (stream.bytes.size (), 8u);
+	stream.pos = 0;
+	GpBitmap* back = nullptr;
+	ASSERT_EQ (GdipCreateBitmapFromStream (&stream, &back), Ok);
+	UINT w = 0;
+	GdipGetImageWidth (back, &w);
+	EXPECT_EQ (w, 3u);
+	EXPECT_EQ (pixel (back, 0, 0), 0xFFFF0000u);
+	uint32_t firstIfd;
+	std::memcpy (&firstIfd, &stream.bytes[4], 4);
+	uint16_t entries;
+	std::memcpy (&entries, &stream.bytes[firstIfd], 2);
+	uint32_t nextIfd;
+	std::memcpy (&nextIfd, &stream.bytes[firstIfd + 2 + entries * 12], 4);
+	EXPECT_NE (nextIfd, 0u);
+	// Adding pages without a multi-frame save is refused.
+	EXPECT_EQ (GdipSaveAddImage (second, first, &params), WrongState);
+	GdipDisposeImage (back);
+	GdipDisposeImage (first);
+	GdipDisposeImage (second);
+}
+
+TEST_F (GdiplusImages, LockBitsHandsOutStraightOrPremultipliedValues)
+{
+	GpBitmap* b = nullptr;
+	GdipCreateBitmapFromScan0 (2, 1, 0, PixelFormat32bppARGB, nullptr, &b);
+	Rect all {0, 0, 2, 1};
+	BitmapData d {};
+	ASSERT_EQ (GdipBitmapLockBits (b, &all, ImageLockModeWrite, PixelFormat32bppARGB, &d), Ok);
+	EXPECT_EQ (GdipBitmapLockBits (b, &all, ImageLockModeRead, PixelFormat32bppARGB, &d), WrongState);
+	uint32_t values[2] = {0x80FF8000, 0xFF00FF00};
+	std::memcpy (d.Scan0, values, 8);
+	ASSERT_EQ (GdipBitmapUnlockBits (b, &d), Ok);
+	EXPECT_EQ (pixel (b, 0, 0), 0x80FF8000u);
+	ASSERT_EQ (GdipBitmapLockBits (b, &all, ImageLockModeRead, PixelFormat32bppPARGB, &d), Ok);
+	uint32_t p;
+	std::memcpy (&p, d.Scan0, 4);
+	EXPECT_EQ (p, 0x80804000u);
+	GdipBitmapUnlockBits (b, &d);
+	// A clone in another format keeps the colours.
+	GpBitmap* clone = nullptr;
+	ASSERT_EQ (GdipCloneBitmapAreaI (0, 0, 2, 1, PixelFormat32bppPARGB, b, &clone), Ok);
+	EXPECT_NEAR ((int) (pixel (clone, 0, 0) >> 16 & 0xFF), 0xFF, 1);
+	PixelFormat pf = 0;
+	GdipGetImagePixelFormat (clone, &pf);
+	EXPECT_EQ (pf, PixelFormat32bppPARGB);
+	GdipDisposeImage (clone);
+	GdipDisposeImage (b);
+}
+
+TEST_F (GdiplusImages, BitmapHandlesConvertBothWays)
+{
+	GpBitmap* b = sample ();
+	HBITMAP h = nullptr;
+	ASSERT_EQ (GdipCreateHBITMAPFromBitmap (b, &h, 0), Ok);
+	DIBSECTION ds {};
+	ASSERT_EQ (GetObject (h, sizeof ds, &ds), (int) sizeof ds);
+	auto* px = static_cast<uint32_t*> (ds.dsBm.bmBits);
+	EXPECT_EQ (px[0], 0xFFFF0000u);
+	EXPECT_EQ (px[1], 0x80008000u);  // premultiplied
+	GpBitmap* back = nullptr;
+	ASSERT_EQ (GdipCreateBitmapFromHBITMAP (h, nullptr, &back), Ok);
+	PixelFormat pf = 0;
+	GdipGetImagePixelFormat (back, &pf);
+	EXPECT_EQ (pf, PixelFormat32bppRGB);
+	EXPECT_EQ (pixel (back, 0, 0), 0xFFFF0000u);
+	GdipDisposeImage (back);
+	GdipDisposeImage (b);
+	DeleteObject (h);
+}
+
+} // namespace
+
+namespace {
+
+std::u16string fixture (const char* name)
+{
+	const char* root = std::getenv ("TRACKLOFT_FIXTURES");
+	std::string path = std::string (root ? root : "tests/fixtures") + "/images/" + name;
+	std::u16string w = u"Z:";
+	for (char c : path)
+		w += c == '/' ? u'\\' : (char16_t) c;
+	return w;
+}
+
+TEST_F (GdiplusImages, PngFileDecodesToItsPixels)
+{
+	GpBitmap* b = nullptr;
+	ASSERT_EQ (GdipCreateBitmapFromFile (fixture ("rgba_2x2.png").c_str (), &b), Ok);
+	EXPECT_EQ (pixel (b, 0, 0), 0xFFFF0000u);
+	EXPECT_EQ (pixel (b, 1, 0), 0x8000FF00u);
+	EXPECT_EQ (pixel (b, 0, 1), 0xFF0000FFu);
+	EXPECT_EQ (pixel (b, 1, 1) >> 24, 0u);
+	PixelFormat pf = 0;
+	GdipGetImagePixelFormat (b, &pf);
+	EXPECT_EQ (pf, PixelFormat32bppARGB);
+	GdipDisposeImage (b);
+	EXPECT_EQ (GdipCreateBitmapFromFile (fixture ("missing.png").c_str (), &b), FileNotFound);
+}
+
+TEST_F (GdiplusImages, GifFileDecodesWithItsTransparentIndex)
+{
+	GpBitmap* b = nullptr;
+	ASSERT_EQ (GdipCreateBitmapFromFile (fixture ("four_3x2.gif").c_str (), &b), Ok);
+	EXPECT_EQ (pixel (b, 0, 0), 0xFFFF0000u);
+	EXPECT_EQ (pixel (b, 1, 0), 0xFF00FF00u);
+	EXPECT_EQ (pixel (b, 2, 0), 0xFF0000FFu);
+	EXPECT_EQ (pixel (b, 0, 1) >> 24, 0u);  // index 3 is transparent
+	EXPECT_EQ (pixel (b, 1, 1), 0xFF0000FFu);
+	PixelFormat pf = 0;
+	GdipGetImagePixelFormat (b, &pf);
+	EXPECT_EQ (pf, PixelFormat8bppIndexed);
+	GdipDisposeImage (b);
+}
+
+TEST_F (GdiplusImages, GarbageIsNoImage)
+{
+	MemoryStream stream;
+	stream.bytes = {'B', 'M', 1, 2, 3};
+	GpBitmap* b = nullptr;
+	EXPECT_NE (GdipCreateBitmapFromStream (&stream, &b), Ok);
+	EXPECT_EQ (b, nullptr);
+	stream.bytes = {1, 2, 3, 4, 5, 6, 7, 8};
+	stream.pos = 0;
+	EXPECT_EQ (GdipCreateBitmapFromStream (&stream, &b), UnknownImageFormat);
+}
+
+} // namespace
