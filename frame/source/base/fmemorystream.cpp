@@ -2,6 +2,7 @@
 
 #include "base/fbuffer.h"
 #include "base/fclassregistry.h"
+#include "collect/cmarchive.h"
 
 #include <atomic>
 #include <cstdint>
@@ -361,6 +362,39 @@ bool FMemoryStream::copyAllTo (FStream* target)
 	if (!data)
 		return false;
 	return target->writeRaw (data, size) == size;
+}
+
+bool FMemoryStream::readFromStream (CmObjectArchive& archive)
+{
+	FStream* source = archive.getStream ();
+	int32 count = 0;
+	if (!source || !source->readInt32 (count) || count < 0)
+		return false;
+	if (count == 0)
+		return true;
+	setSize (count);
+	if (size != count)
+		return false;
+	rewind ();
+	// A source that ends early still makes the copy succeed; the bytes that
+	// arrived tell whether the whole block was there.
+	int64 before = source->tell ();
+	bool copied = copyFrom (source, static_cast<uint32> (count)) && source->tell () - before == count;
+	rewind ();
+	return copied;
+}
+
+bool FMemoryStream::writeToStream (CmObjectArchive& archive)
+{
+	FStream* target = archive.getStream ();
+	// The count is 32-bit: a larger block has no stored form.
+	if (!target || size > INT32_MAX)
+		return false;
+	int32 count = data ? static_cast<int32> (size) : 0;
+	bool written = target->writeInt32 (count);
+	if (count > 0)
+		written = target->writeRaw (data, count) == count && written;
+	return written;
 }
 
 tresult FMemoryStream::getStreamSize (int64* streamSize)

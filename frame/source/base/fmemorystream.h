@@ -53,6 +53,12 @@ public:
 	// The whole content in one write.
 	bool copyAllTo (FStream* target) override;
 
+	// CmObject: in an archive, an int32 byte count and that many bytes. Reading
+	// fails when the count cannot be read, is negative or its bytes do not all
+	// arrive; a count of 0 leaves the stream as it was.
+	bool readFromStream (CmObjectArchive& archive) override;
+	bool writeToStream (CmObjectArchive& archive) override;
+
 	// ISizeableByteStream
 	tresult getStreamSize (int64* size) override;
 	// kResultFailed when the stream could not grow.

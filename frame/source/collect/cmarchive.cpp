@@ -1,0 +1,774 @@
+#include "collect/cmarchive.h"
+
+#include "base/fclassregistry.h"
+#include "base/ffilestream.h"
+#include "base/fstream.h"
+#include "base/tarray.h"
+#include "base/thashtable.h"
+#include "base/tlinkedlist.h"
+#include "collect/cmobject.h"
+#include "storage/ffiletype.h"
+#include "storage/fnfilesystem.h"
+#include "storage/fnpath.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+constexpr int32 kNullTag = 0;
+constexpr int32 kClassTag = -1;
+constexpr int32 kBaseClassTag = -2;
+constexpr uint32 kClassReferenceBit = 0x80000000u;
+
+constexpr int32 kObjectTableCapacity = 4096;
+constexpr int32 kClassTableCapacity = 100;
+constexpr int32 kWrittenBuckets = 1000;
+
+// A class name as writeNarrowString wrote it: an int32 count that includes
+// the 0 byte, then the bytes.
+class StoredName
+{
+public:
+	enum Result
+	{
+		kRead,
+		kNone,    // a count below 1: the stream is still in step
+		kFailed   // the stream ended inside the name
+	};
+
+	StoredName () = default;
+	~StoredName () { free (text); }
+
+	// Grows with the bytes that arrive, so a forged count costs no more memory
+	// than the data that is really there.
+	Result read (FStreamer& stream)
+	{
+		int32 count = 0;
+		if (!stream.readInt32 (count))
+			return kFailed;
+		if (count < 1)
+			return kNone;
+		constexpr int32 kChunk = 256;
+		int32 have = 0;
+		while (have < count)
+		{
+			int32 step = count - have < kChunk ? count - have : kChunk;
+			auto* grown = static_cast<char8*> (realloc (text, static_cast<size_t> (have) + step + 1));
+			if (!grown)
+				return kFailed;
+			text = grown;
+			if (stream.readRaw (text + have, step) != step)
+				return kFailed;
+			have += step;
+		}
+		text[have] = 0;  // the stored 0 byte may be missing in forged data
+		return kRead;
+	}
+
+	const char8* get () const { return text; }
+
+	StoredName (const StoredName&) = delete;
+	StoredName& operator= (const StoredName&) = delete;
+
+private:
+	char8* text = nullptr;
+};
+
+int64 absolutePosition (int32 origin, uint32 offset)
+{
+	return static_cast<int64> (static_cast<uint32> (origin)) + offset;
+}
+
+} // namespace
+
+//------------------------------------------------------------------------------
+// CmClassAllowList
+
+bool CmClassAllowList::allows (const MetaClass& record) const
+{
+	const char8* name = record.getClassName ();
+	if (!name)
+		return false;
+	if (classNames)
+		for (const char8* const* entry = classNames; *entry; entry++)
+			if (FObject::isEqualClassName (*entry, name))
+				return true;
+	if (kindNames)
+		for (const char8* const* entry = kindNames; *entry; entry++)
+			if (record.isKindOf (*entry))
+				return true;
+	return false;
+}
+
+//------------------------------------------------------------------------------
+// CmObjectArchive
+
+CmObjectArchive::CmObjectArchive (FStream* stream, bool writing, IArchiveErrorListener* listener)
+: stream (stream),
+  writing (writing),
+  currentVersion (0),
+  listener (listener),
+  // Without a stream there is nothing to read or write.
+  error (stream ? 0 : kArchiveStreamFailed),
+  allowList (nullptr)
+{}
+
+CmObjectArchive::~CmObjectArchive () {}
+
+CmObject* CmObjectArchive::readObject (const char8* expectedClass)
+{
+	return readObject (expectedClass, true);
+}
+
+bool CmObjectArchive::writeObject (CmObject* object)
+{
+	return writeObject (object, true);
+}
+
+int32 CmObjectArchive::getVersion ()
+{
+	return currentVersion;
+}
+
+int32 CmObjectArchive::getClassVersion (const char8* /*className*/)
+{
+	return 0;
+}
+
+bool CmObjectArchive::retainObject (CmObject* /*object*/)
+{
+	return false;
+}
+
+int32 CmObjectArchive::getError ()
+{
+	if (error != kArchiveStreamFailed && stream && !stream->isValid ())
+		setError (kArchiveStreamFailed, nullptr);
+	return error;
+}
+
+void CmObjectArchive::setError (int32 code, const char8* text)
+{
+	if (listener)
+		listener->reportError (code, text);
+	if (error != kArchiveStreamFailed)
+		error = code;
+}
+
+void CmObjectArchive::clearError ()
+{
+	if (error != kArchiveStreamFailed)
+		error = 0;
+}
+
+bool CmObjectArchive::isAllowed (const MetaClass& record) const
+{
+	return !allowList || allowList->allows (record);
+}
+
+//------------------------------------------------------------------------------
+// CmOffsetArchive entries
+
+int32 CmOffsetArchive::UObjectEntry::compare (const UObjectEntry& a, const UObjectEntry& b)
+{
+	return a.offset < b.offset ? -1 : (a.offset > b.offset ? 1 : 0);
+}
+
+int32 CmOffsetArchive::UClassEntry::compare (const UClassEntry& a, const UClassEntry& b)
+{
+	return a.offset < b.offset ? -1 : (a.offset > b.offset ? 1 : 0);
+}
+
+int32 CmOffsetArchive::UWrittenEntry::hash (const UWrittenEntry& entry, int32 bucketCount)
+{
+	if (bucketCount <= 0)
+		return 0;
+	uint64 address = reinterpret_cast<uintptr_t> (entry.key);
+	return static_cast<int32> ((address >> 4) % static_cast<uint32> (bucketCount));
+}
+
+//------------------------------------------------------------------------------
+// CmOffsetArchive
+
+CmOffsetArchive::CmOffsetArchive (FStream* stream, bool writing, IArchiveErrorListener* listener)
+: CmObjectArchive (stream, writing, listener),
+  origin (0),
+  objectTable (nullptr),
+  classTable (nullptr),
+  writtenTable (nullptr)
+{
+	if (writing)
+		writtenTable = new (std::nothrow) THashTable<UWrittenEntry> (&UWrittenEntry::hash, kWrittenBuckets);
+	else
+	{
+		objectTable = new (std::nothrow) TOrderedArray<UObjectEntry, UObjectEntry> (kObjectTableCapacity, -1);
+		classTable = new (std::nothrow) TOrderedArray<UClassEntry, UClassEntry> (kClassTableCapacity, kClassTableCapacity);
+	}
+	if ((writing && !writtenTable) || (!writing && (!objectTable || !classTable)))
+		error = kArchiveStreamFailed;
+	currentVersion = 0;
+	if (stream)
+		origin = static_cast<int32> (stream->tell ());
+}
+
+CmOffsetArchive::~CmOffsetArchive ()
+{
+	delete writtenTable;
+	if (objectTable)
+		for (int32 i = objectTable->getCount () - 1; i >= 0; i--)
+		{
+			UObjectEntry& entry = objectTable->at (i);
+			for (uint16 n = entry.references; n > 0; n--)
+				entry.object->release ();
+		}
+	delete objectTable;
+	delete classTable;
+}
+
+int32 CmOffsetArchive::position ()
+{
+	// Offsets are 32-bit distances from the origin, wrapping like the format's.
+	return static_cast<int32> (static_cast<uint32> (stream->tell ()) - static_cast<uint32> (origin));
+}
+
+//------------------------------------------------------------------------------
+// Writing
+
+bool CmOffsetArchive::writeObject (CmObject* object, bool share)
+{
+	if (!writing || getError () != 0)
+		return false;
+
+	if (!object)
+	{
+		if (stream->writeInt32 (kNullTag))
+			return true;
+		setError (kArchiveStreamFailed, nullptr);
+		return false;
+	}
+
+	if (share)
+		if (int32 offset = findWritten (object); offset >= 0)
+		{
+			if (stream->writeInt32 (offset))
+				return true;
+			setError (kArchiveStreamFailed, nullptr);
+			return false;
+		}
+
+	MetaClass* record = object->getMetaClass ();
+	if (!record || !writeClassHeader (record))
+	{
+		setError (kArchiveStreamFailed, object->className ());
+		return false;
+	}
+
+	// Room for the length, filled in once the data is written.
+	int64 lengthPosition = stream->seek (4, FStreamer::kSeekCurrent) - 4;
+	if (lengthPosition < 0)
+	{
+		setError (kArchiveStreamFailed, nullptr);
+		return false;
+	}
+	if (share)
+		addWritten (object, static_cast<int32> (static_cast<uint32> (lengthPosition) - static_cast<uint32> (origin)));
+
+	if (!object->writeToStream (*this))
+	{
+		setError (kArchiveStreamFailed, object->className ());
+		return false;
+	}
+
+	int64 end = stream->tell ();
+	int32 length = static_cast<int32> (static_cast<uint32> (end) - static_cast<uint32> (lengthPosition) - 4);
+	bool filled = stream->seek (lengthPosition, FStreamer::kSeekSet) == lengthPosition && stream->writeInt32 (length);
+	if (stream->seek (end, FStreamer::kSeekSet) != end || !filled)
+		setError (kArchiveStreamFailed, nullptr);
+	// A nested entry may have failed while the object went on.
+	return getError () != kArchiveStreamFailed;
+}
+
+bool CmOffsetArchive::writeClassHeader (MetaClass* classRecord)
+{
+	if (int32 offset = findWritten (classRecord); offset >= 0)
+		return stream->writeInt32 (static_cast<int32> (kClassReferenceBit | static_cast<uint32> (offset)));
+
+	bool written = true;
+	for (MetaClass* base = classRecord->getBaseClass (); base; base = base->getBaseClass ())
+	{
+		if (findWritten (base) >= 0)
+			break;
+		int32 offset = position ();
+		written = stream->writeInt32 (kBaseClassTag) && stream->writeNarrowString (base->getClassName ())
+		          && stream->writeInt16 (static_cast<int16> (base->getVersion ())) && written;
+		addWritten (base, offset);
+	}
+
+	int32 offset = position ();
+	written = stream->writeInt32 (kClassTag) && stream->writeNarrowString (classRecord->getClassName ())
+	          && stream->writeInt16 (static_cast<int16> (classRecord->getVersion ())) && written;
+	addWritten (classRecord, offset);
+	return written;
+}
+
+bool CmOffsetArchive::writeClass (MetaClass* classRecord)
+{
+	if (!writing || !classRecord || getError () != 0)
+		return false;
+	if (writeClassHeader (classRecord) && stream->writeInt32 (0))
+		return true;
+	setError (kArchiveStreamFailed, nullptr);
+	return false;
+}
+
+int32 CmOffsetArchive::findWritten (const void* key)
+{
+	if (!writtenTable || !key)
+		return -1;
+	UWrittenEntry& entry = writtenTable->find (UWrittenEntry {key, 0});
+	return entry.key == key ? entry.offset : -1;
+}
+
+void CmOffsetArchive::addWritten (const void* key, int32 offset)
+{
+	if (writtenTable && key && findWritten (key) < 0)
+		writtenTable->add (UWrittenEntry {key, offset});
+}
+
+//------------------------------------------------------------------------------
+// Reading
+
+MetaClass* CmOffsetArchive::lookUpClass (const char8* name)
+{
+	ClassFactory* factory = ClassFactory::instance (true);
+	return factory && name ? factory->findByName (name) : nullptr;
+}
+
+bool CmOffsetArchive::skipRecord (int32 length)
+{
+	int64 from = stream->tell ();
+	if (stream->seek (length, FStreamer::kSeekCurrent) == from + length)
+		return true;
+	setError (kArchiveStreamFailed, nullptr);
+	return false;
+}
+
+// The one definition at a class offset that has no entry yet: it lay inside
+// data that an earlier read skipped. Enters it as a definition read in turn
+// would be, and comes back to where the reading stood.
+bool CmOffsetArchive::readDefinitionAt (uint32 classOffset)
+{
+	int64 back = stream->tell ();
+	int64 target = absolutePosition (origin, classOffset);
+	bool entered = false;
+	int32 tag = 0;
+	if (stream->seek (target, FStreamer::kSeekSet) == target && stream->readInt32 (tag)
+	    && (tag == kClassTag || tag == kBaseClassTag))
+	{
+		StoredName name;
+		int16 version = 0;
+		if (name.read (*stream) == StoredName::kRead && stream->readInt16 (version))
+		{
+			MetaClass* record = lookUpClass (name.get ());
+			if (!record)
+				setError (kArchiveUnknownClass, name.get ());
+			entered = classTable->add (UClassEntry {classOffset, record, record ? version : int16 (-1)});
+		}
+	}
+	if (stream->seek (back, FStreamer::kSeekSet) != back)
+		setError (kArchiveStreamFailed, nullptr);
+	return entered;
+}
+
+MetaClass* CmOffsetArchive::readClassHeader (int32& tag, int16& version, int32& length)
+{
+	length = 0;
+	version = 0;
+	if (!classTable)
+	{
+		tag = kNullTag;
+		setError (kArchiveStreamFailed, nullptr);
+		return nullptr;
+	}
+
+	uint32 offset = static_cast<uint32> (position ());
+	if (!stream->readInt32 (tag))
+	{
+		setError (kArchiveStreamFailed, nullptr);
+		return nullptr;
+	}
+
+	while (tag == kBaseClassTag)
+	{
+		StoredName name;
+		int16 baseVersion = 0;
+		if (name.read (*stream) != StoredName::kRead || !stream->readInt16 (baseVersion))
+		{
+			setError (kArchiveStreamFailed, nullptr);
+			return nullptr;
+		}
+		MetaClass* record = lookUpClass (name.get ());
+		classTable->add (UClassEntry {offset, record, record ? baseVersion : int16 (-1)});
+		offset = static_cast<uint32> (position ());
+		if (!stream->readInt32 (tag))
+		{
+			setError (kArchiveStreamFailed, nullptr);
+			return nullptr;
+		}
+	}
+
+	if (tag == kNullTag || tag > 0)
+		return nullptr;  // a null entry, or a reference for the caller
+
+	MetaClass* record = nullptr;
+	const char8* refusedName = nullptr;
+	StoredName name;
+	if (tag == kClassTag)
+	{
+		StoredName::Result nameResult = name.read (*stream);
+		if (nameResult == StoredName::kFailed || !stream->readInt16 (version) || !stream->readInt32 (length))
+		{
+			setError (kArchiveStreamFailed, nullptr);
+			return nullptr;
+		}
+		if (nameResult == StoredName::kRead)
+		{
+			record = lookUpClass (name.get ());
+			classTable->add (UClassEntry {offset, record, record ? version : int16 (-1)});
+		}
+		if (length < 0)
+		{
+			setError (kArchiveBadLength, nullptr);
+			return nullptr;
+		}
+		if (nameResult == StoredName::kNone)
+		{
+			// A record without a class: skipped, and the caller reports it.
+			skipRecord (length);
+			return nullptr;
+		}
+		refusedName = name.get ();
+	}
+	else
+	{
+		// A class reference.
+		if (!stream->readInt32 (length))
+		{
+			setError (kArchiveStreamFailed, nullptr);
+			return nullptr;
+		}
+		if (length < 0)
+		{
+			setError (kArchiveBadLength, nullptr);
+			return nullptr;
+		}
+		uint32 classOffset = static_cast<uint32> (tag) & ~kClassReferenceBit;
+		int32 index = classTable->indexOf (UClassEntry {classOffset, nullptr, 0});
+		if (index < 0 && readDefinitionAt (classOffset))
+			index = classTable->indexOf (UClassEntry {classOffset, nullptr, 0});
+		if (index >= 0)
+		{
+			const UClassEntry& entry = classTable->at (index);
+			record = entry.classRecord;
+			version = entry.version;
+			if (record)
+				refusedName = record->getClassName ();
+		}
+	}
+
+	if (record && isAllowed (*record))
+		return record;
+
+	// Unknown or refused: the record reads as a null object.
+	setError (kArchiveUnknownClass, refusedName);
+	skipRecord (length);
+	tag = kNullTag;
+	return nullptr;
+}
+
+MetaClass* CmOffsetArchive::readClass ()
+{
+	if (writing || getError () == kArchiveStreamFailed)
+		return nullptr;
+	int32 tag = 0;
+	int16 version = 0;
+	int32 length = 0;
+	MetaClass* record = readClassHeader (tag, version, length);
+	if (record)
+		currentVersion = version;
+	return record;
+}
+
+void CmOffsetArchive::removeObjectEntry (uint32 offset, CmObject* object)
+{
+	// Forged data can put two records at one offset; take this object's entry.
+	for (int32 index = objectTable->indexOf (UObjectEntry {offset, nullptr, 0});
+	     index >= 0 && index < objectTable->getCount () && objectTable->at (index).offset == offset; index++)
+		if (objectTable->at (index).object == object)
+		{
+			uint16 references = objectTable->at (index).references;
+			objectTable->removeAt (index);
+			// Release, never delete: an object read inside this one may hold it
+			// through a reference (a cycle) and must not be left with a freed one.
+			for (; references > 0; references--)
+				object->release ();
+			return;
+		}
+}
+
+CmObject* CmOffsetArchive::readObject (const char8* expectedClass, bool /*share*/)
+{
+	if (writing)
+		return nullptr;
+	if (error != kArchiveStreamFailed)
+		error = 0;
+	if (getError () != 0)
+		return nullptr;
+
+	int32 tag = 0;
+	int16 version = 0;
+	int32 length = 0;
+	MetaClass* record = readClassHeader (tag, version, length);
+
+	if (!record)
+	{
+		if (getError () != 0 || tag == kNullTag)
+			return nullptr;
+		if (tag < 0)
+		{
+			setError (kArchiveObjectFailed, expectedClass);
+			return nullptr;
+		}
+		int32 index = objectTable->indexOf (UObjectEntry {static_cast<uint32> (tag), nullptr, 0});
+		CmObject* object = index >= 0 ? objectTable->at (index).object : nullptr;
+		if (!object)
+		{
+			setError (kArchiveObjectFailed, expectedClass);
+			return nullptr;
+		}
+		object->addRef ();
+		if (expectedClass && !object->isKindOf (expectedClass, true))
+		{
+			setError (kArchiveObjectFailed, object->className ());
+			object->release ();
+			return nullptr;
+		}
+		return object;
+	}
+
+	int64 start = stream->tell ();
+	int64 end = start + length;
+
+	// A class that cannot be made, or an object of another class: the record is
+	// skipped by its length, so that the next entry can still be read.
+	MetaClass::CreateFunction create = record->getCreateFunction ();
+	FUnknown* created = create ? create () : nullptr;
+	CmObject* object = castToCmObject (created);
+	if (!object)
+	{
+		if (created)
+			created->release ();
+		setError (kArchiveObjectFailed, expectedClass);
+		skipRecord (length);
+		return nullptr;
+	}
+	if (expectedClass && !object->isKindOf (expectedClass, true))
+	{
+		setError (kArchiveObjectFailed, object->className ());
+		object->release ();
+		skipRecord (length);
+		return nullptr;
+	}
+
+	// The object's offset is that of its length field; the archive keeps the
+	// creation reference.
+	uint32 offset = static_cast<uint32> (start - 4) - static_cast<uint32> (origin);
+	if (!objectTable->add (UObjectEntry {offset, object, 1}))
+	{
+		setError (kArchiveObjectFailed, object->className ());
+		object->release ();
+		skipRecord (length);
+		return nullptr;
+	}
+
+	int32 savedVersion = currentVersion;
+	currentVersion = version;
+	bool read = object->readFromStream (*this);
+	if (read)
+		object->addRef ();  // the caller's
+	else
+	{
+		setError (kArchiveObjectFailed, object->className ());
+		removeObjectEntry (offset, object);
+	}
+
+	// Whatever the object read, the next entry starts behind its record.
+	if (stream->tell () != end && stream->seek (end, FStreamer::kSeekSet) != end)
+		setError (kArchiveStreamFailed, nullptr);
+	currentVersion = savedVersion;
+	return read ? object : nullptr;
+}
+
+int32 CmOffsetArchive::getClassVersion (const char8* className)
+{
+	if (writing || !className || !classTable)
+		return 0;
+	for (int32 i = 0; i < classTable->getCount (); i++)
+	{
+		const UClassEntry& entry = classTable->at (i);
+		if (entry.classRecord && FObject::isEqualClassName (entry.classRecord->getClassName (), className))
+			return entry.version;
+	}
+	return 0;
+}
+
+bool CmOffsetArchive::retainObject (CmObject* object)
+{
+	if (writing || !object || !objectTable)
+		return false;
+	for (int32 i = objectTable->getCount () - 1; i >= 0; i--)
+	{
+		UObjectEntry& entry = objectTable->at (i);
+		if (entry.object == object)
+		{
+			// The count cannot hold more; the caller keeps its reference.
+			if (entry.references == UINT16_MAX)
+				return false;
+			entry.references++;
+			return true;
+		}
+	}
+	return false;
+}
+
+//------------------------------------------------------------------------------
+// Archive files
+
+const FFileType& getArchiveFileType ()
+{
+	static const FFileType type (u"Zelmorith BIN File", u"DATA", u"bin", u"bin", nullptr, nullptr);
+	return type;
+}
+
+namespace {
+
+// The path of an archive file in a default folder, with its extension; null
+// when the folder is not there (or, with create, cannot be made). The caller
+// releases the path.
+FNPath* newArchivePath (const char16* name, FNPath::DefaultFolder folder, bool create)
+{
+	FNPath* path = new (std::nothrow) FNPath (FPath::kFile);
+	if (!path)
+		return nullptr;
+	path->setName (name);
+	if (!path->setDefaultFolder (folder, nullptr, create))
+	{
+		path->release ();
+		return nullptr;
+	}
+	path->setFileType (getArchiveFileType ());
+	path->appendExtension (false);
+	return path;
+}
+
+} // namespace
+
+bool writeObjectToFile (const char16* name, CmObject* object)
+{
+	if (!object)
+		return false;
+	TRefHolder<FNPath> path (newArchivePath (name, FNPath::kApplicationDataFolder, true), false);
+	if (!path)
+		return false;
+	FStream* stream = nativeFileSystem->createFile (path, kOpenWrite, nullptr);
+	if (!stream)
+		return false;
+
+	bool written;
+	{
+		CmOffsetArchive archive (stream, true, nullptr);
+		written = object->writeToStream (archive) && archive.getError () == 0;
+	}
+	// The file stream keeps the first failed write (a full disk).
+	if (stream->isKindOf (FFileStream::classID (), true) && static_cast<FFileStream*> (stream)->hasError ())
+		written = false;
+	nativeFileSystem->closeStream (stream);
+	if (!written)
+		nativeFileSystem->deleteFile (path);
+	return written;
+}
+
+bool readObjectFromFile (const char16* name, CmObject* object, const CmClassAllowList& allowed)
+{
+	if (!object)
+		return false;
+	FStream* stream = nullptr;
+	for (FNPath::DefaultFolder folder : {FNPath::kApplicationDataFolder, FNPath::kApplicationFolder})
+	{
+		TRefHolder<FNPath> path (newArchivePath (name, folder, false), false);
+		if (path && (stream = nativeFileSystem->openStream (path, kOpenRead, nullptr)))
+			break;
+	}
+	if (!stream)
+		return false;
+
+	bool read;
+	{
+		CmOffsetArchive archive (stream, false, nullptr);
+		archive.setAllowList (&allowed);
+		read = object->readFromStream (archive);
+	}
+	nativeFileSystem->closeStream (stream);
+	return read;
+}
+
+bool archiveFileExists (const char16* name)
+{
+	TRefHolder<FNPath> path (newArchivePath (name, FNPath::kApplicationDataFolder, false), false);
+	return path && nativeFileSystem->exists (path);
+}
+
+bool removeArchiveFile (const char16* name)
+{
+	TRefHolder<FNPath> path (newArchivePath (name, FNPath::kApplicationDataFolder, false), false);
+	return path && nativeFileSystem->deleteFile (path);
+}
+
+bool renameArchiveFile (const char16* name, const char16* newName)
+{
+	TRefHolder<FNPath> path (newArchivePath (name, FNPath::kApplicationDataFolder, false), false);
+	TRefHolder<FNPath> target (newArchivePath (newName, FNPath::kApplicationDataFolder, false), false);
+	if (!path || !target)
+		return false;
+	return nativeFileSystem->rename (path, target->getName ().text16 ());
+}
+
+//------------------------------------------------------------------------------
+// Archive procedures
+
+namespace {
+
+TLinkedList<ArchiveProcedure>& archiveProcedures ()
+{
+	static TLinkedList<ArchiveProcedure> procedures;
+	return procedures;
+}
+
+} // namespace
+
+void addArchiveProcedure (ArchiveProcedure procedure)
+{
+	archiveProcedures ().add (procedure);
+}
+
+void runArchiveProcedures ()
+{
+	TIterator<ArchiveProcedure>* it = archiveProcedures ().newIterator ();
+	if (!it)
+		return;
+	while (!it->done ())
+		if (ArchiveProcedure procedure = it->next ())
+			procedure ();
+	delete it;
+}
