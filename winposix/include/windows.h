@@ -13,3 +13,4 @@
 #include "winposix/winfile.h"
 #include "winposix/winsysinfo.h"
 #include "winposix/wingdi.h"
+#include "winposix/winreg.h"

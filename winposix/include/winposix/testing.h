@@ -80,3 +80,41 @@ namespace winposix::testing {
 void setCycleCounterSource (unsigned long long (*source) ());
 
 } // namespace winposix::testing
+
+// Registry, shell and the machine's names.
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace winposix::testing {
+
+// The registry store file in use: <application data>/winposix/registry, under
+// the private root when one is set.
+std::string registryFile ();
+
+// GetComputerNameW answers name (as given, not cut or upper-cased); null goes
+// back to the machine's own name.
+void setComputerName (const char16_t* name);
+
+// What ShellExecuteW was asked, and the argument vector it would run (empty
+// when it found nothing to run).
+struct ShellOpenRequest
+{
+	std::u16string verb;
+	std::u16string file;
+	std::u16string parameters;
+	std::u16string directory;
+	int show = 0;
+	std::vector<std::string> command;
+};
+
+// From now on ShellExecuteW starts nothing: it records each request and
+// answers result (above 32 is success), or what handler answers when one is
+// given (it runs on the calling thread). Requests that fail before a program
+// is chosen (a missing file) are answered as usual and not recorded.
+void interceptShellOpens (INT_PTR result = 42, std::function<INT_PTR (const ShellOpenRequest&)> handler = {});
+// Starts programs for real again and forgets the recorded requests.
+void stopInterceptingShellOpens ();
+std::vector<ShellOpenRequest> shellOpenRequests ();
+
+} // namespace winposix::testing
