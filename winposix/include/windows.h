@@ -11,3 +11,7 @@
 #include "winposix/wintime.h"
 #include "winposix/winmodule.h"
 #include "winposix/winfile.h"
+#include "winposix/windef.h"
+#include "winposix/winuser.h"
+#include "winposix/wininput.h"
+#include "winposix/winpaint.h"
