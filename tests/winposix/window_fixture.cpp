@@ -252,6 +252,33 @@ void drain ()
 			ValidateRect (msg.hwnd, nullptr);
 }
 
+GuiThread::GuiThread (std::function<void ()> setup)
+{
+	HANDLE ready = CreateEventW (nullptr, TRUE, FALSE, nullptr);
+	thread_ = std::thread ([this, setup, ready] {
+		MSG first;
+		PeekMessageW (&first, nullptr, 0, 0, PM_NOREMOVE);  // the queue exists before anyone posts
+		if (setup)
+			setup ();
+		id_ = GetCurrentThreadId ();
+		SetEvent (ready);
+		MSG msg;
+		while (GetMessageW (&msg, nullptr, 0, 0) > 0)
+		{
+			TranslateMessage (&msg);
+			DispatchMessageW (&msg);
+		}
+	});
+	WaitForSingleObject (ready, patience);
+	CloseHandle (ready);
+}
+
+GuiThread::~GuiThread ()
+{
+	PostThreadMessageW (id_, WM_QUIT, 0, 0);
+	thread_.join ();
+}
+
 void WindowTest::SetUp ()
 {
 	registerRecordingClasses ();

@@ -15,6 +15,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace wintest {
@@ -79,5 +80,21 @@ protected:
 
 // Long enough for anything that is meant to happen; only reached on a fault.
 constexpr DWORD patience = 5000;
+
+// A thread with a message loop of its own. setup runs on it first (to make its
+// windows); the loop dispatches until WM_QUIT, which the destructor posts.
+class GuiThread
+{
+public:
+	explicit GuiThread (std::function<void ()> setup);
+	~GuiThread ();
+	GuiThread (const GuiThread&) = delete;
+	GuiThread& operator= (const GuiThread&) = delete;
+	DWORD id () const { return id_; }
+
+private:
+	std::thread thread_;
+	DWORD id_ = 0;
+};
 
 } // namespace wintest

@@ -130,7 +130,8 @@ UINT scanFromKey (UINT key, bool extended)
 		{
 			if (!found)
 				found = &k;
-			if (extended && (k.scan & 0xE000))
+			// Enter is the main key; the keypad's Enter is only its extended form.
+			if (extended && (k.scan & 0xE000) && key != VK_RETURN)
 				return k.scan;
 		}
 	return found ? found->scan : 0;

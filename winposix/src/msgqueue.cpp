@@ -371,8 +371,9 @@ LRESULT SendMessageW (HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 	other->sent.push_back (sent);
 	wakeQueue (*other, QS_SENDMESSAGE);
 	// While waiting, this thread handles what is sent to it (the target may
-	// send back to it from inside the message).
-	while (!sent->done)
+	// send back to it from inside the message). What arrived before the answer
+	// is handled before the answer is returned.
+	for (;;)
 	{
 		if (!me->sent.empty ())
 		{
@@ -383,9 +384,10 @@ LRESULT SendMessageW (HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 			lock.lock ();
 			continue;
 		}
+		if (sent->done)
+			return sent->result;
 		me->wake.wait (lock.native ());
 	}
-	return sent->result;
 }
 
 LRESULT SendMessageA (HWND window, UINT message, WPARAM wParam, LPARAM lParam)

@@ -338,14 +338,12 @@ LRESULT DefWindowProcW (HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 		return 0;
 	case WM_NCLBUTTONDOWN:
 	{
-		POINT p {GET_X_LPARAM (lParam), GET_Y_LPARAM (lParam)};
 		if (wParam == HTCAPTION)
 			SendMessageW (window, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, lParam);
 		else if (wParam >= HTLEFT && wParam <= HTBOTTOMRIGHT)
 			SendMessageW (window, WM_SYSCOMMAND, SC_SIZE | (wParam - HTLEFT + WMSZ_LEFT), lParam);
 		else if (wParam == HTCLOSE || wParam == HTMINBUTTON || wParam == HTMAXBUTTON)
 			trackCaptionButton (window, static_cast<LRESULT> (wParam));
-		(void) p;
 		return 0;
 	}
 	case WM_NCLBUTTONDBLCLK:

@@ -132,6 +132,21 @@ void activateWindow (HWND target, int how, bool bringToTop, DWORD threadIfNull)
 	SendMessageW (target, WM_NCACTIVATE, TRUE, 0);
 	HWND previous = oldActive ? oldActive : otherActive;
 	SendMessageW (target, WM_ACTIVATE, MAKEWPARAM (how, minimized ? 1 : 0), reinterpret_cast<LPARAM> (previous));
+	// The focus comes only from the default procedure; what stayed behind in a
+	// window that lost activation is dropped.
+	HWND stale = nullptr;
+	{
+		UserLock lock;
+		ThreadQueue* tq = queueOf (targetThread);
+		Window* f = tq ? lookupWindow (tq->focus) : nullptr;
+		if (f && rootOf (f)->handle != target && tq->active == target)
+		{
+			stale = tq->focus;
+			tq->focus = nullptr;
+		}
+	}
+	if (stale)
+		SendMessageW (stale, WM_KILLFOCUS, 0, 0);
 }
 
 void windowLeaving (HWND window, bool minimizedOnly)

@@ -172,12 +172,7 @@ LRESULT CALLBACK mdiClientProc (HWND window, UINT message, WPARAM wParam, LPARAM
 		if (HWND active = activeChild (window); active && IsZoomed (active))
 		{
 			// The maximized child keeps filling the client area.
-			MINMAXINFO mmi {};
-			{
-				UserLock lock;
-				if (Window* w = lookupWindow (active))
-					mmi = defaultMinMaxInfo (w);
-			}
+			MINMAXINFO mmi = queryMinMaxInfo (active);
 			SetWindowPos (active, nullptr, mmi.ptMaxPosition.x, mmi.ptMaxPosition.y, mmi.ptMaxSize.x, mmi.ptMaxSize.y,
 			              SWP_NOZORDER | SWP_NOACTIVATE);
 		}
@@ -234,6 +229,23 @@ LRESULT DefMDIChildProcW (HWND window, UINT message, WPARAM wParam, LPARAM lPara
 	switch (message)
 	{
 	case WM_CHILDACTIVATE: activateChild (client, window); return 0;
+	case WM_GETMINMAXINFO:
+	{
+		// Maximized, the whole frame and caption lie outside the client's area:
+		// the frame window shows the child's caption in its place.
+		DefWindowProcW (window, message, wParam, lParam);
+		auto* mmi = reinterpret_cast<MINMAXINFO*> (lParam);
+		RECT area {0, 0, 0, 0};
+		GetClientRect (client, &area);
+		RECT frame = area;
+		AdjustWindowRectEx (&frame, static_cast<DWORD> (GetWindowLongW (window, GWL_STYLE)), FALSE,
+		                    static_cast<DWORD> (GetWindowLongW (window, GWL_EXSTYLE)));
+		mmi->ptMaxPosition = {frame.left, frame.top};
+		mmi->ptMaxSize = {frame.right - frame.left, frame.bottom - frame.top};
+		mmi->ptMaxTrackSize.x = std::max (mmi->ptMaxTrackSize.x, mmi->ptMaxSize.x);
+		mmi->ptMaxTrackSize.y = std::max (mmi->ptMaxTrackSize.y, mmi->ptMaxSize.y);
+		return 0;
+	}
 	case WM_CLOSE: SendMessageW (client, WM_MDIDESTROY, reinterpret_cast<WPARAM> (window), 0); return 0;
 	case WM_SETFOCUS:
 		if (activeChild (client) != window)
