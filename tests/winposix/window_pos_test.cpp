@@ -347,6 +347,10 @@ TEST_F (WindowTest, WindowFromPointFindsTheDeepestVisibleEnabledWindow)
 	EXPECT_EQ (WindowFromPoint ({50, 250}), back) << "a disabled child lets its parent answer";
 	EXPECT_EQ (WindowFromPoint ({350, 350}), front);
 	EXPECT_EQ (WindowFromPoint ({600, 600}), nullptr);
+	HWND feedback = createWindow ("feedback", WS_POPUP | WS_VISIBLE, at (40, 40, 20, 20), nullptr,
+	                              WS_EX_TOPMOST | WS_EX_TRANSPARENT | WS_EX_TOOLWINDOW | WS_EX_LAYERED | WS_EX_NOACTIVATE);
+	ASSERT_EQ (winposix::testing::topLevelWindows ().front (), feedback);
+	EXPECT_EQ (WindowFromPoint ({50, 50}), child) << "a transparent layered window lets the pointer through";
 	SetWindowPos (back, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 	EXPECT_EQ (WindowFromPoint ({350, 350}), back);
 }

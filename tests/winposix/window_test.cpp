@@ -535,7 +535,11 @@ TEST_F (WindowTest, MessageOnlyParentHidesAWindowUntilItComesBack)
 	ASSERT_TRUE (IsWindowVisible (view));
 	EXPECT_EQ (SetParent (view, HWND_MESSAGE), host);
 	EXPECT_FALSE (IsWindowVisible (view));
-	EXPECT_NE (GetAncestor (view, GA_PARENT), GetDesktopWindow ());
+	HWND root = GetAncestor (view, GA_PARENT);
+	EXPECT_NE (root, GetDesktopWindow ());
+	EXPECT_TRUE (IsWindow (root)) << "the message-only windows' root";
+	EXPECT_FALSE (DestroyWindow (root));
+	EXPECT_FALSE (DestroyWindow (GetDesktopWindow ()));
 	EXPECT_FALSE (IsChild (host, view));
 	for (HWND h : winposix::testing::topLevelWindows ())
 		EXPECT_NE (h, view);

@@ -75,17 +75,17 @@ void Region::add (const RECT& r)
 {
 	if (rectEmpty (r))
 		return;
-	std::vector<RECT> pieces {r};
+	std::vector<RECT> fragments {r};
 	for (const RECT& own : rects_)
 	{
 		std::vector<RECT> rest;
-		for (const RECT& piece : pieces)
-			appendOutside (piece, own, rest);
-		pieces.swap (rest);
-		if (pieces.empty ())
+		for (const RECT& fragment : fragments)
+			appendOutside (fragment, own, rest);
+		fragments.swap (rest);
+		if (fragments.empty ())
 			return;
 	}
-	rects_.insert (rects_.end (), pieces.begin (), pieces.end ());
+	rects_.insert (rects_.end (), fragments.begin (), fragments.end ());
 }
 
 void Region::subtract (const RECT& r)

@@ -95,6 +95,7 @@ Window::Window () = default;
 Window::~Window () = default;
 
 bool Window::isDesktop () const { return this == &table ().desktopWindow; }
+bool Window::isRoot () const { return isDesktop () || this == &table ().messageWindow; }
 bool Window::isTopLevel () const { return parent == &table ().desktopWindow || parent == &table ().messageWindow; }
 
 Window& desktop () { return table ().desktopWindow; }
@@ -107,6 +108,8 @@ Window* lookupWindow (HWND handle)
 		return nullptr;
 	if (handle == t.desktopWindow.handle)
 		return &t.desktopWindow;
+	if (handle == t.messageWindow.handle)
+		return &t.messageWindow;
 	auto it = t.windows.find (reinterpret_cast<uintptr_t> (handle));
 	return it == t.windows.end () ? nullptr : it->second.get ();
 }
@@ -122,8 +125,11 @@ Window* findWindow (HWND handle)
 std::shared_ptr<Window> retainWindow (HWND handle)
 {
 	WindowTable& t = table ();
+	// The two roots live as long as the process.
 	if (handle && handle == t.desktopWindow.handle)
 		return std::shared_ptr<Window> (&t.desktopWindow, [] (Window*) {});
+	if (handle && handle == t.messageWindow.handle)
+		return std::shared_ptr<Window> (&t.messageWindow, [] (Window*) {});
 	auto it = handle ? t.windows.find (reinterpret_cast<uintptr_t> (handle)) : t.windows.end ();
 	if (it == t.windows.end ())
 	{
@@ -556,7 +562,7 @@ BOOL DestroyWindow (HWND window)
 	{
 		UserLock lock;
 		Window* w = findWindow (window);
-		if (!w || w->isDesktop ())
+		if (!w || w->isRoot ())
 			return FALSE;
 		if (w->threadId != GetCurrentThreadId ())
 		{
@@ -835,7 +841,7 @@ HWND SetParent (HWND window, HWND parent)
 	{
 		UserLock lock;
 		Window* w = findWindow (window);
-		if (!w || w->isDesktop ())
+		if (!w || w->isRoot ())
 			return nullptr;
 		Window* target;
 		if (parent == HWND_MESSAGE)
@@ -873,7 +879,7 @@ HWND GetAncestor (HWND window, UINT flags)
 {
 	UserLock lock;
 	Window* w = findWindow (window);
-	if (!w || w->isDesktop ())
+	if (!w || w->isRoot ())
 		return nullptr;
 	switch (flags)
 	{

@@ -127,6 +127,7 @@ struct Window
 	bool isChild () const { return (style & WS_CHILD) != 0; }
 	bool isTopLevel () const;
 	bool isDesktop () const;
+	bool isRoot () const;  // the desktop or the message-only windows' root
 };
 
 // Under the lock. The live window behind a handle (not the desktop for a null

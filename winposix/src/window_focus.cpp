@@ -251,7 +251,7 @@ BOOL SetForegroundWindow (HWND window)
 	{
 		UserLock lock;
 		Window* w = findWindow (window);
-		if (!w || w->isDesktop ())
+		if (!w || w->isRoot ())
 			return FALSE;
 		Window* r = rootOf (w);
 		if (r->parent != &desktop ())

@@ -228,6 +228,9 @@ HWND searchSiblings (const std::vector<HWND>& siblings, POINT pt, LRESULT* hit, 
 			Window* w = lookupWindow (h);
 			if (!w || !(w->style & WS_VISIBLE) || !rectContains (screenWindowRect (w), pt))
 				continue;
+			// A transparent layered window lets the pointer through to what lies beneath.
+			if ((w->exStyle & (WS_EX_LAYERED | WS_EX_TRANSPARENT)) == (WS_EX_LAYERED | WS_EX_TRANSPARENT))
+				continue;
 			disabled = (w->style & WS_DISABLED) != 0;
 			disabledChild = disabled && w->isChild ();
 			mine = w->threadId == me;
@@ -448,7 +451,7 @@ BOOL SetWindowPos (HWND window, HWND insertAfter, int x, int y, int cx, int cy, 
 	{
 		UserLock lock;
 		w = retainWindow (window);
-		if (!w || w->isDesktop ())
+		if (!w || w->isRoot ())
 			return FALSE;
 		if (!(flags & SWP_NOZORDER) && insertAfter && insertAfter != HWND_TOP && insertAfter != HWND_BOTTOM &&
 		    insertAfter != HWND_TOPMOST && insertAfter != HWND_NOTOPMOST)
@@ -679,7 +682,7 @@ BOOL ShowWindow (HWND window, int command)
 	{
 		UserLock lock;
 		Window* w = findWindow (window);
-		if (!w || w->isDesktop ())
+		if (!w || w->isRoot ())
 			return FALSE;
 		wasVisible = (w->style & WS_VISIBLE) != 0;
 		minimized = (w->style & WS_MINIMIZE) != 0;

@@ -624,8 +624,8 @@ WINPOSIX_API BOOL ScreenToClient (HWND window, LPPOINT point);
 // word and the vertical one in its high word.
 WINPOSIX_API int MapWindowPoints (HWND from, HWND to, LPPOINT points, UINT count);
 // The deepest visible, enabled window under the point; a window of the calling
-// thread that answers WM_NCHITTEST with HTTRANSPARENT lets the windows beneath
-// it answer instead.
+// thread that answers WM_NCHITTEST with HTTRANSPARENT, and any layered window
+// with WS_EX_TRANSPARENT, lets the windows beneath it answer instead.
 WINPOSIX_API HWND WindowFromPoint (POINT point);
 
 #define SM_CXSCREEN 0
@@ -795,7 +795,8 @@ WINPOSIX_API BOOL KillTimer (HWND window, UINT_PTR id);
 // with. Activating sends WM_ACTIVATEAPP to every top-level window of the
 // threads losing and gaining the foreground (hidden ones too), WM_NCACTIVATE
 // and WM_ACTIVATE to the windows losing and gaining activation. The focus moves
-// on activation only through DefWindowProcW (WM_ACTIVATE).
+// on activation only through DefWindowProcW (WM_ACTIVATE); a focus left behind
+// in a window that lost activation is dropped (WM_KILLFOCUS).
 WINPOSIX_API HWND SetActiveWindow (HWND window);
 WINPOSIX_API HWND GetActiveWindow ();
 // Does not show a hidden window.
