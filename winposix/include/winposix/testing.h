@@ -118,3 +118,54 @@ void stopInterceptingShellOpens ();
 std::vector<ShellOpenRequest> shellOpenRequests ();
 
 } // namespace winposix::testing
+
+// The window system: the windows there are, their pixels, and input as a user
+// would give it. Input goes through SendInput; the messages it makes wait in
+// the queues until the threads take them.
+#include "winposix/winuser.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace winposix::testing {
+
+// Top-level windows of the process, front to back, hidden ones too;
+// message-only windows are not listed.
+std::vector<HWND> topLevelWindows ();
+
+// A window's client area as 0xAARRGGBB pixels, rows top-down, with its visible
+// child windows over it; false for a stale handle.
+bool readWindowPixels (HWND window, std::vector<uint32_t>& pixels, int& width, int& height);
+// One pixel of the client area (with the children over it); 0 outside.
+uint32_t windowPixel (HWND window, int x, int y);
+
+enum class MouseButton
+{
+	left,
+	right,
+	middle
+};
+
+// The pointer to a screen point (a move, as SetCursorPos).
+void moveMouseTo (int x, int y);
+// Physical buttons: with swapped buttons the left one gives right-button messages.
+void pressMouseButton (MouseButton button);
+void releaseMouseButton (MouseButton button);
+// Move there, press and release.
+void clickAt (int x, int y, MouseButton button = MouseButton::left);
+void turnMouseWheel (int delta);
+void setMouseButtonsSwapped (bool swapped);
+
+// Keys by virtual key (left keys for VK_SHIFT, VK_CONTROL, VK_MENU); extended
+// marks the right-hand and dedicated keys (right Ctrl, keypad Enter, ...).
+void pressKey (UINT virtualKey, bool extended = false);
+void releaseKey (UINT virtualKey, bool extended = false);
+void typeKey (UINT virtualKey, bool extended = false);
+// Characters without keys (VK_PACKET), as an input method gives them.
+void typeText (const char16_t* text);
+
+// The user turns to another program: the foreground thread loses activation
+// and focus (WM_NCACTIVATE, WM_ACTIVATE, WM_KILLFOCUS, WM_ACTIVATEAPP).
+void activateOtherApplication ();
+
+} // namespace winposix::testing
