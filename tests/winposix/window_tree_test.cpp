@@ -17,7 +17,7 @@ const std::initializer_list<UINT> watched = {
 	WM_PARENTNOTIFY, WM_CHILDACTIVATE, WM_QUIT,
 };
 
-class Shell : public WindowTest
+class WindowShell : public WindowTest
 {
 protected:
 	void SetUp () override
@@ -29,7 +29,7 @@ protected:
 
 } // namespace
 
-TEST_F (Shell, WindowTreeLivesThroughItsMessagesInOrder)
+TEST_F (WindowShell, WindowTreeLivesThroughItsMessagesInOrder)
 {
 	// The frame: an overlapped window whose MDI client comes with its WM_CREATE.
 	HWND client = nullptr;
