@@ -169,3 +169,20 @@ void typeText (const char16_t* text);
 void activateOtherApplication ();
 
 } // namespace winposix::testing
+
+// Host names (Winsock).
+namespace winposix::testing {
+
+// gethostname reports name in place of this machine's name; null gives the
+// machine's name back. While no address is given for it (addHostAddress) the
+// name resolves to 127.0.0.1.
+void setHostName (const char* name);
+// Makes name (compared without regard to case) resolve to a loopback address
+// such as "127.0.0.2", after any addresses it was given before, and that
+// address resolve back to the first name given it. Answers false, changing
+// nothing, for an address outside 127.0.0.0/8 or a text that is no address.
+bool addHostAddress (const char* name, const char* loopbackAddress);
+// Forgets every name given to addHostAddress.
+void clearHostAddresses ();
+
+} // namespace winposix::testing
