@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <ctime>
+#include <thread>
 
 namespace testing_ = winposix::testing;
 
@@ -77,7 +79,7 @@ TEST_F (TestClock, DrivesTickCountAndTimeGetTimeButNotThePerformanceCounter)
 
 	LARGE_INTEGER first, second;
 	QueryPerformanceCounter (&first);
-	Sleep (2);
+	std::this_thread::sleep_for (std::chrono::milliseconds (2));
 	QueryPerformanceCounter (&second);
 	EXPECT_GT (second.QuadPart, first.QuadPart);
 	EXPECT_EQ (GetTickCount (), 1000u) << "the test clock stands still";
@@ -85,6 +87,28 @@ TEST_F (TestClock, DrivesTickCountAndTimeGetTimeButNotThePerformanceCounter)
 	testing_::advanceTestClock (250);
 	EXPECT_EQ (GetTickCount (), 1250u);
 	EXPECT_EQ (timeGetTime (), 1250u);
+}
+
+TEST_F (TestClock, SleepMovesItInsteadOfWaiting)
+{
+	testing_::useTestClock (1000);
+	LARGE_INTEGER before, after, frequency;
+	QueryPerformanceFrequency (&frequency);
+	QueryPerformanceCounter (&before);
+	Sleep (60000);
+	QueryPerformanceCounter (&after);
+	EXPECT_EQ (GetTickCount (), 61000u);
+	EXPECT_LT (after.QuadPart - before.QuadPart, frequency.QuadPart * 10) << "no real minute passed";
+
+	// A busy wait on the tick count ends.
+	DWORD deadline = GetTickCount () + 100;
+	int rounds = 0;
+	while (static_cast<LONG> (GetTickCount () - deadline) < 0 && rounds < 1000)
+	{
+		Sleep (5);
+		rounds++;
+	}
+	EXPECT_EQ (rounds, 20);
 }
 
 TEST_F (TestClock, WrapsAfterTwoToTheThirtySecondMilliseconds)

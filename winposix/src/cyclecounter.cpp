@@ -25,7 +25,7 @@ unsigned long long processorCycles ()
 
 } // namespace
 
-unsigned long long __rdtsc ()
+unsigned long long winposix_readCycleCounter ()
 {
 	auto source = cycleSource.load (std::memory_order_acquire);
 	return source ? source () : processorCycles ();

@@ -1,6 +1,7 @@
 // Threads on pthreads, priorities, affinity, the thread snapshot, the
 // debugger's thread-naming record and COM initialisation per thread.
 
+#include "clock.h"
 #include "sync.h"
 #include "sysinfo.h"
 
@@ -581,6 +582,13 @@ DWORD_PTR SetThreadAffinityMask (HANDLE thread, DWORD_PTR mask)
 
 void Sleep (DWORD milliseconds)
 {
+	// On the test clock a sleep moves the clock instead of waiting, so that
+	// loops waiting for the tick count to reach a value come to an end.
+	if (milliseconds != INFINITE && winposix::sleepOnTestClock (milliseconds))
+	{
+		sched_yield ();
+		return;
+	}
 	if (milliseconds == 0)
 	{
 		sched_yield ();

@@ -1,5 +1,7 @@
 // The performance counter and the millisecond timers, with the test clock.
 
+#include "clock.h"
+
 #include "windows.h"
 #include "winposix/testing.h"
 
@@ -11,6 +13,13 @@ namespace {
 std::atomic<bool> counterAvailable {true};
 std::atomic<bool> testClockOn {false};
 std::atomic<DWORD> testClockNow {0};
+std::atomic<void (*) ()> clockListener {nullptr};
+
+void clockChanged ()
+{
+	if (auto listener = clockListener.load ())
+		listener ();
+}
 
 constexpr LONGLONG counterFrequency = 10000000;  // ticks per second, as the usual platform counter
 
@@ -50,16 +59,41 @@ BOOL QueryPerformanceFrequency (LARGE_INTEGER* frequency)
 DWORD GetTickCount () { return milliseconds (); }
 DWORD timeGetTime () { return milliseconds (); }
 
+namespace winposix {
+
+bool testClockActive () { return testClockOn.load (std::memory_order_acquire); }
+void setClockListener (void (*listener) ()) { clockListener = listener; }
+
+bool sleepOnTestClock (DWORD ms)
+{
+	if (!testClockActive ())
+		return false;
+	testing::advanceTestClock (ms);
+	return true;
+}
+
+} // namespace winposix
+
 namespace winposix::testing {
 
 void useTestClock (DWORD startMilliseconds)
 {
 	testClockNow = startMilliseconds;
 	testClockOn = true;
+	clockChanged ();
 }
 
-void advanceTestClock (DWORD ms) { testClockNow.fetch_add (ms); }
-void useRealClock () { testClockOn = false; }
+void advanceTestClock (DWORD ms)
+{
+	testClockNow.fetch_add (ms);
+	clockChanged ();
+}
+
+void useRealClock ()
+{
+	testClockOn = false;
+	clockChanged ();
+}
 void setPerformanceCounterAvailable (bool available) { counterAvailable = available; }
 
 } // namespace winposix::testing

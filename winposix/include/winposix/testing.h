@@ -80,3 +80,109 @@ namespace winposix::testing {
 void setCycleCounterSource (unsigned long long (*source) ());
 
 } // namespace winposix::testing
+
+// Registry, shell and the machine's names.
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace winposix::testing {
+
+// The registry store file in use: <application data>/winposix/registry, under
+// the private root when one is set.
+std::string registryFile ();
+
+// GetComputerNameW answers name (as given, not cut or upper-cased); null goes
+// back to the machine's own name.
+void setComputerName (const char16_t* name);
+
+// What ShellExecuteW was asked, and the argument vector it would run (empty
+// when it found nothing to run).
+struct ShellOpenRequest
+{
+	std::u16string verb;
+	std::u16string file;
+	std::u16string parameters;
+	std::u16string directory;
+	int show = 0;
+	std::vector<std::string> command;
+};
+
+// From now on ShellExecuteW starts nothing: it records each request and
+// answers result (above 32 is success), or what handler answers when one is
+// given (it runs on the calling thread). Requests that fail before a program
+// is chosen (a missing file) are answered as usual and not recorded.
+void interceptShellOpens (INT_PTR result = 42, std::function<INT_PTR (const ShellOpenRequest&)> handler = {});
+// Starts programs for real again and forgets the recorded requests.
+void stopInterceptingShellOpens ();
+std::vector<ShellOpenRequest> shellOpenRequests ();
+
+} // namespace winposix::testing
+
+// The window system: the windows there are, their pixels, and input as a user
+// would give it. Input goes through SendInput; the messages it makes wait in
+// the queues until the threads take them.
+#include "winposix/winuser.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace winposix::testing {
+
+// Top-level windows of the process, front to back, hidden ones too;
+// message-only windows are not listed.
+std::vector<HWND> topLevelWindows ();
+
+// A window's client area as 0xAARRGGBB pixels, rows top-down, with its visible
+// child windows over it; false for a stale handle.
+bool readWindowPixels (HWND window, std::vector<uint32_t>& pixels, int& width, int& height);
+// One pixel of the client area (with the children over it); 0 outside.
+uint32_t windowPixel (HWND window, int x, int y);
+
+enum class MouseButton
+{
+	left,
+	right,
+	middle
+};
+
+// The pointer to a screen point (a move, as SetCursorPos).
+void moveMouseTo (int x, int y);
+// Physical buttons: with swapped buttons the left one gives right-button messages.
+void pressMouseButton (MouseButton button);
+void releaseMouseButton (MouseButton button);
+// Move there, press and release.
+void clickAt (int x, int y, MouseButton button = MouseButton::left);
+void turnMouseWheel (int delta);
+void setMouseButtonsSwapped (bool swapped);
+
+// Keys by virtual key (left keys for VK_SHIFT, VK_CONTROL, VK_MENU); extended
+// marks the right-hand and dedicated keys (right Ctrl, keypad Enter, ...).
+void pressKey (UINT virtualKey, bool extended = false);
+void releaseKey (UINT virtualKey, bool extended = false);
+void typeKey (UINT virtualKey, bool extended = false);
+// Characters without keys (VK_PACKET), as an input method gives them.
+void typeText (const char16_t* text);
+
+// The user turns to another program: the foreground thread loses activation
+// and focus (WM_NCACTIVATE, WM_ACTIVATE, WM_KILLFOCUS, WM_ACTIVATEAPP).
+void activateOtherApplication ();
+
+} // namespace winposix::testing
+
+// Host names (Winsock).
+namespace winposix::testing {
+
+// gethostname reports name in place of this machine's name; null gives the
+// machine's name back. While no address is given for it (addHostAddress) the
+// name resolves to 127.0.0.1.
+void setHostName (const char* name);
+// Makes name (compared without regard to case) resolve to a loopback address
+// such as "127.0.0.2", after any addresses it was given before, and that
+// address resolve back to the first name given it. Answers false, changing
+// nothing, for an address outside 127.0.0.0/8 or a text that is no address.
+bool addHostAddress (const char* name, const char* loopbackAddress);
+// Forgets every name given to addHostAddress.
+void clearHostAddresses ();
+
+} // namespace winposix::testing

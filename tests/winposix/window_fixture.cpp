@@ -1,0 +1,307 @@
+#include "window_fixture.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace wintest {
+
+const char* messageName (UINT message)
+{
+	static const std::map<UINT, const char*> names = {
+		{WM_CREATE, "WM_CREATE"},
+		{WM_DESTROY, "WM_DESTROY"},
+		{WM_MOVE, "WM_MOVE"},
+		{WM_SIZE, "WM_SIZE"},
+		{WM_ACTIVATE, "WM_ACTIVATE"},
+		{WM_SETFOCUS, "WM_SETFOCUS"},
+		{WM_KILLFOCUS, "WM_KILLFOCUS"},
+		{WM_ENABLE, "WM_ENABLE"},
+		{WM_SETTEXT, "WM_SETTEXT"},
+		{WM_GETTEXT, "WM_GETTEXT"},
+		{WM_GETTEXTLENGTH, "WM_GETTEXTLENGTH"},
+		{WM_PAINT, "WM_PAINT"},
+		{WM_CLOSE, "WM_CLOSE"},
+		{WM_QUIT, "WM_QUIT"},
+		{WM_ERASEBKGND, "WM_ERASEBKGND"},
+		{WM_SHOWWINDOW, "WM_SHOWWINDOW"},
+		{WM_ACTIVATEAPP, "WM_ACTIVATEAPP"},
+		{WM_CANCELMODE, "WM_CANCELMODE"},
+		{WM_SETCURSOR, "WM_SETCURSOR"},
+		{WM_MOUSEACTIVATE, "WM_MOUSEACTIVATE"},
+		{WM_CHILDACTIVATE, "WM_CHILDACTIVATE"},
+		{WM_GETMINMAXINFO, "WM_GETMINMAXINFO"},
+		{WM_WINDOWPOSCHANGING, "WM_WINDOWPOSCHANGING"},
+		{WM_WINDOWPOSCHANGED, "WM_WINDOWPOSCHANGED"},
+		{WM_STYLECHANGING, "WM_STYLECHANGING"},
+		{WM_STYLECHANGED, "WM_STYLECHANGED"},
+		{WM_NCCREATE, "WM_NCCREATE"},
+		{WM_NCDESTROY, "WM_NCDESTROY"},
+		{WM_NCCALCSIZE, "WM_NCCALCSIZE"},
+		{WM_NCHITTEST, "WM_NCHITTEST"},
+		{WM_NCACTIVATE, "WM_NCACTIVATE"},
+		{WM_NCMOUSEMOVE, "WM_NCMOUSEMOVE"},
+		{WM_NCLBUTTONDOWN, "WM_NCLBUTTONDOWN"},
+		{WM_NCLBUTTONUP, "WM_NCLBUTTONUP"},
+		{WM_NCLBUTTONDBLCLK, "WM_NCLBUTTONDBLCLK"},
+		{WM_KEYDOWN, "WM_KEYDOWN"},
+		{WM_KEYUP, "WM_KEYUP"},
+		{WM_CHAR, "WM_CHAR"},
+		{WM_SYSKEYDOWN, "WM_SYSKEYDOWN"},
+		{WM_SYSKEYUP, "WM_SYSKEYUP"},
+		{WM_SYSCHAR, "WM_SYSCHAR"},
+		{WM_SYSCOMMAND, "WM_SYSCOMMAND"},
+		{WM_TIMER, "WM_TIMER"},
+		{WM_MOUSEMOVE, "WM_MOUSEMOVE"},
+		{WM_LBUTTONDOWN, "WM_LBUTTONDOWN"},
+		{WM_LBUTTONUP, "WM_LBUTTONUP"},
+		{WM_LBUTTONDBLCLK, "WM_LBUTTONDBLCLK"},
+		{WM_RBUTTONDOWN, "WM_RBUTTONDOWN"},
+		{WM_RBUTTONUP, "WM_RBUTTONUP"},
+		{WM_MBUTTONDOWN, "WM_MBUTTONDOWN"},
+		{WM_MBUTTONUP, "WM_MBUTTONUP"},
+		{WM_MOUSEWHEEL, "WM_MOUSEWHEEL"},
+		{WM_PARENTNOTIFY, "WM_PARENTNOTIFY"},
+		{WM_SIZING, "WM_SIZING"},
+		{WM_MOVING, "WM_MOVING"},
+		{WM_CAPTURECHANGED, "WM_CAPTURECHANGED"},
+		{WM_MDIACTIVATE, "WM_MDIACTIVATE"},
+		{WM_MDIDESTROY, "WM_MDIDESTROY"},
+		{WM_ENTERSIZEMOVE, "WM_ENTERSIZEMOVE"},
+		{WM_EXITSIZEMOVE, "WM_EXITSIZEMOVE"},
+		{WM_MOUSELEAVE, "WM_MOUSELEAVE"},
+		{WM_NCMOUSELEAVE, "WM_NCMOUSELEAVE"},
+		{WM_USER, "WM_USER"},
+		{WM_USER + 1, "WM_USER+1"},
+		{WM_USER + 2, "WM_USER+2"},
+		{WM_USER + 3, "WM_USER+3"},
+	};
+	auto it = names.find (message);
+	if (it != names.end ())
+		return it->second;
+	static thread_local char buffer[16];
+	snprintf (buffer, sizeof (buffer), "0x%04X", message);
+	return buffer;
+}
+
+void MessageLog::record (HWND window, UINT message)
+{
+	std::lock_guard<std::mutex> guard (lock_);
+	auto it = labels_.find (window);
+	entries_.push_back ({it == labels_.end () ? "?" : it->second, message});
+}
+
+std::vector<std::string> MessageLog::take (std::initializer_list<UINT> leaveOut)
+{
+	std::set<UINT> skip (leaveOut);
+	std::lock_guard<std::mutex> guard (lock_);
+	std::vector<std::string> out;
+	for (const Entry& e : entries_)
+		if (!skip.count (e.message))
+			out.push_back (e.window + " " + messageName (e.message));
+	entries_.clear ();
+	return out;
+}
+
+std::vector<std::string> MessageLog::takeOnly (std::initializer_list<UINT> only)
+{
+	std::set<UINT> keep (only);
+	std::lock_guard<std::mutex> guard (lock_);
+	std::vector<std::string> out;
+	for (const Entry& e : entries_)
+		if (keep.count (e.message))
+			out.push_back (e.window + " " + messageName (e.message));
+	entries_.clear ();
+	return out;
+}
+
+void MessageLog::clear ()
+{
+	std::lock_guard<std::mutex> guard (lock_);
+	entries_.clear ();
+}
+
+void MessageLog::label (HWND window, const std::string& name)
+{
+	std::lock_guard<std::mutex> guard (lock_);
+	labels_[window] = name;
+}
+
+std::string MessageLog::labelOf (HWND window)
+{
+	std::lock_guard<std::mutex> guard (lock_);
+	auto it = labels_.find (window);
+	return it == labels_.end () ? "?" : it->second;
+}
+
+MessageLog& messageLog ()
+{
+	static MessageLog* log = new MessageLog;
+	return *log;
+}
+
+namespace {
+
+std::mutex handlerLock;
+std::map<HWND, Handler>& handlers ()
+{
+	static auto* map = new std::map<HWND, Handler>;
+	return *map;
+}
+
+// The window being created on this thread: its label and handler take effect
+// with its first message.
+thread_local std::string nextLabel;
+thread_local Handler nextHandler;
+thread_local bool nextPending = false;
+
+LRESULT handle (HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool mdiChild)
+{
+	if (nextPending)
+	{
+		nextPending = false;
+		messageLog ().label (window, nextLabel);
+		std::lock_guard<std::mutex> guard (handlerLock);
+		if (nextHandler)
+			handlers ()[window] = nextHandler;
+		nextHandler = nullptr;
+	}
+	messageLog ().record (window, message);
+	Handler handler;
+	{
+		std::lock_guard<std::mutex> guard (handlerLock);
+		auto it = handlers ().find (window);
+		if (it != handlers ().end ())
+			handler = it->second;
+	}
+	if (handler)
+		if (std::optional<LRESULT> answer = handler (window, message, wParam, lParam))
+			return *answer;
+	return mdiChild ? DefMDIChildProcW (window, message, wParam, lParam) : DefWindowProcW (window, message, wParam, lParam);
+}
+
+LRESULT CALLBACK recorderProc (HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+	return handle (window, message, wParam, lParam, false);
+}
+
+LRESULT CALLBACK mdiChildProc (HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+	return handle (window, message, wParam, lParam, true);
+}
+
+} // namespace
+
+void registerRecordingClasses ()
+{
+	static std::once_flag once;
+	std::call_once (once, [] {
+		WNDCLASSW wc {};
+		wc.style = CS_DBLCLKS;
+		wc.lpfnWndProc = recorderProc;
+		wc.hbrBackground = reinterpret_cast<HBRUSH> (static_cast<uintptr_t> (COLOR_WINDOW + 1));
+		wc.lpszClassName = u"Recorder";
+		RegisterClassW (&wc);
+		wc.style = 0;
+		wc.hbrBackground = nullptr;
+		wc.lpszClassName = u"RecorderPlain";
+		RegisterClassW (&wc);
+		wc.lpfnWndProc = mdiChildProc;
+		wc.lpszClassName = u"RecorderMdiChild";
+		RegisterClassW (&wc);
+	});
+}
+
+HWND createWindow (const std::string& label, DWORD style, RECT rect, HWND parent, DWORD exStyle, Handler handler,
+                   const char16_t* className, LPVOID param, HMENU menu)
+{
+	registerRecordingClasses ();
+	nextLabel = label;
+	nextHandler = handler;
+	nextPending = true;
+	HWND window = CreateWindowExW (exStyle, className, u"", style, rect.left, rect.top, rect.right - rect.left,
+	                               rect.bottom - rect.top, parent, menu, nullptr, param);
+	nextPending = false;
+	nextHandler = nullptr;
+	return window;
+}
+
+void setHandler (HWND window, Handler handler)
+{
+	std::lock_guard<std::mutex> guard (handlerLock);
+	handlers ()[window] = std::move (handler);
+}
+
+int pump (int limit)
+{
+	int count = 0;
+	MSG msg;
+	while (count < limit && PeekMessageW (&msg, nullptr, 0, 0, PM_REMOVE))
+	{
+		TranslateMessage (&msg);
+		DispatchMessageW (&msg);
+		count++;
+	}
+	return count;
+}
+
+void drain ()
+{
+	MSG msg;
+	for (int i = 0; i < 10000 && PeekMessageW (&msg, nullptr, 0, 0, PM_REMOVE); i++)
+		if (msg.message == WM_PAINT)
+			ValidateRect (msg.hwnd, nullptr);
+}
+
+GuiThread::GuiThread (std::function<void ()> setup)
+{
+	HANDLE ready = CreateEventW (nullptr, TRUE, FALSE, nullptr);
+	thread_ = std::thread ([this, setup, ready] {
+		MSG first;
+		PeekMessageW (&first, nullptr, 0, 0, PM_NOREMOVE);  // the queue exists before anyone posts
+		if (setup)
+			setup ();
+		id_ = GetCurrentThreadId ();
+		SetEvent (ready);
+		MSG msg;
+		while (GetMessageW (&msg, nullptr, 0, 0) > 0)
+		{
+			TranslateMessage (&msg);
+			DispatchMessageW (&msg);
+		}
+	});
+	WaitForSingleObject (ready, patience);
+	CloseHandle (ready);
+}
+
+GuiThread::~GuiThread ()
+{
+	PostThreadMessageW (id_, WM_QUIT, 0, 0);
+	thread_.join ();
+}
+
+void WindowTest::SetUp ()
+{
+	registerRecordingClasses ();
+	winposix::testing::activateOtherApplication ();
+	winposix::testing::useRealClock ();
+	drain ();
+	messageLog ().clear ();
+}
+
+void WindowTest::TearDown ()
+{
+	// Handlers may hold on to the test's locals, which are gone by now.
+	{
+		std::lock_guard<std::mutex> guard (handlerLock);
+		handlers ().clear ();
+	}
+	for (HWND w : winposix::testing::topLevelWindows ())
+		if (GetWindowThreadProcessId (w, nullptr) == GetCurrentThreadId ())
+			DestroyWindow (w);
+	ReleaseCapture ();
+	drain ();
+	winposix::testing::useRealClock ();
+	messageLog ().clear ();
+}
+
+} // namespace wintest

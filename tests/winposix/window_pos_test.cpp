@@ -1,0 +1,449 @@
+// Window and client rectangles, moving and sizing with their messages,
+// showing, minimizing and maximizing, placement, point mapping and the window
+// under a point.
+
+#include "window_fixture.h"
+
+#include <thread>
+
+using namespace wintest;
+using winposix::testing::MouseButton;
+
+namespace {
+
+using Log = std::vector<std::string>;
+
+RECT at (int x, int y, int cx, int cy) { return {x, y, x + cx, y + cy}; }
+
+RECT windowRect (HWND w)
+{
+	RECT r {};
+	GetWindowRect (w, &r);
+	return r;
+}
+
+SIZE clientSize (HWND w)
+{
+	RECT r {};
+	GetClientRect (w, &r);
+	return {r.right, r.bottom};
+}
+
+POINT clientOrigin (HWND w)
+{
+	POINT p {0, 0};
+	ClientToScreen (w, &p);
+	return p;
+}
+
+bool operator== (const RECT& a, const RECT& b)
+{
+	return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+::testing::AssertionResult sameRect (const RECT& actual, const RECT& expected)
+{
+	if (actual == expected)
+		return ::testing::AssertionSuccess ();
+	return ::testing::AssertionFailure () << "(" << actual.left << "," << actual.top << "," << actual.right << ","
+	                                      << actual.bottom << ") instead of (" << expected.left << "," << expected.top
+	                                      << "," << expected.right << "," << expected.bottom << ")";
+}
+
+} // namespace
+
+// ---- Rectangles ------------------------------------------------------------------------------
+
+TEST_F (WindowTest, ClientAreaAgreesWithAdjustWindowRectEx)
+{
+	struct Case
+	{
+		DWORD style;
+		DWORD exStyle;
+	};
+	const Case cases[] = {
+		{WS_OVERLAPPEDWINDOW, 0},
+		{WS_POPUP, 0},
+		{WS_POPUP | WS_BORDER, 0},
+		{WS_POPUP | WS_DLGFRAME, 0},
+		{WS_POPUP | WS_CAPTION | WS_SYSMENU, 0},
+		{WS_POPUP | WS_THICKFRAME, 0},
+		{WS_POPUP | WS_CAPTION | WS_THICKFRAME, WS_EX_TOOLWINDOW},
+		{WS_POPUP | WS_BORDER, WS_EX_CLIENTEDGE},
+		{WS_POPUP, WS_EX_DLGMODALFRAME | WS_EX_STATICEDGE},
+	};
+	for (const Case& c : cases)
+	{
+		HWND w = createWindow ("w", c.style, at (100, 50, 400, 300), nullptr, c.exStyle);
+		ASSERT_NE (w, nullptr);
+		DWORD style = static_cast<DWORD> (GetWindowLongW (w, GWL_STYLE));
+		DWORD exStyle = static_cast<DWORD> (GetWindowLongW (w, GWL_EXSTYLE));
+		POINT origin = clientOrigin (w);
+		SIZE size = clientSize (w);
+		RECT adjusted {origin.x, origin.y, origin.x + size.cx, origin.y + size.cy};
+		AdjustWindowRectEx (&adjusted, style, FALSE, exStyle);
+		EXPECT_TRUE (sameRect (adjusted, windowRect (w))) << std::hex << c.style << " " << c.exStyle;
+		DestroyWindow (w);
+	}
+}
+
+TEST_F (WindowTest, FramesFollowTheSystemMetrics)
+{
+	RECT r {0, 0, 100, 100};
+	AdjustWindowRectEx (&r, WS_OVERLAPPEDWINDOW, FALSE, 0);
+	int frame = GetSystemMetrics (SM_CXFRAME);
+	EXPECT_TRUE (sameRect (r, {-frame, -frame - GetSystemMetrics (SM_CYCAPTION), 100 + frame, 100 + frame}));
+	r = {0, 0, 100, 100};
+	AdjustWindowRectEx (&r, WS_POPUP | WS_CAPTION, TRUE, 0);
+	int dialog = GetSystemMetrics (SM_CXDLGFRAME);
+	EXPECT_TRUE (sameRect (r, {-dialog, -dialog - GetSystemMetrics (SM_CYCAPTION) - GetSystemMetrics (SM_CYMENU),
+	                           100 + dialog, 100 + dialog}));
+
+	// Scroll bars come out of the client area, beyond what AdjustWindowRectEx counts.
+	HWND w = createWindow ("w", WS_POPUP | WS_VSCROLL | WS_HSCROLL, at (0, 0, 200, 100));
+	SIZE size = clientSize (w);
+	EXPECT_EQ (size.cx, 200 - GetSystemMetrics (SM_CXVSCROLL));
+	EXPECT_EQ (size.cy, 100 - GetSystemMetrics (SM_CYHSCROLL));
+	EXPECT_EQ (GetSystemMetrics (SM_CXMAXTRACK), GetSystemMetrics (SM_CXSCREEN) + 2 * frame);
+}
+
+TEST_F (WindowTest, OverlappedWindowsGetACaptionAndDefaultPlaces)
+{
+	HWND w = CreateWindowExW (0, u"Recorder", u"", WS_OVERLAPPED, CW_USEDEFAULT, 0, CW_USEDEFAULT, 0, nullptr, nullptr,
+	                          nullptr, nullptr);
+	ASSERT_NE (w, nullptr);
+	EXPECT_EQ (static_cast<DWORD> (GetWindowLongW (w, GWL_STYLE)) & WS_CAPTION, static_cast<DWORD> (WS_CAPTION));
+	RECT r = windowRect (w);
+	EXPECT_GT (r.right - r.left, 100);
+	EXPECT_GT (r.left, 0);
+	EXPECT_LE (r.right, GetSystemMetrics (SM_CXSCREEN));
+	HWND p = CreateWindowExW (0, u"Recorder", u"", WS_POPUP, CW_USEDEFAULT, 0, CW_USEDEFAULT, 0, nullptr, nullptr,
+	                          nullptr, nullptr);
+	EXPECT_TRUE (sameRect (windowRect (p), {0, 0, 0, 0}));
+}
+
+TEST_F (WindowTest, PointsMapBetweenWindowsAndTheScreen)
+{
+	HWND parent = createWindow ("parent", WS_POPUP | WS_BORDER, at (100, 200, 300, 300));
+	HWND child = createWindow ("child", WS_CHILD, at (10, 20, 50, 50), parent);
+	POINT p {5, 6};
+	ClientToScreen (child, &p);
+	EXPECT_EQ (p.x, 100 + 1 + 10 + 5);
+	EXPECT_EQ (p.y, 200 + 1 + 20 + 6);
+	ScreenToClient (parent, &p);
+	EXPECT_EQ (p.x, 15);
+	EXPECT_EQ (p.y, 26);
+
+	POINT points[2] = {{0, 0}, {1, 1}};
+	int offset = MapWindowPoints (child, parent, points, 2);
+	EXPECT_EQ (static_cast<SHORT> (LOWORD (offset)), 10);
+	EXPECT_EQ (static_cast<SHORT> (HIWORD (offset)), 20);
+	EXPECT_EQ (points[1].x, 11);
+	offset = MapWindowPoints (nullptr, child, points, 1);
+	EXPECT_EQ (static_cast<SHORT> (LOWORD (offset)), -111);
+	EXPECT_EQ (points[0].x, 10 - 111);
+}
+
+// ---- Moving and sizing ------------------------------------------------------------------------
+
+TEST_F (WindowTest, SetWindowPosSendsOnlyWhatChanged)
+{
+	HWND w = createWindow ("w", WS_POPUP | WS_VISIBLE, at (0, 0, 100, 100));
+	pump ();
+	struct Case
+	{
+		const char* what;
+		int x, y, cx, cy;
+		UINT flags;
+		Log expected;
+	};
+	const Case cases[] = {
+		{"move", 10, 10, 0, 0, SWP_NOSIZE, {"w WM_WINDOWPOSCHANGING", "w WM_WINDOWPOSCHANGED", "w WM_MOVE"}},
+		{"size", 0, 0, 150, 120, SWP_NOMOVE,
+		 {"w WM_WINDOWPOSCHANGING", "w WM_NCCALCSIZE", "w WM_WINDOWPOSCHANGED", "w WM_SIZE"}},
+		{"both", 20, 30, 80, 60, 0,
+		 {"w WM_WINDOWPOSCHANGING", "w WM_NCCALCSIZE", "w WM_WINDOWPOSCHANGED", "w WM_MOVE", "w WM_SIZE"}},
+		{"same", 20, 30, 80, 60, 0, {"w WM_WINDOWPOSCHANGING", "w WM_WINDOWPOSCHANGED"}},
+		{"quiet", 40, 40, 0, 0, SWP_NOSIZE | SWP_NOSENDCHANGING, {"w WM_WINDOWPOSCHANGED", "w WM_MOVE"}},
+	};
+	for (const Case& c : cases)
+	{
+		log ().clear ();
+		ASSERT_TRUE (SetWindowPos (w, nullptr, c.x, c.y, c.cx, c.cy, c.flags | SWP_NOZORDER | SWP_NOACTIVATE));
+		EXPECT_EQ (log ().take ({WM_PAINT, WM_ERASEBKGND}), c.expected) << c.what;
+	}
+	EXPECT_TRUE (sameRect (windowRect (w), at (40, 40, 80, 60)));
+}
+
+TEST_F (WindowTest, WindowPosChangingMayCorrectTheMove)
+{
+	HWND w = createWindow ("w", WS_POPUP, at (0, 0, 100, 100), nullptr, 0,
+	                       [] (HWND, UINT m, WPARAM, LPARAM lp) -> std::optional<LRESULT> {
+		                       if (m == WM_WINDOWPOSCHANGING)
+		                       {
+			                       auto* pos = reinterpret_cast<WINDOWPOS*> (lp);
+			                       pos->x = std::max (pos->x, 50);
+		                       }
+		                       return std::nullopt;
+	                       });
+	MoveWindow (w, 10, 10, 100, 100, TRUE);
+	EXPECT_TRUE (sameRect (windowRect (w), at (50, 10, 100, 100)));
+}
+
+TEST_F (WindowTest, SizableWindowsStayWithinTheirTrackingSizes)
+{
+	auto limits = [] (HWND, UINT m, WPARAM, LPARAM lp) -> std::optional<LRESULT> {
+		if (m == WM_GETMINMAXINFO)
+		{
+			auto* mmi = reinterpret_cast<MINMAXINFO*> (lp);
+			mmi->ptMinTrackSize = {200, 150};
+			mmi->ptMaxTrackSize = {500, 400};
+		}
+		return std::nullopt;
+	};
+	HWND sizable = createWindow ("sizable", WS_POPUP | WS_THICKFRAME, at (0, 0, 50, 50), nullptr, 0, limits);
+	EXPECT_TRUE (sameRect (windowRect (sizable), at (0, 0, 200, 150))) << "already at creation";
+	SetWindowPos (sizable, nullptr, 0, 0, 900, 900, SWP_NOMOVE | SWP_NOZORDER);
+	EXPECT_TRUE (sameRect (windowRect (sizable), at (0, 0, 500, 400)));
+	HWND fixed = createWindow ("fixed", WS_POPUP, at (0, 0, 50, 50), nullptr, 0, limits);
+	SetWindowPos (fixed, nullptr, 0, 0, 900, 900, SWP_NOMOVE | SWP_NOZORDER);
+	EXPECT_TRUE (sameRect (windowRect (fixed), at (0, 0, 900, 900))) << "only sizable and overlapped windows";
+}
+
+// ---- Showing ----------------------------------------------------------------------------------
+
+TEST_F (WindowTest, ShowWindowAnswersThePreviousVisibilityAndAnnouncesChangesOnly)
+{
+	HWND w = createWindow ("w", WS_POPUP, at (0, 0, 100, 100));
+	log ().clear ();
+	EXPECT_FALSE (ShowWindow (w, SW_SHOWNA));
+	EXPECT_EQ (log ().take (), (Log {"w WM_SHOWWINDOW", "w WM_WINDOWPOSCHANGING", "w WM_WINDOWPOSCHANGED"}));
+	EXPECT_EQ (GetActiveWindow (), nullptr) << "SW_SHOWNA does not activate";
+	EXPECT_TRUE (ShowWindow (w, SW_SHOWNA));
+	EXPECT_EQ (log ().take (), Log {});
+	EXPECT_TRUE (ShowWindow (w, SW_HIDE));
+	EXPECT_EQ (log ().take (), (Log {"w WM_SHOWWINDOW", "w WM_WINDOWPOSCHANGING", "w WM_WINDOWPOSCHANGED"}));
+	EXPECT_FALSE (ShowWindow (w, SW_HIDE));
+	EXPECT_EQ (log ().take (), Log {});
+	EXPECT_FALSE (IsWindowVisible (w));
+
+	HWND child = createWindow ("child", WS_CHILD | WS_VISIBLE, at (0, 0, 10, 10), w);
+	EXPECT_FALSE (IsWindowVisible (child)) << "a child of a hidden window is not visible";
+	ShowWindow (w, SW_SHOWNOACTIVATE);
+	EXPECT_TRUE (IsWindowVisible (child));
+}
+
+TEST_F (WindowTest, MaximizeMinimizeAndRestoreKeepTheNormalPlace)
+{
+	HWND w = createWindow ("w", WS_OVERLAPPEDWINDOW | WS_VISIBLE, at (100, 100, 400, 300));
+	pump ();
+	log ().clear ();
+	ShowWindow (w, SW_MAXIMIZE);
+	EXPECT_TRUE (IsZoomed (w));
+	int frame = GetSystemMetrics (SM_CXFRAME);
+	EXPECT_TRUE (sameRect (windowRect (w), {-frame, -frame, 1920 + frame, 1040 + frame})) << "the work area, frame outside";
+	EXPECT_EQ (log ().take ({WM_NCCALCSIZE, WM_PAINT, WM_ERASEBKGND}),
+	           (Log {"w WM_GETMINMAXINFO", "w WM_WINDOWPOSCHANGING", "w WM_WINDOWPOSCHANGED", "w WM_MOVE", "w WM_SIZE"}));
+
+	ShowWindow (w, SW_MINIMIZE);
+	EXPECT_TRUE (IsIconic (w));
+	EXPECT_FALSE (IsZoomed (w));
+	EXPECT_EQ (clientSize (w).cx, 0);
+	WINDOWPLACEMENT wp {};
+	wp.length = sizeof (wp);
+	ASSERT_TRUE (GetWindowPlacement (w, &wp));
+	EXPECT_EQ (wp.showCmd, static_cast<UINT> (SW_SHOWMINIMIZED));
+	EXPECT_EQ (wp.flags, static_cast<UINT> (WPF_RESTORETOMAXIMIZED));
+	EXPECT_TRUE (sameRect (wp.rcNormalPosition, at (100, 100, 400, 300)));
+
+	ShowWindow (w, SW_RESTORE);
+	EXPECT_TRUE (IsZoomed (w)) << "restoring a window minimized from maximized maximizes it";
+	ShowWindow (w, SW_RESTORE);
+	EXPECT_FALSE (IsZoomed (w));
+	EXPECT_TRUE (sameRect (windowRect (w), at (100, 100, 400, 300)));
+
+	wp.length = 0;
+	EXPECT_FALSE (GetWindowPlacement (w, &wp));
+	EXPECT_EQ (GetLastError (), static_cast<DWORD> (ERROR_INVALID_PARAMETER));
+}
+
+TEST_F (WindowTest, SizeMessagesTellTheState)
+{
+	std::vector<WPARAM> kinds;
+	HWND w = createWindow ("w", WS_OVERLAPPEDWINDOW | WS_VISIBLE, at (0, 0, 300, 200), nullptr, 0,
+	                       [&kinds] (HWND, UINT m, WPARAM wp, LPARAM) -> std::optional<LRESULT> {
+		                       if (m == WM_SIZE)
+			                       kinds.push_back (wp);
+		                       return std::nullopt;
+	                       });
+	kinds.clear ();
+	ShowWindow (w, SW_MAXIMIZE);
+	ShowWindow (w, SW_MINIMIZE);
+	ShowWindow (w, SW_SHOWNORMAL);
+	ShowWindow (w, SW_SHOWNORMAL);
+	EXPECT_EQ (kinds, (std::vector<WPARAM> {SIZE_MAXIMIZED, SIZE_MINIMIZED, SIZE_MAXIMIZED, SIZE_RESTORED}));
+}
+
+TEST_F (WindowTest, SetWindowPlacementRestoresAPlace)
+{
+	HWND w = createWindow ("w", WS_OVERLAPPEDWINDOW, at (0, 0, 300, 200));
+	WINDOWPLACEMENT wp {};
+	wp.length = sizeof (wp);
+	wp.showCmd = SW_SHOWMAXIMIZED;
+	wp.rcNormalPosition = at (50, 60, 500, 400);
+	ASSERT_TRUE (SetWindowPlacement (w, &wp));
+	EXPECT_TRUE (IsZoomed (w));
+	EXPECT_TRUE (IsWindowVisible (w));
+	ShowWindow (w, SW_RESTORE);
+	EXPECT_TRUE (sameRect (windowRect (w), at (50, 60, 500, 400)));
+}
+
+TEST_F (WindowTest, AnimatedShowingHappensAtOnce)
+{
+	HWND w = createWindow ("w", WS_POPUP, at (0, 0, 100, 100));
+	EXPECT_FALSE (AnimateWindow (w, 200, AW_BLEND | AW_HIDE)) << "already hidden";
+	EXPECT_TRUE (AnimateWindow (w, 800, AW_BLEND));
+	EXPECT_TRUE (IsWindowVisible (w));
+	EXPECT_NE (GetActiveWindow (), w);
+	EXPECT_FALSE (AnimateWindow (w, 200, AW_BLEND));
+	EXPECT_TRUE (AnimateWindow (w, 200, AW_BLEND | AW_HIDE));
+	EXPECT_FALSE (IsWindowVisible (w));
+}
+
+TEST_F (WindowTest, LayeredAttributesBelongToLayeredWindows)
+{
+	HWND plain = createWindow ("plain", WS_POPUP, at (0, 0, 10, 10));
+	EXPECT_FALSE (SetLayeredWindowAttributes (plain, 0, 127, LWA_ALPHA));
+	HWND layered = createWindow ("layered", WS_POPUP, at (0, 0, 10, 10), nullptr, WS_EX_LAYERED | WS_EX_TRANSPARENT);
+	ASSERT_TRUE (SetLayeredWindowAttributes (layered, 0x00FF00FF, 127, LWA_ALPHA | LWA_COLORKEY));
+	COLORREF key = 0;
+	BYTE alpha = 0;
+	DWORD flags = 0;
+	ASSERT_TRUE (GetLayeredWindowAttributes (layered, &key, &alpha, &flags));
+	EXPECT_EQ (key, 0x00FF00FFu);
+	EXPECT_EQ (alpha, 127);
+	EXPECT_EQ (flags, static_cast<DWORD> (LWA_ALPHA | LWA_COLORKEY));
+}
+
+// ---- The window under a point -------------------------------------------------------------------
+
+TEST_F (WindowTest, WindowFromPointFindsTheDeepestVisibleEnabledWindow)
+{
+	HWND back = createWindow ("back", WS_POPUP | WS_VISIBLE, at (0, 0, 500, 500));
+	HWND front = createWindow ("front", WS_POPUP | WS_VISIBLE, at (300, 300, 100, 100));
+	HWND child = createWindow ("child", WS_CHILD | WS_VISIBLE, at (10, 10, 100, 100), back);
+	HWND hidden = createWindow ("hidden", WS_CHILD, at (200, 10, 100, 100), back);
+	HWND disabled = createWindow ("disabled", WS_CHILD | WS_VISIBLE | WS_DISABLED, at (10, 200, 100, 100), back);
+	HWND transparent = createWindow ("transparent", WS_CHILD | WS_VISIBLE, at (20, 20, 30, 30), child, 0,
+	                                 [] (HWND, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+		                                 if (m == WM_NCHITTEST)
+			                                 return HTTRANSPARENT;
+		                                 return std::nullopt;
+	                                 });
+	ASSERT_TRUE (hidden && disabled && transparent);
+	EXPECT_EQ (WindowFromPoint ({50, 50}), child);
+	EXPECT_EQ (WindowFromPoint ({35, 35}), child) << "a transparent window lets the one beneath answer";
+	EXPECT_EQ (WindowFromPoint ({250, 50}), back) << "hidden windows are passed over";
+	EXPECT_EQ (WindowFromPoint ({50, 250}), back) << "a disabled child lets its parent answer";
+	EXPECT_EQ (WindowFromPoint ({350, 350}), front);
+	EXPECT_EQ (WindowFromPoint ({600, 600}), nullptr);
+	HWND feedback = createWindow ("feedback", WS_POPUP | WS_VISIBLE, at (40, 40, 20, 20), nullptr,
+	                              WS_EX_TOPMOST | WS_EX_TRANSPARENT | WS_EX_TOOLWINDOW | WS_EX_LAYERED | WS_EX_NOACTIVATE);
+	ASSERT_EQ (winposix::testing::topLevelWindows ().front (), feedback);
+	EXPECT_EQ (WindowFromPoint ({50, 50}), child) << "a transparent layered window lets the pointer through";
+	SetWindowPos (back, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+	EXPECT_EQ (WindowFromPoint ({350, 350}), back);
+}
+
+// ---- Sizing and moving with the mouse ------------------------------------------------------------
+
+namespace {
+
+// Presses on a window's frame here, then, once the system's size-move loop
+// runs, moves the pointer to `to` and lets go (from another thread, as the
+// user's hand would). Ends the loop with Escape if it never finishes.
+void dragFrame (HWND window, POINT from, POINT to, Handler also = nullptr)
+{
+	HANDLE entered = CreateEventW (nullptr, TRUE, FALSE, nullptr);
+	HANDLE left = CreateEventW (nullptr, TRUE, FALSE, nullptr);
+	setHandler (window, [entered, left, also] (HWND h, UINT m, WPARAM wp, LPARAM lp) -> std::optional<LRESULT> {
+		if (m == WM_ENTERSIZEMOVE)
+			SetEvent (entered);
+		if (m == WM_EXITSIZEMOVE)
+			SetEvent (left);
+		return also ? also (h, m, wp, lp) : std::nullopt;
+	});
+	winposix::testing::moveMouseTo (from.x, from.y);
+	winposix::testing::pressMouseButton (MouseButton::left);
+	DWORD gui = GetCurrentThreadId ();
+	std::thread hand ([&] {
+		WaitForSingleObject (entered, patience);
+		winposix::testing::moveMouseTo (to.x, to.y);
+		winposix::testing::releaseMouseButton (MouseButton::left);
+		if (WaitForSingleObject (left, patience) != WAIT_OBJECT_0)
+			PostThreadMessageW (gui, WM_KEYDOWN, VK_ESCAPE, 0);
+	});
+	for (int i = 0; i < 1000 && WaitForSingleObject (left, 0) != WAIT_OBJECT_0; i++)
+		if (!pump ())
+			Sleep (1);
+	hand.join ();
+	setHandler (window, nullptr);
+	CloseHandle (entered);
+	CloseHandle (left);
+}
+
+} // namespace
+
+TEST_F (WindowTest, DraggingTheFrameSizesTheWindowThroughSizing)
+{
+	HWND w = createWindow ("w", WS_OVERLAPPEDWINDOW | WS_VISIBLE, at (100, 100, 300, 200));
+	pump ();
+	log ().clear ();
+	// The bottom-right corner, inside the sizing frame.
+	dragFrame (w, {397, 297}, {447, 337});
+	EXPECT_TRUE (sameRect (windowRect (w), at (100, 100, 350, 240)));
+	EXPECT_EQ (log ().takeOnly ({WM_ENTERSIZEMOVE, WM_SIZING, WM_EXITSIZEMOVE, WM_CAPTURECHANGED}),
+	           (Log {"w WM_ENTERSIZEMOVE", "w WM_SIZING", "w WM_SIZING", "w WM_CAPTURECHANGED", "w WM_EXITSIZEMOVE"}));
+	EXPECT_EQ (GetCapture (), nullptr);
+}
+
+TEST_F (WindowTest, SizingMayBeCorrectedAndTheOppositeCornerStays)
+{
+	HWND w = createWindow ("w", WS_OVERLAPPEDWINDOW | WS_VISIBLE, at (100, 100, 300, 200));
+	pump ();
+	RECT frame {0, 0, 0, 0};
+	AdjustWindowRectEx (&frame, static_cast<DWORD> (GetWindowLongW (w, GWL_STYLE)), FALSE,
+	                    static_cast<DWORD> (GetWindowLongW (w, GWL_EXSTYLE)));
+	LONG border = frame.right - frame.left;
+	// The window keeps its client area at least 250 wide by moving the dragged edge back.
+	auto atLeast250 = [border] (HWND, UINT m, WPARAM edge, LPARAM lp) -> std::optional<LRESULT> {
+		if (m != WM_SIZING)
+			return std::nullopt;
+		auto* r = reinterpret_cast<RECT*> (lp);
+		if (r->right - r->left - border < 250)
+		{
+			if (edge == WMSZ_TOPLEFT || edge == WMSZ_LEFT || edge == WMSZ_BOTTOMLEFT)
+				r->left = r->right - border - 250;
+			else
+				r->right = r->left + border + 250;
+		}
+		return TRUE;
+	};
+	dragFrame (w, {102, 102}, {202, 152}, atLeast250);
+	RECT r = windowRect (w);
+	EXPECT_EQ (r.right, 400) << "the opposite corner stays";
+	EXPECT_EQ (r.bottom, 300);
+	EXPECT_EQ (r.top, 150);
+	EXPECT_EQ (clientSize (w).cx, 250) << "the left edge stopped where the window wanted it";
+}
+
+TEST_F (WindowTest, DraggingTheCaptionMovesTheWindow)
+{
+	HWND w = createWindow ("w", WS_OVERLAPPEDWINDOW | WS_VISIBLE, at (100, 100, 300, 200));
+	pump ();
+	log ().clear ();
+	dragFrame (w, {200, 110}, {260, 170});
+	EXPECT_TRUE (sameRect (windowRect (w), at (160, 160, 300, 200)));
+	EXPECT_EQ (log ().takeOnly ({WM_ENTERSIZEMOVE, WM_MOVING, WM_SIZING, WM_EXITSIZEMOVE}),
+	           (Log {"w WM_ENTERSIZEMOVE", "w WM_MOVING", "w WM_MOVING", "w WM_EXITSIZEMOVE"}));
+}

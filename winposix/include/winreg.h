@@ -1,0 +1,4 @@
+#pragma once
+// The registry; windows.h brings it in too.
+
+#include "windows.h"
