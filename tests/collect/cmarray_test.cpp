@@ -453,6 +453,21 @@ TEST (CmArray, ArrayGrowingByDoublingReadsBackGrowingByTen)
 	copy->release ();
 }
 
+TEST (CmArray, ReadingRefusesAGrowthStepNoArrayWrites)
+{
+	for (int32 growBy : {-5, (1 << 20) + 1, 0x7FFFFFFF})
+	{
+		TRefHolder<FMemoryStream> stream (new FMemoryStream, false);
+		ASSERT_TRUE (stream->writeInt32 (growBy));
+		ASSERT_TRUE (stream->writeInt16 (1));
+		ASSERT_TRUE (stream->writeInt32 (0));
+		stream->rewind ();
+		CmArray array;
+		CmOffsetArchive archive (stream, false, nullptr);
+		EXPECT_FALSE (array.readFromStream (archive)) << growBy;
+	}
+}
+
 TEST (CmOrderedArray, ReadingSortsTheStoredElementsOnTheWayIn)
 {
 	// An ordered array stores no growBy: its form is the container's, so a

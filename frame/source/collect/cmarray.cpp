@@ -470,11 +470,18 @@ bool CmArray::writeToStream (CmObjectArchive& archive)
 	return CmContainer::writeToStream (archive);
 }
 
+namespace {
+constexpr int32 kMaxStoredGrowBy = 1 << 20;
+}
+
 bool CmArray::readFromStream (CmObjectArchive& archive)
 {
 	FStream* stream = archive.getStream ();
 	int32 storedGrowBy = 0;
 	if (!stream || !stream->readInt32 (storedGrowBy))
+		return false;
+	// A step no array writes would make the first add ask for gigabytes.
+	if (storedGrowBy < 0 || storedGrowBy > kMaxStoredGrowBy)
 		return false;
 	growBy = storedGrowBy;
 	return CmContainer::readFromStream (archive);
