@@ -8,7 +8,41 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
+
+using Values = std::vector<int32>;
+
+// An association that counts the living ones, to see the dictionaries free
+// theirs.
+class CountedAssociation: public CmAssociation
+{
+public:
+	CountedAssociation (CmObject* key, CmObject* value) : CmAssociation (key, value) { living++; }
+	~CountedAssociation () override { living--; }
+	static inline int32 living = 0;
+};
+
+// The keys' values in list order.
+Values keysOf (const CmContainer& dictionary)
+{
+	Values keys;
+	CmIterator* iterator = dictionary.newIterator ();
+	while (!iterator->done ())
+	{
+		CmAssociation* association = static_cast<CmAssociation*> (iterator->next ());
+		keys.push_back (ContainerValue::cast (association->getKey ())->value);
+	}
+	delete iterator;
+	return keys;
+}
+
+int32 valueOf (CmObject* object)
+{
+	ContainerValue* value = ContainerValue::cast (object);
+	return value ? value->value : -1;
+}
 
 TEST (CmAssociation, ComparesEqualsAndHashesByTheKeyAlone)
 {
@@ -127,6 +161,260 @@ TEST (CmAssociation, ReadingFailsWithoutAValue)
 	CmObject* object = archive.readObject (CmAssociation::classID ());
 	EXPECT_EQ (object, nullptr);
 	EXPECT_NE (archive.getError (), 0);
+}
+
+//------------------------------------------------------------------------------
+// CmDictionary
+
+TEST (CmDictionary, ASecondPutOfAnEqualKeyFailsAndKeepsTheFirstValue)
+{
+	TestValues objects {1, 10, 1, 20};
+	CmDictionary dictionary;
+	dictionary.ownership = 1;
+	objects[0]->addRef ();
+	objects[1]->addRef ();
+	EXPECT_TRUE (dictionary.put (objects[0], objects[1]));
+	EXPECT_FALSE (dictionary.put (objects[2], objects[3]));
+	EXPECT_EQ (dictionary.getCount (), 1);
+	EXPECT_EQ (dictionary.getValue (objects[2]), objects[1]);
+	EXPECT_EQ (dictionary.find (objects[2]), objects[0]) << "the stored key";
+	EXPECT_EQ (objects[2]->getRefCount (), 1) << "the caller keeps the refused pair";
+	EXPECT_EQ (objects[3]->getRefCount (), 1);
+
+	// The same for add, which also refuses what is no association.
+	CmAssociation* refused = new CmAssociation (objects[2], objects[3]);
+	EXPECT_FALSE (dictionary.add (refused));
+	EXPECT_FALSE (dictionary.add (objects[2]));
+	EXPECT_FALSE (dictionary.add (nullptr));
+	EXPECT_EQ (refused->getRefCount (), 1);
+	refused->release ();
+	EXPECT_EQ (dictionary.getCount (), 1);
+	EXPECT_EQ (dictionary.occurrencesOf (objects[2]), 1);
+}
+
+// Mode 1: the pair that leaves by key takes its key and value with it; mode
+// 0: only the association goes.
+TEST (CmDictionary, RemovalByKeyReleasesWhatTheModeOwns)
+{
+	for (int16 mode : {0, 1})
+	{
+		TestValues objects {1, 10, 2, 20};
+		CountedAssociation::living = 0;
+		{
+			CmDictionary dictionary;
+			dictionary.ownership = mode;
+			if (mode == 1)
+				for (size_t i = 0; i < objects.size (); i++)
+					objects[i]->addRef ();  // handed over below
+			EXPECT_TRUE (dictionary.add (new CountedAssociation (objects[0], objects[1])));
+			EXPECT_TRUE (dictionary.add (new CountedAssociation (objects[2], objects[3])));
+			ContainerValue equalKey (1);
+			EXPECT_TRUE (dictionary.remove (&equalKey));
+			EXPECT_FALSE (dictionary.remove (&equalKey));
+			EXPECT_EQ (CountedAssociation::living, 1) << "mode " << mode;
+			EXPECT_EQ (objects[0]->getRefCount (), 1) << "mode " << mode;
+			EXPECT_EQ (objects[1]->getRefCount (), 1) << "mode " << mode;
+			EXPECT_EQ (keysOf (dictionary), Values {2});
+		}
+		EXPECT_EQ (CountedAssociation::living, 0) << "the destructor frees the rest, mode " << mode;
+		EXPECT_EQ (objects[2]->getRefCount (), 1) << "mode " << mode;
+		EXPECT_EQ (objects[3]->getRefCount (), 1) << "mode " << mode;
+	}
+}
+
+// A null value reads like a missing key; contains tells them apart.
+TEST (CmDictionary, LooksUpByTheStoredKeysEquality)
+{
+	TestValues objects {1, 2, 3, 30};
+	CmDictionary dictionary;
+	dictionary.put (objects[0], nullptr);
+	dictionary.put (objects[1], objects[3]);
+	ContainerValue one (1);
+	ContainerValue missing (9);
+	EXPECT_EQ (dictionary.getValue (&one), nullptr);
+	EXPECT_TRUE (dictionary.contains (&one));
+	EXPECT_EQ (dictionary.getValue (&missing), nullptr);
+	EXPECT_FALSE (dictionary.contains (&missing));
+	EXPECT_EQ (dictionary.find (&missing), nullptr);
+	EXPECT_EQ (dictionary.occurrencesOf (&missing), 0);
+
+	// A null key is stored but found by nobody.
+	EXPECT_TRUE (dictionary.put (nullptr, objects[2]));
+	EXPECT_TRUE (dictionary.put (nullptr, objects[2]));
+	EXPECT_FALSE (dictionary.contains (nullptr));
+	EXPECT_EQ (dictionary.getValue (nullptr), nullptr);
+	EXPECT_FALSE (dictionary.remove (nullptr));
+	EXPECT_EQ (dictionary.getCount (), 4);
+
+	// The stored key is asked: a key equal only to itself is found by itself
+	// alone, while a probe equal to everything finds nothing.
+	IdentityValue* identity = new IdentityValue (2);
+	CmDictionary identities;
+	identities.put (identity, objects[3]);
+	ContainerValue two (2);
+	EXPECT_FALSE (identities.contains (&two));
+	EXPECT_TRUE (identities.contains (identity));
+	AnyValue any;
+	EXPECT_FALSE (dictionary.contains (&any));
+	identities.removeAll ();
+	identity->release ();
+}
+
+TEST (CmDictionary, GetKeyFindsTheEarliestPairWithAnEqualValue)
+{
+	TestValues objects {1, 2, 3, 7, 7};
+	CmDictionary dictionary;
+	dictionary.put (objects[0], nullptr);
+	dictionary.put (objects[1], objects[3]);
+	dictionary.put (objects[2], objects[4]);
+	ContainerValue seven (7);
+	EXPECT_EQ (dictionary.getKey (&seven), objects[1]);
+	EXPECT_EQ (dictionary.getKey (objects[4]), objects[1]);
+	ContainerValue eight (8);
+	EXPECT_EQ (dictionary.getKey (&eight), nullptr);
+	EXPECT_EQ (dictionary.getKey (nullptr), nullptr) << "a null stored value matches nothing";
+	EXPECT_EQ (keysOf (dictionary), (Values {1, 2, 3}));
+	EXPECT_EQ (valueOf (static_cast<CmAssociation*> (dictionary.at (0))->getKey ()), 1);
+}
+
+TEST (CmDictionary, RemoveAllKeepsTheModeAndReleasesKeysAndValues)
+{
+	TestValues objects {1, 10, 2, 20};
+	CmDictionary dictionary;
+	dictionary.ownership = 1;
+	for (size_t i = 0; i < objects.size (); i++)
+		objects[i]->addRef ();
+	dictionary.put (objects[0], objects[1]);
+	dictionary.put (objects[2], objects[3]);
+	dictionary.removeAll ();
+	EXPECT_TRUE (dictionary.isEmpty ());
+	EXPECT_EQ (dictionary.ownership, 1);
+	for (size_t i = 0; i < objects.size (); i++)
+		EXPECT_EQ (objects[i]->getRefCount (), 1);
+
+	objects[0]->addRef ();
+	objects[1]->addRef ();
+	EXPECT_TRUE (dictionary.put (objects[0], objects[1]));
+	EXPECT_TRUE (dictionary.remove (objects[0]));
+	EXPECT_EQ (objects[0]->getRefCount (), 1);
+	EXPECT_EQ (objects[1]->getRefCount (), 1);
+}
+
+// The list's removals by position or iterator take out the association only.
+TEST (CmDictionary, ListRemovalsLeaveKeyAndValue)
+{
+	TestValues objects {1, 10, 2, 20};
+	CountedAssociation::living = 0;
+	CmDictionary dictionary;
+	dictionary.ownership = 1;
+	dictionary.add (new CountedAssociation (objects[0], objects[1]));
+	dictionary.add (new CountedAssociation (objects[2], objects[3]));
+	EXPECT_TRUE (dictionary.removeAt (0));
+	CmIterator* iterator = dictionary.newIterator ();
+	EXPECT_TRUE (dictionary.removeCurrent (iterator));
+	delete iterator;
+	EXPECT_EQ (CountedAssociation::living, 0);
+	EXPECT_TRUE (dictionary.isEmpty ());
+	for (size_t i = 0; i < objects.size (); i++)
+		EXPECT_EQ (objects[i]->getRefCount (), 1);
+}
+
+// Mode 2 shares keys and values: each pair holds one reference to them, which
+// leaves with the pair.
+TEST (CmDictionary, ModeTwoBalancesItsReferences)
+{
+	TestValues objects {1, 10, 2, 20};
+	CountedAssociation::living = 0;
+	CountedAssociation* given = new CountedAssociation (objects[2], objects[3]);
+	{
+		CmDictionary dictionary;
+		dictionary.ownership = 2;
+		EXPECT_TRUE (dictionary.put (objects[0], objects[1]));
+		EXPECT_TRUE (dictionary.add (given));
+		for (size_t i = 0; i < objects.size (); i++)
+			EXPECT_EQ (objects[i]->getRefCount (), 2);
+		EXPECT_EQ (given->getRefCount (), 2);
+		EXPECT_TRUE (dictionary.remove (objects[2]));
+		EXPECT_EQ (given->getRefCount (), 1);
+		EXPECT_EQ (objects[2]->getRefCount (), 1);
+		CmDictionary copy (dictionary);
+		EXPECT_EQ (objects[0]->getRefCount (), 3);
+	}
+	for (size_t i = 0; i < objects.size (); i++)
+		EXPECT_EQ (objects[i]->getRefCount (), 1);
+	EXPECT_EQ (given->getRefCount (), 1);
+	given->release ();
+	EXPECT_EQ (CountedAssociation::living, 0);
+}
+
+// Each copy holds associations of its own; in mode 1 with clones of key and
+// value, in mode 0 with the same key and value.
+TEST (CmDictionary, CopiesHoldAssociationsOfTheirOwn)
+{
+	TestValues objects {1, 10, 2, 20};
+	CmDictionary plain;
+	plain.put (objects[0], objects[1]);
+	plain.put (objects[2], objects[3]);
+	{
+		CmDictionary copy (plain);
+		EXPECT_EQ (copy.ownership, 0);
+		EXPECT_NE (copy.at (0), plain.at (0));
+		EXPECT_EQ (copy.getValue (objects[0]), objects[1]);
+		EXPECT_EQ (keysOf (copy), (Values {1, 2}));
+	}
+	EXPECT_EQ (plain.getValue (objects[2]), objects[3]);
+
+	CmDictionary owning;
+	owning.ownership = 1;
+	owning.put (new ContainerValue (1), new ContainerValue (10));
+	owning.put (new ContainerValue (2), new ContainerValue (20));
+	CmDictionary* clone = static_cast<CmDictionary*> (owning.clone ());
+	ASSERT_NE (clone, nullptr);
+	EXPECT_STREQ (clone->className (), "CmDictionary");
+	EXPECT_EQ (clone->ownership, 1);
+	ContainerValue two (2);
+	EXPECT_NE (clone->find (&two), owning.find (&two));
+	EXPECT_NE (clone->getValue (&two), owning.getValue (&two));
+	EXPECT_EQ (valueOf (clone->getValue (&two)), 20);
+
+	// Assignment empties first; a pair whose key is there already is dropped.
+	CmDictionary target;
+	target = *clone;
+	target = target;
+	EXPECT_EQ (keysOf (target), (Values {1, 2}));
+	target.copyFrom (owning);
+	EXPECT_EQ (keysOf (target), (Values {1, 2}));
+	clone->release ();
+}
+
+TEST (CmDictionary, ClassRecordAndStoredForm)
+{
+	EXPECT_EQ (CmDictionary::metaClass.getBaseClass (), &CmDLinkedList::metaClass);
+	CmObject* created = castToCmObject (CmDictionary::metaClass.getCreateFunction () ());
+	ASSERT_NE (created, nullptr);
+	EXPECT_TRUE (created->isA ("CmDictionary"));
+	EXPECT_TRUE (created->isKindOf ("CmDLinkedList"));
+	EXPECT_TRUE (created->isKindOf ("CmContainer"));
+	EXPECT_EQ (static_cast<CmDictionary*> (created)->getCount (), 0);
+	created->release ();
+
+	CmDictionary dictionary;
+	dictionary.ownership = 1;
+	ContainerValue* shared = new ContainerValue (5);
+	dictionary.put (new ContainerValue (2), shared);
+	shared->addRef ();
+	dictionary.put (new ContainerValue (1), shared);
+	CmContainer* copy = roundTrip (&dictionary);
+	ASSERT_NE (copy, nullptr);
+	ASSERT_STREQ (copy->className (), "CmDictionary");
+	CmDictionary* read = static_cast<CmDictionary*> (copy);
+	EXPECT_EQ (read->ownership, 1);
+	EXPECT_EQ (keysOf (*read), (Values {2, 1}));
+	ContainerValue one (1);
+	ContainerValue two (2);
+	EXPECT_EQ (valueOf (read->getValue (&one)), 5);
+	EXPECT_EQ (read->getValue (&one), read->getValue (&two)) << "one value object, stored once";
+	copy->release ();
 }
 
 } // namespace
