@@ -18,3 +18,4 @@
 #include "winposix/winuser.h"
 #include "winposix/wininput.h"
 #include "winposix/winpaint.h"
+#include "winposix/winmenu.h"

@@ -1,6 +1,7 @@
 // GDI drawing: rectangles, lines, blits and alpha blending.
 
 #include "gdi.h"
+#include "paint_dc.h"
 
 #include <algorithm>
 #include <cmath>
@@ -443,7 +444,7 @@ BOOL blit (HDC dest, int x, int y, int w, int h, HDC src, int sx, int sy, int sw
 int FillRect (HDC handle, const RECT* rect, HBRUSH brushHandle)
 {
 	DC* dc = toDC (handle);
-	Brush* brush = toObjectAs<Brush> (brushHandle, Kind::Brush);
+	Brush* brush = toObjectAs<Brush> (winposix::resolveSystemBrush (brushHandle), Kind::Brush);
 	if (!dc || !rect || !brush)
 		return 0;
 	if (!dc->surface || brush->style == BS_NULL || rect->right <= rect->left || rect->bottom <= rect->top)

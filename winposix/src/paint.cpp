@@ -77,9 +77,9 @@ void eraseNow (HWND window)
 		w->eraseNeeded = false;
 		clip = w->update.rects ();
 	}
-	HDC dc = makePaintDC (window, &clip);
+	HDC dc = makePaintDC (window, clip, false);
 	SendMessageW (window, WM_ERASEBKGND, reinterpret_cast<WPARAM> (dc), 0);
-	ReleaseDC (window, dc);
+	endPaintDC (window, dc);
 }
 
 // Lock released. WM_PAINT now to each window of the list that needs it.
@@ -305,7 +305,7 @@ HDC BeginPaint (HWND window, LPPAINTSTRUCT paint)
 		w->eraseNeeded = false;
 		w->internalPaint = false;
 	}
-	HDC dc = makePaintDC (window, &clip);
+	HDC dc = makePaintDC (window, clip, true);
 	paint->hdc = dc;
 	paint->fErase = FALSE;
 	paint->fRestore = FALSE;
@@ -318,7 +318,7 @@ HDC BeginPaint (HWND window, LPPAINTSTRUCT paint)
 BOOL EndPaint (HWND window, const PAINTSTRUCT* paint)
 {
 	if (paint && paint->hdc)
-		ReleaseDC (window, paint->hdc);
+		endPaintDC (window, paint->hdc);
 	return TRUE;
 }
 

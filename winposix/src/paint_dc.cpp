@@ -1,9 +1,10 @@
-// Window surfaces and window device contexts.
+// Window surfaces and the drawing contexts over them.
 
+#include "gdi.h"
 #include "paint_dc.h"
 
 #include <algorithm>
-#include <atomic>
+#include <cstring>
 #include <unordered_map>
 
 namespace winposix {
@@ -15,35 +16,99 @@ struct WindowDC
 	HWND window;
 	bool wholeWindow;
 	bool own;
-	bool hasClip;
-	std::vector<RECT> clip;  // DC coordinates
+	bool clipped;            // limited to `clip` (painting)
+	std::vector<RECT> clip;  // client coordinates
+	bool orphaned = false;   // its window is gone
+	cairo_surface_t* surface = nullptr;  // what it was given last: tells it from a context made
+	                                     // later at the same address after a stray DeleteDC
 };
 
-struct DCTable
+// Under the lock.
+std::unordered_map<HDC, WindowDC>& dcTable ()
 {
-	std::unordered_map<uintptr_t, WindowDC> dcs;
-	uintptr_t next = 0x20000;
-};
-
-DCTable& dcTable ()
-{
-	static DCTable* t = new DCTable;
+	static auto* t = new std::unordered_map<HDC, WindowDC>;
 	return *t;
 }
 
-std::atomic<bool (*) (HBRUSH, COLORREF*)> brushResolver {nullptr};
+// What a context of an empty window draws into: nothing is visible in it.
+uint32_t emptyPixel[1];
 
 LONG width (const RECT& r) { return r.right - r.left; }
 LONG height (const RECT& r) { return r.bottom - r.top; }
 
-// Under the lock.
+cairo_region_t* regionOf (const std::vector<RECT>& rects, POINT offset, const RECT& limit)
+{
+	cairo_region_t* region = cairo_region_create ();
+	for (const RECT& r : rects)
+	{
+		RECT in = rectIntersection (offsetRect (r, offset.x, offset.y), limit);
+		if (rectEmpty (in))
+			continue;
+		cairo_rectangle_int_t c {in.left, in.top, width (in), height (in)};
+		cairo_region_union_rectangle (region, &c);
+	}
+	return region;
+}
+
+// Under the lock. Points the context at the window's pixels as they are now,
+// with its origin and visible area. False when the context is no longer ours.
+bool attach (HDC handle, WindowDC& entry, Window* w)
+{
+	gdi::DC* dc = gdi::toDC (handle);
+	if (!dc || dc->ownSurface != entry.surface)
+		return false;
+	uint32_t* pixels = emptyPixel;
+	int sw = 1, sh = 1;
+	RECT visible {0, 0, 0, 0};
+	POINT origin {0, 0};
+	if (w && !entry.orphaned)
+	{
+		Surface& s = windowSurface (*w);
+		if (s.width > 0 && s.height > 0)
+		{
+			pixels = s.pixels.data ();
+			sw = s.width;
+			sh = s.height;
+			RECT all {0, 0, sw, sh};
+			if (entry.wholeWindow || w->isDesktop ())
+				visible = all;
+			else
+			{
+				origin = {w->client.left - w->rect.left, w->client.top - w->rect.top};
+				visible = rectIntersection (offsetRect (w->client, -w->rect.left, -w->rect.top), all);
+			}
+		}
+	}
+	if (!dc->ownSurface || cairo_image_surface_get_data (dc->ownSurface) != reinterpret_cast<unsigned char*> (pixels) ||
+	    cairo_image_surface_get_width (dc->ownSurface) != sw || cairo_image_surface_get_height (dc->ownSurface) != sh)
+	{
+		if (dc->ownSurface)
+			cairo_surface_destroy (dc->ownSurface);
+		dc->ownSurface = cairo_image_surface_create_for_data (reinterpret_cast<unsigned char*> (pixels),
+		                                                      CAIRO_FORMAT_ARGB32, sw, sh, sw * 4);
+		dc->surface = dc->ownSurface;
+		entry.surface = dc->ownSurface;
+	}
+	setSurfaceDCOrigin (handle, origin.x, origin.y, &visible);
+	if (entry.clipped && !rectEmpty (visible))
+	{
+		cairo_region_t* area = regionOf (entry.clip, origin, visible);
+		cairo_region_destroy (dc->visible);
+		dc->visible = area;
+	}
+	return true;
+}
+
+// Under the lock. A new context for the window.
 HDC newDC (Window& w, bool whole, bool own, const std::vector<RECT>* clip)
 {
-	DCTable& t = dcTable ();
-	HDC dc = reinterpret_cast<HDC> (t.next);
-	t.next += 4;
+	HDC dc = createSurfaceDC (emptyPixel, 1, 1, 4);
+	if (!dc)
+		return nullptr;
 	WindowDC entry {w.handle, whole, own, clip != nullptr, clip ? *clip : std::vector<RECT> {}};
-	t.dcs.emplace (reinterpret_cast<uintptr_t> (dc), std::move (entry));
+	entry.surface = gdi::toDC (dc)->ownSurface;
+	attach (dc, entry, &w);
+	dcTable ()[dc] = std::move (entry);
 	return dc;
 }
 
@@ -62,10 +127,17 @@ HDC getDC (HWND window, bool whole)
 	return newDC (*w, whole, false, nullptr);
 }
 
-uint32_t toPixel (COLORREF c)
+// Under the lock. Every context of the window follows its pixels and client area.
+void reattachAll (Window& w)
 {
-	// COLORREF is 0x00BBGGRR; pixels are 0xAARRGGBB.
-	return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+	auto& table = dcTable ();
+	for (auto it = table.begin (); it != table.end ();)
+	{
+		if (it->second.window == w.handle && !it->second.orphaned && !attach (it->first, it->second, &w))
+			it = table.erase (it);  // deleted behind our back
+		else
+			++it;
+	}
 }
 
 } // namespace
@@ -84,26 +156,46 @@ Surface& windowSurface (Window& w)
 
 void resizeSurface (Window& w)
 {
-	if (!w.surface)
-		return;  // made when first needed
-	Surface& old = *w.surface;
-	int newWidth = std::max<LONG> (0, width (w.rect)), newHeight = std::max<LONG> (0, height (w.rect));
-	if (newWidth == old.width && newHeight == old.height)
-		return;
-	// The pixels keep their place from the window's top-left corner.
-	std::vector<uint32_t> pixels (static_cast<size_t> (newWidth) * newHeight, 0);
-	int rows = std::min (newHeight, old.height), columns = std::min (newWidth, old.width);
-	for (int y = 0; y < rows; y++)
-		std::copy_n (old.pixels.begin () + static_cast<ptrdiff_t> (y) * old.width, columns,
-		             pixels.begin () + static_cast<ptrdiff_t> (y) * newWidth);
-	old.pixels.swap (pixels);
-	old.width = newWidth;
-	old.height = newHeight;
+	if (w.surface)
+	{
+		Surface& old = *w.surface;
+		int newWidth = std::max<LONG> (0, width (w.rect)), newHeight = std::max<LONG> (0, height (w.rect));
+		if (newWidth != old.width || newHeight != old.height)
+		{
+			// The pixels keep their place from the window's top-left corner.
+			std::vector<uint32_t> pixels (static_cast<size_t> (newWidth) * newHeight, 0);
+			int rows = std::min (newHeight, old.height), columns = std::min (newWidth, old.width);
+			for (int y = 0; y < rows; y++)
+				std::copy_n (old.pixels.begin () + static_cast<ptrdiff_t> (y) * old.width, columns,
+				             pixels.begin () + static_cast<ptrdiff_t> (y) * newWidth);
+			old.pixels.swap (pixels);
+			old.width = newWidth;
+			old.height = newHeight;
+		}
+	}
+	reattachAll (w);
 }
 
 void dropWindowDCs (Window& w)
 {
-	std::erase_if (dcTable ().dcs, [&w] (const auto& entry) { return entry.second.window == w.handle; });
+	auto& table = dcTable ();
+	for (auto it = table.begin (); it != table.end ();)
+	{
+		if (it->second.window != w.handle)
+		{
+			++it;
+			continue;
+		}
+		it->second.orphaned = true;
+		if (it->second.own || !attach (it->first, it->second, nullptr))
+		{
+			if (it->second.own && gdi::toDC (it->first) && gdi::toDC (it->first)->ownSurface == it->second.surface)
+				DeleteDC (it->first);
+			it = table.erase (it);
+			continue;
+		}
+		++it;
+	}
 	w.ownDC = nullptr;
 	w.surface.reset ();
 }
@@ -125,80 +217,69 @@ void scrollClientPixels (Window& w, const RECT& rect, int dx, int dy)
 		}
 }
 
-bool accessWindowDC (HDC dc, const std::function<void (DCPixels&)>& draw)
+bool copyIntoWindow (Window& w, HDC source, POINT at)
 {
-	UserLock lock;
-	auto it = dcTable ().dcs.find (reinterpret_cast<uintptr_t> (dc));
-	if (it == dcTable ().dcs.end ())
+	gdi::DC* dc = gdi::toDC (source);
+	if (!dc || !dc->surface)
 		return false;
-	const WindowDC& entry = it->second;
-	Window* w = lookupWindow (entry.window);
-	if (!w)
-		return false;
-	Surface& s = windowSurface (*w);
-	DCPixels pixels {s.pixels.data (), s.width, s.height, {0, 0}, {s.width, s.height}, {}};
-	if (!entry.wholeWindow && !w->isDesktop ())
+	Surface& s = windowSurface (w);
+	cairo_surface_flush (dc->surface);
+	const unsigned char* data = cairo_image_surface_get_data (dc->surface);
+	int sw = cairo_image_surface_get_width (dc->surface), sh = cairo_image_surface_get_height (dc->surface);
+	int stride = cairo_image_surface_get_stride (dc->surface);
+	for (int y = 0; y < s.height; y++)
 	{
-		pixels.origin = {w->client.left - w->rect.left, w->client.top - w->rect.top};
-		pixels.area = {width (w->client), height (w->client)};
+		int sy = at.y + y;
+		if (sy < 0 || sy >= sh)
+			continue;
+		for (int x = 0; x < s.width; x++)
+		{
+			int sx = at.x + x;
+			if (sx >= 0 && sx < sw)
+				memcpy (&s.pixels[static_cast<size_t> (y) * s.width + x], data + static_cast<ptrdiff_t> (sy) * stride + sx * 4, 4);
+		}
 	}
-	RECT area {0, 0, pixels.area.cx, pixels.area.cy};
-	if (entry.hasClip)
-	{
-		for (const RECT& r : entry.clip)
-			if (RECT in = rectIntersection (r, area); !rectEmpty (in))
-				pixels.clip.push_back (in);
-	}
-	else if (!rectEmpty (area))
-		pixels.clip.push_back (area);
-	draw (pixels);
 	return true;
 }
 
-COLORREF systemColour (int index)
-{
-	static const COLORREF colours[] = {
-		0xC8C8C8, 0x000000, 0xD1B499, 0xDBCDBF, 0xF0F0F0, 0xFFFFFF, 0x646464, 0x000000, 0x000000, 0x000000,
-		0xB4B4B4, 0xFCF7F4, 0xABABAB, 0xD77800, 0xFFFFFF, 0xF0F0F0, 0xA0A0A0, 0x6D6D6D, 0x000000, 0x000000,
-		0xFFFFFF, 0x696969, 0xE3E3E3, 0x000000, 0xE1FFFF,
-	};
-	if (index < 0 || index >= static_cast<int> (sizeof (colours) / sizeof (colours[0])))
-		return 0;
-	return colours[index];
-}
-
-void setBrushResolver (bool (*resolve) (HBRUSH, COLORREF*)) { brushResolver = resolve; }
-
-bool fillWithBrush (HDC dc, const RECT& rect, HBRUSH brush)
-{
-	COLORREF colour;
-	uintptr_t value = reinterpret_cast<uintptr_t> (brush);
-	if (value >= 1 && value <= COLOR_INFOBK + 1)
-		colour = systemColour (static_cast<int> (value - 1));
-	else if (auto resolve = brushResolver.load (); !resolve || !resolve (brush, &colour))
-		return false;
-	uint32_t rgb = toPixel (colour);
-	return accessWindowDC (dc, [&] (DCPixels& p) {
-		for (const RECT& c : p.clip)
-		{
-			RECT r = rectIntersection (c, rect);
-			for (LONG y = r.top; y < r.bottom; y++)
-				for (LONG x = r.left; x < r.right; x++)
-				{
-					uint32_t& px = p.pixels[static_cast<size_t> (y + p.origin.y) * p.width + (x + p.origin.x)];
-					px = (px & 0xFF000000u) | rgb;
-				}
-		}
-	});
-}
-
-HDC makePaintDC (HWND window, const std::vector<RECT>* clip)
+HDC makePaintDC (HWND window, const std::vector<RECT>& clip, bool ownDC)
 {
 	UserLock lock;
 	Window* w = findWindow (window);
 	if (!w)
 		return nullptr;
-	return newDC (*w, false, false, clip);
+	if (ownDC && w->cls && (w->cls->style & CS_OWNDC))
+	{
+		if (!w->ownDC)
+			w->ownDC = newDC (*w, false, true, nullptr);
+		auto it = dcTable ().find (w->ownDC);
+		if (it == dcTable ().end ())
+			return nullptr;
+		it->second.clipped = true;
+		it->second.clip = clip;
+		attach (it->first, it->second, w);
+		return w->ownDC;
+	}
+	return newDC (*w, false, false, &clip);
+}
+
+void endPaintDC (HWND window, HDC dc)
+{
+	{
+		UserLock lock;
+		auto it = dcTable ().find (dc);
+		if (it == dcTable ().end ())
+			return;
+		if (it->second.own)
+		{
+			// The own context draws on the whole client area again.
+			it->second.clipped = false;
+			it->second.clip.clear ();
+			attach (dc, it->second, lookupWindow (it->second.window));
+			return;
+		}
+	}
+	ReleaseDC (window, dc);
 }
 
 } // namespace winposix
@@ -211,20 +292,25 @@ HDC GetWindowDC (HWND window) { return getDC (window, true); }
 int ReleaseDC (HWND, HDC dc)
 {
 	UserLock lock;
-	DCTable& t = dcTable ();
-	auto it = t.dcs.find (reinterpret_cast<uintptr_t> (dc));
-	if (it == t.dcs.end ())
+	auto& table = dcTable ();
+	auto it = table.find (dc);
+	if (it == table.end ())
 		return 0;
-	if (!it->second.own)  // a class's own DC stays with its window
-		t.dcs.erase (it);
-	return 1;
+	if (it->second.own)  // a class's own context stays with its window
+		return 1;
+	gdi::DC* d = gdi::toDC (dc);
+	bool ours = d && d->ownSurface == it->second.surface;
+	table.erase (it);
+	if (ours)
+		DeleteDC (dc);
+	return ours ? 1 : 0;
 }
 
 HWND WindowFromDC (HDC dc)
 {
 	UserLock lock;
-	auto it = dcTable ().dcs.find (reinterpret_cast<uintptr_t> (dc));
-	if (it == dcTable ().dcs.end ())
+	auto it = dcTable ().find (dc);
+	if (it == dcTable ().end () || it->second.orphaned)
 		return nullptr;
 	return lookupWindow (it->second.window) ? it->second.window : nullptr;
 }

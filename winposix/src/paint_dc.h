@@ -1,19 +1,18 @@
 #pragma once
-// Window pixels and the seam to the drawing functions.
+// Window pixels and the device contexts over them.
 //
 // Each window keeps a surface of 32-bit pixels (0xAARRGGBB, rows top-down, the
-// size of its window rectangle), made on first use. The device contexts that
-// GetDC, GetWindowDC and BeginPaint hand out are opaque handles naming a
-// window, an origin in its surface and a clip; they are never reused. The
-// drawing functions reach the pixels only through accessWindowDC, and may
-// replace these handles with device contexts of their own by changing this
-// header and paint_dc.cpp alone. Filling writes the colour bytes and leaves
-// alpha as it was, as GDI does.
+// size of its window rectangle), made on first use. GetDC, GetWindowDC and
+// BeginPaint hand out real drawing contexts (createSurfaceDC) over that memory:
+// coordinate (0, 0) lies at the client origin (or the window's corner), and
+// drawing stays inside the client area and, while painting, inside the update
+// region. When the window changes size or frame, its contexts follow; when it
+// is destroyed they draw nowhere until they are released. Drawing writes the
+// colour bytes and leaves alpha as it was, as GDI does.
 
 #include "window.h"
 
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 namespace winposix {
@@ -25,40 +24,30 @@ struct Surface
 	std::vector<uint32_t> pixels;
 };
 
-// What a window DC gives the drawing code, under the window system's lock.
-struct DCPixels
-{
-	uint32_t* pixels;       // the surface's first pixel
-	int width;              // of the surface
-	int height;
-	POINT origin;           // DC coordinate (0, 0) in the surface
-	SIZE area;              // the DC's area: client or window size
-	std::vector<RECT> clip; // in DC coordinates, inside the area
-};
+// Lock released. A context for a window's client area limited to the given
+// clip (client coordinates). With ownDC, a CS_OWNDC window answers its own
+// context (limited until endPaintDC); otherwise a new one.
+HDC makePaintDC (HWND window, const std::vector<RECT>& clip, bool ownDC);
+// Lock released. Ends a context from makePaintDC.
+void endPaintDC (HWND window, HDC dc);
 
-// Runs draw with the DC's pixels under the lock (draw must not call the window
-// system). False for an unknown DC or one whose window is gone.
-bool accessWindowDC (HDC dc, const std::function<void (DCPixels&)>& draw);
-
-// Fills a rectangle (DC coordinates) inside the clip with a brush: system
-// colours given as (HBRUSH) (COLOR_x + 1), other brushes through the resolver
-// that the drawing functions install. False when the brush has no colour.
-bool fillWithBrush (HDC dc, const RECT& rect, HBRUSH brush);
-void setBrushResolver (bool (*resolve) (HBRUSH brush, COLORREF* colour));
-// The default system colours (COLORREF, 0x00BBGGRR).
-COLORREF systemColour (int index);
-
-// Lock released. A DC for a window's client area with the given clip (client
-// coordinates; none: the whole area).
-HDC makePaintDC (HWND window, const std::vector<RECT>* clip);
-
-// Under the lock. The window is going away: its DCs become stale and its
-// pixels are freed.
+// Under the lock. The window is going away: its contexts draw nowhere from now
+// on (its own context is deleted) and its pixels are freed.
 void dropWindowDCs (Window& w);
 // Under the lock. The surface, made at the window rectangle's size if missing.
 Surface& windowSurface (Window& w);
 // Under the lock. Moves the client pixels inside rect (client coordinates) by
 // (dx, dy); pixels moved outside rect are dropped.
 void scrollClientPixels (Window& w, const RECT& rect, int dx, int dy);
+// Under the lock. Copies pixels with their alpha from a context (at source)
+// into the whole window surface (UpdateLayeredWindow). False for a context
+// that is no drawing context.
+bool copyIntoWindow (Window& w, HDC source, POINT at);
+
+// The default system colours (COLORREF, 0x00BBGGRR); 0 for an unknown index.
+COLORREF systemColour (int index);
+// A system colour brush, (HBRUSH) (COLOR_x + 1), as the real brush of that
+// colour; other brushes as they are.
+HBRUSH resolveSystemBrush (HBRUSH brush);
 
 } // namespace winposix

@@ -1,6 +1,7 @@
 // The window table, the window tree, creating and destroying windows, window
 // data, window text and the enumerations.
 
+#include "menu.h"
 #include "paint_dc.h"
 #include "utf.h"
 #include "window.h"
@@ -175,6 +176,7 @@ void removeWindow (Window& w)
 		foregroundWindow () = nullptr;
 	killWindowTimers (w);
 	dropWindowDCs (w);
+	dropWindowMenus (w);
 	unlinkFromParent (w);
 	if (w.cls)
 		w.cls->windows--;
@@ -487,6 +489,7 @@ HWND CreateWindowExW (DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWOR
 		client.right = std::max (client.right, client.left);
 		client.bottom = std::max (client.bottom, client.top);
 		w->client = client;
+		resizeSurface (*w);
 	}
 	if (SendMessageW (handle, WM_CREATE, 0, reinterpret_cast<LPARAM> (&cs)) == -1)
 	{

@@ -113,6 +113,7 @@ struct Window
 	bool internalPaint = false;
 	std::unique_ptr<Surface> surface;
 	HDC ownDC = nullptr;                // CS_OWNDC
+	HMENU systemMenu = nullptr;         // the window's own copy (GetSystemMenu)
 
 	COLORREF layeredKey = 0;
 	BYTE layeredAlpha = 255;
@@ -174,7 +175,8 @@ RECT frameInsets (DWORD style, DWORD exStyle, bool menu, bool scrollBars);
 MINMAXINFO defaultMinMaxInfo (const Window* w);
 // Sends WM_GETMINMAXINFO (lock released) and answers the result.
 MINMAXINFO queryMinMaxInfo (HWND window);
-// Under the lock. The surface follows the window rectangle.
+// Under the lock. The surface follows the window rectangle, and the window's
+// drawing contexts its client area.
 void resizeSurface (Window& w);
 // The hit test DefWindowProcW gives for a screen point.
 LRESULT defaultHitTest (HWND window, POINT screen);

@@ -259,7 +259,7 @@ LRESULT DefWindowProcW (HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 			brush = w->cls->background;
 			area = {0, 0, width (w->client), height (w->client)};
 		}
-		return fillWithBrush (reinterpret_cast<HDC> (wParam), area, brush) ? 1 : 0;
+		return FillRect (reinterpret_cast<HDC> (wParam), &area, brush) ? 1 : 0;
 	}
 	case WM_CLOSE: DestroyWindow (window); return 0;
 	case WM_WINDOWPOSCHANGING:

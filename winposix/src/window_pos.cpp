@@ -2,6 +2,7 @@
 // sizing with their messages, showing, minimizing and maximizing, placement,
 // hit testing and the window under a point.
 
+#include "menu.h"
 #include "paint_dc.h"
 #include "window.h"
 
@@ -80,7 +81,12 @@ RECT frameInsets (DWORD style, DWORD exStyle, bool menu, bool scrollBars)
 	return in;
 }
 
-bool hasMenuBar (const Window& w) { return !w.isChild () && w.parent == &desktop () && w.id != 0; }
+bool hasMenuBar (const Window& w)
+{
+	if (w.isChild () || w.parent != &desktop () || !w.id)
+		return false;
+	return lookupMenu (reinterpret_cast<HMENU> (w.id)) != nullptr;
+}
 
 RECT defaultClientRect (const Window& w, const RECT& windowRect)
 {
@@ -522,8 +528,7 @@ BOOL SetWindowPos (HWND window, HWND insertAfter, int x, int y, int cx, int cy, 
 			pos.flags |= SWP_NOCLIENTSIZE;
 		if (!clientMoved)
 			pos.flags |= SWP_NOCLIENTMOVE;
-		if (width (newRect) != width (oldRect) || height (newRect) != height (oldRect))
-			resizeSurface (*w);
+		resizeSurface (*w);
 
 		Window* parent = w->parent;
 		bool parentShows = parent && !parent->isDesktop () && reallyVisible (parent);

@@ -186,3 +186,64 @@ bool addHostAddress (const char* name, const char* loopbackAddress);
 void clearHostAddresses ();
 
 } // namespace winposix::testing
+
+// Menus and message boxes: what they showed and the answers a user gives.
+#include "winposix/winmenu.h"
+
+#include <string>
+
+namespace winposix::testing {
+
+struct MenuItemRecord
+{
+	UINT id;
+	UINT type;
+	UINT state;
+	std::u16string text;
+	HMENU subMenu;
+};
+
+// A pop-up menu as TrackPopupMenu showed it, after its owner prepared it
+// (WM_INITMENUPOPUP); the items are those of the menu itself.
+struct PopupMenuRecord
+{
+	HMENU menu;
+	UINT flags;
+	POINT point;
+	HWND owner;
+	std::vector<MenuItemRecord> items;
+};
+
+// The commands the next pop-up menus choose, in order (0: the user closes the
+// menu). With a handler, the handler answers instead. With neither, the menu
+// is closed without a choice. A command that no enabled item of the menu or
+// its sub-menus carries chooses nothing.
+void answerPopupMenus (std::vector<UINT> commands);
+void setPopupMenuHandler (std::function<UINT (const PopupMenuRecord&)> handler);
+// The pop-up menus shown since the last clear.
+std::vector<PopupMenuRecord> popupMenus ();
+// Forgets the records, the scripted answers and the handler.
+void clearPopupMenus ();
+// The user chooses a command from a window's menu bar: the window gets the
+// messages of the menu loop and then WM_COMMAND (posted). False when the
+// window has no menu bar or no enabled item carries the command.
+bool chooseFromMenuBar (HWND window, UINT command);
+
+struct MessageBoxRecord
+{
+	HWND owner;
+	std::u16string text;
+	std::u16string caption;
+	UINT type;
+};
+
+// The answers of the next message boxes, in order; with a handler, the
+// handler answers (it runs while the box shows). With neither, the box
+// answers its default button.
+void answerMessageBoxes (std::vector<int> answers);
+void setMessageBoxHandler (std::function<int (const MessageBoxRecord&)> handler);
+std::vector<MessageBoxRecord> messageBoxes ();
+// Forgets the records, the scripted answers and the handler.
+void clearMessageBoxes ();
+
+} // namespace winposix::testing

@@ -105,3 +105,16 @@ WINPOSIX_API int ScrollWindowEx (HWND window, int dx, int dy, const RECT* scroll
 #define COLOR_3DLIGHT 22
 #define COLOR_INFOTEXT 23
 #define COLOR_INFOBK 24
+#define COLOR_DESKTOP COLOR_BACKGROUND
+#define COLOR_3DFACE COLOR_BTNFACE
+#define COLOR_3DSHADOW COLOR_BTNSHADOW
+#define COLOR_3DHIGHLIGHT COLOR_BTNHIGHLIGHT
+#define COLOR_3DHILIGHT COLOR_BTNHIGHLIGHT
+#define COLOR_BTNHILIGHT COLOR_BTNHIGHLIGHT
+
+// The colours of the stand-in's fixed scheme; 0 for an unknown index.
+WINPOSIX_API DWORD GetSysColor (int index);
+// A solid brush of a system colour, shared and never deleted (DeleteObject
+// leaves it alone); null for an unknown index. FillRect also takes a system
+// colour as (HBRUSH) (COLOR_x + 1).
+WINPOSIX_API HBRUSH GetSysColorBrush (int index);

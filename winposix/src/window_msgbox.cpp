@@ -1,0 +1,128 @@
+// Message boxes: recorded, answered as a test scripted, modal to their owner.
+
+#include "window.h"
+
+#include "winposix/testing.h"
+#include "winposix/winmenu.h"
+
+#include <deque>
+#include <functional>
+#include <mutex>
+
+namespace winposix {
+
+namespace {
+
+struct Script
+{
+	std::mutex lock;
+	std::deque<int> answers;
+	std::function<int (const testing::MessageBoxRecord&)> handler;
+	std::vector<testing::MessageBoxRecord> shown;
+};
+
+Script& script ()
+{
+	static auto* s = new Script;
+	return *s;
+}
+
+// The buttons of each set, left to right.
+const std::vector<int>* buttonsOf (UINT type)
+{
+	static const std::vector<int> sets[] = {
+		{IDOK},
+		{IDOK, IDCANCEL},
+		{IDABORT, IDRETRY, IDIGNORE},
+		{IDYES, IDNO, IDCANCEL},
+		{IDYES, IDNO},
+		{IDRETRY, IDCANCEL},
+		{IDCANCEL, IDTRYAGAIN, IDCONTINUE},
+	};
+	UINT set = type & MB_TYPEMASK;
+	return set < sizeof (sets) / sizeof (sets[0]) ? &sets[set] : nullptr;
+}
+
+int defaultAnswer (UINT type, const std::vector<int>& buttons)
+{
+	size_t index = (type & MB_DEFMASK) >> 8;
+	return buttons[index < buttons.size () ? index : 0];
+}
+
+} // namespace
+
+} // namespace winposix
+
+using namespace winposix;
+
+int MessageBoxW (HWND owner, LPCWSTR text, LPCWSTR caption, UINT type)
+{
+	const std::vector<int>* buttons = buttonsOf (type);
+	if (!buttons)
+	{
+		SetLastError (ERROR_INVALID_MSGBOX_STYLE);
+		return 0;
+	}
+	if (owner && !IsWindow (owner))
+	{
+		SetLastError (ERROR_INVALID_WINDOW_HANDLE);
+		return 0;
+	}
+	testing::MessageBoxRecord record {owner, text ? text : u"", caption ? caption : u"Error", type};
+	bool disabled = owner && IsWindowEnabled (owner) && !EnableWindow (owner, FALSE);
+
+	int answer;
+	std::function<int (const testing::MessageBoxRecord&)> handler;
+	{
+		Script& s = script ();
+		std::lock_guard<std::mutex> guard (s.lock);
+		s.shown.push_back (record);
+		handler = s.handler;
+		if (!handler)
+		{
+			answer = s.answers.empty () ? defaultAnswer (type, *buttons) : s.answers.front ();
+			if (!s.answers.empty ())
+				s.answers.pop_front ();
+		}
+	}
+	if (handler)
+		answer = handler (record);
+
+	if (disabled)
+		EnableWindow (owner, TRUE);
+	return answer;
+}
+
+namespace winposix::testing {
+
+void answerMessageBoxes (std::vector<int> answers)
+{
+	Script& s = script ();
+	std::lock_guard<std::mutex> guard (s.lock);
+	s.answers.insert (s.answers.end (), answers.begin (), answers.end ());
+}
+
+void setMessageBoxHandler (std::function<int (const MessageBoxRecord&)> handler)
+{
+	Script& s = script ();
+	std::lock_guard<std::mutex> guard (s.lock);
+	s.handler = std::move (handler);
+}
+
+std::vector<MessageBoxRecord> messageBoxes ()
+{
+	Script& s = script ();
+	std::lock_guard<std::mutex> guard (s.lock);
+	return s.shown;
+}
+
+void clearMessageBoxes ()
+{
+	Script& s = script ();
+	std::lock_guard<std::mutex> guard (s.lock);
+	s.shown.clear ();
+	s.answers.clear ();
+	s.handler = nullptr;
+}
+
+} // namespace winposix::testing
