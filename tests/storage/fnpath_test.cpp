@@ -163,6 +163,54 @@ TEST (FNPath, AscendEndsAtTheDriveRoot)
 	EXPECT_EQ (fullOf (deep), u"C:\\Temp");
 }
 
+TEST (FNPath, DescendJoinsTheNameToTheFolder)
+{
+	FNPath path;
+	path.descend (u"a", FPath::kFolder);
+	EXPECT_EQ (textOf (path.getFolder ()), u"\\");
+	EXPECT_EQ (textOf (path.getName ()), u"a");
+	path.descend (u"b", FPath::kFile);
+	EXPECT_EQ (textOf (path.getFolder ()), u"\\a\\");
+	EXPECT_EQ (textOf (path.getName ()), u"b");
+	EXPECT_TRUE (path.isFile ());
+
+	FNPath root (u"C:\\", FPath::kFolder);  // folder "C:", no name
+	root.descend (u"x.txt", FPath::kFile);
+	EXPECT_EQ (fullOf (root), u"C:\\x.txt");
+}
+
+TEST (FNPath, TagTravelsWithCopiesNotAssignments)
+{
+	FNPath path (u"C:\\a.txt", FPath::kFile);
+	EXPECT_EQ (path.getTag (), 0) << "no tag reads as 0";
+	path.setTag (1234);
+	path.setFlags (FPath::kHidden);
+	EXPECT_FALSE (path.isVisible ());
+	FNPath copy (path);
+	EXPECT_EQ (copy.getTag (), 1234);
+	EXPECT_FALSE (copy.isVisible ());
+	FNPath assigned;
+	assigned = path;
+	EXPECT_EQ (assigned.getTag (), 0);
+	EXPECT_TRUE (assigned.isVisible ());
+	EXPECT_EQ (fullOf (assigned), u"C:\\a.txt");
+}
+
+TEST (FNPath, UpdatingTheFileTypeStartsAfresh)
+{
+	FNPath file (u"C:\\x\\Song.WAV", FPath::kFile);
+	file.setFileType (FFileType (u"Text", nullptr, u"txt", u"txt", u"text/plain", nullptr));
+	file.updateFileType (false);
+	EXPECT_EQ (textOf (file.getFileType ().getExtension ()), u"wav");
+	EXPECT_TRUE (file.getFileType ().getMimeType ().isEmpty ());
+	EXPECT_TRUE (file.getFileType ().getName ().isEmpty ());
+
+	FNPath folder (u"C:\\x\\dir.d", FPath::kFolder);
+	folder.setFileType (FFileType (nullptr, nullptr, u"txt", nullptr, nullptr, nullptr));
+	folder.updateFileType (false);
+	EXPECT_FALSE (folder.getFileType ().isDefined ()) << "a folder takes no type from its name";
+}
+
 TEST (FNPath, CopiesAndRecords)
 {
 	FNPath original (u"C:\\a\\b.txt", FPath::kFile);

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 MetaClass FFileSystem::metaClass ("FFileSystem", nullptr, nullptr, &CmObject::metaClass);
+MetaClass FFileIterator::metaClass ("FFileIterator", nullptr, nullptr, &CmObject::metaClass);
 
 int32 mapWin32FileError (int32 systemError)
 {
@@ -85,3 +86,38 @@ bool FFileSystem::createFolder (FPath* /*path*/)
 {
 	return false;
 }
+
+FFileIterator::FFileIterator (FObject* iterated) : object (iterated)
+{
+	if (object)
+		object->addRef ();
+}
+
+FFileIterator::FFileIterator (const FFileIterator& other) : CmObject (), object (other.object)
+{
+	if (object)
+		object->addRef ();
+}
+
+FFileIterator::~FFileIterator ()
+{
+	if (object)
+		object->release ();
+}
+
+FFileIterator* FFileIterator::clone ()
+{
+	return new (std::nothrow) FFileIterator (*this);
+}
+
+FPath* FFileIterator::current ()
+{
+	return nullptr;
+}
+
+FPath* FFileIterator::next ()
+{
+	return nullptr;
+}
+
+void FFileIterator::reset () {}

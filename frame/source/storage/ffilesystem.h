@@ -1,6 +1,7 @@
 #pragma once
-// FFileSystem: the interface of every store of files; the open-mode bits, the
-// file error codes and the mapping of system errors onto them.
+// FFileSystem: the interface of every store of files; FFileIterator, the
+// interface of every folder listing; the open-mode bits, the file error codes
+// and the mapping of system errors onto them.
 
 #include "collect/cmobject.h"
 
@@ -63,4 +64,37 @@ public:
 	// Creates the folder and the folders above it; for a file path, the
 	// folder that holds it.
 	virtual bool createFolder (FPath* path);
+};
+
+// Lists the entries of a folder: reset once, then next until it answers null.
+// The path it answers belongs to the iterator and stays valid until the next
+// call of next or reset or the iterator's end; a caller that keeps an entry
+// copies it. The defaults list nothing.
+class FFileIterator: public CmObject
+{
+public:
+	DECLARE_CMCLASS (FFileIterator, CmObject)
+
+	// Takes a reference to the iterated object (usually the folder path; may be null).
+	explicit FFileIterator (FObject* object);
+	// Refers to the same object with a reference of its own.
+	FFileIterator (const FFileIterator& other);
+	~FFileIterator () override;
+
+	// CmObject
+	FFileIterator* clone () override;
+
+	// The entry at the position; null at the end.
+	virtual FPath* current ();
+	// The entry at the position, then one step on; null at the end.
+	virtual FPath* next ();
+	// Back to the first entry.
+	virtual void reset ();
+
+	FObject* getObject () const { return object; }
+
+	FFileIterator& operator= (const FFileIterator&) = delete;
+
+protected:
+	FObject* object;
 };

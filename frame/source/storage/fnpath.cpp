@@ -85,7 +85,7 @@ FNPath::FNPath (const char16* leafName, DefaultFolder kind, PathType pathType, c
 	setDefaultFolder (kind, subfolder, create);
 }
 
-FNPath::FNPath (const FNPath& other) : FPath (other) {}
+FNPath::FNPath (const FNPath& other) : FPath (other), tag (other.tag) {}
 
 FNPath::~FNPath () {}
 
@@ -127,6 +127,17 @@ void FNPath::appendExtension (bool replace)
 	leaf += u'.';
 	leaf += extension;
 	name.assign (leaf.c_str ());
+}
+
+void FNPath::updateFileType (bool /*probeContent*/)
+{
+	fileType.clear ();
+	if (type == kFolder)
+		return;
+	String extension;
+	const char16* text = getExtension (extension) ? extension.text16 () : u"???";
+	fileType.setDosType (text);
+	fileType.setUnixType (text);
 }
 
 bool FNPath::isAbsolute ()

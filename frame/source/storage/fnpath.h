@@ -31,11 +31,11 @@ public:
 	// The name inside a default folder (setDefaultFolder); when that fails the
 	// path is left with the folder it could build, or none.
 	FNPath (const char16* name, DefaultFolder kind, PathType type, const char16* subfolder, bool create);
-	// Name, type, flags, file type and folder.
+	// Name, type, flags, tag, file type and folder.
 	FNPath (const FNPath& other);
 	~FNPath () override;
 
-	// Name, type, file type and folder; not the flags.
+	// Name, type, file type and folder; not the flags, not the tag.
 	FNPath& operator= (const FNPath& other);
 
 	FNPath* clone () override;
@@ -45,9 +45,17 @@ public:
 	// with the type's extension; with replace another extension is replaced.
 	// The name is cut so that it stays below 260 characters.
 	void appendExtension (bool replace) override;
+	// The file type is cleared, then for a file taken from the extension: its
+	// DOS and Unix types become the extension, or "???" without one.
+	void updateFileType (bool probeContent) override;
 	// Both asked of the native file system.
 	bool isAbsolute () override;
 	bool isRootText (const char16* text) override;
+
+	// The low 32 bits of the size that a folder listing gave the entry; 0 when
+	// none was given.
+	int32 getTag () const { return tag == -1 ? 0 : tag; }
+	void setTag (int32 newTag) { tag = newTag; }
 
 	// folder + name as one terminated text in a buffer of kMaxPath units; an
 	// empty text when they would need kMaxPath units or more.
@@ -63,6 +71,9 @@ public:
 	// The object behind the interface when it is a native path, else null; no
 	// reference added.
 	static FNPath* cast (FUnknown* unknown);
+
+private:
+	int32 tag = -1;
 };
 
 // The default folders: static paths, empty until the platform layer fills them

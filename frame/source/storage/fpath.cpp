@@ -91,6 +91,26 @@ bool FPath::isFolder ()
 	return type == kFolder || type == kVolume;
 }
 
+bool FPath::isVisible ()
+{
+	return (flags & kHidden) == 0;
+}
+
+void FPath::descend (const char16* newName, uint16 newType)
+{
+	std::u16string folderText = pathtext::of (folder);
+	if (folderText.empty () || folderText.back () != kSeparator)
+		folderText += kSeparator;
+	if (!name.isEmpty ())
+	{
+		folderText += pathtext::of (name);
+		folderText += kSeparator;
+	}
+	folder.assign (folderText.c_str ());
+	name.assign (newName ? newName : u"");
+	type = newType;
+}
+
 bool FPath::ascend ()
 {
 	type = kFolder;

@@ -15,6 +15,12 @@ class FPath: public CmObject
 public:
 	DECLARE_CMCLASS (FPath, CmObject)
 
+	// Bits of the flags.
+	enum PathFlags : uint16
+	{
+		kHidden = 1 << 0
+	};
+
 	enum PathType : uint16
 	{
 		kFile = 0,       // plain file, also a new empty path
@@ -50,6 +56,11 @@ public:
 	virtual bool isFile ();
 	// Folders and volumes.
 	virtual bool isFolder ();
+	// The hidden flag is clear.
+	virtual bool isVisible ();
+	// One level down: the name joins the folder (an empty folder becomes a
+	// single separator), then the path takes the new name and type.
+	virtual void descend (const char16* newName, uint16 newType);
 	// One level up: the name becomes the last folder name and the type folder.
 	// False when there is nothing above.
 	virtual bool ascend ();
@@ -68,6 +79,7 @@ public:
 	uint16 getType () const { return type; }
 	void setType (uint16 newType) { type = newType; }
 	uint16 getFlags () const { return flags; }
+	void setFlags (uint16 newFlags) { flags = newFlags; }
 
 	// The object behind the interface when it is a path, else null; no reference added.
 	static FPath* cast (FUnknown* unknown);
