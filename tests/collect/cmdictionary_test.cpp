@@ -114,7 +114,8 @@ TEST (CmAssociation, CopiesCloneKeyAndValue)
 	EXPECT_EQ (assigned.getValue (), nullptr);
 	assigned.getKey ()->release ();
 
-	assigned = assigned;
+	const CmAssociation& itself = assigned;
+	assigned = itself;
 	EXPECT_NE (assigned.getKey (), nullptr) << "assigning to itself changes nothing";
 
 	copy->getKey ()->release ();
@@ -373,7 +374,8 @@ TYPED_TEST (Dictionary, CopiesHoldAssociationsOfTheirOwn)
 	// Assignment empties first; a pair whose key is there already is dropped.
 	TypeParam target;
 	target = *clone;
-	target = target;
+	const TypeParam& itself = target;
+	target = itself;
 	EXPECT_EQ (keysOf (target), (Values {1, 2}));
 	target.copyFrom (owning);
 	EXPECT_EQ (keysOf (target), (Values {1, 2}));
