@@ -339,7 +339,8 @@ TEST (CmBTree, CopiesKeepTheOrderButTheStoredFormDoesNot)
 	assigned = original;
 	EXPECT_EQ (assigned.getOrder (), 5);
 	EXPECT_EQ (valuesOf (assigned), (Values {1, 2, 3, 4, 5, 6, 7}));
-	assigned = assigned;
+	const Tree& itself = assigned;
+	assigned = itself;
 	EXPECT_EQ (assigned.getCount (), 7);
 
 	CmContainer* read = roundTrip (&original);

@@ -1,6 +1,7 @@
 #include "collect/cmdictionary.h"
 
 #include "collect/cmarchive.h"
+#include "collect/cmbtree.h"
 #include "collect/containervalue.h"
 
 #include "base/fclassregistry.h"
@@ -24,7 +25,7 @@ public:
 	static inline int32 living = 0;
 };
 
-// The keys' values in list order.
+// The keys' values in iteration order.
 Values keysOf (const CmContainer& dictionary)
 {
 	Values keys;
@@ -113,7 +114,8 @@ TEST (CmAssociation, CopiesCloneKeyAndValue)
 	EXPECT_EQ (assigned.getValue (), nullptr);
 	assigned.getKey ()->release ();
 
-	assigned = assigned;
+	const CmAssociation& itself = assigned;
+	assigned = itself;
 	EXPECT_NE (assigned.getKey (), nullptr) << "assigning to itself changes nothing";
 
 	copy->getKey ()->release ();
@@ -164,12 +166,23 @@ TEST (CmAssociation, ReadingFailsWithoutAValue)
 }
 
 //------------------------------------------------------------------------------
-// CmDictionary
+// What the dictionaries have in common, whether they keep their pairs in a
+// list (keys matched by isEqual) or in a B-tree (keys matched by compare). The
+// keys below agree on both and are added in ascending order, the order in
+// which both dictionaries then list them.
 
-TEST (CmDictionary, ASecondPutOfAnEqualKeyFailsAndKeepsTheFirstValue)
+template <class T>
+class Dictionary: public testing::Test
+{
+};
+
+using DictionaryTypes = testing::Types<CmDictionary, CmBTreeDictionary>;
+TYPED_TEST_SUITE (Dictionary, DictionaryTypes);
+
+TYPED_TEST (Dictionary, ASecondPutOfAnEqualKeyFailsAndKeepsTheFirstValue)
 {
 	TestValues objects {1, 10, 1, 20};
-	CmDictionary dictionary;
+	TypeParam dictionary;
 	dictionary.ownership = 1;
 	objects[0]->addRef ();
 	objects[1]->addRef ();
@@ -194,14 +207,14 @@ TEST (CmDictionary, ASecondPutOfAnEqualKeyFailsAndKeepsTheFirstValue)
 
 // Mode 1: the pair that leaves by key takes its key and value with it; mode
 // 0: only the association goes.
-TEST (CmDictionary, RemovalByKeyReleasesWhatTheModeOwns)
+TYPED_TEST (Dictionary, RemovalByKeyReleasesWhatTheModeOwns)
 {
 	for (int16 mode : {0, 1})
 	{
 		TestValues objects {1, 10, 2, 20};
 		CountedAssociation::living = 0;
 		{
-			CmDictionary dictionary;
+			TypeParam dictionary;
 			dictionary.ownership = mode;
 			if (mode == 1)
 				for (size_t i = 0; i < objects.size (); i++)
@@ -222,11 +235,12 @@ TEST (CmDictionary, RemovalByKeyReleasesWhatTheModeOwns)
 	}
 }
 
-// A null value reads like a missing key; contains tells them apart.
-TEST (CmDictionary, LooksUpByTheStoredKeysEquality)
+// A null value reads like a missing key, and contains tells them apart; a
+// null key is stored but found by nobody.
+TYPED_TEST (Dictionary, NullValuesAndNullKeys)
 {
 	TestValues objects {1, 2, 3, 30};
-	CmDictionary dictionary;
+	TypeParam dictionary;
 	dictionary.put (objects[0], nullptr);
 	dictionary.put (objects[1], objects[3]);
 	ContainerValue one (1);
@@ -238,57 +252,28 @@ TEST (CmDictionary, LooksUpByTheStoredKeysEquality)
 	EXPECT_EQ (dictionary.find (&missing), nullptr);
 	EXPECT_EQ (dictionary.occurrencesOf (&missing), 0);
 
-	// A null key is stored but found by nobody.
 	EXPECT_TRUE (dictionary.put (nullptr, objects[2]));
 	EXPECT_TRUE (dictionary.put (nullptr, objects[2]));
 	EXPECT_FALSE (dictionary.contains (nullptr));
 	EXPECT_EQ (dictionary.getValue (nullptr), nullptr);
 	EXPECT_FALSE (dictionary.remove (nullptr));
 	EXPECT_EQ (dictionary.getCount (), 4);
-
-	// The stored key is asked: a key equal only to itself is found by itself
-	// alone, while a probe equal to everything finds nothing.
-	IdentityValue* identity = new IdentityValue (2);
-	CmDictionary identities;
-	identities.put (identity, objects[3]);
-	ContainerValue two (2);
-	EXPECT_FALSE (identities.contains (&two));
-	EXPECT_TRUE (identities.contains (identity));
-	AnyValue any;
-	EXPECT_FALSE (dictionary.contains (&any));
-	identities.removeAll ();
-	identity->release ();
 }
 
-TEST (CmDictionary, GetKeyFindsTheEarliestPairWithAnEqualValue)
-{
-	TestValues objects {1, 2, 3, 7, 7};
-	CmDictionary dictionary;
-	dictionary.put (objects[0], nullptr);
-	dictionary.put (objects[1], objects[3]);
-	dictionary.put (objects[2], objects[4]);
-	ContainerValue seven (7);
-	EXPECT_EQ (dictionary.getKey (&seven), objects[1]);
-	EXPECT_EQ (dictionary.getKey (objects[4]), objects[1]);
-	ContainerValue eight (8);
-	EXPECT_EQ (dictionary.getKey (&eight), nullptr);
-	EXPECT_EQ (dictionary.getKey (nullptr), nullptr) << "a null stored value matches nothing";
-	EXPECT_EQ (keysOf (dictionary), (Values {1, 2, 3}));
-	EXPECT_EQ (valueOf (static_cast<CmAssociation*> (dictionary.at (0))->getKey ()), 1);
-}
-
-TEST (CmDictionary, RemoveAllKeepsTheModeAndReleasesKeysAndValues)
+TYPED_TEST (Dictionary, RemoveAllKeepsTheModeAndReleasesKeysAndValues)
 {
 	TestValues objects {1, 10, 2, 20};
-	CmDictionary dictionary;
+	CountedAssociation::living = 0;
+	TypeParam dictionary;
 	dictionary.ownership = 1;
 	for (size_t i = 0; i < objects.size (); i++)
 		objects[i]->addRef ();
 	dictionary.put (objects[0], objects[1]);
-	dictionary.put (objects[2], objects[3]);
+	dictionary.add (new CountedAssociation (objects[2], objects[3]));
 	dictionary.removeAll ();
 	EXPECT_TRUE (dictionary.isEmpty ());
 	EXPECT_EQ (dictionary.ownership, 1);
+	EXPECT_EQ (CountedAssociation::living, 0);
 	for (size_t i = 0; i < objects.size (); i++)
 		EXPECT_EQ (objects[i]->getRefCount (), 1);
 
@@ -298,14 +283,23 @@ TEST (CmDictionary, RemoveAllKeepsTheModeAndReleasesKeysAndValues)
 	EXPECT_TRUE (dictionary.remove (objects[0]));
 	EXPECT_EQ (objects[0]->getRefCount (), 1);
 	EXPECT_EQ (objects[1]->getRefCount (), 1);
+
+	// Mode 0 frees its associations as well, and nothing else.
+	dictionary.ownership = 0;
+	dictionary.add (new CountedAssociation (objects[2], objects[3]));
+	dictionary.removeAll ();
+	EXPECT_EQ (dictionary.ownership, 0);
+	EXPECT_EQ (CountedAssociation::living, 0);
+	EXPECT_EQ (objects[2]->getRefCount (), 1);
 }
 
-// The list's removals by position or iterator take out the association only.
-TEST (CmDictionary, ListRemovalsLeaveKeyAndValue)
+// The container's own removals by position or iterator take out the
+// association only.
+TYPED_TEST (Dictionary, RemovalsByPositionLeaveKeyAndValue)
 {
 	TestValues objects {1, 10, 2, 20};
 	CountedAssociation::living = 0;
-	CmDictionary dictionary;
+	TypeParam dictionary;
 	dictionary.ownership = 1;
 	dictionary.add (new CountedAssociation (objects[0], objects[1]));
 	dictionary.add (new CountedAssociation (objects[2], objects[3]));
@@ -321,13 +315,13 @@ TEST (CmDictionary, ListRemovalsLeaveKeyAndValue)
 
 // Mode 2 shares keys and values: each pair holds one reference to them, which
 // leaves with the pair.
-TEST (CmDictionary, ModeTwoBalancesItsReferences)
+TYPED_TEST (Dictionary, ModeTwoBalancesItsReferences)
 {
 	TestValues objects {1, 10, 2, 20};
 	CountedAssociation::living = 0;
 	CountedAssociation* given = new CountedAssociation (objects[2], objects[3]);
 	{
-		CmDictionary dictionary;
+		TypeParam dictionary;
 		dictionary.ownership = 2;
 		EXPECT_TRUE (dictionary.put (objects[0], objects[1]));
 		EXPECT_TRUE (dictionary.add (given));
@@ -337,7 +331,7 @@ TEST (CmDictionary, ModeTwoBalancesItsReferences)
 		EXPECT_TRUE (dictionary.remove (objects[2]));
 		EXPECT_EQ (given->getRefCount (), 1);
 		EXPECT_EQ (objects[2]->getRefCount (), 1);
-		CmDictionary copy (dictionary);
+		TypeParam copy (dictionary);
 		EXPECT_EQ (objects[0]->getRefCount (), 3);
 	}
 	for (size_t i = 0; i < objects.size (); i++)
@@ -349,14 +343,14 @@ TEST (CmDictionary, ModeTwoBalancesItsReferences)
 
 // Each copy holds associations of its own; in mode 1 with clones of key and
 // value, in mode 0 with the same key and value.
-TEST (CmDictionary, CopiesHoldAssociationsOfTheirOwn)
+TYPED_TEST (Dictionary, CopiesHoldAssociationsOfTheirOwn)
 {
 	TestValues objects {1, 10, 2, 20};
-	CmDictionary plain;
+	TypeParam plain;
 	plain.put (objects[0], objects[1]);
 	plain.put (objects[2], objects[3]);
 	{
-		CmDictionary copy (plain);
+		TypeParam copy (plain);
 		EXPECT_EQ (copy.ownership, 0);
 		EXPECT_NE (copy.at (0), plain.at (0));
 		EXPECT_EQ (copy.getValue (objects[0]), objects[1]);
@@ -364,13 +358,13 @@ TEST (CmDictionary, CopiesHoldAssociationsOfTheirOwn)
 	}
 	EXPECT_EQ (plain.getValue (objects[2]), objects[3]);
 
-	CmDictionary owning;
+	TypeParam owning;
 	owning.ownership = 1;
 	owning.put (new ContainerValue (1), new ContainerValue (10));
 	owning.put (new ContainerValue (2), new ContainerValue (20));
-	CmDictionary* clone = static_cast<CmDictionary*> (owning.clone ());
+	TypeParam* clone = static_cast<TypeParam*> (owning.clone ());
 	ASSERT_NE (clone, nullptr);
-	EXPECT_STREQ (clone->className (), "CmDictionary");
+	EXPECT_STREQ (clone->className (), owning.className ());
 	EXPECT_EQ (clone->ownership, 1);
 	ContainerValue two (2);
 	EXPECT_NE (clone->find (&two), owning.find (&two));
@@ -378,16 +372,78 @@ TEST (CmDictionary, CopiesHoldAssociationsOfTheirOwn)
 	EXPECT_EQ (valueOf (clone->getValue (&two)), 20);
 
 	// Assignment empties first; a pair whose key is there already is dropped.
-	CmDictionary target;
+	TypeParam target;
 	target = *clone;
-	target = target;
+	const TypeParam& itself = target;
+	target = itself;
 	EXPECT_EQ (keysOf (target), (Values {1, 2}));
 	target.copyFrom (owning);
 	EXPECT_EQ (keysOf (target), (Values {1, 2}));
 	clone->release ();
 }
 
-TEST (CmDictionary, ClassRecordAndStoredForm)
+TYPED_TEST (Dictionary, StoredFormRoundTrip)
+{
+	TypeParam dictionary;
+	dictionary.ownership = 1;
+	ContainerValue* shared = new ContainerValue (5);
+	dictionary.put (new ContainerValue (1), shared);
+	shared->addRef ();
+	dictionary.put (new ContainerValue (2), shared);
+	CmContainer* copy = roundTrip (&dictionary);
+	ASSERT_NE (copy, nullptr);
+	ASSERT_STREQ (copy->className (), dictionary.className ());
+	TypeParam* read = static_cast<TypeParam*> (copy);
+	EXPECT_EQ (read->ownership, 1);
+	EXPECT_EQ (keysOf (*read), (Values {1, 2}));
+	ContainerValue one (1);
+	ContainerValue two (2);
+	EXPECT_EQ (valueOf (read->getValue (&one)), 5);
+	EXPECT_EQ (read->getValue (&one), read->getValue (&two)) << "one value object, stored once";
+	copy->release ();
+}
+
+//------------------------------------------------------------------------------
+// CmDictionary
+
+// The stored key is asked isEqual: a key equal only to itself is found by
+// itself alone, while a probe equal to everything finds nothing.
+TEST (CmDictionary, MatchesKeysByTheStoredKeysEquality)
+{
+	TestValues objects {30};
+	IdentityValue* identity = new IdentityValue (2);
+	CmDictionary dictionary;
+	dictionary.put (identity, objects[0]);
+	ContainerValue two (2);
+	EXPECT_FALSE (dictionary.contains (&two));
+	EXPECT_EQ (dictionary.getValue (&two), nullptr);
+	EXPECT_TRUE (dictionary.contains (identity));
+	AnyValue any;
+	EXPECT_FALSE (dictionary.contains (&any));
+	EXPECT_TRUE (dictionary.put (&two, objects[0])) << "not equal to the stored key";
+	dictionary.removeAll ();
+	identity->release ();
+}
+
+// getKey takes a value, and the pairs stand in the order of put.
+TEST (CmDictionary, GetKeyFindsTheEarliestPairWithAnEqualValue)
+{
+	TestValues objects {3, 1, 2, 7, 7};
+	CmDictionary dictionary;
+	dictionary.put (objects[0], nullptr);
+	dictionary.put (objects[1], objects[3]);
+	dictionary.put (objects[2], objects[4]);
+	ContainerValue seven (7);
+	EXPECT_EQ (dictionary.getKey (&seven), objects[1]);
+	EXPECT_EQ (dictionary.getKey (objects[4]), objects[1]);
+	ContainerValue eight (8);
+	EXPECT_EQ (dictionary.getKey (&eight), nullptr);
+	EXPECT_EQ (dictionary.getKey (nullptr), nullptr) << "a null stored value matches nothing";
+	EXPECT_EQ (keysOf (dictionary), (Values {3, 1, 2}));
+	EXPECT_EQ (static_cast<CmAssociation*> (dictionary.at (0))->getKey (), objects[0]);
+}
+
+TEST (CmDictionary, ClassRecord)
 {
 	EXPECT_EQ (CmDictionary::metaClass.getBaseClass (), &CmDLinkedList::metaClass);
 	CmObject* created = castToCmObject (CmDictionary::metaClass.getCreateFunction () ());
@@ -397,24 +453,6 @@ TEST (CmDictionary, ClassRecordAndStoredForm)
 	EXPECT_TRUE (created->isKindOf ("CmContainer"));
 	EXPECT_EQ (static_cast<CmDictionary*> (created)->getCount (), 0);
 	created->release ();
-
-	CmDictionary dictionary;
-	dictionary.ownership = 1;
-	ContainerValue* shared = new ContainerValue (5);
-	dictionary.put (new ContainerValue (2), shared);
-	shared->addRef ();
-	dictionary.put (new ContainerValue (1), shared);
-	CmContainer* copy = roundTrip (&dictionary);
-	ASSERT_NE (copy, nullptr);
-	ASSERT_STREQ (copy->className (), "CmDictionary");
-	CmDictionary* read = static_cast<CmDictionary*> (copy);
-	EXPECT_EQ (read->ownership, 1);
-	EXPECT_EQ (keysOf (*read), (Values {2, 1}));
-	ContainerValue one (1);
-	ContainerValue two (2);
-	EXPECT_EQ (valueOf (read->getValue (&one)), 5);
-	EXPECT_EQ (read->getValue (&one), read->getValue (&two)) << "one value object, stored once";
-	copy->release ();
 }
 
 } // namespace

@@ -268,7 +268,8 @@ TEST (CmDLinkedList, CopiesCloneInModeOneAndShareOtherwise)
 	EXPECT_EQ (original.at (0)->getRefCount (), 3);
 	cloned->release ();
 
-	copy = copy;
+	const CmDLinkedList& itself = copy;
+	copy = itself;
 	expectValues (copy, {1, 2});
 	copy = sharing;
 	EXPECT_EQ (copy.ownership, 2);

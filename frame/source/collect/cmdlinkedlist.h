@@ -29,9 +29,9 @@ public:
 
 	// Appends; false for null.
 	bool add (CmObject* object) override;
-	// Removes the first node holding the iterator's current element. When
-	// that is the iterator's own node, move the iterator with first or last
-	// before using it again.
+	// removeIdentical of the iterator's current element. When that frees the
+	// iterator's own node, move the iterator with first or last before using
+	// it again.
 	bool removeCurrent (CmIterator* iterator) override;
 	// removeIdentical: by address, not by isEqual.
 	bool remove (CmObject* object) override;
@@ -61,7 +61,8 @@ public:
 	// container's reference, to the caller; null when empty.
 	CmObject* removeFirst ();
 	CmObject* removeLast ();
-	// Removes the first node holding this very object.
+	// Removes a node holding this very object: the first node, else the last,
+	// else the first one from the front.
 	bool removeIdentical (CmObject* object);
 
 	// Asks the elements; the container's indexOf, reached through a
