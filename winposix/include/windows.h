@@ -19,3 +19,4 @@
 #include "winposix/wininput.h"
 #include "winposix/winpaint.h"
 #include "winposix/winmenu.h"
+#include "winposix/windisplay.h"

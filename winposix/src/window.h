@@ -162,9 +162,14 @@ LRESULT callWindowProc (const std::shared_ptr<Window>& window, UINT message, WPA
 
 // ---- Geometry (window_pos.cpp) --------------------------------------------------------------
 
-// The screen and its work area.
+// The screen (the primary monitor) and its work area, all monitors together,
+// and how many there are (monitor.cpp). They take a lock of their own.
 RECT screenRect ();
 RECT workArea ();
+RECT virtualScreenRect ();
+int monitorCount ();
+// The point, or the nearest point on a monitor.
+POINT clampToMonitors (POINT p);
 // Under the lock. The screen position of a window's client origin (0, 0 for the
 // desktop and the message root), and its window rectangle on the screen.
 POINT clientOrigin (const Window* w);

@@ -6,6 +6,8 @@
 #include "paint_dc.h"
 #include "window.h"
 
+#include "winposix/windisplay.h"
+
 #include <algorithm>
 
 namespace winposix {
@@ -61,9 +63,6 @@ LONG captionOf (DWORD style, DWORD exStyle)
 }
 
 } // namespace
-
-RECT screenRect () { return {0, 0, 1920, 1080}; }
-RECT workArea () { return {0, 0, 1920, 1040}; }
 
 RECT frameInsets (DWORD style, DWORD exStyle, bool menu, bool scrollBars)
 {
@@ -339,6 +338,12 @@ int GetSystemMetrics (int index)
 	case SM_CYMAXTRACK: return height (screen) + 2 * sizingFrame;
 	case SM_CXMAXIMIZED: return width (work) + 2 * sizingFrame;
 	case SM_CYMAXIMIZED: return height (work) + 2 * sizingFrame;
+	case SM_XVIRTUALSCREEN: return virtualScreenRect ().left;
+	case SM_YVIRTUALSCREEN: return virtualScreenRect ().top;
+	case SM_CXVIRTUALSCREEN: return width (virtualScreenRect ());
+	case SM_CYVIRTUALSCREEN: return height (virtualScreenRect ());
+	case SM_CMONITORS: return monitorCount ();
+	case SM_SAMEDISPLAYFORMAT: return 1;
 	default: return 0;
 	}
 }
