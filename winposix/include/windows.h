@@ -20,3 +20,4 @@
 #include "winposix/winpaint.h"
 #include "winposix/winmenu.h"
 #include "winposix/windisplay.h"
+#include "winposix/winprocess.h"

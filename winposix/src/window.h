@@ -162,6 +162,9 @@ LRESULT callWindowProc (const std::shared_ptr<Window>& window, UINT message, WPA
 
 // ---- Geometry (window_pos.cpp) --------------------------------------------------------------
 
+// Offers the window system's functions that programs look up in "user32.dll" (process.cpp).
+void registerUser32Module ();
+
 // The screen (the primary monitor) and its work area, all monitors together,
 // and how many there are (monitor.cpp). They take a lock of their own.
 RECT screenRect ();

@@ -14,6 +14,9 @@ namespace winposix {
 
 namespace {
 
+// The window system's entry points can be looked up from the start.
+const bool user32Offered = (registerUser32Module (), true);
+
 // The stand-in's own frame sizes.
 constexpr LONG borderWidth = 1;
 constexpr LONG dialogFrame = 3;
@@ -788,6 +791,49 @@ BOOL SetLayeredWindowAttributes (HWND window, COLORREF key, BYTE alpha, DWORD fl
 	w->layeredKey = key;
 	w->layeredAlpha = alpha;
 	w->layeredFlags = flags;
+	return TRUE;
+}
+
+BOOL UpdateLayeredWindow (HWND window, HDC, POINT* position, SIZE* size, HDC source, POINT* sourcePoint, COLORREF key,
+                          BLENDFUNCTION* blend, DWORD flags)
+{
+	{
+		UserLock lock;
+		Window* w = findWindow (window);
+		if (!w)
+			return FALSE;
+		if (!(w->exStyle & WS_EX_LAYERED) || (size && (size->cx < 0 || size->cy < 0)))
+		{
+			SetLastError (ERROR_INVALID_PARAMETER);
+			return FALSE;
+		}
+	}
+	if (position || size)
+	{
+		UINT how = SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW | (position ? 0 : SWP_NOMOVE) | (size ? 0 : SWP_NOSIZE);
+		SetWindowPos (window, nullptr, position ? position->x : 0, position ? position->y : 0, size ? size->cx : 0,
+		              size ? size->cy : 0, how);
+	}
+	UserLock lock;
+	Window* w = findWindow (window);
+	if (!w)
+		return FALSE;
+	if (source && !copyIntoWindow (*w, source, sourcePoint ? *sourcePoint : POINT {0, 0}))
+	{
+		SetLastError (ERROR_INVALID_PARAMETER);
+		return FALSE;
+	}
+	w->layeredFlags = 0;
+	if ((flags & ULW_ALPHA) && blend)
+	{
+		w->layeredAlpha = blend->SourceConstantAlpha;
+		w->layeredFlags |= LWA_ALPHA;
+	}
+	if (flags & ULW_COLORKEY)
+	{
+		w->layeredKey = key;
+		w->layeredFlags |= LWA_COLORKEY;
+	}
 	return TRUE;
 }
 

@@ -265,3 +265,15 @@ struct MonitorSetup
 bool setMonitors (std::vector<MonitorSetup> monitors);
 
 } // namespace winposix::testing
+
+// The process's command line and window ghosting.
+namespace winposix::testing {
+
+// GetCommandLineW from now on shows these arguments (POSIX form, as a shell
+// would pass them) after the program; an empty list gives no argument. Until
+// it is called, the process's own arguments show.
+void setProgramArguments (std::vector<std::string> arguments);
+// Whether DisableProcessWindowsGhosting was called.
+bool windowsGhostingDisabled ();
+
+} // namespace winposix::testing
