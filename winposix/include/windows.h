@@ -21,3 +21,4 @@
 #include "winposix/winmenu.h"
 #include "winposix/windisplay.h"
 #include "winposix/winprocess.h"
+#include "winposix/wincontrols.h"

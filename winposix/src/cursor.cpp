@@ -138,6 +138,8 @@ bool copyBitmap (HBITMAP handle, int& width, int& height, std::vector<uint32_t>&
 
 } // namespace
 
+HCURSOR standardCursor (LPCWSTR name) { return standardOf (false, static_cast<WORD> (reinterpret_cast<uintptr_t> (name))); }
+
 } // namespace winposix
 
 using namespace winposix;

@@ -68,16 +68,31 @@ struct WindowClass
 	std::vector<BYTE> extra;
 	int windows = 0;       // live windows of the class
 	bool registered = true;
+	bool system = false;   // the system's own: never unregistered
 };
 
 // Under the lock. A class by name (compared without regard to case) or atom.
 // The system classes ("MDICLIENT") are registered by the first lookup.
 std::shared_ptr<WindowClass> findClass (LPCWSTR nameOrAtom);
+// Under the lock. Adds a class of the system unless one of that name exists.
+std::shared_ptr<WindowClass> addSystemClass (const WNDCLASSEXW& wc);
 
 // ---- Windows -----------------------------------------------------------------------------
 
 struct Surface;
 struct MdiClientState;
+
+// A scroll bar's values: a window's own bars and the scroll bar controls.
+struct ScrollValues
+{
+	int min = 0;
+	int max = 100;
+	UINT page = 0;
+	int pos = 0;
+	int track = 0;
+	bool tracking = false;
+	UINT disabled = 0;  // ESB_ flags
+};
 
 struct Window
 {
@@ -120,6 +135,7 @@ struct Window
 	DWORD layeredFlags = 0;
 
 	std::unique_ptr<MdiClientState> mdi;  // "MDICLIENT" windows
+	ScrollValues scroll[2];               // SB_HORZ, SB_VERT
 
 	bool created = false;       // CreateWindowExW has returned it
 	bool destroying = false;    // DestroyWindow has begun
@@ -159,6 +175,9 @@ void linkToParent (Window& w, Window* parent, HWND after);
 
 // Calls the window's procedure with the lock released.
 LRESULT callWindowProc (const std::shared_ptr<Window>& window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Under the lock. A standard cursor (IDC_ARROW, ...) (cursor.cpp).
+HCURSOR standardCursor (LPCWSTR name);
 
 // ---- Geometry (window_pos.cpp) --------------------------------------------------------------
 

@@ -397,6 +397,27 @@ LRESULT DefWindowProcW (HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 		return 0;
 	case WM_QUERYENDSESSION:
 	case WM_QUERYOPEN: return TRUE;
+	case WM_CTLCOLORMSGBOX:
+	case WM_CTLCOLOREDIT:
+	case WM_CTLCOLORLISTBOX:
+	case WM_CTLCOLORBTN:
+	case WM_CTLCOLORDLG:
+	case WM_CTLCOLORSCROLLBAR:
+	case WM_CTLCOLORSTATIC:
+	{
+		// Controls of the system's colours.
+		HDC dc = reinterpret_cast<HDC> (wParam);
+		bool field = message == WM_CTLCOLOREDIT || message == WM_CTLCOLORLISTBOX;
+		if (message == WM_CTLCOLORSCROLLBAR)
+		{
+			SetBkColor (dc, GetSysColor (COLOR_BTNHIGHLIGHT));
+			SetTextColor (dc, GetSysColor (COLOR_BTNFACE));
+			return reinterpret_cast<LRESULT> (GetSysColorBrush (COLOR_SCROLLBAR));
+		}
+		SetTextColor (dc, GetSysColor (COLOR_WINDOWTEXT));
+		SetBkColor (dc, GetSysColor (field ? COLOR_WINDOW : COLOR_BTNFACE));
+		return reinterpret_cast<LRESULT> (GetSysColorBrush (field ? COLOR_WINDOW : COLOR_BTNFACE));
+	}
 	default: return 0;
 	}
 }
