@@ -19,3 +19,6 @@
 #include "winposix/wininput.h"
 #include "winposix/winpaint.h"
 #include "winposix/winmenu.h"
+#include "winposix/windisplay.h"
+#include "winposix/winprocess.h"
+#include "winposix/wincontrols.h"

@@ -258,8 +258,7 @@ void injectMouse (const MOUSEINPUT& mi)
 				c.x += mi.dx;
 				c.y += mi.dy;
 			}
-			c.x = std::clamp (c.x, screen.left, screen.right - 1);
-			c.y = std::clamp (c.y, screen.top, screen.bottom - 1);
+			c = clampToMonitors (c);
 		}
 		routePointer (-1, false, time);
 	}
@@ -676,8 +675,7 @@ BOOL SetCursorPos (int x, int y)
 {
 	{
 		UserLock lock;
-		RECT screen = screenRect ();
-		state ().cursor = {std::clamp<LONG> (x, screen.left, screen.right - 1), std::clamp<LONG> (y, screen.top, screen.bottom - 1)};
+		state ().cursor = clampToMonitors ({x, y});
 	}
 	currentQueue ();
 	routePointer (-1, false, GetTickCount ());

@@ -68,16 +68,31 @@ struct WindowClass
 	std::vector<BYTE> extra;
 	int windows = 0;       // live windows of the class
 	bool registered = true;
+	bool system = false;   // the system's own: never unregistered
 };
 
 // Under the lock. A class by name (compared without regard to case) or atom.
 // The system classes ("MDICLIENT") are registered by the first lookup.
 std::shared_ptr<WindowClass> findClass (LPCWSTR nameOrAtom);
+// Under the lock. Adds a class of the system unless one of that name exists.
+std::shared_ptr<WindowClass> addSystemClass (const WNDCLASSEXW& wc);
 
 // ---- Windows -----------------------------------------------------------------------------
 
 struct Surface;
 struct MdiClientState;
+
+// A scroll bar's values: a window's own bars and the scroll bar controls.
+struct ScrollValues
+{
+	int min = 0;
+	int max = 100;
+	UINT page = 0;
+	int pos = 0;
+	int track = 0;
+	bool tracking = false;
+	UINT disabled = 0;  // ESB_ flags
+};
 
 struct Window
 {
@@ -120,6 +135,7 @@ struct Window
 	DWORD layeredFlags = 0;
 
 	std::unique_ptr<MdiClientState> mdi;  // "MDICLIENT" windows
+	ScrollValues scroll[2];               // SB_HORZ, SB_VERT
 
 	bool created = false;       // CreateWindowExW has returned it
 	bool destroying = false;    // DestroyWindow has begun
@@ -160,11 +176,22 @@ void linkToParent (Window& w, Window* parent, HWND after);
 // Calls the window's procedure with the lock released.
 LRESULT callWindowProc (const std::shared_ptr<Window>& window, UINT message, WPARAM wParam, LPARAM lParam);
 
+// Under the lock. A standard cursor (IDC_ARROW, ...) (cursor.cpp).
+HCURSOR standardCursor (LPCWSTR name);
+
 // ---- Geometry (window_pos.cpp) --------------------------------------------------------------
 
-// The screen and its work area.
+// Offers the window system's functions that programs look up in "user32.dll" (process.cpp).
+void registerUser32Module ();
+
+// The screen (the primary monitor) and its work area, all monitors together,
+// and how many there are (monitor.cpp). They take a lock of their own.
 RECT screenRect ();
 RECT workArea ();
+RECT virtualScreenRect ();
+int monitorCount ();
+// The point, or the nearest point on a monitor.
+POINT clampToMonitors (POINT p);
 // Under the lock. The screen position of a window's client origin (0, 0 for the
 // desktop and the message root), and its window rectangle on the screen.
 POINT clientOrigin (const Window* w);

@@ -1,5 +1,6 @@
 // Window classes: registering, looking up, class data.
 
+#include "controls.h"
 #include "window.h"
 
 #include <algorithm>
@@ -102,10 +103,20 @@ void registerSystemClasses ()
 	mdi.lpfnWndProc = mdiClientProc;
 	mdi.hbrBackground = reinterpret_cast<HBRUSH> (static_cast<uintptr_t> (COLOR_APPWORKSPACE + 1));
 	mdi.lpszClassName = u"MDICLIENT";
-	addClass (mdi);
+	addSystemClass (mdi);
+	controls::registerUserControls (addSystemClass);
 }
 
 } // namespace
+
+std::shared_ptr<WindowClass> addSystemClass (const WNDCLASSEXW& wc)
+{
+	if (std::shared_ptr<WindowClass> existing = lookupClass (wc.lpszClassName))
+		return existing;
+	std::shared_ptr<WindowClass> cls = addClass (wc);
+	cls->system = true;
+	return cls;
+}
 
 std::shared_ptr<WindowClass> findClass (LPCWSTR nameOrAtom)
 {
@@ -160,7 +171,7 @@ BOOL UnregisterClassW (LPCWSTR className, HINSTANCE)
 		SetLastError (ERROR_CLASS_HAS_WINDOWS);
 		return FALSE;
 	}
-	if (cls->proc == mdiClientProc)
+	if (cls->system)
 	{
 		SetLastError (ERROR_ACCESS_DENIED);
 		return FALSE;

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <windowsx.h>
 
+#include "winposix/windisplay.h"
+
 namespace winposix {
 
 namespace {
@@ -137,6 +139,39 @@ HWND parentOf (HWND window)
 	UserLock lock;
 	Window* w = lookupWindow (window);
 	return w && w->isChild () && w->parent && !w->parent->isDesktop () ? w->parent->handle : nullptr;
+}
+
+// The class cursor over the client area, the sizing cursors over the sizing
+// border, the arrow elsewhere.
+void setDefaultCursor (HWND window, int hit)
+{
+	LPCWSTR shape = IDC_ARROW;
+	switch (hit)
+	{
+	case HTERROR: return;
+	case HTCLIENT:
+	{
+		HCURSOR cursor;
+		{
+			UserLock lock;
+			Window* w = lookupWindow (window);
+			cursor = w && w->cls ? w->cls->cursor : nullptr;
+		}
+		if (cursor)
+			SetCursor (cursor);
+		return;
+	}
+	case HTLEFT:
+	case HTRIGHT: shape = IDC_SIZEWE; break;
+	case HTTOP:
+	case HTBOTTOM: shape = IDC_SIZENS; break;
+	case HTTOPLEFT:
+	case HTBOTTOMRIGHT: shape = IDC_SIZENWSE; break;
+	case HTTOPRIGHT:
+	case HTBOTTOMLEFT: shape = IDC_SIZENESW; break;
+	default: break;
+	}
+	SetCursor (LoadCursorW (nullptr, shape));
 }
 
 LRESULT defaultPaint (HWND window)
@@ -325,7 +360,10 @@ LRESULT DefWindowProcW (HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 		if (HWND parent = parentOf (window))
 			if (SendMessageW (parent, WM_SETCURSOR, wParam, lParam))
 				return TRUE;
-		return FALSE;  // the class cursor comes with cursors
+		// A parent asked on behalf of its child leaves the cursor to the child.
+		if (reinterpret_cast<HWND> (wParam) == window)
+			setDefaultCursor (window, static_cast<SHORT> (LOWORD (lParam)));
+		return FALSE;
 	case WM_MOUSEWHEEL:
 	case WM_MOUSEHWHEEL:
 		if (HWND parent = parentOf (window))
@@ -359,6 +397,27 @@ LRESULT DefWindowProcW (HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 		return 0;
 	case WM_QUERYENDSESSION:
 	case WM_QUERYOPEN: return TRUE;
+	case WM_CTLCOLORMSGBOX:
+	case WM_CTLCOLOREDIT:
+	case WM_CTLCOLORLISTBOX:
+	case WM_CTLCOLORBTN:
+	case WM_CTLCOLORDLG:
+	case WM_CTLCOLORSCROLLBAR:
+	case WM_CTLCOLORSTATIC:
+	{
+		// Controls of the system's colours.
+		HDC dc = reinterpret_cast<HDC> (wParam);
+		bool field = message == WM_CTLCOLOREDIT || message == WM_CTLCOLORLISTBOX;
+		if (message == WM_CTLCOLORSCROLLBAR)
+		{
+			SetBkColor (dc, GetSysColor (COLOR_BTNHIGHLIGHT));
+			SetTextColor (dc, GetSysColor (COLOR_BTNFACE));
+			return reinterpret_cast<LRESULT> (GetSysColorBrush (COLOR_SCROLLBAR));
+		}
+		SetTextColor (dc, GetSysColor (COLOR_WINDOWTEXT));
+		SetBkColor (dc, GetSysColor (field ? COLOR_WINDOW : COLOR_BTNFACE));
+		return reinterpret_cast<LRESULT> (GetSysColorBrush (field ? COLOR_WINDOW : COLOR_BTNFACE));
+	}
 	default: return 0;
 	}
 }

@@ -71,7 +71,7 @@ int MessageBoxW (HWND owner, LPCWSTR text, LPCWSTR caption, UINT type)
 	testing::MessageBoxRecord record {owner, text ? text : u"", caption ? caption : u"Error", type};
 	bool disabled = owner && IsWindowEnabled (owner) && !EnableWindow (owner, FALSE);
 
-	int answer;
+	int answer = 0;
 	std::function<int (const testing::MessageBoxRecord&)> handler;
 	{
 		Script& s = script ();

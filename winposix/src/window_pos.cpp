@@ -6,11 +6,16 @@
 #include "paint_dc.h"
 #include "window.h"
 
+#include "winposix/windisplay.h"
+
 #include <algorithm>
 
 namespace winposix {
 
 namespace {
+
+// The window system's entry points can be looked up from the start.
+const bool user32Offered = (registerUser32Module (), true);
 
 // The stand-in's own frame sizes.
 constexpr LONG borderWidth = 1;
@@ -61,9 +66,6 @@ LONG captionOf (DWORD style, DWORD exStyle)
 }
 
 } // namespace
-
-RECT screenRect () { return {0, 0, 1920, 1080}; }
-RECT workArea () { return {0, 0, 1920, 1040}; }
 
 RECT frameInsets (DWORD style, DWORD exStyle, bool menu, bool scrollBars)
 {
@@ -339,6 +341,12 @@ int GetSystemMetrics (int index)
 	case SM_CYMAXTRACK: return height (screen) + 2 * sizingFrame;
 	case SM_CXMAXIMIZED: return width (work) + 2 * sizingFrame;
 	case SM_CYMAXIMIZED: return height (work) + 2 * sizingFrame;
+	case SM_XVIRTUALSCREEN: return virtualScreenRect ().left;
+	case SM_YVIRTUALSCREEN: return virtualScreenRect ().top;
+	case SM_CXVIRTUALSCREEN: return width (virtualScreenRect ());
+	case SM_CYVIRTUALSCREEN: return height (virtualScreenRect ());
+	case SM_CMONITORS: return monitorCount ();
+	case SM_SAMEDISPLAYFORMAT: return 1;
 	default: return 0;
 	}
 }
@@ -783,6 +791,49 @@ BOOL SetLayeredWindowAttributes (HWND window, COLORREF key, BYTE alpha, DWORD fl
 	w->layeredKey = key;
 	w->layeredAlpha = alpha;
 	w->layeredFlags = flags;
+	return TRUE;
+}
+
+BOOL UpdateLayeredWindow (HWND window, HDC, POINT* position, SIZE* size, HDC source, POINT* sourcePoint, COLORREF key,
+                          BLENDFUNCTION* blend, DWORD flags)
+{
+	{
+		UserLock lock;
+		Window* w = findWindow (window);
+		if (!w)
+			return FALSE;
+		if (!(w->exStyle & WS_EX_LAYERED) || (size && (size->cx < 0 || size->cy < 0)))
+		{
+			SetLastError (ERROR_INVALID_PARAMETER);
+			return FALSE;
+		}
+	}
+	if (position || size)
+	{
+		UINT how = SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW | (position ? 0 : SWP_NOMOVE) | (size ? 0 : SWP_NOSIZE);
+		SetWindowPos (window, nullptr, position ? position->x : 0, position ? position->y : 0, size ? size->cx : 0,
+		              size ? size->cy : 0, how);
+	}
+	UserLock lock;
+	Window* w = findWindow (window);
+	if (!w)
+		return FALSE;
+	if (source && !copyIntoWindow (*w, source, sourcePoint ? *sourcePoint : POINT {0, 0}))
+	{
+		SetLastError (ERROR_INVALID_PARAMETER);
+		return FALSE;
+	}
+	w->layeredFlags = 0;
+	if ((flags & ULW_ALPHA) && blend)
+	{
+		w->layeredAlpha = blend->SourceConstantAlpha;
+		w->layeredFlags |= LWA_ALPHA;
+	}
+	if (flags & ULW_COLORKEY)
+	{
+		w->layeredKey = key;
+		w->layeredFlags |= LWA_COLORKEY;
+	}
 	return TRUE;
 }
 

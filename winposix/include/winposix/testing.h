@@ -247,3 +247,33 @@ std::vector<MessageBoxRecord> messageBoxes ();
 void clearMessageBoxes ();
 
 } // namespace winposix::testing
+
+// Monitors.
+namespace winposix::testing {
+
+struct MonitorSetup
+{
+	RECT rect;      // on the virtual screen
+	RECT workArea;  // inside rect
+	bool primary;
+};
+
+// The monitors from now on, in enumeration order; exactly one is primary and
+// starts at (0, 0). An empty list gives back the default single monitor
+// (1920 x 1080, work area 1920 x 1040). False, changing nothing, for a list
+// that breaks these rules.
+bool setMonitors (std::vector<MonitorSetup> monitors);
+
+} // namespace winposix::testing
+
+// The process's command line and window ghosting.
+namespace winposix::testing {
+
+// GetCommandLineW from now on shows these arguments (POSIX form, as a shell
+// would pass them) after the program; an empty list gives no argument. Until
+// it is called, the process's own arguments show.
+void setProgramArguments (std::vector<std::string> arguments);
+// Whether DisableProcessWindowsGhosting was called.
+bool windowsGhostingDisabled ();
+
+} // namespace winposix::testing

@@ -8,6 +8,7 @@
 typedef int16_t SHORT;
 typedef uint16_t USHORT;
 typedef WORD ATOM;
+typedef void* PVOID;
 
 // Handles that are no kernel objects: each kind is its own pointer type, so
 // that one cannot be passed for another.
@@ -21,6 +22,7 @@ WINPOSIX_DECLARE_HANDLE (HBRUSH);
 WINPOSIX_DECLARE_HANDLE (HDC);
 WINPOSIX_DECLARE_HANDLE (HRGN);
 WINPOSIX_DECLARE_HANDLE (HKL);
+WINPOSIX_DECLARE_HANDLE (HMONITOR);
 typedef HICON HCURSOR;
 
 // RECT, POINT, SIZE, COLORREF and RGB come from wingeom.h.

@@ -8,6 +8,7 @@
 // functions. A hidden or minimized window has no update region and gets no
 // WM_PAINT; showing a window makes all of it invalid.
 
+#include "winposix/wingdi.h"
 #include "winposix/winuser.h"
 
 struct PAINTSTRUCT
@@ -118,3 +119,15 @@ WINPOSIX_API DWORD GetSysColor (int index);
 // leaves it alone); null for an unknown index. FillRect also takes a system
 // colour as (HBRUSH) (COLOR_x + 1).
 WINPOSIX_API HBRUSH GetSysColorBrush (int index);
+
+#define ULW_COLORKEY 0x00000001
+#define ULW_ALPHA 0x00000002
+#define ULW_OPAQUE 0x00000004
+
+// For WS_EX_LAYERED windows: moves the window to *position and sizes it to
+// *size (either may be null), then copies the pixels (alpha included) from the
+// source context at *sourcePoint ((0, 0) when null) over the whole window, and
+// keeps the blend's constant alpha and the colour key as the window's layered
+// attributes. Without a source only the place and size change.
+WINPOSIX_API BOOL UpdateLayeredWindow (HWND window, HDC screen, POINT* position, SIZE* size, HDC source,
+                                       POINT* sourcePoint, COLORREF key, BLENDFUNCTION* blend, DWORD flags);

@@ -1,0 +1,27 @@
+#pragma once
+// The process as Windows shows it: its command line, its program file, long
+// path names, and the ghosting of hung windows.
+
+#include "winposix/winmodule.h"
+
+// The program's path in its Z: form, quoted, then each argument: a POSIX path
+// (one starting with "/") in its Z: form, quoted when it holds blanks (or is
+// empty), with quotes inside escaped as CommandLineToArgvW reads them. The
+// same text every call.
+WINPOSIX_API LPWSTR GetCommandLineW ();
+
+// Null or the program's own handle: the program file's path in its Z: form.
+// A buffer too small receives what fits and a terminating zero; the answer is
+// then the buffer's size and the error ERROR_INSUFFICIENT_BUFFER.
+WINPOSIX_API DWORD GetModuleFileNameW (HMODULE module, LPWSTR buffer, DWORD size);
+
+// There are no short names: an existing path keeps its text. Answers its
+// length; 0 for a text that names nothing (ERROR_FILE_NOT_FOUND,
+// ERROR_PATH_NOT_FOUND) or is no path (ERROR_INVALID_NAME). When the buffer is
+// too small, the size needed (with the terminating zero) and nothing written.
+// The buffer may be the text itself.
+WINPOSIX_API DWORD GetLongPathNameW (LPCWSTR shortPath, LPWSTR longPath, DWORD size);
+
+// Windows would otherwise replace a hung window by a ghost; headless, only
+// recorded (winposix/testing.h).
+WINPOSIX_API void DisableProcessWindowsGhosting ();

@@ -1,0 +1,211 @@
+// The process as Windows shows it: command line, program file, long path
+// names, window ghosting, and the window system's entry points of "user32.dll".
+
+#include "module.h"
+#include "paths.h"
+#include "utf.h"
+#include "window.h"
+
+#include "winposix/testing.h"
+#include "winposix/windisplay.h"
+#include "winposix/winpaint.h"
+#include "winposix/winprocess.h"
+
+#include <atomic>
+#include <cstring>
+#include <deque>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+
+#include <climits>
+#include <unistd.h>
+
+namespace winposix {
+
+namespace {
+
+std::mutex& processLock ()
+{
+	static auto* m = new std::mutex;
+	return *m;
+}
+
+struct CommandLine
+{
+	bool overridden = false;
+	std::vector<std::string> arguments;
+	std::deque<std::u16string> texts;  // every text handed out stays valid
+};
+
+CommandLine& commandLine ()
+{
+	static auto* c = new CommandLine;
+	return *c;
+}
+
+std::atomic<bool> ghostingDisabled {false};
+
+std::string programPath ()
+{
+	char buffer[PATH_MAX];
+	ssize_t n = readlink ("/proc/self/exe", buffer, sizeof (buffer) - 1);
+	return n > 0 ? std::string (buffer, static_cast<size_t> (n)) : std::string ("/");
+}
+
+std::vector<std::string> ownArguments ()
+{
+	std::ifstream in ("/proc/self/cmdline", std::ios::binary);
+	std::string all ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char> ());
+	std::vector<std::string> list;
+	size_t start = 0;
+	while (start < all.size ())
+	{
+		size_t end = all.find ('\0', start);
+		if (end == std::string::npos)
+			end = all.size ();
+		list.push_back (all.substr (start, end - start));
+		start = end + 1;
+	}
+	if (!list.empty ())
+		list.erase (list.begin ());  // the program, which comes from its file
+	return list;
+}
+
+// One argument as CommandLineToArgvW reads it back: in quotes when it holds
+// blanks, with the backslashes before a quote doubled.
+std::u16string quoted (const std::u16string& text)
+{
+	bool needsQuotes = text.empty () || text.find_first_of (u" \t\"") != std::u16string::npos;
+	if (!needsQuotes)
+		return text;
+	std::u16string out = u"\"";
+	size_t backslashes = 0;
+	for (char16_t c : text)
+	{
+		if (c == u'\\')
+		{
+			backslashes++;
+			continue;
+		}
+		if (c == u'"')
+			out.append (2 * backslashes + 1, u'\\');
+		else
+			out.append (backslashes, u'\\');
+		backslashes = 0;
+		out += c;
+	}
+	out.append (2 * backslashes, u'\\');
+	return out + u"\"";
+}
+
+std::u16string buildCommandLine (const std::vector<std::string>& arguments)
+{
+	std::u16string text = u"\"" + windowsPath (programPath ()) + u"\"";
+	for (const std::string& a : arguments)
+		text += u" " + quoted (!a.empty () && a[0] == '/' ? windowsPath (a) : utf8ToUtf16 (a));
+	return text;
+}
+
+} // namespace
+
+} // namespace winposix
+
+using namespace winposix;
+
+LPWSTR GetCommandLineW ()
+{
+	std::lock_guard<std::mutex> guard (processLock ());
+	CommandLine& c = commandLine ();
+	if (c.texts.empty ())
+		c.texts.push_back (buildCommandLine (c.overridden ? c.arguments : ownArguments ()));
+	return c.texts.back ().data ();
+}
+
+DWORD GetModuleFileNameW (HMODULE module, LPWSTR buffer, DWORD size)
+{
+	if (module && module != GetModuleHandleW (nullptr))
+	{
+		SetLastError (ERROR_MOD_NOT_FOUND);
+		return 0;
+	}
+	if (!buffer || size == 0)
+	{
+		SetLastError (ERROR_INSUFFICIENT_BUFFER);
+		return 0;
+	}
+	std::u16string path = windowsPath (programPath ());
+	if (path.size () >= size)
+	{
+		memcpy (buffer, path.data (), (size - 1) * sizeof (WCHAR));
+		buffer[size - 1] = 0;
+		SetLastError (ERROR_INSUFFICIENT_BUFFER);
+		return size;
+	}
+	memcpy (buffer, path.data (), path.size () * sizeof (WCHAR));
+	buffer[path.size ()] = 0;
+	SetLastError (ERROR_SUCCESS);
+	return static_cast<DWORD> (path.size ());
+}
+
+DWORD GetLongPathNameW (LPCWSTR shortPath, LPWSTR longPath, DWORD size)
+{
+	if (!shortPath)
+	{
+		SetLastError (ERROR_INVALID_PARAMETER);
+		return 0;
+	}
+	std::u16string text = shortPath;
+	HostPath host = resolvePath (shortPath);
+	if (text.empty () || host.state == PathState::Invalid)
+	{
+		SetLastError (host.error ? host.error : ERROR_INVALID_NAME);
+		return 0;
+	}
+	if (host.state != PathState::Exists)
+	{
+		SetLastError (host.error ? host.error : ERROR_FILE_NOT_FOUND);
+		return 0;
+	}
+	if (!longPath || text.size () >= size)
+		return static_cast<DWORD> (text.size () + 1);
+	memmove (longPath, text.data (), text.size () * sizeof (WCHAR));
+	longPath[text.size ()] = 0;
+	return static_cast<DWORD> (text.size ());
+}
+
+void DisableProcessWindowsGhosting () { ghostingDisabled = true; }
+
+namespace winposix {
+
+void registerUser32Module ()
+{
+	addModule ("user32.dll", true,
+	           {{"SetLayeredWindowAttributes", reinterpret_cast<FARPROC> (&SetLayeredWindowAttributes)},
+	            {"UpdateLayeredWindow", reinterpret_cast<FARPROC> (&UpdateLayeredWindow)},
+	            {"GetSystemMetrics", reinterpret_cast<FARPROC> (&GetSystemMetrics)},
+	            {"MonitorFromWindow", reinterpret_cast<FARPROC> (&MonitorFromWindow)},
+	            {"MonitorFromRect", reinterpret_cast<FARPROC> (&MonitorFromRect)},
+	            {"MonitorFromPoint", reinterpret_cast<FARPROC> (&MonitorFromPoint)},
+	            {"EnumDisplayMonitors", reinterpret_cast<FARPROC> (&EnumDisplayMonitors)},
+	            {"EnumDisplayDevicesW", reinterpret_cast<FARPROC> (&EnumDisplayDevicesW)},
+	            {"GetMonitorInfoW", reinterpret_cast<FARPROC> (&GetMonitorInfoW)},
+	            {"DisableProcessWindowsGhosting", reinterpret_cast<FARPROC> (&DisableProcessWindowsGhosting)}});
+}
+
+} // namespace winposix
+
+namespace winposix::testing {
+
+void setProgramArguments (std::vector<std::string> arguments)
+{
+	std::lock_guard<std::mutex> guard (processLock ());
+	CommandLine& c = commandLine ();
+	c.overridden = true;
+	c.arguments = std::move (arguments);
+	c.texts.push_back (buildCommandLine (c.arguments));
+}
+
+bool windowsGhostingDisabled () { return ghostingDisabled; }
+
+} // namespace winposix::testing
