@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 
 namespace wintest {
 
@@ -286,8 +288,18 @@ GuiThread::~GuiThread ()
 	thread_.join ();
 }
 
+namespace {
+
+// Tests running beside each other must not find each other's windows.
+std::string privateRuntimeFolder;
+
+} // namespace
+
 void WindowTest::SetUp ()
 {
+	char pattern[] = "/tmp/winposix-run-XXXXXX";
+	privateRuntimeFolder = mkdtemp (pattern) ? pattern : "";
+	winposix::testing::useRuntimeFolder (privateRuntimeFolder.c_str ());
 	registerRecordingClasses ();
 	winposix::testing::activateOtherApplication ();
 	winposix::testing::useRealClock ();
@@ -309,6 +321,12 @@ void WindowTest::TearDown ()
 	drain ();
 	winposix::testing::useRealClock ();
 	messageLog ().clear ();
+	winposix::testing::useRuntimeFolder (nullptr);
+	if (!privateRuntimeFolder.empty ())
+	{
+		std::error_code ignored;
+		std::filesystem::remove_all (privateRuntimeFolder, ignored);
+	}
 }
 
 } // namespace wintest

@@ -2,12 +2,14 @@
 // peeking in the Windows order, dispatching, timers and the queue status.
 
 #include "clock.h"
+#include "crossproc.h"
 #include "paint_dc.h"
 #include "utf.h"
 #include "window.h"
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <cstring>
 #include <unordered_map>
 
@@ -445,13 +447,20 @@ BOOL PostMessageW (HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 			postToThread (w->threadId, {w->handle, message, wParam, lParam, GetTickCount (), cursorPosition (), 0});
 		return TRUE;
 	}
-	UserLock lock;
-	Window* w = findWindow (window);
-	if (!w)
-		return FALSE;
-	if (w->isDesktop ())
-		return TRUE;
-	return postToThread (w->threadId, {window, message, wParam, lParam, GetTickCount (), cursorPosition (), 0});
+	{
+		UserLock lock;
+		if (Window* w = lookupWindow (window))
+		{
+			if (w->isDesktop ())
+				return TRUE;
+			return postToThread (w->threadId, {window, message, wParam, lParam, GetTickCount (), cursorPosition (), 0});
+		}
+	}
+	// A window of another process: the message is in its thread's queue when this returns.
+	if (std::optional<bool> posted = crossproc::post (window, message, wParam, lParam))
+		return *posted ? TRUE : FALSE;
+	SetLastError (ERROR_INVALID_WINDOW_HANDLE);
+	return FALSE;
 }
 
 BOOL PostThreadMessageW (DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam)

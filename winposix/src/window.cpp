@@ -1,6 +1,7 @@
 // The window table, the window tree, creating and destroying windows, window
 // data, window text and the enumerations.
 
+#include "crossproc.h"
 #include "menu.h"
 #include "paint_dc.h"
 #include "utf.h"
@@ -143,9 +144,16 @@ std::shared_ptr<Window> retainWindow (HWND handle)
 void enterWindow (const std::shared_ptr<Window>& window)
 {
 	WindowTable& t = table ();
-	window->handle = reinterpret_cast<HWND> (t.next);
-	t.next += 4;
+	window->handle = newWindowHandle ();
 	t.windows.emplace (reinterpret_cast<uintptr_t> (window->handle), window);
+}
+
+HWND newWindowHandle ()
+{
+	WindowTable& t = table ();
+	auto handle = reinterpret_cast<HWND> (t.next);
+	t.next += 4;
+	return handle;
 }
 
 std::vector<Window*> allWindows ()
@@ -338,6 +346,9 @@ HWND CreateWindowExW (DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWOR
                       int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param)
 {
 	std::shared_ptr<ThreadQueue> queue = currentQueue ();
+	// A process with a top-level window can be found by the user's other processes.
+	if (!(style & WS_CHILD) && parent != HWND_MESSAGE)
+		crossproc::startListening ();
 	auto w = std::make_shared<Window> ();
 	MDICREATESTRUCTW mdiCreate {};
 	CREATESTRUCTW cs {};
@@ -625,8 +636,12 @@ BOOL DestroyWindow (HWND window)
 
 BOOL IsWindow (HWND window)
 {
-	UserLock lock;
-	return lookupWindow (window) != nullptr;
+	{
+		UserLock lock;
+		if (lookupWindow (window))
+			return TRUE;
+	}
+	return crossproc::alive (window).value_or (false) ? TRUE : FALSE;
 }
 
 LRESULT CallWindowProcW (WNDPROC proc, HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -869,6 +884,8 @@ HWND SetParent (HWND window, HWND parent)
 		if (target->isTopLevel () || target->isDesktop () || target == &messageRoot ())
 			w->owner = nullptr;
 	}
+	if (!parent)
+		crossproc::startListening ();
 	SetWindowPos (window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 	{
 		UserLock lock;
@@ -1086,18 +1103,29 @@ HWND FindWindowExW (HWND parent, HWND childAfter, LPCWSTR className, LPCWSTR win
 
 HWND FindWindowW (LPCWSTR className, LPCWSTR windowName)
 {
-	// Windows of this process only; those of other processes come with the
-	// cross-process hand-off.
-	return FindWindowExW (nullptr, nullptr, className, windowName);
+	if (HWND found = FindWindowExW (nullptr, nullptr, className, windowName))
+		return found;
+	return crossproc::findRemote (className, windowName);
 }
 
 DWORD GetWindowThreadProcessId (HWND window, LPDWORD processId)
 {
-	UserLock lock;
-	Window* w = findWindow (window);
-	if (!w)
+	{
+		UserLock lock;
+		if (Window* w = lookupWindow (window))
+		{
+			if (processId)
+				*processId = static_cast<DWORD> (getpid ());
+			return w->threadId;
+		}
+	}
+	DWORD process = 0, thread = 0;
+	if (!crossproc::owner (window, process, thread))
+	{
+		SetLastError (ERROR_INVALID_WINDOW_HANDLE);
 		return 0;
+	}
 	if (processId)
-		*processId = static_cast<DWORD> (getpid ());
-	return w->threadId;
+		*processId = process;
+	return thread;
 }

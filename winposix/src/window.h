@@ -6,9 +6,9 @@
 // A window belongs to the thread that created it; its record lives in the
 // table until DestroyWindow (or the end of its thread) takes it out. Handles
 // count up and are never handed out twice. The table answers only for this
-// process: windows of other processes are to be entered as stand-in records
-// of their own (with the owning process in place of a thread) so that FindWindowW
-// and PostMessageW can reach them through the same lookups.
+// process: a window of another process that FindWindowW found has a handle of
+// this process's numbering that only PostMessageW, IsWindow and
+// GetWindowThreadProcessId know (crossproc.h).
 
 #include "paint_region.h"
 
@@ -157,6 +157,9 @@ Window& desktop ();
 Window& messageRoot ();
 // Under the lock. Enters a new window (its handle is set here).
 void enterWindow (const std::shared_ptr<Window>& window);
+// Under the lock. A handle no window of this process has had or will have
+// (for another process's window as this process sees it).
+HWND newWindowHandle ();
 // Under the lock. Takes the window out of the table and the tree.
 void removeWindow (Window& window);
 // Under the lock: every live window, in no particular order.

@@ -277,3 +277,24 @@ void setProgramArguments (std::vector<std::string> arguments);
 bool windowsGhostingDisabled ();
 
 } // namespace winposix::testing
+
+// Reaching the user's other processes.
+namespace winposix::testing {
+
+// From now on the runtime folder, where the user's processes meet and keep the
+// global atoms, is <folder>/winposix, folder being made owner-only when
+// missing (null or empty: the usual one again, which lies under the private
+// root of the special folders while one is set). The process stops listening
+// and listens again, in the new folder, with its next top-level window.
+void useRuntimeFolder (const char* folder);
+// The runtime folder in use ("" when it fails its checks).
+std::string runtimeFolder ();
+// The socket through which other processes reach this one ("" when it is not
+// listening).
+std::string crossProcessSocket ();
+// Asks the process listening on the socket for a top-level window by class
+// and title, as FindWindowW asks the user's other processes, but without
+// looking at the runtime folder first; null when it found none or did not answer.
+HWND findWindowThrough (const std::string& socket, const char16_t* className, const char16_t* windowName);
+
+} // namespace winposix::testing

@@ -490,7 +490,12 @@ WINPOSIX_API BOOL EnumWindows (WNDENUMPROC callback, LPARAM lParam);
 WINPOSIX_API BOOL EnumThreadWindows (DWORD threadId, WNDENUMPROC callback, LPARAM lParam);
 WINPOSIX_API BOOL EnumChildWindows (HWND parent, WNDENUMPROC callback, LPARAM lParam);
 // Top-level windows, hidden ones too; class and title compare without regard
-// to case; a null class or title matches any.
+// to case; a null class or title matches any. When this process has none, the
+// user's other processes are asked, through sockets in the user's runtime
+// folder (an owner-only folder that other users cannot reach). Of a window
+// found there only PostMessageW (which returns once the message is in the
+// window's queue, and fails once the window is gone), IsWindow and
+// GetWindowThreadProcessId know the handle.
 WINPOSIX_API HWND FindWindowW (LPCWSTR className, LPCWSTR windowName);
 WINPOSIX_API HWND FindWindowExW (HWND parent, HWND childAfter, LPCWSTR className, LPCWSTR windowName);
 WINPOSIX_API DWORD GetWindowThreadProcessId (HWND window, LPDWORD processId);
