@@ -277,3 +277,11 @@ void setProgramArguments (std::vector<std::string> arguments);
 bool windowsGhostingDisabled ();
 
 } // namespace winposix::testing
+
+// Timers.
+namespace winposix::testing {
+
+// While refused, SetTimer answers 0, as when the system has no timer left.
+void refuseTimers (bool refuse);
+
+} // namespace winposix::testing
