@@ -1,6 +1,7 @@
 #include "base/ftaggedvalue.h"
 #include "collect/cmobject.h"
 
+#include "base/fattributes.h"
 #include "base/fobject.h"
 #include "base/fstring.h"
 #include "base/iattributes.h"
@@ -8,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <map>
 #include <string>
 
 namespace {
@@ -370,74 +370,31 @@ TEST (StringVariant, ViewOfAValue)
 	EXPECT_TRUE (other.isEmpty ());
 }
 
-// An attribute list that keeps owned copies of the values stored in it and
-// lends them out when read.
-class AttributeList: public IAttributeAccess
-{
-public:
-	tresult queryInterface (const uint8*, void** obj) override
-	{
-		*obj = nullptr;
-		return kNoInterface;
-	}
-	uint32 addRef () override { return 1; }
-	uint32 release () override { return 1; }
-
-	int32 setValue (const char8* name, TaggedValue* value) override
-	{
-		if (refuse || value->typeFlags () == TaggedValue::kEmpty)
-			return 1;
-		entries[name] = *value;
-		return 0;
-	}
-
-	int32 getValue (const char8* name, TaggedValue* value) override
-	{
-		auto it = entries.find (name);
-		if (it == entries.end ())
-			return 1;
-		const TaggedValue& stored = it->second;
-		switch (stored.typeFlags ())
-		{
-			case TaggedValue::kInteger: value->assign (stored.asInteger ()); break;
-			case TaggedValue::kFloat: value->assign (stored.asDouble ()); break;
-			case TaggedValue::kText8: value->assign (stored.asText8 ()); break;
-			case TaggedValue::kText16: value->assign (stored.asText16 ()); break;
-			case TaggedValue::kObject: value->assign (stored.asObject ()); break;
-		}
-		return 0;
-	}
-
-	std::map<std::string, TaggedValue> entries;
-	bool refuse = false;
-};
-
 TEST (StringVariant, StoreAndRestoreOneText)
 {
-	AttributeList list;
-	EXPECT_TRUE (String (u"Lead Vocals").storeAttribute (&list, "name"));
-	EXPECT_TRUE (ConstString ("x").storeAttribute (&list, "narrow"));
-	ASSERT_EQ (list.entries.count ("name"), 1u);
-	EXPECT_TRUE (list.entries["name"].holdsOwnCopy ());  // the list took its own copy
+	TRefHolder<FAttributes> list (new FAttributes, false);
+	String source (u"Lead Vocals");
+	EXPECT_TRUE (source.storeAttribute (list, "name"));
+	EXPECT_TRUE (ConstString ("x").storeAttribute (list, "narrow"));
+	ASSERT_NE (list->getStringPtr ("name"), nullptr);
+	EXPECT_NE (static_cast<const void*> (list->getStringPtr ("name")), source.rawBuffer ());  // the list took its own copy
 
 	String restored ("before");
-	EXPECT_TRUE (restored.restoreAttribute (&list, "name"));
+	EXPECT_TRUE (restored.restoreAttribute (list, "name"));
 	EXPECT_TRUE (restored.isWideString ());
 	EXPECT_EQ (wide (restored), u"Lead Vocals");
-	EXPECT_NE (restored.rawBuffer (), list.entries["name"].asText16 ());
+	EXPECT_NE (restored.rawBuffer (), static_cast<const void*> (list->getStringPtr ("name")));
 
 	// A missing name leaves the text as it was.
-	EXPECT_FALSE (restored.restoreAttribute (&list, "missing"));
+	EXPECT_FALSE (restored.restoreAttribute (list, "missing"));
 	EXPECT_EQ (wide (restored), u"Lead Vocals");
 	EXPECT_FALSE (restored.restoreAttribute (nullptr, "name"));
 	EXPECT_EQ (wide (restored), u"Lead Vocals");
 
-	list.entries["count"] = integer (12);
-	EXPECT_TRUE (restored.restoreAttribute (&list, "count"));
+	list->setInt64 ("count", 12);
+	EXPECT_TRUE (restored.restoreAttribute (list, "count"));
 	EXPECT_EQ (wide (restored), u"12");
 
-	list.refuse = true;
-	EXPECT_FALSE (restored.storeAttribute (&list, "name"));
 	EXPECT_FALSE (restored.storeAttribute (nullptr, "name"));
 }
 

@@ -6,8 +6,10 @@
 #include "paint_dc.h"
 #include "utf.h"
 #include "window.h"
+#include "winposix/testing.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <optional>
 #include <cstring>
@@ -627,9 +629,18 @@ BOOL InSendMessage ()
 
 // ---- Timers -------------------------------------------------------------------------------------------
 
+namespace { std::atomic<bool> timersRefused {false}; }
+
+void winposix::testing::refuseTimers (bool refuse)
+{
+	timersRefused = refuse;
+}
+
 UINT_PTR SetTimer (HWND window, UINT_PTR id, UINT elapse, TIMERPROC proc)
 {
 	static UINT_PTR nextThreadTimer = 0x7FF0;  // under the lock
+	if (timersRefused)
+		return 0;
 	std::shared_ptr<ThreadQueue> q = currentQueue ();
 	UserLock lock;
 	if (window)

@@ -1,5 +1,6 @@
 #include "base/fattributelist.h"
 
+#include "base/fattributes.h"
 #include "base/fstring.h"
 
 #include <cstdlib>
@@ -326,6 +327,11 @@ FSubList::~FSubList () {}
 CmObject* FSubList::clone ()
 {
 	return new (std::nothrow) FSubList (*this);
+}
+
+bool FSubList::add (FAttributes* tree)
+{
+	return FObjectList::add (tree);
 }
 
 //------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "base/tarray.h"
 #include "collect/cmarray.h"
 
+class FAttributes;
 class String;
 
 // The base of every list: a read position that getNext advances and that
@@ -149,6 +150,9 @@ public:
 	// The next object with one reference added, which the caller releases;
 	// null after the last item.
 	CmObject* getNext ();
+	// The object at the index, without a reference; null outside
+	// 0 .. count - 1. The position is not touched.
+	CmObject* at (int32 index) const { return items.at (index); }
 
 protected:
 	CmArray items;
@@ -166,6 +170,11 @@ public:
 	~FSubList () override;
 
 	CmObject* clone () override;
+
+	// Appends the tree, taking over the caller's reference; false for null or
+	// when the array cannot grow, and then the reference stays the caller's.
+	bool add (FAttributes* tree);
+	using FObjectList::add;
 };
 
 // A byte block that refers to memory it neither owns nor frees: the memory

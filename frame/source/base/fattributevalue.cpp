@@ -4,8 +4,7 @@
 #include "base/fstream.h"
 #include "base/fstring.h"
 #include "collect/cmarchive.h"
-
-#include <windows.h>
+#include "collect/cmstring.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -19,126 +18,27 @@ MetaClass FAttributeValue::metaClass ("FAttributeValue", &createFObject<FAttribu
 //------------------------------------------------------------------------
 // Text objects
 //------------------------------------------------------------------------
-// Owned texts live in a text object: a CmObject around an FString, stored in
-// archives as a counted string. Everything the value does with such an object
-// goes through the three helpers below.
+// Owned texts live in a CmString, which archives store as a counted string.
+// Everything the value does with such an object goes through the helpers below.
 
 namespace {
 
-class FAttributeText: public CmObject
-{
-public:
-	DECLARE_CMCLASS (FAttributeText, CmObject)
-
-	FAttributeText () {}
-	FAttributeText (const char8* source) : text (source) {}
-	FAttributeText (const char16* source) : text (source) {}
-
-	bool readFromStream (CmObjectArchive& archive) override;
-	bool writeToStream (CmObjectArchive& archive) override;
-
-	CmObject* clone () override
-	{
-		auto* copy = new (std::nothrow) FAttributeText;
-		if (copy)
-			copy->text.assign (text);
-		return copy;
-	}
-
-	FString text;
-};
-
-MetaClass FAttributeText::metaClass ("FAttributeText", &createFObject<FAttributeText>, nullptr,
-                                     &CmObject::metaClass);
-
-constexpr int32 kMaxStoredTextBytes = 50000;
-constexpr uint8 kUtf8Mark[3] = {0xEF, 0xBB, 0xBF};
-
-// An int32 byte count, then the text and a 0 byte; a 16-bit text goes as UTF-8
-// with the three mark bytes after the 0 byte. The empty text is the count 0.
-bool FAttributeText::writeToStream (CmObjectArchive& archive)
-{
-	FStream* stream = archive.getStream ();
-	if (!stream)
-		return false;
-	if (text.isEmpty ())
-		return stream->writeInt32 (0);
-	String bytes (text);
-	bool wide = bytes.isWideString ();
-	if (wide && !bytes.makeNarrow (CP_UTF8))
-		return false;
-	int32 count = bytes.length () + 1 + (wide ? 3 : 0);
-	if (!stream->writeInt32 (count) || stream->writeNarrowText (bytes.text8 (), true) != bytes.length () + 1)
-		return false;
-	return !wide || stream->writeRaw (kUtf8Mark, 3) == 3;
-}
-
-bool FAttributeText::readFromStream (CmObjectArchive& archive)
-{
-	FStream* stream = archive.getStream ();
-	int32 count = 0;
-	if (!stream)
-		return false;
-	if (!stream->readInt32 (count) || count > kMaxStoredTextBytes)
-	{
-		stream->seek (count, FStreamer::kSeekCurrent);
-		return false;
-	}
-	text.assign ("");
-	if (count <= 0)
-		return true;
-	auto* bytes = static_cast<char8*> (std::malloc (static_cast<size_t> (count) + 1));
-	if (!bytes)
-		return false;
-	if (stream->readRaw (bytes, count) != count)
-	{
-		std::free (bytes);
-		return false;
-	}
-	bytes[count] = 0;
-	int32 end = count;
-	const char8* start = bytes;
-	bool utf8 = false;
-	if (count > 3 && std::memcmp (bytes + count - 3, kUtf8Mark, 3) == 0)
-	{
-		utf8 = true;
-		end = count - 3;
-	}
-	else if (count >= 3 && std::memcmp (bytes, kUtf8Mark, 3) == 0)
-	{
-		utf8 = true;
-		start += 3;
-		end = count - 3;
-	}
-	int32 length = end;
-	if (start == bytes && length > 0 && bytes[length - 1] == 0)
-		length--;
-	else if (start != bytes && length > 0 && start[length - 1] == 0)
-		length--;
-	text.assign (start, length, false);
-	std::free (bytes);
-	return utf8 ? text.makeWide (CP_UTF8) : true;
-}
-
-// The class that owned texts are read back as.
-constexpr const char8* kTextClassName = "FAttributeText";
-
 CmObject* newTextObject (const char8* text)
 {
-	return new (std::nothrow) FAttributeText (text);
+	return new (std::nothrow) CmString (text);
 }
 
 CmObject* newTextObject (const char16* text)
 {
-	return new (std::nothrow) FAttributeText (text);
+	return new (std::nothrow) CmString (text);
 }
 
-// The text of a text object; null for any other object (and for null).
+// The text of a CmString; null for any other object (and for null).
 String* textOf (CmObject* object)
 {
-	if (!object || !object->isKindOf (kTextClassName, true))
+	if (!object || !object->isKindOf (CmString::classID (), true))
 		return nullptr;
-	return &static_cast<FAttributeText*> (object)->text;
+	return static_cast<CmString*> (object);
 }
 
 // Whether the pointer lies in the text's own buffer.
@@ -474,6 +374,19 @@ uint32 FAttributeValue::getId () const
 	return getType () == kIdentifier ? payload.id : 0;
 }
 
+FUnknown* FAttributeValue::getUnknown () const
+{
+	switch (getType ())
+	{
+		case kObject:
+			return payload.object;
+		case kInterface:
+			return payload.unknown;
+		default:
+			return nullptr;
+	}
+}
+
 CmObject* FAttributeValue::getObject () const
 {
 	switch (getType ())
@@ -570,7 +483,7 @@ bool FAttributeValue::readFromStream (CmObjectArchive& archive)
 			break;
 		case kText:
 			flags = static_cast<uint16> (stored & ~kBorrowed);
-			payload.textObject = archive.readObject (kTextClassName, true);
+			payload.textObject = archive.readObject (CmString::classID (), true);
 			break;
 		case kInteger:
 			flags = stored;

@@ -126,6 +126,9 @@ public:
 	// The object of an object value, the CmObject behind an interface value
 	// (null when it is none), null for other types. No reference is added.
 	CmObject* getObject () const;
+	// The pointer of an object or interface value as it is held (no
+	// conversion, no reference); null for other types.
+	FUnknown* getUnknown () const;
 	// Whether the text is 16-bit now: for a borrowed text, which setter made it;
 	// for an owned text or a text object, its current width.
 	bool isWide () const;

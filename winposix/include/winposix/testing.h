@@ -298,3 +298,11 @@ std::string crossProcessSocket ();
 HWND findWindowThrough (const std::string& socket, const char16_t* className, const char16_t* windowName);
 
 } // namespace winposix::testing
+
+// Timers.
+namespace winposix::testing {
+
+// While refused, SetTimer answers 0, as when the system has no timer left.
+void refuseTimers (bool refuse);
+
+} // namespace winposix::testing
