@@ -9,6 +9,7 @@
 #include "winposix/winmisc.h"
 #include "winposix/winthread.h"
 #include "winposix/wintime.h"
+#include "winposix/winlocale.h"
 #include "winposix/winmodule.h"
 #include "winposix/winfile.h"
 #include "winposix/winsysinfo.h"

@@ -306,3 +306,25 @@ namespace winposix::testing {
 void refuseTimers (bool refuse);
 
 } // namespace winposix::testing
+
+// Languages, locales, the local clock and the time zone.
+#include "winposix/winlocale.h"
+
+namespace winposix::testing {
+
+// GetUserDefaultUILanguage, GetSystemDefaultLangID and GetUserDefaultLCID
+// answer these in place of what the environment says; 0 goes back to it.
+void setUserUILanguage (LANGID language);
+void setSystemDefaultLanguage (LANGID language);
+void setUserLocale (LCID locale);
+
+// GetLocalTime answers this time (its weekday worked out from the date) until
+// it is called with null.
+void setLocalTime (const SYSTEMTIME* time);
+
+// The local time zone, as a TZ text ("EST5EDT", "CET-1CEST", "UTC0"), for the
+// C library's zone state and GetLocalTime; null gives back the zone the
+// process started with.
+void setTimeZone (const char* zone);
+
+} // namespace winposix::testing
