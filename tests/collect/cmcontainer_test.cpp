@@ -688,4 +688,32 @@ TEST (CmContainer, FailedElementStopsReadingAndKeepsWhatCameBefore)
 	EXPECT_TRUE (empty.isEmpty ());
 }
 
+TEST (CmContainer, UnknownStoredModeIsRefusedBeforeAnyElement)
+{
+	TestValues values {1, 2};
+	CmLinkedList list;
+	list.ownership = 2;
+	list.add (values[0]);
+	list.add (values[1]);
+	TRefHolder<FMemoryStream> stream (new FMemoryStream, false);
+	{
+		CmOffsetArchive archive (stream, true, nullptr);
+		ASSERT_TRUE (list.writeToStream (archive));
+	}
+	// The same record with mode 7 in place of 2.
+	std::vector<uint8> bytes = bytesOf (*stream);
+	TRefHolder<FMemoryStream> patched (new FMemoryStream, false);
+	ASSERT_TRUE (patched->writeInt16 (7));
+	patched->writeRaw (bytes.data () + 2, static_cast<int32> (bytes.size () - 2));
+	patched->rewind ();
+
+	CmLinkedList copy;
+	copy.ownership = 1;
+	CmOffsetArchive archive (patched, false, nullptr);
+	EXPECT_FALSE (copy.readFromStream (archive));
+	EXPECT_TRUE (copy.isEmpty ());
+	EXPECT_EQ (copy.ownership, 1);
+	EXPECT_EQ (values[0]->getRefCount (), 2);  // ours and the list's
+}
+
 } // namespace

@@ -95,6 +95,9 @@ public:
 
 	// Puts the element before the first one; false when no node can be made.
 	bool prepend (const T& element);
+	// Puts the element before the one at index; at the count it is appended.
+	// False for any other index and when no node can be made.
+	bool insertAt (int32 index, const T& element);
 	// The removed element, or the sentinel when the list is empty.
 	T removeFirst ();
 	T removeLast ();
@@ -335,6 +338,26 @@ bool TDLinkedList<T>::prepend (const T& element)
 	else
 		last = node;
 	first = node;
+	size++;
+	return true;
+}
+
+template <class T>
+bool TDLinkedList<T>::insertAt (int32 index, const T& element)
+{
+	if (index < 0 || index > size)
+		return false;
+	if (index == size)
+		return add (element);
+	Node* next = nodeAt (index);
+	Node* node = new (std::nothrow) Node {next, next->previous, element};
+	if (!node)
+		return false;
+	if (next->previous)
+		next->previous->next = node;
+	else
+		first = node;
+	next->previous = node;
 	size++;
 	return true;
 }

@@ -422,10 +422,15 @@ bool CmContainer::readFromStream (CmObjectArchive& archive)
 		return false;
 	int16 storedOwnership = 0;
 	int32 storedCount = 0;
+	if (!stream->readInt16 (storedOwnership))
+		return false;
+	// An unknown mode would leave every element read unreleased: refuse it.
+	if (storedOwnership < 0 || storedOwnership > 2)
+		return false;
 	// Mode 0 while adding: the reference that the archive hands over for each
 	// object becomes the container's own.
 	ownership = 0;
-	bool result = stream->readInt16 (storedOwnership) && stream->readInt32 (storedCount) && storedCount >= 0;
+	bool result = stream->readInt32 (storedCount) && storedCount >= 0;
 	for (int32 i = 0; result && i < storedCount; i++)
 	{
 		CmObject* object = archive.readObject (CmObject::classID ());

@@ -1,0 +1,490 @@
+#include "base/xmldocument.h"
+
+#include "base/fstream.h"
+#include "base/xmlwriter.h"
+
+#include <cstring>
+#include <new>
+#include <string>
+
+namespace {
+
+bool isBlank (char8 c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+bool writeBytes (IByteStream* stream, const void* bytes, int32 count)
+{
+	if (count == 0)
+		return true;
+	int32 written = 0;
+	return stream && stream->write (bytes, count, &written) == kResultOk && written == count;
+}
+
+bool writeText (IByteStream* stream, const char8* text)
+{
+	return writeBytes (stream, text, static_cast<int32> (std::strlen (text)));
+}
+
+bool writeBuffer (IByteStream* stream, const Buffer& buffer)
+{
+	return writeBytes (stream, buffer.getData (), static_cast<int32> (buffer.getUsedSize ()));
+}
+
+// UTF-8, or the system's code page for a text that UTF-8 cannot take.
+std::string toUTF8 (const String& text)
+{
+	String narrow (text);
+	if (!narrow.makeNarrow (65001))
+		narrow.makeNarrow (0);
+	return narrow.text8 () ? narrow.text8 () : "";
+}
+
+String fromUTF8 (const char8* text)
+{
+	String wide;
+	if (!wide.assignUTF8 (text ? text : ""))
+	{
+		wide.assign (text ? text : "");
+		wide.makeWide (0);
+	}
+	return wide;
+}
+
+bool writeEscapedWide (IByteStream* stream, const String& text)
+{
+	Buffer out;
+	const char16* wide = text.text16 ();
+	if (!escapeXmlTextWide (out, wide ? wide : u""))
+	{
+		// Not convertible to UTF-8: the system's code page instead.
+		String narrow (text);
+		narrow.makeNarrow (0);
+		out.setUsedSize (0);
+		escapeXmlText (out, narrow.text8 (), true);
+	}
+	return writeBuffer (stream, out);
+}
+
+} // namespace
+
+//------------------------------------------------------------------------------
+
+Node::Node (const char16* name)
+: name (name ? name : u"")
+{
+	this->name.makeWide ();
+}
+
+Node::Node (const Node& other)
+: FObject (), name (other.name)
+{
+}
+
+Attribute::Attribute (const char16* name, const char16* value)
+: Node (name), value (value ? value : u"")
+{
+}
+
+Attribute::Attribute (const Attribute& other)
+: Node (other), value (other.value)
+{
+}
+
+bool Attribute::write (IByteStream* stream)
+{
+	return writeEscapedWide (stream, name) && writeText (stream, "=\"") && writeEscapedWide (stream, value)
+	       && writeText (stream, "\"");
+}
+
+Comment::Comment (const char16* text)
+: Node (text)
+{
+}
+
+Comment::Comment (const Comment& other)
+: Node (other)
+{
+}
+
+bool Comment::write (IByteStream* stream)
+{
+	return writeText (stream, "<!--") && writeText (stream, toUTF8 (name).c_str ()) && writeText (stream, "-->");
+}
+
+ElementData::ElementData ()
+: Node (u"")
+{
+	setData ("", 0);
+}
+
+ElementData::ElementData (const ElementData& other)
+: Node (other)
+{
+	setData (other.getData (), other.length);
+}
+
+bool ElementData::setData (const char8* bytes, int32 count)
+{
+	data.setUsedSize (0);
+	if (count > 0 && !data.put (bytes, static_cast<uint32> (count)))
+	{
+		length = 0;
+		data.put (static_cast<uint8> (0));
+		return false;
+	}
+	length = count > 0 ? count : 0;
+	return data.put (static_cast<uint8> (0));
+}
+
+const char8* ElementData::getData () const
+{
+	return static_cast<const char8*> (data.getData ());
+}
+
+bool ElementData::isWhitespace () const
+{
+	const char8* bytes = getData ();
+	for (int32 i = 0; i < length; i++)
+		if (!isBlank (bytes[i]))
+			return false;
+	return true;
+}
+
+bool ElementData::write (IByteStream* stream)
+{
+	Buffer out;
+	escapeXmlText (out, getData (), true);
+	return writeBuffer (stream, out);
+}
+
+//------------------------------------------------------------------------------
+
+Element::Element (const char16* name, Element* parent)
+: Node (name), parent (parent)
+{
+}
+
+Element::Element (const Element& other)
+: Node (other), parent (other.parent)
+{
+	for (int32 i = 0; i < other.attributes.getCount (); i++)
+	{
+		Attribute* copy = new (std::nothrow) Attribute (*const_cast<Element&> (other).attributes.at (i));
+		if (copy && !attributes.add (copy))
+			copy->release ();
+	}
+	TDLinkedList<Node*>& source = const_cast<Element&> (other).children;
+	for (int32 i = 0; i < source.getCount (); i++)
+	{
+		Node* child = source.at (i);
+		Node* copy = nullptr;
+		if (child->isA ("Element"))
+		{
+			Element* element = new (std::nothrow) Element (*static_cast<Element*> (child));
+			if (element)
+				element->parent = this;
+			copy = element;
+		}
+		else if (child->isA ("Comment"))
+			copy = new (std::nothrow) Comment (*static_cast<Comment*> (child));
+		else if (child->isA ("ElementData"))
+			copy = new (std::nothrow) ElementData (*static_cast<ElementData*> (child));
+		if (copy && !children.add (copy))
+			copy->release ();
+	}
+}
+
+Element::~Element ()
+{
+	removeAllChildren ();
+	for (int32 i = 0; i < attributes.getCount (); i++)
+		attributes.at (i)->release ();
+	attributes.removeAll ();
+}
+
+Attribute* Element::findAttribute (const char16* wanted) const
+{
+	if (!wanted)
+		return nullptr;
+	TArray<Attribute*>& all = const_cast<Element*> (this)->attributes;
+	for (int32 i = 0; i < all.getCount (); i++)
+		if (all.at (i)->name.compare (ConstString (wanted), kCaseSensitive) == 0)
+			return all.at (i);
+	return nullptr;
+}
+
+bool Element::getText (String& out) const
+{
+	std::string bytes = out.isEmpty () ? std::string () : toUTF8 (out);
+	TDLinkedList<Node*>& all = const_cast<Element*> (this)->children;
+	for (int32 i = 0; i < all.getCount (); i++)
+	{
+		Node* child = all.at (i);
+		if (!child->isA ("ElementData"))
+			continue;
+		auto* data = static_cast<ElementData*> (child);
+		if (!data->isWhitespace ())
+			bytes.append (data->getData (), data->getLength ());
+	}
+	size_t begin = 0;
+	size_t end = bytes.size ();
+	while (begin < end && isBlank (bytes[begin]))
+		begin++;
+	while (end > begin && isBlank (bytes[end - 1]))
+		end--;
+	out = fromUTF8 (bytes.substr (begin, end - begin).c_str ());
+	return !out.isEmpty ();
+}
+
+bool Element::addChild (Node* node)
+{
+	if (!node || !children.add (node))
+		return false;
+	node->addRef ();
+	return true;
+}
+
+bool Element::removeChild (Node* node)
+{
+	if (!node || !children.remove (node))
+		return false;
+	node->release ();
+	return true;
+}
+
+void Element::removeAllChildren ()
+{
+	while (children.getCount () > 0)
+		children.removeFirst ()->release ();
+}
+
+bool Element::insertBefore (Node* position, Node* node)
+{
+	int32 index = children.indexOf (position);
+	if (!node || index < 0 || !children.insertAt (index, node))
+		return false;
+	node->addRef ();
+	return true;
+}
+
+bool Element::addAttribute (Attribute* attribute)
+{
+	if (!attribute || !attributes.add (attribute))
+		return false;
+	attribute->addRef ();
+	return true;
+}
+
+bool Element::removeAttribute (Attribute* attribute)
+{
+	if (!attribute || !attributes.remove (attribute))
+		return false;
+	attribute->release ();
+	return true;
+}
+
+void Element::format (int32 depth)
+{
+	bool lastWasBlank = false;
+	int32 i = 0;
+	while (i < children.getCount ())
+	{
+		Node* child = children.at (i);
+		if (child->isA ("ElementData"))
+		{
+			if (static_cast<ElementData*> (child)->isWhitespace ())
+			{
+				children.removeAt (i);
+				child->release ();
+				lastWasBlank = true;
+				continue;
+			}
+			lastWasBlank = false;
+			i++;
+			continue;
+		}
+		if (child->isA ("Element") || child->isA ("Comment"))
+		{
+			// Only blank text as the very last child asks for the closing break;
+			// so a second pass finds what the first one made.
+			lastWasBlank = false;
+			std::string indent = "\n" + std::string (depth + 1, '\t');
+			ElementData* blank = new (std::nothrow) ElementData;
+			if (blank)
+			{
+				blank->setData (indent.c_str (), static_cast<int32> (indent.size ()));
+				if (children.insertAt (i, blank))
+					i++;
+				else
+					blank->release ();
+			}
+			if (child->isA ("Element"))
+				static_cast<Element*> (child)->format (depth + 1);
+		}
+		i++;
+	}
+	if (lastWasBlank)
+	{
+		std::string indent = "\n" + std::string (depth, '\t');
+		ElementData* blank = new (std::nothrow) ElementData;
+		if (blank)
+		{
+			blank->setData (indent.c_str (), static_cast<int32> (indent.size ()));
+			if (!children.add (blank))
+				blank->release ();
+		}
+	}
+}
+
+bool Element::write (IByteStream* stream)
+{
+	if (!writeText (stream, "<") || !writeText (stream, toUTF8 (name).c_str ()))
+		return false;
+	for (int32 i = 0; i < attributes.getCount (); i++)
+		if (!writeText (stream, " ") || !attributes.at (i)->write (stream))
+			return false;
+	if (children.getCount () == 0)
+		return writeText (stream, "/>");
+	if (!writeText (stream, ">"))
+		return false;
+	for (int32 i = 0; i < children.getCount (); i++)
+		if (!children.at (i)->write (stream))
+			return false;
+	return writeText (stream, "</") && writeText (stream, toUTF8 (name).c_str ()) && writeText (stream, ">");
+}
+
+//------------------------------------------------------------------------------
+
+Document::Document (Element* root)
+: root (root)
+{
+	if (root)
+		root->addRef ();
+}
+
+Document::~Document ()
+{
+	if (root)
+		root->release ();
+}
+
+bool Document::load (IByteStream* stream)
+{
+	if (root)
+		root->release ();
+	root = nullptr;
+	DocumentBuilder builder;
+	builder.parser.setHandler (&builder);
+	bool parsed = builder.parser.parse (stream);
+	builder.parser.setHandler (nullptr);
+	if (parsed)
+		root = builder.root;
+	else if (builder.root)
+		builder.root->release ();
+	builder.root = nullptr;
+	return root != nullptr;
+}
+
+bool Document::write (IByteStream* stream, bool pretty)
+{
+	if (!root)
+		return false;
+	static const uint8 kMark[] = {0xEF, 0xBB, 0xBF};
+	if (!writeBytes (stream, kMark, 3) || !writeText (stream, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"))
+		return false;
+	if (pretty)
+		root->format (0);
+	return root->write (stream);
+}
+
+//------------------------------------------------------------------------------
+
+DocumentBuilder::DocumentBuilder () {}
+
+DocumentBuilder::~DocumentBuilder ()
+{
+	parser.setHandler (nullptr);
+	if (root)
+		root->release ();
+}
+
+tresult DocumentBuilder::queryInterface (const uint8* iid, void** obj)
+{
+	if (iid && IXmlHandler::iid == iid)
+	{
+		addRef ();
+		*obj = static_cast<IXmlHandler*> (this);
+		return kResultOk;
+	}
+	return FObject::queryInterface (iid, obj);
+}
+
+uint32 DocumentBuilder::addRef () { return FObject::addRef (); }
+uint32 DocumentBuilder::release () { return FObject::release (); }
+
+void DocumentBuilder::startElement (IXmlParser2*, const char8* name, const char8** attributes)
+{
+	if (done)
+		return;
+	String wideName = fromUTF8 (name);
+	Element* element = new (std::nothrow) Element (wideName.text16 (), current);
+	if (!element)
+		return;
+	for (int32 i = 0; attributes && attributes[i] && attributes[i + 1]; i += 2)
+	{
+		String attributeName = fromUTF8 (attributes[i]);
+		String value = fromUTF8 (attributes[i + 1]);
+		Attribute* attribute = new (std::nothrow) Attribute (attributeName.text16 (), value.text16 ());
+		if (attribute)
+		{
+			element->addAttribute (attribute);
+			attribute->release ();
+		}
+	}
+	if (!root)
+		root = element;
+	else if (current)
+	{
+		current->addChild (element);
+		element->release ();
+	}
+	else
+	{
+		element->release ();
+		return;
+	}
+	current = element;
+}
+
+void DocumentBuilder::endElement (IXmlParser2*, const char8*)
+{
+	if (done || !current)
+		return;
+	if (current == root)
+		done = true;
+	else
+		current = current->getParent ();
+}
+
+void DocumentBuilder::characterData (IXmlParser2*, const char8* text, int32 length)
+{
+	if (done || !current)
+		return;
+	ElementData* data = new (std::nothrow) ElementData;
+	if (!data)
+		return;
+	data->setData (text, length);
+	current->addChild (data);
+	data->release ();
+}
+
+void DocumentBuilder::comment (IXmlParser2*, const char8* text)
+{
+	if (done || !current)
+		return;
+	String wide = fromUTF8 (text);
+	Comment* node = new (std::nothrow) Comment (wide.text16 ());
+	if (!node)
+		return;
+	current->addChild (node);
+	node->release ();
+}

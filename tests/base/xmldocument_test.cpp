@@ -1,0 +1,147 @@
+// The XML document model: loading, asking elements, texts and attributes,
+// writing back and re-indenting.
+
+#include "base/fmemorystream.h"
+#include "base/fstring.h"
+#include "base/xmldocument.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+TRefHolder<FMemoryStream> streamOf (const std::string& text)
+{
+	TRefHolder<FMemoryStream> stream (new FMemoryStream, false);
+	int32 written = 0;
+	stream->write (text.data (), static_cast<int32> (text.size ()), &written);
+	stream->rewind ();
+	return stream;
+}
+
+std::string written (Document& document, bool pretty)
+{
+	TRefHolder<FMemoryStream> out (new FMemoryStream, false);
+	EXPECT_TRUE (document.write (out, pretty));
+	return std::string (static_cast<const char*> (out->getData ()), static_cast<size_t> (out->getSize ()));
+}
+
+const std::string kHeader = "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
+
+Element* childElement (Element* parent, int32 index)
+{
+	Node* node = parent->getChildren ().at (index);
+	return node && node->isA ("Element") ? static_cast<Element*> (node) : nullptr;
+}
+
+TEST (Document, LoadsElementsAttributesAndTexts)
+{
+	Document document;
+	auto stream = streamOf ("<!--before--><request version=\"2\"><track title=\"Caf\xC3\xA9\">"
+	                        "  first line\n  second line  </track><empty>  \n </empty></request><!--after-->");
+	ASSERT_TRUE (document.load (stream));
+	Element* root = document.getRoot ();
+	ASSERT_NE (root, nullptr);
+	EXPECT_TRUE (root->isKindOf ("Element"));
+	EXPECT_EQ (root->name, String ("request"));
+	ASSERT_NE (root->findAttribute (u"version"), nullptr);
+	EXPECT_EQ (root->findAttribute (u"version")->value, String ("2"));
+	EXPECT_EQ (root->findAttribute (u"Version"), nullptr);
+	EXPECT_EQ (root->getChildren ().getCount (), 2);  // the comments stay out
+
+	Element* track = childElement (root, 0);
+	ASSERT_NE (track, nullptr);
+	EXPECT_EQ (track->getParent (), root);
+	EXPECT_EQ (track->findAttribute (u"title")->value, String (u"Caf\u00e9"));
+	String text;
+	EXPECT_TRUE (track->getText (text));
+	EXPECT_EQ (text, String ("first line  second line"));  // the break is a piece of its own
+
+	String blank;
+	EXPECT_FALSE (childElement (root, 1)->getText (blank));
+	EXPECT_TRUE (blank.isEmpty ());
+	EXPECT_EQ (root->getChildren ().at (5), nullptr);
+}
+
+TEST (Document, FailedLoadLeavesNoRootAndASecondLoadReplacesTheFirst)
+{
+	Document document;
+	auto first = streamOf ("<a><b/></a>");
+	ASSERT_TRUE (document.load (first));
+	Element* old = document.getRoot ();
+	old->addRef ();
+	auto second = streamOf ("<c/>");
+	ASSERT_TRUE (document.load (second));
+	EXPECT_EQ (old->getRefCount (), 1);  // the document let go of it
+	old->release ();
+	EXPECT_EQ (document.getRoot ()->name, String ("c"));
+
+	auto broken = streamOf ("<a><b></a>");
+	EXPECT_FALSE (document.load (broken));
+	EXPECT_EQ (document.getRoot (), nullptr);
+	TRefHolder<FMemoryStream> out (new FMemoryStream, false);
+	EXPECT_FALSE (document.write (out, false));
+}
+
+TEST (Document, WritesTheTreeBackExactlyOrReindented)
+{
+	const std::string source = "<a x=\"1 &amp; 2\">\n  <b>t &lt; u</b>\n  <!--note-->\n</a>";
+	Document document;
+	auto stream = streamOf (source);
+	ASSERT_TRUE (document.load (stream));
+	EXPECT_EQ (written (document, false), kHeader + source);
+
+	Document compact;
+	auto flat = streamOf ("<a><b><c/></b><!--n--></a>");
+	ASSERT_TRUE (compact.load (flat));
+	const std::string pretty = written (compact, true);
+	// No blank text stood last anywhere, so no end tag gets a line of its own.
+	EXPECT_EQ (pretty, kHeader + "<a>\n\t<b>\n\t\t<c/></b>\n\t<!--n--></a>");
+	EXPECT_EQ (written (compact, true), pretty);  // formatting twice changes nothing
+
+	ASSERT_TRUE (document.load (streamOf (source)));
+	const std::string indented = written (document, true);
+	EXPECT_EQ (indented, kHeader + "<a x=\"1 &amp; 2\">\n\t<b>t &lt; u</b>\n\t<!--note-->\n</a>");
+	EXPECT_EQ (written (document, true), indented);
+}
+
+TEST (Element, BuildsAndCopiesTrees)
+{
+	TRefHolder<Element> root (new Element (u"root", nullptr), false);
+	TRefHolder<Element> child (new Element (u"child", root), false);
+	TRefHolder<Attribute> attribute (new Attribute (u"k", u"<v>"), false);
+	TRefHolder<ElementData> data (new ElementData, false);
+	data->setData ("x", 1);
+	root->addAttribute (attribute);
+	root->addChild (child);
+	EXPECT_TRUE (root->insertBefore (child, data));
+	EXPECT_EQ (root->getChildren ().at (0), data.get ());
+
+	TRefHolder<Element> copy (new Element (*root), false);
+	EXPECT_EQ (copy->getChildren ().getCount (), 2);
+	Element* copiedChild = childElement (copy, 1);
+	ASSERT_NE (copiedChild, nullptr);
+	EXPECT_NE (copiedChild, child.get ());
+	EXPECT_EQ (copiedChild->getParent (), copy.get ());
+
+	Document document (copy);
+	EXPECT_EQ (written (document, false), kHeader + "<root k=\"&lt;v&gt;\">x<child/></root>");
+
+	EXPECT_TRUE (root->removeChild (child));
+	EXPECT_EQ (child->getRefCount (), 1);
+	EXPECT_FALSE (root->removeChild (child));
+	EXPECT_TRUE (root->removeAttribute (attribute));
+	EXPECT_EQ (attribute->getRefCount (), 1);
+}
+
+TEST (Document, AStoppedWriteReportsFailure)
+{
+	Document document;
+	ASSERT_TRUE (document.load (streamOf ("<a><b>some text that does not fit</b></a>")));
+	char8 block[48];
+	TRefHolder<FMemoryStream> small (new FMemoryStream (block, sizeof (block)), false);
+	EXPECT_FALSE (document.write (small, false));
+}
+
+} // namespace
