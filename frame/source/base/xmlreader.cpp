@@ -309,6 +309,8 @@ int32 normalizeXmlText (XmlTextBuffer& out, const char8* text, int32 length)
 XmlReader::XmlReader (FStream* stream, bool buffered)
 : elementStack (new CmStack), attributePool (new CmArray (0, 10))
 {
+	tokenBytes.resize (kTokenLimit + 1);
+	token = tokenBytes.data ();
 	block.setGrowStep (4096);
 	(void)block.grow (buffered ? 2048 : 1);
 	setStream (stream);
@@ -442,6 +444,19 @@ void XmlReader::XmlErrorLineText (String& out) const
 bool XmlReader::endElement (const char8*, int32) { return true; }
 void XmlReader::characterData (const char8*, int32, int32) {}
 void XmlReader::comment (const char8*, int32, bool) {}
+
+bool XmlReader::putToken (int32 byte, bool unlimited)
+{
+	if (tokenLength >= kTokenLimit && !unlimited)
+		return false;
+	if (tokenLength + 1 >= static_cast<int32> (tokenBytes.size ()))
+	{
+		tokenBytes.resize (tokenBytes.size () * 2);
+		token = tokenBytes.data ();
+	}
+	token[tokenLength++] = static_cast<char8> (byte);
+	return true;
+}
 
 void XmlReader::setError (int32 code)
 {
@@ -610,12 +625,7 @@ XmlReader::Token XmlReader::readTextToken (int32 c)
 
 XmlReader::Token XmlReader::readAttributeToken (int32 c)
 {
-	auto append = [this] (int32 byte) {
-		if (tokenLength >= kTokenLimit)
-			return false;
-		token[tokenLength++] = static_cast<char8> (byte);
-		return true;
-	};
+	auto append = [this] (int32 byte) { return putToken (byte, longValues); };
 	for (;;)
 	{
 		if (c < 0 || !append (c))
@@ -732,7 +742,7 @@ bool XmlReader::parseAttribute (CmArray& list)
 		i++;
 	int32 nameLength = i;
 	if (nameLength >= kNameLimit)
-		return false;
+		return false;  // names stay short even for long values
 	while (i < tokenLength && isWhite (token[i]))
 		i++;
 	if (i >= tokenLength || token[i] != '=')
@@ -747,7 +757,7 @@ bool XmlReader::parseAttribute (CmArray& list)
 	while (i < tokenLength && !(token[i] == quote && !((options & kBackslashQuotes) && i > valueStart && token[i - 1] == '\\')))
 		i++;
 	int32 valueLength = i - valueStart;
-	if (valueLength >= kValueLimit)
+	if (valueLength >= kValueLimit && !longValues)
 		return false;
 
 	char8 name[kNameLimit];

@@ -10,6 +10,8 @@
 #include "base/fstring.h"
 #include "collect/cmobject.h"
 
+#include <vector>
+
 class CmArray;
 class CmContainer;
 class CmStack;
@@ -147,6 +149,9 @@ public:
 
 protected:
 	FStream* stream = nullptr;
+	// Set by readers whose values may be long: attribute tokens and values
+	// then have no length limit. Other readers keep the limits.
+	bool longValues = false;
 	int32 lineCount = 0;
 	bool suppressCallbacks = false;
 	bool stopRequested = false;  // a hook may set it: the parse then ends successfully
@@ -203,7 +208,11 @@ private:
 	void skipDeclaration ();
 	void recycle (CmArray& list);
 
-	char8 token[kTokenLimit + 1];
+	// Appends a byte to the token; false at the token limit.
+	bool putToken (int32 byte, bool unlimited = false);
+
+	std::vector<char8> tokenBytes;
+	char8* token;  // tokenBytes' data, renewed when it grows
 	int32 tokenLength = 0;
 	int32 currentUserArg = 0;
 };
