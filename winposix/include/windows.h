@@ -22,3 +22,4 @@
 #include "winposix/windisplay.h"
 #include "winposix/winprocess.h"
 #include "winposix/wincontrols.h"
+#include "winposix/winexcept.h"
