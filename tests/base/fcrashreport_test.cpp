@@ -733,8 +733,9 @@ __attribute__ ((noinline)) int recurseDeeply (int depth)
 // pointer, so that the report's call stack has a frame to start from.
 __attribute__ ((noinline, optimize ("no-omit-frame-pointer"))) void faultAsAsked (const std::string& what)
 {
+	// In assembly, so that the sanitizers do not stop these first.
 	if (what == "null-write")
-		*static_cast<volatile int*> (nullptr) = 1;
+		asm volatile ("movl $1, (%0)" : : "r"(static_cast<int*> (nullptr)) : "memory");
 	else if (what == "null-call")
 	{
 		void (*volatile function) () = nullptr;
@@ -743,11 +744,7 @@ __attribute__ ((noinline, optimize ("no-omit-frame-pointer"))) void faultAsAsked
 	else if (what == "breakpoint")
 		asm volatile ("int3");
 	else if (what == "divide")
-	{
-		volatile int zero = 0;
-		volatile int result = 7 / zero;
-		(void) result;
-	}
+		asm volatile ("xorl %%ecx, %%ecx\n\tmovl $7, %%eax\n\tcltd\n\tidivl %%ecx" : : : "eax", "ecx", "edx");
 	else if (what == "overflow")
 		recurseDeeply (0);
 }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -49,6 +50,23 @@ LONG WINAPI recordingFilter (EXCEPTION_POINTERS* pointers)
 	return filterAnswer;
 }
 
+// Faults the sanitizers cannot see coming.
+void writeTo (volatile int* address)
+{
+	asm volatile ("movl $1, (%0)" : : "r"(address) : "memory");
+}
+
+void divideByZero ()
+{
+	asm volatile ("xorl %%ecx, %%ecx\n\tmovl $7, %%eax\n\tcltd\n\tidivl %%ecx" : : : "eax", "ecx", "edx");
+}
+
+// What a filter did is seen only after the fault: no earlier read may be kept.
+void afterFault ()
+{
+	std::atomic_signal_fence (std::memory_order_seq_cst);
+}
+
 void* protectedPage ()
 {
 	void* page = mmap (nullptr, pageSize (), PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -89,6 +107,7 @@ TEST (UnhandledExceptionFilter, AWriteFaultCanBeMendedAndContinued)
 		filterAction = [page] (EXCEPTION_POINTERS*) { mprotect ((void*) page, pageSize (), PROT_READ | PROT_WRITE); };
 		SetUnhandledExceptionFilter (&recordingFilter);
 		*page = 42;
+		afterFault ();
 		bool seen = seenRecord.ExceptionCode == EXCEPTION_ACCESS_VIOLATION && seenRecord.NumberParameters == 2 &&
 		            seenRecord.ExceptionInformation[0] == 1 &&
 		            seenRecord.ExceptionInformation[1] == reinterpret_cast<ULONG_PTR> (page) &&
@@ -106,7 +125,7 @@ TEST (UnhandledExceptionFilter, AnswersDecideHowTheProcessEnds)
 	int status = runInChild ([] {
 		filterAnswer = EXCEPTION_EXECUTE_HANDLER;
 		SetUnhandledExceptionFilter (&recordingFilter);
-		*static_cast<volatile int*> (protectedPage ()) = 1;
+		writeTo (static_cast<volatile int*> (protectedPage ()));
 		return 0;
 	});
 	ASSERT_TRUE (WIFEXITED (status));
@@ -116,7 +135,7 @@ TEST (UnhandledExceptionFilter, AnswersDecideHowTheProcessEnds)
 	status = runInChild ([] {
 		filterAnswer = EXCEPTION_CONTINUE_SEARCH;
 		SetUnhandledExceptionFilter (&recordingFilter);
-		*static_cast<volatile int*> (protectedPage ()) = 1;
+		writeTo (static_cast<volatile int*> (protectedPage ()));
 		return 0;
 	});
 	ASSERT_TRUE (WIFSIGNALED (status));
@@ -132,13 +151,7 @@ TEST (UnhandledExceptionFilter, SignalsBecomeTheirExceptionCodes)
 		DWORD code;
 	};
 	const Case cases[] = {
-		{"integer division by zero",
-		 [] {
-			 volatile int zero = 0;
-			 volatile int result = 7 / zero;
-			 (void) result;
-		 },
-		 EXCEPTION_INT_DIVIDE_BY_ZERO},
+		{"integer division by zero", [] { divideByZero (); }, EXCEPTION_INT_DIVIDE_BY_ZERO},
 		{"undefined instruction", [] { asm volatile ("ud2"); }, EXCEPTION_ILLEGAL_INSTRUCTION},
 		{"stack overflow", [] { recurseForever (0); }, EXCEPTION_STACK_OVERFLOW},
 	};
@@ -163,6 +176,7 @@ TEST (UnhandledExceptionFilter, ABreakpointNamesTheInstructionAndCanBeStepped)
 		filterAction = [] (EXCEPTION_POINTERS* pointers) { pointers->ContextRecord->Rip++; };
 		SetUnhandledExceptionFilter (&recordingFilter);
 		asm volatile ("int3");
+		afterFault ();
 		bool seen = seenRecord.ExceptionCode == EXCEPTION_BREAKPOINT &&
 		            *static_cast<const unsigned char*> (seenRecord.ExceptionAddress) == 0xCC;
 		return seen ? 0 : 1;
