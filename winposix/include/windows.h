@@ -24,3 +24,4 @@
 #include "winposix/winprocess.h"
 #include "winposix/wincontrols.h"
 #include "winposix/winatom.h"
+#include "winposix/winexcept.h"
