@@ -1,6 +1,10 @@
 #include "collect/cmdelegatingunknown.h"
 
+#include "base/fattributes.h"
 #include "base/fclassregistry.h"
+#include "base/fcomponentregistry.h"
+#include "base/fstring.h"
+#include "base/ftaggedvalue.h"
 #include "base/fmemorystream.h"
 #include "base/fmodulebase.h"
 #include "collect/cmarchive.h"
@@ -176,4 +180,104 @@ TEST (CmDelegatingUnknown, IsNeverStoredEmpty)
 	EXPECT_EQ (stream.getSize (), 0);
 	CmOffsetArchive archive (&stream, false, nullptr);
 	EXPECT_FALSE (wrapper->readFromStream (archive));
+}
+
+namespace {
+
+// A component with data: a number it keeps under "value".
+class DataComponent: public IObjectData
+{
+public:
+	static const FUID cid;
+
+	tresult queryInterface (const uint8* iid, void** obj) override
+	{
+		if (FUnknown::iid == iid || IObjectData::iid == iid)
+		{
+			addRef ();
+			*obj = static_cast<IObjectData*> (this);
+			return kResultOk;
+		}
+		*obj = nullptr;
+		return kNoInterface;
+	}
+	uint32 addRef () override { return ++count; }
+	uint32 release () override
+	{
+		if (--count == 0)
+		{
+			delete this;
+			return 0;
+		}
+		return count;
+	}
+	tresult getClassID (uint8 classID[16]) override
+	{
+		cid.copyTo (classID);
+		return kResultOk;
+	}
+	tresult saveData (IAttributeAccess* attributes) override
+	{
+		TaggedValue number;
+		number.assign (value);
+		return attributes->setValue ("value", &number) == 0 ? kResultOk : kResultFalse;
+	}
+	tresult restoreData (IAttributeAccess* attributes) override
+	{
+		TaggedValue number;
+		if (attributes->getValue ("value", &number) != 0)
+			return kResultFalse;
+		value = number.asInteger ();
+		return kResultOk;
+	}
+
+	uint32 count = 1;
+	int64 value = 0;
+
+private:
+	virtual ~DataComponent () = default;
+};
+const FUID DataComponent::cid (0x6D0A7A00, 0x11112222, 0x33334444, 0x55556666);
+
+FUnknown* createDataComponent (void*, FComponentDescription*)
+{
+	return static_cast<IObjectData*> (new DataComponent);
+}
+
+} // namespace
+
+TEST (CmDelegatingUnknown, AttributeFormRecreatesTheWrappedObjectByItsClassId)
+{
+	ASSERT_TRUE (FComponentRegistry::instance->registerComponent ("Test Data", "Data", 1, &createDataComponent,
+	                                                              DataComponent::cid));
+	auto* component = new DataComponent;
+	component->value = 42;
+	TRefHolder<CmDelegatingUnknown> wrapper (new CmDelegatingUnknown (component, nullptr), false);
+	component->release ();
+
+	TRefHolder<FAttributes> tree (new FAttributes, false);
+	ASSERT_TRUE (wrapper->storeAttributes (tree));
+	char8 text[33];
+	DataComponent::cid.toString (text);
+	EXPECT_EQ (String (tree->getStringPtr ("GUID")), String (text));
+	ASSERT_NE (tree->getSubAttributes ("ObjData"), nullptr);
+
+	TRefHolder<CmDelegatingUnknown> back (new CmDelegatingUnknown (nullptr, nullptr), false);
+	EXPECT_TRUE (back->restoreAttributes (tree));
+	IObjectData* data = nullptr;
+	ASSERT_EQ (back->queryInterface (IObjectData::iid, reinterpret_cast<void**> (&data)), kResultOk);
+	EXPECT_EQ (static_cast<DataComponent*> (data)->value, 42);
+	data->release ();
+
+	// Without the data interface there is nothing to store.
+	auto* plainComponent = new PlainComponent;
+	TRefHolder<CmDelegatingUnknown> plain (new CmDelegatingUnknown (plainComponent, nullptr), false);
+	plainComponent->release ();
+	TRefHolder<FAttributes> none (new FAttributes, false);
+	EXPECT_FALSE (plain->storeAttributes (none));
+
+	// An unregistered class ID leaves the wrapper empty and answers false.
+	FComponentRegistry::instance->removeDescription (DataComponent::cid);
+	TRefHolder<CmDelegatingUnknown> orphan (new CmDelegatingUnknown (nullptr, nullptr), false);
+	EXPECT_FALSE (orphan->restoreAttributes (tree));
 }

@@ -1,5 +1,6 @@
 #include "collect/cmuid.h"
 
+#include "base/fattributes.h"
 #include "base/fclassregistry.h"
 #include "base/fmemorystream.h"
 #include "base/fstring.h"
@@ -221,4 +222,25 @@ TEST (CmUID, ReadingFailsWithoutAText)
 	TRefHolder<CmUID> uid (newCountingUID (), false);
 	EXPECT_FALSE (uid->readFromStream (archive));
 	EXPECT_EQ (byteString (*uid), "000102030405060708090A0B0C0D0E0F");
+}
+
+TEST (CmUID, AttributeFormIsTheWideTextFormUnderGuid)
+{
+	TRefHolder<CmUID> id (new CmUID (0x01020304, 0x05060708, 0x090A0B0C, 0x0D0E0F10), false);
+	TRefHolder<FAttributes> tree (new FAttributes, false);
+	ASSERT_TRUE (id->storeAttributes (tree));
+	const char16* text = tree->getStringPtr ("GUID");
+	ASSERT_NE (text, nullptr);
+	EXPECT_EQ (String (text), String ("0102030405060708090A0B0C0D0E0F10"));
+
+	TRefHolder<CmUID> back (new CmUID, false);
+	EXPECT_TRUE (back->restoreAttributes (tree));
+	EXPECT_TRUE (back->isEqual (id));
+
+	TRefHolder<FAttributes> shortText (new FAttributes, false);
+	shortText->setWideString ("GUID", u"0102");
+	EXPECT_FALSE (back->restoreAttributes (shortText));
+	TRefHolder<FAttributes> empty (new FAttributes, false);
+	EXPECT_FALSE (back->restoreAttributes (empty));
+	EXPECT_TRUE (back->isEqual (id));  // unchanged
 }

@@ -1,6 +1,9 @@
 #include "collect/cmdelegatingunknown.h"
 
+#include "base/fattributes.h"
 #include "base/fclassregistry.h"
+#include "base/fcomponentregistry.h"
+#include "collect/cmuid.h"
 #include "base/fmodulebase.h"
 
 #include <new>
@@ -55,6 +58,63 @@ bool CmDelegatingUnknown::readFromStream (CmObjectArchive& /*archive*/)
 bool CmDelegatingUnknown::writeToStream (CmObjectArchive& /*archive*/)
 {
 	return false;
+}
+
+namespace {
+
+// The wrapped object's data interface, with a reference; null when none.
+IObjectData* objectDataOf (FUnknown* object)
+{
+	IObjectData* data = nullptr;
+	if (!object || object->queryInterface (IObjectData::iid, reinterpret_cast<void**> (&data)) != kResultOk)
+		return nullptr;
+	return data;
+}
+
+} // namespace
+
+bool CmDelegatingUnknown::storeAttributes (FAttributes* attributes)
+{
+	IObjectData* data = objectDataOf (wrapped);
+	if (!data || !attributes)
+	{
+		if (data)
+			data->release ();
+		return false;
+	}
+	uint8 classID[16] = {};
+	bool result = false;
+	if (data->getClassID (classID) == kResultOk)
+	{
+		CmUID id (classID);
+		id.storeAttributes (attributes);
+		auto* tree = new (std::nothrow) FAttributes;
+		if (tree && data->saveData (tree) == kResultOk)
+			result = attributes->setObject ("ObjData", tree, true);
+		else if (tree)
+			tree->release ();
+	}
+	data->release ();
+	return result;
+}
+
+bool CmDelegatingUnknown::restoreAttributes (FAttributes* attributes)
+{
+	CmUID id;
+	if (!attributes || !id.restoreAttributes (attributes))
+		return false;
+	if (wrapped)
+		wrapped->release ();
+	wrapped = nullptr;
+	if (FComponentRegistry::instance)
+		wrapped = FComponentRegistry::instance->createInstance (id.getUID (), false);
+	IObjectData* data = objectDataOf (wrapped);
+	if (!data)
+		return false;
+	FAttributes* tree = attributes->getSubAttributes ("ObjData");
+	bool result = tree && data->restoreData (tree) == kResultOk;
+	data->release ();
+	return result;
 }
 
 CmObject* CmDelegatingUnknown::clone ()

@@ -36,6 +36,11 @@ public:
 	// read back empty.
 	bool readFromStream (CmObjectArchive& archive) override;
 	bool writeToStream (CmObjectArchive& archive) override;
+	// "GUID": the wrapped object's class ID; "ObjData": a nested tree with its
+	// data. Restoring makes a new wrapped object of that class ID, which stays
+	// in the wrapper even when it cannot take the data.
+	bool storeAttributes (FAttributes* attributes) override;
+	bool restoreAttributes (FAttributes* attributes) override;
 	// A copy without a module.
 	CmObject* clone () override;
 

@@ -1,5 +1,7 @@
 #include "collect/cmuid.h"
 
+#include "base/fattributes.h"
+
 #include "base/fclassregistry.h"
 #include "base/fstring.h"
 #include "collect/cmarchive.h"
@@ -143,4 +145,24 @@ bool CmUID::writeToStream (CmObjectArchive& archive)
 CmObject* CmUID::clone ()
 {
 	return new (std::nothrow) CmUID (this);
+}
+
+bool CmUID::storeAttributes (FAttributes* attributes)
+{
+	if (!attributes)
+		return false;
+	char8 text[33];
+	uid.toString (text);
+	String wide (text);
+	wide.makeWide ();
+	attributes->setWideString ("GUID", wide.text16 ());
+	return true;
+}
+
+bool CmUID::restoreAttributes (FAttributes* attributes)
+{
+	const char16* wide = attributes ? attributes->getStringPtr ("GUID") : nullptr;
+	String text (wide ? wide : u"");
+	text.makeNarrow ();
+	return uid.fromString (text.text8 ());
 }

@@ -47,6 +47,10 @@ public:
 	// The byte-string form as a stored text.
 	bool readFromStream (CmObjectArchive& archive) override;
 	bool writeToStream (CmObjectArchive& archive) override;
+	// "GUID": the 32-hex text form, as wide text. Restoring answers false
+	// unless that text has exactly 32 characters.
+	bool storeAttributes (FAttributes* attributes) override;
+	bool restoreAttributes (FAttributes* attributes) override;
 	CmObject* clone () override;
 
 private:
