@@ -26,6 +26,8 @@ public:
 	// The flag stays the caller's; null watches none.
 	virtual void setCancelFlag (bool* flag);
 	virtual bool* getCancelFlag ();
+	virtual void setMinimum (int32 /*value*/) {}
+	virtual void setMaximum (int32 /*value*/) {}
 	virtual void setValue (int32 value);
 	// 0 when no display is attached.
 	virtual int32 getValue ();

@@ -1,13 +1,18 @@
 #pragma once
 // FFileSystem: the interface of every store of files; FFileIterator, the
 // interface of every folder listing; the open-mode bits, the file error codes
-// and the mapping of system errors onto them.
+// and the mapping of system errors onto them; copying files between file
+// systems.
 
 #include "collect/cmobject.h"
 
+class CmTime;
 class FPath;
 class FStream;
+class IPath;
+class ProgressReporter;
 class String;
+class FFileIterator;
 
 // Open-mode bits of createFile and openStream, the same in every file system.
 enum FileOpenMode : int32
@@ -40,10 +45,15 @@ int32 mapWin32FileError (int32 systemError);
 // The system's message for the error in the default language; for 0 the text
 // "No error occurred.".
 void getSystemErrorText (int32 systemError, String& text);
+// The message of a file error code; an unknown code gets the message of
+// kFileErrUnexpected.
+void getFileErrorText (int32 fileError, String& text);
 
-// An abstract store of files. Operations take paths as borrowed pointers; a
-// stream they return is a new reference that the caller gives back through
-// closeStream of the same file system. The defaults refuse everything.
+// An abstract store of files. Operations take paths as borrowed pointers and
+// keep none; a stream or iterator they return is a new reference that the
+// caller gives back (streams through closeStream of the same file system).
+// The defaults refuse everything, except copy and countEntries, which work
+// through the other operations.
 class FFileSystem: public CmObject
 {
 public:
@@ -61,10 +71,52 @@ public:
 	virtual bool exists (FPath* path);
 	// newName is a leaf name or a full path; on success the path takes it.
 	virtual bool rename (FPath* path, const char16* newName);
+	virtual bool move (FPath* source, FPath* destination, bool updateSource);
+	// copyFileBetween inside this file system, never overwriting: the
+	// destination object itself (no reference added), or null.
+	virtual FPath* copy (FPath* source, FPath* destination, ProgressReporter* progress, int32* systemError);
 	// Creates the folder and the folders above it; for a file path, the
 	// folder that holds it.
 	virtual bool createFolder (FPath* path);
+	virtual bool setCurrentFolder (FPath* path);
+	virtual bool getVolumeName (FPath* path, String& name);
+	virtual bool removeFolder (FPath* path, bool recursive);
+	// True here, leaving the times untouched.
+	virtual bool getFileTimes (FPath* path, CmTime& modified, CmTime& created);
+	// The size of a stream this file system opened; 0 here.
+	virtual int64 getSize (FStream* stream);
+	virtual int64 getFileSize (FPath* path);
+	virtual int32 reservedQuery (FPath* path);
+	// Whether a component's file system serves the path.
+	virtual bool isComponentPath (FPath* path);
+	// Makes the name fit this file system, with the replacement (0: the
+	// underscore) for characters it cannot hold; answers whether it changed
+	// the name. Here: true, name untouched.
+	virtual bool makeValidName (String& name, char16 replacement, bool trim);
+	// A new iterator over the folder, or null.
+	virtual FFileIterator* createIterator (FPath* folder, int32 flags);
+	// The entries below the folder: files always, folders and volumes when
+	// asked, those below sub-folders when recursive. The sizes of the counted
+	// files are added to totalSize (may be null). 0 when the folder cannot be
+	// listed.
+	virtual int32 countEntries (FPath* folder, bool countFolders, bool recursive, int64* totalSize);
 };
+
+// Copies a file from one file system to another in blocks of 64 KiB. Null
+// without touching either file when the source is missing or (unless
+// overwrite) the destination exists. With a progress reporter and a source
+// of some size it reports "Copying File: " and the bytes copied, and a cancel
+// ends the copy. After a failed read or write, or a cancel, the destination
+// is deleted and the answer is null; else it is the destination object passed
+// in (no reference added). systemError (may be null) receives the system's
+// error of a failed open.
+FPath* copyFileBetween (FFileSystem* sourceSystem, FPath* source, FFileSystem* destinationSystem,
+                        FPath* destination, ProgressReporter* progress, bool overwrite, int32* systemError);
+// Copies every entry of the folder to the same path in the other file
+// system, overwriting, until the first failed copy. True when every copy
+// succeeded, and when the folder cannot be listed.
+bool copyFolderFilesBetween (FFileSystem* sourceSystem, FPath* folder, FFileSystem* destinationSystem,
+                             ProgressReporter* progress);
 
 // Lists the entries of a folder: reset once, then next until it answers null.
 // The path it answers belongs to the iterator and stays valid until the next
@@ -97,4 +149,40 @@ public:
 
 protected:
 	FObject* object;
+};
+
+// The listing a component's file system hands out. next fills the path table
+// it is given and answers 0 when it delivered an entry.
+class IComponentFileIterator: public FUnknown
+{
+public:
+	virtual tresult next (IPath* entry) = 0;
+	virtual tresult reset () = 0;
+};
+
+// An FFileIterator over a component's listing; each entry is a fresh FPath
+// that the component fills through its IPath table. Holds a reference to the
+// component's iterator.
+class ComponentFileIterator: public FFileIterator
+{
+public:
+	explicit ComponentFileIterator (IComponentFileIterator* iterator);
+	~ComponentFileIterator () override;
+
+	// Not copied: the component's listing has one position.
+	ComponentFileIterator* clone () override { return nullptr; }
+
+	FPath* current () override;
+	FPath* next () override;
+	void reset () override;
+
+	ComponentFileIterator (const ComponentFileIterator&) = delete;
+
+private:
+	// The component's next entry, or null at its end.
+	FPath* fetch ();
+
+	IComponentFileIterator* iterator;
+	FPath* entry;     // the current entry
+	FPath* returned;  // the entry next handed out, kept until the following call
 };

@@ -1,6 +1,7 @@
 #include "storage/fnfilesystem.h"
 
 #include "base/ffilestream.h"
+#include "storage/fnfileiterator.h"
 #include "storage/fnpath.h"
 #include "storage/fpathtext.h"
 
@@ -303,6 +304,89 @@ bool FNFileSystem::createFolder (FPath* path)
 	native->setType (FPath::kFolder);
 	fileChanged (1, native, nullptr);
 	return true;
+}
+
+int64 FNFileSystem::getFileSize (FPath* path)
+{
+	TRefHolder<FNPath> native (toNativePath (path), false);
+	if (!native)
+		return 0;
+	NativeText text;
+	native->getNativePath (text);
+	if (!text[0])
+		return 0;
+	HANDLE handle = CreateFileW (text, 0, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+	if (handle == INVALID_HANDLE_VALUE)
+		return 0;
+	LARGE_INTEGER size {};
+	bool known = GetFileSizeEx (handle, &size);
+	CloseHandle (handle);
+	return known ? static_cast<int64> (size.QuadPart) : 0;
+}
+
+bool FNFileSystem::makeValidName (String& name, char16 replacement, bool trim)
+{
+	bool changed = false;
+	if (trim && name.trim ())
+		changed = true;
+	if (name.length () > FNPath::kMaxPath)
+	{
+		name.remove (FNPath::kMaxPath);
+		changed = true;
+	}
+	char16 substitute = replacement ? replacement : u'_';
+	if (name.replaceChars (u"\\*?/:<>|\"", substitute))
+		changed = true;
+	return changed;
+}
+
+bool FNFileSystem::makeValidFolderText (String& text, char16 replacement)
+{
+	std::u16string folderText = pathtext::of (text);
+	bool changed = false;
+	bool driveColon = true;
+	for (char16& c : folderText)
+	{
+		char16 substitute = 0;
+		switch (c)
+		{
+		case u':':
+			// The first colon is the drive's.
+			if (driveColon)
+			{
+				driveColon = false;
+				continue;
+			}
+			substitute = u'_';
+			break;
+		case u'?':
+			substitute = u'S';
+			break;
+		case u'*':
+			substitute = u'x';
+			break;
+		case u'/':
+		case u'"':
+		case u'<':
+		case u'>':
+		case u'|':
+			substitute = u'_';
+			break;
+		default:
+			continue;
+		}
+		c = replacement ? replacement : substitute;
+		changed = true;
+	}
+	if (changed)
+		text.assign (folderText.c_str ());
+	return changed;
+}
+
+FFileIterator* FNFileSystem::createIterator (FPath* folder, int32 flags)
+{
+	TRefHolder<FNPath> native (toNativePath (folder), false);
+	return new (std::nothrow) FNFileIterator (native, static_cast<uint8> (flags), false);
 }
 
 bool FNFileSystem::setWritable (FPath* path, bool writable)

@@ -31,6 +31,14 @@ public:
 	bool exists (FPath* path) override;
 	bool rename (FPath* path, const char16* newName) override;
 	bool createFolder (FPath* path) override;
+	// 0 when the file cannot be opened.
+	int64 getFileSize (FPath* path) override;
+	// Trims the name when asked, cuts it to 260 characters and replaces
+	// backslash, asterisk, question mark, slash, colon, less-than, greater-than,
+	// vertical bar and double quote.
+	bool makeValidName (String& name, char16 replacement, bool trim) override;
+	// A native listing of the folder (FNFileIterator).
+	FFileIterator* createIterator (FPath* folder, int32 flags) override;
 
 	// Whether the folder exists; when it does the path's type becomes folder.
 	virtual bool folderExists (FPath* path);
@@ -46,6 +54,13 @@ public:
 	// folder was created, 2 a file was deleted, 4 renamed (with the old path).
 	// The native file system does nothing with it.
 	virtual void fileChanged (int32 kind, FPath* path, FPath* oldPath);
+
+	// A whole folder text made legal: the drive's colon and the backslashes
+	// stay; a later colon and slash, double quote, less-than, greater-than and
+	// vertical bar become the replacement or the underscore, a question mark
+	// the replacement or S, an asterisk the replacement or x. Answers whether
+	// the text changed.
+	bool makeValidFolderText (String& text, char16 replacement);
 
 	// An FNPath answers itself with a new reference the caller releases;
 	// anything else null.
