@@ -305,4 +305,8 @@ TEST (UColor, ArithmeticLeavesAlpha)
 	UColor half;
 	half.setAlpha (1.0f);
 	EXPECT_EQ (half.alpha, 0xFFFF);
+	half.setAlpha (2.0f);
+	EXPECT_EQ (half.alpha, 0xFFFF);
+	half.setAlpha (-1.0f);
+	EXPECT_EQ (half.alpha, 0);
 }

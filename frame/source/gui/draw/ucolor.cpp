@@ -245,6 +245,8 @@ void UColor::set (uint16 r, uint16 g, uint16 b, uint16 a)
 
 void UColor::setAlpha (float a)
 {
+	// Outside 0..1 the product would not fit the channel.
+	a = a < 0 ? 0 : (a > 1 ? 1 : a);
 	alpha = static_cast<uint16> (a * 65535.0);
 }
 

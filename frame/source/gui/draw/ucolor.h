@@ -53,7 +53,7 @@ public:
 	void setPredefined (int32 index);
 	void setARGB (uint32 argb);
 	void set (uint16 r, uint16 g, uint16 b, uint16 a);
-	// a in 0..1, stored as a * 65535 truncated.
+	// a in 0..1 (limited to it), stored as a * 65535 truncated.
 	void setAlpha (float a);
 	uint32 getARGB () const;
 
