@@ -240,8 +240,7 @@ FUrl::FUrl (const char16* text) : handler (nullptr), port (0)
 	file.assign (u"");
 	user.assign (u"");
 	password.assign (u"");
-	if (text)
-		parse (text);
+	parse (text ? text : u"");
 }
 
 FUrl::FUrl (const char16* newProtocol, const char16* newHost, uint16 newPort, const char16* newFile,
