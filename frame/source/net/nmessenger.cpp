@@ -7,6 +7,7 @@
 namespace {
 
 std::atomic<NMessenger*> processMessenger {nullptr};
+std::atomic<bool> resolvingHostNames {true};
 
 } // namespace
 
@@ -33,4 +34,14 @@ void NMessenger::sendToAllPeers (const char8* /*targetName*/, FMessage* /*messag
 NMessenger* NMessenger::getMessenger ()
 {
 	return processMessenger.load ();
+}
+
+bool NMessenger::isResolvingHostNames ()
+{
+	return resolvingHostNames.load ();
+}
+
+void NMessenger::setResolvingHostNames (bool state)
+{
+	resolvingHostNames = state;
 }

@@ -27,4 +27,9 @@ public:
 	// The process-wide messenger, or null while none exists. The process
 	// messenger forwards named messages through it when asked to.
 	static NMessenger* getMessenger ();
+
+	// The process-wide resolve-host-names flag, set at load: the socket layer
+	// looks addresses up by name only while it is set.
+	static bool isResolvingHostNames ();
+	static void setResolvingHostNames (bool state);
 };
