@@ -1,5 +1,7 @@
 #include "base/fattributes.h"
 
+#include "base/fattrbinary.h"
+
 #include "base/fattributelist.h"
 #include "base/fclassregistry.h"
 #include "base/fidattribute.h"
@@ -9,6 +11,7 @@
 #include "base/fxmlobject.h"
 #include "base/tarray.h"
 #include "base/thashtable.h"
+#include "collect/cmarchive.h"
 #include "collect/cmbuffer.h"
 #include "collect/cmstring.h"
 
@@ -93,6 +96,24 @@ uint32 FAttributes::release ()
 bool FAttributes::storeAttributes (FAttributes* other)
 {
 	return copyTo (other);
+}
+
+bool FAttributes::writeToStream (CmObjectArchive& archive)
+{
+	FAttrBinaryContext context (archive.getStream (), true);
+	FAttrWrittenSet written;
+	return writeAttributesBinary (context, this, written);
+}
+
+bool FAttributes::readFromStream (CmObjectArchive& archive)
+{
+	FAttrBinaryContext context (archive.getStream (), false, &archive);
+	FAttrInstanceTable instances;
+	FAttrReferenceList references;
+	if (!readAttributesBinary (context, this, instances, references))
+		return false;
+	references.resolve (instances);
+	return true;
 }
 
 bool FAttributes::restoreAttributes (FAttributes* other)

@@ -44,6 +44,10 @@ public:
 	bool restoreAttributes (FAttributes* other) override;
 	// A new tree by the copy constructor; the caller owns it.
 	CmObject* clone () override;
+	// The binary form of the tree at the archive's stream position. Reading
+	// adds the entries to this tree; objects arrive as stored instances.
+	bool writeToStream (CmObjectArchive& archive) override;
+	bool readFromStream (CmObjectArchive& archive) override;
 
 	// --- Whole tree
 	// Makes other share this tree's collection (made first when missing). A

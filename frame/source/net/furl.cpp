@@ -450,7 +450,7 @@ bool FUrl::isRoot ()
 	return file.isEmpty ();
 }
 
-bool FUrl::getFullPath (String& out)
+bool FUrl::getFullPath (String& out) const
 {
 	Text t = textOf (protocol) + u"://";
 	Text part = textOf (file);

@@ -67,7 +67,7 @@ public:
 	// The file part is empty.
 	bool isRoot () override;
 	// The URL text, without user and password.
-	bool getFullPath (String& out) override;
+	bool getFullPath (String& out) const override;
 
 	// Never fails: missing parts stay empty; without "://" the protocol stays.
 	void parse (const char16* text);

@@ -1,118 +1,188 @@
 #include "storage/fdefaults.h"
 
+#include "base/fattributes.h"
+#include "base/fattributevalue.h"
+#include "base/fattrtablestore.h"
 #include "base/fclassregistry.h"
-#include "collect/cmlinkedlist.h"
 
-#include <cstring>
-#include <map>
-#include <string>
+#include <new>
 
-MetaClass FDefaults::metaClass ("FDefaults", nullptr, nullptr, &CmObject::metaClass);
-MetaClass FDefaultPool::metaClass ("FDefaultPool", nullptr, nullptr, &CmObject::metaClass);
+MetaClass FDefaults::metaClass ("FDefaults", &createFObject<FDefaults>, nullptr, &CmObject::metaClass);
 
-// The texts of a group by key.
-struct FDefaults::Values
+FDefaults::FDefaults (const char8* name, int32 version)
+: name (name ? name : ""), version (version)
 {
-	std::map<std::string, String> texts;
-};
-
-FDefaults::FDefaults (const char8* groupName, int32 groupVersion)
-: name (groupName ? groupName : ""), values (nullptr), version (groupVersion)
-{}
-
-FDefaults::~FDefaults ()
-{
-	delete values;
 }
+
+FDefaults::FDefaults (const FDefaults& other)
+: CmObject (), name (other.name), values (other.values), version (other.version)
+{
+}
+
+FDefaults::~FDefaults () {}
 
 bool FDefaults::isEqual (CmObject* other)
 {
-	return compare (other) == 0;
+	return other && other->isKindOf (classID ()) && compare (other) == 0;
 }
 
 int32 FDefaults::compare (CmObject* other)
 {
-	if (!other || !other->isKindOf (classID (), true))
-		return -1;
+	if (!other || !other->isKindOf (classID ()))
+		return CmObject::compare (other);
 	return name.compare (static_cast<FDefaults*> (other)->name, kCaseInsensitive);
+}
+
+bool FDefaults::storeAttributes (FAttributes* a)
+{
+	if (!a)
+		return false;
+	a->setString ("Group", name);
+	if (version != 0)
+		a->setInt64 ("Version", version);
+	return storeSortedTable (values, a, "Values");
+}
+
+bool FDefaults::restoreAttributes (FAttributes* a)
+{
+	if (!a)
+		return false;
+	String group;
+	if (a->getString ("Group", group))
+	{
+		group.makeNarrow (0);
+		name.assign (group);
+	}
+	int32 stored = 0;
+	if (a->getInt32 ("Version", stored))
+		version = stored;
+	restoreSortedTable (values, a, "Values", false);
+	return true;
+}
+
+CmObject* FDefaults::clone ()
+{
+	return new (std::nothrow) FDefaults (*this);
+}
+
+bool FDefaults::setInt (const char8* key, int32 value)
+{
+	return values.setInt (key, value);
+}
+
+bool FDefaults::initInt (const char8* key, int32 value)
+{
+	return !hasValue (key) && setInt (key, value);
+}
+
+int32 FDefaults::getInt (const char8* key)
+{
+	return static_cast<int32> (getInt64 (key));
+}
+
+bool FDefaults::getInt (const char8* key, int32& out)
+{
+	int64 value = 0;
+	if (!getInt64 (key, value))
+		return false;
+	out = static_cast<int32> (value);
+	return true;
+}
+
+bool FDefaults::setInt64 (const char8* key, int64 value)
+{
+	return values.setInt (key, value);
+}
+
+bool FDefaults::initInt64 (const char8* key, int64 value)
+{
+	return !hasValue (key) && setInt64 (key, value);
+}
+
+int64 FDefaults::getInt64 (const char8* key)
+{
+	return values.getInt64 (key);
+}
+
+bool FDefaults::getInt64 (const char8* key, int64& out)
+{
+	FAttributeValue* value = values.find (key);
+	if (!value)
+		return false;
+	out = value->getInt ();
+	return true;
+}
+
+bool FDefaults::setFloat (const char8* key, double value)
+{
+	return values.setFloat (key, value);
+}
+
+bool FDefaults::initFloat (const char8* key, double value)
+{
+	return !hasValue (key) && setFloat (key, value);
+}
+
+double FDefaults::getFloat (const char8* key)
+{
+	return values.getFloat (key);
+}
+
+bool FDefaults::getFloat (const char8* key, double& out)
+{
+	FAttributeValue* value = values.find (key);
+	if (!value)
+		return false;
+	out = value->getFloat ();
+	return true;
 }
 
 bool FDefaults::setString (const char8* key, const char16* text)
 {
-	if (!key)
-		return false;
-	if (!values)
-	{
-		values = new (std::nothrow) Values;
-		if (!values)
-			return false;
-	}
-	values->texts[key].assign (text ? text : u"");
-	return true;
+	return setString16 (key, text);
+}
+
+bool FDefaults::initString (const char8* key, const char16* text)
+{
+	return !hasValue (key) && setString (key, text);
 }
 
 const char16* FDefaults::getString (const char8* key)
 {
-	if (!key || !values)
-		return nullptr;
-	auto found = values->texts.find (key);
-	return found == values->texts.end () ? nullptr : found->second.text16 ();
+	return getString16 (key);
 }
 
-//------------------------------------------------------------------------------
-
-FDefaultPool::FDefaultPool () : entries (new (std::nothrow) CmLinkedList)
+bool FDefaults::setString8 (const char8* key, const char8* text)
 {
-	if (entries)
-		entries->ownership = 1;
+	return values.setString8 (key, text, false);
 }
 
-FDefaultPool::~FDefaultPool ()
+const char8* FDefaults::getString8 (const char8* key)
 {
-	if (entries)
-		entries->release ();
+	return values.getString8 (key);
 }
 
-uint32 FDefaultPool::addRef ()
+bool FDefaults::setString16 (const char8* key, const char16* text)
 {
-	return 1;
+	return values.setString16 (key, text, false);
 }
 
-uint32 FDefaultPool::release ()
+const char16* FDefaults::getString16 (const char8* key)
 {
-	return 1;
+	return values.getString16 (key);
 }
 
-FDefaultPool* FDefaultPool::instance ()
+bool FDefaults::setObject (const char8* key, CmObject* object)
 {
-	static FDefaultPool pool;
-	return &pool;
-}
-
-FDefaults* FDefaultPool::getDefaults (const char8* groupName, int32 version, bool create)
-{
-	if (!entries || !groupName || !*groupName)
-		return nullptr;
-	for (int32 i = 0; i < entries->getCount (); i++)
+	if (!object)
 	{
-		auto* group = static_cast<FDefaults*> (entries->at (i));
-		if (strcmp (group->getName ().text8 (), groupName) != 0)
-			continue;
-		if (group->getVersion () == version)
-			return group;
-		// A group of another version starts over empty.
-		entries->remove (group);
-		break;
+		values.remove (key);
+		return true;
 	}
-	if (!create)
-		return nullptr;
-	auto* group = new (std::nothrow) FDefaults (groupName, version);
-	if (!group)
-		return nullptr;
-	if (!entries->addSorted (group))
-	{
-		group->release ();
-		return nullptr;
-	}
-	return group;
+	return values.setObject (key, object, FSortedAttributeTable::kAdopt);
+}
+
+CmObject* FDefaults::getObject (const char8* key, const char8* className)
+{
+	return values.getObjectOfClass (key, className);
 }

@@ -4,6 +4,7 @@
 #include "base/fstream.h"
 #include "collect/cmarchive.h"
 #include "collect/cmstring.h"
+#include "storage/fdefaultpool.h"
 #include "storage/fdefaults.h"
 #include "storage/fnfilesystem.h"
 #include "storage/fpathtext.h"

@@ -1,0 +1,945 @@
+#include "base/fattrbinary.h"
+
+#include "base/fattributelist.h"
+#include "base/fattributes.h"
+#include "base/fattributevalue.h"
+#include "base/fclassregistry.h"
+#include "base/fidattribute.h"
+#include "base/fmemorystream.h"
+#include "base/fstring.h"
+#include "base/fxmlobject.h"
+#include "collect/cmarchive.h"
+#include "collect/cmarray.h"
+#include "collect/cmbuffer.h"
+
+#include <cstring>
+#include <new>
+#include <vector>
+
+namespace {
+
+// Object kinds of the entry record.
+enum ObjectKind : uint16
+{
+	kKindOldObjectList = 1,
+	kKindIntList = 2,
+	kKindFloatList = 3,
+	kKindStringList = 4,
+	kKindSubList = 5,
+	kKindTree = 6,
+	kKindBytes = 7,
+	kKindOldObject = 8,
+	kKindInstance = 20,
+	kKindReference = 21,
+	kKindUtf8StringList = 41,
+	kKindOldNamedObjectList = 101,
+	kKindOldNamedObject = 108,
+	kKindObjectList = 201
+};
+
+// Longer counted strings are refused.
+constexpr int32 kMaxStringCount = 50000;
+
+constexpr int32 kNewEntry = FAttributeTable::kNewEntry;
+constexpr int32 kAdopt = FAttributeTable::kAdopt;
+constexpr int32 kShare = FAttributeTable::kShare;
+
+const uint8 kUtf8Marker[3] = {0xEF, 0xBB, 0xBF};
+
+bool writeBytes (FStream& stream, const void* bytes, int64 count)
+{
+	return count <= 0 || stream.writeRaw (bytes, count) == count;
+}
+
+void writeString8 (FStream& stream, const char8* text)
+{
+	int32 length = text ? static_cast<int32> (std::strlen (text)) : 0;
+	if (length == 0)
+	{
+		stream.writeInt32 (0);
+		return;
+	}
+	stream.writeInt32 (length + 1);
+	writeBytes (stream, text, length + 1);
+}
+
+void writeString16 (FStream& stream, const char16* text)
+{
+	String utf8 (text ? text : u"");
+	if (utf8.isEmpty () || !utf8.makeNarrow (65001))
+	{
+		stream.writeInt32 (0);
+		return;
+	}
+	const char8* bytes = utf8.text8 ();
+	int32 length = static_cast<int32> (std::strlen (bytes));
+	stream.writeInt32 (length + 1 + 3);
+	writeBytes (stream, bytes, length + 1);
+	writeBytes (stream, kUtf8Marker, 3);
+}
+
+void writeClassName (FStream& stream, const char8* name)
+{
+	if (!name)
+	{
+		stream.writeInt32 (0);
+		return;
+	}
+	int32 length = static_cast<int32> (std::strlen (name));
+	stream.writeInt32 (length + 1);
+	writeBytes (stream, name, length + 1);
+}
+
+// Reads a counted string; wide tells which width it was written in.
+bool readCountedString (FStream& stream, String& text, bool& wide)
+{
+	text.assign ("");
+	wide = false;
+	int32 count = 0;
+	if (!stream.readInt32 (count) || count < 0)
+		return false;
+	if (count == 0)
+		return true;
+	if (count > kMaxStringCount)
+	{
+		stream.seek (count, FStreamer::kSeekCurrent);
+		return false;
+	}
+	std::vector<char8> bytes (static_cast<size_t> (count) + 1, 0);
+	if (stream.readRaw (bytes.data (), count) != count)
+		return false;
+	const auto* raw = reinterpret_cast<const uint8*> (bytes.data ());
+	const char8* start = bytes.data ();
+	if (count >= 3 && std::memcmp (raw + count - 3, kUtf8Marker, 3) == 0)
+	{
+		wide = true;
+		bytes[static_cast<size_t> (count) - 3] = 0;
+	}
+	else if (count >= 3 && std::memcmp (raw, kUtf8Marker, 3) == 0)
+	{
+		wide = true;
+		start += 3;
+	}
+	if (!wide)
+	{
+		text.assign (start);
+		return true;
+	}
+	if (!text.assignUTF8 (start))
+		return false;
+	text.makeWide ();
+	return true;
+}
+
+// A name read as 8-bit text.
+bool readName (FStream& stream, String& name)
+{
+	bool wide = false;
+	if (!readCountedString (stream, name, wide))
+		return false;
+	return !wide || name.makeNarrow (0);
+}
+
+// A stored reference stands for its target (null when unlinked).
+CmObject* throughReference (CmObject* object)
+{
+	if (object && object->isKindOf (FXmlReference::classID ()))
+		return static_cast<FXmlReference*> (object)->getTarget ();
+	return object;
+}
+
+const char8* storedClassName (CmObject* object)
+{
+	MetaClass* record = object->getMetaClass ();
+	if (record && record->getClassName ())
+		return record->getClassName ();
+	return object->className ();
+}
+
+// The bytes of a byte block; false for an object that is none.
+bool blockOf (CmObject* object, const void*& bytes, uint32& size)
+{
+	if (object->isA (CmBuffer::classID ()))
+	{
+		auto* buffer = static_cast<CmBuffer*> (object);
+		bytes = buffer->getData ();
+		size = buffer->getSize ();
+		return true;
+	}
+	if (object->isA (FAttrBuffer::classID ()))
+	{
+		auto* buffer = static_cast<FAttrBuffer*> (object);
+		bytes = buffer->getData ();
+		size = buffer->getSize ();
+		return true;
+	}
+	if (object->isA (FMemoryStream::classID ()))
+	{
+		auto* memory = static_cast<FMemoryStream*> (object);
+		bytes = memory->getData ();
+		size = static_cast<uint32> (memory->getSize ());
+		return true;
+	}
+	return false;
+}
+
+// The kind a list is written as; 0 for a list of no known kind.
+uint16 listKind (CmObject* list)
+{
+	if (list->isA (FSubList::classID ()))
+		return kKindSubList;
+	if (list->isKindOf (FObjectList::classID ()))
+		return kKindObjectList;
+	if (list->isKindOf (FIntList::classID ()))
+		return kKindIntList;
+	if (list->isKindOf (FFloatList::classID ()))
+		return kKindFloatList;
+	if (list->isKindOf (FStringList::classID ()))
+		return kKindStringList;
+	return 0;
+}
+
+bool writeList (FAttrBinaryContext& context, FAttrList* list, uint16 kind, FAttrWrittenSet& written)
+{
+	FStream& stream = *context.getStream ();
+	list->rewind ();
+	int32 count = list->getCount ();
+	switch (kind)
+	{
+		case kKindIntList:
+		case kKindFloatList:
+		{
+			stream.writeInt32 (count);
+			for (int32 i = 0; i < count; i++)
+			{
+				if (kind == kKindIntList)
+				{
+					int64 value = 0;
+					static_cast<FIntList*> (list)->getNext (value);
+					stream.writeInt64 (value);
+				}
+				else
+				{
+					double value = 0;
+					static_cast<FFloatList*> (list)->getNext (value);
+					stream.writeDouble (value);
+				}
+			}
+			break;
+		}
+		case kKindStringList:
+			stream.writeInt32 (count);
+			for (int32 i = 0; i < count; i++)
+				writeString16 (stream, static_cast<FStringList*> (list)->at (i));
+			break;
+		case kKindSubList:
+		{
+			// Only trees can be read back as items.
+			auto* sub = static_cast<FSubList*> (list);
+			int32 trees = 0;
+			for (int32 i = 0; i < count; i++)
+				if (sub->at (i) && sub->at (i)->isKindOf (FAttributes::classID ()))
+					trees++;
+			stream.writeInt32 (trees);
+			for (int32 i = 0; i < count; i++)
+			{
+				CmObject* item = sub->at (i);
+				if (item && item->isKindOf (FAttributes::classID ())
+				    && !writeAttributesBinary (context, static_cast<FAttributes*> (item), written))
+					return false;
+			}
+			break;
+		}
+		default:
+		{
+			auto* objects = static_cast<FObjectList*> (list);
+			stream.writeInt32 (count);
+			for (int32 i = 0; i < count; i++)
+			{
+				CmObject* item = throughReference (objects->at (i));
+				if (!item || written.contains (item))
+				{
+					stream.writeUInt16 (kKindReference);
+					stream.writeUInt64 (written.idOf (item));
+					continue;
+				}
+				stream.writeUInt16 (kKindInstance);
+				if (!writeObjectInstanceBinary (context, item, written))
+					return false;
+			}
+			break;
+		}
+	}
+	list->rewind ();
+	return true;
+}
+
+// Copies size bytes in chunks, so that a size read from a damaged file does
+// not reserve memory for bytes that are not there.
+bool copyBytes (FStream& from, FMemoryStream& to, int32 size)
+{
+	uint8 chunk[8192];
+	for (int32 left = size; left > 0;)
+	{
+		int64 wanted = left < static_cast<int32> (sizeof (chunk)) ? left : static_cast<int32> (sizeof (chunk));
+		if (from.readRaw (chunk, wanted) != wanted || to.writeRaw (chunk, wanted) != wanted)
+			return false;
+		left -= static_cast<int32> (wanted);
+	}
+	return true;
+}
+
+// An object made by class name, as a stored instance makes it, and restored
+// from the tree; null when it cannot be made, is refused, or refuses the tree.
+CmObject* createRestored (FAttrBinaryContext& context, const char8* className, FAttributes* tree)
+{
+	if (!className || !className[0] || !context.mayCreate (className))
+		return nullptr;
+	ClassFactory* factory = ClassFactory::instance ();
+	FUnknown* created = factory ? factory->createInstance (className) : nullptr;
+	if (!created)
+		return nullptr;
+	CmObject* object = castToCmObject (created);
+	if (!object)
+	{
+		created->release ();
+		return nullptr;
+	}
+	if (!object->restoreAttributes (tree))
+	{
+		object->release ();
+		return nullptr;
+	}
+	return object;
+}
+
+// A class name and a tree record, as the older named-object kinds hold them.
+// False when either cannot be read; object is null when none could be made.
+bool readNamedObject (FAttrBinaryContext& context, FAttrInstanceTable& instances, FAttrReferenceList& references,
+                      CmObject*& object)
+{
+	object = nullptr;
+	String className;
+	bool wide = false;
+	if (!readCountedString (*context.getStream (), className, wide) || (wide && !className.makeNarrow (0)))
+		return false;
+	TRefHolder<FAttributes> tree (new (std::nothrow) FAttributes, false);
+	if (!tree || !readAttributesBinary (context, tree, instances, references))
+		return false;
+	object = createRestored (context, className.text8 (), tree);
+	return true;
+}
+
+// An object of the archive's own records; false when the stream failed.
+bool readArchiveObject (CmObjectArchive* archive, CmObject*& object)
+{
+	object = archive->readObject (nullptr);
+	return object || archive->getError () != kArchiveStreamFailed;
+}
+
+bool readObjectEntry (FAttrBinaryContext& context, FAttributes* target, const char8* name,
+                      FAttrInstanceTable& instances, FAttrReferenceList& references)
+{
+	FStream& stream = *context.getStream ();
+	FAttributeTable& table = target->getTable ();
+	uint16 kind = 0;
+	if (!stream.readUInt16 (kind))
+		return false;
+	switch (kind)
+	{
+		case kKindTree:
+		{
+			auto* tree = new (std::nothrow) FAttributes;
+			if (!tree || !readAttributesBinary (context, tree, instances, references)
+			    || !table.setObject (name, tree, kAdopt))
+			{
+				if (tree)
+					tree->release ();
+				return false;
+			}
+			return true;
+		}
+		case kKindObjectList:
+		{
+			int32 count = 0;
+			if (!stream.readInt32 (count) || count < 0)
+				return false;
+			TRefHolder<FObjectList> list (new (std::nothrow) FObjectList (true), false);
+			if (!list)
+				return false;
+			for (int32 i = 0; i < count; i++)
+			{
+				uint16 tag = 0;
+				if (!stream.readUInt16 (tag))
+					return false;
+				FXmlObject* item = nullptr;
+				if (tag == kKindInstance)
+					item = readObjectInstanceBinary (context, instances, references);
+				else if (tag == kKindReference)
+				{
+					uint64 id = 0;
+					if (stream.readUInt64 (id))
+						item = references.make (id);
+				}
+				if (!item)
+					return false;
+				item->addRef ();  // the list's
+				if (!list->add (item))
+				{
+					item->release ();
+					return false;
+				}
+			}
+			list->rewind ();
+			FObjectList* made = list;
+			made->addRef ();
+			return table.setObject (name, made, kAdopt, kNewEntry) || (made->release (), false);
+		}
+		case kKindSubList:
+		{
+			int32 count = 0;
+			if (!stream.readInt32 (count) || count < 0)
+				return false;
+			TRefHolder<FSubList> list (new (std::nothrow) FSubList, false);
+			if (!list)
+				return false;
+			for (int32 i = 0; i < count; i++)
+			{
+				auto* tree = new (std::nothrow) FAttributes;
+				if (!tree || !readAttributesBinary (context, tree, instances, references) || !list->add (tree))
+				{
+					if (tree)
+						tree->release ();
+					return false;
+				}
+			}
+			list->rewind ();
+			FSubList* made = list;
+			made->addRef ();
+			return table.setObject (name, made, kAdopt, kNewEntry) || (made->release (), false);
+		}
+		case kKindIntList:
+		case kKindFloatList:
+		{
+			int32 count = 0;
+			if (!stream.readInt32 (count) || count < 0)
+				return false;
+			for (int32 i = 0; i < count; i++)
+			{
+				if (kind == kKindIntList)
+				{
+					int64 value = 0;
+					if (!stream.readInt64 (value) || !target->addToIntList (name, value))
+						return false;
+				}
+				else
+				{
+					double value = 0;
+					if (!stream.readDouble (value) || !target->addToFloatList (name, value))
+						return false;
+				}
+			}
+			if (FAttrList* list = objectCast<FAttrList> (table.getObjectOfClass (name)))
+				list->rewind ();
+			return true;
+		}
+		case kKindStringList:
+		case kKindUtf8StringList:
+		{
+			int32 count = 0;
+			if (!stream.readInt32 (count) || count < 0)
+				return false;
+			TRefHolder<FStringList> list (new (std::nothrow) FStringList (true), false);
+			if (!list)
+				return false;
+			for (int32 i = 0; i < count; i++)
+			{
+				String text;
+				bool wide = false;
+				if (!readCountedString (stream, text, wide))
+					return false;
+				if (!wide && !text.makeWide (kind == kKindUtf8StringList ? 65001 : 0))
+					text.assign (u"");
+				const char16* item = text.isWideString () ? text.text16 () : nullptr;
+				if (!list->add (item ? item : u"", true, true))
+					return false;
+			}
+			FStringList* made = list;
+			made->addRef ();
+			return table.setObject (name, made, kAdopt, kNewEntry) || (made->release (), false);
+		}
+		case kKindBytes:
+		{
+			int32 size = 0;
+			if (!stream.readInt32 (size) || size < 0)
+				return false;
+			TRefHolder<FMemoryStream> memory (new (std::nothrow) FMemoryStream, false);
+			if (!memory || !copyBytes (stream, *memory, size))
+				return false;
+			memory->rewind ();
+			FMemoryStream* made = memory;
+			made->addRef ();
+			return table.setObject (name, made, kAdopt, kNewEntry) || (made->release (), false);
+		}
+		case kKindInstance:
+		{
+			FXmlInstance* instance = readObjectInstanceBinary (context, instances, references);
+			return instance && table.setObject (name, instance, kShare, kNewEntry);
+		}
+		case kKindReference:
+		{
+			uint64 id = 0;
+			if (!stream.readUInt64 (id))
+				return false;
+			FXmlReference* reference = references.make (id);
+			return reference && table.setObject (name, reference, kShare, kNewEntry);
+		}
+		case kKindOldObjectList:
+		{
+			CmObjectArchive* archive = context.getArchive ();
+			int32 count = 0;
+			if (!archive || !stream.readInt32 (count) || count < 0)
+				return false;
+			TRefHolder<FObjectList> list (new (std::nothrow) FObjectList (true), false);
+			if (!list)
+				return false;
+			for (int32 i = 0; i < count; i++)
+			{
+				CmObject* object = nullptr;
+				if (!readArchiveObject (archive, object))
+					return false;
+				if (object && !list->add (object))
+				{
+					object->release ();
+					return false;
+				}
+			}
+			list->rewind ();
+			FObjectList* made = list;
+			made->addRef ();
+			return table.setObject (name, made, kAdopt, kNewEntry) || (made->release (), false);
+		}
+		case kKindOldObject:
+		{
+			CmObjectArchive* archive = context.getArchive ();
+			CmObject* object = nullptr;
+			if (!archive || !readArchiveObject (archive, object))
+				return false;
+			return !object || table.setObject (name, object, kAdopt) || (object->release (), false);
+		}
+		case kKindOldNamedObjectList:
+		{
+			int32 count = 0;
+			if (!stream.readInt32 (count) || count < 0)
+				return false;
+			TRefHolder<FObjectList> list (new (std::nothrow) FObjectList (true), false);
+			if (!list)
+				return false;
+			for (int32 i = 0; i < count; i++)
+			{
+				CmObject* object = nullptr;
+				if (!readNamedObject (context, instances, references, object))
+					return false;
+				if (object && !list->add (object))
+				{
+					object->release ();
+					return false;
+				}
+			}
+			list->rewind ();
+			FObjectList* made = list;
+			made->addRef ();
+			return table.setObject (name, made, kAdopt, kNewEntry) || (made->release (), false);
+		}
+		case kKindOldNamedObject:
+		{
+			CmObject* object = nullptr;
+			if (!readNamedObject (context, instances, references, object))
+				return false;
+			return !object || table.setObject (name, object, kAdopt, kNewEntry) || (object->release (), false);
+		}
+		default:
+			// Nothing tells how long an unknown record is.
+			return false;
+	}
+}
+
+} // namespace
+
+//------------------------------------------------------------------------------
+
+bool FAttrBinaryContext::mayCreate (const char8* className) const
+{
+	const CmClassAllowList* allowList = archive ? archive->getAllowList () : nullptr;
+	if (!allowList)
+		return true;
+	ClassFactory* factory = ClassFactory::instance ();
+	MetaClass* record = factory && className ? factory->findByName (className) : nullptr;
+	return record && allowList->allows (*record);
+}
+
+FAttrWrittenSet::~FAttrWrittenSet ()
+{
+	for (CmObject* object : held)
+		object->release ();
+}
+
+uint64 FAttrWrittenSet::idOf (CmObject* object)
+{
+	if (!object)
+		return 0;
+	if (object->isKindOf (FXmlObject::classID ()))
+	{
+		uint64 key = static_cast<FXmlObject*> (object)->getId ();
+		auto found = wrapperIds.find (key);
+		if (found != wrapperIds.end ())
+			return found->second;
+		object->addRef ();
+		held.push_back (object);
+		return wrapperIds[key] = ++lastId;
+	}
+	auto found = objectIds.find (object);
+	if (found != objectIds.end ())
+		return found->second;
+	// Held for the write, so that no address is reused while it is known.
+	object->addRef ();
+	held.push_back (object);
+	return objectIds[object] = ++lastId;
+}
+
+FAttrInstanceTable::~FAttrInstanceTable ()
+{
+	for (FXmlInstance* instance : all)
+		instance->release ();
+}
+
+void FAttrInstanceTable::add (FXmlInstance* instance)
+{
+	if (!instance)
+		return;
+	all.push_back (instance);
+	first.emplace (instance->getId (), instance);
+}
+
+FXmlInstance* FAttrInstanceTable::find (uint64 id) const
+{
+	auto found = first.find (id);
+	return found != first.end () ? found->second : nullptr;
+}
+
+FAttrReferenceList::~FAttrReferenceList ()
+{
+	for (FXmlReference* reference : references)
+		reference->release ();
+}
+
+FXmlReference* FAttrReferenceList::make (uint64 id)
+{
+	auto* reference = new (std::nothrow) FXmlReference (id);
+	if (reference)
+		references.push_back (reference);
+	return reference;
+}
+
+void FAttrReferenceList::resolve (const FAttrInstanceTable& instances)
+{
+	for (FXmlReference* reference : references)
+		if (!reference->getTarget ())
+			if (FXmlInstance* instance = instances.find (reference->getId ()))
+				reference->setTarget (instance);
+}
+
+//------------------------------------------------------------------------------
+// Writing
+
+bool writeObjectInstanceBinary (FAttrBinaryContext& context, CmObject* object, FAttrWrittenSet& written)
+{
+	if (!object)
+		return false;
+	written.add (object);
+	uint64 id = written.idOf (object);
+	FAttributes* tree = nullptr;
+	const char8* className = nullptr;
+	TRefHolder<FAttributes> made;
+	if (object->isKindOf (FXmlInstance::classID ()) && static_cast<FXmlInstance*> (object)->getAttributes ())
+	{
+		auto* instance = static_cast<FXmlInstance*> (object);
+		className = instance->getClassName ();
+		tree = instance->getAttributes ();
+	}
+	else
+	{
+		CmObject* real = object;
+		if (object->isKindOf (FXmlInstance::classID ()))
+		{
+			real = static_cast<FXmlInstance*> (object)->getObject ();
+			if (!real)
+				return false;
+		}
+		made = TRefHolder<FAttributes> (new (std::nothrow) FAttributes, false);
+		if (!made || !real->storeAttributes (made))
+			return false;
+		tree = made;
+		className = storedClassName (real);
+	}
+	FStream& stream = *context.getStream ();
+	writeClassName (stream, className);
+	stream.writeUInt64 (id);
+	return writeAttributesBinary (context, tree, written);
+}
+
+bool writeAttributesBinary (FAttrBinaryContext& context, FAttributes* tree, FAttrWrittenSet& written)
+{
+	FStream& stream = *context.getStream ();
+	CmArray* entries = tree ? tree->getTable ().peekArray () : nullptr;
+	int32 count = entries ? entries->getCount () : 0;
+
+	// Entries that would leave a record no reader can follow are left out,
+	// so the count is known only after looking at them.
+	std::vector<FStringIDAttribute*> kept;
+	kept.reserve (static_cast<size_t> (count));
+	for (int32 i = 0; i < count; i++)
+	{
+		auto* value = static_cast<FStringIDAttribute*> (entries->at (i));
+		if (!value)
+			continue;
+		if (value->getType () == FAttributeValue::kObject)
+		{
+			CmObject* object = value->getObject ();
+			if (!object || (object->isKindOf (FAttrList::classID ()) && listKind (object) == 0))
+				continue;
+		}
+		kept.push_back (value);
+	}
+	stream.writeInt32 (static_cast<int32> (kept.size ()));
+
+	for (FStringIDAttribute* value : kept)
+	{
+		uint16 type = value->getType ();
+		writeString8 (stream, value->getName ().text8 ());
+		stream.writeUInt16 (type);
+		switch (type)
+		{
+			case FAttributeValue::kInteger:
+				stream.writeInt64 (value->getInt ());
+				break;
+			case FAttributeValue::kFloat:
+				stream.writeDouble (value->getFloat ());
+				break;
+			case FAttributeValue::kText:
+				if (value->isWide ())
+					writeString16 (stream, value->getString16 ());
+				else
+					writeString8 (stream, value->getString8 ());
+				break;
+			case FAttributeValue::kObject:
+			{
+				CmObject* object = value->getObject ();
+				const void* bytes = nullptr;
+				uint32 size = 0;
+				if (object->isKindOf (FAttributes::classID ()))
+				{
+					stream.writeUInt16 (kKindTree);
+					if (!writeAttributesBinary (context, static_cast<FAttributes*> (object), written))
+						return false;
+				}
+				else if (object->isKindOf (FAttrList::classID ()))
+				{
+					uint16 kind = listKind (object);
+					stream.writeUInt16 (kind);
+					if (!writeList (context, static_cast<FAttrList*> (object), kind, written))
+						return false;
+				}
+				else if (blockOf (object, bytes, size))
+				{
+					stream.writeUInt16 (kKindBytes);
+					stream.writeInt32 (static_cast<int32> (size));
+					writeBytes (stream, bytes, bytes ? size : 0);
+				}
+				else
+				{
+					CmObject* target = throughReference (object);
+					if (!target || written.contains (target))
+					{
+						stream.writeUInt16 (kKindReference);
+						stream.writeUInt64 (written.idOf (target));
+					}
+					else
+					{
+						stream.writeUInt16 (kKindInstance);
+						if (!writeObjectInstanceBinary (context, target, written))
+							return false;
+					}
+				}
+				break;
+			}
+			default:
+				break;  // interfaces, identifiers and empty values carry no data
+		}
+	}
+	return true;
+}
+
+//------------------------------------------------------------------------------
+// Reading
+
+namespace {
+
+bool readTreeRecord (FAttrBinaryContext& context, FAttributes* target, FAttrInstanceTable& instances,
+                     FAttrReferenceList& references);
+
+} // namespace
+
+bool readAttributesBinary (FAttrBinaryContext& context, FAttributes* target, FAttrInstanceTable& instances,
+                           FAttrReferenceList& references)
+{
+	bool read = context.enterTree () && readTreeRecord (context, target, instances, references);
+	context.leaveTree ();
+	return read;
+}
+
+namespace {
+
+bool readTreeRecord (FAttrBinaryContext& context, FAttributes* target, FAttrInstanceTable& instances,
+                     FAttrReferenceList& references)
+{
+	FStream* stream = context.getStream ();
+	int32 count = 0;
+	if (!target || !stream || !stream->readInt32 (count) || count < 0)
+		return false;
+	FAttributeTable& table = target->getTable ();
+	for (int32 i = 0; i < count; i++)
+	{
+		String name;
+		uint16 type = 0;
+		if (!readName (*stream, name) || !stream->readUInt16 (type))
+			return false;
+		const char8* key = name.text8 ();
+		switch (type)
+		{
+			case FAttributeValue::kInteger:
+			{
+				int64 value = 0;
+				if (!stream->readInt64 (value) || !table.setInt (key, value, kNewEntry))
+					return false;
+				break;
+			}
+			case FAttributeValue::kFloat:
+			{
+				double value = 0;
+				if (!stream->readDouble (value) || !table.setFloat (key, value, kNewEntry))
+					return false;
+				break;
+			}
+			case FAttributeValue::kText:
+			{
+				String text;
+				bool wide = false;
+				if (!readCountedString (*stream, text, wide))
+					return false;
+				if (text.isEmpty ())
+					break;
+				bool stored = wide ? table.setString16 (key, text.text16 (), false, kNewEntry)
+				                   : table.setString8 (key, text.text8 (), false, kNewEntry);
+				if (!stored)
+					return false;
+				break;
+			}
+			case FAttributeValue::kObject:
+				if (!readObjectEntry (context, target, key, instances, references))
+					return false;
+				break;
+			case 0:
+			case FAttributeValue::kInterface:
+			case FAttributeValue::kIdentifier:
+				break;  // written without data, not restored
+			default:
+				return false;
+		}
+	}
+	return true;
+}
+
+} // namespace
+
+FXmlInstance* readObjectInstanceBinary (FAttrBinaryContext& context, FAttrInstanceTable& instances,
+                                        FAttrReferenceList& references)
+{
+	FStream* stream = context.getStream ();
+	String className;
+	bool wide = false;
+	uint64 id = 0;
+	if (!stream || !readCountedString (*stream, className, wide) || (wide && !className.makeNarrow (0))
+	    || !stream->readUInt64 (id))
+		return nullptr;
+	auto* tree = new (std::nothrow) FAttributes;
+	if (!tree || !readAttributesBinary (context, tree, instances, references))
+	{
+		if (tree)
+			tree->release ();
+		return nullptr;
+	}
+	FXmlInstance* instance = nullptr;
+	if (context.mayCreate (className.text8 ()))
+		instance = new (std::nothrow) FXmlInstance (id, className.text8 (), tree);
+	else
+	{
+		// Refused: the record is read past and stands for no object.
+		if (CmObjectArchive* archive = context.getArchive ())
+			archive->setError (kArchiveUnknownClass, className.text8 ());
+		tree->release ();
+		tree = nullptr;
+		instance = new (std::nothrow) FXmlInstance (id, "", nullptr);
+	}
+	if (!instance)
+	{
+		if (tree)
+			tree->release ();
+		return nullptr;
+	}
+	instances.add (instance);
+	return instance;
+}
+
+bool readRootObjectsBinary (FAttrBinaryContext& context)
+{
+	FStream* stream = context.getStream ();
+	FAttrInstanceTable instances;
+	FAttrReferenceList references;
+	int32 count = 0;
+	if (!stream || !stream->readInt32 (count) || count < 0)
+		return false;
+	for (int32 i = 0; i < count; i++)
+	{
+		String name;
+		if (!readName (*stream, name))
+			return false;
+		FXmlInstance* instance = readObjectInstanceBinary (context, instances, references);
+		if (!instance)
+			return false;
+		instance->addRef ();
+		if (!context.getReferences ().setObject (name.text8 (), instance, kAdopt, kNewEntry))
+		{
+			instance->release ();
+			return false;
+		}
+	}
+	if (!stream->readInt32 (count) || count < 0)
+		return false;
+	for (int32 i = 0; i < count; i++)
+	{
+		String name;
+		if (!readName (*stream, name))
+			return false;
+		auto* tree = new (std::nothrow) FAttributes;
+		if (!tree || !readAttributesBinary (context, tree, instances, references)
+		    || !context.getRoots ().setObject (name.text8 (), tree, kAdopt, kNewEntry))
+		{
+			if (tree)
+				tree->release ();
+			return false;
+		}
+	}
+	references.resolve (instances);
+	return true;
+}
