@@ -840,6 +840,25 @@ TEST (FAttributes, AppendValueAddsToTheListOfItsKind)
 	EXPECT_EQ (foreign.references, 1u);
 }
 
+TEST (FAttributes, SetValueWrapsAnInterfaceOutsideTheFramework)
+{
+	Tree tree = newTree ();
+	ForeignObject foreign;
+	TaggedValue value;
+	value.assign (&foreign);
+	EXPECT_EQ (tree->setValue ("foreign", &value), 0);
+	EXPECT_EQ (foreign.references, 2u);  // the wrapper's
+	CmObject* stored = tree->getTable ().find ("foreign")->getObject ();
+	ASSERT_NE (stored, nullptr);
+	EXPECT_TRUE (stored->isKindOf ("CmDelegatingUnknown"));
+	FUnknown* reached = nullptr;
+	ASSERT_EQ (stored->queryInterface (FUnknown::iid, reinterpret_cast<void**> (&reached)), kResultOk);
+	EXPECT_EQ (reached, &foreign);
+	reached->release ();
+	tree->remove ("foreign");
+	EXPECT_EQ (foreign.references, 1u);
+}
+
 TEST (FAttributes, TakeNextValueWalksEveryKindOfList)
 {
 	Tree tree = newTree ();

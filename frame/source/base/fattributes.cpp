@@ -1,5 +1,7 @@
 #include "base/fattributes.h"
 
+#include "collect/cmdelegatingunknown.h"
+
 #include "base/fattrbinary.h"
 
 #include "base/fattributelist.h"
@@ -13,6 +15,7 @@
 #include "base/thashtable.h"
 #include "collect/cmarchive.h"
 #include "collect/cmbuffer.h"
+#include "collect/cmdelegatingunknown.h"
 #include "collect/cmstring.h"
 
 #include <cmath>
@@ -756,9 +759,21 @@ int32 FAttributes::setValue (const char8* name, TaggedValue* value)
 			break;
 		case TaggedValue::kObject:
 		{
-			CmObject* object = castToCmObject (value->asObject ());
+			FUnknown* unknown = value->asObject ();
+			CmObject* object = castToCmObject (unknown);
 			if (!object)
-				return kResultFalse;  // an interface outside the framework's classes
+			{
+				if (!unknown)
+					return kResultFalse;
+				// An interface outside the framework's classes lives in a wrapper.
+				auto* wrapper = new (std::nothrow) CmDelegatingUnknown (unknown, nullptr);
+				if (!wrapper)
+					return kResultFalse;
+				done = table.setObject (name, wrapper, kAdopt);
+				if (!done)
+					wrapper->release ();
+				break;
+			}
 			bool owned = value->holdsOwnCopy ();
 			done = table.setObject (name, object, owned ? kAdopt : kPointOnly);
 			if (done && owned)
