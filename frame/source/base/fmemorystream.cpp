@@ -1,5 +1,6 @@
 #include "base/fmemorystream.h"
 
+#include "base/fattributes.h"
 #include "base/fbuffer.h"
 #include "base/fclassregistry.h"
 #include "collect/cmarchive.h"
@@ -395,6 +396,31 @@ bool FMemoryStream::writeToStream (CmObjectArchive& archive)
 	if (count > 0)
 		written = target->writeRaw (data, count) == count && written;
 	return written;
+}
+
+bool FMemoryStream::storeAttributes (FAttributes* attributes)
+{
+	// The byte count of a binary value is 32-bit.
+	if (!attributes || size > UINT32_MAX)
+		return false;
+	// The tree refers to the block without copying it; it must not outlive
+	// this content unless it is detached.
+	return attributes->setBinary ("Data", data, data ? static_cast<uint32> (size) : 0, false) == kResultOk;
+}
+
+bool FMemoryStream::restoreAttributes (FAttributes* attributes)
+{
+	if (!attributes)
+		return false;
+	uint32 count = attributes->getBinarySize ("Data");
+	setSize (count);
+	if (count == 0)
+		return true;
+	if (size != count)
+		return false;
+	rewind ();
+	attributes->getBinary ("Data", data, count);
+	return true;
 }
 
 tresult FMemoryStream::getStreamSize (int64* streamSize)

@@ -58,6 +58,12 @@ public:
 	// arrive; a count of 0 leaves the stream as it was.
 	bool readFromStream (CmObjectArchive& archive) override;
 	bool writeToStream (CmObjectArchive& archive) override;
+	// In an attribute tree, the content as the binary value "Data", which
+	// refers to this stream's block. Restoring sizes the stream to the value
+	// (empties it when there is none) and copies the bytes; false when the
+	// size cannot be had.
+	bool storeAttributes (FAttributes* attributes) override;
+	bool restoreAttributes (FAttributes* attributes) override;
 
 	// ISizeableByteStream
 	tresult getStreamSize (int64* size) override;

@@ -3,6 +3,7 @@
 #include "collect/cmarchive.h"
 #include "collect/cmlinkedlist.h"
 
+#include "base/fattributes.h"
 #include "base/fclassregistry.h"
 #include "base/fprocessorinfo.h"
 #include "base/fstream.h"
@@ -444,6 +445,38 @@ bool CmContainer::readFromStream (CmObjectArchive& archive)
 	}
 	ownership = storedOwnership;
 	return result;
+}
+
+bool CmContainer::storeAttributes (FAttributes* attributes)
+{
+	if (!attributes)
+		return false;
+	if (ownership != 0 && !attributes->setInt64 ("ownership", ownership))
+		return false;
+	IteratorHolder iterator (newIterator ());
+	if (!iterator)
+		return true;
+	// The list only points to the elements: they stay this container's.
+	while (!iterator->done ())
+		if (!attributes->addToObjectList ("obj", iterator->next (), false))
+			return false;
+	return true;
+}
+
+bool CmContainer::restoreAttributes (FAttributes* attributes)
+{
+	if (!attributes)
+		return false;
+	// Mode 0 while adding: the reference the tree hands over for each object
+	// becomes the container's own.
+	ownership = 0;
+	int32 storedOwnership = 0;
+	attributes->getInt32 ("ownership", storedOwnership);
+	while (CmObject* object = attributes->getNextFromObjectList ("obj"))
+		if (!add (object))
+			object->release ();
+	ownership = static_cast<int16> (storedOwnership);
+	return true;
 }
 
 //------------------------------------------------------------------------------

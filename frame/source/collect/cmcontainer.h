@@ -33,6 +33,13 @@ public:
 	// keeps what came before it and the stored mode.
 	bool readFromStream (CmObjectArchive& archive) override;
 	bool writeToStream (CmObjectArchive& archive) override;
+	// Attribute form: "ownership" (only when not 0) and the elements in order
+	// in the object list "obj", which points to them without references.
+	// Restoring adds what the list gives with add, the tree's reference
+	// becoming the container's, then takes the stored mode (0 when missing);
+	// an element that add refuses is released again. Restoring answers true.
+	bool storeAttributes (FAttributes* attributes) override;
+	bool restoreAttributes (FAttributes* attributes) override;
 	// Every concrete container copies itself.
 	CmObject* clone () override = 0;
 

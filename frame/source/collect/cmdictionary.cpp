@@ -2,6 +2,7 @@
 
 #include "collect/cmarchive.h"
 
+#include "base/fattributes.h"
 #include "base/fclassregistry.h"
 
 #include <memory>
@@ -84,6 +85,27 @@ bool CmAssociation::writeToStream (CmObjectArchive& archive)
 	bool keyWritten = archive.writeObject (key);
 	bool valueWritten = archive.writeObject (value);
 	return keyWritten && valueWritten;
+}
+
+bool CmAssociation::storeAttributes (FAttributes* attributes)
+{
+	if (!attributes)
+		return false;
+	// The tree points to key and value; the association keeps them alive.
+	attributes->setObjectIfNotNull ("Key", key, false);
+	attributes->setObjectIfNotNull ("Obj", value, false);
+	return true;
+}
+
+bool CmAssociation::restoreAttributes (FAttributes* attributes)
+{
+	if (!attributes)
+		return false;
+	// As in reading from an archive, the references handed over stay for
+	// whoever holds the association.
+	key = attributes->getObject ("Key");
+	value = attributes->getObject ("Obj");
+	return true;
 }
 
 CmObject* CmAssociation::clone ()

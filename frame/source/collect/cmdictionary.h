@@ -39,6 +39,11 @@ public:
 	// either comes back null.
 	bool readFromStream (CmObjectArchive& archive) override;
 	bool writeToStream (CmObjectArchive& archive) override;
+	// "Key" and "Obj", each only when not null, pointed to without
+	// references. Restoring overwrites both with the tree's objects (null when
+	// missing), keeping the references the tree hands over; true.
+	bool storeAttributes (FAttributes* attributes) override;
+	bool restoreAttributes (FAttributes* attributes) override;
 	// A new association of clones of key and value.
 	CmObject* clone () override;
 

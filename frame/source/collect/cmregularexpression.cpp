@@ -3,6 +3,7 @@
 #include "collect/cmarchive.h"
 #include "collect/cmstring.h"
 
+#include "base/fattributes.h"
 #include "base/fclassregistry.h"
 #include "base/fstream.h"
 
@@ -234,6 +235,28 @@ bool CmRegularExpression::writeToStream (CmObjectArchive& archive)
 	CmString::writeStringToStreamer (expression, archive);
 	if (FStream* stream = archive.getStream ())
 		stream->writeBool (caseSensitive);
+	return true;
+}
+
+bool CmRegularExpression::storeAttributes (FAttributes* attributes)
+{
+	if (!attributes)
+		return false;
+	// A pattern read from a stream may be narrow; the tree holds it wide.
+	String wide (expression);
+	wide.makeWide ();
+	attributes->setWideString ("Expression", wide.isEmpty () ? u"" : wide.text16 ());
+	attributes->setInt64 ("CaseSensitive", caseSensitive ? 1 : 0);
+	return true;
+}
+
+bool CmRegularExpression::restoreAttributes (FAttributes* attributes)
+{
+	if (!attributes)
+		return false;
+	const char16* text = attributes->getStringPtr ("Expression");
+	expression.assign (text ? text : u"");
+	attributes->getBool ("CaseSensitive", caseSensitive);
 	return true;
 }
 

@@ -33,6 +33,11 @@ public:
 	// Reading fails only when the text cannot be read.
 	bool readFromStream (CmObjectArchive& archive) override;
 	bool writeToStream (CmObjectArchive& archive) override;
+	// "Expression", the pattern as a wide text, and "CaseSensitive", 0 or 1.
+	// Restoring takes an empty pattern when "Expression" is missing and keeps
+	// the flag when "CaseSensitive" is; true.
+	bool storeAttributes (FAttributes* attributes) override;
+	bool restoreAttributes (FAttributes* attributes) override;
 	// A new expression with the same pattern and flag, owned by the caller.
 	CmObject* clone () override;
 

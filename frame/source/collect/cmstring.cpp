@@ -3,6 +3,7 @@
 #include "collect/cmarchive.h"
 #include "collect/cmcontainer.h"
 
+#include "base/fattributes.h"
 #include "base/fclassregistry.h"
 #include "base/fstream.h"
 
@@ -138,6 +139,16 @@ bool CmString::readFromStream (CmObjectArchive& archive)
 bool CmString::writeToStream (CmObjectArchive& archive)
 {
 	return writeStringToStreamer (*this, archive);
+}
+
+bool CmString::storeAttributes (FAttributes* attributes)
+{
+	return attributes && attributes->setString ("s", *this);
+}
+
+bool CmString::restoreAttributes (FAttributes* attributes)
+{
+	return attributes && attributes->getString ("s", *this);
 }
 
 CmObject* CmString::clone ()

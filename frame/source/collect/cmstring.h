@@ -46,6 +46,10 @@ public:
 	// The stored form of the text (readString / writeString).
 	bool readFromStream (CmObjectArchive& archive) override;
 	bool writeToStream (CmObjectArchive& archive) override;
+	// The text under "s", in its width; restoring fails, the text unchanged,
+	// when "s" holds no text.
+	bool storeAttributes (FAttributes* attributes) override;
+	bool restoreAttributes (FAttributes* attributes) override;
 	// A new CmString with a copy of the text; the caller owns it.
 	CmObject* clone () override;
 

@@ -2,6 +2,7 @@
 
 #include "collect/cmarchive.h"
 
+#include "base/fattributes.h"
 #include "base/fclassregistry.h"
 #include "base/fstream.h"
 #include "base/fstring.h"
@@ -400,6 +401,19 @@ bool CmDate::writeToStream (CmObjectArchive& archive)
 	return stream && stream->writeUInt32 (julianDay);
 }
 
+bool CmDate::storeAttributes (FAttributes* attributes)
+{
+	if (!attributes)
+		return false;
+	attributes->getTable ().setInt ("Julian", julianDay, 0);
+	return true;
+}
+
+bool CmDate::restoreAttributes (FAttributes* attributes)
+{
+	return attributes && attributes->getUInt32 ("Julian", julianDay);
+}
+
 CmObject* CmDate::clone ()
 {
 	return new (std::nothrow) CmDate (julianDay);
@@ -754,6 +768,19 @@ bool CmTime::writeToStream (CmObjectArchive& archive)
 {
 	FStream* stream = archive.getStream ();
 	return stream && stream->writeUInt32 (seconds);
+}
+
+bool CmTime::storeAttributes (FAttributes* attributes)
+{
+	if (!attributes)
+		return false;
+	attributes->getTable ().setInt ("Seconds", seconds, 0);
+	return true;
+}
+
+bool CmTime::restoreAttributes (FAttributes* attributes)
+{
+	return attributes && attributes->getUInt32 ("Seconds", seconds);
 }
 
 CmObject* CmTime::clone ()

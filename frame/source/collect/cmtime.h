@@ -120,6 +120,10 @@ public:
 	// The day number as one uint32.
 	bool readFromStream (CmObjectArchive& archive) override;
 	bool writeToStream (CmObjectArchive& archive) override;
+	// The day number as the integer "Julian"; restoring answers whether it
+	// was there.
+	bool storeAttributes (FAttributes* attributes) override;
+	bool restoreAttributes (FAttributes* attributes) override;
 	// A new date with the same day number; the caller owns it.
 	CmObject* clone () override;
 
@@ -266,6 +270,10 @@ public:
 	// The seconds as one uint32.
 	bool readFromStream (CmObjectArchive& archive) override;
 	bool writeToStream (CmObjectArchive& archive) override;
+	// The seconds as the integer "Seconds"; restoring answers whether it was
+	// there.
+	bool storeAttributes (FAttributes* attributes) override;
+	bool restoreAttributes (FAttributes* attributes) override;
 	// A new time with the same seconds; the caller owns it.
 	CmObject* clone () override;
 

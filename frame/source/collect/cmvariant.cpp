@@ -1,7 +1,10 @@
 #include "collect/cmvariant.h"
 
+#include "collect/cmregularexpression.h"
 #include "collect/cmstring.h"
+#include "collect/cmtime.h"
 
+#include "base/fattributes.h"
 #include "base/fclassregistry.h"
 #include "base/fstring.h"
 #include "base/ftaggedvalue.h"
@@ -278,11 +281,22 @@ bool CmVariant::toString (String& text) const
 			text.printf ("%.2lf", std::bit_cast<double> (value));
 			return true;
 		case kObject:
-			// Of the objects only strings print so far; dates and times join them
-			// once they exist.
 			if (CmObject* object = getObject (CmString::classID ()))
 			{
 				text.assign (static_cast<CmString*> (object)->getString ());
+				return true;
+			}
+			if (CmObject* object = getObject (CmTime::classID ()))
+			{
+				// The local date in the short form, a space, the time without seconds.
+				CmTime* time = static_cast<CmTime*> (object);
+				String date, clock;
+				time->getDate ().format (date, 0);
+				time->toString (clock, false);
+				date.makeWide ();
+				date.append (u" ");
+				date.append (clock);
+				text.assign (date);
 				return true;
 			}
 			return false;
@@ -527,6 +541,72 @@ int32 CmVariant::compare (CmObject* other)
 	return CmObject::compare (other);
 }
 
+bool CmVariant::storeAttributes (FAttributes* attributes)
+{
+	if (!attributes)
+		return false;
+	attributes->setInt64 ("type", type);
+	switch (getType ())
+	{
+		case kObject:
+			// Pointed to without a reference: the variant keeps it alive.
+			attributes->setObjectIfNotNull ("obj", getObject (), false);
+			break;
+		case kFloat:
+			attributes->setFloat ("fValue", std::bit_cast<double> (value));
+			break;
+		case kText8:
+			attributes->setString8 ("str", bitsPointer<const char8> (value));
+			break;
+		case kText16:
+			attributes->setString16 ("str", bitsPointer<const char16> (value));
+			break;
+		default:
+			attributes->setInt64 ("lValue", value);
+			break;
+	}
+	return true;
+}
+
+bool CmVariant::restoreAttributes (FAttributes* attributes)
+{
+	clear ();
+	int64 storedType = 0;
+	if (!attributes || !attributes->getInt64 ("type", storedType))
+		return false;
+	type = static_cast<uint16> (storedType);
+	switch (getType ())
+	{
+		case kObject:
+			// The tree's reference becomes the variant's.
+			value = pointerBits (attributes->getObject ("obj"));
+			type |= kOwner;
+			break;
+		case kFloat:
+		{
+			double read = 0.0;
+			attributes->getFloat ("fValue", read);
+			value = std::bit_cast<int64> (read);
+			break;
+		}
+		case kText8:
+			// The tree's text is borrowed only until the copy is made.
+			value = pointerBits (attributes->getString8Ptr ("str"));
+			type &= ~kOwner;
+			makeOwnCopy ();
+			break;
+		case kText16:
+			value = pointerBits (attributes->getStringPtr ("str"));
+			type &= ~kOwner;
+			makeOwnCopy ();
+			break;
+		default:
+			attributes->getInt64 ("lValue", value);
+			break;
+	}
+	return true;
+}
+
 CmObject* CmVariant::clone ()
 {
 	return new (std::nothrow) CmVariant (*this);
@@ -711,7 +791,20 @@ CmVariant& CmVariantTextOperator::evaluate (CmVariant& result, void* context)
 		result.setText16 (joined.text16 (), true);
 		return result;
 	}
-	// "=~" answers 0 until the wildcard matcher is there.
+	if (code == kMatch)
+	{
+		CmVariant r, l;
+		right->evaluate (r, context);
+		left->evaluate (l, context);
+		result = CmVariant (0);
+		if (CmRegularExpression* pattern = new (std::nothrow) CmRegularExpression (r.getText16 (), false))
+		{
+			if (pattern->matches (l.getText16 ()))
+				result = CmVariant (1);
+			pattern->release ();
+		}
+		return result;
+	}
 	return CmVariantOperator::evaluate (result, context);
 }
 

@@ -84,6 +84,13 @@ public:
 	// CmObject: another variant by equals and compareTo.
 	bool isEqual (CmObject* other) override;
 	int32 compare (CmObject* other) override;
+	// "type" (the type word, owner bit included), then by type: the object as
+	// "obj" (pointed to, when not null), the double as "fValue", a text as
+	// "str" in its width, otherwise the 64 bits as "lValue". Restoring owns
+	// what it reads (an object with the tree's reference, a copy of a text);
+	// false, the variant empty, when "type" is missing.
+	bool storeAttributes (FAttributes* attributes) override;
+	bool restoreAttributes (FAttributes* attributes) override;
 	CmObject* clone () override;
 
 private:
