@@ -283,3 +283,21 @@ TEST_F (StartUp, ChoosingALanguageWritesLangCfgForTheNextStart)
 	table.selectLanguage (7);
 	EXPECT_EQ (readFile ("data/lang.cfg"), "fr");
 }
+
+TEST_F (StartUp, AGivenLanguageIsTakenWithoutLangCfg)
+{
+	writeFile ("data/lang.cfg", "de");
+	FTranslationTable table;
+	table.loadLanguage ("it");
+	EXPECT_TRUE (table.isEnabled ());
+	EXPECT_EQ (std::string (table.getLanguageCode ()), "it");
+	EXPECT_EQ (text (table.lookupHere (u"Cancel")), u"Annulla");
+	EXPECT_EQ (table.getLanguageCount (), 7);
+
+	// A language no file offers is kept as it is given: lookups answer keys.
+	FTranslationTable other;
+	other.loadLanguage ("pl");
+	EXPECT_EQ (std::string (other.getLanguageCode ()), "pl");
+	EXPECT_EQ (text (other.lookupHere (u"Cancel")), u"Cancel");
+	EXPECT_EQ (other.getCurrentLanguageIndex (), 0);
+}
