@@ -281,3 +281,39 @@ TEST (CmDelegatingUnknown, AttributeFormRecreatesTheWrappedObjectByItsClassId)
 	TRefHolder<CmDelegatingUnknown> orphan (new CmDelegatingUnknown (nullptr, nullptr), false);
 	EXPECT_FALSE (orphan->restoreAttributes (tree));
 }
+
+TEST (CmDelegatingUnknown, BinaryFormRecreatesTheWrappedObject)
+{
+	ASSERT_TRUE (FComponentRegistry::instance->registerComponent ("Test Data", "Data", 1, &createDataComponent,
+	                                                              DataComponent::cid));
+	auto* component = new DataComponent;
+	component->value = -7;
+	TRefHolder<CmDelegatingUnknown> wrapper (new CmDelegatingUnknown (component, nullptr), false);
+	component->release ();
+
+	TRefHolder<FMemoryStream> stream (new FMemoryStream, false);
+	{
+		CmOffsetArchive archive (stream, true, nullptr);
+		ASSERT_TRUE (wrapper->writeToStream (archive));
+	}
+	stream->rewind ();
+	TRefHolder<CmDelegatingUnknown> back (new CmDelegatingUnknown (nullptr, nullptr), false);
+	{
+		CmOffsetArchive archive (stream, false, nullptr);
+		EXPECT_TRUE (back->readFromStream (archive));
+	}
+	IObjectData* data = nullptr;
+	ASSERT_EQ (back->queryInterface (IObjectData::iid, reinterpret_cast<void**> (&data)), kResultOk);
+	EXPECT_EQ (static_cast<DataComponent*> (data)->value, -7);
+	data->release ();
+	FComponentRegistry::instance->removeDescription (DataComponent::cid);
+
+	// Without the data interface nothing is written.
+	auto* plainComponent = new PlainComponent;
+	TRefHolder<CmDelegatingUnknown> plain (new CmDelegatingUnknown (plainComponent, nullptr), false);
+	plainComponent->release ();
+	TRefHolder<FMemoryStream> empty (new FMemoryStream, false);
+	CmOffsetArchive archive (empty, true, nullptr);
+	EXPECT_FALSE (plain->writeToStream (archive));
+	EXPECT_EQ (empty->getSize (), 0);
+}

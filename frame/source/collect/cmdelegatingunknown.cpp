@@ -50,15 +50,6 @@ bool CmDelegatingUnknown::isEqual (CmObject* other)
 	return CmObject::isEqual (other);
 }
 
-bool CmDelegatingUnknown::readFromStream (CmObjectArchive& /*archive*/)
-{
-	return false;
-}
-
-bool CmDelegatingUnknown::writeToStream (CmObjectArchive& /*archive*/)
-{
-	return false;
-}
 
 namespace {
 
@@ -72,6 +63,42 @@ IObjectData* objectDataOf (FUnknown* object)
 }
 
 } // namespace
+
+bool CmDelegatingUnknown::writeToStream (CmObjectArchive& archive)
+{
+	IObjectData* data = objectDataOf (wrapped);
+	if (!data)
+		return false;
+	bool result = false;
+	TRefHolder<FAttributes> tree (new (std::nothrow) FAttributes, false);
+	uint8 classID[16] = {};
+	if (tree && data->saveData (tree) == kResultOk && data->getClassID (classID) == kResultOk)
+	{
+		CmUID id (classID);
+		result = id.writeToStream (archive) && tree->writeToStream (archive);
+	}
+	data->release ();
+	return result;
+}
+
+bool CmDelegatingUnknown::readFromStream (CmObjectArchive& archive)
+{
+	CmUID id;
+	if (!id.readFromStream (archive))
+		return false;
+	if (wrapped)
+		wrapped->release ();
+	wrapped = nullptr;
+	if (FComponentRegistry::instance)
+		wrapped = FComponentRegistry::instance->createInstance (id.getUID (), false);
+	IObjectData* data = objectDataOf (wrapped);
+	if (!data)
+		return false;
+	TRefHolder<FAttributes> tree (new (std::nothrow) FAttributes, false);
+	bool result = tree && tree->readFromStream (archive) && data->restoreData (tree) == kResultOk;
+	data->release ();
+	return result;
+}
 
 bool CmDelegatingUnknown::storeAttributes (FAttributes* attributes)
 {

@@ -31,9 +31,9 @@ public:
 	// Another wrapper is equal when it has the same module (or neither has
 	// one), whatever the two wrap; anything else only when it is this wrapper.
 	bool isEqual (CmObject* other) override;
-	// The wrapped object's data is stored as an attribute tree, which is not
-	// available here yet: both answer false, so a wrapper is never stored or
-	// read back empty.
+	// The class ID as CmUID writes it, then the object's data as a tree in the
+	// binary attribute form. Reading makes a new wrapped object of that class
+	// ID; writing answers false for an object without the data interface.
 	bool readFromStream (CmObjectArchive& archive) override;
 	bool writeToStream (CmObjectArchive& archive) override;
 	// "GUID": the wrapped object's class ID; "ObjData": a nested tree with its
