@@ -25,3 +25,4 @@
 #include "winposix/wincontrols.h"
 #include "winposix/winatom.h"
 #include "winposix/winexcept.h"
+#include "winposix/winole.h"
