@@ -6,6 +6,7 @@
 #include "gui/app/uapp.h"
 #include "gui/app/uctrler.h"
 #include "gui/app/udesktop.h"
+#include "gui/app/uwindow.h"
 #include "storage/fnpath.h"
 
 #include "winposix/testing.h"
@@ -314,4 +315,112 @@ TEST_F (ShellTest, LongFormIsTakenOnlyWhenItFitsTheBuffer)
 	openLaunchArgument (&application, u"");
 	EXPECT_EQ (application.opened,
 	           (std::vector<std::u16string> {longPath, shortPath, u"no such request"}));
+}
+
+namespace {
+
+class NativeWindow: public UWindow
+{
+public:
+	NativeWindow (int32 type, uint32 style, bool visible) : UWindow (type, style)
+	{
+		setNativeHandle (CreateWindowExW (0, u"TestShellWindow", u"", WS_POPUP | (visible ? WS_VISIBLE : 0), 0, 0, 50,
+		                                  50, nullptr, nullptr, nullptr, nullptr));
+	}
+	~NativeWindow () override { DestroyWindow (getNativeHandle ()); }
+};
+
+std::vector<MSG> hostMessages;
+
+LRESULT CALLBACK hostProc (HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+	if (message == kInstanceQueryMessage)
+		return kInstanceSignature;
+	if (message == WM_KEYDOWN || message == WM_KEYUP)
+	{
+		MSG copy {};
+		copy.message = message;
+		copy.wParam = wParam;
+		hostMessages.push_back (copy);
+		return 0;
+	}
+	return DefWindowProcW (window, message, wParam, lParam);
+}
+
+class ShellWindowsTest: public ShellTest
+{
+protected:
+	void SetUp () override
+	{
+		ShellTest::SetUp ();
+		WNDCLASSW windowClass {};
+		windowClass.lpfnWndProc = &hostProc;
+		windowClass.lpszClassName = u"TestShellWindow";
+		RegisterClassW (&windowClass);
+		hostMessages.clear ();
+	}
+	void TearDown () override
+	{
+		ShellTest::TearDown ();
+		UnregisterClassW (u"TestShellWindow", nullptr);
+	}
+};
+
+} // namespace
+
+TEST_F (ShellWindowsTest, InactiveApplicationHidesFloatingWindowsUntilItComesBack)
+{
+	RecordingApplication application (1);
+	ASSERT_TRUE (MsEventHandler::instance ()->startup (1));
+	NativeWindow document (UWindow::kDocument, 0, true);
+	NativeWindow shown (UWindow::kFloating, 0, true);
+	NativeWindow hidden (UWindow::kFloating, 0, false);
+	NativeWindow owned (UWindow::kFloating, UWindow::kOwnedFloating, true);
+	owned.setOwner (&document);
+
+	setApplicationActive (false);
+	EXPECT_FALSE (controller.isApplicationActive ());
+	EXPECT_FALSE (shown.isVisible ());
+	EXPECT_EQ (shown.getIntAttribute ("RestoreVisible"), 1);
+	EXPECT_FALSE (hidden.hasAttribute ("RestoreVisible"));
+	EXPECT_FALSE (owned.isVisible ());
+
+	setApplicationActive (true);
+	EXPECT_TRUE (controller.isApplicationActive ());
+	EXPECT_TRUE (shown.isVisible ());
+	EXPECT_FALSE (shown.hasAttribute ("RestoreVisible"));
+	EXPECT_FALSE (hidden.isVisible ());
+	EXPECT_FALSE (owned.isVisible ()) << "its owner is not the active window";
+
+	setApplicationActive (false);
+	desktop.setActiveWindow (&document);
+	setApplicationActive (true);
+	EXPECT_TRUE (owned.isVisible ());
+}
+
+TEST_F (ShellWindowsTest, EmbeddedProgramForwardsUnhandledKeysToItsHost)
+{
+	UApplication::setApplicationName (u"Embedded");
+	RecordingApplication application (3);
+	ASSERT_TRUE (MsEventHandler::instance ()->startup (3));
+	HWND host = CreateWindowExW (0, u"TestShellWindow", u"Host", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr,
+	                             nullptr, nullptr);
+	ASSERT_NE (host, nullptr);
+	LPARAM param = 1 | (0x1E << 16);
+
+	EXPECT_TRUE (handleKeyMessage (frameWindow, WM_KEYDOWN, 'A', param));
+	EXPECT_TRUE (handleKeyMessage (frameWindow, WM_KEYUP, 'A', param)) << "the release of the forwarded key";
+	EXPECT_FALSE (handleKeyMessage (frameWindow, WM_KEYUP, 'B', 1 | (0x30 << 16))) << "a release of another key stays";
+	EXPECT_FALSE (handleKeyMessage (frameWindow, WM_KEYDOWN, VK_SHIFT, 1 | (0x2A << 16)));
+	EXPECT_FALSE (handleKeyMessage (frameWindow, WM_SYSKEYDOWN, VK_MENU, 1 | (0x38 << 16))) << "Alt is not swallowed";
+	pump ();
+	ASSERT_EQ (hostMessages.size (), 2u);
+	EXPECT_EQ (hostMessages[0].message, static_cast<UINT> (WM_KEYDOWN));
+	EXPECT_EQ (hostMessages[1].message, static_cast<UINT> (WM_KEYUP));
+
+	desktop.enterModal ();
+	EXPECT_FALSE (handleKeyMessage (frameWindow, WM_KEYDOWN, 'A', param)) << "nothing goes out while modal";
+	desktop.leaveModal ();
+	DestroyWindow (host);
+	UApplication::setApplicationName (u"Uninitialized");
 }
