@@ -424,3 +424,22 @@ TEST_F (ShellWindowsTest, EmbeddedProgramForwardsUnhandledKeysToItsHost)
 	DestroyWindow (host);
 	UApplication::setApplicationName (u"Uninitialized");
 }
+
+TEST_F (ShellWindowsTest, FrameFollowsTheApplicationsActivation)
+{
+	RecordingApplication application (1);
+	ASSERT_TRUE (MsEventHandler::instance ()->startup (1));
+	NativeWindow floating (UWindow::kFloating, 0, true);
+
+	SendMessageW (frameWindow, WM_ACTIVATEAPP, FALSE, 0);
+	EXPECT_FALSE (controller.isApplicationActive ());
+	EXPECT_FALSE (floating.isVisible ());
+
+	SendMessageW (frameWindow, WM_ACTIVATEAPP, TRUE, 0);
+	EXPECT_TRUE (controller.isApplicationActive ());
+	EXPECT_TRUE (floating.isVisible ());
+
+	controller.quit (false);
+	SendMessageW (frameWindow, WM_ACTIVATEAPP, FALSE, 0);
+	EXPECT_TRUE (controller.isApplicationActive ()) << "ignored while quitting";
+}

@@ -23,9 +23,9 @@ constexpr int kModulePathSize = 1024;
 constexpr int kLongPathSize = 260;
 constexpr int kLaunchBufferSize = 520;
 
-// The drop target the desktop registers for the frame; the stand-in of the
-// framework's own until it exists, counting its references.
-class FrameDropTarget: public IDropTarget
+// The drop target registered for the frame in the desktop mode. It takes no
+// drops yet: the desktop's own target replaces it once the desktop has one.
+class FrameDropTarget final: public IDropTarget
 {
 public:
 	HRESULT QueryInterface (REFIID iid, void** object) override
