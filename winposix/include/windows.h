@@ -26,3 +26,4 @@
 #include "winposix/winatom.h"
 #include "winposix/winexcept.h"
 #include "winposix/winresource.h"
+#include "winposix/winole.h"

@@ -328,3 +328,13 @@ void setLocalTime (const SYSTEMTIME* time);
 void setTimeZone (const char* zone);
 
 } // namespace winposix::testing
+
+// OLE.
+namespace winposix::testing {
+
+// Whether a drop target is registered for the window now.
+bool hasDropTarget (HWND window);
+// How often OLE is initialised on the calling thread.
+int oleInitCount ();
+
+} // namespace winposix::testing

@@ -16,3 +16,22 @@ void UApplication::setApplicationName (const char16* name)
 {
 	applicationName.assign (name ? name : u"");
 }
+
+UApplication* gApplication = nullptr;
+
+UApplication::UApplication (int32 mode)
+: startupMode (mode)
+{
+	gApplication = this;
+}
+
+UApplication::~UApplication ()
+{
+	if (gApplication == this)
+		gApplication = nullptr;
+}
+
+bool UApplication::openDocument (FNPath* /*path*/, int32 /*flags*/)
+{
+	return false;
+}

@@ -80,3 +80,19 @@ bool UController::suspendIdle (bool suspend)
 	idleSuspended = suspend;
 	return previous;
 }
+
+bool UController::dispatchKeyDown (const UKeyCode& /*key*/)
+{
+	return false;
+}
+
+bool UController::dispatchKeyUp (const UKeyCode& /*key*/)
+{
+	return false;
+}
+
+bool UController::quit (bool /*endingSession*/)
+{
+	quitting = true;
+	return true;
+}

@@ -1,15 +1,450 @@
 #include "gui/os/win/mseventhandler.h"
 
+#include "gui/app/uapp.h"
 #include "gui/app/uctrler.h"
+#include "gui/app/udesktop.h"
+#include "gui/app/uwindow.h"
+#include "gui/os/win/modalscope.h"
+#include "storage/fnpath.h"
+
+#include <string>
+
+HWND frameWindow = nullptr;
+HWND mdiClientWindow = nullptr;
+HINSTANCE instanceHandle = nullptr;
+bool keyAlreadyOffered = false;
+
+namespace {
+
+int32 startupMode = 1;
+Point lastPointerPosition {};
+
+constexpr int kModulePathSize = 1024;
+constexpr int kLongPathSize = 260;
+constexpr int kLaunchBufferSize = 520;
+
+// The drop target registered for the frame in the desktop mode. It takes no
+// drops yet: the desktop's own target replaces it once the desktop has one.
+class FrameDropTarget final: public IDropTarget
+{
+public:
+	HRESULT QueryInterface (REFIID iid, void** object) override
+	{
+		if (IsEqualIID (iid, IID_IUnknown))
+		{
+			*object = this;
+			AddRef ();
+			return S_OK;
+		}
+		*object = nullptr;
+		return E_NOINTERFACE;
+	}
+	ULONG AddRef () override { return ++references; }
+	ULONG Release () override
+	{
+		ULONG left = --references;
+		if (left == 0)
+			delete this;
+		return left;
+	}
+
+private:
+	ULONG references = 1;
+};
+
+bool isSpace (char16 c)
+{
+	return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
+}
+
+std::u16string programBaseName ()
+{
+	char16 path[kModulePathSize] = {};
+	GetModuleFileNameW (nullptr, path, kModulePathSize);
+	std::u16string text = path;
+	size_t slash = text.find_last_of (u"\\/");
+	if (slash != std::u16string::npos)
+		text.erase (0, slash + 1);
+	size_t dot = text.find_last_of (u'.');
+	if (dot != std::u16string::npos)
+		text.erase (dot);
+	return text;
+}
+
+} // namespace
+
+String frameClassName;
+
+int32 getStartupMode ()
+{
+	return startupMode;
+}
+
+void setStartupMode (int32 mode)
+{
+	startupMode = mode;
+}
+
+// ---- The shell object ---------------------------------------------------------------------------------
+
+constinit const FUID IPlatformEvents::iid (0x3F0C9B52, 0x6E1D4A77, 0x9B2A51C8, 0x0D7E4F13);
+
+MsEventHandler::MsEventHandler ()
+: running (false)
+, screenSaverChanged (false)
+, savedScreenSaverActive (0)
+, currentMessage {}
+{
+}
+
+MsEventHandler::MsEventHandler (const MsEventHandler& other)
+: FObject ()
+, IPlatformEvents ()
+, running (other.running)
+, screenSaverChanged (other.screenSaverChanged)
+, savedScreenSaverActive (other.savedScreenSaverActive)
+, currentMessage (other.currentMessage)
+{
+}
+
+MsEventHandler* MsEventHandler::object ()
+{
+	static MsEventHandler handler;
+	return &handler;
+}
+
+IPlatformEvents* MsEventHandler::instance ()
+{
+	return object ();
+}
+
+tresult MsEventHandler::queryInterface (const uint8* iid, void** obj)
+{
+	if (IPlatformEvents::iid == iid)
+	{
+		*obj = static_cast<IPlatformEvents*> (this);
+		addRef ();
+		return kResultOk;
+	}
+	return FObject::queryInterface (iid, obj);
+}
+
+bool MsEventHandler::startup (int32 mode)
+{
+	startupMode = mode;
+	OleInitialize (nullptr);
+
+	if (mode == 3)
+	{
+		frameClassName.assign (gApplication ? UApplication::getApplicationName ().text16 () : u"");
+		frameClassName.append (u"FrameWindowClass");
+	}
+	else
+	{
+		frameClassName.assign (u"ZlmrMain ");
+		frameClassName.append (programBaseName ().c_str ());
+	}
+	WNDCLASSW frameClass {};
+	frameClass.lpfnWndProc = &frameWindowProc;
+	frameClass.hInstance = instanceHandle;
+	frameClass.hIcon = LoadIconW (instanceHandle, MAKEINTRESOURCEW (1));
+	frameClass.lpszClassName = frameClassName.text16 ();
+	RegisterClassW (&frameClass);
+
+	if (mode != 3)
+	{
+		if (HWND running = FindWindowW (frameClassName.text16 (), nullptr))
+		{
+			String argument;
+			if (getCommandLineArgument (argument))
+			{
+				// Windows refuses atoms over 255 characters: atom 0 goes over and is ignored.
+				ATOM atom = GlobalAddAtomW (argument.text16 ());
+				if (!PostMessageW (running, kLaunchArgumentMessage, atom, 0) && atom)
+					GlobalDeleteAtom (atom);
+			}
+			return false;
+		}
+	}
+
+	RECT start {0, 0, GetSystemMetrics (SM_CXMAXTRACK) - 20, GetSystemMetrics (SM_CYMAXTRACK) - 50};
+	String title = gApplication ? gApplication->getTitle () : String ();
+	mdiClientWindow = nullptr;
+	frameWindow = CreateWindowExW (WS_EX_WINDOWEDGE, frameClassName.text16 (), title.text16 (), 0x02CF0000,
+	                               start.left, start.top, start.right - start.left, start.bottom - start.top, nullptr,
+	                               nullptr, instanceHandle, nullptr);
+	if (!frameWindow || !mdiClientWindow)
+	{
+		if (frameWindow)
+			DestroyWindow (frameWindow);
+		frameWindow = nullptr;
+		return false;
+	}
+
+	if (mode == 0)
+	{
+		IDropTarget* target = new FrameDropTarget;
+		RegisterDragDrop (frameWindow, target);
+		target->Release ();
+	}
+
+	SetTimer (frameWindow, kFrameTimerID, kFrameTimerPeriod, nullptr);
+	if (gDesktop)
+		gDesktop->setFlag (UDesktop::kDesktopWindowReady, true);
+	if (mode != 3)
+		DisableProcessWindowsGhosting ();
+	return true;
+}
+
+bool MsEventHandler::shutdown (bool /*startupFailed*/)
+{
+	if (frameWindow)
+		KillTimer (frameWindow, kFrameTimerID);
+	if (screenSaverChanged)
+		SystemParametersInfoW (SPI_SETSCREENSAVEACTIVE, static_cast<UINT> (savedScreenSaverActive), nullptr, 0);
+	if (frameWindow)
+		DestroyWindow (frameWindow);
+	frameWindow = nullptr;
+	mdiClientWindow = nullptr;
+	UnregisterClassW (frameClassName.text16 (), instanceHandle);
+	OleSetClipboard (nullptr);
+	OleUninitialize ();
+	return true;
+}
+
+void MsEventHandler::activate (UApplication* application)
+{
+	showFrameWindow ();
+	String argument;
+	if (getCommandLineArgument (argument))
+		openLaunchArgument (application, argument.text16 ());
+	SetForegroundWindow (frameWindow);
+	if (application)
+		application->shellActivated ();
+}
+
+void MsEventHandler::cancelMode ()
+{
+	SendMessageW (frameWindow, WM_CANCELMODE, 0, 0);
+}
+
+// ---- Launch argument ------------------------------------------------------------------------------------
+
+bool splitCommandLineArgument (const char16* commandLine, String& out)
+{
+	std::u16string line = commandLine ? commandLine : u"";
+	size_t blank;
+	if (!line.empty () && line[0] == u'"')
+	{
+		size_t closing = line.find (u'"', 1);
+		if (closing == std::u16string::npos)
+			return false;
+		blank = line.find (u' ', closing);
+	}
+	else
+		blank = line.find (u' ');
+	if (blank == std::u16string::npos || blank == 0)
+		return false;
+	size_t first = blank + 1;
+	size_t last = line.size ();
+	while (first < last && isSpace (line[first]))
+		first++;
+	while (last > first && isSpace (line[last - 1]))
+		last--;
+	out.assign (line.substr (first, last - first).c_str ());
+	return !out.isEmpty ();
+}
+
+bool getCommandLineArgument (String& out)
+{
+	return splitCommandLineArgument (GetCommandLineW (), out);
+}
+
+void openLaunchArgument (UApplication* application, const char16* text)
+{
+	if (!text || !*text)
+		return;
+	// The quotes go first: the long form of a quoted text is never found.
+	std::u16string argument;
+	for (const char16* c = text; *c; c++)
+		if (*c != u'"')
+			argument += *c;
+	char16 longForm[kLongPathSize] = {};
+	DWORD length = GetLongPathNameW (argument.c_str (), longForm, kLongPathSize);
+	// A longer form than the buffer holds was not written: keep the text.
+	if (length > 0 && length < kLongPathSize)
+		argument = longForm;
+	if (!application)
+		return;
+	FNPath* path = new FNPath (argument.c_str (), FPath::kFile);
+	application->openDocument (path, 0);
+	path->release ();
+}
+
+// ---- Frame window -------------------------------------------------------------------------------------------
+
+void showFrameWindow ()
+{
+	if (startupMode != 0 || !frameWindow)
+		return;
+	if (gApplication)
+		SetWindowTextW (frameWindow, gApplication->getTitle ().text16 ());
+	ShowWindow (frameWindow, SW_SHOWMAXIMIZED);
+	UpdateWindow (frameWindow);
+}
+
+void setApplicationActive (bool active)
+{
+	if (!gController || gController->isApplicationActive () == active)
+		return;
+	if (gDesktop)
+	{
+		UWindow* activeWindow = gDesktop->getActiveWindow ();
+		for (UWindow* window : gDesktop->collectWindows (UWindow::kFloating))
+		{
+			if (!active)
+			{
+				if (window->isVisible ())
+				{
+					window->hide ();
+					window->setIntAttribute ("RestoreVisible", 1);
+				}
+			}
+			else if (!window->isVisible ())
+			{
+				bool free = !(window->getStyle () & UWindow::kOwnedFloating) || !window->getOwner () ||
+				            window->getOwner () == activeWindow;
+				if (free && window->getIntAttribute ("RestoreVisible") > 0)
+				{
+					window->removeAttribute ("RestoreVisible");
+					window->show ();
+				}
+			}
+		}
+	}
+	gController->setApplicationActive (active);
+}
+
+void trackPointerLeave ()
+{
+	POINT where {};
+	GetCursorPos (&where);
+	if (where.x == lastPointerPosition.x && where.y == lastPointerPosition.y)
+		return;
+	lastPointerPosition = Point (where.x, where.y);
+	if (!gDesktop)
+		return;
+	UWindow* window = gDesktop->getMouseWindow ();
+	if (!window || window == gDesktop->getCaptureWindow () || !window->getNativeHandle ())
+		return;
+	HWND native = window->getNativeHandle ();
+	HWND under = WindowFromPoint (where);
+	if (under == native || IsChild (native, under))
+		return;
+	POINT local = where;
+	ScreenToClient (native, &local);
+	window->onMouse (UWindow::kMouseLeft, Point (local.x, local.y), 0, 0);
+}
+
+namespace {
+
+void createMdiClient (HWND frame)
+{
+	CLIENTCREATESTRUCT clientInfo {nullptr, 0};
+	mdiClientWindow = CreateWindowExW (WS_EX_CLIENTEDGE, u"MDICLIENT", nullptr, 0x52300001, 0, 0, 0, 0, frame,
+	                                   reinterpret_cast<HMENU> (1), instanceHandle, &clientInfo);
+}
+
+void handleLaunchArgument (WPARAM wParam)
+{
+	char16 buffer[kLaunchBufferSize] = {};
+	ATOM atom = LOWORD (wParam);
+	if (atom)
+	{
+		GlobalGetAtomNameW (atom, buffer, kLaunchBufferSize);
+		GlobalDeleteAtom (atom);
+	}
+	if (!buffer[0])
+		return;
+	bringFrameToFront ();
+	openLaunchArgument (gApplication, buffer);
+}
+
+void handleActivateApp (HWND window, WPARAM wParam)
+{
+	if (gController && gController->isQuitting ())
+		return;
+	bool active = wParam != 0 && !IsIconic (frameWindow);
+	setApplicationActive (active);
+	if (!IsWindowEnabled (window))
+		return;
+	SendMessageW (window, WM_NCACTIVATE, active, 0);
+	if (active && startupMode == 0 && gDesktop)
+	{
+		UWindow* document = gDesktop->findWindowByType (UWindow::kDocument);
+		if (document && document != gDesktop->getActiveWindow ())
+			document->activate ();
+	}
+}
+
+} // namespace
 
 LRESULT CALLBACK frameWindowProc (HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
+	if (handleKeyMessage (window, message, wParam, lParam))
+		return 0;
 	switch (message)
 	{
-		case WM_TIMER:
-			if (wParam == kFrameTimerID && gController)
-				gController->onIdle (false);
+		case WM_CREATE:
+			createMdiClient (window);
 			break;
+		case WM_DESTROY:
+			RevokeDragDrop (window);
+			if (startupMode != 3)
+				PostQuitMessage (0);
+			break;
+		case WM_SIZE:
+			if (gController && !gController->isApplicationActive () && GetForegroundWindow () == window)
+				setApplicationActive (true);
+			break;
+		case WM_CLOSE:
+			if (startupMode != 3 && gController)
+				gController->quit (false);
+			return 1;
+		case WM_QUERYENDSESSION:
+			if (startupMode != 3 && gController)
+				return gController->quit (true) ? 1 : 0;
+			return 1;
+		case WM_SETTINGCHANGE:
+		case WM_FONTCHANGE:
+		case WM_NCDESTROY:
+			return 0;
+		case WM_ACTIVATEAPP:
+			handleActivateApp (window, wParam);
+			break;
+		case WM_NCACTIVATE:
+			if (wParam == 0 && IsWindowEnabled (window) && gController && gController->isApplicationActive () &&
+			    !(gDesktop && gDesktop->isInModalState ()))
+				return 1;
+			break;
+		case WM_TIMER:
+			if (wParam == kFrameTimerID)
+			{
+				trackPointerLeave ();
+				if (gController)
+					gController->onIdle (false);
+			}
+			break;
+		case WM_ENTERMENULOOP:
+		case WM_EXITMENULOOP:
+			if (gController)
+				gController->setInMenu (message == WM_ENTERMENULOOP);
+			break;
+		case kLaunchArgumentMessage:
+			handleLaunchArgument (wParam);
+			return 0;
+		case kInstanceQueryMessage:
+			return kInstanceSignature;
 	}
-	return DefFrameProcW (window, nullptr, message, wParam, lParam);
+	return DefFrameProcW (window, mdiClientWindow, message, wParam, lParam);
 }

@@ -1,0 +1,64 @@
+// Start-up values of the platform layer and the clean-up they register.
+
+#include "gui/os/win/platformglobals.h"
+
+#include "base/fonetime.h"
+#include "gui/os/win/mseventhandler.h"
+#include "gui/utranslator.h"
+
+#include "winposix/testing.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+TEST (PlatformGlobals, HoldTheirStartUpValues)
+{
+	EXPECT_EQ (std::u16string (kWindowClassName), u"ZelmorithWindowClass");
+	EXPECT_EQ (std::u16string (kMdiWindowClassName), u"ZelmorithMDIWindowClass");
+	EXPECT_EQ (std::u16string (kOdcWindowClassName), u"ZelmorithWindowClassODC");
+	EXPECT_EQ (std::u16string (kPluginWrapperClassName), u"ZelmorithPluginWrapper");
+	EXPECT_EQ (std::u16string (openButtonText.key), u"Open");
+	EXPECT_EQ (openButtonText.translation, nullptr) << "translated on first use";
+	EXPECT_EQ (std::u16string (fileTypeLabelText.key), u"Files of type:");
+	EXPECT_EQ (std::u16string (namesStillNeedMemoryText.key),
+	           u"Error: The selected file names still require too much memory. Operation canceled.");
+	int monospaced = 0;
+	for (const FontRoleFace& role : kFontRoleFaces)
+		if (std::u16string (role.face) == u"Courier New")
+			monospaced++;
+		else
+			EXPECT_EQ (std::u16string (role.face), u"Microsoft Sans Serif") << role.role;
+	EXPECT_EQ (monospaced, 2);
+	EXPECT_EQ (monitorList.getCount (), 0);
+	EXPECT_EQ (platformCursorIID, FUID (0xE6F7A48D, 0xD8B64DB5, 0xB421442A, 0xCCE06277));
+	EXPECT_EQ (kDevicePixelFormat.Data1, 0x6FDDC324u);
+	WNDCLASSW info {};
+	EXPECT_TRUE (GetClassInfoW (nullptr, u"msctls_progress32", &info)) << "common controls are ready";
+}
+
+// The lists run once per process; this is the one test that runs them.
+TEST (PlatformGlobals, ExitProceduresUnregisterOnlyWhatWasRegistered)
+{
+	WNDCLASSW windowClass {};
+	windowClass.lpfnWndProc = &DefWindowProcW;
+	windowClass.hInstance = instanceHandle;
+	windowClass.lpszClassName = kWindowClassName;
+	ASSERT_NE (RegisterClassW (&windowClass), 0);
+	windowClassesRegistered = true;
+	windowClass.lpszClassName = kPluginWrapperClassName;
+	ASSERT_NE (RegisterClassW (&windowClass), 0);
+	ASSERT_FALSE (pluginWrapperClassRegistered);
+
+	int attempts = winposix::testing::moduleLoadAttempts ("Riched20");
+	EXPECT_TRUE (OneTimeProcedure::runStartup (100));
+	EXPECT_EQ (winposix::testing::moduleLoadAttempts ("Riched20"), attempts + 1) << "loaded though no editor exists";
+
+	OneTimeProcedure::runExit ();
+	WNDCLASSW info {};
+	EXPECT_FALSE (GetClassInfoW (instanceHandle, kWindowClassName, &info));
+	EXPECT_FALSE (windowClassesRegistered);
+	EXPECT_TRUE (GetClassInfoW (instanceHandle, kPluginWrapperClassName, &info)) << "it was never marked registered";
+	EXPECT_EQ (richEditModule, nullptr);
+	UnregisterClassW (kPluginWrapperClassName, instanceHandle);
+}

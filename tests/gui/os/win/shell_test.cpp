@@ -1,0 +1,445 @@
+// The application shell: start-up modes, the frame, and the hand-off of a
+// second start's argument to the running instance, between two real processes.
+
+#include "gui/os/win/mseventhandler.h"
+
+#include "gui/app/uapp.h"
+#include "gui/app/uctrler.h"
+#include "gui/app/udesktop.h"
+#include "gui/app/uwindow.h"
+#include "storage/fnpath.h"
+
+#include "winposix/testing.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace testing_ = winposix::testing;
+
+namespace {
+
+// Remembers what the shell opened.
+class RecordingApplication: public UApplication
+{
+public:
+	explicit RecordingApplication (int32 mode) : UApplication (mode) {}
+
+	bool openDocument (FNPath* path, int32 flags) override
+	{
+		String text;
+		path->getFullPath (text);
+		opened.push_back (std::u16string (text.text16 ()));
+		lastFlags = flags;
+		return true;
+	}
+	void shellActivated () override { activated++; }
+
+	std::vector<std::u16string> opened;
+	int32 lastFlags = -1;
+	int activated = 0;
+};
+
+std::u16string wide (const std::string& text)
+{
+	return std::u16string (text.begin (), text.end ());
+}
+
+// The Windows form the stand-in shows a POSIX path in.
+std::u16string windowsForm (const std::string& posix)
+{
+	std::u16string text = u"Z:" + wide (posix);
+	for (char16_t& c : text)
+		if (c == u'/')
+			c = u'\\';
+	return text;
+}
+
+void pump ()
+{
+	MSG message;
+	while (PeekMessageW (&message, nullptr, 0, 0, PM_REMOVE))
+		DispatchMessageW (&message);
+}
+
+bool hasQueued (UINT messageId)
+{
+	MSG message;
+	return PeekMessageW (&message, nullptr, messageId, messageId, PM_NOREMOVE) != FALSE;
+}
+
+// A second start of this program: the shell's start-up with the argument the
+// environment gives; exit code 0 when start-up declined to go on.
+class SecondStart: public ::testing::Environment
+{
+public:
+	void SetUp () override
+	{
+		const char* folder = getenv ("TRACKLOFT_SECOND_START");
+		if (!folder)
+			return;
+		testing_::useRuntimeFolder (folder);
+		const char* argument = getenv ("TRACKLOFT_SECOND_ARGUMENT");
+		testing_::setProgramArguments (argument ? std::vector<std::string> {argument} : std::vector<std::string> {});
+		RecordingApplication application (1);
+		bool started = MsEventHandler::instance ()->startup (1);
+		std::_Exit (started ? 1 : 0);
+	}
+};
+
+::testing::Environment* const secondStart = ::testing::AddGlobalTestEnvironment (new SecondStart);
+
+// Starts this program again as a second start and waits for it to end; its exit code.
+int runSecondStart (const std::string& folder, const char* argument)
+{
+	std::vector<std::string> env;
+	for (char** e = environ; *e; e++)
+		if (std::string (*e).rfind ("TRACKLOFT_SECOND", 0) != 0)
+			env.push_back (*e);
+	env.push_back ("TRACKLOFT_SECOND_START=" + folder);
+	if (argument)
+		env.push_back (std::string ("TRACKLOFT_SECOND_ARGUMENT=") + argument);
+	std::vector<char*> envp;
+	for (std::string& e : env)
+		envp.push_back (e.data ());
+	envp.push_back (nullptr);
+	std::string exe = std::filesystem::read_symlink ("/proc/self/exe");
+	std::string filter = "--gtest_filter=ShellTest.*";  // environments run only when a test is chosen
+	char* argv[] = {exe.data (), filter.data (), nullptr};
+	posix_spawn_file_actions_t actions;
+	posix_spawn_file_actions_init (&actions);
+	posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+	pid_t pid = -1;
+	int spawned = posix_spawn (&pid, exe.c_str (), &actions, nullptr, argv, envp.data ());
+	posix_spawn_file_actions_destroy (&actions);
+	if (spawned != 0)
+		return -1;
+	int status = 0;
+	if (waitpid (pid, &status, 0) != pid)
+		return -1;
+	return WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+}
+
+class ShellTest: public ::testing::Test
+{
+protected:
+	void SetUp () override
+	{
+		char pattern[] = "/tmp/trackloft-shell-XXXXXX";
+		ASSERT_NE (mkdtemp (pattern), nullptr);
+		base = pattern;
+		testing_::useRuntimeFolder (base.c_str ());
+		testing_::setSpecialFolderRoot (base.c_str ());
+		testing_::setProgramArguments ({});
+	}
+	void TearDown () override
+	{
+		if (frameWindow)
+			MsEventHandler::instance ()->shutdown (false);
+		MSG message;
+		while (PeekMessageW (&message, nullptr, 0, 0, PM_REMOVE))
+			;
+		testing_::setSpecialFolderRoot (nullptr);
+		testing_::useRuntimeFolder (nullptr);
+		std::filesystem::remove_all (base);
+	}
+
+	// A file under the test folder; its Windows form.
+	std::u16string makeFile (const std::string& relative)
+	{
+		std::string path = base + "/" + relative;
+		std::filesystem::create_directories (std::filesystem::path (path).parent_path ());
+		std::ofstream (path) << "<AudioExportDescription/>";
+		return windowsForm (path);
+	}
+
+	std::string base;
+	UDesktop desktop;
+	UController controller;
+};
+
+} // namespace
+
+TEST_F (ShellTest, SecondStartHandsAQuotedPathWithBlanksToTheRunningHiddenFrame)
+{
+	RecordingApplication application (1);
+	ASSERT_TRUE (MsEventHandler::instance ()->startup (1));
+	ASSERT_FALSE (IsWindowVisible (frameWindow)) << "mode 1 never shows the frame";
+	std::u16string request = makeFile ("Upload Requests/request 1.xml");
+
+	ASSERT_EQ (runSecondStart (base, (base + "/Upload Requests/request 1.xml").c_str ()), 0);
+	ASSERT_TRUE (hasQueued (kLaunchArgumentMessage)) << "posted before the second start ended";
+	pump ();
+	EXPECT_EQ (application.opened, (std::vector<std::u16string> {request})) << "opened without its quotes";
+	EXPECT_EQ (application.lastFlags, 0);
+
+	ASSERT_EQ (runSecondStart (base, nullptr), 0) << "without an argument the second start still ends";
+	EXPECT_FALSE (hasQueued (kLaunchArgumentMessage)) << "and posts nothing";
+}
+
+TEST_F (ShellTest, ArgumentTooLongForAnAtomIsNeverOpenedCutShort)
+{
+	RecordingApplication application (1);
+	ASSERT_TRUE (MsEventHandler::instance ()->startup (1));
+	HWND running = frameWindow;
+	testing_::setProgramArguments ({base + "/" + std::string (300, 'a')});
+	EXPECT_FALSE (MsEventHandler::instance ()->startup (1)) << "this process's own frame counts as the running one";
+	EXPECT_EQ (frameWindow, running);
+	MSG message;
+	ASSERT_TRUE (PeekMessageW (&message, nullptr, kLaunchArgumentMessage, kLaunchArgumentMessage, PM_NOREMOVE));
+	EXPECT_EQ (message.wParam, 0u) << "the atom was refused";
+	pump ();
+	EXPECT_TRUE (application.opened.empty ());
+}
+
+TEST_F (ShellTest, LaunchMessageWithAtomZeroAnswersZeroAndOpensNothing)
+{
+	RecordingApplication application (1);
+	ASSERT_TRUE (MsEventHandler::instance ()->startup (1));
+	EXPECT_EQ (SendMessageW (frameWindow, kLaunchArgumentMessage, 0, 0), 0);
+	EXPECT_TRUE (application.opened.empty ());
+	EXPECT_EQ (SendMessageW (frameWindow, kInstanceQueryMessage, 0, 0), kInstanceSignature);
+}
+
+TEST_F (ShellTest, ModeOneMakesAHiddenFrameWithItsIdleTimerAndNoDropTarget)
+{
+	RecordingApplication application (1);
+	ASSERT_TRUE (MsEventHandler::instance ()->startup (1));
+	EXPECT_EQ (std::u16string (frameClassName.text16 ()), u"ZlmrMain test_gui_win");
+	ASSERT_NE (frameWindow, nullptr);
+	ASSERT_NE (mdiClientWindow, nullptr);
+	EXPECT_EQ (GetParent (mdiClientWindow), frameWindow);
+	EXPECT_FALSE (testing_::hasDropTarget (frameWindow));
+	EXPECT_TRUE (testing_::windowsGhostingDisabled ());
+	EXPECT_TRUE (desktop.getFlags () & UDesktop::kDesktopWindowReady);
+
+	MsEventHandler::instance ()->activate (&application);
+	EXPECT_FALSE (IsWindowVisible (frameWindow));
+	EXPECT_EQ (application.activated, 1);
+	EXPECT_TRUE (application.opened.empty ());
+
+	MsEventHandler::instance ()->shutdown (false);
+	EXPECT_FALSE (IsWindow (frameWindow) && frameWindow);
+	for (const auto& entry : std::filesystem::recursive_directory_iterator (base))
+		EXPECT_NE (entry.path ().filename ().string ().rfind ("Frame", 0), 0u) << entry.path ();
+}
+
+TEST_F (ShellTest, ModeZeroShowsTheFrameAndRegistersADropTarget)
+{
+	RecordingApplication application (0);
+	ASSERT_TRUE (MsEventHandler::instance ()->startup (0));
+	EXPECT_TRUE (testing_::hasDropTarget (frameWindow));
+	MsEventHandler::instance ()->activate (&application);
+	EXPECT_TRUE (IsWindowVisible (frameWindow));
+	HWND frame = frameWindow;
+	MsEventHandler::instance ()->shutdown (false);
+	EXPECT_FALSE (testing_::hasDropTarget (frame)) << "revoked when the frame was destroyed";
+}
+
+TEST_F (ShellTest, ModeThreeSkipsTheInstanceCheckAndItsQuitOnDestroy)
+{
+	UApplication::setApplicationName (u"Host Plugin");
+	RecordingApplication application (3);
+	ASSERT_TRUE (MsEventHandler::instance ()->startup (3));
+	EXPECT_EQ (std::u16string (frameClassName.text16 ()), u"Host PluginFrameWindowClass");
+	HWND first = frameWindow;
+	EXPECT_TRUE (MsEventHandler::instance ()->startup (3)) << "a second frame, no hand-off";
+	EXPECT_NE (frameWindow, first);
+	EXPECT_FALSE (hasQueued (kLaunchArgumentMessage));
+	DestroyWindow (first);
+	EXPECT_FALSE (hasQueued (WM_QUIT));
+	UApplication::setApplicationName (u"Uninitialized");
+}
+
+TEST_F (ShellTest, ClosingTheFrameAsksTheControllerToQuit)
+{
+	RecordingApplication application (1);
+	ASSERT_TRUE (MsEventHandler::instance ()->startup (1));
+	EXPECT_EQ (SendMessageW (frameWindow, WM_CLOSE, 0, 0), 1);
+	EXPECT_TRUE (controller.isQuitting ());
+	EXPECT_TRUE (IsWindow (frameWindow)) << "the controller decides; the frame stays";
+	EXPECT_EQ (SendMessageW (frameWindow, WM_QUERYENDSESSION, 0, 0), 1);
+}
+
+TEST (CommandLineArgument, TextAfterTheProgramPathTrimmedWithItsQuotes)
+{
+	struct Case
+	{
+		const char16_t* line;
+		bool found;
+		const char16_t* argument;
+	};
+	const Case cases[] = {
+		{u"\"C:\\Program Files\\Trackloft.exe\" \"C:\\My Requests\\a.xml\"", true, u"\"C:\\My Requests\\a.xml\""},
+		{u"Trackloft.exe   zlmr://host/successfullLogin?code=1  ", true, u"zlmr://host/successfullLogin?code=1"},
+		{u"C:\\Trackloft.exe", false, u""},
+		{u"\"C:\\Program Files\\Trackloft.exe\"", false, u""},
+		{u"\"C:\\Program Files\\Trackloft.exe", false, u""},
+		{u"Trackloft.exe    ", false, u""},
+		{u" leading", false, u""},
+	};
+	for (const Case& c : cases)
+	{
+		String out;
+		EXPECT_EQ (splitCommandLineArgument (c.line, out), c.found) << std::string (c.line, c.line + 10);
+		if (c.found)
+		{
+			EXPECT_EQ (std::u16string (out.text16 ()), c.argument);
+		}
+	}
+}
+
+TEST_F (ShellTest, LongFormIsTakenOnlyWhenItFitsTheBuffer)
+{
+	RecordingApplication application (1);
+	std::string deep = "deep";
+	while (deep.size () < 280)
+		deep += "/folder-with-a-long-name";
+	std::u16string longPath = makeFile (deep + "/request.xml");
+	ASSERT_GT (longPath.size (), 260u);
+	openLaunchArgument (&application, (u"\"" + longPath + u"\"").c_str ());
+	std::u16string shortPath = makeFile ("a b.xml");
+	openLaunchArgument (&application, (u"\"" + shortPath + u"\"").c_str ());
+	openLaunchArgument (&application, u"\"no such request\"");
+	openLaunchArgument (&application, u"");
+	EXPECT_EQ (application.opened,
+	           (std::vector<std::u16string> {longPath, shortPath, u"no such request"}));
+}
+
+namespace {
+
+class NativeWindow: public UWindow
+{
+public:
+	NativeWindow (int32 type, uint32 style, bool visible) : UWindow (type, style)
+	{
+		setNativeHandle (CreateWindowExW (0, u"TestShellWindow", u"", WS_POPUP | (visible ? WS_VISIBLE : 0), 0, 0, 50,
+		                                  50, nullptr, nullptr, nullptr, nullptr));
+	}
+	~NativeWindow () override { DestroyWindow (getNativeHandle ()); }
+};
+
+std::vector<MSG> hostMessages;
+
+LRESULT CALLBACK hostProc (HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+	if (message == kInstanceQueryMessage)
+		return kInstanceSignature;
+	if (message == WM_KEYDOWN || message == WM_KEYUP)
+	{
+		MSG copy {};
+		copy.message = message;
+		copy.wParam = wParam;
+		hostMessages.push_back (copy);
+		return 0;
+	}
+	return DefWindowProcW (window, message, wParam, lParam);
+}
+
+class ShellWindowsTest: public ShellTest
+{
+protected:
+	void SetUp () override
+	{
+		ShellTest::SetUp ();
+		WNDCLASSW windowClass {};
+		windowClass.lpfnWndProc = &hostProc;
+		windowClass.lpszClassName = u"TestShellWindow";
+		RegisterClassW (&windowClass);
+		hostMessages.clear ();
+	}
+	void TearDown () override
+	{
+		ShellTest::TearDown ();
+		UnregisterClassW (u"TestShellWindow", nullptr);
+	}
+};
+
+} // namespace
+
+TEST_F (ShellWindowsTest, InactiveApplicationHidesFloatingWindowsUntilItComesBack)
+{
+	RecordingApplication application (1);
+	ASSERT_TRUE (MsEventHandler::instance ()->startup (1));
+	NativeWindow document (UWindow::kDocument, 0, true);
+	NativeWindow shown (UWindow::kFloating, 0, true);
+	NativeWindow hidden (UWindow::kFloating, 0, false);
+	NativeWindow owned (UWindow::kFloating, UWindow::kOwnedFloating, true);
+	owned.setOwner (&document);
+
+	setApplicationActive (false);
+	EXPECT_FALSE (controller.isApplicationActive ());
+	EXPECT_FALSE (shown.isVisible ());
+	EXPECT_EQ (shown.getIntAttribute ("RestoreVisible"), 1);
+	EXPECT_FALSE (hidden.hasAttribute ("RestoreVisible"));
+	EXPECT_FALSE (owned.isVisible ());
+
+	setApplicationActive (true);
+	EXPECT_TRUE (controller.isApplicationActive ());
+	EXPECT_TRUE (shown.isVisible ());
+	EXPECT_FALSE (shown.hasAttribute ("RestoreVisible"));
+	EXPECT_FALSE (hidden.isVisible ());
+	EXPECT_FALSE (owned.isVisible ()) << "its owner is not the active window";
+
+	setApplicationActive (false);
+	desktop.setActiveWindow (&document);
+	setApplicationActive (true);
+	EXPECT_TRUE (owned.isVisible ());
+}
+
+TEST_F (ShellWindowsTest, EmbeddedProgramForwardsUnhandledKeysToItsHost)
+{
+	UApplication::setApplicationName (u"Embedded");
+	RecordingApplication application (3);
+	ASSERT_TRUE (MsEventHandler::instance ()->startup (3));
+	HWND host = CreateWindowExW (0, u"TestShellWindow", u"Host", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr,
+	                             nullptr, nullptr);
+	ASSERT_NE (host, nullptr);
+	LPARAM param = 1 | (0x1E << 16);
+
+	EXPECT_TRUE (handleKeyMessage (frameWindow, WM_KEYDOWN, 'A', param));
+	EXPECT_TRUE (handleKeyMessage (frameWindow, WM_KEYUP, 'A', param)) << "the release of the forwarded key";
+	EXPECT_FALSE (handleKeyMessage (frameWindow, WM_KEYUP, 'B', 1 | (0x30 << 16))) << "a release of another key stays";
+	EXPECT_FALSE (handleKeyMessage (frameWindow, WM_KEYDOWN, VK_SHIFT, 1 | (0x2A << 16)));
+	EXPECT_FALSE (handleKeyMessage (frameWindow, WM_SYSKEYDOWN, VK_MENU, 1 | (0x38 << 16))) << "Alt is not swallowed";
+	pump ();
+	ASSERT_EQ (hostMessages.size (), 2u);
+	EXPECT_EQ (hostMessages[0].message, static_cast<UINT> (WM_KEYDOWN));
+	EXPECT_EQ (hostMessages[1].message, static_cast<UINT> (WM_KEYUP));
+
+	desktop.enterModal ();
+	EXPECT_FALSE (handleKeyMessage (frameWindow, WM_KEYDOWN, 'A', param)) << "nothing goes out while modal";
+	desktop.leaveModal ();
+	DestroyWindow (host);
+	UApplication::setApplicationName (u"Uninitialized");
+}
+
+TEST_F (ShellWindowsTest, FrameFollowsTheApplicationsActivation)
+{
+	RecordingApplication application (1);
+	ASSERT_TRUE (MsEventHandler::instance ()->startup (1));
+	NativeWindow floating (UWindow::kFloating, 0, true);
+
+	SendMessageW (frameWindow, WM_ACTIVATEAPP, FALSE, 0);
+	EXPECT_FALSE (controller.isApplicationActive ());
+	EXPECT_FALSE (floating.isVisible ());
+
+	SendMessageW (frameWindow, WM_ACTIVATEAPP, TRUE, 0);
+	EXPECT_TRUE (controller.isApplicationActive ());
+	EXPECT_TRUE (floating.isVisible ());
+
+	controller.quit (false);
+	SendMessageW (frameWindow, WM_ACTIVATEAPP, FALSE, 0);
+	EXPECT_TRUE (controller.isApplicationActive ()) << "ignored while quitting";
+}
