@@ -190,12 +190,16 @@ TEST (CmVariant, SetObjectFindsTheFrameworkObjectBehindAnInterface)
 	EXPECT_FALSE (v.isOwner ());
 	EXPECT_EQ (string->getRefCount (), 1);
 
-	// An object outside the collections layer holds nothing.
+	// An object outside the collections layer is held by a wrapper the variant owns.
 	FObject outside;
 	v.setObject (&outside);
 	EXPECT_EQ (v.getType (), CmVariant::kObject);
-	EXPECT_EQ (v.getObject (), nullptr);
+	ASSERT_NE (v.getObject (), nullptr);
+	EXPECT_TRUE (v.getObject ()->isKindOf ("CmDelegatingUnknown"));
+	EXPECT_TRUE (v.isOwner ());
+	EXPECT_EQ (outside.getRefCount (), 2);
 	v.setObject (nullptr);
+	EXPECT_EQ (outside.getRefCount (), 1);
 	EXPECT_EQ (v.getType (), CmVariant::kObject);
 	EXPECT_EQ (v.getObject (), nullptr);
 }

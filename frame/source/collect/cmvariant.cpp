@@ -1,5 +1,6 @@
 #include "collect/cmvariant.h"
 
+#include "collect/cmdelegatingunknown.h"
 #include "collect/cmregularexpression.h"
 #include "collect/cmstring.h"
 #include "collect/cmtime.h"
@@ -168,9 +169,15 @@ void CmVariant::setText16 (const char16* text, bool copy)
 void CmVariant::setObject (FUnknown* object)
 {
 	clear ();
-	// An interface of an object outside the framework stays a null object until
-	// the delegating wrapper exists to hold it.
-	setBits (kObject, pointerBits (castToCmObject (object)));
+	CmObject* framework = castToCmObject (object);
+	if (framework || !object)
+	{
+		setBits (kObject, pointerBits (framework));
+		return;
+	}
+	// An interface outside the framework lives in a wrapper of the variant's own.
+	auto* wrapper = new (std::nothrow) CmDelegatingUnknown (object, nullptr);
+	setBits (wrapper ? kObject | kOwner : kObject, pointerBits (static_cast<CmObject*> (wrapper)));
 }
 
 void CmVariant::makeOwnCopy ()
