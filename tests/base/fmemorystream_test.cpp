@@ -1,6 +1,7 @@
 #include "base/fbuffer.h"
 #include "base/fclassregistry.h"
 #include "base/fmemorystream.h"
+#include "collect/cmarchive.h"
 
 #include <gtest/gtest.h>
 
@@ -324,3 +325,33 @@ TEST (FBufferStream, ReadingAtTheEndRestartsTheBuffer)
 }
 
 } // namespace
+
+TEST (FMemoryStream, StoredFormGrowsWithTheBytesNotTheStoredCount)
+{
+	TRefHolder<FMemoryStream> content (new FMemoryStream, false);
+	content->writeRaw ("abc", 3);
+	TRefHolder<FMemoryStream> stored (new FMemoryStream, false);
+	{
+		CmOffsetArchive archive (stored, true, nullptr);
+		ASSERT_TRUE (content->writeToStream (archive));
+	}
+	stored->rewind ();
+	TRefHolder<FMemoryStream> back (new FMemoryStream, false);
+	{
+		CmOffsetArchive archive (stored, false, nullptr);
+		EXPECT_TRUE (back->readFromStream (archive));
+	}
+	EXPECT_EQ (back->getSize (), 3);
+	EXPECT_EQ (std::memcmp (back->getData (), "abc", 3), 0);
+
+	// A count of almost 2 GB with three bytes behind it fails without
+	// claiming the memory.
+	TRefHolder<FMemoryStream> forged (new FMemoryStream, false);
+	forged->writeInt32 (0x7FFFFFF0);
+	forged->writeRaw ("xyz", 3);
+	forged->rewind ();
+	TRefHolder<FMemoryStream> victim (new FMemoryStream, false);
+	CmOffsetArchive archive (forged, false, nullptr);
+	EXPECT_FALSE (victim->readFromStream (archive));
+	EXPECT_LE (victim->getSize (), 4096);
+}

@@ -373,14 +373,14 @@ bool FMemoryStream::readFromStream (CmObjectArchive& archive)
 		return false;
 	if (count == 0)
 		return true;
-	setSize (count);
-	if (size != count)
-		return false;
+	// The block grows as the bytes arrive rather than by the stored count, so
+	// a damaged or forged count cannot claim memory the data does not have.
+	setSize (0);
 	rewind ();
 	// A source that ends early still makes the copy succeed; the bytes that
 	// arrived tell whether the whole block was there.
 	int64 before = source->tell ();
-	bool copied = copyFrom (source, static_cast<uint32> (count)) && source->tell () - before == count;
+	bool copied = FStream::copyFrom (source, static_cast<uint32> (count)) && source->tell () - before == count;
 	rewind ();
 	return copied;
 }
