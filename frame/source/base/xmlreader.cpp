@@ -458,6 +458,23 @@ bool XmlReader::putToken (int32 byte, bool unlimited)
 	return true;
 }
 
+bool XmlReader::followedBy (const char8* rest)
+{
+	int32 read[4];
+	int32 count = 0;
+	for (; rest[count]; count++)
+	{
+		read[count] = get ();
+		if (read[count] != static_cast<uint8> (rest[count]))
+		{
+			while (count >= 0)
+				unget (read[count--]);
+			return false;
+		}
+	}
+	return true;
+}
+
 void XmlReader::setError (int32 code)
 {
 	if (error == kNoError)
@@ -936,50 +953,14 @@ void XmlReader::skipComment ()
 			finishLineBreak (c);
 			lineCount++;
 		}
-		else if (c == '-')
+		else if (c == '-' && followedBy ("->"))
 		{
-			int32 d = get ();
-			if (d != '-')
-			{
-				unget (d);
-				continue;
-			}
-			int32 e = get ();
-			if (e != '>')
-			{
-				unget (e);
-				unget (d);
-				continue;
-			}
 			if (depth == 0)
 				return;
 			depth--;
 		}
-		else if (c == '<')
-		{
-			int32 d = get ();
-			if (d != '!')
-			{
-				unget (d);
-				continue;
-			}
-			int32 e = get ();
-			if (e != '-')
-			{
-				unget (e);
-				unget (d);
-				continue;
-			}
-			int32 f = get ();
-			if (f != '-')
-			{
-				unget (f);
-				unget (e);
-				unget (d);
-				continue;
-			}
+		else if (c == '<' && followedBy ("!--"))
 			depth++;
-		}
 	}
 }
 
@@ -1016,52 +997,27 @@ void XmlReader::deliverComment (int32 userArg)
 			lineCount++;
 			continue;
 		}
-		if (c == '-')
+		if (c == '-' && followedBy ("->"))
 		{
-			int32 d = get ();
-			if (d == '-')
+			if (depth == 0)
 			{
-				int32 e = get ();
-				if (e == '>')
-				{
-					if (depth == 0)
-					{
-						if (count > 0)
-							deliver (true);
-						return;
-					}
-					depth--;
-					continue;
-				}
-				unget (e);
+				if (count > 0)
+					deliver (true);
+				return;
 			}
-			unget (d);
+			depth--;
+			continue;
 		}
-		else if (c == '<')
+		if (c == '<' && followedBy ("!--"))
 		{
-			int32 d = get ();
-			if (d == '!')
+			if (options & kSplitNestedComments)
 			{
-				int32 e = get ();
-				if (e == '-')
-				{
-					int32 f = get ();
-					if (f == '-')
-					{
-						if (options & kSplitNestedComments)
-						{
-							if (count > 0)
-								deliver (true);
-						}
-						else
-							depth++;
-						continue;
-					}
-					unget (f);
-				}
-				unget (e);
+				if (count > 0)
+					deliver (true);
 			}
-			unget (d);
+			else
+				depth++;
+			continue;
 		}
 		collect (c);
 	}
@@ -1082,18 +1038,8 @@ void XmlReader::skipCData ()
 			finishLineBreak (c);
 			lineCount++;
 		}
-		else if (c == ']')
-		{
-			int32 d = get ();
-			if (d == ']')
-			{
-				int32 e = get ();
-				if (e == '>')
-					return;
-				unget (e);
-			}
-			unget (d);
-		}
+		else if (c == ']' && followedBy ("]>"))
+			return;
 	}
 }
 

@@ -195,6 +195,9 @@ private:
 	Token readAttributeToken (int32 first);
 	// After a CR or LF: swallows the other half of a CR LF or LF CR pair.
 	void finishLineBreak (int32 c);
+	// Reads the bytes of rest when they come next; otherwise gives back what
+	// it read and answers false.
+	bool followedBy (const char8* rest);
 	void setError (int32 code);
 
 	void handleStartTag ();
