@@ -67,22 +67,6 @@ inline uint16 from8 (int32 value)
 	return static_cast<uint16> (value * 256);
 }
 
-// The HSL channel function for a hue in degrees.
-double hslChannel (double m1, double m2, double h)
-{
-	while (h < 0)
-		h += 360;
-	while (h >= 360)
-		h -= 360;
-	if (h < 60)
-		return m1 + (m2 - m1) * h / 60;
-	if (h < 180)
-		return m2;
-	if (h < 240)
-		return m1 + (m2 - m1) * (240 - h) / 60;
-	return m1;
-}
-
 int32 clamp (int32 v, int32 low, int32 high)
 {
 	return v < low ? low : (v > high ? high : v);
@@ -291,9 +275,8 @@ bool UColor::parseString (const char8* text)
 		saturation = clamp (saturation, 0, 100);
 		value = clamp (value, 0, 100);
 		alphaPercent = clamp (alphaPercent, 0, 100);
-		setHSV (static_cast<int32> (std::ceil (hue / 360.0 * 255.0)),
-		        static_cast<int32> (std::ceil (saturation * 255.0 / 100.0)),
-		        static_cast<int32> (std::ceil (value * 255.0 / 100.0)));
+		hsvPercentToBytes (hue, saturation, value);
+		setHSV (hue, saturation, value);
 		if (scanned == 4)
 			setAlpha (alphaPercent / 100.0f);
 		return true;
@@ -369,6 +352,53 @@ void UColor::getHSV (int32& h, int32& s, int32& v) const
 	h = static_cast<int32> (hh / 6 * 255);
 }
 
+double UColor::hueToChannel (double m1, double m2, double h)
+{
+	while (h < 0)
+		h += 360;
+	while (h > 360)
+		h -= 360;
+	if (h < 60)
+		return m1 + (m2 - m1) * h / 60;
+	if (h < 180)
+		return m2;
+	if (h < 240)
+		return m1 + (m2 - m1) * (240 - h) / 60;
+	return m1;
+}
+
+uint32 UColor::getPredefinedARGB (uint32 index)
+{
+	static uint32 table[kNumPredefined];
+	static bool filled = false;
+	if (!filled)
+	{
+		for (int32 i = 0; i < kNumPredefined; i++)
+			table[i] = 0xFF000000u | uint32 (kPredefined[i].r) << 16 | uint32 (kPredefined[i].g) << 8 | kPredefined[i].b;
+		filled = true;
+	}
+	return table[index < uint32 (kNumPredefined) ? index : 0];
+}
+
+void UColor::hsvPercentToBytes (int32& hue, int32& saturation, int32& value)
+{
+	hue = static_cast<int32> (std::ceil (hue / 360.0 * 255.0));
+	saturation = static_cast<int32> (std::ceil (saturation * 255.0 / 100.0));
+	value = static_cast<int32> (std::ceil (value * 255.0 / 100.0));
+}
+
+void UColor::hsvBytesToPercent (int32& hue, int32& saturation, int32& value)
+{
+	hue = static_cast<int32> (std::ceil (hue * 360.0 / 255.0));
+	saturation = static_cast<int32> (std::ceil (saturation / 255.0 * 100.0));
+	value = static_cast<int32> (std::ceil (value / 255.0 * 100.0));
+}
+
+float UColor::powerF (float x, float y)
+{
+	return static_cast<float> (std::pow (double (x), double (y)));
+}
+
 void UColor::setHSV (int32 h, int32 s, int32 v)
 {
 	if (s == 0)
@@ -376,7 +406,7 @@ void UColor::setHSV (int32 h, int32 s, int32 v)
 		red = green = blue = from8 (v);
 		return;
 	}
-	double h6 = h * 6.0 / 256.0;
+	double h6 = int32 (h * 6) * 0.00390625;
 	int32 sector = static_cast<int32> (h6);
 	double f = h6 - sector;
 	int32 p = static_cast<int32> ((1 - s / 255.0) * v);
@@ -434,13 +464,13 @@ void UColor::setHSL (int32 h, int32 s, int32 l)
 		r = g = b = L;
 	else
 	{
-		r = hslChannel (m1, m2, H + 120);
-		g = hslChannel (m1, m2, H);
-		b = hslChannel (m1, m2, H - 120);
+		r = UColor::hueToChannel (m1, m2, H + 120);
+		g = UColor::hueToChannel (m1, m2, H);
+		b = UColor::hueToChannel (m1, m2, H - 120);
 	}
-	red = from8 (static_cast<int32> (r * 255));
-	green = from8 (static_cast<int32> (g * 255));
-	blue = from8 (static_cast<int32> (b * 255));
+	red = from8 (static_cast<int32> (r * 255) & 0xFF);
+	green = from8 (static_cast<int32> (g * 255) & 0xFF);
+	blue = from8 (static_cast<int32> (b * 255) & 0xFF);
 }
 
 void UColor::setHue (int32 h)

@@ -77,6 +77,20 @@ public:
 	void getHSL (int32& h, int32& s, int32& l) const;
 	void setHSL (int32 h, int32 s, int32 l);
 
+	// --- Conversions under the colour class, on a 0..255 scale.
+	// The HSL channel for a hue in degrees; 360 itself is not folded to 0.
+	static double hueToChannel (double m1, double m2, double hueDegrees);
+	// Packed 0xAARRGGBB of a predefined colour; any other index gives black.
+	static uint32 getPredefinedARGB (uint32 index);
+	// Degrees and percent to bytes and back, each rounded up.
+	static void hsvPercentToBytes (int32& hue, int32& saturation, int32& value);
+	static void hsvBytesToPercent (int32& hue, int32& saturation, int32& value);
+	void setComponents (uint16 r, uint16 g, uint16 b, uint16 a) { set (r, g, b, a); }
+	static uint32 expandComponent (uint8 c) { return uint32 (c) << 8; }
+	static uint32 reduceComponent (uint32 c) { return c >> 8; }
+	// Computed in double precision.
+	static float powerF (float x, float y);
+
 	void setHue (int32 h);
 	int32 getHue () const;
 	void setSaturation (int32 s);
