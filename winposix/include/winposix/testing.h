@@ -338,3 +338,22 @@ bool hasDropTarget (HWND window);
 int oleInitCount ();
 
 } // namespace winposix::testing
+
+// The console.
+namespace winposix::testing {
+
+// Replaces the standard output and input handles' console by an emulated one of
+// the given size, reading the given input (UTF-16 units) and then end of input.
+// The handles GetStdHandle answers stay the same.
+void installConsole (int columns, int rows, const char16_t* input);
+// Takes the standard handles back to the process's own streams.
+void removeConsole ();
+// The character and attribute of a cell of the emulated console; 0 outside it.
+char16_t consoleChar (int column, int row);
+WORD consoleAttribute (int column, int row);
+// The text of a row, trailing spaces removed.
+std::u16string consoleRow (int row);
+// The standard handles answer null, as in a process without a console.
+void setStdHandlesAvailable (bool available);
+
+} // namespace winposix::testing
