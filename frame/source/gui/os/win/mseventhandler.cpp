@@ -12,6 +12,12 @@
 HWND frameWindow = nullptr;
 HWND mdiClientWindow = nullptr;
 HINSTANCE instanceHandle = nullptr;
+
+HINSTANCE setInstanceHandle (HINSTANCE module)
+{
+	instanceHandle = module;
+	return module;
+}
 bool keyAlreadyOffered = false;
 
 namespace {

@@ -130,6 +130,9 @@ extern HWND frameWindow;
 extern HWND mdiClientWindow;
 extern String frameClassName;
 extern HINSTANCE instanceHandle;
+// Stores the program's module handle, which resource, cursor and module-name
+// calls are given; answers it.
+HINSTANCE setInstanceHandle (HINSTANCE module);
 extern bool keyAlreadyOffered;
 
 // The start-up mode given to startup (1 before).
