@@ -131,7 +131,8 @@ HMODULE toHandle (Module* m) { return reinterpret_cast<HMODULE> (m); }
 
 bool endsWithNoCase (const std::u16string& text, std::u16string_view tail)
 {
-	return text.size () >= tail.size () && equalNoCase (std::u16string_view (text).substr (text.size () - tail.size ()), tail);
+	return text.size () >= tail.size () &&
+	       equalNoCase (std::u16string_view (text).substr (text.size () - tail.size ()), tail);
 }
 
 // The host library for a Windows module name: ".dll" becomes ".so", a name
