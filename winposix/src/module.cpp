@@ -1,7 +1,9 @@
 // The module table: LoadLibrary, GetModuleHandle, GetProcAddress, FreeLibrary
-// over the stand-in's own modules.
+// over the stand-in's own modules, and over the host's shared libraries for
+// every other name.
 
 #include "module.h"
+#include "paths.h"
 
 #include "avrt.h"
 #include "windows.h"
@@ -9,6 +11,8 @@
 
 #include <memory>
 #include <mutex>
+
+#include <dlfcn.h>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -41,6 +45,8 @@ struct ModuleTable
 	std::vector<std::unique_ptr<Module>> modules;
 	std::unordered_map<std::string, int> attempts;
 	Module program;  // GetModuleHandle (null): the program itself
+	// Host libraries by dlopen handle, with the LoadLibrary calls not yet freed.
+	std::unordered_map<void*, int> hostLibraries;
 
 	ModuleTable ()
 	{
@@ -123,14 +129,68 @@ std::string narrow (LPCWSTR name)
 
 HMODULE toHandle (Module* m) { return reinterpret_cast<HMODULE> (m); }
 
-HMODULE loadLibrary (const std::string& name)
+bool endsWithNoCase (const std::u16string& text, std::u16string_view tail)
+{
+	return text.size () >= tail.size () &&
+	       equalNoCase (std::u16string_view (text).substr (text.size () - tail.size ()), tail);
+}
+
+// The host library for a Windows module name: ".dll" becomes ".so", a name
+// without extension gets ".so" as LoadLibrary would give it ".dll", and a
+// trailing dot means the name as it stands. A name with a folder is mapped
+// through drive Z:; a bare name goes to the host's library search.
+std::string hostLibraryName (const std::u16string& name)
+{
+	std::u16string text = name;
+	size_t base = text.find_last_of (u"\\/");
+	base = base == std::u16string::npos ? 0 : base + 1;
+	if (!text.empty () && text.back () == u'.')
+		text.pop_back ();
+	else if (endsWithNoCase (text, u".dll"))
+		text.replace (text.size () - 4, 4, u".so");
+	else if (text.find (u'.', base) == std::u16string::npos)
+		text += u".so";
+
+	if (base == 0)
+	{
+		std::string bare;
+		for (char16_t c : text)
+			bare += c < 0x80 ? static_cast<char> (c) : '?';
+		return bare;
+	}
+	HostPath host = resolvePath (text.c_str ());
+	return host.state == PathState::Exists ? host.path : std::string ();
+}
+
+// Called without the table's lock: a library's constructors may call back
+// into the module functions.
+HMODULE loadHostLibrary (ModuleTable& t, const std::u16string& name)
+{
+	std::string host = hostLibraryName (name);
+	void* handle = host.empty () ? nullptr : dlopen (host.c_str (), RTLD_NOW | RTLD_LOCAL);
+	if (!handle)
+	{
+		SetLastError (ERROR_MOD_NOT_FOUND);
+		return nullptr;
+	}
+	std::lock_guard<std::mutex> guard (t.lock);
+	t.hostLibraries[handle]++;
+	return reinterpret_cast<HMODULE> (handle);
+}
+
+HMODULE loadLibrary (const std::u16string& name)
 {
 	ModuleTable& t = table ();
-	std::string key = moduleKey (name);
-	std::lock_guard<std::mutex> guard (t.lock);
+	std::string key = moduleKey (narrow (name.c_str ()));
+	std::unique_lock<std::mutex> guard (t.lock);
 	t.attempts[key]++;
 	Module* m = t.find (key);
-	if (!m || (!m->available && !m->loaded ()))
+	if (!m)
+	{
+		guard.unlock ();
+		return loadHostLibrary (t, name);
+	}
+	if (!m->available && !m->loaded ())
 	{
 		SetLastError (ERROR_MOD_NOT_FOUND);
 		return nullptr;
@@ -175,7 +235,10 @@ HMODULE LoadLibraryA (LPCSTR name)
 		SetLastError (ERROR_INVALID_PARAMETER);
 		return nullptr;
 	}
-	return loadLibrary (name);
+	std::u16string text;
+	for (; *name; ++name)
+		text += static_cast<char16_t> (static_cast<unsigned char> (*name));
+	return loadLibrary (text);
 }
 
 HMODULE LoadLibraryW (LPCWSTR name)
@@ -185,7 +248,7 @@ HMODULE LoadLibraryW (LPCWSTR name)
 		SetLastError (ERROR_INVALID_PARAMETER);
 		return nullptr;
 	}
-	return loadLibrary (narrow (name));
+	return loadLibrary (name);
 }
 
 // The modules are the stand-in's own, so every search order finds the same ones.
@@ -209,6 +272,16 @@ FARPROC GetProcAddress (HMODULE module, LPCSTR name)
 	ModuleTable& t = table ();
 	std::lock_guard<std::mutex> guard (t.lock);
 	Module* m = t.resolve (module);
+	if (!m && t.hostLibraries.count (module))
+	{
+		// Ordinals have no meaning for host libraries either.
+		FARPROC entry = nullptr;
+		if (reinterpret_cast<uintptr_t> (name) > 0xFFFF)
+			entry = reinterpret_cast<FARPROC> (dlsym (module, name));
+		if (!entry)
+			SetLastError (ERROR_PROC_NOT_FOUND);
+		return entry;
+	}
 	if (!m || !m->loaded ())
 	{
 		SetLastError (ERROR_INVALID_HANDLE);
@@ -226,8 +299,19 @@ FARPROC GetProcAddress (HMODULE module, LPCSTR name)
 BOOL FreeLibrary (HMODULE module)
 {
 	ModuleTable& t = table ();
-	std::lock_guard<std::mutex> guard (t.lock);
+	std::unique_lock<std::mutex> guard (t.lock);
 	Module* m = t.resolve (module);
+	auto host = m ? t.hostLibraries.end () : t.hostLibraries.find (module);
+	if (host != t.hostLibraries.end ())
+	{
+		// Each LoadLibrary was one dlopen; the last dlclose unloads the library,
+		// whose destructors may call back into the module functions.
+		if (--host->second == 0)
+			t.hostLibraries.erase (host);
+		guard.unlock ();
+		dlclose (module);
+		return TRUE;
+	}
 	if (!m || !m->loaded ())
 	{
 		SetLastError (ERROR_INVALID_HANDLE);

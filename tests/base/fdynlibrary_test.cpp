@@ -1,0 +1,101 @@
+#include "base/fdynlibrary.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include <dlfcn.h>
+
+namespace {
+
+// The Windows text of a file in the test library's folder: Z:\...\name.
+std::u16string libraryPath (const char* name)
+{
+	std::u16string text = u"Z:";
+	for (char c : std::string (TEST_DYNLIB_FOLDER) + "/" + name)
+		text += c == '/' ? u'\\' : static_cast<char16_t> (c);
+	return text;
+}
+
+// Whether the host still has the test library loaded.
+bool hostHasLibrary ()
+{
+	void* handle = dlopen (TEST_DYNLIB_FOLDER "/testlibrary.so", RTLD_NOW | RTLD_NOLOAD);
+	if (!handle)
+		return false;
+	dlclose (handle);
+	return true;
+}
+
+using AnswerFunction = int (*) ();
+
+} // namespace
+
+TEST (FDynLibrary, AppendsDllToTheNameWhenAsked)
+{
+	struct Case
+	{
+		const char* name;
+		bool addExtension;
+		bool loads;
+		const char* why;
+	} const cases[] = {
+	    {"testlibrary", true, true, "the name followed by .dll"},
+	    {"testlibrary.dll", false, true, "the name unchanged"},
+	    {"testlibrary.dll", true, false, "a second .dll is appended: no such file"},
+	    {"missing", true, false, "no such library"},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE (c.why);
+		FDynLibrary library;
+		EXPECT_EQ (library.init (libraryPath (c.name).c_str (), c.addExtension), c.loads);
+		EXPECT_EQ (library.isLoaded (), c.loads);
+		EXPECT_EQ (library.getModuleHandle () != nullptr, c.loads);
+	}
+}
+
+TEST (FDynLibrary, FindsExportsOfALoadedLibraryOnly)
+{
+	FDynLibrary library (libraryPath ("testlibrary").c_str (), true);
+	ASSERT_TRUE (library.isLoaded ());
+	auto answer = reinterpret_cast<AnswerFunction> (library.getProcAddress ("testLibraryAnswer"));
+	ASSERT_NE (answer, nullptr);
+	EXPECT_EQ (answer (), 42);
+	EXPECT_EQ (library.getProcAddress ("noSuchExport"), nullptr);
+
+	FDynLibrary failed (libraryPath ("missing").c_str (), true);
+	EXPECT_FALSE (failed.isLoaded ());
+	EXPECT_EQ (failed.getProcAddress ("testLibraryAnswer"), nullptr);
+	EXPECT_FALSE (failed.unload ());
+}
+
+TEST (FDynLibrary, InitOnALoadedObjectLoadsNothingMore)
+{
+	FDynLibrary library (libraryPath ("testlibrary").c_str (), true);
+	void* handle = library.getModuleHandle ();
+	EXPECT_TRUE (library.init (libraryPath ("missing").c_str (), true)) << "already loaded";
+	EXPECT_EQ (library.getModuleHandle (), handle);
+	ASSERT_TRUE (library.unload ());
+	EXPECT_FALSE (hostHasLibrary ()) << "one load, one unload";
+	EXPECT_FALSE (library.unload ());
+	EXPECT_EQ (library.getProcAddress ("testLibraryAnswer"), nullptr);
+}
+
+TEST (FDynLibrary, DestroyingALoadedObjectUnloadsTheLibrary)
+{
+	{
+		FDynLibrary library (libraryPath ("testlibrary").c_str (), true);
+		ASSERT_TRUE (library.isLoaded ());
+		EXPECT_TRUE (hostHasLibrary ());
+	}
+	EXPECT_FALSE (hostHasLibrary ());
+
+	auto* counted = new FDynLibrary (libraryPath ("testlibrary").c_str (), true);
+	EXPECT_TRUE (hostHasLibrary ());
+	counted->release ();
+	EXPECT_FALSE (hostHasLibrary ());
+
+	FDynLibrary never;  // nothing to free
+	EXPECT_FALSE (never.isLoaded ());
+}
