@@ -220,6 +220,18 @@ TEST_F (HttpClient, ProxyAuthenticationSendsTheSettingsCredentialsAfter407)
 	EXPECT_EQ (proxy.requests ().size (), 3u);
 }
 
+TEST_F (HttpClient, ProxyChallengeIsRecognisedOnlyUnderItsExactHeaderName)
+{
+	FixtureServer proxy;
+	ASSERT_TRUE (startServer (proxy, "proxy", {"--proxy", "--proxy-auth", "pat:pw", "--challenge-name", "proxy-authenticate"}));
+	useProxy (proxy.port);
+	settings ().setString ("Proxy User", u"pat");
+	settings ().setString ("Proxy Passwd", u"pw");
+	FUrl url (u"http://origin.test/x");
+	EXPECT_FALSE (url.getHandler ()->open ()) << "a 407 without a recognised challenge is an error";
+	EXPECT_EQ (proxy.requests ().size (), 1u);
+}
+
 TEST_F (HttpClient, WrongProxyCredentialsAreNotRetriedForever)
 {
 	FixtureServer proxy;

@@ -222,11 +222,9 @@ FUrlHttpHandler::~FUrlHttpHandler ()
 {
 	if (gMessenger)
 		gMessenger->removePosted (this);
+	// The last reference closes the connection; a copy may still share it.
 	if (stream)
-	{
-		static_cast<FUrlStream*> (stream)->close ();
 		stream->release ();
-	}
 	if (credentialsEvent)
 		CloseHandle (credentialsEvent);
 }
