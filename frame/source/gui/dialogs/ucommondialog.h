@@ -1,0 +1,27 @@
+#pragma once
+// UCommonDialog: small modal dialogs for everyday questions. So far only the
+// login question, shown as a plain native dialog until the dialog framework
+// builds it from views.
+
+#include "base/ftypes.h"
+
+class String;
+
+class UCommonDialog
+{
+public:
+	// Asks for a user name and password (the password hidden), with the
+	// message above the fields when one is given. Runs modally on the GUI
+	// thread. True when the user confirmed; then both results hold the
+	// entered texts, else they are left unchanged.
+	static bool askLogin (const char16* title, const char16* message, const char16* initialName,
+	                      const char16* initialPassword, String& name, String& password);
+
+	// The window class and control IDs of the login dialog.
+	static constexpr const char16* kLoginClassName = u"ZelmorithLoginDialog";
+	enum LoginControl
+	{
+		kLoginName = 101,
+		kLoginPassword = 102
+	};
+};
