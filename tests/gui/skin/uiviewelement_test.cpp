@@ -403,3 +403,28 @@ TEST (ControlElement, TheStreamFormCarriesTheKeptList)
 	ASSERT_TRUE (readEmpty->load (emptyStream));
 	EXPECT_FALSE (readEmpty->isValid ());
 }
+
+TEST (ViewElement, TextKindsJustifyByTheirDefault)
+{
+	for (int32 code = 61; code <= 68; code++)
+	{
+		std::unique_ptr<E> element (E::createElement (code));
+		if (!element->isKindOf (61))
+			continue;  // "updownbox" is no text kind
+		auto* textKind = static_cast<UITextElement*> (element.get ());
+		EXPECT_EQ (textKind->getDefaultJustification (), code == 66 ? 1 : 0) << code;
+		std::unique_ptr<E> fresh (element->newInstance ());
+		EXPECT_EQ (static_cast<UITextElement*> (fresh.get ())->getDefaultJustification (), code == 66 ? 1 : 0);
+	}
+	std::unique_ptr<E> upDown (E::createElement (65));
+	EXPECT_FALSE (upDown->isKindOf (61));
+}
+
+TEST (ViewElement, ReadingPlainNumbersAgainDropsAnExpression)
+{
+	auto view = readView (45, {{"size", "0,0,scheme.buttonwidth,20"}});
+	EXPECT_EQ (text (view->sizeExpression), "0,0,scheme.buttonwidth,20");
+	view->readAttributes (Attributes {{"rect", "0,0,10,10"}});
+	EXPECT_EQ (text (view->sizeExpression), "");
+	EXPECT_EQ (view->width, 10);
+}

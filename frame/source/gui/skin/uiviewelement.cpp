@@ -55,6 +55,7 @@ void UIViewElement::readCommonBlock (CmArray* attributes)
 		top = position.point.y;
 		width = w;
 		height = h;
+		sizeExpression.assign ("");
 	}
 	else if (getAttributeRect (attributes, "rect", rect))
 	{
@@ -62,6 +63,7 @@ void UIViewElement::readCommonBlock (CmArray* attributes)
 		top = rect.rect.top;
 		width = rect.rect.right - rect.rect.left;
 		height = rect.rect.bottom - rect.rect.top;
+		sizeExpression.assign ("");
 	}
 	else
 		sizeExpression.assign (getAttribute (attributes, "size"));

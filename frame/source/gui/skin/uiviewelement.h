@@ -148,12 +148,32 @@ using UISliderElement = TUIViewKind<57>;
 using UIRangeSliderElement = TUIViewKind<58, UISliderElement>;
 using UIKnobElement = TUIViewKind<59>;
 using UIRingKnobElement = TUIViewKind<60, UIKnobElement>;
-using UITextElement = TUIViewKind<61>;
+
+// "text" and its derived kinds justify by a default of their own.
+class UITextElement: public UIViewElement
+{
+public:
+	static constexpr int32 kElementCode = 61;
+
+	UIDescriptionElement* newInstance () override { return new UITextElement; }
+	int32 getCode () override { return kElementCode; }
+	bool isKindOf (int32 code) override { return code == kElementCode || UIViewElement::isKindOf (code); }
+
+	// 0 (centred); the option menu answers 1 (left).
+	virtual int32 getDefaultJustification () { return 0; }
+};
+
+class UIOptionMenuElement: public TUIElementKind<66, UITextElement>
+{
+public:
+	UIDescriptionElement* newInstance () override { return new UIOptionMenuElement; }
+	int32 getDefaultJustification () override { return 1; }
+};
+
 using UIEditElement = TUIViewKind<62, UITextElement>;
 using UIValueBoxElement = TUIViewKind<63, UIEditElement>;
 using UIRationalBoxElement = TUIViewKind<64, UITextElement>;
 using UIUpDownBoxElement = TUIViewKind<65>;
-using UIOptionMenuElement = TUIViewKind<66, UITextElement>;
 using UIOptionToggleElement = TUIViewKind<67, UITextElement>;
 using UIBitmapTextElement = TUIViewKind<68, UITextElement>;
 using UIImageElement = TUIViewKind<69>;
