@@ -1,0 +1,133 @@
+#include "gui/draw/uscheme.h"
+
+#include "base/fclassregistry.h"
+#include "collect/cmarray.h"
+
+#include <cstring>
+#include <new>
+
+MetaClass USkinColorEntry::metaClass ("USkinColorEntry", &createFObject<USkinColorEntry>, nullptr,
+                                      &CmObject::metaClass);
+MetaClass UScheme::metaClass ("UScheme", &createFObject<UScheme>, nullptr, &CmObject::metaClass);
+
+namespace {
+
+const char8* const kColorNames[UScheme::kNumColors] = {
+	"buttonface",    "buttonhilight",  "buttontop",     "buttonbottom",          "buttontop2",
+	"buttonbottom2", "frame",          "frametop",      "framebottom",           "frame2",
+	"frametop2",     "framebottom2",   "datafieldback", "datafieldfore",         "datafieldforeinactive",
+	"datafieldtop",  "datafieldbottom", "windowback",   "dialogback",            "panelback",
+	"labelcolor",    "labelcolorinactive", "workarea",  "multipane",             "focus",
+	"select",        "text",           "textselect",    "listback",              "listfore",
+	"listselect",    "listselecttext", "tooltipback",   "tooltipfore",           "menuback",
+	"hyperlink",     "preferenceheader", "sortmarker",  "datafieldledback",      "progressbar",
+};
+
+UScheme* mainScheme = nullptr;
+
+} // namespace
+
+USkinColorEntry::USkinColorEntry () = default;
+
+USkinColorEntry::USkinColorEntry (const char8* name, const UColor& color, uint32 groupFlags)
+: name (name), color (color), groupFlags (groupFlags)
+{}
+
+USkinColorEntry::USkinColorEntry (const USkinColorEntry& other)
+: CmObject (), name (other.name.text8 ()), color (other.color), groupFlags (other.groupFlags)
+{}
+
+USkinColorEntry::~USkinColorEntry () = default;
+
+CmObject* USkinColorEntry::clone ()
+{
+	return new (std::nothrow) USkinColorEntry (*this);
+}
+
+UScheme::UScheme ()
+: skinColors (new CmArray (0, 10))
+{
+	skinColors->ownership = 1;
+	for (UBrush& brush : brushes)
+		brush.setColor (UColor (1));
+}
+
+UScheme::~UScheme ()
+{
+	skinColors->release ();
+}
+
+bool UScheme::findSkinColor (const char8* name, UColor& out)
+{
+	if (!name)
+		return false;
+	for (int32 i = 0; i < skinColors->getCount (); i++)
+	{
+		auto* entry = static_cast<USkinColorEntry*> (skinColors->at (i));
+		if (std::strcmp (entry->name.text8 (), name) == 0)
+		{
+			out = entry->color;
+			return true;
+		}
+	}
+	return false;
+}
+
+const UColor& UScheme::getStandardColor (int32 index)
+{
+	return brushes[index].getColor ();
+}
+
+const UBrush& UScheme::getBrush (int32 index)
+{
+	return brushes[index];
+}
+
+int32 UScheme::getColorNameIndex (const char8* name)
+{
+	if (!name)
+		return -1;
+	for (int32 i = 0; i < kNumColors; i++)
+		if (std::strcmp (kColorNames[i], name) == 0)
+			return i;
+	return -1;
+}
+
+const char8* UScheme::getColorName (int32 index)
+{
+	return index >= 0 && index < kNumColors ? kColorNames[index] : nullptr;
+}
+
+void UScheme::setColor (int32 index, const UColor& color, uint32 flags)
+{
+	brushes[index].setColor (color);
+	groupFlags[index] = flags;
+}
+
+void UScheme::setSkinColor (const char8* name, const UColor& color, uint32 flags)
+{
+	for (int32 i = 0; i < skinColors->getCount (); i++)
+	{
+		auto* entry = static_cast<USkinColorEntry*> (skinColors->at (i));
+		if (std::strcmp (entry->name.text8 (), name) == 0)
+		{
+			entry->color = color;
+			return;
+		}
+	}
+	skinColors->add (new USkinColorEntry (name, color, flags));
+}
+
+UScheme* UScheme::getMainScheme ()
+{
+	return mainScheme;
+}
+
+void UScheme::setMainScheme (UScheme* scheme)
+{
+	if (scheme)
+		scheme->addRef ();
+	if (mainScheme)
+		mainScheme->release ();
+	mainScheme = scheme;
+}

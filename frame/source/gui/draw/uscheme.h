@@ -1,0 +1,68 @@
+#pragma once
+// UScheme: the look of the standard user interface. So far its 40 standard
+// colours, the further named colours a view description adds (skin colours)
+// and the process-wide main scheme; pens, fonts, metrics, the control factory
+// and the drawing of standard elements come later.
+
+#include "base/fstring.h"
+#include "gui/draw/ubrush.h"
+
+class CmArray;
+
+// A further named colour of a scheme.
+class USkinColorEntry: public CmObject
+{
+public:
+	DECLARE_CMCLASS (USkinColorEntry, CmObject)
+
+	USkinColorEntry ();
+	USkinColorEntry (const char8* name, const UColor& color, uint32 groupFlags);
+	USkinColorEntry (const USkinColorEntry& other);
+	~USkinColorEntry () override;
+
+	CmObject* clone () override;
+
+	FString name;
+	UColor color;
+	uint32 groupFlags = 0;
+};
+
+// Reference counted; GUI thread only.
+class UScheme: public CmObject
+{
+public:
+	DECLARE_CMCLASS (UScheme, CmObject)
+
+	static constexpr int32 kNumColors = 40;
+
+	// White brushes, group flags 0, no skin colours.
+	UScheme ();
+	~UScheme () override;
+
+	// The skin colours in list order (the standard names are not looked at);
+	// out unchanged and false when none has the name.
+	virtual bool findSkinColor (const char8* name, UColor& out);
+	// The colour of standard brush index (0 to 39).
+	virtual const UColor& getStandardColor (int32 index);
+	virtual const UBrush& getBrush (int32 index);
+
+	// Exact, case-sensitive; -1 for a name not in the table.
+	static int32 getColorNameIndex (const char8* name);
+	// Null outside 0 to 39.
+	static const char8* getColorName (int32 index);
+
+	void setColor (int32 index, const UColor& color, uint32 groupFlags);
+	// Replaces the colour of the first entry of the name, keeping its group
+	// flags, or appends a new entry.
+	void setSkinColor (const char8* name, const UColor& color, uint32 groupFlags);
+
+	// The process-wide main scheme, or null. Setting takes a reference to the
+	// new scheme and releases the old one.
+	static UScheme* getMainScheme ();
+	static void setMainScheme (UScheme* scheme);
+
+protected:
+	UBrush brushes[kNumColors];
+	uint32 groupFlags[kNumColors] = {};
+	CmArray* skinColors;  // owning, of USkinColorEntry
+};
