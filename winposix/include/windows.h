@@ -28,3 +28,4 @@
 #include "winposix/winresource.h"
 #include "winposix/winole.h"
 #include "winposix/winconsole.h"
+#include "winposix/winsecurity.h"
