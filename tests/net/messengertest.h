@@ -103,6 +103,23 @@ inline bool sendDatagram (uint16 port, const std::string& text)
 	return sent;
 }
 
+// The broadcast receiver opens its port only after its hello: sends the bye
+// of a made-up host to the port until the listener (of the messenger) hears
+// it. False when it did not within the patience.
+inline bool waitUntilHeard (Recorder* listener, uint16 port, int patienceMs = 10000)
+{
+	auto heard = [&] {
+		for (size_t i = 0; i < listener->count (); i++)
+			if (listener->at (i)->isMessage ("kNetByeByeMessage"))
+				return true;
+		return false;
+	};
+	for (int waited = 0; waited < patienceMs; waited += 50)
+		if (sendDatagram (port, "bye byeProbe 0 1 PROBE.TEST 127.0.0.99") && pumpUntil (heard, 50))
+			return true;
+	return false;
+}
+
 // Writes a message connection as a peer's send does: target name, reserved
 // value, message.
 inline bool writeConnection (uint16 port, const char8* target, int32 reserved, FMessage* message)

@@ -55,8 +55,13 @@ int instanceRole (const std::string& role)
 	auto* inbox = new Recorder;
 	gMessenger->registerTarget ("Inbox", inbox);
 	messenger->setListenPorts (0, static_cast<uint16> (std::atoi (broadcast)));
+	auto* heard = new Recorder;
+	messenger->addListener (heard);
 	if (!messenger->start (false))
 		return 11;
+	// The second one's hello must find the first one's receiver reading.
+	if (role == "alpha" && !waitUntilHeard (heard, messenger->getListenBroadcastPort ()))
+		return 16;
 	report ("ready " + std::to_string (messenger->getPort ()));
 
 	auto greet = [&] (const char8* id) {
@@ -104,8 +109,10 @@ int instanceRole (const std::string& role)
 	}
 	messenger->close ();
 	gMessenger->unregisterTarget ("Inbox");
+	messenger->removeListener (heard);
 	messenger->release ();
 	inbox->release ();
+	heard->release ();
 	return code;
 }
 

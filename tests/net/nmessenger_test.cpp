@@ -103,17 +103,20 @@ TEST_F (MessengerTest, AHelloAnnouncesEachAddressOfTheNewcomerWhichIsAddedAndAns
 	ASSERT_TRUE (start (broadcastPort));
 	std::string port = std::to_string (newcomer.port);
 
-	ASSERT_TRUE (sendDatagram (broadcastPort, kHello + std::string ("My_App 1.0 ") + port + " STUDIO 127.0.0.5 127.0.0.7"));
-	ASSERT_TRUE (pumpUntil ([&] { return listener->count () >= 2; }));
+	ASSERT_TRUE (waitUntilHeard (listener, broadcastPort));
+	size_t heard = listener->count ();
 
-	FMessage* first = listener->at (0);
+	ASSERT_TRUE (sendDatagram (broadcastPort, kHello + std::string ("My_App 1.0 ") + port + " STUDIO 127.0.0.5 127.0.0.7"));
+	ASSERT_TRUE (pumpUntil ([&] { return listener->count () >= heard + 2; }));
+
+	FMessage* first = listener->at (heard);
 	EXPECT_TRUE (first->isMessage ("kNetAvailableMessage"));
 	EXPECT_EQ (text (first, "kNetProgramName"), "My App");
 	EXPECT_EQ (text (first, "kNetProgramVersion"), "1.0");
 	EXPECT_EQ (first->getInt64 ("kMsgRemotePort"), newcomer.port);
 	EXPECT_EQ (text (first, "Sender"), "STUDIO");
 	EXPECT_EQ (text (first, "kMsgRemoteIPAddr"), "127.0.0.5");
-	FMessage* second = listener->at (1);
+	FMessage* second = listener->at (heard + 1);
 	EXPECT_TRUE (second->isMessage ("kNetAvailableMessage"));
 	EXPECT_EQ (text (second, "kNetProgramName"), "My App");
 	EXPECT_EQ (second->getInt64 ("kMsgRemotePort"), newcomer.port);
@@ -137,7 +140,7 @@ TEST_F (MessengerTest, AHelloAnnouncesEachAddressOfTheNewcomerWhichIsAddedAndAns
 		answer->release ();
 	}
 	// The messenger's own hello came back too and made nothing.
-	EXPECT_EQ (listener->count (), 2u);
+	EXPECT_EQ (listener->count (), heard + 2);
 }
 
 TEST_F (MessengerTest, AnAnswerToItsHelloAddsTheAnsweringInstance)
