@@ -392,6 +392,20 @@ TEST_F (MessengerTest, StartingTwiceStartsNothingMoreAndAfterCloseStartsAgain)
 	EXPECT_NE (messenger->getPort (), 0);
 }
 
+TEST_F (MessengerTest, CloseEndsAConnectionThatStopsHalfWay)
+{
+	ASSERT_TRUE (start ());
+	NSocket* idle = new NSocket;
+	ASSERT_EQ (idle->create (AF_INET, SOCK_STREAM, 6), kSocketOk);
+	ASSERT_EQ (idle->connect ("127.0.0.1", messenger->getPort ()), kSocketOk);
+	EXPECT_EQ (idle->send ("\0\0", 2), 2);  // half of the target name's length
+	FThread::sleep (100);  // lets the receiver reach its read
+	messenger->close ();   // without ending that read it would wait for ever
+	char byte = 0;
+	EXPECT_LE (idle->receive (&byte, 1), 0) << "the receiver closed the connection";
+	idle->release ();
+}
+
 TEST_F (MessengerTest, AMessagePortInUseIsAnnouncedAs65535)
 {
 	nettest::LoopbackServer taken;

@@ -241,7 +241,8 @@ class NMessenger::MessageReceiver: public FThread
 {
 public:
 	MessageReceiver (NMessenger& owner, uint16 port)
-	: FThread ("Network Message Receiver"), owner (owner), port (port), stopping (false), server (nullptr)
+	: FThread ("Network Message Receiver"), owner (owner), port (port), stopping (false), server (nullptr),
+	  current (nullptr)
 	{}
 
 	int32 run () override
@@ -265,7 +266,16 @@ public:
 
 		while (!stopping)
 			if (NStream* connection = server->accept ())
+			{
+				{
+					FGuard guard (lock);
+					current = connection;
+					// A stop that came in between must not wait for this peer.
+					if (stopping)
+						connection->abort ();
+				}
 				handleConnection (connection);
+			}
 
 		FGuard guard (lock);
 		server->release ();
@@ -279,6 +289,9 @@ public:
 		stopping = true;
 		if (server)
 			server->close ();
+		// A peer that sends nothing would keep the receiver reading for ever.
+		if (current)
+			current->abort ();
 	}
 
 private:
@@ -316,6 +329,8 @@ private:
 					message->release ();
 			}
 		}
+		FGuard guard (lock);
+		current = nullptr;
 		connection->close ();
 		connection->release ();
 	}
@@ -323,8 +338,9 @@ private:
 	NMessenger& owner;
 	uint16 port;
 	std::atomic<bool> stopping;
-	FLock lock;  // guards the server against a concurrent stop
+	FLock lock;  // guards the server and the current connection against a concurrent stop
 	NServer* server;
+	NStream* current;  // the connection being read
 };
 
 // Sends the hello, reads the datagrams of the port until stopped, then sends
@@ -465,12 +481,12 @@ NMessenger::~NMessenger ()
 	stopReceivers ();
 	if (registered && gMessenger)
 		gMessenger->unregisterTarget (kTargetName);
-	setTickSource (nullptr);
 	{
 		std::lock_guard<std::mutex> guard (processMessengerUse);
 		NMessenger* self = this;
 		processMessenger.compare_exchange_strong (self, nullptr);
 	}
+	setTickSource (nullptr);
 	{
 		FGuard guard (*peersLock);
 		if (peers)
@@ -603,6 +619,8 @@ NTickSource* NMessenger::getTickSource ()
 
 void NMessenger::setTickSource (NTickSource* source)
 {
+	// The send threads and the receiver ask the process-wide messenger's source.
+	std::lock_guard<std::mutex> guard (processMessengerUse);
 	if (source)
 		source->addRef ();
 	if (tickSource)
