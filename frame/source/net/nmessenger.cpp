@@ -362,8 +362,13 @@ public:
 		}
 		if (receiver)
 		{
-			// A failed open is not acted on: every read then fails.
-			receiver->open (port);
+			{
+				// Under the lock: a stop must not abort a socket being replaced.
+				FGuard guard (lock);
+				// A failed open is not acted on: every read then fails.
+				if (!stopping)
+					receiver->open (port);
+			}
 			char8 buffer[kDatagramSize];
 			while (!stopping)
 			{
