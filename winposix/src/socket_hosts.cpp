@@ -27,6 +27,7 @@ struct TestHosts
 	std::mutex lock;
 	std::optional<std::string> hostName;
 	std::vector<std::pair<std::string, std::vector<uint32_t>>> names;  // in the order given
+	std::vector<uint32_t> withoutReverse;  // addresses whose reverse lookup finds nothing
 };
 
 TestHosts& testHosts ()
@@ -160,6 +161,8 @@ Lookup lookupAddress (uint32_t host, HostEntry& entry)
 	{
 		TestHosts& t = testHosts ();
 		std::lock_guard<std::mutex> guard (t.lock);
+		if (std::find (t.withoutReverse.begin (), t.withoutReverse.end (), host) != t.withoutReverse.end ())
+			return Lookup::notFound;
 		for (const auto& [known, addresses] : t.names)
 			if (std::find (addresses.begin (), addresses.end (), host) != addresses.end ())
 			{
@@ -217,11 +220,31 @@ bool addHostAddress (const char* name, const char* loopbackAddress)
 	return true;
 }
 
+bool addForwardOnlyHostAddress (const char* name, const char* loopbackAddress)
+{
+	uint32_t host;
+	if (!name || !*name || !parseAddress (loopbackAddress, host) || (ntohl (host) >> 24) != 127)
+		return false;
+	TestHosts& t = testHosts ();
+	std::lock_guard<std::mutex> guard (t.lock);
+	t.withoutReverse.push_back (host);
+	for (auto& [known, addresses] : t.names)
+		if (sameName (known, name))
+		{
+			if (std::find (addresses.begin (), addresses.end (), host) == addresses.end ())
+				addresses.push_back (host);
+			return true;
+		}
+	t.names.push_back ({name, {host}});
+	return true;
+}
+
 void clearHostAddresses ()
 {
 	TestHosts& t = testHosts ();
 	std::lock_guard<std::mutex> guard (t.lock);
 	t.names.clear ();
+	t.withoutReverse.clear ();
 }
 
 } // namespace winposix::testing

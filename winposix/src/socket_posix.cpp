@@ -349,6 +349,8 @@ long send (Handle h, const void* buffer, size_t size, int flags, const Address* 
 	sockaddr_in a {};
 	if (datagram && to)
 		a = toPosix (*to);
+	if (datagram && to && a.sin_addr.s_addr == htonl (INADDR_BROADCAST) && broadcastsKeptOnLoopback ())
+		a.sin_addr.s_addr = htonl (0x7FFFFFFFu);
 	ssize_t n;
 	for (;;)
 	{

@@ -54,6 +54,8 @@ enum MessageFlag
 long receive (Handle s, void* buffer, size_t size, int flags, Address* from);
 // Bytes sent, or -errno. to is used by datagram sockets only.
 long send (Handle s, const void* buffer, size_t size, int flags, const Address* to);
+// Whether datagrams to 255.255.255.255 go to 127.255.255.255 (a test control).
+bool broadcastsKeptOnLoopback ();
 
 int localAddress (Handle s, Address& address);
 int peerAddress (Handle s, Address& address);

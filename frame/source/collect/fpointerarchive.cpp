@@ -125,8 +125,8 @@ struct FPointerArchive::ReadEntry
 	bool operator== (const ReadEntry& other) const { return kind == other.kind && pointer == other.pointer; }
 };
 
-FPointerArchive::FPointerArchive (FStream* stream, bool writing)
-: CmObjectArchive (stream, writing, nullptr), nextNumber (1), readTable (nullptr), writtenNumbers (nullptr)
+FPointerArchive::FPointerArchive (FStream* stream, bool writing, IArchiveErrorListener* listener)
+: CmObjectArchive (stream, writing, listener), nextNumber (1), readTable (nullptr), writtenNumbers (nullptr)
 {
 	if (writing)
 	{

@@ -67,7 +67,9 @@ private:
 class FPointerArchive: public CmObjectArchive
 {
 public:
-	FPointerArchive (FStream* stream, bool writing);
+	// The listener (optional, not owned) is told of every error, also of
+	// those that a reader inside an object clears again.
+	FPointerArchive (FStream* stream, bool writing, IArchiveErrorListener* listener = nullptr);
 	~FPointerArchive () override;
 
 	using CmObjectArchive::readObject;

@@ -370,3 +370,18 @@ void failFileWritesAfter (long long bytes, DWORD error = 112 /* ERROR_DISK_FULL 
 void failFileCreation (DWORD error);
 
 } // namespace winposix::testing
+
+// Broadcasts and host names for the network messenger (Winsock).
+namespace winposix::testing {
+
+// While on, a datagram sent to the limited broadcast address 255.255.255.255
+// goes to 127.255.255.255, the loopback network's broadcast address: the
+// sockets of this machine bound to its port receive it, and nothing leaves
+// the machine. Off at start.
+void keepBroadcastsOnLoopback (bool on);
+// Makes name resolve to a loopback address whose reverse lookup finds no
+// name (answered here, no name server is asked). False, changing nothing, as
+// addHostAddress. clearHostAddresses forgets these too.
+bool addForwardOnlyHostAddress (const char* name, const char* loopbackAddress);
+
+} // namespace winposix::testing
