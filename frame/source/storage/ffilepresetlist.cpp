@@ -142,11 +142,13 @@ void FFilePresetList::sortItems ()
 	items.ownership = 1;
 }
 
-bool FFilePresetList::makeFileName (const String& text, String& out)
+bool FFilePresetList::makeFileName (const String& text, String& out, bool refusePaths)
 {
-	// A name is never a path: no separators, no drive, no "..".
-	if (text.isEmpty () || text.findNext (0, u'\\') >= 0 || text.findNext (0, u'/') >= 0 ||
-	    text.findNext (0, u':') >= 0 || !nativeFileSystem)
+	// A new name that is a path (separators, a drive, "..") is refused rather
+	// than turned into some other file's name.
+	if (text.isEmpty () || !nativeFileSystem)
+		return false;
+	if (refusePaths && (text.findNext (0, u'\\') >= 0 || text.findNext (0, u'/') >= 0 || text.findNext (0, u':') >= 0))
 		return false;
 	out.assign (text);
 	nativeFileSystem->makeValidName (out, 0, true);
@@ -187,7 +189,7 @@ bool FFilePresetList::renamePreset (int32 index, const String& newName)
 	FPreset* preset = getPreset (index);
 	FNPath* file = fileOf (preset);
 	String validName;
-	if (!file || !preset->isModifiable () || !makeFileName (newName, validName))
+	if (!file || !preset->isModifiable () || !makeFileName (newName, validName, true))
 		return false;
 	String fileName (validName);
 	String extension;
@@ -226,7 +228,7 @@ int32 FFilePresetList::addPreset (CmObject* object, const String& presetName, bo
 	// The caller's reference is used up on every path.
 	TRefHolder<CmObject> held (object, false);
 	String validName;
-	if (!folder || !makeFileName (presetName, validName))
+	if (!folder || !makeFileName (presetName, validName, false))
 		return -1;
 	auto* path = new (std::nothrow) FNPath (validName.text16 (), *folder, FPath::kFile);
 	if (!path)
@@ -328,7 +330,7 @@ FPresetList* FFilePresetList::addSubList (const String& listName)
 {
 	scanFolder ();
 	String validName;
-	if (!folder || !makeFileName (listName, validName))
+	if (!folder || !makeFileName (listName, validName, false))
 		return nullptr;
 	auto* subFolder = new (std::nothrow) FNPath (validName.text16 (), *folder, FPath::kFolder);
 	if (!subFolder)

@@ -78,8 +78,9 @@ private:
 	void scanFolder ();
 	// Presets in name order, sub-lists behind them.
 	void sortItems ();
-	// The file name for a preset name; false when the name cannot be one.
-	bool makeFileName (const String& name, String& out);
+	// The name made a valid file name (makeValidName); false when nothing
+	// valid remains ("", ".", "..") or, with refusePaths, when it is a path.
+	bool makeFileName (const String& name, String& out, bool refusePaths);
 
 	FNPath* folder;
 	FPresetPool* pool;
