@@ -146,6 +146,7 @@ TEST_F (PresetFolders, FolderListNamesStayInsideThePresetFolder)
 		FNPath* path = static_cast<FFilePresetList*> (list)->getFolder ();
 		EXPECT_TRUE (path->isInside (presets));
 		EXPECT_EQ (path->getName ().findNext (0, u'\\'), -1);
+		EXPECT_TRUE (pool->hasPresetList (String (name), 2));
 		list->releaseList ();
 	}
 	EXPECT_EQ (pool->getPresetList (String (".."), 2, nullptr), nullptr);

@@ -88,8 +88,9 @@ bool copyFolderContent (FNPath& source, FNPath& destination)
 	return copied;
 }
 
-// The file name of a list's own file: its ID made valid, in the folder.
-bool ownListFileName (const String& id, String& name)
+// A list ID or name as a file or folder name of the preset folder; false
+// when nothing valid remains.
+bool validFileName (const String& id, String& name)
 {
 	name.assign (id);
 	nativeFileSystem->makeValidName (name, 0, true);
@@ -105,8 +106,9 @@ MetaClass FPresetPool::metaClass ("FPresetPool", &createPool, nullptr, &CmObject
 static FFileType presetFileType (u"Zelmorith Preset File", u"TEXT", u"xml", u"xml", nullptr, nullptr);
 static FFileType ownListFileType (u"Zelmorith Preset File", u"TEXT", u"pxml", u"pxml", nullptr, nullptr);
 
+// Only the own-list type is entered: ".xml" keeps the XML file type of the
+// attribute files, to which a preset file compares equal all the same.
 static const bool fileTypesRegistered = [] () {
-	registerFileType (&presetFileType);
 	registerFileType (&ownListFileType);
 	return true;
 }();
@@ -115,6 +117,11 @@ static const bool handlersRegistered = registerHandlers ();
 
 // Built before the program starts.
 static FPresetPool* const processWidePool = FPresetPool::instance ();
+
+const CmClassAllowList& FPresetPool::getBinaryAllowList ()
+{
+	return kBinaryAllowList;
+}
 
 FFileType& FPresetPool::getPresetFileType ()
 {
@@ -237,7 +244,7 @@ FPresetList* FPresetPool::getPresetList (const String& name, int32 kind, FNPath*
 
 	// The name becomes a folder name inside "Presets".
 	String leaf;
-	if (!nativeFileSystem || !ownListFileName (name, leaf))
+	if (!nativeFileSystem || !validFileName (name, leaf))
 		return nullptr;
 	for (int32 i = 0; i < fileLists.getCount (); i++)
 	{
@@ -268,9 +275,14 @@ FPresetList* FPresetPool::getPresetList (const String& name, int32 kind, FNPath*
 
 bool FPresetPool::hasPresetList (const String& name, int32 kind)
 {
-	CmLinkedList& where = kind == 0 || kind == 1 ? lists : fileLists;
+	bool inPool = kind == 0 || kind == 1;
+	// Folder lists are known by the folder name that getPresetList made.
+	String id (name);
+	if (!inPool && (!nativeFileSystem || !validFileName (name, id)))
+		return false;
+	CmLinkedList& where = inPool ? lists : fileLists;
 	for (int32 i = 0; i < where.getCount (); i++)
-		if (static_cast<FPresetList*> (where.at (i))->getID ().compare (name, kCaseSensitive) == 0)
+		if (static_cast<FPresetList*> (where.at (i))->getID ().compare (id, kCaseSensitive) == 0)
 			return true;
 	return false;
 }
@@ -314,7 +326,7 @@ void FPresetPool::loadPresets ()
 		{
 			{
 				CmOffsetArchive archive (stream, false, nullptr);
-				archive.setAllowList (&kBinaryAllowList);
+				archive.setAllowList (&getBinaryAllowList ());
 				readFromStream (archive);
 			}
 			nativeFileSystem->closeStream (stream);
@@ -400,7 +412,7 @@ bool FPresetPool::saveToFolder (FNPath* folder)
 		if (list->getStorageKind () != 1)
 			continue;
 		String name;
-		if (!ownListFileName (list->getID (), name))
+		if (!validFileName (list->getID (), name))
 		{
 			saved = false;
 			continue;

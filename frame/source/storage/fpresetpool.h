@@ -4,6 +4,7 @@
 
 #include "collect/cmlinkedlist.h"
 
+class CmClassAllowList;
 class FFilePresetList;
 class FFileType;
 class FNPath;
@@ -68,6 +69,9 @@ public:
 
 	CmLinkedList& getLists () { return lists; }
 	CmLinkedList& getFileLists () { return fileLists; }
+
+	// The classes that "Presets2.bin" may hold.
+	static const CmClassAllowList& getBinaryAllowList ();
 
 	// "Zelmorith Preset File", Mac type "TEXT", DOS and Unix type "xml".
 	static FFileType& getPresetFileType ();
