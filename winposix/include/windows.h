@@ -27,3 +27,4 @@
 #include "winposix/winexcept.h"
 #include "winposix/winresource.h"
 #include "winposix/winole.h"
+#include "winposix/winsecurity.h"

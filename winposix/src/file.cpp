@@ -2,6 +2,7 @@
 // between the handles of this process, and the calls that remove or rename
 // files, which those share modes govern too.
 
+#include "filecontrols.h"
 #include "handles.h"
 #include "paths.h"
 
@@ -191,7 +192,7 @@ bool setPointer (const FileObject& file, int64_t target)
 
 using namespace winposix;
 
-HANDLE CreateFileW (LPCWSTR name, DWORD rights, DWORD share, LPSECURITY_ATTRIBUTES, DWORD disposition,
+HANDLE CreateFileW (LPCWSTR name, DWORD rights, DWORD share, LPSECURITY_ATTRIBUTES security, DWORD disposition,
                     DWORD flagsAndAttributes, HANDLE)
 {
 	if (disposition < CREATE_NEW || disposition > TRUNCATE_EXISTING)
@@ -253,7 +254,11 @@ HANDLE CreateFileW (LPCWSTR name, DWORD rights, DWORD share, LPSECURITY_ATTRIBUT
 		}
 		else
 		{
-			mode_t mode = (flagsAndAttributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
+			if (DWORD refused = fileCreationError ())
+				return failHandle (refused);
+			mode_t mode = modeFromSecurity (security, 0666);
+			if (flagsAndAttributes & FILE_ATTRIBUTE_READONLY)
+				mode &= ~0222;
 			descriptor = open (path.path.c_str (), flags | O_CREAT | O_EXCL, mode);
 			if (descriptor < 0 && errno == EEXIST)
 			{
@@ -357,10 +362,12 @@ BOOL WriteFile (HANDLE handle, LPCVOID buffer, DWORD size, LPDWORD written, LPOV
 		return fail (ERROR_INVALID_PARAMETER);
 	if (!file->canWrite)
 		return fail (ERROR_ACCESS_DENIED);
+	DWORD faultError = 0;
+	DWORD allowed = allowedWriteBytes (size, faultError);
 	DWORD done = 0;
-	while (done < size)
+	while (done < allowed)
 	{
-		size_t chunk = std::min<size_t> (size - done, 1u << 30);
+		size_t chunk = std::min<size_t> (allowed - done, 1u << 30);
 		ssize_t n = ::write (file->descriptor, static_cast<const char*> (buffer) + done, chunk);
 		if (n < 0)
 		{
@@ -374,7 +381,7 @@ BOOL WriteFile (HANDLE handle, LPCVOID buffer, DWORD size, LPDWORD written, LPOV
 	}
 	if (written)
 		*written = done;
-	return TRUE;
+	return allowed < size ? fail (faultError) : TRUE;
 }
 
 DWORD SetFilePointer (HANDLE handle, LONG distance, LONG* distanceHigh, DWORD method)

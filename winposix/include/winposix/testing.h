@@ -338,3 +338,16 @@ bool hasDropTarget (HWND window);
 int oleInitCount ();
 
 } // namespace winposix::testing
+
+// Faults of the file calls.
+namespace winposix::testing {
+
+// From now on WriteFile on files writes only the next bytes bytes in all (over
+// every handle), then fails with error after a partial write, as a full disk
+// does; a negative count lifts the limit.
+void failFileWritesAfter (long long bytes, DWORD error = 112 /* ERROR_DISK_FULL */);
+// While error is not 0, CreateFileW fails with it for every file that does not
+// exist yet; files that exist open and empty as usual.
+void failFileCreation (DWORD error);
+
+} // namespace winposix::testing

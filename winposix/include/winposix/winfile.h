@@ -51,7 +51,8 @@ struct FILETIME
 typedef FILETIME* LPFILETIME;
 #endif
 
-// Security descriptors are not modelled; the attributes are accepted and ignored.
+// Security attributes (winsecurity.h): CreateFileW gives a file it creates the
+// permissions of their descriptor; the other calls ignore them.
 struct _SECURITY_ATTRIBUTES;
 typedef _SECURITY_ATTRIBUTES* LPSECURITY_ATTRIBUTES;
 struct OVERLAPPED;

@@ -1,0 +1,412 @@
+#include "storage/fattrfile.h"
+
+#include "base/fattributes.h"
+#include "base/fattrxml.h"
+#include "base/ffilestream.h"
+#include "base/fstring.h"
+#include "gui/dialogs/ualertcontroller.h"
+#include "gui/utranslator.h"
+#include "storage/ffiletype.h"
+#include "storage/fnfilesystem.h"
+#include "storage/fnpath.h"
+
+#include <sddl.h>
+#include <windows.h>
+
+#include <new>
+
+namespace {
+
+FTranslatedString replaceQuestion ("Do you want to replace ");
+
+// Reading, writing and deleting for the file's owner and nobody else (no
+// inherited entries). The cache holds access tokens, so its files must not be
+// readable by other users of the machine.
+const char16 kOwnerOnlyAccess[] = u"D:P(A;;FRFWSD;;;OW)";
+
+// A stream keeps a reference to its path, which may outlive the caller's
+// (often a local) path: streams get a copy of their own.
+FNPath* ownCopy (FNPath& path)
+{
+	return new (std::nothrow) FNPath (path);
+}
+
+FStream* openForReading (FNPath& path)
+{
+	TRefHolder<FNPath> own (ownCopy (path), false);
+	return own ? nativeFileSystem->openStream (own, kOpenRead | kOpenShareRead, nullptr) : nullptr;
+}
+
+// A new file that only its owner may open, as a stream of the native file
+// system (closed with its closeStream). disposition is CREATE_NEW, or
+// CREATE_ALWAYS where an existing file may be emptied (it then keeps its own
+// permissions). The native file system makes files without a descriptor, so
+// these are made here.
+FFileStream* createOwnerOnlyFile (FNPath& path, DWORD disposition)
+{
+	if (!nativeFileSystem->createFolder (&path))
+		return nullptr;
+	char16 text[FNPath::kMaxPath];
+	path.getNativePath (text);
+	if (!text[0])
+		return nullptr;
+	PSECURITY_DESCRIPTOR descriptor = nullptr;
+	if (!ConvertStringSecurityDescriptorToSecurityDescriptorW (kOwnerOnlyAccess, SDDL_REVISION_1, &descriptor, nullptr))
+		return nullptr;
+	SECURITY_ATTRIBUTES security {sizeof (SECURITY_ATTRIBUTES), descriptor, FALSE};
+	HANDLE handle = CreateFileW (text, GENERIC_WRITE, 0, &security, disposition, 0, nullptr);
+	LocalFree (descriptor);
+	if (handle == INVALID_HANDLE_VALUE)
+		return nullptr;
+	auto* stream = new (std::nothrow) FFileStream (kOpenWrite);
+	if (!stream)
+	{
+		CloseHandle (handle);
+		DeleteFileW (text);
+		return nullptr;
+	}
+	TRefHolder<FNPath> own (ownCopy (path), false);
+	if (!own)
+	{
+		stream->release ();
+		CloseHandle (handle);
+		DeleteFileW (text);
+		return nullptr;
+	}
+	stream->setPath (own);
+	stream->setFileType (path.getFileType ());
+	stream->setHandle (handle);
+	return stream;
+}
+
+bool hasStreamError (FStream* stream)
+{
+	return stream->isKindOf (FFileStream::classID (), true) && static_cast<FFileStream*> (stream)->hasError ();
+}
+
+// Copies a file to a new owner-only file that must not exist yet; a failed
+// copy leaves no destination behind.
+bool copyToOwnerOnlyFile (FNPath& source, FNPath& destination)
+{
+	FStream* in = openForReading (source);
+	if (!in)
+		return false;
+	FStream* out = createOwnerOnlyFile (destination, CREATE_NEW);
+	if (!out)
+	{
+		nativeFileSystem->closeStream (in);
+		return false;
+	}
+	constexpr int64 kBlockSize = 64 * 1024;
+	char8* block = new (std::nothrow) char8[kBlockSize];
+	bool copied = block != nullptr;
+	while (copied)
+	{
+		int64 count = in->readRaw (block, kBlockSize);
+		// A failed read answers the bytes it moved and keeps the error.
+		if (count < 0 || hasStreamError (in))
+			copied = false;
+		else if (count == 0)
+			break;
+		else if (out->writeRaw (block, count) != count)
+			copied = false;
+	}
+	delete[] block;
+	nativeFileSystem->closeStream (in);
+	if (!closeWrittenFile (out))
+		copied = false;
+	if (!copied)
+		nativeFileSystem->deleteFile (&destination);
+	return copied;
+}
+
+// The full native text of a path, for renames across folders; empty when too long.
+String nativeText (FNPath& path)
+{
+	char16 text[FNPath::kMaxPath];
+	path.getNativePath (text);
+	return String (text);
+}
+
+bool moveFile (FNPath& from, FNPath& to)
+{
+	String target = nativeText (to);
+	if (target.isEmpty ())
+		return false;
+	FNPath moving (from);  // rename gives the path its new name; the caller's stays
+	return nativeFileSystem->rename (&moving, target.text16 ());
+}
+
+// The path of an attribute file name in a default folder with the file type's
+// extension; false when the folder is not there (or cannot be made).
+bool attributeFilePath (FNPath& path, const char16* name, FNPath::DefaultFolder kind, bool create,
+                        const FFileType& type)
+{
+	if (!name || !name[0])
+		return false;
+	path = FNPath (FPath::kFile);
+	path.setName (name);
+	if (!path.setDefaultFolder (kind, nullptr, create))
+		return false;
+	path.setFileType (type);
+	path.appendExtension (false);
+	return true;
+}
+
+bool dataFilePath (FNPath& path, const char16* name, bool create = false)
+{
+	return attributeFilePath (path, name, FNPath::kApplicationDataFolder, create, getAttributeFileType ());
+}
+
+bool safetyCopyPath (FNPath& path, const char16* name)
+{
+	String oldName (name);
+	oldName.append (u"_old");
+	return dataFilePath (path, oldName.text16 ());
+}
+
+// Whether the user agrees to replace the file N.
+bool userAgreesToReplace (const char16* name)
+{
+	String message (replaceQuestion.get ());
+	message.append (name);
+	message.append (u"?");
+	return UAlertController::showAlert (message.text16 (), 1, StandardTexts::replace.get (),
+	                                    StandardTexts::cancel.get (), nullptr, nullptr) == 1;
+}
+
+struct TreeWrite
+{
+	const char8* rootName;
+	FAttributes* tree;
+	CmObject* object;  // when set, its stored state is the tree
+};
+
+bool writeTree (FStream* stream, void* data)
+{
+	auto* job = static_cast<TreeWrite*> (data);
+	FAttributes* tree = job->tree;
+	TRefHolder<FAttributes> stored (job->object ? new (std::nothrow) FAttributes : nullptr, false);
+	if (job->object)
+	{
+		if (!stored || !job->object->storeAttributes (stored))
+			return false;
+		tree = stored;
+	}
+	FAttrXmlContext context (stream, true);
+	return writeAttributesXml (context, job->rootName, tree);
+}
+
+bool saveTree (const char16* name, TreeWrite& job, bool confirmReplace)
+{
+	FNPath safetyCopy;
+	FStream* stream = openAttributeFileForWriting (name, confirmReplace, safetyCopy);
+	if (!stream)
+		return false;
+	bool written = writeTree (stream, &job);
+	written = closeWrittenFile (stream) && written;
+	return finishAttributeFileWrite (name, written, safetyCopy);
+}
+
+} // namespace
+
+//------------------------------------------------------------------------------
+FStream* openFileForSafeWriting (FNPath& path, FNPath& safetyCopy, bool ownerOnly, bool& movedAside)
+{
+	movedAside = false;
+	if (!nativeFileSystem)
+		return nullptr;
+	if (nativeFileSystem->exists (&path))
+	{
+		if (nativeFileSystem->exists (&safetyCopy) && !nativeFileSystem->deleteFile (&safetyCopy))
+			return nullptr;
+		// Without a safety copy a failed write would lose the file: stop here.
+		if (!moveFile (path, safetyCopy))
+			return nullptr;
+		movedAside = true;
+	}
+	FStream* stream = nullptr;
+	if (ownerOnly)
+		stream = createOwnerOnlyFile (path, CREATE_NEW);
+	else if (TRefHolder<FNPath> own {ownCopy (path), false})
+		stream = nativeFileSystem->createFile (own, kOpenWrite, nullptr);
+	if (!stream && movedAside && moveFile (safetyCopy, path))
+		movedAside = false;
+	return stream;
+}
+
+bool closeWrittenFile (FStream* stream)
+{
+	if (!stream)
+		return false;
+	stream->flush ();
+	bool sound = !hasStreamError (stream);
+	if (stream->isKindOf (FFileStream::classID (), true))
+	{
+		// Closed here, where its answer is seen: a file system may report a
+		// failed write only when the file is closed.
+		auto* file = static_cast<FFileStream*> (stream);
+		if (file->isOpen ())
+		{
+			if (!CloseHandle (file->getHandle ()))
+				sound = false;
+			file->setHandle (nullptr);
+		}
+	}
+	nativeFileSystem->closeStream (stream);
+	return sound;
+}
+
+bool finishSafeFileWrite (FNPath& path, FNPath& safetyCopy, bool movedAside, bool written)
+{
+	if (!written)
+	{
+		nativeFileSystem->deleteFile (&path);
+		if (movedAside)
+			moveFile (safetyCopy, path);
+	}
+	else if (movedAside)
+		nativeFileSystem->deleteFile (&safetyCopy);
+	return written;
+}
+
+bool writeFileSafely (FNPath& path, FNPath& safetyCopy, bool ownerOnly, SafeFileWriter writer, void* data)
+{
+	if (!writer)
+		return false;
+	bool movedAside = false;
+	FStream* stream = openFileForSafeWriting (path, safetyCopy, ownerOnly, movedAside);
+	if (!stream)
+		return false;
+	bool written = writer (stream, data);
+	written = closeWrittenFile (stream) && written;
+	return finishSafeFileWrite (path, safetyCopy, movedAside, written);
+}
+
+//------------------------------------------------------------------------------
+FFileType& getAttributeFileType ()
+{
+	static FFileType type (u"Zelmorith XML File", u"TEXT", u"xml", u"xml", nullptr, nullptr);
+	return type;
+}
+
+FFileType& getAttributeFileBackupType ()
+{
+	static FFileType type (u"Zelmorith XML File (Backup)", u"TEXT", u"xml.backup", u"xml.backup", nullptr, nullptr);
+	return type;
+}
+
+FStream* openAttributeFileForReading (const char16* name)
+{
+	if (!nativeFileSystem)
+		return nullptr;
+	FNPath path;
+	if (dataFilePath (path, name))
+		if (FStream* stream = openForReading (path))
+			return stream;
+	// A file the user has never written may ship beside the program.
+	if (attributeFilePath (path, name, FNPath::kApplicationFolder, false, getAttributeFileType ()))
+		return openForReading (path);
+	return nullptr;
+}
+
+bool loadAttributesFromXmlFile (const char16* name, const char8* rootName, FAttributes* target)
+{
+	if (!target)
+		return false;
+	FStream* stream = openAttributeFileForReading (name);
+	if (!stream)
+		return false;
+	bool read;
+	{
+		FAttrXmlContext context (stream, false);
+		read = context.read (rootName, target);
+	}
+	nativeFileSystem->closeStream (stream);
+	return read;
+}
+
+bool loadObjectFromXmlFile (const char16* name, const char8* rootName, CmObject* object)
+{
+	if (!object)
+		return false;
+	TRefHolder<FAttributes> tree (new (std::nothrow) FAttributes, false);
+	if (!tree || !loadAttributesFromXmlFile (name, rootName, tree))
+		return false;
+	return object->restoreAttributes (tree);
+}
+
+FStream* openAttributeFileForWriting (const char16* name, bool confirmReplace, FNPath& safetyCopy)
+{
+	safetyCopy = FNPath (FPath::kFile);
+	FNPath path, old;
+	if (!nativeFileSystem || !dataFilePath (path, name, true) || !safetyCopyPath (old, name))
+		return nullptr;
+	if (confirmReplace && nativeFileSystem->exists (&path) && !userAgreesToReplace (name))
+		return nullptr;
+	bool movedAside = false;
+	FStream* stream = openFileForSafeWriting (path, old, true, movedAside);
+	if (stream && movedAside)
+		safetyCopy = old;
+	return stream;
+}
+
+bool finishAttributeFileWrite (const char16* name, bool written, FNPath& safetyCopy)
+{
+	FNPath path;
+	if (!dataFilePath (path, name))
+		return false;
+	return finishSafeFileWrite (path, safetyCopy, !safetyCopy.getName ().isEmpty (), written);
+}
+
+bool saveAttributesToXmlFile (const char16* name, const char8* rootName, FAttributes* tree, bool confirmReplace)
+{
+	if (!tree)
+		return false;
+	TreeWrite job {rootName, tree, nullptr};
+	return saveTree (name, job, confirmReplace);
+}
+
+bool saveObjectToXmlFile (const char16* name, const char8* rootName, CmObject* object, bool confirmReplace)
+{
+	if (!object)
+		return false;
+	TreeWrite job {rootName, nullptr, object};
+	return saveTree (name, job, confirmReplace);
+}
+
+bool deleteAttributeFile (const char16* name)
+{
+	FNPath path;
+	return dataFilePath (path, name) && nativeFileSystem->deleteFile (&path);
+}
+
+bool attributeFileExists (const char16* name)
+{
+	FNPath path;
+	return dataFilePath (path, name) && nativeFileSystem->exists (&path);
+}
+
+bool renameAttributeFile (const char16* name, const char16* newName)
+{
+	FNPath path;
+	return newName && dataFilePath (path, name) && nativeFileSystem->rename (&path, newName);
+}
+
+bool backupAttributeFile (const char16* name)
+{
+	FNPath path, backup;
+	return dataFilePath (path, name) &&
+	       attributeFilePath (backup, name, FNPath::kApplicationDataFolder, false, getAttributeFileBackupType ()) &&
+	       !nativeFileSystem->exists (&backup) && copyToOwnerOnlyFile (path, backup);
+}
+
+bool restoreAttributeFileBackup (const char16* name)
+{
+	FNPath path, backup;
+	if (!dataFilePath (path, name) ||
+	    !attributeFilePath (backup, name, FNPath::kApplicationDataFolder, false, getAttributeFileBackupType ()))
+		return false;
+	return nativeFileSystem->exists (&backup) && nativeFileSystem->deleteFile (&path) &&
+	       copyToOwnerOnlyFile (backup, path) && nativeFileSystem->deleteFile (&backup);
+}

@@ -1,0 +1,80 @@
+#pragma once
+// Attribute files: one attribute tree, or the stored state of one object, in
+// the XML text form, in a named file of the per-user application-data folder;
+// and the safe replacing of a whole file, which their saves and other writers
+// of whole documents share.
+
+#include "base/ftypes.h"
+
+class CmObject;
+class FAttributes;
+class FFileType;
+class FNPath;
+class FStream;
+
+// --- Replacing a file without ever losing the one it replaces.
+// The file at path is moved aside to safetyCopy while the new one is written,
+// and comes back when the new one cannot be made or written. Files made here
+// with ownerOnly can be read and written by the user alone.
+
+// Moves an existing file at path aside (deleting an older file at safetyCopy
+// first) and creates path anew for writing; movedAside tells whether the old
+// file now lies at safetyCopy. Null, and the files as they were, when the old
+// file cannot be moved aside or the new one cannot be created.
+FStream* openFileForSafeWriting (FNPath& path, FNPath& safetyCopy, bool ownerOnly, bool& movedAside);
+// Flushes and closes a stream opened for writing through the native file
+// system; false when any write, the flush or the close failed.
+[[nodiscard]] bool closeWrittenFile (FStream* stream);
+// After a good write the safety copy goes; otherwise the new file goes and
+// the safety copy (when there is one) takes its name back. Answers written.
+bool finishSafeFileWrite (FNPath& path, FNPath& safetyCopy, bool movedAside, bool written);
+
+// Writes a document through the steps above; writer answers whether it wrote
+// everything it meant to. True only when the new file stands complete.
+using SafeFileWriter = bool (*) (FStream* stream, void* data);
+bool writeFileSafely (FNPath& path, FNPath& safetyCopy, bool ownerOnly, SafeFileWriter writer, void* data);
+
+// --- Attribute files. A name (without folder or extension) N is the file
+// N.xml of the application-data folder; N_old.xml holds the previous file
+// while a save runs and N.xml.backup its backup. All three are made readable
+// by the user alone. Root names name the document element.
+
+// "Zelmorith XML File" (xml) and "Zelmorith XML File (Backup)" (xml.backup).
+FFileType& getAttributeFileType ();
+FFileType& getAttributeFileBackupType ();
+
+// The entries read are added to target; entries read before an error stay.
+// The program's folder is looked in when the application-data folder has no
+// such file.
+bool loadAttributesFromXmlFile (const char16* name, const char8* rootName, FAttributes* target);
+// The object's restoreAttributes with the tree read, and its answer; false
+// without calling it when the file cannot be read.
+bool loadObjectFromXmlFile (const char16* name, const char8* rootName, CmObject* object);
+// With confirmReplace an existing file is replaced only when the user agrees.
+// False when refused or failed, and then the previous file is back in place.
+bool saveAttributesToXmlFile (const char16* name, const char8* rootName, FAttributes* tree, bool confirmReplace);
+// The object's storeAttributes, written as above; a failing storeAttributes
+// fails the save like a failed write.
+bool saveObjectToXmlFile (const char16* name, const char8* rootName, CmObject* object, bool confirmReplace);
+
+bool deleteAttributeFile (const char16* name);
+bool attributeFileExists (const char16* name);
+bool renameAttributeFile (const char16* name, const char16* newName);
+// Copies N.xml to N.xml.backup; false when the backup exists already.
+bool backupAttributeFile (const char16* name);
+// Deletes N.xml, copies the backup to N.xml and deletes the backup; the first
+// step that fails ends it with false (so N.xml must exist).
+bool restoreAttributeFileBackup (const char16* name);
+
+// The open file of N from the application-data folder, else from the
+// program's folder; null when neither has it. Closed with the native file
+// system's closeStream.
+FStream* openAttributeFileForReading (const char16* name);
+// N.xml opened for a new document, the previous file moved aside; safetyCopy
+// receives the path it went to, or an empty path when there was none. Null
+// when the user refuses (confirmReplace), or when the file cannot be moved
+// aside or made, and then nothing is changed.
+FStream* openAttributeFileForWriting (const char16* name, bool confirmReplace, FNPath& safetyCopy);
+// After closeWrittenFile: keeps the new file when written, else brings the
+// safety copy back. Answers written.
+bool finishAttributeFileWrite (const char16* name, bool written, FNPath& safetyCopy);

@@ -1,0 +1,313 @@
+// Attribute files: where they live, saves that never lose the previous file,
+// owner-only permissions, backups; and the safe replacing of any file.
+
+#include "base/fattributes.h"
+#include "base/fclassregistry.h"
+#include "base/fstream.h"
+#include "base/fstring.h"
+#include "storage/fattrfile.h"
+#include "storage/fnfilesystem.h"
+#include "tempfolder.h"
+
+#include <windows.h>
+#include <winposix/testing.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include <sys/stat.h>
+
+namespace {
+
+class Stored: public CmObject
+{
+public:
+	DECLARE_CMCLASS (Stored, CmObject)
+	bool storeAttributes (FAttributes* a) override { return !refuse && a->setInt64 ("value", value); }
+	bool restoreAttributes (FAttributes* a) override { return a->getInt64 ("value", value); }
+	int64 value = 0;
+	bool refuse = false;
+};
+MetaClass Stored::metaClass ("AttrFileStored", &createFObject<Stored>, nullptr, &CmObject::metaClass);
+
+struct AttributeFiles: TempFolder
+{
+	void SetUp () override
+	{
+		TempFolder::SetUp ();
+		std::filesystem::create_directories (host ("data"));
+		std::filesystem::create_directories (host ("program"));
+		getApplicationDataFolder () = FNPath (win ("data").c_str (), FPath::kFolder);
+		getApplicationFolder () = FNPath (win ("program").c_str (), FPath::kFolder);
+		winposix::testing::clearMessageBoxes ();
+	}
+	void TearDown () override
+	{
+		winposix::testing::failFileWritesAfter (-1);
+		winposix::testing::failFileCreation (0);
+		winposix::testing::clearMessageBoxes ();
+		getApplicationDataFolder () = FNPath (FPath::kFolder);
+		getApplicationFolder () = FNPath (FPath::kFolder);
+		TempFolder::TearDown ();
+	}
+
+	// Saves a tree holding "token" = text under the name.
+	bool save (const char16* name, const char* text, bool confirm = false)
+	{
+		TRefHolder<FAttributes> tree (new FAttributes, false);
+		tree->setString8 ("token", text);
+		return saveAttributesToXmlFile (name, "Cache", tree, confirm);
+	}
+	// The "token" read back from the name; "-" when the file cannot be read.
+	std::string load (const char16* name)
+	{
+		TRefHolder<FAttributes> tree (new FAttributes, false);
+		String token;
+		if (!loadAttributesFromXmlFile (name, "Cache", tree) || !tree->getString ("token", token))
+			return "-";
+		return token.text8 ();
+	}
+	int mode (const std::string& relative)
+	{
+		struct stat info {};
+		return stat (host (relative).c_str (), &info) == 0 ? static_cast<int> (info.st_mode & 0777) : -1;
+	}
+};
+
+TEST_F (AttributeFiles, SavingANewFileMakesItOwnerOnlyWithoutSafetyCopy)
+{
+	ASSERT_TRUE (save (u"Cache", "abc"));
+	EXPECT_TRUE (fileExists ("data/Cache.xml"));
+	EXPECT_FALSE (fileExists ("data/Cache_old.xml"));
+	EXPECT_EQ (mode ("data/Cache.xml"), 0600);
+	EXPECT_EQ (load (u"Cache"), "abc");
+	EXPECT_TRUE (attributeFileExists (u"Cache"));
+}
+
+TEST_F (AttributeFiles, SavingOverAnOldFileReplacesItAndDropsTheSafetyCopy)
+{
+	writeFile ("data/Cache.xml", "old");
+	chmod (host ("data/Cache.xml").c_str (), 0644);
+	writeFile ("data/Cache_old.xml", "stale");  // left by an earlier run
+	ASSERT_TRUE (save (u"Cache", "new"));
+	EXPECT_EQ (load (u"Cache"), "new");
+	EXPECT_FALSE (fileExists ("data/Cache_old.xml"));
+	EXPECT_EQ (mode ("data/Cache.xml"), 0600);  // a new file, not the old one emptied
+}
+
+TEST_F (AttributeFiles, ANameEndingInXmlGetsNoSecondExtension)
+{
+	ASSERT_TRUE (save (u"Cfg.xml", "x"));
+	EXPECT_TRUE (fileExists ("data/Cfg.xml"));
+	EXPECT_FALSE (fileExists ("data/Cfg.xml.xml"));
+}
+
+TEST_F (AttributeFiles, LoadingFallsBackToTheProgramFolder)
+{
+	std::string shipped = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Cache>\r\n   <string name=\"token\" "
+	                      "value=\"shipped\"/>\r\n</Cache>\r\n";
+	writeFile ("program/Cache.xml", shipped);
+	EXPECT_EQ (load (u"Cache"), "shipped");
+	ASSERT_TRUE (save (u"Cache", "user"));  // the user's own file comes first
+	EXPECT_EQ (load (u"Cache"), "user");
+	EXPECT_EQ (readFile ("program/Cache.xml"), shipped);
+	EXPECT_EQ (load (u"Missing"), "-");
+}
+
+TEST_F (AttributeFiles, LoadingAnObjectHandsItTheTree)
+{
+	TRefHolder<Stored> object (new Stored, false);
+	object->value = 42;
+	ASSERT_TRUE (saveObjectToXmlFile (u"State", "StateRoot", object, false));
+	TRefHolder<Stored> read (new Stored, false);
+	ASSERT_TRUE (loadObjectFromXmlFile (u"State", "StateRoot", read));
+	EXPECT_EQ (read->value, 42);
+	EXPECT_FALSE (loadObjectFromXmlFile (u"State", "OtherRoot", read));
+}
+
+TEST_F (AttributeFiles, AFullDiskLeavesThePreviousFileIntact)
+{
+	ASSERT_TRUE (save (u"Cache", "first"));
+	std::string before = readFile ("data/Cache.xml");
+	for (long long bytes : {0LL, 10LL, static_cast<long long> (before.size ()) - 1})
+	{
+		winposix::testing::failFileWritesAfter (bytes);
+		EXPECT_FALSE (save (u"Cache", "second")) << bytes;
+		winposix::testing::failFileWritesAfter (-1);
+		EXPECT_EQ (readFile ("data/Cache.xml"), before) << bytes;
+		EXPECT_FALSE (fileExists ("data/Cache_old.xml")) << bytes;
+	}
+	// Nothing is left behind when there was no previous file.
+	winposix::testing::failFileWritesAfter (10);
+	EXPECT_FALSE (save (u"Fresh", "x"));
+	winposix::testing::failFileWritesAfter (-1);
+	EXPECT_FALSE (fileExists ("data/Fresh.xml"));
+}
+
+TEST_F (AttributeFiles, AFailingStoreLeavesThePreviousFileIntact)
+{
+	TRefHolder<Stored> object (new Stored, false);
+	object->value = 1;
+	ASSERT_TRUE (saveObjectToXmlFile (u"State", "StateRoot", object, false));
+	std::string before = readFile ("data/State.xml");
+	object->refuse = true;
+	EXPECT_FALSE (saveObjectToXmlFile (u"State", "StateRoot", object, false));
+	EXPECT_EQ (readFile ("data/State.xml"), before);
+	EXPECT_FALSE (fileExists ("data/State_old.xml"));
+}
+
+TEST_F (AttributeFiles, WhenTheOldFileCannotBeMovedAsideTheSaveStops)
+{
+	writeFile ("data/Cache.xml", "precious");
+	// A folder in the safety copy's place can be neither deleted nor replaced.
+	std::filesystem::create_directories (host ("data/Cache_old.xml/inside"));
+	EXPECT_FALSE (save (u"Cache", "new"));
+	EXPECT_EQ (readFile ("data/Cache.xml"), "precious");
+	EXPECT_TRUE (std::filesystem::is_directory (host ("data/Cache_old.xml/inside")));
+
+	// Another program holds the file open and does not share its deletion.
+	std::filesystem::remove_all (host ("data/Cache_old.xml"));
+	HANDLE holder = CreateFileW (reinterpret_cast<LPCWSTR> ((win ("data") + u"\\Cache.xml").c_str ()), GENERIC_READ,
+	                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+	ASSERT_NE (holder, INVALID_HANDLE_VALUE);
+	EXPECT_FALSE (save (u"Cache", "new"));
+	CloseHandle (holder);
+	EXPECT_EQ (readFile ("data/Cache.xml"), "precious");
+	EXPECT_FALSE (fileExists ("data/Cache_old.xml"));
+}
+
+TEST_F (AttributeFiles, WhenTheNewFileCannotBeMadeTheOldOneComesBack)
+{
+	writeFile ("data/Cache.xml", "precious");
+	winposix::testing::failFileCreation (ERROR_ACCESS_DENIED);
+	FNPath safetyCopy;
+	EXPECT_EQ (openAttributeFileForWriting (u"Cache", false, safetyCopy), nullptr);
+	EXPECT_FALSE (save (u"Cache", "new"));
+	winposix::testing::failFileCreation (0);
+	EXPECT_EQ (readFile ("data/Cache.xml"), "precious");
+	EXPECT_FALSE (fileExists ("data/Cache_old.xml"));
+}
+
+TEST_F (AttributeFiles, TheStepsNameTheSafetyCopyOnlyWhileOneExists)
+{
+	FNPath safetyCopy;
+	FStream* stream = openAttributeFileForWriting (u"Cache", false, safetyCopy);
+	ASSERT_NE (stream, nullptr);
+	EXPECT_TRUE (safetyCopy.getName ().isEmpty ());
+	EXPECT_TRUE (closeWrittenFile (stream));
+	EXPECT_FALSE (finishAttributeFileWrite (u"Cache", false, safetyCopy));
+	EXPECT_FALSE (fileExists ("data/Cache.xml"));
+
+	writeFile ("data/Cache.xml", "old");
+	stream = openAttributeFileForWriting (u"Cache", false, safetyCopy);
+	ASSERT_NE (stream, nullptr);
+	EXPECT_EQ (std::u16string (safetyCopy.getName ().text16 ()), u"Cache_old.xml");
+	EXPECT_EQ (readFile ("data/Cache_old.xml"), "old");
+	EXPECT_EQ (mode ("data/Cache.xml"), 0600);
+	EXPECT_EQ (stream->writeRaw ("new", 3), 3);
+	EXPECT_TRUE (closeWrittenFile (stream));
+	EXPECT_TRUE (finishAttributeFileWrite (u"Cache", true, safetyCopy));
+	EXPECT_EQ (readFile ("data/Cache.xml"), "new");
+	EXPECT_FALSE (fileExists ("data/Cache_old.xml"));
+}
+
+TEST_F (AttributeFiles, ReplacingAsksTheUserFirst)
+{
+	EXPECT_TRUE (save (u"Cache", "first", true));  // nothing to replace: no question
+	EXPECT_TRUE (winposix::testing::messageBoxes ().empty ());
+
+	winposix::testing::answerMessageBoxes ({IDCANCEL});
+	EXPECT_FALSE (save (u"Cache", "second", true));
+	EXPECT_EQ (load (u"Cache"), "first");
+	EXPECT_FALSE (fileExists ("data/Cache_old.xml"));
+	auto boxes = winposix::testing::messageBoxes ();
+	ASSERT_EQ (boxes.size (), 1u);
+	EXPECT_EQ (boxes[0].text, u"Do you want to replace Cache?");
+
+	winposix::testing::answerMessageBoxes ({IDOK});
+	EXPECT_TRUE (save (u"Cache", "third", true));
+	EXPECT_EQ (load (u"Cache"), "third");
+}
+
+TEST_F (AttributeFiles, ABackupIsRestoredOwnerOnlyAndThenGone)
+{
+	ASSERT_TRUE (save (u"Cache", "kept"));
+	ASSERT_TRUE (backupAttributeFile (u"Cache"));
+	EXPECT_EQ (mode ("data/Cache.xml.backup"), 0600);
+	EXPECT_EQ (readFile ("data/Cache.xml.backup"), readFile ("data/Cache.xml"));
+	EXPECT_FALSE (backupAttributeFile (u"Cache"));  // an existing backup is not overwritten
+
+	ASSERT_TRUE (save (u"Cache", "changed"));
+	chmod (host ("data/Cache.xml").c_str (), 0644);
+	ASSERT_TRUE (restoreAttributeFileBackup (u"Cache"));
+	EXPECT_EQ (load (u"Cache"), "kept");
+	EXPECT_EQ (mode ("data/Cache.xml"), 0600);
+	EXPECT_FALSE (fileExists ("data/Cache.xml.backup"));
+	EXPECT_FALSE (restoreAttributeFileBackup (u"Cache"));  // no backup any more
+}
+
+TEST_F (AttributeFiles, RestoringWithoutTheFileKeepsTheBackup)
+{
+	writeFile ("data/Cache.xml.backup", "backup");
+	EXPECT_FALSE (restoreAttributeFileBackup (u"Cache"));
+	EXPECT_EQ (readFile ("data/Cache.xml.backup"), "backup");
+}
+
+TEST_F (AttributeFiles, DeleteAndRenameWorkOnTheDataFolder)
+{
+	ASSERT_TRUE (save (u"Cache", "x"));
+	ASSERT_TRUE (renameAttributeFile (u"Cache", u"Other.xml"));
+	EXPECT_FALSE (attributeFileExists (u"Cache"));
+	EXPECT_TRUE (attributeFileExists (u"Other"));
+	EXPECT_TRUE (deleteAttributeFile (u"Other"));
+	EXPECT_FALSE (fileExists ("data/Other.xml"));
+	EXPECT_FALSE (deleteAttributeFile (u"Other"));
+}
+
+// The safe replacing of a file of another caller, with a safety copy name of its choice.
+struct Document
+{
+	std::string text;
+	bool fail = false;
+};
+
+bool writeDocument (FStream* stream, void* data)
+{
+	auto* document = static_cast<Document*> (data);
+	int64 size = static_cast<int64> (document->text.size ());
+	return stream->writeRaw (document->text.data (), size) == size && !document->fail;
+}
+
+TEST_F (AttributeFiles, AnyFileCanBeReplacedSafely)
+{
+	writeFile ("data/Pool.pxml", "old");
+	chmod (host ("data/Pool.pxml").c_str (), 0644);
+	FNPath path ((win ("data") + u"\\Pool.pxml").c_str (), FPath::kFile);
+	FNPath safetyCopy ((win ("data") + u"\\Pool.pxml.old").c_str (), FPath::kFile);
+
+	Document failing {"half", true};
+	EXPECT_FALSE (writeFileSafely (path, safetyCopy, false, &writeDocument, &failing));
+	EXPECT_EQ (readFile ("data/Pool.pxml"), "old");
+	EXPECT_FALSE (fileExists ("data/Pool.pxml.old"));
+
+	winposix::testing::failFileWritesAfter (2);
+	Document full {"new content"};
+	EXPECT_FALSE (writeFileSafely (path, safetyCopy, false, &writeDocument, &full));
+	winposix::testing::failFileWritesAfter (-1);
+	EXPECT_EQ (readFile ("data/Pool.pxml"), "old");
+
+	EXPECT_TRUE (writeFileSafely (path, safetyCopy, false, &writeDocument, &full));
+	EXPECT_EQ (readFile ("data/Pool.pxml"), "new content");
+	EXPECT_FALSE (fileExists ("data/Pool.pxml.old"));
+	EXPECT_NE (mode ("data/Pool.pxml"), 0600);  // made by the native file system
+	// The path objects keep their names.
+	EXPECT_EQ (std::u16string (path.getName ().text16 ()), u"Pool.pxml");
+	EXPECT_EQ (std::u16string (safetyCopy.getName ().text16 ()), u"Pool.pxml.old");
+
+	EXPECT_TRUE (writeFileSafely (path, safetyCopy, true, &writeDocument, &full));
+	EXPECT_EQ (mode ("data/Pool.pxml"), 0600);
+}
+
+} // namespace

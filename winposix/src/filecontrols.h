@@ -1,0 +1,20 @@
+#pragma once
+// The faults tests make the file calls meet, and the permissions that a
+// security descriptor gives a new file.
+
+#include "windows.h"
+
+#include <sys/types.h>
+
+namespace winposix {
+
+// How many bytes of a write of size bytes reach the file now (all of them
+// unless a test set a limit); error receives what the rest fails with.
+DWORD allowedWriteBytes (DWORD size, DWORD& error);
+// The error that creating a file that does not exist yet fails with, or 0.
+DWORD fileCreationError ();
+// The permission bits a new file takes from the attributes; fallback when they
+// carry no descriptor with an access list.
+mode_t modeFromSecurity (LPSECURITY_ATTRIBUTES security, mode_t fallback);
+
+} // namespace winposix
