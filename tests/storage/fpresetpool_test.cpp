@@ -11,6 +11,8 @@
 #include "storage/fpresetpool.h"
 #include "tempfolder.h"
 
+#include <winposix/testing.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -52,6 +54,7 @@ struct PresetFolders: TempFolder
 	}
 	void TearDown () override
 	{
+		winposix::testing::failFileWritesAfter (-1);
 		pool = nullptr;
 		getApplicationDataFolder () = FNPath (FPath::kFolder);
 		getApplicationFolder () = FNPath (FPath::kFolder);
@@ -271,6 +274,23 @@ TEST_F (PresetFolders, FailedWriteKeepsThePreviousFiles)
 	EXPECT_EQ (readFile ("data/Presets/RAMPresets.xml"), ram);
 	EXPECT_EQ (readFile ("data/Presets/Own.pxml"), own);
 	EXPECT_EQ (filesIn ("data/Presets"), std::set<std::string> ({"RAMPresets.xml", "Own.pxml"}));
+
+	// A full disk cuts the new files short.
+	pool->getPresetList (String ("Plain"), 0, nullptr)->removePreset (1);
+	pool->getPresetList (String ("Own"), 1, nullptr)->removePreset (1);
+	pool->getPresetList (String ("Own"), 1, nullptr)->addPreset (new CmString ("o2"), String ("O2"), true, -1);
+	for (long long bytes : {0LL, 20LL, static_cast<long long> (ram.size ()) + 20})
+	{
+		SCOPED_TRACE (bytes);
+		winposix::testing::failFileWritesAfter (bytes);
+		EXPECT_FALSE (pool->saveToFolder (&presets));
+		winposix::testing::failFileWritesAfter (-1);
+		EXPECT_EQ (readFile ("data/Presets/RAMPresets.xml"), ram);
+		EXPECT_EQ (readFile ("data/Presets/Own.pxml"), own);
+		EXPECT_EQ (filesIn ("data/Presets"), std::set<std::string> ({"RAMPresets.xml", "Own.pxml"}));
+	}
+	EXPECT_TRUE (pool->saveToFolder (&presets));
+	EXPECT_NE (readFile ("data/Presets/Own.pxml"), own);
 
 	// A first write that fails leaves no file at all.
 	TRefHolder<FPresetPool> fresh (new FPresetPool, false);

@@ -3,7 +3,7 @@
 #include "base/fattributes.h"
 #include "base/fattrxml.h"
 #include "base/fclassregistry.h"
-#include "base/ffilestream.h"
+#include "storage/fattrfile.h"
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
 #include "storage/fpresetpool.h"
@@ -256,9 +256,7 @@ int32 FFilePresetList::addPreset (CmObject* object, const String& presetName, bo
 		FAttrXmlContext context (stream, true);
 		written = writeAttributesXml (context, rootName.text8 (), tree);
 	}
-	if (stream->isKindOf (FFileStream::classID (), true) && static_cast<FFileStream*> (stream)->hasError ())
-		written = false;
-	nativeFileSystem->closeStream (stream);
+	written = closeWrittenFile (stream) && written;
 	if (!written)
 	{
 		// A partial file would show as a broken preset.

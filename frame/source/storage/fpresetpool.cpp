@@ -3,16 +3,15 @@
 #include "base/fattributes.h"
 #include "base/fattrxml.h"
 #include "base/fclassregistry.h"
-#include "base/ffilestream.h"
 #include "base/fsingleton.h"
 #include "collect/cmarchive.h"
+#include "storage/fattrfile.h"
 #include "storage/fdefaultpool.h"
 #include "storage/ffilepresetlist.h"
 #include "storage/ffiletype.h"
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
 #include "storage/fpreset.h"
-#include "storage/fpresetfile.h"
 
 #include <new>
 #include <vector>
@@ -97,6 +96,31 @@ bool validFileName (const String& id, String& name)
 	if (name.isEmpty () || name == ConstString (u".") || name == ConstString (u".."))
 		return false;
 	return true;
+}
+
+// One root object in a root-objects document.
+struct RootObjectDocument
+{
+	const char8* rootObjectName;
+	CmObject* object;
+};
+
+bool writeRootObjectDocument (FStream* stream, void* data)
+{
+	auto* document = static_cast<RootObjectDocument*> (data);
+	FAttrXmlContext context (stream, true);
+	return context.addRoot (document->rootObjectName, document->object) && writeRootObjectsXml (context, kDocumentRoot);
+}
+
+// Writes folder\fileName so that the previous file, kept as folder\safetyName
+// meanwhile, is replaced only by a complete new one.
+bool writePoolFile (FNPath& folder, const char16* fileName, const char16* safetyName, const char8* rootObjectName,
+                    CmObject* object)
+{
+	FNPath path (fileName, folder, FPath::kFile);
+	FNPath safetyCopy (safetyName, folder, FPath::kFile);
+	RootObjectDocument document {rootObjectName, object};
+	return writeFileSafely (path, safetyCopy, true, &writeRootObjectDocument, &document);
 }
 
 } // namespace
@@ -405,7 +429,7 @@ bool FPresetPool::saveToFolder (FNPath* folder)
 	if (lists.isEmpty ())
 		return true;
 
-	bool saved = writeRootObjectFile (*folder, kPoolFileName, kPoolSafetyCopyName, kDocumentRoot, kPoolRoot, this);
+	bool saved = writePoolFile (*folder, kPoolFileName, kPoolSafetyCopyName, kPoolRoot, this);
 	for (int32 i = 0; i < lists.getCount (); i++)
 	{
 		auto* list = static_cast<FPresetList*> (lists.at (i));
@@ -420,7 +444,7 @@ bool FPresetPool::saveToFolder (FNPath* folder)
 		String fileName (name), safetyName (name);
 		fileName.append (kOwnListExtension);
 		safetyName.append (kOwnListSafetySuffix);
-		if (!writeRootObjectFile (*folder, fileName.text16 (), safetyName.text16 (), kDocumentRoot, kListRoot, list))
+		if (!writePoolFile (*folder, fileName.text16 (), safetyName.text16 (), kListRoot, list))
 			saved = false;
 	}
 	return saved;
