@@ -37,46 +37,32 @@ FStream* openForReading (FNPath& path)
 	return own ? nativeFileSystem->openStream (own, kOpenRead | kOpenShareRead, nullptr) : nullptr;
 }
 
-// A new file that only its owner may open, as a stream of the native file
-// system (closed with its closeStream). disposition is CREATE_NEW, or
-// CREATE_ALWAYS where an existing file may be emptied (it then keeps its own
-// permissions). The native file system makes files without a descriptor, so
-// these are made here.
-FFileStream* createOwnerOnlyFile (FNPath& path, DWORD disposition)
+// A new file, which must not exist yet, that only its owner may open: a
+// stream of the native file system (closed with its closeStream). Made here
+// because the native file system makes files without a descriptor; a file
+// that exists keeps its own permissions, so it is never reused.
+FFileStream* createOwnerOnlyFile (FNPath& path)
 {
 	if (!nativeFileSystem->createFolder (&path))
 		return nullptr;
 	char16 text[FNPath::kMaxPath];
 	path.getNativePath (text);
-	if (!text[0])
+	TRefHolder<FNPath> own (ownCopy (path), false);
+	TRefHolder<FFileStream> stream (new (std::nothrow) FFileStream (kOpenWrite), false);
+	if (!text[0] || !own || !stream)
 		return nullptr;
 	PSECURITY_DESCRIPTOR descriptor = nullptr;
 	if (!ConvertStringSecurityDescriptorToSecurityDescriptorW (kOwnerOnlyAccess, SDDL_REVISION_1, &descriptor, nullptr))
 		return nullptr;
 	SECURITY_ATTRIBUTES security {sizeof (SECURITY_ATTRIBUTES), descriptor, FALSE};
-	HANDLE handle = CreateFileW (text, GENERIC_WRITE, 0, &security, disposition, 0, nullptr);
+	HANDLE handle = CreateFileW (text, GENERIC_WRITE, 0, &security, CREATE_NEW, 0, nullptr);
 	LocalFree (descriptor);
 	if (handle == INVALID_HANDLE_VALUE)
 		return nullptr;
-	auto* stream = new (std::nothrow) FFileStream (kOpenWrite);
-	if (!stream)
-	{
-		CloseHandle (handle);
-		DeleteFileW (text);
-		return nullptr;
-	}
-	TRefHolder<FNPath> own (ownCopy (path), false);
-	if (!own)
-	{
-		stream->release ();
-		CloseHandle (handle);
-		DeleteFileW (text);
-		return nullptr;
-	}
 	stream->setPath (own);
 	stream->setFileType (path.getFileType ());
 	stream->setHandle (handle);
-	return stream;
+	return stream.detach ();
 }
 
 bool hasStreamError (FStream* stream)
@@ -91,7 +77,7 @@ bool copyToOwnerOnlyFile (FNPath& source, FNPath& destination)
 	FStream* in = openForReading (source);
 	if (!in)
 		return false;
-	FStream* out = createOwnerOnlyFile (destination, CREATE_NEW);
+	FStream* out = createOwnerOnlyFile (destination);
 	if (!out)
 	{
 		nativeFileSystem->closeStream (in);
@@ -227,7 +213,7 @@ FStream* openFileForSafeWriting (FNPath& path, FNPath& safetyCopy, bool ownerOnl
 	}
 	FStream* stream = nullptr;
 	if (ownerOnly)
-		stream = createOwnerOnlyFile (path, CREATE_NEW);
+		stream = createOwnerOnlyFile (path);
 	else if (TRefHolder<FNPath> own {ownCopy (path), false})
 		stream = nativeFileSystem->createFile (own, kOpenWrite, nullptr);
 	if (!stream && movedAside && moveFile (safetyCopy, path))
