@@ -16,7 +16,9 @@
 
 #include <fstream>
 #include <iterator>
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -263,6 +265,10 @@ TEST_F (ApplicationTest, MenuQuitCountsOnlyTheExactTag)
 	select.setInt64 ("Tag", 7 + (int64 (1) << 32));
 	EXPECT_EQ (application->handleMessage (&select), 0);
 	EXPECT_EQ (vetoing->asked, 0);
+	select.setInt64 ("Tag", 16);
+	EXPECT_EQ (application->handleMessage (&select), 1);
+	ASSERT_EQ (testing_::messageBoxes ().size (), 1u);
+	EXPECT_EQ (testing_::messageBoxes ()[0].text, u"Vetoing") << "About shows the application name";
 	select.setInt64 ("Tag", 7);
 	vetoing->agree = true;
 	EXPECT_EQ (application->handleMessage (&select), 1);
@@ -280,6 +286,61 @@ TEST_F (ApplicationTest, DeactivationClearsTheModifiersAndTellsTheApplication)
 	gController->setActive (false);
 	gController->setActive (true);
 	EXPECT_EQ (vetoing->activations, (std::vector<bool> {false, true})) << "only changes are told";
+}
+
+TEST_F (ApplicationTest, CompletionWaitsForTheSkinLoaderThread)
+{
+	struct Case
+	{
+		int32 outcome;
+		bool quits;
+	} cases[] = {{0, false}, {-1, true}};
+	for (const Case& c : cases)
+	{
+		application = new UApplication (1, "Skinned");
+		UWindow splash (UWindow::kModal);
+		splash.show ();
+		application->setStartupWindow (&splash);
+		application->setSkinLoadState (1);
+		std::thread loader ([&] {
+			std::this_thread::sleep_for (std::chrono::milliseconds (30));
+			application->setSkinLoadState (c.outcome);
+		});
+		application->startupComplete ();
+		loader.join ();
+		EXPECT_EQ (gController->isQuitting (), c.quits) << c.outcome;
+		EXPECT_EQ (application->getStartupWindow (), nullptr);
+		EXPECT_FALSE (splash.isVisible ()) << "the start-up window was closed";
+		endApplication ();
+	}
+}
+
+namespace {
+
+// Shows a splash window during start-up.
+class SplashApplication: public StagedApplication
+{
+public:
+	SplashApplication () : StagedApplication (true) {}
+	void initialize () override
+	{
+		StagedApplication::initialize ();
+		setStartupWindow (&splash);
+		gController->setModifiers (UKeyCode::kShift);
+	}
+	UWindow splash {UWindow::kModal};
+};
+
+} // namespace
+
+TEST_F (ApplicationTest, HeldModifierEndsTheSplashWaitAtOnce)
+{
+	UApplication::setStartupWaitLimit (60000);
+	application = new SplashApplication;
+	application->run ();
+	UApplication::setStartupWaitLimit (8000);
+	EXPECT_EQ (journal, (std::vector<std::string> {"initialize", "startupComplete", "canQuit"}));
+	EXPECT_EQ (application->getStartupWindow (), nullptr);
 }
 
 TEST_F (ApplicationTest, NamedValuesKeepTheirFirstValue)

@@ -331,8 +331,7 @@ bool UController::onIdle (bool pace)
 		inIdle = false;
 	}
 
-	if (releaseList.getCount () > 0)
-		drainReleaseList ();
+	drainReleaseList ();
 	deliverPending ();
 
 	if (busyWindow)
