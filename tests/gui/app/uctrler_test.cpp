@@ -446,3 +446,16 @@ TEST_F (FolderTest, WithoutAppDataTheProgramFolderKeepsTheSettings)
 	application = new UApplication (1, "Zelmorith Trackloft");
 	EXPECT_EQ (fullText (UController::getUserSettingsFolder ()), fullText (UController::getApplicationFolder ()));
 }
+
+TEST (ControllerNames, UserAndComputerNamesComeFromThePlatform)
+{
+	testing_::setComputerName (u"STUDIO-PC");
+	String name;
+	EXPECT_TRUE (UController::getComputerName (name));
+	EXPECT_EQ (std::u16string (name.text16 ()), u"STUDIO-PC");
+	testing_::setComputerName (u"");
+	EXPECT_FALSE (UController::getComputerName (name)) << "no name: false";
+	testing_::setComputerName (nullptr);
+	EXPECT_TRUE (UController::getUserName (name));
+	EXPECT_FALSE (name.isEmpty ());
+}
