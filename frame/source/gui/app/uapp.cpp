@@ -232,7 +232,15 @@ UApplication::UApplication (int32 mode, const char8* name)
 UApplication::~UApplication ()
 {
 	OneTimeProcedure::runExit ();
-	// The messenger object itself lives on; only the pointer goes.
+	// Messages still queued for the application or the controller must not
+	// reach them once they are gone; the messenger object itself lives on, only
+	// the pointer goes.
+	if (gMessenger)
+	{
+		gMessenger->removePosted (this);
+		if (gController)
+			gMessenger->removePosted (static_cast<CmObject*> (gController));
+	}
 	gMessenger = nullptr;
 	delete gController;
 	gController = nullptr;

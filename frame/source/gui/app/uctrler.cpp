@@ -161,6 +161,9 @@ UController::UController (int32 mode)
 
 UController::~UController ()
 {
+	// A "Quit" or notification still queued must not reach a controller that is gone.
+	if (gMessenger)
+		gMessenger->removePosted (static_cast<CmObject*> (this));
 	OneTimeProcedure::runExit ();
 	if (menuBar)
 	{
