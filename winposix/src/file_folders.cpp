@@ -271,6 +271,11 @@ DWORD GetTempPathW (DWORD size, LPWSTR buffer)
 	return copyOut (path, size, buffer);
 }
 
+UINT GetSystemDirectoryW (LPWSTR buffer, UINT size)
+{
+	return copyOut (windowsPath ("/usr/lib"), size, buffer);
+}
+
 BOOL GetDiskFreeSpaceW (LPCWSTR root, LPDWORD sectorsPerCluster, LPDWORD bytesPerSector, LPDWORD freeClusters,
                         LPDWORD totalClusters)
 {

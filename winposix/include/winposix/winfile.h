@@ -167,6 +167,9 @@ WINPOSIX_API DWORD GetCurrentDirectoryW (DWORD size, LPWSTR buffer);
 WINPOSIX_API BOOL SetCurrentDirectoryW (LPCWSTR name);
 // $TMPDIR or /tmp, with a trailing backslash.
 WINPOSIX_API DWORD GetTempPathW (DWORD size, LPWSTR buffer);
+// The folder of the system's shared libraries, /usr/lib, without a trailing
+// backslash; the length written, or the size needed when the buffer is short.
+WINPOSIX_API UINT GetSystemDirectoryW (LPWSTR buffer, UINT size);
 
 // Any folder of the volume may be given, not only its root; null asks for the
 // current folder's volume.

@@ -1,10 +1,166 @@
-// The application object's process-wide texts.
+// The application object: start-up, the standard menu commands, named values,
+// the warnings log and the framework's shutdown.
 
 #include "gui/app/uapp.h"
+
+#include "gui/app/uctrler.h"
+#include "gui/app/uwindow.h"
+#include "gui/dialogs/ualertcontroller.h"
+#include "gui/dialogs/umenubar.h"
+#include "gui/utranslator.h"
+
+#include "base/fmessage.h"
+#include "base/fmessenger.h"
+#include "base/fonetime.h"
+#include "base/fstream.h"
+#include "base/ftaggedvalue.h"
+#include "base/fthread.h"
+#include "base/fupdatehandler.h"
+#include "base/thashtable.h"
+#include "collect/cmstring.h"
+#include "collect/cmtime.h"
+#include "storage/ffiletype.h"
+#include "storage/fnfilesystem.h"
+#include "storage/fnpath.h"
+
+#include <windows.h>
+
+#include <ctime>
+#include <string>
 
 String UApplication::applicationName (u"Uninitialized");
 String UApplication::applicationVersion (u"Uninitialized");
 String UApplication::applicationBuild;
+String UApplication::settingsFolderName;
+bool UApplication::translationSelected = true;
+
+UApplication* gApplication = nullptr;
+
+namespace {
+
+// The text object of a message attribute or a list entry; null for anything else.
+CmString* asText (CmObject* object)
+{
+	return object && object->isKindOf (CmString::classID ()) ? static_cast<CmString*> (object) : nullptr;
+}
+
+int32 startupWaitLimit = 8000;
+int32 appIntValue = -1;
+uint32 lastTimeStamp = 0;
+
+FTranslatedString applicationText ("Application");
+FTranslatedString okText ("OK");
+FTranslatedString exportWarningsText ("Export Warnings");
+FTranslatedString ignoredDataText (
+    "The project file contains '%s' data which is not supported by this program version. The data is ignored.");
+FTranslatedString discardedDataText ("The project file contains '%s' data which is not supported by this program "
+                                     "version. The data is being discarded.");
+
+// The thread that made the application. Never started: it borrows the
+// calling thread's pseudo handle, which is cleared, not closed, at the end.
+class GuiThread: public FThread
+{
+public:
+	GuiThread () : FThread ("GUI")
+	{
+		handle = GetCurrentThread ();
+		threadId = GetCurrentThreadId ();
+		priority = kDefaultPriority;
+	}
+	~GuiThread () override { handle = nullptr; }
+};
+
+// --- Named values: a table by name with a default entry for missing names.
+
+struct NamedValue
+{
+	std::string name;
+	TaggedValue value;
+	bool operator== (const NamedValue& other) const { return name == other.name; }
+};
+
+int32 hashName (const NamedValue& entry, int32 bucketCount)
+{
+	uint32 h = 0;
+	for (unsigned char c : entry.name)
+		h = h * 31 + c;
+	return static_cast<int32> (h % static_cast<uint32> (bucketCount));
+}
+
+THashTable<NamedValue>& namedValues ()
+{
+	static THashTable<NamedValue> table (&hashName, 40);
+	return table;
+}
+
+const NamedValue& defaultNamedValue ()
+{
+	static const NamedValue entry {"undefined", TaggedValue ("undefined")};
+	return entry;
+}
+
+// The entry of the name, or the default entry.
+const NamedValue& lookupNamedValue (const char8* name)
+{
+	if (!name)
+		return defaultNamedValue ();
+	NamedValue key {name, TaggedValue ()};
+	THashTable<NamedValue>& table = namedValues ();
+	if (!table.contains (key))
+		return defaultNamedValue ();
+	return table.find (key);
+}
+
+bool isUndefinedText (const TaggedValue& value)
+{
+	const char8* text = value.asText8 ();
+	return (value.typeFlags () & 4) && text && std::string (text) == "undefined";
+}
+
+// --- The keys of warnings reported once.
+
+int32 hashKey (const std::string& key, int32 bucketCount)
+{
+	uint32 h = 0;
+	for (unsigned char c : key)
+		h = (h << 6) + c;
+	return static_cast<int32> (h % static_cast<uint32> (bucketCount));
+}
+
+THashTable<std::string>& reportedKeys ()
+{
+	static THashTable<std::string> keys (&hashKey, 10);
+	return keys;
+}
+
+// "%s" of the message becomes the text.
+void replacePlaceholder (String& message, const char16* text)
+{
+	std::u16string result = message.text16 ();
+	size_t at = result.find (u"%s");
+	if (at != std::u16string::npos)
+		result.replace (at, 2, text);
+	message.assign (result.c_str ());
+}
+
+bool writeText (FStream& stream, const char16* text)
+{
+	int32 length = 0;
+	while (text[length])
+		length++;
+	int32 bytes = length * static_cast<int32> (sizeof (char16));
+	int32 written = 0;
+	return bytes == 0 || (stream.write (text, bytes, &written) == kResultOk && written == bytes);
+}
+
+bool writeLine (FStream& stream, const char16* text)
+{
+	return writeText (stream, text) && writeText (stream, u"\r\n");
+}
+
+} // namespace
+
+// ---- Process-wide values ----------------------------------------------------------------------------------------
 
 void UApplication::setVersion (const char16* version, const char16* build)
 {
@@ -17,21 +173,407 @@ void UApplication::setApplicationName (const char16* name)
 	applicationName.assign (name ? name : u"");
 }
 
-UApplication* gApplication = nullptr;
-
-UApplication::UApplication (int32 mode)
-: startupMode (mode)
+void UApplication::getSettingsFolderName (String& name)
 {
+	name.assign (settingsFolderName.isEmpty () ? applicationName.text16 () : settingsFolderName.text16 ());
+}
+
+void UApplication::setStartupWaitLimit (int32 milliseconds)
+{
+	startupWaitLimit = milliseconds;
+}
+
+uint32 UApplication::uniqueTimeStamp ()
+{
+	uint32 stamp = static_cast<uint32> (time (nullptr)) * 1000u + GetTickCount () % 1000u;
+	if (stamp <= lastTimeStamp)
+		stamp = lastTimeStamp + 1;
+	lastTimeStamp = stamp;
+	return stamp;
+}
+
+void UApplication::setAppIntValue (int32 value)
+{
+	appIntValue = value;
+}
+
+int32 UApplication::getAppIntValue ()
+{
+	return appIntValue;
+}
+
+// ---- Construction and destruction -------------------------------------------------------------------------------
+
+UApplication::UApplication (int32 mode, const char8* name)
+: mode (mode)
+, quitRequested (false)
+, collectWarnings (false)
+, skinLoadState (-2)
+, auxPath (new FNPath (FPath::kFile))
+, fileMenu (nullptr)
+, editMenu (nullptr)
+, startupWindow (nullptr)
+, guiThread (nullptr)
+{
+	warnings.ownership = 1;
+	UpdateHandler::instance (true);
+	guiThread = new GuiThread;
+	if (name)
+		applicationName.assign (name);
+	else
+		applicationName.assign (applicationText.get ());
+	applicationName.makeWide ();
 	gApplication = this;
+	new UController (mode);
+	if (gController && gController->isQuitting ())
+		quitRequested = true;
 }
 
 UApplication::~UApplication ()
 {
+	OneTimeProcedure::runExit ();
+	// Messages still queued for the application or the controller must not
+	// reach them once they are gone; the messenger object itself lives on, only
+	// the pointer goes.
+	if (gMessenger)
+	{
+		gMessenger->removePosted (this);
+		if (gController)
+			gMessenger->removePosted (static_cast<CmObject*> (gController));
+	}
+	gMessenger = nullptr;
+	delete gController;
+	gController = nullptr;
+	OneTimeProcedure::discardAll ();
+	delete guiThread;
+	guiThread = nullptr;
 	if (gApplication == this)
 		gApplication = nullptr;
+	warnings.removeAll ();
+	auxPath->release ();
+}
+
+CmObject* UApplication::clone ()
+{
+	return nullptr;
+}
+
+void UApplication::setAuxPath (const FNPath& path)
+{
+	*auxPath = path;
+}
+
+// ---- Run ---------------------------------------------------------------------------------------------------------
+
+void UApplication::run ()
+{
+	if (!gController || gController->isQuitting ())
+	{
+		quitRequested = true;
+		return;
+	}
+
+	if (createSchemes ())
+	{
+		// The schemes are set up here once the drawing model has them.
+	}
+
+	FNPath babelfish (u"BABELFISH", FNPath::kApplicationFolder, FPath::kFile, nullptr, false);
+	if (FTranslationTable* table = FTranslationTable::instance ())
+	{
+		if (nativeFileSystem && nativeFileSystem->exists (&babelfish))
+			table->loadLanguage ("us");
+		else if (translationSelected)
+			table->loadTranslations (false);
+		// Deferred: the program loads its language once it has chosen it.
+	}
+
+	uint32 start = GetTickCount ();
+	initialize ();
+	if (quitRequested)
+		return;
+
+	showAbout (true);
+	initFramework ();
+	if (quitRequested)
+	{
+		closeStartupWindow ();
+		OneTimeProcedure::discardAll ();
+		return;
+	}
+
+	if (!OneTimeProcedure::runStartup (99))
+	{
+		// Cut short silently: the program ends.
+		closeStartupWindow ();
+		OneTimeProcedure::discardAll ();
+		quitRequested = true;
+		return;
+	}
+
+	if (UMenuBar* bar = createMenuBar ())
+		gController->setMenuBar (bar);
+
+	// The splash stays until a button or modifier is held or the limit passed.
+	while (startupWindow)
+	{
+		if (gController->getPhysicalMouseButtons () != 0 || gController->getModifiers () != 0 ||
+		    static_cast<int32> (GetTickCount () - start) > startupWaitLimit)
+			break;
+		FThread::sleep (20);
+	}
+
+	if (gController->isQuitting ())
+		return;
+	startupComplete ();
+	gController->run (this);
+}
+
+bool UApplication::initFramework ()
+{
+	return OneTimeProcedure::runStartup (0);
+}
+
+void UApplication::startupComplete ()
+{
+	OneTimeProcedure::runStartup (100);
+
+	String folder;
+	UController::getApplicationFolder ().getFullPath (folder);
+	if (!folder.isEmpty ())
+		SetCurrentDirectoryW (folder.text16 ());
+
+	if (skinLoadState.load () != -2)
+	{
+		while (skinLoadState.load () == 1)
+			FThread::sleep (100);
+		if (skinLoadState.load () == -1 && gController)
+			gController->quit (nullptr);
+	}
+	closeStartupWindow ();
+}
+
+UMenuBar* UApplication::createMenuBar ()
+{
+	// The standard File and Edit menus come with the menu classes.
+	return nullptr;
+}
+
+UMenuItem* UApplication::getMenuItem (int32 /*command*/)
+{
+	// Nothing without the standard menus.
+	return nullptr;
+}
+
+bool UApplication::createSchemes ()
+{
+	// The drawing model's schemes are not part of this build yet.
+	return false;
+}
+
+void UApplication::showAbout (bool atStartup)
+{
+	if (!atStartup)
+		UAlertController::showAlert (getApplicationName ().text16 (), 0, nullptr, nullptr, nullptr, nullptr);
+}
+
+void UApplication::closeStartupWindow ()
+{
+	if (startupWindow)
+		startupWindow->close ();
+	startupWindow = nullptr;
+}
+
+void UApplication::setStartupInfo (const char16* /*text*/)
+{
+	// Only a splash about box shows start-up information; none exists yet.
 }
 
 bool UApplication::openDocument (FNPath* /*path*/, int32 /*flags*/)
 {
 	return false;
+}
+
+bool UApplication::openDocuments (const CmContainer& paths)
+{
+	bool opened = false;
+	for (int32 i = 0; i < paths.getCount (); i++)
+	{
+		CmObject* entry = paths.at (i);
+		if (entry && entry->isKindOf (FNPath::classID ()) && openDocument (static_cast<FNPath*> (entry), 0))
+			opened = true;
+	}
+	return opened;
+}
+
+bool UApplication::handleKeyCommand (const UKeyCode& key)
+{
+	UMenuBar* bar = gController ? gController->getMenuBar () : nullptr;
+	return bar && bar->findShortcut (key);
+}
+
+int32 UApplication::handleMessage (FMessage* message)
+{
+	if (!message)
+		return 0;
+	bool select = message->isMessage ("MenuSelect");
+	if (!select && !message->isMessage ("MenuCanSelect"))
+		return 0;
+	int64 tag = message->getInt64 ("Tag");
+	if (tag != 7 && tag != 16)
+		return 0;
+	if (select)
+	{
+		if (tag == 7)
+		{
+			if (gController)
+				gController->quit (nullptr);
+		}
+		else
+			showAbout (false);
+	}
+	return 1;
+}
+
+// ---- Named values ------------------------------------------------------------------------------------------------
+
+int32 UApplication::isNamedValueSet (const char8* name)
+{
+	const TaggedValue& value = lookupNamedValue (name).value;
+	bool number = (value.typeFlags () & (1 | 2)) != 0;
+	return number && value.asNumber () != 0.0 ? kResultOk : kResultFalse;
+}
+
+int32 UApplication::getNamedValue (const char8* name, TaggedValue& value)
+{
+	const NamedValue& entry = lookupNamedValue (name);
+	if (&entry == &defaultNamedValue () || isUndefinedText (entry.value))
+		return kResultFalse;
+	value = entry.value;
+	return kResultOk;
+}
+
+void UApplication::setNamedValues (const NamedFloat* values, int32 count)
+{
+	if (!values)
+		return;
+	THashTable<NamedValue>& table = namedValues ();
+	for (int32 i = 0; i < count; i++)
+	{
+		if (!values[i].name)
+			continue;
+		NamedValue entry {values[i].name, TaggedValue ()};
+		if (table.contains (entry))
+			continue;
+		entry.value.assign (static_cast<double> (values[i].value));
+		table.add (entry);
+	}
+}
+
+// ---- The warnings log --------------------------------------------------------------------------------------------
+
+void UApplication::addWarning (const char16* text)
+{
+	if (collectWarnings && text && *text)
+		warnings.add (new CmString (text));
+}
+
+void UApplication::addWarningOnce (const char8* key, const char16* text)
+{
+	if (!collectWarnings || !key || isWarningReported (key))
+		return;
+	reportedKeys ().add (key);
+	addWarning (text);
+}
+
+void UApplication::addUnsupportedDataWarning (const char8* key, const char16* kindName, bool ignored)
+{
+	if (!collectWarnings || !key || !kindName || isWarningReported (key))
+		return;
+	reportedKeys ().add (key);
+	String message ((ignored ? ignoredDataText : discardedDataText).get ());
+	replacePlaceholder (message, kindName);
+	warnings.add (new CmString (message.text16 ()));
+}
+
+bool UApplication::isWarningReported (const char8* key) const
+{
+	return key && reportedKeys ().contains (key);
+}
+
+void UApplication::clearWarnings ()
+{
+	warnings.removeAll ();
+	reportedKeys ().removeAll ();
+}
+
+bool UApplication::showWarnings (const FNPath* document)
+{
+	if (warnings.getCount () == 0)
+		return false;
+	// The list view of the log comes with the list controls; until then the
+	// warnings are the lines of the message.
+	String message;
+	for (int32 i = 0; i < warnings.getCount (); i++)
+	{
+		if (i > 0)
+			message.append (u"\n");
+		if (CmString* text = asText (warnings.at (i)))
+			message.append (text->text16 ());
+	}
+	int32 chosen =
+	    UAlertController::showAlert (message.text16 (), 0, okText.get (), exportWarningsText.get (), nullptr, nullptr);
+	// "Export Warnings" (the second button) asks for the file through the
+	// native file selector, which the file system does not offer yet; the
+	// file itself is written by writeWarnings.
+	(void)chosen;
+	(void)document;
+	clearWarnings ();
+	return true;
+}
+
+bool UApplication::writeWarnings (FNPath& file, const FNPath* document)
+{
+	if (!nativeFileSystem)
+		return false;
+	FStream* stream = nativeFileSystem->createFile (&file, kOpenWrite, nullptr);
+	if (!stream)
+		return false;
+
+	static const char16 byteOrderMark[] = {0xFEFF, 0};
+	String separator;
+	for (int i = 0; i < 54; i++)
+		separator.append (u"-");
+
+	String date;
+	CmDate today;
+	today.format (date, 0);
+	CmTime now;
+	now.setNow ();
+	String time;
+	now.toString (time, true);
+
+	String title (getApplicationName ());
+	title.append (u" Warnings (");
+	title.append (date.text16 ());
+	title.append (u" ");
+	title.append (time.text16 ());
+	title.append (u")");
+
+	bool ok = writeText (*stream, byteOrderMark) && writeLine (*stream, title.text16 ());
+	if (ok && document)
+	{
+		String path;
+		document->getFullPath (path);
+		String line (u"On loading: ");
+		line.append (path.text16 ());
+		ok = writeLine (*stream, line.text16 ());
+	}
+	ok = ok && writeLine (*stream, separator.text16 ()) && writeLine (*stream, u"");
+	for (int32 i = 0; ok && i < warnings.getCount (); i++)
+		if (CmString* text = asText (warnings.at (i)))
+			ok = writeLine (*stream, text->text16 ());
+	ok = ok && writeLine (*stream, u"") && writeLine (*stream, separator.text16 ());
+	nativeFileSystem->closeStream (stream);
+	return ok;
 }

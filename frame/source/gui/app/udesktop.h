@@ -54,6 +54,21 @@ public:
 	bool isInModalState () const { return modalLevel > 0; }
 	int32 getModalLevel () const { return modalLevel; }
 
+	// The registered views' idle calls come with the desktop's views; the
+	// controller calls it in every idle pass.
+	void onIdle (uint32 /*now*/) {}
+	// The application gained (true) or lost the activation.
+	void activated (bool /*state*/) {}
+	// Asks every window to close; true when none refused. Windows answer no
+	// close request yet, so none refuses.
+	bool closeAllWindows () { return true; }
+	bool isClosingAllWindows () const { return closingAllWindows; }
+
+	void setWaitCursor (bool show) { waitCursorShown = show; }
+	bool isWaitCursorShown () const { return waitCursorShown; }
+	void showMousePointer (bool show) { mousePointerShown = show; }
+	bool isMousePointerShown () const { return mousePointerShown; }
+
 	uint32 getFlags () const { return flags; }
 	void setFlag (uint32 flag, bool state) { flags = state ? (flags | flag) : (flags & ~flag); }
 
@@ -67,6 +82,9 @@ private:
 	UWindow* captureWindow = nullptr;
 	int32 modalLevel = 0;
 	uint32 flags = 0;
+	bool closingAllWindows = false;
+	bool waitCursorShown = false;
+	bool mousePointerShown = true;
 };
 
 // The process-wide desktop; null while there is none.

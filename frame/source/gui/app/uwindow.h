@@ -51,6 +51,9 @@ public:
 	bool isVisible () const;
 	void show ();
 	void hide ();
+	// Closes the window. The close protocol (the controller's veto, the
+	// listeners) comes with the window messages; until then it hides it.
+	virtual void close () { hide (); }
 
 	// The window's integer attributes ("RestoreVisible"); 0 when absent.
 	int64 getIntAttribute (const char8* name) const;

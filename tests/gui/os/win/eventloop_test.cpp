@@ -9,6 +9,7 @@
 #include "gui/app/uwindow.h"
 #include "gui/dialogs/ukeycode.h"
 
+#include "isolatedworld.h"
 #include "winposix/testing.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +24,8 @@ namespace {
 class KeyController: public UController
 {
 public:
+	KeyController () : UController (1) {}
+
 	bool dispatchKeyDown (const UKeyCode& key) override
 	{
 		downs.push_back (key);
@@ -76,7 +79,7 @@ void pump ()
 		DispatchMessageW (&message);
 }
 
-class EventLoopTest: public ::testing::Test
+class EventLoopTest: public ::testing::Test, public IsolatedWorld
 {
 protected:
 	void SetUp () override
@@ -89,6 +92,8 @@ protected:
 		                          400, 300, nullptr, nullptr, nullptr, nullptr);
 		ASSERT_NE (native, nullptr);
 		window.setNativeHandle (native);
+		// The tests drive the loop themselves.
+		KillTimer (frameWindow, kFrameTimerID);
 		setStartupMode (1);
 	}
 	void TearDown () override
@@ -105,8 +110,8 @@ protected:
 
 	MsEventHandler& shell () { return *MsEventHandler::object (); }
 
-	UDesktop desktop;
 	KeyController controller;
+	UDesktop& desktop {*gDesktop};
 	WheelWindow window;
 	HWND native = nullptr;
 };
@@ -162,17 +167,28 @@ TEST_F (EventLoopTest, ControlLetterGivesTheLetterWithTheControlModifier)
 	EXPECT_EQ (controller.getModifiers (), UKeyCode::kControl);
 }
 
-TEST_F (EventLoopTest, AltAloneIsSwallowedOutsideEmbeddedMode)
+TEST_F (EventLoopTest, AltAloneIsLeftAloneWithoutAnApplication)
 {
 	LPARAM param = keyParam (0x38, false);
-	EXPECT_FALSE (handleKeyMessage (native, WM_SYSKEYDOWN, VK_MENU, param)) << "without an application it is left alone";
-	UApplication application (1);
-	EXPECT_TRUE (handleKeyMessage (native, WM_SYSKEYDOWN, VK_MENU, param));
-	ASSERT_EQ (controller.downs.size (), 2u);
-	EXPECT_EQ (controller.downs[1].virtualKey, 56);
-	EXPECT_TRUE (handleKeyMessage (native, WM_SYSKEYUP, VK_MENU, param));
-	EXPECT_FALSE (handleKeyMessage (native, WM_KEYDOWN, VK_F1, keyParam (0x3B, false))) << "other keys go on";
-	EXPECT_FALSE (handleKeyMessage (native, WM_CHAR, 'a', 0));
+	EXPECT_FALSE (handleKeyMessage (native, WM_SYSKEYDOWN, VK_MENU, param));
+	ASSERT_EQ (controller.downs.size (), 1u);
+	EXPECT_EQ (controller.downs[0].virtualKey, 56);
+}
+
+TEST (EventLoopApplication, AltAloneIsSwallowedOutsideEmbeddedMode)
+{
+	IsolatedWorld world;
+	UApplication application (1, "Keys");
+	ASSERT_FALSE (application.isQuitRequested ());
+	LPARAM param = keyParam (0x38, false);
+	EXPECT_TRUE (handleKeyMessage (frameWindow, WM_SYSKEYDOWN, VK_MENU, param)) << "Windows would open the system menu";
+	EXPECT_TRUE (handleKeyMessage (frameWindow, WM_SYSKEYUP, VK_MENU, param));
+	EXPECT_FALSE (handleKeyMessage (frameWindow, WM_KEYDOWN, VK_F1, keyParam (0x3B, false))) << "other keys go on";
+	EXPECT_FALSE (handleKeyMessage (frameWindow, WM_CHAR, 'a', 0));
+	MSG message;
+	while (PeekMessageW (&message, nullptr, 0, 0, PM_REMOVE))
+		;
+	keyAlreadyOffered = false;
 }
 
 TEST_F (EventLoopTest, KeysForANativeEditSkipTheFrameworkButSystemKeysDoNot)
@@ -225,7 +241,7 @@ TEST_F (EventLoopTest, SecondClickCountsOnlyInsideTheBoxWithTheSameFlags)
 	MSG first;
 	ASSERT_TRUE (GetMessageW (&first, nullptr, 0, 0));
 	shell ().setCurrentMessage (first);
-	controller.setMousePosition (Point (200, 200), 1);
+	controller.setMouseEvent (Point (200, 200), 1);
 
 	SetCursorPos (200, 200);
 	PostMessageW (native, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM (10, 10));

@@ -9,6 +9,7 @@
 #include "gui/app/uwindow.h"
 #include "gui/os/win/mseventhandler.h"
 
+#include "isolatedworld.h"
 #include "winposix/testing.h"
 
 #include <gtest/gtest.h>
@@ -19,13 +20,12 @@ namespace testing_ = winposix::testing;
 
 namespace {
 
-class ModalTest: public ::testing::Test
+class ModalTest: public ::testing::Test, public IsolatedWorld
 {
 protected:
 	void SetUp () override
 	{
-		testing_::setProgramArguments ({});
-		ASSERT_TRUE (MsEventHandler::instance ()->startup (1));
+		ASSERT_FALSE (controller.isQuitting ()) << "the controller started the platform";
 		WNDCLASSW windowClass {};
 		windowClass.lpfnWndProc = &DefWindowProcW;
 		windowClass.lpszClassName = u"TestToolWindow";
@@ -37,7 +37,6 @@ protected:
 		for (HWND w : natives)
 			DestroyWindow (w);
 		UnregisterClassW (u"TestToolWindow", nullptr);
-		MsEventHandler::instance ()->shutdown (false);
 		MSG message;
 		while (PeekMessageW (&message, nullptr, 0, 0, PM_REMOVE))
 			;
@@ -58,8 +57,8 @@ protected:
 		return windows.back ().get ();
 	}
 
-	UDesktop desktop;
-	UController controller;
+	UController controller {1};
+	UDesktop& desktop {*gDesktop};
 	std::vector<HWND> natives;
 	std::vector<std::unique_ptr<UWindow>> windows;
 };

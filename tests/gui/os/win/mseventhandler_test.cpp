@@ -4,6 +4,7 @@
 #include "base/fmessenger.h"
 #include "gui/app/uctrler.h"
 
+#include "isolatedworld.h"
 #include "winposix/testing.h"
 
 #include <gtest/gtest.h>
@@ -34,7 +35,7 @@ public:
 using Ids = std::vector<std::string>;
 
 // A frame window of the shell's procedure with its 10 ms timer, on the driven clock.
-class FrameWindowTest: public ::testing::Test
+class FrameWindowTest: public ::testing::Test, public IsolatedWorld
 {
 protected:
 	void SetUp () override
@@ -73,7 +74,7 @@ protected:
 
 TEST_F (FrameWindowTest, TimerTickDeliversWhatOtherThreadsPosted)
 {
-	UController controller;
+	UController controller (1);
 	std::thread poster ([this] {
 		gMessenger->post (&target, new FMessage ("upload progress"));
 		gMessenger->post (&target, new FMessage ("upload done"));
@@ -91,7 +92,7 @@ TEST_F (FrameWindowTest, TimerTickDeliversWhatOtherThreadsPosted)
 
 TEST_F (FrameWindowTest, OnlyTheFrameTimerRunsTheIdlePass)
 {
-	UController controller;
+	UController controller (1);
 	gMessenger->post (&target, new FMessage ("m"));
 	SendMessageW (frame, WM_TIMER, kFrameTimerID + 1, 0);
 	EXPECT_TRUE (target.ids.empty ());

@@ -8,6 +8,7 @@
 #include "gui/app/udesktop.h"
 #include "gui/app/uwindow.h"
 #include "storage/fnpath.h"
+#include "base/fmessenger.h"
 
 #include "winposix/testing.h"
 
@@ -34,7 +35,7 @@ namespace {
 class RecordingApplication: public UApplication
 {
 public:
-	explicit RecordingApplication (int32 mode) : UApplication (mode) {}
+	explicit RecordingApplication (int32 mode, const char8* name = "Recording") : UApplication (mode, name) {}
 
 	bool openDocument (FNPath* path, int32 flags) override
 	{
@@ -93,8 +94,7 @@ public:
 		const char* argument = getenv ("TRACKLOFT_SECOND_ARGUMENT");
 		testing_::setProgramArguments (argument ? std::vector<std::string> {argument} : std::vector<std::string> {});
 		RecordingApplication application (1);
-		bool started = MsEventHandler::instance ()->startup (1);
-		std::_Exit (started ? 1 : 0);
+		std::_Exit (application.isQuitRequested () ? 0 : 1);
 	}
 };
 
@@ -142,9 +142,12 @@ protected:
 		testing_::useRuntimeFolder (base.c_str ());
 		testing_::setSpecialFolderRoot (base.c_str ());
 		testing_::setProgramArguments ({});
+		savedMessenger = gMessenger;
 	}
 	void TearDown () override
 	{
+		// The application's end cleared the messenger pointer.
+		gMessenger = savedMessenger;
 		if (frameWindow)
 			MsEventHandler::instance ()->shutdown (false);
 		MSG message;
@@ -165,8 +168,7 @@ protected:
 	}
 
 	std::string base;
-	UDesktop desktop;
-	UController controller;
+	FMessenger* savedMessenger = nullptr;
 };
 
 } // namespace
@@ -174,7 +176,7 @@ protected:
 TEST_F (ShellTest, SecondStartHandsAQuotedPathWithBlanksToTheRunningHiddenFrame)
 {
 	RecordingApplication application (1);
-	ASSERT_TRUE (MsEventHandler::instance ()->startup (1));
+	ASSERT_FALSE (application.isQuitRequested ()) << "the controller started the platform";
 	ASSERT_FALSE (IsWindowVisible (frameWindow)) << "mode 1 never shows the frame";
 	std::u16string request = makeFile ("Upload Requests/request 1.xml");
 
@@ -191,7 +193,7 @@ TEST_F (ShellTest, SecondStartHandsAQuotedPathWithBlanksToTheRunningHiddenFrame)
 TEST_F (ShellTest, ArgumentTooLongForAnAtomIsNeverOpenedCutShort)
 {
 	RecordingApplication application (1);
-	ASSERT_TRUE (MsEventHandler::instance ()->startup (1));
+	ASSERT_FALSE (application.isQuitRequested ()) << "the controller started the platform";
 	HWND running = frameWindow;
 	testing_::setProgramArguments ({base + "/" + std::string (300, 'a')});
 	EXPECT_FALSE (MsEventHandler::instance ()->startup (1)) << "this process's own frame counts as the running one";
@@ -206,7 +208,7 @@ TEST_F (ShellTest, ArgumentTooLongForAnAtomIsNeverOpenedCutShort)
 TEST_F (ShellTest, LaunchMessageWithAtomZeroAnswersZeroAndOpensNothing)
 {
 	RecordingApplication application (1);
-	ASSERT_TRUE (MsEventHandler::instance ()->startup (1));
+	ASSERT_FALSE (application.isQuitRequested ()) << "the controller started the platform";
 	EXPECT_EQ (SendMessageW (frameWindow, kLaunchArgumentMessage, 0, 0), 0);
 	EXPECT_TRUE (application.opened.empty ());
 	EXPECT_EQ (SendMessageW (frameWindow, kInstanceQueryMessage, 0, 0), kInstanceSignature);
@@ -215,14 +217,14 @@ TEST_F (ShellTest, LaunchMessageWithAtomZeroAnswersZeroAndOpensNothing)
 TEST_F (ShellTest, ModeOneMakesAHiddenFrameWithItsIdleTimerAndNoDropTarget)
 {
 	RecordingApplication application (1);
-	ASSERT_TRUE (MsEventHandler::instance ()->startup (1));
+	ASSERT_FALSE (application.isQuitRequested ()) << "the controller started the platform";
 	EXPECT_EQ (std::u16string (frameClassName.text16 ()), u"ZlmrMain test_gui_win");
 	ASSERT_NE (frameWindow, nullptr);
 	ASSERT_NE (mdiClientWindow, nullptr);
 	EXPECT_EQ (GetParent (mdiClientWindow), frameWindow);
 	EXPECT_FALSE (testing_::hasDropTarget (frameWindow));
 	EXPECT_TRUE (testing_::windowsGhostingDisabled ());
-	EXPECT_TRUE (desktop.getFlags () & UDesktop::kDesktopWindowReady);
+	EXPECT_TRUE (gDesktop->getFlags () & UDesktop::kDesktopWindowReady);
 
 	MsEventHandler::instance ()->activate (&application);
 	EXPECT_FALSE (IsWindowVisible (frameWindow));
@@ -238,7 +240,7 @@ TEST_F (ShellTest, ModeOneMakesAHiddenFrameWithItsIdleTimerAndNoDropTarget)
 TEST_F (ShellTest, ModeZeroShowsTheFrameAndRegistersADropTarget)
 {
 	RecordingApplication application (0);
-	ASSERT_TRUE (MsEventHandler::instance ()->startup (0));
+	ASSERT_FALSE (application.isQuitRequested ()) << "the controller started the platform";
 	EXPECT_TRUE (testing_::hasDropTarget (frameWindow));
 	MsEventHandler::instance ()->activate (&application);
 	EXPECT_TRUE (IsWindowVisible (frameWindow));
@@ -249,9 +251,8 @@ TEST_F (ShellTest, ModeZeroShowsTheFrameAndRegistersADropTarget)
 
 TEST_F (ShellTest, ModeThreeSkipsTheInstanceCheckAndItsQuitOnDestroy)
 {
-	UApplication::setApplicationName (u"Host Plugin");
-	RecordingApplication application (3);
-	ASSERT_TRUE (MsEventHandler::instance ()->startup (3));
+	RecordingApplication application (3, "Host Plugin");
+	ASSERT_FALSE (application.isQuitRequested ()) << "the controller started the platform";
 	EXPECT_EQ (std::u16string (frameClassName.text16 ()), u"Host PluginFrameWindowClass");
 	HWND first = frameWindow;
 	EXPECT_TRUE (MsEventHandler::instance ()->startup (3)) << "a second frame, no hand-off";
@@ -259,15 +260,14 @@ TEST_F (ShellTest, ModeThreeSkipsTheInstanceCheckAndItsQuitOnDestroy)
 	EXPECT_FALSE (hasQueued (kLaunchArgumentMessage));
 	DestroyWindow (first);
 	EXPECT_FALSE (hasQueued (WM_QUIT));
-	UApplication::setApplicationName (u"Uninitialized");
 }
 
 TEST_F (ShellTest, ClosingTheFrameAsksTheControllerToQuit)
 {
 	RecordingApplication application (1);
-	ASSERT_TRUE (MsEventHandler::instance ()->startup (1));
+	ASSERT_FALSE (application.isQuitRequested ()) << "the controller started the platform";
 	EXPECT_EQ (SendMessageW (frameWindow, WM_CLOSE, 0, 0), 1);
-	EXPECT_TRUE (controller.isQuitting ());
+	EXPECT_TRUE (gController->isQuitting ());
 	EXPECT_TRUE (IsWindow (frameWindow)) << "the controller decides; the frame stays";
 	EXPECT_EQ (SendMessageW (frameWindow, WM_QUERYENDSESSION, 0, 0), 1);
 }
@@ -371,7 +371,7 @@ protected:
 TEST_F (ShellWindowsTest, InactiveApplicationHidesFloatingWindowsUntilItComesBack)
 {
 	RecordingApplication application (1);
-	ASSERT_TRUE (MsEventHandler::instance ()->startup (1));
+	ASSERT_FALSE (application.isQuitRequested ()) << "the controller started the platform";
 	NativeWindow document (UWindow::kDocument, 0, true);
 	NativeWindow shown (UWindow::kFloating, 0, true);
 	NativeWindow hidden (UWindow::kFloating, 0, false);
@@ -379,30 +379,29 @@ TEST_F (ShellWindowsTest, InactiveApplicationHidesFloatingWindowsUntilItComesBac
 	owned.setOwner (&document);
 
 	setApplicationActive (false);
-	EXPECT_FALSE (controller.isApplicationActive ());
+	EXPECT_FALSE (gController->isActive ());
 	EXPECT_FALSE (shown.isVisible ());
 	EXPECT_EQ (shown.getIntAttribute ("RestoreVisible"), 1);
 	EXPECT_FALSE (hidden.hasAttribute ("RestoreVisible"));
 	EXPECT_FALSE (owned.isVisible ());
 
 	setApplicationActive (true);
-	EXPECT_TRUE (controller.isApplicationActive ());
+	EXPECT_TRUE (gController->isActive ());
 	EXPECT_TRUE (shown.isVisible ());
 	EXPECT_FALSE (shown.hasAttribute ("RestoreVisible"));
 	EXPECT_FALSE (hidden.isVisible ());
 	EXPECT_FALSE (owned.isVisible ()) << "its owner is not the active window";
 
 	setApplicationActive (false);
-	desktop.setActiveWindow (&document);
+	gDesktop->setActiveWindow (&document);
 	setApplicationActive (true);
 	EXPECT_TRUE (owned.isVisible ());
 }
 
 TEST_F (ShellWindowsTest, EmbeddedProgramForwardsUnhandledKeysToItsHost)
 {
-	UApplication::setApplicationName (u"Embedded");
-	RecordingApplication application (3);
-	ASSERT_TRUE (MsEventHandler::instance ()->startup (3));
+	RecordingApplication application (3, "Embedded");
+	ASSERT_FALSE (application.isQuitRequested ()) << "the controller started the platform";
 	HWND host = CreateWindowExW (0, u"TestShellWindow", u"Host", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr,
 	                             nullptr, nullptr);
 	ASSERT_NE (host, nullptr);
@@ -418,28 +417,27 @@ TEST_F (ShellWindowsTest, EmbeddedProgramForwardsUnhandledKeysToItsHost)
 	EXPECT_EQ (hostMessages[0].message, static_cast<UINT> (WM_KEYDOWN));
 	EXPECT_EQ (hostMessages[1].message, static_cast<UINT> (WM_KEYUP));
 
-	desktop.enterModal ();
+	gDesktop->enterModal ();
 	EXPECT_FALSE (handleKeyMessage (frameWindow, WM_KEYDOWN, 'A', param)) << "nothing goes out while modal";
-	desktop.leaveModal ();
+	gDesktop->leaveModal ();
 	DestroyWindow (host);
-	UApplication::setApplicationName (u"Uninitialized");
 }
 
 TEST_F (ShellWindowsTest, FrameFollowsTheApplicationsActivation)
 {
 	RecordingApplication application (1);
-	ASSERT_TRUE (MsEventHandler::instance ()->startup (1));
+	ASSERT_FALSE (application.isQuitRequested ()) << "the controller started the platform";
 	NativeWindow floating (UWindow::kFloating, 0, true);
 
 	SendMessageW (frameWindow, WM_ACTIVATEAPP, FALSE, 0);
-	EXPECT_FALSE (controller.isApplicationActive ());
+	EXPECT_FALSE (gController->isActive ());
 	EXPECT_FALSE (floating.isVisible ());
 
 	SendMessageW (frameWindow, WM_ACTIVATEAPP, TRUE, 0);
-	EXPECT_TRUE (controller.isApplicationActive ());
+	EXPECT_TRUE (gController->isActive ());
 	EXPECT_TRUE (floating.isVisible ());
 
-	controller.quit (false);
+	gController->quit (nullptr);
 	SendMessageW (frameWindow, WM_ACTIVATEAPP, FALSE, 0);
-	EXPECT_TRUE (controller.isApplicationActive ()) << "ignored while quitting";
+	EXPECT_TRUE (gController->isActive ()) << "ignored while quitting";
 }

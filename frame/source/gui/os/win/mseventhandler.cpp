@@ -301,7 +301,7 @@ void showFrameWindow ()
 
 void setApplicationActive (bool active)
 {
-	if (!gController || gController->isApplicationActive () == active)
+	if (!gController || gController->isActive () == active)
 		return;
 	if (gDesktop)
 	{
@@ -328,7 +328,7 @@ void setApplicationActive (bool active)
 			}
 		}
 	}
-	gController->setApplicationActive (active);
+	gController->setActive (active);
 }
 
 void trackPointerLeave ()
@@ -410,16 +410,16 @@ LRESULT CALLBACK frameWindowProc (HWND window, UINT message, WPARAM wParam, LPAR
 				PostQuitMessage (0);
 			break;
 		case WM_SIZE:
-			if (gController && !gController->isApplicationActive () && GetForegroundWindow () == window)
+			if (gController && !gController->isActive () && GetForegroundWindow () == window)
 				setApplicationActive (true);
 			break;
 		case WM_CLOSE:
 			if (startupMode != 3 && gController)
-				gController->quit (false);
+				gController->quit (nullptr);
 			return 1;
 		case WM_QUERYENDSESSION:
 			if (startupMode != 3 && gController)
-				return gController->quit (true) ? 1 : 0;
+				return gController->quit (nullptr) ? 1 : 0;
 			return 1;
 		case WM_SETTINGCHANGE:
 		case WM_FONTCHANGE:
@@ -429,7 +429,7 @@ LRESULT CALLBACK frameWindowProc (HWND window, UINT message, WPARAM wParam, LPAR
 			handleActivateApp (window, wParam);
 			break;
 		case WM_NCACTIVATE:
-			if (wParam == 0 && IsWindowEnabled (window) && gController && gController->isApplicationActive () &&
+			if (wParam == 0 && IsWindowEnabled (window) && gController && gController->isActive () &&
 			    !(gDesktop && gDesktop->isInModalState ()))
 				return 1;
 			break;

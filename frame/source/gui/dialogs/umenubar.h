@@ -1,0 +1,30 @@
+#pragma once
+// UMenuBar: the process-wide menu bar that the application controller keeps
+// and puts into the native menu.
+
+#include "collect/cmobject.h"
+
+struct UKeyCode;
+
+// Reference counted; the controller owns the bar it holds. GUI thread only.
+// Its menus come with the menu classes; what the controller needs of it is
+// being put into the native menu and taken out again, and the shortcut search.
+class UMenuBar: public CmObject
+{
+public:
+	DECLARE_FCLASS (UMenuBar, CmObject)
+
+	UMenuBar () = default;
+
+	// Builds the native menu once; nothing while it is built.
+	virtual void realize () { realized = true; }
+	// Takes the bar out of the native menu and drops its native menus.
+	virtual void unrealize () { realized = false; }
+	bool isRealized () const { return realized; }
+
+	// Whether a menu item of the bar has the key as its shortcut and took it.
+	virtual bool findShortcut (const UKeyCode& /*key*/) { return false; }
+
+private:
+	bool realized = false;
+};

@@ -1,0 +1,74 @@
+#pragma once
+// A private world for an application or controller: its own runtime folder
+// (so no other test process's frame counts as a running instance), its own
+// special folders and registry, no program argument, and the messenger
+// pointer that the application's shutdown clears put back afterwards.
+
+#include "base/fmessenger.h"
+#include "gui/app/uapp.h"
+#include "gui/app/uctrler.h"
+
+#include "winposix/testing.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+class PrivateWorldTest: public ::testing::Test
+{
+protected:
+	void SetUp () override
+	{
+		char pattern[] = "/tmp/trackloft-app-XXXXXX";
+		ASSERT_NE (mkdtemp (pattern), nullptr);
+		base = pattern;
+		winposix::testing::useRuntimeFolder (base.c_str ());
+		winposix::testing::setSpecialFolderRoot (base.c_str ());
+		winposix::testing::setProgramArguments ({});
+		winposix::testing::clearMessageBoxes ();
+		savedMessenger = gMessenger;
+	}
+	void TearDown () override
+	{
+		endApplication ();
+		if (controller)
+		{
+			delete controller;
+			controller = nullptr;
+		}
+		gMessenger = savedMessenger;
+		MSG message;
+		while (PeekMessageW (&message, nullptr, 0, 0, PM_REMOVE))
+			;
+		winposix::testing::useRealClock ();
+		winposix::testing::clearMessageBoxes ();
+		winposix::testing::setSpecialFolderRoot (nullptr);
+		winposix::testing::useRuntimeFolder (nullptr);
+		std::filesystem::remove_all (base);
+	}
+
+	// The application goes as the program entry ends it: released.
+	void endApplication ()
+	{
+		if (application)
+		{
+			application->release ();
+			application = nullptr;
+		}
+		gMessenger = savedMessenger;
+	}
+
+	// A controller of its own, without an application.
+	UController& makeController ()
+	{
+		controller = new UController (1);
+		return *controller;
+	}
+
+	std::string base;
+	FMessenger* savedMessenger = nullptr;
+	UApplication* application = nullptr;
+	UController* controller = nullptr;
+};

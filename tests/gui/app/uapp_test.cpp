@@ -1,0 +1,514 @@
+// The application object: construction, the start-up stages and the loop,
+// quitting, the standard messages, named values and the warnings log.
+
+#include "gui/app/uapp.h"
+
+#include "appfixture.h"
+
+#include "base/fmessage.h"
+#include "base/fonetime.h"
+#include "base/ftaggedvalue.h"
+#include "collect/cmlinkedlist.h"
+#include "collect/cmstring.h"
+#include "gui/app/uwindow.h"
+#include "gui/os/win/mseventhandler.h"
+#include "storage/fnpath.h"
+
+#include <fstream>
+#include <iterator>
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <string>
+#include <vector>
+
+namespace testing_ = winposix::testing;
+
+namespace {
+
+// What ran, in order, across the start-up procedures and the application.
+std::vector<std::string> journal;
+
+bool record0 ()
+{
+	journal.push_back ("level 0");
+	return true;
+}
+bool fail0 ()
+{
+	journal.push_back ("level 0 fails");
+	return false;
+}
+bool record50 ()
+{
+	journal.push_back ("level 50");
+	return true;
+}
+bool fail50 ()
+{
+	journal.push_back ("level 50 fails");
+	return false;
+}
+bool record70 ()
+{
+	journal.push_back ("level 70");
+	return true;
+}
+bool record100 ()
+{
+	journal.push_back ("level 100");
+	return true;
+}
+bool record150 ()
+{
+	journal.push_back ("level 150");
+	return true;
+}
+
+// An application that records its stages and ends its loop by a posted quit.
+class StagedApplication: public UApplication
+{
+public:
+	explicit StagedApplication (bool baseCompletion) : UApplication (1, "Staged"), baseCompletion (baseCompletion) {}
+
+	void initialize () override
+	{
+		journal.push_back ("initialize");
+		gController->postQuit ();
+	}
+	void startupComplete () override
+	{
+		journal.push_back ("startupComplete");
+		// The upload tool's completion runs none of the base steps.
+		if (baseCompletion)
+			UApplication::startupComplete ();
+	}
+	bool canQuit (UWindow* /*window*/) override
+	{
+		journal.push_back ("canQuit");
+		return true;
+	}
+
+	bool baseCompletion;
+};
+
+class ApplicationTest: public PrivateWorldTest
+{
+protected:
+	void SetUp () override
+	{
+		PrivateWorldTest::SetUp ();
+		journal.clear ();
+		OneTimeProcedure::discardAll ();
+	}
+	void TearDown () override
+	{
+		PrivateWorldTest::TearDown ();
+		OneTimeProcedure::discardAll ();
+		records.clear ();
+	}
+	// A start-up procedure of the level; the lists keep it until discarded.
+	void add (OneTimeProcedure::Function function, uint32 level)
+	{
+		records.push_back (std::make_unique<OneTimeProcedure> (true, function, "test", level));
+	}
+
+	std::vector<std::unique_ptr<OneTimeProcedure>> records;
+};
+
+} // namespace
+
+TEST_F (ApplicationTest, ConstructionPublishesTheApplicationAndItsController)
+{
+	application = new UApplication (1, "Zelmorith Trackloft");
+	EXPECT_EQ (gApplication, application);
+	ASSERT_NE (gController, nullptr);
+	EXPECT_FALSE (gController->isQuitting ());
+	EXPECT_FALSE (application->isQuitRequested ());
+	EXPECT_EQ (application->getStartupMode (), 1);
+	EXPECT_EQ (std::u16string (application->getTitle ().text16 ()), u"Zelmorith Trackloft");
+	EXPECT_EQ (application->getSkinLoadState (), -2);
+	EXPECT_FALSE (application->isCollectingWarnings ());
+	EXPECT_EQ (application->getCreatorCode (), 0x3F3F3F3Fu);
+	endApplication ();
+	EXPECT_EQ (gApplication, nullptr);
+	EXPECT_EQ (gController, nullptr);
+
+	application = new UApplication (1, nullptr);
+	EXPECT_EQ (std::u16string (UApplication::getApplicationName ().text16 ()), u"Application");
+}
+
+TEST_F (ApplicationTest, StagesRunInOrderAndLevel100RunsInTheBaseCompletion)
+{
+	add (&record0, 0);
+	add (&record50, 50);
+	add (&record100, 100);
+	add (&record150, 150);
+	application = new StagedApplication (true);
+	application->run ();
+	EXPECT_EQ (journal, (std::vector<std::string> {"initialize", "level 0", "level 50", "startupComplete", "level 100",
+	                                               "canQuit"}));
+	EXPECT_TRUE (gController->isQuitting ());
+	endApplication ();
+	EXPECT_TRUE (OneTimeProcedure::runStartup (1000));
+	EXPECT_EQ (journal.back (), "canQuit") << "the level above 100 was dropped at shutdown";
+}
+
+TEST_F (ApplicationTest, UploadToolCompletionSkipsLevel100)
+{
+	add (&record100, 100);
+	application = new StagedApplication (false);
+	application->run ();
+	EXPECT_EQ (journal, (std::vector<std::string> {"initialize", "startupComplete", "canQuit"}));
+}
+
+TEST_F (ApplicationTest, FailingProcedureBelow100EndsRunSilently)
+{
+	add (&record0, 0);
+	add (&fail50, 50);
+	add (&record70, 70);
+	add (&record100, 100);
+	application = new StagedApplication (true);
+	application->run ();
+	EXPECT_EQ (journal, (std::vector<std::string> {"initialize", "level 0", "level 50 fails"}))
+	    << "no loop, no completion, nothing after the failure";
+	EXPECT_TRUE (application->isQuitRequested ());
+	EXPECT_TRUE (testing_::messageBoxes ().empty ()) << "silently";
+}
+
+TEST_F (ApplicationTest, FailingLevelZeroDropsTheRestButRunGoesOn)
+{
+	add (&fail0, 0);
+	add (&record50, 50);
+	add (&record100, 100);
+	application = new StagedApplication (true);
+	application->run ();
+	EXPECT_EQ (journal, (std::vector<std::string> {"initialize", "level 0 fails", "startupComplete", "canQuit"}));
+	EXPECT_FALSE (application->isQuitRequested ());
+}
+
+TEST_F (ApplicationTest, FailedPlatformStartUpMakesRunReturnAtOnce)
+{
+	// A running instance: a frame of this program's class.
+	WNDCLASSW frameClass {};
+	frameClass.lpfnWndProc = &DefWindowProcW;
+	frameClass.lpszClassName = u"ZlmrMain test_gui_app";
+	RegisterClassW (&frameClass);
+	HWND running = CreateWindowExW (0, u"ZlmrMain test_gui_app", u"", WS_OVERLAPPEDWINDOW, 0, 0, 10, 10, nullptr,
+	                                nullptr, nullptr, nullptr);
+	ASSERT_NE (running, nullptr);
+	add (&record0, 0);
+
+	application = new StagedApplication (true);
+	EXPECT_TRUE (application->isQuitRequested ());
+	EXPECT_TRUE (gController->isQuitting ());
+	application->run ();
+	EXPECT_TRUE (journal.empty ()) << "no stage ran";
+	EXPECT_TRUE (OneTimeProcedure::runStartup (1000));
+	EXPECT_TRUE (journal.empty ()) << "the start-up procedures were discarded";
+	endApplication ();
+	DestroyWindow (running);
+	UnregisterClassW (u"ZlmrMain test_gui_app", nullptr);
+}
+
+namespace {
+
+class VetoingApplication: public UApplication
+{
+public:
+	VetoingApplication () : UApplication (1, "Vetoing") {}
+	bool canQuit (UWindow* /*window*/) override
+	{
+		asked++;
+		return agree;
+	}
+	bool activate (bool state) override
+	{
+		activations.push_back (state);
+		return true;
+	}
+	int asked = 0;
+	bool agree = false;
+	std::vector<bool> activations;
+};
+
+} // namespace
+
+TEST_F (ApplicationTest, QuitVetoedByTheApplicationAndPostedTwice)
+{
+	VetoingApplication* vetoing = new VetoingApplication;
+	application = vetoing;
+	gController->postQuit ();
+	gController->onIdle (false);
+	EXPECT_EQ (vetoing->asked, 1);
+	EXPECT_FALSE (gController->isQuitting ());
+
+	vetoing->agree = true;
+	gController->postQuit ();
+	gController->postQuit ();
+	gController->onIdle (false);
+	EXPECT_TRUE (gController->isQuitting ());
+	EXPECT_EQ (vetoing->asked, 2) << "the second Quit found quitting set and asked nobody";
+}
+
+TEST_F (ApplicationTest, MenuQuitCountsOnlyTheExactTag)
+{
+	VetoingApplication* vetoing = new VetoingApplication;
+	application = vetoing;
+	FMessage canSelect ("MenuCanSelect");
+	canSelect.setInt64 ("Tag", 16);
+	EXPECT_EQ (application->handleMessage (&canSelect), 1);
+	canSelect.setInt64 ("Tag", 3);
+	EXPECT_EQ (application->handleMessage (&canSelect), 0);
+
+	FMessage select ("MenuSelect");
+	select.setInt64 ("Tag", 7 + (int64 (1) << 32));
+	EXPECT_EQ (application->handleMessage (&select), 0);
+	EXPECT_EQ (vetoing->asked, 0);
+	select.setInt64 ("Tag", 16);
+	EXPECT_EQ (application->handleMessage (&select), 1);
+	ASSERT_EQ (testing_::messageBoxes ().size (), 1u);
+	EXPECT_EQ (testing_::messageBoxes ()[0].text, u"Vetoing") << "About shows the application name";
+	select.setInt64 ("Tag", 7);
+	vetoing->agree = true;
+	EXPECT_EQ (application->handleMessage (&select), 1);
+	EXPECT_TRUE (gController->isQuitting ());
+}
+
+TEST_F (ApplicationTest, DeactivationClearsTheModifiersAndTellsTheApplication)
+{
+	VetoingApplication* vetoing = new VetoingApplication;
+	application = vetoing;
+	gController->setModifiers (UKeyCode::kShift);
+	gController->setActive (false);
+	EXPECT_FALSE (gController->isActive ());
+	EXPECT_EQ (gController->getModifiers (), 0u);
+	gController->setActive (false);
+	gController->setActive (true);
+	EXPECT_EQ (vetoing->activations, (std::vector<bool> {false, true})) << "only changes are told";
+}
+
+TEST_F (ApplicationTest, CompletionWaitsForTheSkinLoaderThread)
+{
+	struct Case
+	{
+		int32 outcome;
+		bool quits;
+	} cases[] = {{0, false}, {-1, true}};
+	for (const Case& c : cases)
+	{
+		application = new UApplication (1, "Skinned");
+		UWindow splash (UWindow::kModal);
+		splash.show ();
+		application->setStartupWindow (&splash);
+		application->setSkinLoadState (1);
+		std::thread loader ([&] {
+			std::this_thread::sleep_for (std::chrono::milliseconds (30));
+			application->setSkinLoadState (c.outcome);
+		});
+		application->startupComplete ();
+		loader.join ();
+		EXPECT_EQ (gController->isQuitting (), c.quits) << c.outcome;
+		EXPECT_EQ (application->getStartupWindow (), nullptr);
+		EXPECT_FALSE (splash.isVisible ()) << "the start-up window was closed";
+		endApplication ();
+	}
+}
+
+namespace {
+
+// Shows a splash window during start-up.
+class SplashApplication: public StagedApplication
+{
+public:
+	SplashApplication () : StagedApplication (true) {}
+	void initialize () override
+	{
+		StagedApplication::initialize ();
+		setStartupWindow (&splash);
+		gController->setModifiers (UKeyCode::kShift);
+	}
+	UWindow splash {UWindow::kModal};
+};
+
+} // namespace
+
+TEST_F (ApplicationTest, HeldModifierEndsTheSplashWaitAtOnce)
+{
+	UApplication::setStartupWaitLimit (60000);
+	application = new SplashApplication;
+	application->run ();
+	UApplication::setStartupWaitLimit (8000);
+	EXPECT_EQ (journal, (std::vector<std::string> {"initialize", "startupComplete", "canQuit"}));
+	EXPECT_EQ (application->getStartupWindow (), nullptr);
+}
+
+TEST_F (ApplicationTest, NamedValuesKeepTheirFirstValue)
+{
+	application = new UApplication (1, "Named");
+	const UApplication::NamedFloat values[] = {{"zero value", 0.0f}, {"tempo", 2.5f}, {"tempo", 9.0f}};
+	application->setNamedValues (values, 3);
+	EXPECT_EQ (application->isNamedValueSet ("tempo"), 0);
+	EXPECT_EQ (application->isNamedValueSet ("zero value"), 1);
+	EXPECT_EQ (application->isNamedValueSet ("never set"), 1);
+
+	TaggedValue value;
+	EXPECT_EQ (application->getNamedValue ("tempo", value), 0);
+	EXPECT_DOUBLE_EQ (value.asNumber (), 2.5);
+	EXPECT_EQ (application->getNamedValue ("never set", value), 1);
+	EXPECT_EQ (application->getNamedValue ("undefined", value), 1) << "the default entry's own name";
+}
+
+TEST_F (ApplicationTest, UniqueTimeStampsIncreaseWithinOneMillisecond)
+{
+	testing_::useTestClock (5000);
+	uint32 first = UApplication::uniqueTimeStamp ();
+	uint32 second = UApplication::uniqueTimeStamp ();
+	EXPECT_GT (second, first);
+}
+
+namespace {
+
+class OpeningApplication: public UApplication
+{
+public:
+	OpeningApplication () : UApplication (1, "Opening") {}
+	bool openDocument (FNPath* path, int32 flags) override
+	{
+		opened.push_back (std::u16string (path->getName ().text16 ()) + (flags == 0 ? u"" : u"?"));
+		return path->getName () == String (u"b.xml");
+	}
+	std::vector<std::u16string> opened;
+};
+
+} // namespace
+
+TEST_F (ApplicationTest, OpenDocumentsOpensEachAndTellsWhetherOneOpened)
+{
+	OpeningApplication* opening = new OpeningApplication;
+	application = opening;
+	CmLinkedList paths;
+	paths.ownership = 1;
+	EXPECT_FALSE (opening->openDocuments (paths));
+	paths.add (new FNPath (u"Z:\\a.xml", FPath::kFile));
+	paths.add (new FNPath (u"Z:\\b.xml", FPath::kFile));
+	paths.add (new FNPath (u"Z:\\c.xml", FPath::kFile));
+	EXPECT_TRUE (opening->openDocuments (paths));
+	EXPECT_EQ (opening->opened, (std::vector<std::u16string> {u"a.xml", u"b.xml", u"c.xml"}));
+}
+
+// ---- The warnings log --------------------------------------------------------------------------------------------
+
+TEST_F (ApplicationTest, WarningsAreKeptOnlyWhileCollectingAndOncePerKey)
+{
+	application = new UApplication (1, "Warned");
+	application->addWarning (u"dropped");
+	application->addWarningOnce ("key", u"dropped too");
+	EXPECT_EQ (application->getWarnings ().getCount (), 0);
+	EXPECT_FALSE (application->isWarningReported ("key"));
+
+	application->setCollectWarnings (true);
+	application->addWarning (u"");
+	application->addWarning (nullptr);
+	application->addWarning (u"first");
+	application->addWarningOnce ("key", u"once");
+	application->addWarningOnce ("key", u"twice");
+	application->addUnsupportedDataWarning ("midi", u"MIDI", true);
+	application->addUnsupportedDataWarning ("video", u"Video", false);
+	application->addUnsupportedDataWarning ("midi", u"MIDI", false);
+	application->addUnsupportedDataWarning ("none", nullptr, true);
+	EXPECT_FALSE (application->isWarningReported ("none"));
+
+	std::vector<std::u16string> texts;
+	const CmLinkedList& warnings = application->getWarnings ();
+	for (int32 i = 0; i < warnings.getCount (); i++)
+		texts.push_back (static_cast<CmString*> (warnings.at (i))->text16 ());
+	EXPECT_EQ (texts, (std::vector<std::u16string> {
+	                      u"first", u"once",
+	                      u"The project file contains 'MIDI' data which is not supported by this program version. The "
+	                      u"data is ignored.",
+	                      u"The project file contains 'Video' data which is not supported by this program version. "
+	                      u"The data is being discarded.",
+	                  }));
+
+	application->clearWarnings ();
+	EXPECT_EQ (warnings.getCount (), 0);
+	EXPECT_FALSE (application->isWarningReported ("key"));
+	application->addWarningOnce ("key", u"again");
+	EXPECT_EQ (warnings.getCount (), 1);
+}
+
+TEST_F (ApplicationTest, ShowingTheWarningsClearsThemAndAnEmptyLogShowsNothing)
+{
+	application = new UApplication (1, "Warned");
+	EXPECT_FALSE (application->showWarnings (nullptr));
+	EXPECT_TRUE (testing_::messageBoxes ().empty ());
+	application->setCollectWarnings (true);
+	application->addWarning (u"late upload");
+	EXPECT_TRUE (application->showWarnings (nullptr));
+	ASSERT_EQ (testing_::messageBoxes ().size (), 1u);
+	EXPECT_NE (testing_::messageBoxes ()[0].text.find (u"late upload"), std::u16string::npos);
+	EXPECT_EQ (application->getWarnings ().getCount (), 0);
+	EXPECT_FALSE (application->showWarnings (nullptr));
+}
+
+namespace {
+
+// The lines of a UTF-16 LE text after its byte-order mark, split at CR LF;
+// the text after the last CR LF is the last entry.
+std::vector<std::u16string> readLines (const std::string& file, std::string& head)
+{
+	std::ifstream in (file, std::ios::binary);
+	std::string bytes ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char> ());
+	head = bytes.substr (0, 2);
+	std::u16string text;
+	for (size_t i = 2; i + 1 < bytes.size (); i += 2)
+		text += static_cast<char16_t> (static_cast<unsigned char> (bytes[i]) | (static_cast<unsigned char> (bytes[i + 1]) << 8));
+	std::vector<std::u16string> lines;
+	size_t start = 0;
+	for (size_t end; (end = text.find (u"\r\n", start)) != std::u16string::npos; start = end + 2)
+		lines.push_back (text.substr (start, end - start));
+	lines.push_back (text.substr (start));
+	return lines;
+}
+
+} // namespace
+
+TEST_F (ApplicationTest, ExportedWarningsAreUtf16LinesWithTheirFrame)
+{
+	application = new UApplication (1, "Zelmorith Trackloft");
+	application->setCollectWarnings (true);
+	application->addWarning (u"first warning");
+	application->addWarning (u"zweite Warnung \u00fc");
+
+	std::string posix = base + "/warnings.txt";
+	std::u16string windows = u"Z:" + std::u16string (posix.begin (), posix.end ());
+	for (char16_t& c : windows)
+		c = c == u'/' ? u'\\' : c;
+	FNPath file (windows.c_str (), FPath::kFile);
+	FNPath document (u"Z:\\songs\\Session.song", FPath::kFile);
+	ASSERT_TRUE (application->writeWarnings (file, &document));
+
+	std::string head;
+	std::vector<std::u16string> lines = readLines (posix, head);
+	EXPECT_EQ (head, std::string ("\xFF\xFE"));
+	std::u16string separator (54, u'-');
+	ASSERT_EQ (lines.size (), 9u);
+	std::u16string title = u"Zelmorith Trackloft Warnings (";
+	EXPECT_EQ (lines[0].substr (0, title.size ()), title);
+	EXPECT_EQ (lines[0].back (), u')');
+	EXPECT_GT (lines[0].size (), title.size () + 1) << "the date and time";
+	EXPECT_EQ (lines[1], u"On loading: Z:\\songs\\Session.song");
+	EXPECT_EQ (lines[2], separator);
+	EXPECT_EQ (lines[3], u"");
+	EXPECT_EQ (lines[4], u"first warning");
+	EXPECT_EQ (lines[5], u"zweite Warnung \u00fc");
+	EXPECT_EQ (lines[6], u"");
+	EXPECT_EQ (lines[7], separator);
+	EXPECT_EQ (lines[8], u"") << "a final line end, no terminating zero";
+
+	ASSERT_TRUE (application->writeWarnings (file, nullptr));
+	lines = readLines (posix, head);
+	ASSERT_EQ (lines.size (), 8u) << "no document, no loading line";
+	EXPECT_EQ (lines[1], separator);
+}
