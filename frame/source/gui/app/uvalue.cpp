@@ -15,7 +15,9 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <new>
+#include <string>
 
 constinit const FUID IValue::iid (0xA009BE6E, 0xDD754DCA, 0xB927D8C8, 0x4A9E5AB5);
 constinit const FUID IValue::iid2 (0x2E61B9C2, 0xAB2F47C9, 0x9CFB458B, 0xDB6E4E1F);
@@ -342,7 +344,7 @@ void UValue::setNormalized (float f)
 {
 	int32 min = getMinValue ();
 	int32 max = getMaxValue ();
-	setIntValue (min + truncateToInt32 ((double (max) - min) * f));
+	setIntValue (truncateToInt32 (double (min) + truncateToInt32 ((double (max) - min) * f)));
 }
 
 void UValue::enableNotification (bool on)
@@ -939,7 +941,7 @@ void UIntValue::setMaxValue (int32 v)
 
 void UIntValue::setNormalized (float f)
 {
-	setIntValue (truncateToInt32 (min + truncateToInt32 ((double (max) - min) * f + 0.5)));
+	setIntValue (truncateToInt32 (double (min) + truncateToInt32 ((double (max) - min) * f + 0.5)));
 }
 
 void UIntValue::decrement ()
