@@ -8,6 +8,7 @@
 #include "base/fstring.h"
 #include "base/widelit.h"
 #include "gui/app/languagetable.h"
+#include "gui/app/uformat.h"
 #include "gui/os/win/languagesettings.h"
 
 #include <windows.h>
@@ -682,6 +683,11 @@ bool CmTime::toString (String& text, bool withSeconds) const
 		buffer[0] = 0;
 	text.assign (buffer);
 	return true;
+}
+
+void CmTime::toDurationText (String& text, bool coarse) const
+{
+	formatVerboseDuration (text, seconds, coarse);
 }
 
 bool CmTime::fromString (const ConstString& text)

@@ -255,6 +255,9 @@ public:
 	// Reads a time of day, or a date with a time, in the user-interface
 	// language; false, the time unchanged, when the text holds neither.
 	bool fromString (const ConstString& text);
+	// The seconds as a duration in words ("1 hour 1 second"); coarse leaves
+	// out the smaller units beside days and hours.
+	void toDurationText (String& text, bool coarse) const;
 
 	// ITime
 	tresult getHour (uint32* hour) override;

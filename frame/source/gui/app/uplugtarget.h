@@ -1,0 +1,45 @@
+#pragma once
+// UPlugTarget: the owner a value gets when outside code attaches an edit
+// listener through IValue::setEditListener. It turns the value's owner calls
+// into calls on the listener's interfaces.
+
+#include "base/fmessenger.h"
+#include "collect/cmobject.h"
+
+class IValue;
+
+// The listener an outside client attaches to a value: every edit arrives at
+// valueEdited with the value's tag.
+class IValueListener: public IMessageHandler
+{
+public:
+	virtual void valueEdited (IValue* value, int32 tag) = 0;
+};
+
+// Owned by the one value that holds it (the value keeps the only reference).
+// The listener is not counted: the client keeps it alive while attached.
+class UPlugTarget: public CmObject
+{
+public:
+	DECLARE_FCLASS (UPlugTarget, CmObject)
+
+	explicit UPlugTarget (FUnknown* listener);
+
+	// An edit of a value reaches the listener's valueEdited; other objects
+	// are ignored.
+	void objectChanged (CmObject* changedObject, int32 message) override;
+	// "BeginEdit" and "EndEdit" with a value in "Value" reach the listener's
+	// IValueEditListener when it has one; handled (1) even when nothing could
+	// be called. Other messages: 0.
+	int32 handleMessage (FMessage* message) override;
+	// A new target on the same listener.
+	CmObject* clone () override;
+
+	FUnknown* getListener () const { return listener; }
+
+	// The object when it is a plug target, else null; no reference added.
+	static UPlugTarget* castToPlugTarget (FUnknown* object);
+
+private:
+	FUnknown* listener;
+};
