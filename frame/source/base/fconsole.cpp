@@ -3,6 +3,8 @@
 #include "base/fmessage.h"
 #include "base/fmessenger.h"
 #include "collect/cmstring.h"
+#include "gui/app/utextvalue.h"
+#include "gui/app/uvalue.h"
 
 #include <windows.h>
 
@@ -365,13 +367,35 @@ int32 FStdConsole::printf (const char16* format, va_list args)
 // --- FConsoleProgress
 
 FConsoleProgress::FConsoleProgress (FConsole* console, int32 mode, const char8* title)
-: console (console), mode (mode), home (0, 0), title (title), spinnerStep (0), value (0)
+: console (console),
+  mode (mode),
+  home (0, 0),
+  title (title),
+  spinnerStep (0),
+  progressValue (new (std::nothrow) UIntValue (0, 100)),
+  textValue (new (std::nothrow) UStringValue)
 {
 	if (console)
 		console->getCursorPosition (home);
 }
 
-FConsoleProgress::~FConsoleProgress () {}
+FConsoleProgress::~FConsoleProgress ()
+{
+	if (progressValue)
+		progressValue->release ();
+	if (textValue)
+		textValue->release ();
+}
+
+int32 FConsoleProgress::getValue ()
+{
+	return progressValue ? progressValue->getIntValue () : 0;
+}
+
+float FConsoleProgress::getFraction () const
+{
+	return progressValue ? progressValue->getNormalized () : 0.0f;
+}
 
 void FConsoleProgress::begin ()
 {
@@ -383,21 +407,25 @@ void FConsoleProgress::end ()
 {
 	if (--nestingCount == 0)
 	{
-		storeValue (100);
-		text.assign (u"");
+		if (progressValue)
+			progressValue->setNormalized (1.0f);
+		if (textValue)
+			textValue->setString (u"");
 		redraw ();
 	}
 }
 
 void FConsoleProgress::setText (const char16* newText)
 {
-	text.assign (newText);
+	if (textValue)
+		textValue->setString (newText);
 	redraw ();
 }
 
 void FConsoleProgress::storeValue (int32 newValue)
 {
-	value = newValue < 0 ? 0 : (newValue > 100 ? 100 : newValue);
+	if (progressValue)
+		progressValue->setIntValue (newValue);
 }
 
 void FConsoleProgress::setValue (int32 newValue)
@@ -408,7 +436,7 @@ void FConsoleProgress::setValue (int32 newValue)
 
 void FConsoleProgress::addValue (int32 amount)
 {
-	storeValue (value + amount);
+	storeValue (getValue () + amount);
 	redraw ();
 }
 
@@ -440,7 +468,7 @@ void FConsoleProgress::redraw ()
 		}
 		case kText:
 			console->clearLine (home.point.y);
-			console->print (u"(%.2f %%) %s %s...", double (f) * 100.0, title.text16 (), text.text16 ());
+			console->print (u"(%.2f %%) %s %s...", double (f) * 100.0, title.text16 (), textValue ? textValue->getString ().text16 () : u"");
 			break;
 		case kSpinner:
 		{

@@ -8,6 +8,9 @@
 #include "collect/cmobject.h"
 #include "gui/draw/ugeometry.h"
 
+class UIntValue;
+class UStringValue;
+
 #include <cstdarg>
 
 class IConsole: public FUnknown
@@ -142,7 +145,7 @@ public:
 	void setText (const char16* text) override;
 	// Kept within 0..100.
 	void setValue (int32 value) override;
-	int32 getValue () override { return value; }
+	int32 getValue () override;
 	void advance (int32 amount) override { addValue (amount); }
 	void addValue (int32 amount);
 
@@ -154,10 +157,10 @@ private:
 	UPoint home;
 	String title;
 	int32 spinnerStep;
-	int32 value;  // 0..100
-	String text;
+	UIntValue* progressValue;  // 0..100, owned
+	UStringValue* textValue;   // owned
 
-	float getFraction () const { return value / 100.0f; }
+	float getFraction () const;
 	void storeValue (int32 newValue);
 	void redraw ();
 };

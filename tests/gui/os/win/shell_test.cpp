@@ -7,8 +7,11 @@
 #include "gui/app/uctrler.h"
 #include "gui/app/udesktop.h"
 #include "gui/app/uwindow.h"
+#include "storage/fattrfile.h"
 #include "storage/fnpath.h"
+#include "base/fattributes.h"
 #include "base/fmessenger.h"
+#include "gui/draw/ugeometry.h"
 
 #include "winposix/testing.h"
 
@@ -440,4 +443,105 @@ TEST_F (ShellWindowsTest, FrameFollowsTheApplicationsActivation)
 	gController->quit (nullptr);
 	SendMessageW (frameWindow, WM_ACTIVATEAPP, FALSE, 0);
 	EXPECT_TRUE (gController->isActive ()) << "ignored while quitting";
+}
+
+namespace {
+
+// Stores the placement that the next mode 0 start finds; an application run
+// first sets up the program's folders.
+void storeFramePlacement (const Rect& rect, bool maximized)
+{
+	{
+		FMessenger* messenger = gMessenger;
+		RecordingApplication application (1);
+		MsEventHandler::instance ()->shutdown (false);
+		gMessenger = messenger;
+	}
+	FAttributes frame;
+	frame.setInt64 ("maximized", maximized ? 1 : 0);
+	URect size (rect);
+	frame.storeObject ("size", &size);
+	ASSERT_TRUE (saveAttributesToXmlFile (u"Frame", "frame", &frame, false));
+}
+
+Rect windowRect (HWND window)
+{
+	RECT r {};
+	GetWindowRect (window, &r);
+	return Rect (r.left, r.top, r.right, r.bottom);
+}
+
+} // namespace
+
+TEST_F (ShellTest, ModeZeroPlacesTheFrameWhereItWasLeft)
+{
+	struct Case
+	{
+		Rect stored;
+		Rect expected;
+	} cases[] = {
+	    {Rect (100, 120, 700, 520), Rect (100, 120, 700, 520)},
+	    // Off the desktop (a monitor gone since): to the corner, same size.
+	    {Rect (9000, 9000, 9600, 9400), Rect (0, 0, 600, 400)},
+	};
+	for (const Case& c : cases)
+	{
+		storeFramePlacement (c.stored, false);
+		RecordingApplication application (0);
+		ASSERT_NE (frameWindow, nullptr);
+		EXPECT_EQ (windowRect (frameWindow), c.expected);
+		MsEventHandler::instance ()->activate (&application);
+		EXPECT_TRUE (IsWindowVisible (frameWindow));
+		EXPECT_FALSE (IsZoomed (frameWindow)) << "shown as it was left";
+		MsEventHandler::instance ()->shutdown (false);
+		gMessenger = savedMessenger;
+	}
+}
+
+TEST_F (ShellTest, ModeZeroKeepsThePlacementForTheNextRun)
+{
+	{
+		RecordingApplication application (0);
+		MsEventHandler::instance ()->activate (&application);
+		EXPECT_TRUE (IsZoomed (frameWindow)) << "maximized when nothing was kept";
+		ShowWindow (frameWindow, SW_RESTORE);
+		MoveWindow (frameWindow, 30, 40, 500, 300, TRUE);
+		MsEventHandler::instance ()->shutdown (false);
+		gMessenger = savedMessenger;
+	}
+	FAttributes kept;
+	ASSERT_TRUE (loadAttributesFromXmlFile (u"Frame", "frame", &kept));
+	URect size;
+	ASSERT_TRUE (kept.restoreObject ("size", &size));
+	EXPECT_EQ (size.rect, Rect (30, 40, 530, 340));
+	EXPECT_EQ (kept.getInt64 ("maximized"), 0);
+
+	{
+		RecordingApplication application (0);
+		MsEventHandler::instance ()->activate (&application);
+		ShowWindow (frameWindow, SW_MAXIMIZE);
+		MsEventHandler::instance ()->shutdown (false);
+		gMessenger = savedMessenger;
+	}
+	FAttributes maximized;
+	ASSERT_TRUE (loadAttributesFromXmlFile (u"Frame", "frame", &maximized));
+	ASSERT_TRUE (maximized.restoreObject ("size", &size));
+	EXPECT_EQ (size.rect, Rect (30, 40, 530, 340)) << "the normal position, not the maximized one";
+	EXPECT_EQ (maximized.getInt64 ("maximized"), 1);
+}
+
+TEST_F (ShellTest, FailedStartupKeepsThePlacementFile)
+{
+	storeFramePlacement (Rect (10, 20, 410, 320), true);
+	{
+		RecordingApplication application (0);
+		MoveWindow (frameWindow, 50, 50, 100, 100, TRUE);
+		MsEventHandler::instance ()->shutdown (true);
+		gMessenger = savedMessenger;
+	}
+	FAttributes kept;
+	ASSERT_TRUE (loadAttributesFromXmlFile (u"Frame", "frame", &kept));
+	URect size;
+	ASSERT_TRUE (kept.restoreObject ("size", &size));
+	EXPECT_EQ (size.rect, Rect (10, 20, 410, 320));
 }

@@ -4,7 +4,10 @@
 #include "gui/app/uctrler.h"
 #include "gui/app/udesktop.h"
 #include "gui/app/uwindow.h"
+#include "base/fattributes.h"
+#include "gui/draw/ugeometry.h"
 #include "gui/os/win/modalscope.h"
+#include "storage/fattrfile.h"
 #include "storage/fnpath.h"
 
 #include <string>
@@ -135,6 +138,56 @@ tresult MsEventHandler::queryInterface (const uint8* iid, void** obj)
 	return FObject::queryInterface (iid, obj);
 }
 
+namespace {
+
+// The frame's placement between runs (mode 0 only).
+const char16* const kFrameFile = u"Frame";
+const char8* const kFrameRoot = "frame";
+const char8* const kSize = "size";
+const char8* const kMaximized = "maximized";
+
+// A stored rectangle that lies off the desktop (a monitor gone since) goes to
+// the top left corner, keeping its size.
+void restoreFramePlacement (RECT& start)
+{
+	FAttributes frame;
+	if (!loadAttributesFromXmlFile (kFrameFile, kFrameRoot, &frame))
+		return;
+	URect stored (start.left, start.top, start.right, start.bottom);
+	if (!frame.restoreObject (kSize, &stored))
+		return;
+	Rect r = stored.rect;
+	int32 left = GetSystemMetrics (SM_XVIRTUALSCREEN), top = GetSystemMetrics (SM_YVIRTUALSCREEN);
+	Rect desktop (left + 50, top + 50, left + GetSystemMetrics (SM_CXVIRTUALSCREEN) - 50,
+	              top + GetSystemMetrics (SM_CYVIRTUALSCREEN) - 50);
+	bool visible = r.left < desktop.right && desktop.left < r.right && r.top < desktop.bottom && desktop.top < r.bottom;
+	if (!visible)
+		r = Rect (0, 0, r.right - r.left, r.bottom - r.top);
+	start = RECT {r.left, r.top, r.right, r.bottom};
+}
+
+void saveFramePlacement ()
+{
+	bool maximized = IsZoomed (frameWindow) != FALSE;
+	RECT kept {};
+	if (!maximized && !IsIconic (frameWindow))
+		GetWindowRect (frameWindow, &kept);
+	else
+	{
+		WINDOWPLACEMENT placement {};
+		placement.length = 44;
+		GetWindowPlacement (frameWindow, &placement);
+		kept = placement.rcNormalPosition;
+	}
+	FAttributes frame;
+	frame.setInt64 (kMaximized, maximized ? 1 : 0);
+	URect size (kept.left, kept.top, kept.right, kept.bottom);
+	frame.storeObject (kSize, &size);
+	saveAttributesToXmlFile (kFrameFile, kFrameRoot, &frame, false);
+}
+
+} // namespace
+
 bool MsEventHandler::startup (int32 mode)
 {
 	startupMode = mode;
@@ -174,6 +227,8 @@ bool MsEventHandler::startup (int32 mode)
 	}
 
 	RECT start {0, 0, GetSystemMetrics (SM_CXMAXTRACK) - 20, GetSystemMetrics (SM_CYMAXTRACK) - 50};
+	if (mode == 0)
+		restoreFramePlacement (start);
 	String title = gApplication ? gApplication->getTitle () : String ();
 	mdiClientWindow = nullptr;
 	frameWindow = CreateWindowExW (WS_EX_WINDOWEDGE, frameClassName.text16 (), title.text16 (), 0x02CF0000,
@@ -202,12 +257,14 @@ bool MsEventHandler::startup (int32 mode)
 	return true;
 }
 
-bool MsEventHandler::shutdown (bool /*startupFailed*/)
+bool MsEventHandler::shutdown (bool startupFailed)
 {
 	if (frameWindow)
 		KillTimer (frameWindow, kFrameTimerID);
 	if (screenSaverChanged)
 		SystemParametersInfoW (SPI_SETSCREENSAVEACTIVE, static_cast<UINT> (savedScreenSaverActive), nullptr, 0);
+	if (!startupFailed && startupMode == 0 && frameWindow)
+		saveFramePlacement ();
 	if (frameWindow)
 		DestroyWindow (frameWindow);
 	frameWindow = nullptr;
@@ -295,7 +352,11 @@ void showFrameWindow ()
 		return;
 	if (gApplication)
 		SetWindowTextW (frameWindow, gApplication->getTitle ().text16 ());
-	ShowWindow (frameWindow, SW_SHOWMAXIMIZED);
+	bool maximized = true;
+	FAttributes frame;
+	if (loadAttributesFromXmlFile (kFrameFile, kFrameRoot, &frame))
+		maximized = frame.getInt64 (kMaximized) != 0;
+	ShowWindow (frameWindow, maximized ? SW_SHOWMAXIMIZED : SW_SHOW);
 	UpdateWindow (frameWindow);
 }
 
