@@ -1,4 +1,4 @@
-// Attributes, folders, folder listings, full paths and free space.
+// Attributes, folders, folder listings and full paths.
 
 #include "handles.h"
 #include "paths.h"
@@ -52,6 +52,14 @@ void fillFindData (const std::u16string& name, const HostFileInfo& info, DWORD a
 	std::copy (name.begin (), name.end (), data.cFileName);
 }
 
+// Symbolic links are reparse points on Windows; walkers use the mark to
+// keep out of link cycles.
+DWORD linkAttribute (const std::string& hostPath)
+{
+	struct stat st;
+	return lstat (hostPath.c_str (), &st) == 0 && S_ISLNK (st.st_mode) ? FILE_ATTRIBUTE_REPARSE_POINT : 0;
+}
+
 // A search: the matching entries, taken when the search started.
 struct FindObject : KernelObject
 {
@@ -80,7 +88,7 @@ DWORD GetFileAttributesW (LPCWSTR name)
 		SetLastError (ERROR_INVALID_NAME);
 		return INVALID_FILE_ATTRIBUTES;
 	}
-	return attributesOf (path.isRoot ? "" : path.leaf (), info.mode);
+	return attributesOf (path.isRoot ? "" : path.leaf (), info.mode) | linkAttribute (path.path);
 }
 
 BOOL SetFileAttributesW (LPCWSTR name, DWORD attributes)
@@ -152,7 +160,7 @@ HANDLE FindFirstFileW (LPCWSTR pattern, LPWIN32_FIND_DATAW data)
 		{
 			std::string hostName = entry->d_name;
 			// The root of a drive has no "." or "..".
-			if (folder == "/" && (hostName == "." || hostName == ".."))
+			if (folder == path.driveRoot && (hostName == "." || hostName == ".."))
 				continue;
 			std::u16string name = utf8ToUtf16 (hostName);
 			if (name.size () < MAX_PATH && matchWildcard (leafPattern, name))
@@ -195,7 +203,7 @@ HANDLE FindFirstFileW (LPCWSTR pattern, LPWIN32_FIND_DATAW data)
 			info.accessedNs = static_cast<int64_t> (st.st_atim.tv_sec) * 1000000000 + st.st_atim.tv_nsec;
 		}
 		WIN32_FIND_DATAW record;
-		fillFindData (entry.name, info, attributesOf (entry.hostName, info.mode), record);
+		fillFindData (entry.name, info, attributesOf (entry.hostName, info.mode) | linkAttribute (full), record);
 		search->entries.push_back (record);
 	}
 	if (search->entries.empty ())
@@ -269,44 +277,4 @@ DWORD GetTempPathW (DWORD size, LPWSTR buffer)
 	if (path.back () != u'\\')
 		path += u'\\';
 	return copyOut (path, size, buffer);
-}
-
-BOOL GetDiskFreeSpaceW (LPCWSTR root, LPDWORD sectorsPerCluster, LPDWORD bytesPerSector, LPDWORD freeClusters,
-                        LPDWORD totalClusters)
-{
-	std::u16string current;
-	if (!root)
-	{
-		current = currentFolder ();
-		root = current.c_str ();
-	}
-	HostPath path = resolvePath (root);
-	if (path.state != PathState::Exists)
-		return failWith (path.state == PathState::Invalid ? path.error : ERROR_PATH_NOT_FOUND);
-	struct statvfs volume;
-	if (statvfs (path.path.c_str (), &volume) != 0)
-		return failWith (errorFromErrno (errno));
-
-	// Clusters are the volume's fragments; sectors of 512 bytes where they divide them.
-	uint64_t fragment = volume.f_frsize ? volume.f_frsize : volume.f_bsize;
-	uint64_t sector = fragment % 512 == 0 ? 512 : fragment;
-	uint64_t perCluster = fragment / sector;
-	uint64_t available = volume.f_bavail;
-	uint64_t total = volume.f_blocks;
-	// Counts past 32 bits go into larger clusters, so the products stay right.
-	while (total > UINT32_MAX)
-	{
-		perCluster *= 2;
-		available /= 2;
-		total /= 2;
-	}
-	if (sectorsPerCluster)
-		*sectorsPerCluster = static_cast<DWORD> (perCluster);
-	if (bytesPerSector)
-		*bytesPerSector = static_cast<DWORD> (sector);
-	if (freeClusters)
-		*freeClusters = static_cast<DWORD> (available);
-	if (totalClusters)
-		*totalClusters = static_cast<DWORD> (total);
-	return TRUE;
 }

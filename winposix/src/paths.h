@@ -44,12 +44,18 @@ struct HostPath
 	// ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND, ERROR_INVALID_NAME or
 	// ERROR_BAD_NETPATH for a path that was not found; 0 when it exists.
 	DWORD error = 0;
-	bool isRoot = false;            // Z:\ itself
+	bool isRoot = false;            // the drive's root itself
+	std::string driveRoot = "/";     // the host folder the drive shows
 	bool trailingSeparator = false;  // the text ended with a slash
 
 	std::string parent () const;  // the host folder that holds the last component
 	std::string leaf () const;    // the last component of path
 };
+
+// The host folder that a drive letter shows: "/" for Z:, the folder of a test
+// drive. False with ERROR_PATH_NOT_FOUND for a letter without a drive and
+// ERROR_NOT_READY for a drive without a medium.
+bool driveHostFolder (char16_t letter, std::string& folder, DWORD& error);
 
 // Maps a Windows path text to the host. With wildcardLeaf the last component
 // may hold * and ?; it is then taken as written, not looked up.
