@@ -222,7 +222,7 @@ TEST_F (FolderOperations, RemoveEmptyFoldersKeepsWhatHoldsFiles)
 
 TEST_F (FolderOperations, RemoveFolderRecursiveTakesLinksNotTheirTargets)
 {
-	makeFolders ({"keep", "doomed/sub"});
+	makeFolders ({"keep", "doomed/sub", "doomed/named.lnk/inner"});
 	writeFile ("keep/precious", "x");
 	writeFile ("doomed/sub/file", "");
 	chmod (host ("doomed/sub/file").c_str (), 0444);

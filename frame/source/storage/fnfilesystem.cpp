@@ -526,17 +526,22 @@ bool FNFileSystem::removeFolder (FPath* path, bool recursive)
 		return false;
 	if (recursive)
 	{
-		TRefHolder<FNFileIterator> iterator (static_cast<FNFileIterator*> (createIterator (native, 0)), false);
+		TRefHolder<FFileIterator> iterator (createIterator (native, 0), false);
+		// Native listings tell symbolic links apart.
+		FNFileIterator* listing = iterator && iterator->isKindOf (FNFileIterator::classID (), true)
+		                              ? static_cast<FNFileIterator*> (static_cast<FFileIterator*> (iterator))
+		                              : nullptr;
 		if (iterator)
 		{
 			iterator->reset ();
 			while (FPath* entry = iterator->next ())
 			{
 				// A symbolic link goes itself; what it leads to is not emptied.
-				bool link = iterator->getEntryAttributes () & FILE_ATTRIBUTE_REPARSE_POINT;
-				bool done = entry->isFolder () || (link && (iterator->getEntryAttributes () & FILE_ATTRIBUTE_DIRECTORY))
-				                ? removeFolder (entry, !link)
-				                : deleteFile (entry);
+				// A folder named like a shell link is still a folder.
+				uint32 attributes = listing ? listing->getEntryAttributes () : 0;
+				bool link = attributes & FILE_ATTRIBUTE_REPARSE_POINT;
+				bool folder = listing ? (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 : entry->isFolder ();
+				bool done = folder ? removeFolder (entry, !link) : deleteFile (entry);
 				if (!done)
 					return false;
 			}

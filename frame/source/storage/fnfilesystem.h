@@ -72,7 +72,8 @@ public:
 	// case; without a label the drive kind's name. True (name untouched) for an
 	// empty native text.
 	bool getVolumeName (FPath* path, String& name) override;
-	// With recursive, files and sub-folders go first; the first failure stops.
+	// With recursive, files and sub-folders go first (a symbolic link itself,
+	// not what it leads to); the first failure stops.
 	bool removeFolder (FPath* path, bool recursive) override;
 	// Local dates and times to the second; both must be given.
 	bool getFileTimes (FPath* path, CmTime& modified, CmTime& created) override;
@@ -107,7 +108,9 @@ public:
 	// Whether the folder exists; when it does the path's type becomes folder.
 	virtual bool folderExists (FPath* path);
 	// Adds copies of the entries below the folder named exactly so (case
-	// counts) to results; true when results holds any entry.
+	// counts) to results, each with the reference the container takes over
+	// (give an owning one); shell links and symbolic links are not searched.
+	// True when results holds any entry.
 	virtual bool findFilesNamed (const char16* name, FPath* folder, CmContainer* results);
 	// The path takes the case of the name as its folder lists it; false when
 	// the folder holds no such name.
