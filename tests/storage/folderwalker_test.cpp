@@ -5,6 +5,8 @@
 #include "storage/fnpath.h"
 #include "storage/folderwalker.h"
 
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -75,11 +77,14 @@ TEST_F (FolderOperations, AFolderIsListedBeforeItsSubFoldersTheLastFoundFirst)
 
 TEST_F (FolderOperations, LinksHiddenAndSystemFoldersAreListedNotWalked)
 {
-	makeFolders ({"open/inner", ".hidden/inner", "folder.LNK/inner"});
+	makeFolders ({"open/inner", ".hidden/inner", "folder.LNK/inner", "marked/inner", "system/inner"});
 	writeFile ("shortcut.lnk", "");
+	ASSERT_TRUE (SetFileAttributesW (win ("marked").c_str (), FILE_ATTRIBUTE_HIDDEN));
+	ASSERT_TRUE (SetFileAttributesW (win ("system").c_str (), FILE_ATTRIBUTE_SYSTEM));
 	std::vector<std::string> entries = walk ();
 	std::sort (entries.begin (), entries.end ());
-	EXPECT_EQ (entries, (std::vector<std::string> {".hidden", "folder.LNK", "open", "open/inner", "shortcut.lnk"}));
+	EXPECT_EQ (entries, (std::vector<std::string> {".hidden", "folder.LNK", "marked", "open", "open/inner", "shortcut.lnk",
+	                                               "system"}));
 }
 
 TEST_F (FolderOperations, SymbolicLinksAreNotFollowedSoCyclesEnd)

@@ -571,6 +571,7 @@ BOOL DeleteFileW (LPCWSTR name)
 	return changeUnlessOpen (info, [&] (ShareTable&) {
 		if (unlink (path.path.c_str ()) != 0)
 			return fail (errorFromErrno (errno));
+		forgetMarkedAttributes (info);
 		return TRUE;
 	});
 }
@@ -669,6 +670,7 @@ BOOL RemoveDirectoryW (LPCWSTR name)
 			return unlink (path.path.c_str ()) == 0 ? TRUE : fail (errorFromErrno (errno));
 		if (rmdir (path.path.c_str ()) != 0)
 			return fail (errno == EEXIST ? ERROR_DIR_NOT_EMPTY : errorFromErrno (errno));
+		forgetMarkedAttributes (info);
 		return TRUE;
 	});
 }

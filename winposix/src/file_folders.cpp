@@ -7,6 +7,9 @@
 #include "windows.h"
 
 #include <algorithm>
+#include <map>
+#include <mutex>
+#include <tuple>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -60,6 +63,18 @@ DWORD linkAttribute (const std::string& hostPath)
 	return lstat (hostPath.c_str (), &st) == 0 && S_ISLNK (st.st_mode) ? FILE_ATTRIBUTE_REPARSE_POINT : 0;
 }
 
+std::mutex markLock;
+
+// With the birth time in the key, a mark does not pass to a later file that
+// gets the inode of one deleted behind the stand-in's back.
+using MarkKey = std::tuple<dev_t, ino_t, int64_t>;
+
+std::map<MarkKey, DWORD>& marks ()
+{
+	static auto* table = new std::map<MarkKey, DWORD>;
+	return *table;
+}
+
 // A search: the matching entries, taken when the search started.
 struct FindObject : KernelObject
 {
@@ -68,6 +83,32 @@ struct FindObject : KernelObject
 };
 
 } // namespace
+
+namespace winposix {
+
+DWORD markedAttributes (const HostFileInfo& info)
+{
+	std::lock_guard<std::mutex> guard (markLock);
+	auto found = marks ().find ({info.device, info.inode, info.createdNs});
+	return found == marks ().end () ? 0 : found->second;
+}
+
+void setMarkedAttributes (const HostFileInfo& info, DWORD bits)
+{
+	std::lock_guard<std::mutex> guard (markLock);
+	bits &= FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+	if (bits)
+		marks ()[{info.device, info.inode, info.createdNs}] = bits;
+	else
+		marks ().erase ({info.device, info.inode, info.createdNs});
+}
+
+void forgetMarkedAttributes (const HostFileInfo& info)
+{
+	setMarkedAttributes (info, 0);
+}
+
+} // namespace winposix
 
 DWORD GetFileAttributesW (LPCWSTR name)
 {
@@ -88,7 +129,8 @@ DWORD GetFileAttributesW (LPCWSTR name)
 		SetLastError (ERROR_INVALID_NAME);
 		return INVALID_FILE_ATTRIBUTES;
 	}
-	return attributesOf (path.isRoot ? "" : path.leaf (), info.mode) | linkAttribute (path.path);
+	return attributesOf (path.isRoot ? "" : path.leaf (), info.mode) | linkAttribute (path.path) |
+	       markedAttributes (info);
 }
 
 BOOL SetFileAttributesW (LPCWSTR name, DWORD attributes)
@@ -101,6 +143,7 @@ BOOL SetFileAttributesW (LPCWSTR name, DWORD attributes)
 	HostFileInfo info;
 	if (!hostFileInfo (-1, path.path.c_str (), info))
 		return failWith (errorFromErrno (errno));
+	setMarkedAttributes (info, attributes);
 	// Folders carry no read-only state of their own.
 	if (S_ISDIR (info.mode))
 		return TRUE;
@@ -203,7 +246,8 @@ HANDLE FindFirstFileW (LPCWSTR pattern, LPWIN32_FIND_DATAW data)
 			info.accessedNs = static_cast<int64_t> (st.st_atim.tv_sec) * 1000000000 + st.st_atim.tv_nsec;
 		}
 		WIN32_FIND_DATAW record;
-		fillFindData (entry.name, info, attributesOf (entry.hostName, info.mode) | linkAttribute (full), record);
+		DWORD attributes = attributesOf (entry.hostName, info.mode) | linkAttribute (full) | markedAttributes (info);
+		fillFindData (entry.name, info, attributes, record);
 		search->entries.push_back (record);
 	}
 	if (search->entries.empty ())

@@ -93,6 +93,13 @@ struct HostFileInfo
 bool hostFileInfo (int descriptor, const char* path, HostFileInfo& info);
 // FILE_ATTRIBUTE_* bits of a file with the given name (leaf) and mode.
 DWORD attributesOf (std::string_view leafName, mode_t mode);
+// The hidden and system marks SetFileAttributesW gave a file or folder. The
+// host has no place for them, so the process keeps them by device, inode and
+// birth time: they follow the file through renames and go when it is deleted.
+// Where the host keeps no birth time, a change of the content drops them.
+DWORD markedAttributes (const HostFileInfo& info);
+void setMarkedAttributes (const HostFileInfo& info, DWORD marks);
+void forgetMarkedAttributes (const HostFileInfo& info);
 // Nanoseconds since 1970 to FILETIME and back.
 void toFileTime (int64_t unixNs, FILETIME& time);
 int64_t fromFileTime (const FILETIME& time);

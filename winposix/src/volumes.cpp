@@ -61,7 +61,7 @@ bool driveInfo (char16_t letter, DriveInfo& info)
 	if (letter == u'Z')
 	{
 		info.type = DRIVE_FIXED;
-		info.hostFolder = "/";
+		info.hostFolder.push_back ('/');
 		struct statvfs volume;
 		info.serial = statvfs ("/", &volume) == 0 ? static_cast<DWORD> (volume.f_fsid) : 0;
 		info.deviceNumber = 0;

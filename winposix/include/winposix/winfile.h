@@ -133,7 +133,9 @@ WINPOSIX_API BOOL SetFileTime (HANDLE file, const FILETIME* creation, const FILE
 // A symbolic link shows as what it leads to, with FILE_ATTRIBUTE_REPARSE_POINT
 // added (also in folder listings, where a link that leads nowhere is a file).
 WINPOSIX_API DWORD GetFileAttributesW (LPCWSTR name);
-// Only FILE_ATTRIBUTE_READONLY on files has an effect; other bits are accepted.
+// FILE_ATTRIBUTE_READONLY has an effect on files; FILE_ATTRIBUTE_HIDDEN and
+// FILE_ATTRIBUTE_SYSTEM are kept by the process for files and folders alike
+// (a leading dot stays hidden); other bits are accepted.
 WINPOSIX_API BOOL SetFileAttributesW (LPCWSTR name, DWORD attributes);
 WINPOSIX_API BOOL DeleteFileW (LPCWSTR name);
 WINPOSIX_API BOOL MoveFileW (LPCWSTR existing, LPCWSTR target);
