@@ -12,6 +12,7 @@
 #include "winposix/winlocale.h"
 #include "winposix/winmodule.h"
 #include "winposix/winfile.h"
+#include "winposix/winvolume.h"
 #include "winposix/winsysinfo.h"
 #include "winposix/windef.h"
 #include "winposix/wingdi.h"

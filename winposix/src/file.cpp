@@ -5,6 +5,7 @@
 #include "filecontrols.h"
 #include "handles.h"
 #include "paths.h"
+#include "volumes.h"
 
 #include "windows.h"
 
@@ -197,6 +198,8 @@ HANDLE CreateFileW (LPCWSTR name, DWORD rights, DWORD share, LPSECURITY_ATTRIBUT
 {
 	if (disposition < CREATE_NEW || disposition > TRUNCATE_EXISTING)
 		return failHandle (ERROR_INVALID_PARAMETER);
+	if (isVolumeDeviceName (name))
+		return disposition == OPEN_EXISTING ? openVolumeDevice (name) : failHandle (ERROR_ACCESS_DENIED);
 	Access access = accessOf (rights);
 	if (disposition == TRUNCATE_EXISTING && !access.write)
 		return failHandle (ERROR_INVALID_PARAMETER);
@@ -575,6 +578,7 @@ BOOL DeleteFileW (LPCWSTR name)
 	return changeUnlessOpen (info, [&] (ShareTable&) {
 		if (unlink (path.path.c_str ()) != 0)
 			return fail (errorFromErrno (errno));
+		forgetMarkedAttributes (info);
 		return TRUE;
 	});
 }
@@ -666,9 +670,14 @@ BOOL RemoveDirectoryW (LPCWSTR name)
 		return fail (errorFromErrno (errno));
 	if (!S_ISDIR (info.mode))
 		return fail (ERROR_DIRECTORY);
+	struct stat link;
+	bool isLink = lstat (path.path.c_str (), &link) == 0 && S_ISLNK (link.st_mode);
 	return changeUnlessOpen (info, [&] (ShareTable&) {
+		if (isLink)
+			return unlink (path.path.c_str ()) == 0 ? TRUE : fail (errorFromErrno (errno));
 		if (rmdir (path.path.c_str ()) != 0)
 			return fail (errno == EEXIST ? ERROR_DIR_NOT_EMPTY : errorFromErrno (errno));
+		forgetMarkedAttributes (info);
 		return TRUE;
 	});
 }

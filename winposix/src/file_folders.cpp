@@ -1,4 +1,4 @@
-// Attributes, folders, folder listings, full paths and free space.
+// Attributes, folders, folder listings and full paths.
 
 #include "handles.h"
 #include "paths.h"
@@ -7,6 +7,9 @@
 #include "windows.h"
 
 #include <algorithm>
+#include <map>
+#include <mutex>
+#include <tuple>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -52,6 +55,26 @@ void fillFindData (const std::u16string& name, const HostFileInfo& info, DWORD a
 	std::copy (name.begin (), name.end (), data.cFileName);
 }
 
+// Symbolic links are reparse points on Windows; walkers use the mark to
+// keep out of link cycles.
+DWORD linkAttribute (const std::string& hostPath)
+{
+	struct stat st;
+	return lstat (hostPath.c_str (), &st) == 0 && S_ISLNK (st.st_mode) ? FILE_ATTRIBUTE_REPARSE_POINT : 0;
+}
+
+std::mutex markLock;
+
+// With the birth time in the key, a mark does not pass to a later file that
+// gets the inode of one deleted behind the stand-in's back.
+using MarkKey = std::tuple<dev_t, ino_t, int64_t>;
+
+std::map<MarkKey, DWORD>& marks ()
+{
+	static auto* table = new std::map<MarkKey, DWORD>;
+	return *table;
+}
+
 // A search: the matching entries, taken when the search started.
 struct FindObject : KernelObject
 {
@@ -60,6 +83,32 @@ struct FindObject : KernelObject
 };
 
 } // namespace
+
+namespace winposix {
+
+DWORD markedAttributes (const HostFileInfo& info)
+{
+	std::lock_guard<std::mutex> guard (markLock);
+	auto found = marks ().find ({info.device, info.inode, info.createdNs});
+	return found == marks ().end () ? 0 : found->second;
+}
+
+void setMarkedAttributes (const HostFileInfo& info, DWORD bits)
+{
+	std::lock_guard<std::mutex> guard (markLock);
+	bits &= FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+	if (bits)
+		marks ()[{info.device, info.inode, info.createdNs}] = bits;
+	else
+		marks ().erase ({info.device, info.inode, info.createdNs});
+}
+
+void forgetMarkedAttributes (const HostFileInfo& info)
+{
+	setMarkedAttributes (info, 0);
+}
+
+} // namespace winposix
 
 DWORD GetFileAttributesW (LPCWSTR name)
 {
@@ -80,7 +129,8 @@ DWORD GetFileAttributesW (LPCWSTR name)
 		SetLastError (ERROR_INVALID_NAME);
 		return INVALID_FILE_ATTRIBUTES;
 	}
-	return attributesOf (path.isRoot ? "" : path.leaf (), info.mode);
+	return attributesOf (path.isRoot ? "" : path.leaf (), info.mode) | linkAttribute (path.path) |
+	       markedAttributes (info);
 }
 
 BOOL SetFileAttributesW (LPCWSTR name, DWORD attributes)
@@ -93,6 +143,7 @@ BOOL SetFileAttributesW (LPCWSTR name, DWORD attributes)
 	HostFileInfo info;
 	if (!hostFileInfo (-1, path.path.c_str (), info))
 		return failWith (errorFromErrno (errno));
+	setMarkedAttributes (info, attributes);
 	// Folders carry no read-only state of their own.
 	if (S_ISDIR (info.mode))
 		return TRUE;
@@ -152,7 +203,7 @@ HANDLE FindFirstFileW (LPCWSTR pattern, LPWIN32_FIND_DATAW data)
 		{
 			std::string hostName = entry->d_name;
 			// The root of a drive has no "." or "..".
-			if (folder == "/" && (hostName == "." || hostName == ".."))
+			if (folder == path.driveRoot && (hostName == "." || hostName == ".."))
 				continue;
 			std::u16string name = utf8ToUtf16 (hostName);
 			if (name.size () < MAX_PATH && matchWildcard (leafPattern, name))
@@ -195,7 +246,8 @@ HANDLE FindFirstFileW (LPCWSTR pattern, LPWIN32_FIND_DATAW data)
 			info.accessedNs = static_cast<int64_t> (st.st_atim.tv_sec) * 1000000000 + st.st_atim.tv_nsec;
 		}
 		WIN32_FIND_DATAW record;
-		fillFindData (entry.name, info, attributesOf (entry.hostName, info.mode), record);
+		DWORD attributes = attributesOf (entry.hostName, info.mode) | linkAttribute (full) | markedAttributes (info);
+		fillFindData (entry.name, info, attributes, record);
 		search->entries.push_back (record);
 	}
 	if (search->entries.empty ())
@@ -274,44 +326,4 @@ DWORD GetTempPathW (DWORD size, LPWSTR buffer)
 UINT GetSystemDirectoryW (LPWSTR buffer, UINT size)
 {
 	return copyOut (windowsPath ("/usr/lib"), size, buffer);
-}
-
-BOOL GetDiskFreeSpaceW (LPCWSTR root, LPDWORD sectorsPerCluster, LPDWORD bytesPerSector, LPDWORD freeClusters,
-                        LPDWORD totalClusters)
-{
-	std::u16string current;
-	if (!root)
-	{
-		current = currentFolder ();
-		root = current.c_str ();
-	}
-	HostPath path = resolvePath (root);
-	if (path.state != PathState::Exists)
-		return failWith (path.state == PathState::Invalid ? path.error : ERROR_PATH_NOT_FOUND);
-	struct statvfs volume;
-	if (statvfs (path.path.c_str (), &volume) != 0)
-		return failWith (errorFromErrno (errno));
-
-	// Clusters are the volume's fragments; sectors of 512 bytes where they divide them.
-	uint64_t fragment = volume.f_frsize ? volume.f_frsize : volume.f_bsize;
-	uint64_t sector = fragment % 512 == 0 ? 512 : fragment;
-	uint64_t perCluster = fragment / sector;
-	uint64_t available = volume.f_bavail;
-	uint64_t total = volume.f_blocks;
-	// Counts past 32 bits go into larger clusters, so the products stay right.
-	while (total > UINT32_MAX)
-	{
-		perCluster *= 2;
-		available /= 2;
-		total /= 2;
-	}
-	if (sectorsPerCluster)
-		*sectorsPerCluster = static_cast<DWORD> (perCluster);
-	if (bytesPerSector)
-		*bytesPerSector = static_cast<DWORD> (sector);
-	if (freeClusters)
-		*freeClusters = static_cast<DWORD> (available);
-	if (totalClusters)
-		*totalClusters = static_cast<DWORD> (total);
-	return TRUE;
 }

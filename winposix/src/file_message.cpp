@@ -25,6 +25,7 @@ const Message kMessages[] = {
 	{ERROR_NOT_ENOUGH_MEMORY, "There is not enough memory for this operation."},
 	{ERROR_NOT_SAME_DEVICE, "The file cannot be moved to another disk."},
 	{ERROR_NO_MORE_FILES, "There are no more files."},
+	{ERROR_NOT_READY, "The device is not ready."},
 	{ERROR_WRITE_PROTECT, "The medium is write-protected."},
 	{ERROR_WRITE_FAULT, "The device could not be written to."},
 	{ERROR_READ_FAULT, "The device could not be read from."},

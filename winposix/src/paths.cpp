@@ -253,10 +253,16 @@ HostPath resolvePath (const char16_t* text, bool wildcardLeaf)
 		result.error = ERROR_BAD_NETPATH;
 		return result;
 	}
+	// Z: is the host's own tree; a test drive shows a host folder.
+	std::string base;
 	if (split.root != u"Z:")
 	{
-		result.error = ERROR_PATH_NOT_FOUND;  // no such drive
-		return result;
+		if (!driveHostFolder (split.root[0], base, result.error))
+			return result;
+		// Components are joined with "/" behind the base, so the host root is "".
+		while (!base.empty () && base.back () == '/')
+			base.pop_back ();
+		result.driveRoot = base.empty () ? "/" : base;
 	}
 	for (size_t i = 0; i < split.parts.size (); i++)
 		if (!validName (split.parts[i], wildcardLeaf && i + 1 == split.parts.size ()))
@@ -269,7 +275,7 @@ HostPath resolvePath (const char16_t* text, bool wildcardLeaf)
 	result.isRoot = split.parts.empty ();
 	if (result.isRoot)
 	{
-		result.path = "/";
+		result.path = result.driveRoot;
 		result.state = PathState::Exists;
 		return result;
 	}
@@ -279,7 +285,7 @@ HostPath resolvePath (const char16_t* text, bool wildcardLeaf)
 		parts.push_back (utf16ToUtf8 (part));
 	result.writtenLeaf = parts.back ();
 
-	std::string written;
+	std::string written = base;
 	for (const std::string& part : parts)
 		written += "/" + part;
 
@@ -295,7 +301,7 @@ HostPath resolvePath (const char16_t* text, bool wildcardLeaf)
 		return result;
 	}
 
-	std::string path;
+	std::string path = base;
 	for (size_t i = 0; i < lookups; i++)
 	{
 		bool last = i + 1 == parts.size ();

@@ -44,12 +44,18 @@ struct HostPath
 	// ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND, ERROR_INVALID_NAME or
 	// ERROR_BAD_NETPATH for a path that was not found; 0 when it exists.
 	DWORD error = 0;
-	bool isRoot = false;            // Z:\ itself
+	bool isRoot = false;            // the drive's root itself
+	std::string driveRoot = "/";     // the host folder the drive shows
 	bool trailingSeparator = false;  // the text ended with a slash
 
 	std::string parent () const;  // the host folder that holds the last component
 	std::string leaf () const;    // the last component of path
 };
+
+// The host folder that a drive letter shows: "/" for Z:, the folder of a test
+// drive. False with ERROR_PATH_NOT_FOUND for a letter without a drive and
+// ERROR_NOT_READY for a drive without a medium.
+bool driveHostFolder (char16_t letter, std::string& folder, DWORD& error);
 
 // Maps a Windows path text to the host. With wildcardLeaf the last component
 // may hold * and ?; it is then taken as written, not looked up.
@@ -87,6 +93,13 @@ struct HostFileInfo
 bool hostFileInfo (int descriptor, const char* path, HostFileInfo& info);
 // FILE_ATTRIBUTE_* bits of a file with the given name (leaf) and mode.
 DWORD attributesOf (std::string_view leafName, mode_t mode);
+// The hidden and system marks SetFileAttributesW gave a file or folder. The
+// host has no place for them, so the process keeps them by device, inode and
+// birth time: they follow the file through renames and go when it is deleted.
+// Where the host keeps no birth time, a change of the content drops them.
+DWORD markedAttributes (const HostFileInfo& info);
+void setMarkedAttributes (const HostFileInfo& info, DWORD marks);
+void forgetMarkedAttributes (const HostFileInfo& info);
 // Nanoseconds since 1970 to FILETIME and back.
 void toFileTime (int64_t unixNs, FILETIME& time);
 int64_t fromFileTime (const FILETIME& time);

@@ -39,7 +39,8 @@ FNFileIterator::FNFileIterator (FObject* folderObject, uint8 iteratorFlags, bool
   folder (FNPath::cast (folderObject)),
   search (nullptr),
   findRecord (new (std::nothrow) FindRecord),
-  atEnd (true)
+  atEnd (true),
+  entryAttributes (0)
 {
 	reset ();
 }
@@ -52,7 +53,8 @@ FNFileIterator::FNFileIterator (const FNFileIterator& other)
   folder (other.folder),
   search (nullptr),
   findRecord (new (std::nothrow) FindRecord),
-  atEnd (true)
+  atEnd (true),
+  entryAttributes (0)
 {
 	reset ();
 }
@@ -136,6 +138,7 @@ FPath* FNFileIterator::current ()
 	else if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
 		type = FPath::kFolder;
 
+	entryAttributes = data.dwFileAttributes;
 	*entry = *folder;
 	entry->descend (name.c_str (), type);
 	entry->setTag (static_cast<int32> (data.nFileSizeLow));

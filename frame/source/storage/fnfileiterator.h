@@ -36,6 +36,9 @@ public:
 	void reset () override;
 
 	uint8 getFlags () const { return flags; }
+	// The system's attribute bits (FILE_ATTRIBUTE_*) of the entry that current
+	// or next answered last; 0 before the first.
+	uint32 getEntryAttributes () const { return entryAttributes; }
 
 private:
 	struct FindRecord;
@@ -51,4 +54,5 @@ private:
 	void* search;
 	FindRecord* findRecord;
 	bool atEnd;
+	uint32 entryAttributes;
 };

@@ -1,10 +1,17 @@
 #include "storage/fnfilesystem.h"
 
 #include "base/ffilestream.h"
+#include "collect/cmlinkedlist.h"
+#include "collect/cmtime.h"
+#include "gui/utranslator.h"
+#include "net/furl.h"
+#include "net/furlhandler.h"
+#include "storage/ffiletype.h"
 #include "storage/fnfileiterator.h"
 #include "storage/fnpath.h"
 #include "storage/fpathtext.h"
 
+#include <shellapi.h>
 #include <windows.h>
 
 #include <cstring>
@@ -83,29 +90,135 @@ bool attributesOf (FNPath* path, DWORD& attributes)
 	return true;
 }
 
+// Existence tests must not stop at a dialog asking for a missing disk.
+struct QuietErrors
+{
+	QuietErrors () : previous (SetErrorMode (SEM_FAILCRITICALERRORS)) {}
+	~QuietErrors () { SetErrorMode (previous); }
+	UINT previous;
+};
+
+// Whether an entry directly in a volume root exists: the root's listing is
+// asked for the name, ignoring case; with folderOnly only folders count.
+bool foundInRoot (FNFileSystem& fileSystem, FNPath* path, bool folderOnly)
+{
+	FNPath root (*path);
+	if (!root.ascend ())
+		return false;
+	std::u16string name = pathtext::of (path->getName ());
+	TRefHolder<FFileIterator> iterator (fileSystem.createIterator (&root, 0), false);
+	if (!iterator)
+		return false;
+	iterator->reset ();
+	while (FPath* entry = iterator->next ())
+		if (pathtext::equalNoCase (pathtext::of (entry->getName ()), name))
+			return !folderOnly || entry->isFolder ();
+	return false;
+}
+
+// A path directly in a volume root: it has a name and the folder above it none.
+bool liesInRoot (FNPath* path)
+{
+	if (path->getName ().isEmpty ())
+		return false;
+	FNPath parent (*path);
+	return parent.ascend () && parent.getName ().isEmpty ();
+}
+
+//------------------------------------------------------------------------------
+// Mounted archives and component volumes. Nothing can be mounted yet, so no
+// path is virtual; every operation asks here before it works natively.
+
+bool isVirtualPath (FPath* /*path*/)
+{
+	return false;
+}
+
+// The file system that holds a mounted path, or null.
+FFileSystem* mountedFileSystemFor (FPath* /*path*/)
+{
+	return nullptr;
+}
+
+// The path inside the mounted file system; a new reference, or null.
+FPath* internalPathOf (FPath* /*path*/)
+{
+	return nullptr;
+}
+
+// Forwards an operation on a mounted path to its file system; false when the
+// path is not mounted or has no inside path.
+template <class Operation>
+bool forwardMounted (FPath* path, Operation operation)
+{
+	FFileSystem* mounted = mountedFileSystemFor (path);
+	if (!mounted)
+		return false;
+	TRefHolder<FPath> inside (internalPathOf (path), false);
+	if (inside)
+		operation (mounted, static_cast<FPath*> (inside));
+	return true;
+}
+
 } // namespace
 
 FNFileSystem* nativeFileSystem = &theNativeFileSystem;
 
 FNFileSystem::FNFileSystem ()
+: globalDefaultPath (new (std::nothrow) FNPath (FPath::kFile)),
+  volumeListeners (new (std::nothrow) CmLinkedList)
 {
 	nativeFileSystem = this;
 }
 
-FNFileSystem::~FNFileSystem () {}
+FNFileSystem::~FNFileSystem ()
+{
+	if (globalDefaultPath)
+		globalDefaultPath->release ();
+	globalDefaultPath = nullptr;
+	if (volumeListeners)
+	{
+		volumeListeners->removeAll ();
+		volumeListeners->release ();
+	}
+	volumeListeners = nullptr;
+	if (nativeFileSystem == this)
+		nativeFileSystem = nullptr;
+}
 
 FNPath* FNFileSystem::toNativePath (FPath* path)
 {
-	FNPath* native = FNPath::cast (path);
-	if (native)
+	if (FNPath* native = FNPath::cast (path))
+	{
 		native->addRef ();
-	return native;
+		return native;
+	}
+	FUrl* url = FUrl::cast (path);
+	if (!url || url->getProtocol () != "file")
+		return nullptr;
+	String text (url->getFile ());
+	text.makeWide ();
+	urlDecode (text);
+	text.replaceChars (u"/", u'\\');
+	return new (std::nothrow) FNPath (text.text16 (), FPath::kFile);
 }
 
 FStream* FNFileSystem::openStream (FPath* path, int32 mode, int32* systemError)
 {
+	if (mountedFileSystemFor (path))
+	{
+		// Entries of archives are read only, whatever was asked.
+		FStream* stream = nullptr;
+		if (!(mode & kOpenDirect))
+			forwardMounted (path, [&] (FFileSystem* mounted, FPath* inside) {
+				stream = mounted->openStream (inside, kOpenRead | kOpenShareRead, nullptr);
+			});
+		return stream;
+	}
 	TRefHolder<FNPath> native (toNativePath (path), false);
-	if (!native || native->isFolder ())
+	if (!native)
+		return FUrl::cast (path) && (mode & kOpenRead) ? openUrlStream (path) : nullptr;
+	if (native->isFolder ())
 		return nullptr;
 	NativeText text;
 	native->getNativePath (text);
@@ -201,6 +314,19 @@ bool FNFileSystem::closeStream (FStream* stream)
 {
 	if (!stream)
 		return true;
+	if (FUrlStream* urlStream = FUrlStream::cast (stream))
+	{
+		// The handler owns the streams it hands out.
+		FUrl* url = urlStream->getUrl ();
+		if (url && url->ensureHandler () && url->getHandler ())
+		{
+			url->getHandler ()->close ();
+			return true;
+		}
+		urlStream->close ();
+		urlStream->release ();
+		return true;
+	}
 	if (stream->isKindOf (FFileStream::classID (), true))
 	{
 		auto* fileStream = static_cast<FFileStream*> (stream);
@@ -235,19 +361,47 @@ bool FNFileSystem::deleteFile (FPath* path)
 
 bool FNFileSystem::exists (FPath* path)
 {
+	if (isVirtualPath (path))
+	{
+		bool found = false;
+		if (path->isFile ())
+			forwardMounted (path, [&] (FFileSystem* mounted, FPath* inside) { found = mounted->exists (inside); });
+		return found;
+	}
 	TRefHolder<FNPath> native (toNativePath (path), false);
+	if (!native)
+		return false;
+	QuietErrors quiet;
+	if (liesInRoot (native))
+		return foundInRoot (*this, native, false);
 	DWORD attributes = 0;
-	return native && attributesOf (native, attributes);
+	return attributesOf (native, attributes);
 }
 
 bool FNFileSystem::folderExists (FPath* path)
 {
+	if (isVirtualPath (path))
+	{
+		bool found = false;
+		if (path->isFolder ())
+			forwardMounted (path, [&] (FFileSystem* mounted, FPath* inside) { found = mounted->exists (inside); });
+		return found;
+	}
 	FNPath* native = FNPath::cast (path);
-	DWORD attributes = 0;
-	if (!native || !attributesOf (native, attributes) || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+	if (!native)
 		return false;
-	native->setType (FPath::kFolder);
-	return true;
+	QuietErrors quiet;
+	bool found = false;
+	if (liesInRoot (native))
+		found = foundInRoot (*this, native, true);
+	else
+	{
+		DWORD attributes = 0;
+		found = attributesOf (native, attributes) && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+	}
+	if (found)
+		native->setType (FPath::kFolder);
+	return found;
 }
 
 bool FNFileSystem::rename (FPath* path, const char16* newName)
@@ -306,8 +460,155 @@ bool FNFileSystem::createFolder (FPath* path)
 	return true;
 }
 
+bool FNFileSystem::move (FPath* source, FPath* destination, bool updateSource)
+{
+	FNPath* from = FNPath::cast (source);
+	FNPath* to = FNPath::cast (destination);
+	if (!from || !to || exists (to) || !exists (from))
+		return false;
+	NativeText fromText, toText;
+	from->getNativePath (fromText);
+	to->getNativePath (toText);
+	if (!fromText[0] || !toText[0] || !MoveFileW (fromText, toText))
+		return false;
+	if (updateSource)
+		from->setNativePath (toText);
+	return true;
+}
+
+FPath* FNFileSystem::copy (FPath* source, FPath* destination, ProgressReporter* progress, int32* /*systemError*/)
+{
+	FNPath* from = FNPath::cast (source);
+	FNPath* to = FNPath::cast (destination);
+	if (!from || !to || from->isFolder ())
+		return nullptr;
+	{
+		FNPath probe (*from);
+		if (folderExists (&probe))
+			return nullptr;
+	}
+	TRefHolder<FNPath> inside;
+	FNPath probe (*to);
+	if (folderExists (&probe))
+	{
+		inside = TRefHolder<FNPath> (new (std::nothrow) FNPath (from->getName ().text16 (), probe, FPath::kFile), false);
+		if (!inside)
+			return nullptr;
+		inside->setFileType (from->getFileType ());
+		to = inside;
+	}
+	else if (to->isFolder ())
+		return nullptr;
+
+	FFileSystem* sourceSystem = mountedFileSystemFor (from);
+	FFileSystem* destinationSystem = mountedFileSystemFor (to);
+	FPath* copied = copyFileBetween (sourceSystem ? sourceSystem : this, from,
+	                                 destinationSystem ? destinationSystem : this, to, progress, false, nullptr);
+	if (!copied || copied != static_cast<FPath*> (inside))
+		return copied;
+	return inside.detach ();
+}
+
+bool FNFileSystem::setCurrentFolder (FPath* path)
+{
+	FNPath* native = FNPath::cast (path);
+	if (!native)
+		return false;
+	NativeText text;
+	native->getNativePath (text);
+	return text[0] && SetCurrentDirectoryW (text);
+}
+
+bool FNFileSystem::removeFolder (FPath* path, bool recursive)
+{
+	TRefHolder<FNPath> native (toNativePath (path), false);
+	if (!native)
+		return false;
+	if (recursive)
+	{
+		TRefHolder<FFileIterator> iterator (createIterator (native, 0), false);
+		// Native listings tell symbolic links apart.
+		FNFileIterator* listing = iterator && iterator->isKindOf (FNFileIterator::classID (), true)
+		                              ? static_cast<FNFileIterator*> (static_cast<FFileIterator*> (iterator))
+		                              : nullptr;
+		if (iterator)
+		{
+			iterator->reset ();
+			while (FPath* entry = iterator->next ())
+			{
+				// A symbolic link goes itself; what it leads to is not emptied.
+				// A folder named like a shell link is still a folder.
+				uint32 attributes = listing ? listing->getEntryAttributes () : 0;
+				bool link = attributes & FILE_ATTRIBUTE_REPARSE_POINT;
+				bool folder = listing ? (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 : entry->isFolder ();
+				bool done = folder ? removeFolder (entry, !link) : deleteFile (entry);
+				if (!done)
+					return false;
+			}
+		}
+	}
+	NativeText text;
+	native->getNativePath (text);
+	if (!text[0] || !RemoveDirectoryW (text))
+		return false;
+	fileChanged (2, native, nullptr);
+	return true;
+}
+
+bool FNFileSystem::getFileTimes (FPath* path, CmTime& modified, CmTime& created)
+{
+	if (isVirtualPath (path))
+	{
+		bool answered = false;
+		forwardMounted (path, [&] (FFileSystem* mounted, FPath* inside) {
+			answered = mounted->getFileTimes (inside, modified, created);
+		});
+		return answered;
+	}
+	TRefHolder<FNPath> native (toNativePath (path), false);
+	if (!native)
+		return false;
+	NativeText text;
+	native->getNativePath (text);
+	if (!text[0])
+		return false;
+	HANDLE handle = CreateFileW (text, 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+	                             FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+	if (handle == INVALID_HANDLE_VALUE)
+		return false;
+	FILETIME creation {}, lastWrite {};
+	bool known = GetFileTime (handle, &creation, nullptr, &lastWrite);
+	CloseHandle (handle);
+	if (!known)
+		return false;
+	auto toTime = [] (const FILETIME& fileTime, CmTime& time) {
+		FILETIME local {};
+		SYSTEMTIME fields {};
+		if (!FileTimeToLocalFileTime (&fileTime, &local) || !FileTimeToSystemTime (&local, &fields))
+			return;
+		CmDate date (fields.wDay, fields.wMonth, fields.wYear);
+		time = CmTime (date, fields.wHour, fields.wMinute, fields.wSecond);
+	};
+	toTime (lastWrite, modified);
+	toTime (creation, created);
+	return true;
+}
+
+int64 FNFileSystem::getSize (FStream* stream)
+{
+	if (!stream || !stream->isKindOf (FFileStream::classID (), true))
+		return 0;
+	return static_cast<FFileStream*> (stream)->getSize ();
+}
+
 int64 FNFileSystem::getFileSize (FPath* path)
 {
+	if (isVirtualPath (path))
+	{
+		int64 size = 0;
+		forwardMounted (path, [&] (FFileSystem* mounted, FPath* inside) { size = mounted->getFileSize (inside); });
+		return size;
+	}
 	TRefHolder<FNPath> native (toNativePath (path), false);
 	if (!native)
 		return 0;
@@ -383,14 +684,130 @@ bool FNFileSystem::makeValidFolderText (String& text, char16 replacement)
 	return changed;
 }
 
+bool FNFileSystem::isComponentPath (FPath* path)
+{
+	// Only mounted volumes can be served by a component.
+	bool component = false;
+	if (isVirtualPath (path))
+		forwardMounted (path, [&] (FFileSystem* mounted, FPath* inside) { component = mounted->isComponentPath (inside); });
+	return component;
+}
+
 FFileIterator* FNFileSystem::createIterator (FPath* folder, int32 flags)
 {
+	if (mountedFileSystemFor (folder))
+	{
+		FFileIterator* iterator = nullptr;
+		forwardMounted (folder, [&] (FFileSystem* mounted, FPath* inside) {
+			iterator = mounted->createIterator (inside, flags);
+		});
+		return iterator;
+	}
 	TRefHolder<FNPath> native (toNativePath (folder), false);
 	return new (std::nothrow) FNFileIterator (native, static_cast<uint8> (flags), false);
 }
 
+bool FNFileSystem::moveToRecycleBin (FPath* path)
+{
+	FNPath* native = FNPath::cast (path);
+	if (!native)
+		return false;
+	// The shell takes a list of texts, closed by a second zero.
+	char16 text[FNPath::kMaxPath + 1] = {};
+	native->getNativePath (text);
+	if (!text[0])
+		return false;
+	SHFILEOPSTRUCTW operation {};
+	operation.hwnd = nullptr;
+	operation.wFunc = FO_DELETE;
+	operation.pFrom = text;
+	operation.fFlags = FOF_ALLOWUNDO | FOF_NOCONFIRMATION | FOF_NOERRORUI | FOF_SILENT;
+	if (SHFileOperationW (&operation) != 0 || operation.fAnyOperationsAborted)
+		return false;
+	fileChanged (2, native, nullptr);
+	return true;
+}
+
+bool FNFileSystem::changeFileType (FPath* path, const FFileType& type)
+{
+	FNPath* native = FNPath::cast (path);
+	if (!native)
+		return true;
+	FNPath oldPath (*native);
+	native->setFileType (type);
+	native->appendExtension (true);
+	rename (&oldPath, native->getName ().text16 ());
+	return true;
+}
+
+bool FNFileSystem::formatFileSize (FPath* path, String& text, int32 unitLevel)
+{
+	static FTranslatedString bytesText ("Bytes");
+	static FTranslatedString kilobytesText ("KB");
+	static FTranslatedString megabytesText ("MB");
+	static FTranslatedString gigabytesText ("GB");
+
+	int64 size = getFileSize (path);
+	if (size <= 0)
+		return false;
+	double value = static_cast<double> (size);
+	int32 level = 1;
+	if (unitLevel != 1)
+		while (value > 1024.0 && level != unitLevel && level != 4)
+		{
+			value /= 1024.0;
+			level++;
+		}
+	const char16* unit = bytesText.get ();
+	switch (level)
+	{
+	case 2: unit = kilobytesText.get (); break;
+	case 3: unit = megabytesText.get (); break;
+	case 4: unit = gigabytesText.get (); break;
+	default: value /= 1000.0; break;
+	}
+	text.printf (u"%.3f %s", value, unit);
+	return true;
+}
+
+bool FNFileSystem::isHidden (FPath* path)
+{
+	if (!path)
+		return true;
+	if (isVirtualPath (path))
+		return !path->isVisible ();
+	FNPath* native = FNPath::cast (path);
+	if (!native)
+		return false;
+	NativeText text;
+	native->getNativePath (text);
+	if (!text[0])
+		return true;
+	DWORD attributes = GetFileAttributesW (text);
+	return attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_HIDDEN);
+}
+
+FStream* FNFileSystem::openUrlStream (FPath* path)
+{
+	FUrl* url = FUrl::cast (path);
+	if (!url || !url->ensureHandler ())
+		return nullptr;
+	FUrlHandler* handler = url->getHandler ();
+	if (!handler || !handler->open ())
+		return nullptr;
+	return handler->getStream ();
+}
+
+bool FNFileSystem::isNonContainerPath (FPath* /*path*/)
+{
+	// Only mounted volumes hold such paths.
+	return false;
+}
+
 bool FNFileSystem::setWritable (FPath* path, bool writable)
 {
+	if (isVirtualPath (path))
+		return false;
 	FNPath* native = FNPath::cast (path);
 	if (!native)
 		return false;
@@ -423,6 +840,8 @@ bool FNFileSystem::isAbsolutePath (FPath* path)
 	std::u16string folder = pathtext::of (path->getFolder ());
 	if (folder.size () > 2 && folder[0] == u'.' && folder[1] == u'.')
 		return false;
+	if (isVirtualPath (path))
+		return true;
 	if (folder.size () < 2)
 		return false;
 	if (folder[0] == u'\\' && folder[1] == u'\\')

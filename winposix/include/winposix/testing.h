@@ -385,3 +385,42 @@ void keepBroadcastsOnLoopback (bool on);
 bool addForwardOnlyHostAddress (const char* name, const char* loopbackAddress);
 
 } // namespace winposix::testing
+
+// Drives and volumes.
+#include "winposix/winvolume.h"
+
+#include <string>
+
+namespace winposix::testing {
+
+// A drive besides Z:, shown in the drive list and reached by its letter.
+struct TestDrive
+{
+	char16_t letter = 0;
+	UINT type = DRIVE_REMOVABLE;
+	// The POSIX folder the drive's root shows; empty: no medium in the drive
+	// (its paths fail with ERROR_NOT_READY).
+	std::string hostFolder;
+	std::u16string label;
+	DWORD serial = 0;
+	// The sizes the volume reports; -1: those of the host folder's file system.
+	int64_t freeBytes = -1;
+	int64_t totalBytes = -1;
+	// The storage device number; -1: the device answers none.
+	LONG deviceNumber = -1;
+};
+
+// Adds the drive or replaces the one of its letter; false, changing nothing,
+// for Z:, a text that is no letter, or an unknown type.
+bool addDrive (const TestDrive& drive);
+// False when the letter has no test drive.
+bool removeDrive (char16_t letter);
+void removeAllDrives ();
+
+// Sends WM_DEVICECHANGE with the event (DBT_DEVICEARRIVAL, ...) and a volume
+// record (DEV_BROADCAST_VOLUME with the unit mask and flags) to every
+// top-level window, hidden ones too, as the system broadcasts it; returns
+// when every window handled it.
+void broadcastVolumeChange (UINT event, DWORD unitMask, WORD flags);
+
+} // namespace winposix::testing

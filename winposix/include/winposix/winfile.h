@@ -87,6 +87,7 @@ typedef HANDLE HLOCAL;
 #define FILE_ATTRIBUTE_ARCHIVE 0x00000020UL
 #define FILE_ATTRIBUTE_NORMAL 0x00000080UL
 #define FILE_ATTRIBUTE_TEMPORARY 0x00000100UL
+#define FILE_ATTRIBUTE_REPARSE_POINT 0x00000400UL
 #define INVALID_FILE_ATTRIBUTES ((DWORD) -1)
 
 // Flags of CreateFileW.
@@ -130,13 +131,18 @@ WINPOSIX_API BOOL SetFileTime (HANDLE file, const FILETIME* creation, const FILE
                                const FILETIME* lastWrite);
 
 // Read-only is the owner's missing write permission; hidden is a leading dot.
+// A symbolic link shows as what it leads to, with FILE_ATTRIBUTE_REPARSE_POINT
+// added (also in folder listings, where a link that leads nowhere is a file).
 WINPOSIX_API DWORD GetFileAttributesW (LPCWSTR name);
-// Only FILE_ATTRIBUTE_READONLY on files has an effect; other bits are accepted.
+// FILE_ATTRIBUTE_READONLY has an effect on files; FILE_ATTRIBUTE_HIDDEN and
+// FILE_ATTRIBUTE_SYSTEM are kept by the process for files and folders alike
+// (a leading dot stays hidden); other bits are accepted.
 WINPOSIX_API BOOL SetFileAttributesW (LPCWSTR name, DWORD attributes);
 WINPOSIX_API BOOL DeleteFileW (LPCWSTR name);
 WINPOSIX_API BOOL MoveFileW (LPCWSTR existing, LPCWSTR target);
 WINPOSIX_API BOOL MoveFileExW (LPCWSTR existing, LPCWSTR target, DWORD flags);
 WINPOSIX_API BOOL CreateDirectoryW (LPCWSTR name, LPSECURITY_ATTRIBUTES security);
+// A symbolic link to a folder is removed itself; what it leads to stays.
 WINPOSIX_API BOOL RemoveDirectoryW (LPCWSTR name);
 
 struct WIN32_FIND_DATAW
