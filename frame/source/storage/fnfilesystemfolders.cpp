@@ -3,6 +3,7 @@
 #include "storage/fnfilesystem.h"
 
 #include "collect/cmlinkedlist.h"
+#include "gui/app/uctrler.h"
 #include "storage/fnfileiterator.h"
 #include "storage/fnpath.h"
 #include "storage/folderwalker.h"
@@ -166,6 +167,9 @@ bool FNFileSystem::findFilesNamed (const char16* name, FPath* folder, CmContaine
 						noted->release ();
 		}
 	}
+	// A deep search keeps the user interface alive between folders.
+	if (gController && gController->isGuiThread ())
+		gController->processEvents ();
 	std::unique_ptr<CmIterator> each (folders.newIterator ());
 	while (each && !each->done ())
 		findFilesNamed (name, FPath::cast (each->next ()), results);
