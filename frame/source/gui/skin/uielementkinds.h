@@ -50,7 +50,6 @@ protected:
 };
 
 using UICommentElement = TUIElementKind<1>;
-using UISkinElement = TUIElementKind<2>;
 using UIHeaderElement = TUIElementKind<3>;
 using UIInfoElement = TUIElementKind<4>;
 using UIIncludeElement = TUIElementKind<5>;
@@ -71,7 +70,6 @@ using UIColorElement = TUIElementKind<22>;
 using UISizeElement = TUIElementKind<23>;
 using UITranslationsElement = TUIElementKind<26, UIIncludeElement>;
 using UIScriptsElement = TUIElementKind<27>;
-using UIScriptElement = TUIElementKind<28>;
 using UIDefinitionsElement = TUIElementKind<29>;
 using UIDefineElement = TUIElementKind<30>;
 using UICustomSettingsElement = TUIElementKind<31>;
@@ -81,10 +79,8 @@ using UIFrameElement = TUIElementKind<34>;
 using UIRowElement = TUIElementKind<35, UIFrameElement>;
 using UIColElement = TUIElementKind<36, UIFrameElement>;
 using UIFontElement = TUIElementKind<37>;
-using UIVariantElement = TUIElementKind<38>;
 using UIControllerElement = TUIElementKind<39>;
 using UIForElement = TUIElementKind<42>;
-using UISetElement = TUIElementKind<43>;
 using UIMutableElement = TUIElementKind<44>;
 using UIColumnsElement = TUIElementKind<90>;
 using UIColumnElement = TUIElementKind<91>;
@@ -93,3 +89,56 @@ using UIWindowComposerItemElement = TUIElementKind<103>;
 using UITagListElement = TUIElementKind<106>;
 using UITagItemElement = TUIElementKind<107>;
 using UIValueDefineElement = TUIElementKind<108>;
+
+// "variant" (38) and "set" (43): the "condition" attribute is the name.
+class UIConditionElement: public UIDescriptionElement
+{
+public:
+	void readAttributes (CmArray* attributes) override;
+	void writeAttributes (CmArray* attributes) override;
+};
+
+using UIVariantElement = TUIElementKind<38, UIConditionElement>;
+using UISetElement = TUIElementKind<43, UIConditionElement>;
+
+// "skin" (2): the root of a description's tree. It answers the description
+// that owns the tree and caches the six section elements once looked up.
+class UISkinElement: public UIDescriptionElement
+{
+public:
+	static constexpr int32 kElementCode = 2;
+
+	explicit UISkinElement (UIDescription* owner = nullptr) : description (owner) {}
+
+	UIDescription* getDescription () override { return description; }
+	UIDescriptionElement* newInstance () override { return new UISkinElement; }
+	int32 getCode () override { return kElementCode; }
+	bool isKindOf (int32 code) override { return code == kElementCode || UIDescriptionElement::isKindOf (code); }
+
+	UIDescription* description;
+	UIDescriptionElement* header = nullptr;
+	UIDescriptionElement* resources = nullptr;
+	UIDescriptionElement* scheme = nullptr;
+	UIDescriptionElement* templates = nullptr;
+	UIDescriptionElement* scripts = nullptr;
+	UIDescriptionElement* definitions = nullptr;
+};
+
+// "script" (28): its character data is the script text.
+class UIScriptElement: public UIDescriptionElement
+{
+public:
+	static constexpr int32 kElementCode = 28;
+
+	void setText (const char8* text) override { scriptText.assign (text); }
+	const char8* getText () override { return scriptText.text8 (); }
+	// Name, data, script text.
+	bool load (FStream& stream) override;
+	bool save (FStream& stream) override;
+	UIDescriptionElement* newInstance () override { return new UIScriptElement; }
+	int32 getCode () override { return kElementCode; }
+	bool isKindOf (int32 code) override { return code == kElementCode || UIDescriptionElement::isKindOf (code); }
+
+protected:
+	String scriptText;
+};
