@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include "collect/cmarray.h"
+#include "gui/draw/ucolor.h"
+#include "storage/fpath.h"
+
 #include <cstring>
 #include <set>
 #include <string>
@@ -305,6 +309,58 @@ TEST (UIDescription, WritesTemplatesAtTopLevelAndReadsBackEqual)
 	auto* decor = back.description->findTemplate ("AlertBox")->getChild (0)->getChild (1)->getChild (0);
 	EXPECT_EQ (static_cast<UIDecorElement*> (decor)->width, 230);
 	EXPECT_TRUE (back.description->findTemplate ("Second"));
+}
+
+TEST (UIDescription, HeaderInfosAndIncludes)
+{
+	ReadResult r;
+	read (r,
+	      "<skin><header><info name=\"version\" value=\"3\"/><bitmap name=\"preview\" path=\"p/q.png\"/>"
+	      "<include file=\"a.xml\"/><include file=\"b.xml\" condition=\"no\"/><include file=\"\"/>"
+	      "<translations file=\"de.xml\" condition=\"no\"/></header></skin>");
+	ASSERT_TRUE (r.ok);
+	UIDescription* d = r.description;
+	String value;
+	EXPECT_TRUE (d->getInfo ("version", value));
+	EXPECT_STREQ (value.text8 (), "3");
+	EXPECT_TRUE (d->getInfo ("preview", value));
+	EXPECT_STREQ (value.text8 (), "p\\q.png");
+	EXPECT_FALSE (d->getInfo ("none", value));
+	EXPECT_FALSE (d->setInfo ("author", "x", false));
+	EXPECT_TRUE (d->setInfo ("author", "x", true));
+	EXPECT_TRUE (d->getInfo ("author", value));
+	EXPECT_STREQ (value.text8 (), "x");
+
+	CmArray paths;
+	paths.ownership = 1;
+	EXPECT_EQ (d->collectIncludes (paths), 2);  // no builder: every condition counts
+	TestWizard wizard;
+	UIWizard::instance = &wizard;
+	CmArray filtered;
+	filtered.ownership = 1;
+	EXPECT_EQ (d->collectIncludes (filtered), 1);
+	UIWizard::instance = nullptr;
+	CmArray translations;
+	translations.ownership = 1;
+	EXPECT_EQ (d->collectTranslations (translations), 1);
+
+	UIDescription* empty = new UIDescription;
+	EXPECT_FALSE (empty->getInfo ("version", value));
+	EXPECT_EQ (empty->collectIncludes (paths), 0);
+	empty->release ();
+}
+
+TEST (UIDescription, SetColorMakesOneElement)
+{
+	UIDescription* d = new UIDescription;
+	UColor color;
+	EXPECT_FALSE (d->getColor ("frame", color));
+	d->setColor ("frame", UColor (1, 2, 3, 0xFFFF));
+	d->setColor ("frame", UColor (4, 5, 6, 0xFFFF));
+	EXPECT_EQ (d->getSchemeSection ()->countChildren (), 1);
+	EXPECT_TRUE (d->getColor ("frame", color));
+	EXPECT_EQ (color, UColor (4, 5, 6, 0xFFFF));
+	d->release ();
 }
 
 } // namespace

@@ -6,6 +6,9 @@
 #include "gui/skin/uidescriptionxmlhandler.h"
 #include "gui/skin/uielementkinds.h"
 #include "gui/skin/uiviewelement.h"
+#include "gui/skin/uiwizard.h"
+#include "collect/cmarray.h"
+#include "storage/fpath.h"
 #include "gui/utranslator.h"
 
 uint32 UIDescription::options = UIDescription::kDefaultOptions;
@@ -24,8 +27,20 @@ enum SectionCodes : int32
 	kDefinitions = 29,
 	kInfo = 4,
 	kScript = 28,
-	kDefine = 30
+	kDefine = 30,
+	kInclude = 5,
+	kBitmap = 8,
+	kColor = 22,
+	kTranslationsCode = 26
 };
+
+// A file path from an element's UTF-8 text.
+FPath* newPath (const String& text)
+{
+	String wide (text);
+	wide.makeWide (65001);
+	return new FPath (wide.text16 (), FPath::kFile);
+}
 
 } // namespace
 
@@ -154,6 +169,90 @@ UIDescriptionElement* UIDescription::findInfo (const char8* name)
 	if (!root->header)
 		return nullptr;
 	return findLinear (root->header, name, kInfo);
+}
+
+bool UIDescription::getInfo (const char8* name, String& value)
+{
+	if (!root->header)
+		return false;
+	if (auto* info = static_cast<UIInfoElement*> (findInfo (name)))
+	{
+		value.assign (info->value);
+		return true;
+	}
+	if (auto* bitmap = static_cast<UIBitmapElement*> (findLinear (root->header, name, kBitmap)))
+	{
+		value.assign (bitmap->path);
+		return true;
+	}
+	return false;
+}
+
+bool UIDescription::setInfo (const char8* name, const char8* value, bool create)
+{
+	auto* info = static_cast<UIInfoElement*> (findInfo (name));
+	if (!info)
+	{
+		if (!create)
+			return false;
+		info = new UIInfoElement;
+		info->setName (name);
+		getHeaderSection ()->addChild (info);
+	}
+	info->value.assign (value);
+	return true;
+}
+
+bool UIDescription::getColor (const char8* name, UColor& color)
+{
+	auto* element = static_cast<UIColorElement*> (findLinear (getSchemeSection (), name, kColor));
+	if (!element)
+		return false;
+	color = element->color;
+	return true;
+}
+
+void UIDescription::setColor (const char8* name, const UColor& color)
+{
+	auto* element = static_cast<UIColorElement*> (findLinear (getSchemeSection (), name, kColor));
+	if (!element)
+	{
+		element = new UIColorElement;
+		element->setName (name);
+		getSchemeSection ()->addChild (element);
+	}
+	element->color = color;
+}
+
+int32 UIDescription::collectIncludes (CmArray& paths)
+{
+	if (!root->header)
+		return 0;
+	for (int32 i = 0; i < root->header->countChildren (); i++)
+	{
+		UIDescriptionElement* child = root->header->getChild (i);
+		if (child->getCode () != kInclude || child->getName ().isEmpty ())
+			continue;
+		const String& condition = static_cast<UIIncludeElement*> (child)->condition;
+		if (!condition.isEmpty () && UIWizard::instance
+		    && !UIWizard::instance->evaluateCondition (condition.text8 (), nullptr))
+			continue;
+		paths.add (newPath (child->getName ()));
+	}
+	return paths.getCount ();
+}
+
+int32 UIDescription::collectTranslations (CmArray& paths)
+{
+	if (!root->header)
+		return 0;
+	for (int32 i = 0; i < root->header->countChildren (); i++)
+	{
+		UIDescriptionElement* child = root->header->getChild (i);
+		if (child->getCode () == kTranslationsCode && !child->getName ().isEmpty ())
+			paths.add (newPath (child->getName ()));
+	}
+	return paths.getCount ();
 }
 
 void UIDescription::resolveTemplates ()

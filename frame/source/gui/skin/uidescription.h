@@ -6,7 +6,9 @@
 #include "base/fstring.h"
 #include "collect/cmobject.h"
 
+class CmArray;
 class FStream;
+class UColor;
 class UIDescriptionElement;
 class UISkinElement;
 
@@ -65,6 +67,22 @@ public:
 	UIDescriptionElement* getDefine (const char8* name);
 	UIDescriptionElement* findScript (const char8* name);
 	UIDescriptionElement* findInfo (const char8* name);
+	// The info's value, else the path of a header bitmap of the name; false
+	// when neither exists or the header was never made.
+	bool getInfo (const char8* name, String& value);
+	// Replaces the info's value; with create, a missing info is appended.
+	bool setInfo (const char8* name, const char8* value, bool create);
+	bool getColor (const char8* name, UColor& color);
+	// Creates the "color" element when there is none.
+	void setColor (const char8* name, const UColor& color);
+
+	// Appends a new FPath for every unconditional include, and every include
+	// whose condition the process-wide builder accepts (all of them without
+	// one). The new paths belong to the list (make it owning). Answers the
+	// list's count; 0 without a header.
+	int32 collectIncludes (CmArray& paths);
+	// The same for translation files, without conditions.
+	int32 collectTranslations (CmArray& paths);
 
 	// "resolve" of every template, in order.
 	void resolveTemplates ();

@@ -9,6 +9,9 @@ class IController;
 class UIWizard
 {
 public:
+	// The process-wide builder, or null.
+	static UIWizard* instance;
+
 	UIWizard () = default;
 	virtual ~UIWizard () = default;
 
