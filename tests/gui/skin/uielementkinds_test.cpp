@@ -182,4 +182,83 @@ TEST (UIElementKinds, LayoutViewKinds)
 	EXPECT_EQ (writtenValue (*readKind<UIButtonElement> ({}), "style"), "<absent>");
 }
 
+template <class T>
+std::unique_ptr<T> streamCopy (T& element)
+{
+	FMemoryStream* stream = new FMemoryStream;
+	auto copy = std::make_unique<T> ();
+	bool ok = element.save (*stream);
+	stream->seek (0, 0);
+	ok = ok && copy->load (*stream);
+	stream->release ();
+	return ok ? std::move (copy) : nullptr;
+}
+
+TEST (UIElementKinds, StreamFormsLeaveOutWhatTheyDoNotCarry)
+{
+	auto button = readKind<UIButtonElement> ({{"name", "b"}, {"style", "default"}});
+	auto buttonCopy = streamCopy (*button);
+	ASSERT_TRUE (buttonCopy);
+	EXPECT_STREQ (buttonCopy->getName ().text8 (), "b");
+	EXPECT_EQ (buttonCopy->isDefaultButton, 0);
+
+	auto decor = readKind<UIDecorElement> ({{"style", "framerect"}, {"bgcolor", "red"}});
+	auto decorCopy = streamCopy (*decor);
+	ASSERT_TRUE (decorCopy);
+	EXPECT_EQ (decorCopy->style, -3);
+	EXPECT_TRUE (decorCopy->backgroundColor.isEmpty ());
+
+	auto check = readKind<UICheckBoxElement> ({{"bitmap", "bm"}, {"title-value", "t"}});
+	auto checkCopy = streamCopy (*check);
+	ASSERT_TRUE (checkCopy);
+	EXPECT_STREQ (checkCopy->bitmap.text8 (), "bm");
+	EXPECT_TRUE (checkCopy->titleValue.isEmpty ());
+
+	auto item = readKind<UICustomItemElement> ({{"name", "i"}, {"group", "g"}, {"command", "c"}});
+	auto itemCopy = streamCopy (*item);
+	ASSERT_TRUE (itemCopy);
+	EXPECT_STREQ (itemCopy->group.text8 (), "g");
+	EXPECT_TRUE (itemCopy->command.isEmpty ());
+
+	auto rowcol = readKind<UIRowColumnElement> ({{"style", "vertical"}, {"spacing", "1,2,3,4"}, {"rowheight", "9"}});
+	auto rowcolCopy = streamCopy (*rowcol);
+	ASSERT_TRUE (rowcolCopy);
+	EXPECT_EQ (rowcolCopy->spacing[3], 4);
+	EXPECT_EQ (rowcolCopy->cellSize, 9);
+
+	UIWindowComposerItemElement composerItem;
+	EXPECT_FALSE (streamCopy (composerItem));
+}
+
+TEST (UIElementKinds, FontColumnAndAnimationForms)
+{
+	auto font = readKind<UIFontElement> ({{"mode", "Opaque"}, {"style", "bold|mono-spacing"}});
+	EXPECT_EQ (font->mode, 0);
+	EXPECT_EQ (font->size, 12);
+	EXPECT_EQ (font->style, 0x201);
+	EXPECT_STREQ (font->color.text8 (), "black");
+	EXPECT_FALSE (font->isValid ());
+	EXPECT_EQ (readKind<UIFontElement> ({{"face", "Arial"}, {"mode", "opaque"}})->mode, 1);
+
+	auto column = readKind<UIColumnElement> (
+		{{"data", "d"}, {"style", "bitmap|edit"}, {"bitmap", "icons"}, {"just", "left"}});
+	EXPECT_EQ (column->style, 0x10010u);
+	EXPECT_STREQ (column->getData ().text8 (), "icons");
+	EXPECT_EQ (writtenValue (*column, "just"), "");
+	EXPECT_EQ (writtenValue (*column, "style"), "bitmap|edit");
+	EXPECT_EQ (writtenValue (*column, "bitmap"), "icons");
+	EXPECT_EQ (column->justification, 1u);
+
+	auto animation = readKind<UIAnimationElement> ({{"name", "a"}, {"speed", "3"}, {"mode", "repeat|backward"}});
+	EXPECT_EQ (animation->mode, 0x21);
+	EXPECT_EQ (writtenValue (*animation, "speed"), "3");
+	auto plain = readKind<UIAnimationElement> ({{"name", "a"}});
+	EXPECT_EQ (writtenValue (*plain, "bitmap"), "");
+	auto animationCopy = streamCopy (*animation);
+	ASSERT_TRUE (animationCopy);
+	EXPECT_EQ (writtenValue (*animationCopy, "speed"), "3");
+
+	EXPECT_STREQ (readKind<UIWindowComposerItemElement> ({{"template", "T"}})->getName ().text8 (), "T");
+}
+
 } // namespace

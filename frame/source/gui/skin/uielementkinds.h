@@ -55,19 +55,11 @@ using UIHeaderElement = TUIElementKind<3>;
 using UIResourcesElement = TUIElementKind<6>;
 using UIBitmapCollectionElement = TUIElementKind<11>;
 using UIPropertyCollectionElement = TUIElementKind<12>;
-using UIAnimationElement = TUIElementKind<15>;
-using UIBitmapFontElement = TUIElementKind<17>;
 using UISchemeElement = TUIElementKind<21>;
 using UIScriptsElement = TUIElementKind<27>;
 using UIDefinitionsElement = TUIElementKind<29>;
-using UICustomSettingsElement = TUIElementKind<31>;
-using UICustomItemElement = TUIElementKind<32>;
 using UITemplatesElement = TUIElementKind<33>;
-using UIFontElement = TUIElementKind<37>;
 using UIControllerElement = TUIElementKind<39>;
-using UIColumnsElement = TUIElementKind<90>;
-using UIColumnElement = TUIElementKind<91>;
-using UIWindowComposerItemElement = TUIElementKind<103>;
 using UITagListElement = TUIElementKind<106>;
 
 // "variant" (38) and "set" (43): the "condition" attribute is the name.
@@ -419,4 +411,159 @@ public:
 	String impose;
 	String condition;
 	String child;
+};
+
+// "animation" (15): keeps its whole attribute list, replaced on every read.
+class UIAnimationElement: public UIDescriptionElement
+{
+public:
+	UI_ELEMENT_KIND (UIAnimationElement, 15, UIDescriptionElement)
+
+	UIAnimationElement () = default;
+	~UIAnimationElement () override;
+	UIAnimationElement (const UIAnimationElement&) = delete;
+	UIAnimationElement& operator= (const UIAnimationElement&) = delete;
+
+	void readAttributes (CmArray* attributes) override;
+	// Name, data, the kept attributes, then "bitmap" and "mode" (empty) when
+	// the list has none.
+	void writeAttributes (CmArray* attributes) override;
+	bool load (FStream& stream) override;
+	bool save (FStream& stream) override;
+
+	int16 mode = 0;
+	CmArray* attributeList = nullptr;  // owning, or null
+};
+
+// "bitmapfont" (17).
+class UIBitmapFontElement: public UIDescriptionElement
+{
+public:
+	UI_ELEMENT_KIND (UIBitmapFontElement, 17, UIDescriptionElement)
+
+	void readAttributes (CmArray* attributes) override;
+	void writeAttributes (CmArray* attributes) override;
+	bool load (FStream& stream) override;
+	bool save (FStream& stream) override;
+
+	String bitmap;
+	String characters;
+	String characterWidths;
+	int16 columns = 1;
+	int16 givenWidth = 0;
+	String fallback;
+};
+
+// "customsettings" (31).
+class UICustomSettingsElement: public UIDescriptionElement
+{
+public:
+	UI_ELEMENT_KIND (UICustomSettingsElement, 31, UIDescriptionElement)
+	static const UIStyleWord styleWords[];
+
+	void readAttributes (CmArray* attributes) override;
+	void writeAttributes (CmArray* attributes) override;
+	bool load (FStream& stream) override;
+	bool save (FStream& stream) override;
+
+	String title;
+	uint32 style = 0;
+	String category;
+};
+
+// "customitem" (32). The stream keeps name, data, style, title, group and
+// condition only.
+class UICustomItemElement: public UIDescriptionElement
+{
+public:
+	UI_ELEMENT_KIND (UICustomItemElement, 32, UIDescriptionElement)
+	static const UIStyleWord styleWords[];
+
+	void readAttributes (CmArray* attributes) override;
+	void writeAttributes (CmArray* attributes) override;
+	bool load (FStream& stream) override;
+	bool save (FStream& stream) override;
+
+	String title;
+	uint32 style = 0;
+	String group;
+	String condition;
+	String command;
+	String alternative;
+	String controller;
+	String family;
+	String shortcut;  // the key text as written
+};
+
+// "windowcomposeritem" (103); not streamed.
+class UIWindowComposerItemElement: public UIDescriptionElement
+{
+public:
+	UI_ELEMENT_KIND (UIWindowComposerItemElement, 103, UIDescriptionElement)
+	static const UIStyleWord styleWords[];
+	static const UIStyleWord locationWords[];
+
+	void readAttributes (CmArray* attributes) override;
+	void writeAttributes (CmArray* attributes) override;
+	bool load (FStream&) override { return false; }
+	bool save (FStream&) override { return false; }
+
+	String title;
+	uint32 style = 0;
+	uint32 location = 0;
+	String exclusive;
+};
+
+// "font" (37): the font of the views inside it.
+class UIFontElement: public UIDescriptionElement
+{
+public:
+	UI_ELEMENT_KIND (UIFontElement, 37, UIDescriptionElement)
+	static const UIStyleWord styleWords[];
+
+	void readAttributes (CmArray* attributes) override;
+	void writeAttributes (CmArray* attributes) override;
+	bool isValid () override { return !face.isEmpty () || !name.isEmpty (); }
+	bool load (FStream& stream) override;
+	bool save (FStream& stream) override;
+
+	String face;
+	int32 size = 12;
+	uint16 style = 0;
+	int16 mode = 0;
+	String color {"black"};
+};
+
+// "columns" (90) and "column" (91) of a list.
+class UIColumnsElement: public UIDescriptionElement
+{
+public:
+	UI_ELEMENT_KIND (UIColumnsElement, 90, UIDescriptionElement)
+	static const UIStyleWord styleWords[];
+
+	void readAttributes (CmArray* attributes) override;
+	void writeAttributes (CmArray* attributes) override;
+
+	uint32 style = 0;
+	String autosave;
+};
+
+class UIColumnElement: public UIDescriptionElement
+{
+public:
+	UI_ELEMENT_KIND (UIColumnElement, 91, UIDescriptionElement)
+	static const UIStyleWord typeWords[];
+	static const UIStyleWord flagWords[];
+	static constexpr uint32 kBitmapType = 0x10;
+
+	void readAttributes (CmArray* attributes) override;
+	void writeAttributes (CmArray* attributes) override;
+
+	String title;
+	uint32 justification = 1;
+	int32 width = 0;
+	int32 minWidth = 0;
+	String tooltip;
+	uint32 style = 0;
+	uint32 disabled = 0;
 };

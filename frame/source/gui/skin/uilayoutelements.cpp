@@ -1,6 +1,7 @@
 // The layout view kinds that carry their own attributes: template, rowcol
 // (and rack), align, button, checkbox and decor; and the condition elements.
 
+#include "base/fstream.h"
 #include "base/xmlreader.h"
 #include "collect/cmarray.h"
 #include "gui/draw/ugeometry.h"
@@ -258,4 +259,139 @@ void UIConditionElement::readAttributes (CmArray* attributes)
 void UIConditionElement::writeAttributes (CmArray* attributes)
 {
 	setAttribute (attributes, "condition", name.text8 ());
+}
+
+//------------------------------------------------------------------------------
+// Stream forms of the layout kinds: the common block first.
+bool UITemplateElement::load (FStream& stream)
+{
+	String ignored;
+	uint8 b = 0;
+	if (!loadCommonBlock (stream) || !readString (stream, background) || !readString (stream, ignored)
+	    || !readString (stream, scheme) || !stream.readUChar8 (b) || !stream.readUInt32 (windowStyle)
+	    || !readString (stream, help))
+		return false;
+	buttons = b;
+	return true;
+}
+
+bool UITemplateElement::save (FStream& stream)
+{
+	return saveCommonBlock (stream) && writeString (stream, background) && writeString (stream, String ())
+	       && writeString (stream, scheme) && stream.writeUChar8 (buttons) && stream.writeUInt32 (windowStyle)
+	       && writeString (stream, help);
+}
+
+bool UIRowColumnElement::load (FStream& stream)
+{
+	uint32 unused = 0;
+	return loadCommonBlock (stream) && stream.readUInt32 (unused) && stream.readUInt32 (style)
+	       && stream.readInt32 (spacing[0]) && stream.readInt32 (spacing[1]) && stream.readInt32 (spacing[2])
+	       && stream.readInt32 (spacing[3]) && stream.readInt32 (cellSize);
+}
+
+bool UIRowColumnElement::save (FStream& stream)
+{
+	return saveCommonBlock (stream) && stream.writeUInt32 (0) && stream.writeUInt32 (style)
+	       && stream.writeInt32 (spacing[0]) && stream.writeInt32 (spacing[1]) && stream.writeInt32 (spacing[2])
+	       && stream.writeInt32 (spacing[3]) && stream.writeInt32 (cellSize);
+}
+
+bool UIAlignElement::load (FStream& stream)
+{
+	return loadCommonBlock (stream) && readString (stream, group) && stream.readUInt32 (style);
+}
+
+bool UIAlignElement::save (FStream& stream)
+{
+	return saveCommonBlock (stream) && writeString (stream, group) && stream.writeUInt32 (style);
+}
+
+bool UICheckBoxElement::load (FStream& stream)
+{
+	return loadCommonBlock (stream) && stream.readUInt32 (style) && readString (stream, bitmap);
+}
+
+bool UICheckBoxElement::save (FStream& stream)
+{
+	return saveCommonBlock (stream) && stream.writeUInt32 (style) && writeString (stream, bitmap);
+}
+
+bool UIDecorElement::load (FStream& stream)
+{
+	return loadCommonBlock (stream) && stream.readInt32 (style);
+}
+
+bool UIDecorElement::save (FStream& stream)
+{
+	return saveCommonBlock (stream) && stream.writeInt32 (style);
+}
+
+//------------------------------------------------------------------------------
+void UISeparatedElement::readAttributes (CmArray* attributes)
+{
+	UIViewElement::readAttributes (attributes);
+	style = static_cast<uint32> (parseFlags (getAttribute (attributes, "style"), UIViewWords::separatedStyle));
+	if (const char8* text = getAttribute (attributes, "bitmap"))
+		bitmap.assign (text);
+	readAttributeInt (attributes, "min-topleft", minTopLeft);
+	readAttributeInt (attributes, "min-bottomright", minBottomRight);
+}
+
+void UISeparatedElement::writeAttributes (CmArray* attributes)
+{
+	UIViewElement::writeAttributes (attributes);
+	setWords (attributes, "style", style, UIViewWords::separatedStyle);
+	setAttribute (attributes, "bitmap", bitmap.text8 ());
+	setAttributeInt (attributes, "min-topleft", minTopLeft);
+	setAttributeInt (attributes, "min-bottomright", minBottomRight);
+}
+
+bool UISeparatedElement::load (FStream& stream)
+{
+	return loadCommonBlock (stream) && stream.readUInt32 (style) && stream.readInt32 (minTopLeft)
+	       && stream.readInt32 (minBottomRight) && readString (stream, bitmap);
+}
+
+bool UISeparatedElement::save (FStream& stream)
+{
+	return saveCommonBlock (stream) && stream.writeUInt32 (style) && stream.writeInt32 (minTopLeft)
+	       && stream.writeInt32 (minBottomRight) && writeString (stream, bitmap);
+}
+
+void UIAlternativeElement::readAttributes (CmArray* attributes)
+{
+	UIViewElement::readAttributes (attributes);
+	style = static_cast<uint32> (parseFlags (getAttribute (attributes, "style"), UIViewWords::alternativeStyle));
+}
+
+void UIAlternativeElement::writeAttributes (CmArray* attributes)
+{
+	UIViewElement::writeAttributes (attributes);
+	setWords (attributes, "style", style, UIViewWords::alternativeStyle);
+}
+
+bool UIAlternativeElement::load (FStream& stream)
+{
+	return loadCommonBlock (stream) && stream.readUInt32 (style);
+}
+
+bool UIAlternativeElement::save (FStream& stream)
+{
+	return saveCommonBlock (stream) && stream.writeUInt32 (style);
+}
+
+void UIExchangeableElement::readAttributes (CmArray* attributes)
+{
+	UIViewElement::readAttributes (attributes);
+	if (const char8* text = getAttribute (attributes, "templatelist"))
+		templateList.assign (text);
+	style = static_cast<uint32> (parseFlags (getAttribute (attributes, "style"), UIViewWords::exchangeableStyle));
+}
+
+void UIExchangeableElement::writeAttributes (CmArray* attributes)
+{
+	UIViewElement::writeAttributes (attributes);
+	setAttribute (attributes, "templatelist", templateList.text8 ());
+	setWords (attributes, "style", style, UIViewWords::exchangeableStyle);
 }

@@ -602,3 +602,303 @@ void UIMutableElement::writeAttributes (CmArray* attributes)
 	setAttribute (attributes, "condition", condition.text8 ());
 	setAttribute (attributes, "child", child.text8 ());
 }
+
+//------------------------------------------------------------------------------
+UIAnimationElement::~UIAnimationElement ()
+{
+	if (attributeList)
+		attributeList->release ();
+}
+
+void UIAnimationElement::readAttributes (CmArray* attributes)
+{
+	readNameAndData (this, attributes, name, data);
+	mode = static_cast<int16> (parseFlags (getAttribute (attributes, "mode"), animationModeWords));
+	if (attributeList)
+		attributeList->release ();
+	attributeList = copyAttributeList (attributes);
+}
+
+void UIAnimationElement::writeAttributes (CmArray* attributes)
+{
+	writeNameAndData (attributes, name, data);
+	if (attributeList)
+		copyAttributes (attributes, attributeList);
+	for (const char8* kept : {"bitmap", "mode"})
+		if (!getAttribute (attributes, kept))
+			setAttribute (attributes, kept, "");
+}
+
+bool UIAnimationElement::load (FStream& stream)
+{
+	if (!UIDescriptionElement::load (stream) || !stream.readInt16 (mode))
+		return false;
+	if (attributeList)
+		attributeList->release ();
+	attributeList = newAttributeList ();
+	return readAttributeList (attributeList, stream);
+}
+
+bool UIAnimationElement::save (FStream& stream)
+{
+	if (!UIDescriptionElement::save (stream) || !stream.writeInt16 (mode))
+		return false;
+	if (!attributeList)
+		return stream.writeInt32 (0);
+	return writeAttributeList (attributeList, stream);
+}
+
+//------------------------------------------------------------------------------
+void UIBitmapFontElement::readAttributes (CmArray* attributes)
+{
+	readNameAndData (this, attributes, name, data);
+	bitmap.assign (getAttribute (attributes, "bitmap"));
+	characters.assign (getAttribute (attributes, "chars"));
+	characterWidths.assign (getAttribute (attributes, "charwidth"));
+	columns = static_cast<int16> (getAttributeInt (attributes, "columns", 1));
+	givenWidth = static_cast<int16> (getAttributeInt (attributes, "givenwidth", 0));
+	fallback.assign (getAttribute (attributes, "fallback"));
+}
+
+void UIBitmapFontElement::writeAttributes (CmArray* attributes)
+{
+	writeNameAndData (attributes, name, data);
+	setAttribute (attributes, "bitmap", bitmap.text8 ());
+	setAttribute (attributes, "chars", characters.text8 ());
+	setAttribute (attributes, "charwidth", characterWidths.text8 ());
+	setAttributeInt (attributes, "columns", columns);
+	setAttributeInt (attributes, "givenwidth", givenWidth);
+	setAttribute (attributes, "fallback", fallback.text8 ());
+}
+
+bool UIBitmapFontElement::load (FStream& stream)
+{
+	return UIDescriptionElement::load (stream) && readString (stream, bitmap) && readString (stream, characters)
+	       && stream.readInt16 (columns) && stream.readInt16 (givenWidth) && readString (stream, characterWidths)
+	       && readString (stream, fallback);
+}
+
+bool UIBitmapFontElement::save (FStream& stream)
+{
+	return UIDescriptionElement::save (stream) && writeString (stream, bitmap) && writeString (stream, characters)
+	       && stream.writeInt16 (columns) && stream.writeInt16 (givenWidth) && writeString (stream, characterWidths)
+	       && writeString (stream, fallback);
+}
+
+//------------------------------------------------------------------------------
+const UIStyleWord UICustomSettingsElement::styleWords[] = {
+	uiStyleWord ("grouping", 0x1), uiStyleWord ("reorder", 0x2), uiStyleWord ("sizewindow", 0x4),
+	uiStyleWord ("extended", 0x8), uiStyleWord ("nomenu", 0x10),  uiStyleWord ("vertical", 0x20),
+	{nullptr, 0, 0}};
+
+void UICustomSettingsElement::readAttributes (CmArray* attributes)
+{
+	readNameAndData (this, attributes, name, data);
+	readTitle (attributes, title);
+	style = static_cast<uint32> (parseFlags (getAttribute (attributes, "style"), styleWords));
+	category.assign (getAttribute (attributes, "category"));
+}
+
+void UICustomSettingsElement::writeAttributes (CmArray* attributes)
+{
+	writeNameAndData (attributes, name, data);
+	writeTitle (attributes, title);
+	setWords (attributes, "style", style, styleWords);
+	setAttribute (attributes, "category", category.text8 ());
+}
+
+bool UICustomSettingsElement::load (FStream& stream)
+{
+	return UIDescriptionElement::load (stream) && stream.readUInt32 (style) && readString (stream, title)
+	       && readString (stream, category);
+}
+
+bool UICustomSettingsElement::save (FStream& stream)
+{
+	return UIDescriptionElement::save (stream) && stream.writeUInt32 (style) && writeString (stream, title)
+	       && writeString (stream, category);
+}
+
+//------------------------------------------------------------------------------
+const UIStyleWord UICustomItemElement::styleWords[] = {
+	uiStyleWord ("fixed", 0x1),     uiStyleWord ("hidden", 0x2),    uiStyleWord ("variant", 0x8),
+	uiStyleWord ("sizable", 0x10),  uiStyleWord ("floating", 0x20), {nullptr, 0, 0}};
+
+void UICustomItemElement::readAttributes (CmArray* attributes)
+{
+	readNameAndData (this, attributes, name, data);
+	readTitle (attributes, title);
+	style = static_cast<uint32> (parseFlags (getAttribute (attributes, "style"), styleWords));
+	group.assign (getAttribute (attributes, "group"));
+	condition.assign (getAttribute (attributes, "condition"));
+	command.assign (getAttribute (attributes, "command"));
+	alternative.assign (getAttribute (attributes, "alternative"));
+	controller.assign (getAttribute (attributes, "controller"));
+	family.assign (getAttribute (attributes, "family"));
+	shortcut.assign (getAttribute (attributes, "shortcut"));
+}
+
+void UICustomItemElement::writeAttributes (CmArray* attributes)
+{
+	writeNameAndData (attributes, name, data);
+	writeTitle (attributes, title);
+	setWords (attributes, "style", style, styleWords);
+	setAttribute (attributes, "group", group.text8 ());
+	setAttribute (attributes, "condition", condition.text8 ());
+	setAttribute (attributes, "command", command.text8 ());
+	setAttribute (attributes, "alternative", alternative.text8 ());
+	setAttribute (attributes, "controller", controller.text8 ());
+	setAttribute (attributes, "family", family.text8 ());
+	setAttribute (attributes, "shortcut", shortcut.text8 ());
+}
+
+bool UICustomItemElement::load (FStream& stream)
+{
+	return UIDescriptionElement::load (stream) && stream.readUInt32 (style) && readString (stream, title)
+	       && readString (stream, group) && readString (stream, condition);
+}
+
+bool UICustomItemElement::save (FStream& stream)
+{
+	return UIDescriptionElement::save (stream) && stream.writeUInt32 (style) && writeString (stream, title)
+	       && writeString (stream, group) && writeString (stream, condition);
+}
+
+//------------------------------------------------------------------------------
+const UIStyleWord UIWindowComposerItemElement::styleWords[] = {
+	uiStyleWord ("optional", 0x1),      uiStyleWord ("default-show", 0x2), uiStyleWord ("sizable", 0x4),
+	uiStyleWord ("attach-invert", 0x8), uiStyleWord ("resize", 0x10),      {nullptr, 0, 0}};
+const UIStyleWord UIWindowComposerItemElement::locationWords[] = {
+	uiStyleWord ("center", 0x1), uiStyleWord ("top", 0x2),     uiStyleWord ("left", 0x4),
+	uiStyleWord ("right", 0x8),  uiStyleWord ("bottom", 0x10), uiStyleWord ("inner", 0x20),
+	{nullptr, 0, 0}};
+
+void UIWindowComposerItemElement::readAttributes (CmArray* attributes)
+{
+	readNameAndData (this, attributes, name, data);
+	if (name.isEmpty ())
+		name.assign (getAttribute (attributes, "template"));
+	readTitle (attributes, title);
+	style = static_cast<uint32> (parseFlags (getAttribute (attributes, "style"), styleWords));
+	location = static_cast<uint32> (parseFlags (getAttribute (attributes, "location"), locationWords));
+	exclusive.assign (getAttribute (attributes, "exclusive"));
+}
+
+void UIWindowComposerItemElement::writeAttributes (CmArray* attributes)
+{
+	writeNameAndData (attributes, name, data);
+	writeTitle (attributes, title);
+	setWords (attributes, "style", style, styleWords);
+	setWords (attributes, "location", location, locationWords);
+	setAttribute (attributes, "exclusive", exclusive.text8 ());
+}
+
+//------------------------------------------------------------------------------
+const UIStyleWord UIFontElement::styleWords[] = {
+	uiStyleWord ("bold", 0x1),           uiStyleWord ("italic", 0x2),
+	uiStyleWord ("underline", 0x4),      uiStyleWord ("strikeout", 0x8),
+	uiStyleWord ("anti-aliased", 0x100), uiStyleWord ("mono-spacing", 0x200),
+	{nullptr, 0, 0}};
+
+void UIFontElement::readAttributes (CmArray* attributes)
+{
+	readNameAndData (this, attributes, name, data);
+	face.assign (getAttribute (attributes, "face"));
+	size = getAttributeInt (attributes, "size", 12);
+	style = static_cast<uint16> (parseFlags (getAttribute (attributes, "style"), styleWords));
+	const char8* modeText = getAttribute (attributes, "mode");
+	if (modeText && std::strcmp (modeText, "opaque") == 0)
+		mode = 1;
+	if (const char8* text = getAttribute (attributes, "color"))
+		color.assign (text);
+}
+
+void UIFontElement::writeAttributes (CmArray* attributes)
+{
+	writeNameAndData (attributes, name, data);
+	setAttribute (attributes, "face", face.text8 ());
+	setAttributeInt (attributes, "size", size);
+	setWords (attributes, "style", style, styleWords);
+	setAttribute (attributes, "mode", mode == 1 ? "opaque" : "");
+	setAttribute (attributes, "color", color.text8 ());
+}
+
+bool UIFontElement::load (FStream& stream)
+{
+	return UIDescriptionElement::load (stream) && readString (stream, face) && stream.readInt32 (size)
+	       && stream.readUInt16 (style) && stream.readInt16 (mode) && readString (stream, color);
+}
+
+bool UIFontElement::save (FStream& stream)
+{
+	return UIDescriptionElement::save (stream) && writeString (stream, face) && stream.writeInt32 (size)
+	       && stream.writeUInt16 (style) && stream.writeInt16 (mode) && writeString (stream, color);
+}
+
+//------------------------------------------------------------------------------
+const UIStyleWord UIColumnsElement::styleWords[] = {
+	uiStyleWord ("move", 0x1), uiStyleWord ("size", 0x2),      uiStyleWord ("translate", 0x4),
+	uiStyleWord ("sort", 0x8), uiStyleWord ("hideable", 0x10), {nullptr, 0, 0}};
+
+void UIColumnsElement::readAttributes (CmArray* attributes)
+{
+	readNameAndData (this, attributes, name, data);
+	style = static_cast<uint32> (parseFlags (getAttribute (attributes, "style"), styleWords));
+	autosave.assign (getAttribute (attributes, "autosave"));
+}
+
+void UIColumnsElement::writeAttributes (CmArray* attributes)
+{
+	writeNameAndData (attributes, name, data);
+	setWords (attributes, "style", style, styleWords);
+	if (!autosave.isEmpty ())
+		setAttribute (attributes, "autosave", autosave.text8 ());
+}
+
+const UIStyleWord UIColumnElement::typeWords[] = {
+	uiStyleWord ("text", 0x1),      uiStyleWord ("counter", 0x2), uiStyleWord ("checkbox", 0x4),
+	uiStyleWord ("checkmark", 0x8), uiStyleWord ("bitmap", 0x10), {nullptr, 0, 0}};
+const UIStyleWord UIColumnElement::flagWords[] = {
+	uiStyleWord ("edit", 0x10000), uiStyleWord ("doubleclick", 0x20000), {nullptr, 0, 0}};
+
+void UIColumnElement::readAttributes (CmArray* attributes)
+{
+	readNameAndData (this, attributes, name, data);
+	readTitle (attributes, title);
+	justification = parseAlignment (getAttribute (attributes, "just"), 1);
+	width = getAttributeInt (attributes, "width", 0);
+	minWidth = getAttributeInt (attributes, "minwidth", 0);
+	tooltip.assign ("");
+	if (const char8* text = getAttribute (attributes, "tip"))
+		tooltip.assign (UIDescription::translate (text));
+	if (const char8* text = getAttribute (attributes, "style"))
+		style = static_cast<uint32> (parseChoice (text, typeWords) | parseFlags (text, flagWords));
+	if (const char8* text = getAttribute (attributes, "disable"))
+		disabled = static_cast<uint32> (parseFlags (text, UIColumnsElement::styleWords));
+	if (style & kBitmapType)
+		data.assign (getAttribute (attributes, "bitmap"));
+}
+
+void UIColumnElement::writeAttributes (CmArray* attributes)
+{
+	writeNameAndData (attributes, name, data);
+	writeTitle (attributes, title);
+	String text;
+	formatAlignment (text, justification, 1);
+	setAttribute (attributes, "just", text.text8 ());
+	setAttributeInt (attributes, "width", width);
+	setAttributeInt (attributes, "minwidth", minWidth);
+	String tip (tooltip);
+	tip.makeNarrow ();
+	setAttribute (attributes, "tip", tip.text8 ());
+	String type, flags;
+	formatChoice (type, style & 0xFFFF, typeWords);
+	formatFlags (flags, style & 0xFFFF0000, flagWords);
+	if (!type.isEmpty () && !flags.isEmpty ())
+		type.append ("|");
+	type.append (flags.text8 ());
+	setAttribute (attributes, "style", type.text8 ());
+	if (style & kBitmapType)
+		setAttribute (attributes, "bitmap", data.text8 ());
+	setWords (attributes, "disable", disabled, UIColumnsElement::styleWords);
+}

@@ -130,6 +130,59 @@ protected:
 template <int32 kCode, class Base = UIViewElement>
 using TUIViewKind = TUIElementKind<kCode, Base>;
 
+// "separated" (40): two parts with a divider.
+class UISeparatedElement: public UIViewElement
+{
+public:
+	static constexpr int32 kElementCode = 40;
+
+	void readAttributes (CmArray* attributes) override;
+	void writeAttributes (CmArray* attributes) override;
+	bool load (FStream& stream) override;
+	bool save (FStream& stream) override;
+	UIDescriptionElement* newInstance () override { return new UISeparatedElement; }
+	int32 getCode () override { return kElementCode; }
+	bool isKindOf (int32 code) override { return code == kElementCode || UIViewElement::isKindOf (code); }
+
+	uint32 style = 0;
+	String bitmap;
+	int32 minTopLeft = 35;
+	int32 minBottomRight = 35;
+};
+
+// "alternative" (49).
+class UIAlternativeElement: public UIViewElement
+{
+public:
+	static constexpr int32 kElementCode = 49;
+
+	void readAttributes (CmArray* attributes) override;
+	void writeAttributes (CmArray* attributes) override;
+	bool load (FStream& stream) override;
+	bool save (FStream& stream) override;
+	UIDescriptionElement* newInstance () override { return new UIAlternativeElement; }
+	int32 getCode () override { return kElementCode; }
+	bool isKindOf (int32 code) override { return code == kElementCode || UIViewElement::isKindOf (code); }
+
+	uint32 style = 0;
+};
+
+// "exchangeable" (105): streams the common block only.
+class UIExchangeableElement: public UIViewElement
+{
+public:
+	static constexpr int32 kElementCode = 105;
+
+	void readAttributes (CmArray* attributes) override;
+	void writeAttributes (CmArray* attributes) override;
+	UIDescriptionElement* newInstance () override { return new UIExchangeableElement; }
+	int32 getCode () override { return kElementCode; }
+	bool isKindOf (int32 code) override { return code == kElementCode || UIViewElement::isKindOf (code); }
+
+	String templateList;
+	uint32 style = 0;
+};
+
 // "template" (46): the root of a built view tree and its window settings.
 class UITemplateElement: public UIViewElement
 {
@@ -141,6 +194,8 @@ public:
 	// The own size, the children, then the size-limit expression; a limit
 	// of -1 then takes the template's width or height.
 	bool resolve () override;
+	bool load (FStream& stream) override;
+	bool save (FStream& stream) override;
 	UIDescriptionElement* newInstance () override { return new UITemplateElement; }
 	int32 getCode () override { return kElementCode; }
 	bool isKindOf (int32 code) override { return code == kElementCode || UIViewElement::isKindOf (code); }
@@ -169,6 +224,8 @@ public:
 	void writeAttributes (CmArray* attributes) override;
 	// The spacing expression, then the own size and the children.
 	bool resolve () override;
+	bool load (FStream& stream) override;
+	bool save (FStream& stream) override;
 	UIDescriptionElement* newInstance () override { return new UIRowColumnElement; }
 	int32 getCode () override { return kElementCode; }
 	bool isKindOf (int32 code) override { return code == kElementCode || UIViewElement::isKindOf (code); }
@@ -187,6 +244,8 @@ public:
 
 	void readAttributes (CmArray* attributes) override;
 	void writeAttributes (CmArray* attributes) override;
+	bool load (FStream& stream) override;
+	bool save (FStream& stream) override;
 	UIDescriptionElement* newInstance () override { return new UIAlignElement; }
 	int32 getCode () override { return kElementCode; }
 	bool isKindOf (int32 code) override { return code == kElementCode || UIViewElement::isKindOf (code); }
@@ -218,6 +277,8 @@ public:
 
 	void readAttributes (CmArray* attributes) override;
 	void writeAttributes (CmArray* attributes) override;
+	bool load (FStream& stream) override;
+	bool save (FStream& stream) override;
 	UIDescriptionElement* newInstance () override { return new UICheckBoxElement; }
 	int32 getCode () override { return kElementCode; }
 	bool isKindOf (int32 code) override { return code == kElementCode || UIViewElement::isKindOf (code); }
@@ -235,6 +296,8 @@ public:
 
 	void readAttributes (CmArray* attributes) override;
 	void writeAttributes (CmArray* attributes) override;
+	bool load (FStream& stream) override;
+	bool save (FStream& stream) override;
 	UIDescriptionElement* newInstance () override { return new UIDecorElement; }
 	int32 getCode () override { return kElementCode; }
 	bool isKindOf (int32 code) override { return code == kElementCode || UIViewElement::isKindOf (code); }
@@ -245,8 +308,6 @@ public:
 
 // The view kinds. Those without a class of their own read and write the
 // common block only.
-using UISeparatedElement = TUIViewKind<40>;
-using UIAlternativeElement = TUIViewKind<49>;
 using UIHelpButtonElement = TUIViewKind<51>;
 using UISwitchElement = TUIViewKind<52>;
 using UIRadioButtonElement = TUIViewKind<54>;
@@ -314,4 +375,3 @@ using UIRenderElement = TUIViewKind<99>;
 using UIDragPadElement = TUIViewKind<100>;
 using UIBitmapTextSwitchElement = TUIViewKind<101, UISwitchElement>;
 using UIWindowComposerViewElement = TUIViewKind<104>;
-using UIExchangeableElement = TUIViewKind<105>;
