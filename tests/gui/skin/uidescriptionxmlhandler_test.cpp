@@ -11,9 +11,14 @@
 
 #include "collect/cmarray.h"
 #include "gui/draw/ucolor.h"
+#include "gui/translationfile.h"
+#include "gui/utranslator.h"
+#include "storage/fnfilesystem.h"
 #include "storage/fpath.h"
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 
@@ -361,6 +366,39 @@ TEST (UIDescription, SetColorMakesOneElement)
 	EXPECT_TRUE (d->getColor ("frame", color));
 	EXPECT_EQ (color, UColor (4, 5, 6, 0xFFFF));
 	d->release ();
+}
+
+TEST (UIDescriptionXmlHandler, HeaderTranslationFilesLoadThroughTheFileSystem)
+{
+	FTranslationTable* table = FTranslationTable::instance ();
+	ASSERT_TRUE (table);
+	table->setLanguageAndLoadFile ("de", nullptr);
+	std::filesystem::path folder = std::filesystem::temp_directory_path () / "desc-translations-test";
+	std::filesystem::create_directories (folder);
+	std::string file = translationtest::makeFile ({{"de", "Deutsch"}}, {{"Skin Greeting", {{"de", "Hallo Skin"}}}}, true);
+	std::ofstream (folder / "tl.xml", std::ios::binary) << file;
+
+	// Drive Z: shows the host's root; the reader turns "/" into "\\".
+	std::string text = "<skin><header><translations file=\"Z:" + (folder / "tl.xml").string ()
+	                   + "\"/></header></skin>";
+	EXPECT_STREQ (String (FTranslationTable::lookup (u"Skin Greeting")).text8 (), "Skin Greeting");
+
+	// Without a file system nothing is read.
+	ReadResult plain;
+	read (plain, text.c_str ());
+	ASSERT_TRUE (plain.ok);
+	EXPECT_STREQ (String (FTranslationTable::lookup (u"Skin Greeting")).text8 (), "Skin Greeting");
+
+	FMemoryStream* stream = new FMemoryStream (text.data (), static_cast<int32> (text.size ()));
+	{
+		UIDescriptionXmlHandler handler (stream, nativeFileSystem);
+		EXPECT_TRUE (handler.parse (nullptr));
+	}
+	stream->release ();
+	String translated (FTranslationTable::lookup (u"Skin Greeting"));
+	translated.makeNarrow ();
+	EXPECT_STREQ (translated.text8 (), "Hallo Skin");
+	std::filesystem::remove_all (folder);
 }
 
 } // namespace

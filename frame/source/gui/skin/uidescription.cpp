@@ -8,7 +8,12 @@
 #include "gui/skin/uiviewelement.h"
 #include "gui/skin/uiwizard.h"
 #include "collect/cmarray.h"
+#include "storage/ffilesystem.h"
+#include "storage/fnpath.h"
 #include "storage/fpath.h"
+#include "base/fstream.h"
+
+#include <vector>
 #include "gui/utranslator.h"
 
 uint32 UIDescription::options = UIDescription::kDefaultOptions;
@@ -34,23 +39,64 @@ enum SectionCodes : int32
 	kTranslationsCode = 26
 };
 
-// A file path from an element's UTF-8 text.
+// A file path from an element's UTF-8 text. A native path, which the native
+// file system needs and the others take as a plain path.
 FPath* newPath (const String& text)
 {
 	String wide (text);
 	wide.makeWide (65001);
-	return new FPath (wide.text16 (), FPath::kFile);
+	return new FNPath (wide.text16 (), FPath::kFile);
 }
 
 } // namespace
 
-UIDescription::UIDescription () : root (new UISkinElement (this))
+UIDescription::UIDescription () : root (new UISkinElement (this)), basePath (new FPath)
 {
 }
 
 UIDescription::~UIDescription ()
 {
 	delete root;
+	if (fileSystem)
+		fileSystem->release ();
+	basePath->release ();
+}
+
+void UIDescription::setFileSystem (FFileSystem* newFileSystem, const FPath* newBasePath)
+{
+	if (newFileSystem)
+		newFileSystem->addRef ();
+	if (fileSystem)
+		fileSystem->release ();
+	fileSystem = newFileSystem;
+	basePath->release ();
+	basePath = newBasePath ? new FPath (*newBasePath) : new FPath;
+}
+
+void UIDescription::loadTranslations ()
+{
+	FTranslationTable* table = FTranslationTable::instance ();
+	if (!fileSystem || !table)
+		return;
+	CmArray paths;
+	paths.ownership = 1;
+	collectTranslations (paths);
+	for (int32 i = 0; i < paths.getCount (); i++)
+	{
+		auto* path = static_cast<FPath*> (paths.at (i));
+		int64 size = fileSystem->getFileSize (path);
+		if (size <= 0 || size > 0x7FFFFFFF)
+			continue;
+		FStream* stream = fileSystem->openStream (path, kOpenRead, nullptr);
+		if (!stream)
+			continue;
+		std::vector<char8> bytes (static_cast<size_t> (size));
+		int32 count = 0;
+		stream->read (bytes.data (), static_cast<int32> (size), &count);
+		if (count > 0)
+			table->loadMemory (bytes.data (), count, false);
+		fileSystem->closeStream (stream);
+	}
 }
 
 UIDescriptionElement* UIDescription::getRoot ()

@@ -7,6 +7,8 @@
 #include "collect/cmobject.h"
 
 class CmArray;
+class FFileSystem;
+class FPath;
 class FStream;
 class UColor;
 class UIDescriptionElement;
@@ -42,6 +44,15 @@ public:
 	CmObject* clone () override { return nullptr; }
 
 	UIDescriptionElement* getRoot ();
+
+	// Keeps a reference to the file system (null for none); the base path
+	// is copied, empty for null.
+	void setFileSystem (FFileSystem* fileSystem, const FPath* basePath);
+	FFileSystem* getFileSystem () const { return fileSystem; }
+	const FPath& getBasePath () const { return *basePath; }
+	// Merges every translation file the header names into the translation
+	// table; nothing without a file system.
+	void loadTranslations ();
 
 	// --- Sections: the root's first child of the kind, made and appended
 	// when missing, then cached.
@@ -104,4 +115,6 @@ protected:
 	UIDescriptionElement* findLinear (UIDescriptionElement* section, const char8* name, int32 kind);
 
 	UISkinElement* root;
+	FFileSystem* fileSystem = nullptr;
+	FPath* basePath;
 };

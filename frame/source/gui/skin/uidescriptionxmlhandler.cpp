@@ -55,12 +55,14 @@ enum Codes : int32
 
 } // namespace
 
-UIDescriptionXmlHandler::UIDescriptionXmlHandler (FStream* stream)
+UIDescriptionXmlHandler::UIDescriptionXmlHandler (FStream* stream, FFileSystem* fileSystem)
 : description (new UIDescription), stream (stream),
   keepComments ((UIDescription::options & UIDescription::kKeepComments) != 0)
 {
 	if (stream)
 		stream->addRef ();
+	if (fileSystem)
+		description->setFileSystem (fileSystem, nullptr);
 }
 
 UIDescriptionXmlHandler::UIDescriptionXmlHandler (const char8* text, int32 length)
@@ -323,6 +325,10 @@ void UIDescriptionXmlHandler::endElement (IXmlParser2* parser, const char8* name
 		skipDepth--;
 		return;
 	}
+	// The header's translation files are loaded at every end tag inside it,
+	// its own included.
+	if (state == kHeader)
+		description->loadTranslations ();
 	if (frames.empty ())
 		return;
 	Frame frame = frames.back ();

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+class FFileSystem;
 class FStream;
 class FXmlParser2;
 class FXmlWriter;
@@ -34,8 +35,9 @@ public:
 
 	static constexpr int32 kUnexpectedTag = 5;
 
-	// Reads from the stream (a reference is kept until destruction).
-	explicit UIDescriptionXmlHandler (FStream* stream);
+	// Reads from the stream (a reference is kept until destruction); the
+	// description loads its files through the file system when one is given.
+	explicit UIDescriptionXmlHandler (FStream* stream, FFileSystem* fileSystem = nullptr);
 	// Reads the caller's bytes in place; they must outlive the reading.
 	UIDescriptionXmlHandler (const char8* text, int32 length);
 	~UIDescriptionXmlHandler () override;
