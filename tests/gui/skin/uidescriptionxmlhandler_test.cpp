@@ -235,6 +235,43 @@ TEST (UIDescriptionXmlHandler, DocumentVariantsFollowTheirCondition)
 	EXPECT_TRUE (all.description->findTemplate ("B"));
 }
 
+TEST (UIDescriptionXmlHandler, ResourcesNestWhereTheirKindSays)
+{
+	ReadResult r;
+	read (r,
+	      "<skin><resources><bitmapcollection name=\"c\"><bitmap name=\"b\" path=\"b.png\"/>"
+	      "<bitmap name=\"invalid\"/><cursor name=\"k\" path=\"k.cur\"/></bitmapcollection>"
+	      "<customsettings name=\"s\"><customitem name=\"i\"/></customsettings><customitem name=\"lost\"/>"
+	      "</resources><scheme><color name=\"frame\" value=\"#102030\"/></scheme></skin>");
+	ASSERT_TRUE (r.ok);
+	E* resources = r.description->getResourcesSection ();
+	EXPECT_EQ (names (resources), "bitmapcollection:c,cursor:k,customsettings:s");
+	EXPECT_EQ (names (resources->getChild (0)), "bitmap:b");
+	EXPECT_EQ (names (resources->getChild (2)), "customitem:i");
+	UColor color;
+	EXPECT_TRUE (r.description->getColor ("frame", color));
+}
+
+TEST (UIDescriptionXmlHandler, CommentsBecomeElementsWhenAsked)
+{
+	const char8* text = "<skin><!--top--><templates><template name=\"T\"><!--inner--></template></templates></skin>";
+	UIDescriptionXmlHandler handler (text, static_cast<int32> (std::strlen (text)));
+	handler.setKeepComments (true);
+	ASSERT_TRUE (handler.parse (nullptr));
+	UIDescription* d = handler.takeDescription (false);
+	E* templ = d->findTemplate ("T");
+	ASSERT_EQ (templ->countChildren (), 1);
+	EXPECT_EQ (templ->getChild (0)->getCode (), 1);
+	EXPECT_STREQ (templ->getChild (0)->getName ().text8 (), "inner");
+	EXPECT_EQ (names (d->getRoot ()), "comment:top,templates");
+	d->release ();
+
+	ReadResult plain;
+	read (plain, text);
+	ASSERT_TRUE (plain.ok);
+	EXPECT_EQ (plain.description->findTemplate ("T")->countChildren (), 0);
+}
+
 TEST (UIDescriptionXmlHandler, KeepsScriptTextWithoutIndentation)
 {
 	ReadResult r;
