@@ -1,13 +1,24 @@
 #pragma once
-// UIDescription: one view description held in memory. So far only its
-// process-wide options word and the translation of description texts; the
-// element tree, its sections and the lookups come with the reader.
+// UIDescription: one view description held in memory, its element tree under
+// a "skin" root with six sections, the look-ups by name, merging and writing;
+// and the process-wide options word and the translation of description texts.
 
-#include "base/ftypes.h"
+#include "base/fstring.h"
+#include "collect/cmobject.h"
 
-class UIDescription
+class CmArray;
+class FFileSystem;
+class FPath;
+class FStream;
+class UColor;
+class UIDescriptionElement;
+class UISkinElement;
+
+class UIDescription: public CmObject
 {
 public:
+	DECLARE_CMCLASS (UIDescription, CmObject)
+
 	// Bits of the options word.
 	enum Options : uint32
 	{
@@ -23,9 +34,87 @@ public:
 	// Process-wide, GUI thread only.
 	static uint32 options;
 
+	// Reference count 1 and an empty root.
+	UIDescription ();
+	UIDescription (const UIDescription&) = delete;
+	UIDescription& operator= (const UIDescription&) = delete;
+	~UIDescription () override;
+
+	// Refused: two descriptions must not own one tree.
+	CmObject* clone () override { return nullptr; }
+
+	UIDescriptionElement* getRoot ();
+
+	// Keeps a reference to the file system (null for none); the base path
+	// is copied, empty for null.
+	void setFileSystem (FFileSystem* fileSystem, const FPath* basePath);
+	FFileSystem* getFileSystem () const { return fileSystem; }
+	const FPath& getBasePath () const { return *basePath; }
+	// Merges every translation file the header names into the translation
+	// table; nothing without a file system.
+	void loadTranslations ();
+
+	// --- Sections: the root's first child of the kind, made and appended
+	// when missing, then cached.
+	UIDescriptionElement* getHeaderSection ();
+	UIDescriptionElement* getResourcesSection ();
+	UIDescriptionElement* getSchemeSection ();
+	UIDescriptionElement* getTemplatesSection ();
+	UIDescriptionElement* getScriptsSection ();
+	UIDescriptionElement* getDefinitionsSection ();
+	// True when the scheme section exists and has children; makes nothing.
+	bool hasSchemeContent ();
+
+	// The element becomes the section's child: in name order with the
+	// sorted-sections bit, else at the end.
+	static void addToSection (UIDescriptionElement* section, UIDescriptionElement* element);
+	// The index is clamped to 0 .. count.
+	static void insertChildAt (UIDescriptionElement* element, UIDescriptionElement* child, int32 index);
+
+	// --- Look-ups by name (exact). Null or false when absent.
+	// The first element of the name in the templates section, when that one
+	// is a "template".
+	UIDescriptionElement* findTemplate (const char8* name);
+	UIDescriptionElement* getDefine (const char8* name);
+	UIDescriptionElement* findScript (const char8* name);
+	UIDescriptionElement* findInfo (const char8* name);
+	// The info's value, else the path of a header bitmap of the name; false
+	// when neither exists or the header was never made.
+	bool getInfo (const char8* name, String& value);
+	// Replaces the info's value; with create, a missing info is appended.
+	bool setInfo (const char8* name, const char8* value, bool create);
+	bool getColor (const char8* name, UColor& color);
+	// Creates the "color" element when there is none.
+	void setColor (const char8* name, const UColor& color);
+
+	// Appends a new FPath for every unconditional include, and every include
+	// whose condition the process-wide builder accepts (all of them without
+	// one). The new paths belong to the list (make it owning). Answers the
+	// list's count; 0 without a header.
+	int32 collectIncludes (CmArray& paths);
+	// The same for translation files, without conditions.
+	int32 collectTranslations (CmArray& paths);
+
+	// "resolve" of every template, in order.
+	void resolveTemplates ();
+	// Moves header, templates, resources, scheme and definitions of the other
+	// description here (the other's scripts are dropped) and releases it.
+	void merge (UIDescription* other);
+	// The sections in root order, the templates one by one at top level; no
+	// enclosing "skin". True.
+	bool write (FStream* stream);
+
 	// Null for null. Otherwise the text widened into one process-wide buffer
 	// and, with kTranslate set, looked up in the translation table (which
 	// answers the text itself when it has no translation). Valid until the
 	// next call; not for two threads at once.
 	static const char16* translate (const char8* text);
+
+protected:
+	UIDescriptionElement* getSection (UIDescriptionElement*& cache, int32 code);
+	UIDescriptionElement* findLinear (UIDescriptionElement* section, const char8* name, int32 kind);
+
+	UISkinElement* root;
+	FFileSystem* fileSystem = nullptr;
+	FPath* basePath;
 };

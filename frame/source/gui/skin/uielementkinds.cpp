@@ -26,3 +26,13 @@ void UIPropertyElement::writeAttributes (CmArray* attributes)
 	formatFlags (words, style, styleWords);
 	setAttribute (attributes, "style", words.text8 ());
 }
+
+bool UIScriptElement::load (FStream& stream)
+{
+	return UIDescriptionElement::load (stream) && readString (stream, scriptText);
+}
+
+bool UIScriptElement::save (FStream& stream)
+{
+	return UIDescriptionElement::save (stream) && writeString (stream, scriptText);
+}

@@ -2,6 +2,8 @@
 // The element kinds of a view description that are not views. "property" has
 // its attributes; the other kinds keep only name and data so far.
 
+#include "gui/draw/ucolor.h"
+#include "gui/draw/ugeometry.h"
 #include "gui/skin/uidescriptionelement.h"
 
 // An element kind identified by its code, derived from the kind Base: it
@@ -49,47 +51,519 @@ protected:
 	uint32 style = 0;
 };
 
-using UICommentElement = TUIElementKind<1>;
-using UISkinElement = TUIElementKind<2>;
 using UIHeaderElement = TUIElementKind<3>;
-using UIInfoElement = TUIElementKind<4>;
-using UIIncludeElement = TUIElementKind<5>;
 using UIResourcesElement = TUIElementKind<6>;
-using UIResElement = TUIElementKind<7>;
-using UIBitmapElement = TUIElementKind<8, UIResElement>;
-using UIFilmstripElement = TUIElementKind<9, UIBitmapElement>;
-using UIDBitmapElement = TUIElementKind<10, UIBitmapElement>;
 using UIBitmapCollectionElement = TUIElementKind<11>;
 using UIPropertyCollectionElement = TUIElementKind<12>;
-using UISectionElement = TUIElementKind<13, UIBitmapElement>;
-using UICursorElement = TUIElementKind<14, UIResElement>;
-using UIAnimationElement = TUIElementKind<15>;
-using UIBitmapFontElement = TUIElementKind<17>;
-using UIPresetElement = TUIElementKind<20, UIResElement>;
 using UISchemeElement = TUIElementKind<21>;
-using UIColorElement = TUIElementKind<22>;
-using UISizeElement = TUIElementKind<23>;
-using UITranslationsElement = TUIElementKind<26, UIIncludeElement>;
 using UIScriptsElement = TUIElementKind<27>;
-using UIScriptElement = TUIElementKind<28>;
 using UIDefinitionsElement = TUIElementKind<29>;
-using UIDefineElement = TUIElementKind<30>;
-using UICustomSettingsElement = TUIElementKind<31>;
-using UICustomItemElement = TUIElementKind<32>;
 using UITemplatesElement = TUIElementKind<33>;
-using UIFrameElement = TUIElementKind<34>;
+using UIControllerElement = TUIElementKind<39>;
+using UITagListElement = TUIElementKind<106>;
+
+// "variant" (38) and "set" (43): the "condition" attribute is the name.
+class UIConditionElement: public UIDescriptionElement
+{
+public:
+	void readAttributes (CmArray* attributes) override;
+	void writeAttributes (CmArray* attributes) override;
+};
+
+using UIVariantElement = TUIElementKind<38, UIConditionElement>;
+using UISetElement = TUIElementKind<43, UIConditionElement>;
+
+// "skin" (2): the root of a description's tree. It answers the description
+// that owns the tree and caches the six section elements once looked up.
+class UISkinElement: public UIDescriptionElement
+{
+public:
+	static constexpr int32 kElementCode = 2;
+
+	explicit UISkinElement (UIDescription* owner = nullptr) : description (owner) {}
+
+	UIDescription* getDescription () override { return description; }
+	UIDescriptionElement* newInstance () override { return new UISkinElement; }
+	int32 getCode () override { return kElementCode; }
+	bool isKindOf (int32 code) override { return code == kElementCode || UIDescriptionElement::isKindOf (code); }
+
+	UIDescription* description;
+	UIDescriptionElement* header = nullptr;
+	UIDescriptionElement* resources = nullptr;
+	UIDescriptionElement* scheme = nullptr;
+	UIDescriptionElement* templates = nullptr;
+	UIDescriptionElement* scripts = nullptr;
+	UIDescriptionElement* definitions = nullptr;
+};
+
+// "script" (28): its character data is the script text.
+class UIScriptElement: public UIDescriptionElement
+{
+public:
+	static constexpr int32 kElementCode = 28;
+
+	void setText (const char8* text) override { scriptText.assign (text); }
+	const char8* getText () override { return scriptText.text8 (); }
+	// Name, data, script text.
+	bool load (FStream& stream) override;
+	bool save (FStream& stream) override;
+	UIDescriptionElement* newInstance () override { return new UIScriptElement; }
+	int32 getCode () override { return kElementCode; }
+	bool isKindOf (int32 code) override { return code == kElementCode || UIDescriptionElement::isKindOf (code); }
+
+protected:
+	String scriptText;
+};
+
+#define UI_ELEMENT_KIND(Class, code, Base)                                                            \
+	static constexpr int32 kElementCode = code;                                                    \
+	UIDescriptionElement* newInstance () override { return new Class; }                            \
+	int32 getCode () override { return code; }                                                     \
+	bool isKindOf (int32 c) override { return c == code || Base::isKindOf (c); }
+
+// "comment" (1): the "comment" attribute is the name.
+class UICommentElement: public UIDescriptionElement
+{
+public:
+	UI_ELEMENT_KIND (UICommentElement, 1, UIDescriptionElement)
+	void readAttributes (CmArray* attributes) override;
+	void writeAttributes (CmArray* attributes) override;
+};
+
+// "info" (4): a named value of the header.
+class UIInfoElement: public UIDescriptionElement
+{
+public:
+	UI_ELEMENT_KIND (UIInfoElement, 4, UIDescriptionElement)
+	void readAttributes (CmArray* attributes) override;
+	void writeAttributes (CmArray* attributes) override;
+	bool load (FStream& stream) override;
+	bool save (FStream& stream) override;
+
+	String value;
+};
+
+// "include" (5) and "translations" (26): "file" is the name, with "/" turned
+// into the platform's separator.
+class UIIncludeElement: public UIDescriptionElement
+{
+public:
+	UI_ELEMENT_KIND (UIIncludeElement, 5, UIDescriptionElement)
+	void readAttributes (CmArray* attributes) override;
+	void writeAttributes (CmArray* attributes) override;
+
+	String condition;
+};
+
+using UITranslationsElement = TUIElementKind<26, UIIncludeElement>;
+
+// "res" (7): a file of the description; valid with a path.
+class UIResElement: public UIDescriptionElement
+{
+public:
+	UI_ELEMENT_KIND (UIResElement, 7, UIDescriptionElement)
+	void readAttributes (CmArray* attributes) override;
+	void writeAttributes (CmArray* attributes) override;
+	bool isValid () override { return !path.isEmpty (); }
+	bool load (FStream& stream) override;
+	bool save (FStream& stream) override;
+
+	String path;  // UTF-8, separators already the platform's
+};
+
+// "bitmap" (8) and the kinds derived from it.
+class UIBitmapElement: public UIResElement
+{
+public:
+	UI_ELEMENT_KIND (UIBitmapElement, 8, UIResElement)
+	static constexpr uint32 kImageTag = 0x504D4252;
+
+	void readAttributes (CmArray* attributes) override;
+	void writeAttributes (CmArray* attributes) override;
+	bool load (FStream& stream) override;
+	bool save (FStream& stream) override;
+
+	String mask;
+	String colorize;
+	int16 alpha = -1;
+	uint32 group = 0;
+	bool hasImage = false;  // set while the description holds an image made from it
+};
+
+class UIFilmstripElement: public UIBitmapElement
+{
+public:
+	UI_ELEMENT_KIND (UIFilmstripElement, 9, UIBitmapElement)
+	static const UIStyleWord alignWords[];
+
+	void readAttributes (CmArray* attributes) override;
+	void writeAttributes (CmArray* attributes) override;
+	bool isValid () override { return !path.isEmpty () && frameCount > 0; }
+	bool load (FStream& stream) override;
+	bool save (FStream& stream) override;
+
+	int32 frameCount = 0;
+	int32 defaultFrame = 0;
+	int32 frameAlign = 0;
+	int32 interval = 100;
+};
+
+class UIDBitmapElement: public UIBitmapElement
+{
+public:
+	UI_ELEMENT_KIND (UIDBitmapElement, 10, UIBitmapElement)
+	static const UIStyleWord styleWords[];
+
+	void readAttributes (CmArray* attributes) override;
+	void writeAttributes (CmArray* attributes) override;
+	bool load (FStream& stream) override;
+	bool save (FStream& stream) override;
+
+	uint32 style = 0;
+	Rect center;
+};
+
+class UISectionElement: public UIBitmapElement
+{
+public:
+	UI_ELEMENT_KIND (UISectionElement, 13, UIBitmapElement)
+
+	void readAttributes (CmArray* attributes) override;
+	void writeAttributes (CmArray* attributes) override;
+	bool isValid () override { return !path.isEmpty () && rect.right > rect.left && rect.bottom > rect.top; }
+	bool load (FStream& stream) override;
+	bool save (FStream& stream) override;
+
+	Rect rect;
+};
+
+class UICursorElement: public UIResElement
+{
+public:
+	UI_ELEMENT_KIND (UICursorElement, 14, UIResElement)
+
+	void readAttributes (CmArray* attributes) override;
+	void writeAttributes (CmArray* attributes) override;
+
+	int32 hotspotX = 0;
+	int32 hotspotY = 0;
+};
+
+class UIPresetElement: public UIResElement
+{
+public:
+	UI_ELEMENT_KIND (UIPresetElement, 20, UIResElement)
+	static constexpr uint32 kTemporary = 0x1;
+
+	void readAttributes (CmArray* attributes) override;
+	void writeAttributes (CmArray* attributes) override;
+	bool load (FStream& stream) override;
+	bool save (FStream& stream) override;
+
+	uint32 flags = 0;
+};
+
+// "color" (22) of the scheme section.
+class UIColorElement: public UIDescriptionElement
+{
+public:
+	UI_ELEMENT_KIND (UIColorElement, 22, UIDescriptionElement)
+
+	void readAttributes (CmArray* attributes) override;
+	void writeAttributes (CmArray* attributes) override;
+	// Alpha is not in the stream; loading makes it full.
+	bool load (FStream& stream) override;
+	bool save (FStream& stream) override;
+
+	UColor color;
+	uint32 group = 0;
+};
+
+// "size" (23) of the scheme section.
+class UISizeElement: public UIDescriptionElement
+{
+public:
+	UI_ELEMENT_KIND (UISizeElement, 23, UIDescriptionElement)
+
+	void readAttributes (CmArray* attributes) override;
+	void writeAttributes (CmArray* attributes) override;
+	bool load (FStream& stream) override;
+	bool save (FStream& stream) override;
+
+	int32 value = 0;
+};
+
+// "define" (30): a number for size expressions.
+class UIDefineElement: public UIDescriptionElement
+{
+public:
+	UI_ELEMENT_KIND (UIDefineElement, 30, UIDescriptionElement)
+
+	void readAttributes (CmArray* attributes) override;
+	void writeAttributes (CmArray* attributes) override;
+	bool load (FStream& stream) override;
+	bool save (FStream& stream) override;
+
+	int32 value = 0;
+};
+
+// "windowcomposer" (102); not streamed.
+class UIWindowComposerElement: public UIDescriptionElement
+{
+public:
+	UI_ELEMENT_KIND (UIWindowComposerElement, 102, UIDescriptionElement)
+
+	void readAttributes (CmArray* attributes) override;
+	void writeAttributes (CmArray* attributes) override;
+	bool load (FStream&) override { return false; }
+	bool save (FStream&) override { return false; }
+
+	String storageID;
+};
+
+// "tagitem" (107): named after "template" when it has no name.
+class UITagItemElement: public UIDescriptionElement
+{
+public:
+	UI_ELEMENT_KIND (UITagItemElement, 107, UIDescriptionElement)
+
+	void readAttributes (CmArray* attributes) override;
+	void writeAttributes (CmArray* attributes) override;
+
+	String title;
+};
+
+// "valuedefine" (108): a value the builder makes; not streamed.
+class UIValueDefineElement: public UIDescriptionElement
+{
+public:
+	UI_ELEMENT_KIND (UIValueDefineElement, 108, UIDescriptionElement)
+	static const UIStyleWord typeWords[];
+	static const UIStyleWord scopeWords[];
+
+	void readAttributes (CmArray* attributes) override;
+	void writeAttributes (CmArray* attributes) override;
+	bool load (FStream&) override { return false; }
+	bool save (FStream&) override { return false; }
+
+	uint32 type = 0;
+	uint32 scope = 0;
+	int32 minimum = 0;
+	int32 maximum = 0;
+	int32 setting = 0;
+	int32 defaultValue = 0;
+	String lookup;
+};
+
+// "frame" (34), "row" (35), "col" (36): the direction is the kind's.
+class UIFrameElement: public UIDescriptionElement
+{
+public:
+	UI_ELEMENT_KIND (UIFrameElement, 34, UIDescriptionElement)
+
+	void readAttributes (CmArray* attributes) override;
+	void writeAttributes (CmArray* attributes) override;
+	bool load (FStream& stream) override;
+	bool save (FStream& stream) override;
+
+	int32 width = 0;
+	int32 height = 0;
+	int32 margin = 0;
+	int32 spacing = 0;
+	uint32 attachment = 0;
+	uint32 style = 0;
+	String title;
+};
+
 using UIRowElement = TUIElementKind<35, UIFrameElement>;
 using UIColElement = TUIElementKind<36, UIFrameElement>;
-using UIFontElement = TUIElementKind<37>;
-using UIVariantElement = TUIElementKind<38>;
-using UIControllerElement = TUIElementKind<39>;
-using UIForElement = TUIElementKind<42>;
-using UISetElement = TUIElementKind<43>;
-using UIMutableElement = TUIElementKind<44>;
-using UIColumnsElement = TUIElementKind<90>;
-using UIColumnElement = TUIElementKind<91>;
-using UIWindowComposerElement = TUIElementKind<102>;
-using UIWindowComposerItemElement = TUIElementKind<103>;
-using UITagListElement = TUIElementKind<106>;
-using UITagItemElement = TUIElementKind<107>;
-using UIValueDefineElement = TUIElementKind<108>;
+
+// "for" (42): repeats its children over a range.
+class UIForElement: public UIDescriptionElement
+{
+public:
+	UI_ELEMENT_KIND (UIForElement, 42, UIDescriptionElement)
+	static const UIStyleWord styleWords[];
+
+	void readAttributes (CmArray* attributes) override;
+	void writeAttributes (CmArray* attributes) override;
+
+	int32 rangeFirst = 0;
+	int32 rangeSecond = 0;
+	int32 offsetX = 0;
+	int32 offsetY = 0;
+	int32 step = 1;
+	String condition;
+	uint32 style = 0;
+};
+
+// "mutable" (44): neither name nor data are read.
+class UIMutableElement: public UIDescriptionElement
+{
+public:
+	UI_ELEMENT_KIND (UIMutableElement, 44, UIDescriptionElement)
+
+	void readAttributes (CmArray* attributes) override;
+	void writeAttributes (CmArray* attributes) override;
+
+	String variable;
+	String setting;
+	String impose;
+	String condition;
+	String child;
+};
+
+// "animation" (15): keeps its whole attribute list, replaced on every read.
+class UIAnimationElement: public UIDescriptionElement
+{
+public:
+	UI_ELEMENT_KIND (UIAnimationElement, 15, UIDescriptionElement)
+
+	UIAnimationElement () = default;
+	~UIAnimationElement () override;
+	UIAnimationElement (const UIAnimationElement&) = delete;
+	UIAnimationElement& operator= (const UIAnimationElement&) = delete;
+
+	void readAttributes (CmArray* attributes) override;
+	// Name, data, the kept attributes, then "bitmap" and "mode" (empty) when
+	// the list has none.
+	void writeAttributes (CmArray* attributes) override;
+	bool load (FStream& stream) override;
+	bool save (FStream& stream) override;
+
+	int16 mode = 0;
+	CmArray* attributeList = nullptr;  // owning, or null
+};
+
+// "bitmapfont" (17).
+class UIBitmapFontElement: public UIDescriptionElement
+{
+public:
+	UI_ELEMENT_KIND (UIBitmapFontElement, 17, UIDescriptionElement)
+
+	void readAttributes (CmArray* attributes) override;
+	void writeAttributes (CmArray* attributes) override;
+	bool load (FStream& stream) override;
+	bool save (FStream& stream) override;
+
+	String bitmap;
+	String characters;
+	String characterWidths;
+	int16 columns = 1;
+	int16 givenWidth = 0;
+	String fallback;
+};
+
+// "customsettings" (31).
+class UICustomSettingsElement: public UIDescriptionElement
+{
+public:
+	UI_ELEMENT_KIND (UICustomSettingsElement, 31, UIDescriptionElement)
+	static const UIStyleWord styleWords[];
+
+	void readAttributes (CmArray* attributes) override;
+	void writeAttributes (CmArray* attributes) override;
+	bool load (FStream& stream) override;
+	bool save (FStream& stream) override;
+
+	String title;
+	uint32 style = 0;
+	String category;
+};
+
+// "customitem" (32). The stream keeps name, data, style, title, group and
+// condition only.
+class UICustomItemElement: public UIDescriptionElement
+{
+public:
+	UI_ELEMENT_KIND (UICustomItemElement, 32, UIDescriptionElement)
+	static const UIStyleWord styleWords[];
+
+	void readAttributes (CmArray* attributes) override;
+	void writeAttributes (CmArray* attributes) override;
+	bool load (FStream& stream) override;
+	bool save (FStream& stream) override;
+
+	String title;
+	uint32 style = 0;
+	String group;
+	String condition;
+	String command;
+	String alternative;
+	String controller;
+	String family;
+	String shortcut;  // the key text as written
+};
+
+// "windowcomposeritem" (103); not streamed.
+class UIWindowComposerItemElement: public UIDescriptionElement
+{
+public:
+	UI_ELEMENT_KIND (UIWindowComposerItemElement, 103, UIDescriptionElement)
+	static const UIStyleWord styleWords[];
+	static const UIStyleWord locationWords[];
+
+	void readAttributes (CmArray* attributes) override;
+	void writeAttributes (CmArray* attributes) override;
+	bool load (FStream&) override { return false; }
+	bool save (FStream&) override { return false; }
+
+	String title;
+	uint32 style = 0;
+	uint32 location = 0;
+	String exclusive;
+};
+
+// "font" (37): the font of the views inside it.
+class UIFontElement: public UIDescriptionElement
+{
+public:
+	UI_ELEMENT_KIND (UIFontElement, 37, UIDescriptionElement)
+	static const UIStyleWord styleWords[];
+
+	void readAttributes (CmArray* attributes) override;
+	void writeAttributes (CmArray* attributes) override;
+	bool isValid () override { return !face.isEmpty () || !name.isEmpty (); }
+	bool load (FStream& stream) override;
+	bool save (FStream& stream) override;
+
+	String face;
+	int32 size = 12;
+	uint16 style = 0;
+	int16 mode = 0;
+	String color {"black"};
+};
+
+// "columns" (90) and "column" (91) of a list.
+class UIColumnsElement: public UIDescriptionElement
+{
+public:
+	UI_ELEMENT_KIND (UIColumnsElement, 90, UIDescriptionElement)
+	static const UIStyleWord styleWords[];
+
+	void readAttributes (CmArray* attributes) override;
+	void writeAttributes (CmArray* attributes) override;
+
+	uint32 style = 0;
+	String autosave;
+};
+
+class UIColumnElement: public UIDescriptionElement
+{
+public:
+	UI_ELEMENT_KIND (UIColumnElement, 91, UIDescriptionElement)
+	static const UIStyleWord typeWords[];
+	static const UIStyleWord flagWords[];
+	static constexpr uint32 kBitmapType = 0x10;
+
+	void readAttributes (CmArray* attributes) override;
+	void writeAttributes (CmArray* attributes) override;
+
+	String title;
+	uint32 justification = 1;
+	int32 width = 0;
+	int32 minWidth = 0;
+	String tooltip;
+	uint32 style = 0;
+	uint32 disabled = 0;
+};

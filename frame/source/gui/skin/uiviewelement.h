@@ -130,18 +130,187 @@ protected:
 template <int32 kCode, class Base = UIViewElement>
 using TUIViewKind = TUIElementKind<kCode, Base>;
 
+// "separated" (40): two parts with a divider.
+class UISeparatedElement: public UIViewElement
+{
+public:
+	static constexpr int32 kElementCode = 40;
+
+	void readAttributes (CmArray* attributes) override;
+	void writeAttributes (CmArray* attributes) override;
+	bool load (FStream& stream) override;
+	bool save (FStream& stream) override;
+	UIDescriptionElement* newInstance () override { return new UISeparatedElement; }
+	int32 getCode () override { return kElementCode; }
+	bool isKindOf (int32 code) override { return code == kElementCode || UIViewElement::isKindOf (code); }
+
+	uint32 style = 0;
+	String bitmap;
+	int32 minTopLeft = 35;
+	int32 minBottomRight = 35;
+};
+
+// "alternative" (49).
+class UIAlternativeElement: public UIViewElement
+{
+public:
+	static constexpr int32 kElementCode = 49;
+
+	void readAttributes (CmArray* attributes) override;
+	void writeAttributes (CmArray* attributes) override;
+	bool load (FStream& stream) override;
+	bool save (FStream& stream) override;
+	UIDescriptionElement* newInstance () override { return new UIAlternativeElement; }
+	int32 getCode () override { return kElementCode; }
+	bool isKindOf (int32 code) override { return code == kElementCode || UIViewElement::isKindOf (code); }
+
+	uint32 style = 0;
+};
+
+// "exchangeable" (105): streams the common block only.
+class UIExchangeableElement: public UIViewElement
+{
+public:
+	static constexpr int32 kElementCode = 105;
+
+	void readAttributes (CmArray* attributes) override;
+	void writeAttributes (CmArray* attributes) override;
+	UIDescriptionElement* newInstance () override { return new UIExchangeableElement; }
+	int32 getCode () override { return kElementCode; }
+	bool isKindOf (int32 code) override { return code == kElementCode || UIViewElement::isKindOf (code); }
+
+	String templateList;
+	uint32 style = 0;
+};
+
+// "template" (46): the root of a built view tree and its window settings.
+class UITemplateElement: public UIViewElement
+{
+public:
+	static constexpr int32 kElementCode = 46;
+
+	void readAttributes (CmArray* attributes) override;
+	void writeAttributes (CmArray* attributes) override;
+	// The own size, the children, then the size-limit expression; a limit
+	// of -1 then takes the template's width or height.
+	bool resolve () override;
+	bool load (FStream& stream) override;
+	bool save (FStream& stream) override;
+	UIDescriptionElement* newInstance () override { return new UITemplateElement; }
+	int32 getCode () override { return kElementCode; }
+	bool isKindOf (int32 code) override { return code == kElementCode || UIViewElement::isKindOf (code); }
+
+	String background;
+	String wallpaper;
+	String scheme;
+	uint8 buttons = 0;
+	uint32 preset = 0;
+	uint32 windowStyle = 0;
+	uint32 backgroundStyle = 0;
+	uint32 viewStyle = 0;
+	int32 sizeLimits[4] = {0, 0, 0, 0};
+	String sizeLimitExpression;
+	String help;
+};
+
+// "rowcol" (73) and "rack" (74): rows or columns of views.
+class UIRowColumnElement: public UIViewElement
+{
+public:
+	static constexpr int32 kElementCode = 73;
+	static constexpr uint32 kVertical = 0x2;
+
+	void readAttributes (CmArray* attributes) override;
+	void writeAttributes (CmArray* attributes) override;
+	// The spacing expression, then the own size and the children.
+	bool resolve () override;
+	bool load (FStream& stream) override;
+	bool save (FStream& stream) override;
+	UIDescriptionElement* newInstance () override { return new UIRowColumnElement; }
+	int32 getCode () override { return kElementCode; }
+	bool isKindOf (int32 code) override { return code == kElementCode || UIViewElement::isKindOf (code); }
+
+	uint32 style = 0;
+	int32 spacing[4] = {0, 0, 0, 0};
+	String spacingExpression;
+	int32 cellSize = -1;  // "rowheight" when vertical, else "colwidth"
+};
+
+// "align" (48): style 3 (both centres) when its words give nothing.
+class UIAlignElement: public UIViewElement
+{
+public:
+	static constexpr int32 kElementCode = 48;
+
+	void readAttributes (CmArray* attributes) override;
+	void writeAttributes (CmArray* attributes) override;
+	bool load (FStream& stream) override;
+	bool save (FStream& stream) override;
+	UIDescriptionElement* newInstance () override { return new UIAlignElement; }
+	int32 getCode () override { return kElementCode; }
+	bool isKindOf (int32 code) override { return code == kElementCode || UIViewElement::isKindOf (code); }
+
+	String group;
+	uint32 style = 3;
+};
+
+// "button" (50): the default-button flag from the word "default".
+class UIButtonElement: public UIViewElement
+{
+public:
+	static constexpr int32 kElementCode = 50;
+
+	void readAttributes (CmArray* attributes) override;
+	void writeAttributes (CmArray* attributes) override;
+	UIDescriptionElement* newInstance () override { return new UIButtonElement; }
+	int32 getCode () override { return kElementCode; }
+	bool isKindOf (int32 code) override { return code == kElementCode || UIViewElement::isKindOf (code); }
+
+	uint8 isDefaultButton = 0;
+};
+
+// "checkbox" (53).
+class UICheckBoxElement: public UIViewElement
+{
+public:
+	static constexpr int32 kElementCode = 53;
+
+	void readAttributes (CmArray* attributes) override;
+	void writeAttributes (CmArray* attributes) override;
+	bool load (FStream& stream) override;
+	bool save (FStream& stream) override;
+	UIDescriptionElement* newInstance () override { return new UICheckBoxElement; }
+	int32 getCode () override { return kElementCode; }
+	bool isKindOf (int32 code) override { return code == kElementCode || UIViewElement::isKindOf (code); }
+
+	uint32 style = 0;
+	String bitmap;
+	String titleValue;
+};
+
+// "decor" (77): a signed choice of the decor words, 0 ("workarea") by default.
+class UIDecorElement: public UIViewElement
+{
+public:
+	static constexpr int32 kElementCode = 77;
+
+	void readAttributes (CmArray* attributes) override;
+	void writeAttributes (CmArray* attributes) override;
+	bool load (FStream& stream) override;
+	bool save (FStream& stream) override;
+	UIDescriptionElement* newInstance () override { return new UIDecorElement; }
+	int32 getCode () override { return kElementCode; }
+	bool isKindOf (int32 code) override { return code == kElementCode || UIViewElement::isKindOf (code); }
+
+	int32 style = 0;
+	String backgroundColor;
+};
+
 // The view kinds. Those without a class of their own read and write the
 // common block only.
-using UISeparatedElement = TUIViewKind<40>;
-using UITemplateElement = TUIViewKind<46>;
-using UIAlignElement = TUIViewKind<48>;
-using UIAlternativeElement = TUIViewKind<49>;
-using UIButtonElement = TUIViewKind<50>;
 using UIHelpButtonElement = TUIViewKind<51>;
 using UISwitchElement = TUIViewKind<52>;
-using UICheckBoxElement = TUIViewKind<53>;
 using UIRadioButtonElement = TUIViewKind<54>;
-using UIRowColumnElement = TUIViewKind<73>;
 using UIRadioGroupElement = TUIViewKind<55, UIRowColumnElement>;
 using UIScrollBarElement = TUIViewKind<56>;
 using UISliderElement = TUIViewKind<57>;
@@ -183,7 +352,6 @@ using UIExpandableElement = TUIViewKind<72>;
 using UIRackElement = TUIViewKind<74, UIRowColumnElement>;
 using UIBitmapScaleElement = TUIViewKind<75>;
 using UIBitmapDisplayElement = TUIViewKind<76>;
-using UIDecorElement = TUIViewKind<77>;
 using UIMultiPaneElement = TUIViewKind<78>;
 using UIListBoxElement = TUIViewKind<79>;
 using UIProgressBarElement = TUIViewKind<80>;
@@ -207,4 +375,3 @@ using UIRenderElement = TUIViewKind<99>;
 using UIDragPadElement = TUIViewKind<100>;
 using UIBitmapTextSwitchElement = TUIViewKind<101, UISwitchElement>;
 using UIWindowComposerViewElement = TUIViewKind<104>;
-using UIExchangeableElement = TUIViewKind<105>;
