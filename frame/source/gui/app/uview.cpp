@@ -526,9 +526,8 @@ bool UView::searchCore (UView* view, ViewFilter& filter, CmContainer* collector,
 			found = view;
 			return true;
 		}
-		view->addRef ();
-		if (!collector->add (view))
-			view->release ();
+		// The collector's ownership mode decides about references.
+		collector->add (view);
 	}
 	if (recursive)
 		for (UView* sub : view->subviews)
