@@ -7,6 +7,7 @@
 #include "gui/draw/ugeometry.h"
 #include "gui/os/win/mswindow.h"
 
+#include <utility>
 #include <vector>
 
 class FakePlatformWindow: public FObject, public IPlatformWindow
@@ -21,6 +22,7 @@ public:
 	void setBounds (const UPoint* position, const UPoint* clientSize) override
 	{
 		boundsCalls++;
+		bounds.push_back ({position ? position->point : Point (-1, -1), clientSize ? clientSize->point : Point (-1, -1)});
 		if (position)
 			lastPosition = *position;
 		if (clientSize)
@@ -45,6 +47,7 @@ public:
 
 	std::vector<bool> shows;
 	int32 boundsCalls = 0;
+	std::vector<std::pair<Point, Point>> bounds;  // position, client size
 	UPoint lastPosition;
 	UPoint lastSize;
 	int32 centred = 0;
