@@ -198,8 +198,6 @@ bool UView::invalidRect (const URect& rect)
 	UPoint offset;
 	getWindowOffset (offset);
 	offsetRect (clipped.rect, offset.point.x, offset.point.y);
-	if (window == this)
-		return window->UWindow::invalidRect (clipped);
 	return window->invalidRect (clipped);
 }
 
