@@ -8,6 +8,8 @@
 
 #include <vector>
 
+class UPoint;
+class URect;
 class UWindow;
 
 class UDesktop
@@ -15,7 +17,8 @@ class UDesktop
 public:
 	enum Flags : uint32
 	{
-		kDesktopWindowReady = 0x8000  // set by the shell once the frame exists
+		kFocusSwitchSuspended = 0x4000,  // a window layout is being restored
+		kDesktopWindowReady = 0x8000     // set by the shell once the frame exists
 	};
 
 	// Becomes the process-wide desktop.
@@ -68,6 +71,13 @@ public:
 	bool isWaitCursorShown () const { return waitCursorShown; }
 	void showMousePointer (bool show) { mousePointerShown = show; }
 	bool isMousePointerShown () const { return mousePointerShown; }
+
+	// Monitors in the platform's order: the count, the full or work-area
+	// rect of one (false when it cannot be given) and the index of the monitor
+	// that holds a point (-1 when none does).
+	int32 getMonitorCount () const;
+	bool getMonitorRect (int32 index, URect& rect, bool workArea) const;
+	int32 getMonitorIndex (const UPoint& p) const;
 
 	uint32 getFlags () const { return flags; }
 	void setFlag (uint32 flag, bool state) { flags = state ? (flags | flag) : (flags & ~flag); }

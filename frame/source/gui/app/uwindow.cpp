@@ -1,52 +1,784 @@
 #include "gui/app/uwindow.h"
 
+#include "base/fattributes.h"
+#include "base/fattributetable.h"
+#include "base/fclassregistry.h"
+#include "base/fmessage.h"
+#include "base/fmessenger.h"
+#include "gui/app/icontroller.h"
+#include "gui/app/iplatformwindow.h"
+#include "gui/app/uapp.h"
 #include "gui/app/udesktop.h"
+#include "gui/app/ueventhandlerregistry.h"
+#include "gui/app/uscreen.h"
+#include "gui/app/utextvalue.h"
+#include "gui/dialogs/umenubar.h"
+#include "gui/draw/uscheme.h"
+#include "gui/os/win/mswindow.h"
+#include "storage/fdefaultpool.h"
+#include "storage/fdefaults.h"
+
+#include <algorithm>
+
+// E051087039B25E4CBC49049007A045FD in stored byte order.
+const FUID IWindow::iid (0x700851E0, 0xB2394C5E, 0xBC490490, 0x07A045FD);
+
+namespace {
+
+UWindow* exclusiveUpdateWindow = nullptr;
+UScheme* creationScheme = nullptr;
+
+constexpr uint32 kFramelessRemoved = 0x80 | 0x40 | 0x20 | 0x10 | 0x80000;
+
+} // namespace
+
+//------------------------------------------------------------------------------
+UWindow::UWindow (const URect& rect, int32 windowStyle, const char8* text)
+: UView (rect, text)
+, sizeLimits (80, 20, 10000, 10000)
+, style (static_cast<uint32> (windowStyle))
+{
+	if (style & kFrameless)
+		style &= ~kFramelessRemoved;
+	viewFlags &= ~kShown;
+	// A scheme override scope would be kept as "oldScheme" here; the drawing
+	// model has none yet.
+}
+
+UWindow::UWindow ()
+{
+	viewFlags &= ~kShown;
+}
 
 UWindow::UWindow (int32 windowType, uint32 windowStyle)
-: type (windowType)
+: sizeLimits (80, 20, 10000, 10000)
 , style (windowStyle)
+, type (windowType)
 {
+	viewFlags &= ~kShown;
 	if (gDesktop)
 		gDesktop->addWindow (this);
 }
 
+UWindow::UWindow (const UWindow& other)
+: UView (other)
+, sizeLimits (other.sizeLimits)
+, background (other.background)
+, helpId (other.helpId)
+, settingsName (other.settingsName)
+, settingsVersion (other.settingsVersion)
+, style (other.style)
+, opacity (other.opacity)
+, type (other.type)
+{
+	setScheme (other.scheme);
+}
+
 UWindow::~UWindow ()
 {
+	if (menuBar)
+	{
+		menuBar->unrealize ();
+		menuBar->release ();
+		menuBar = nullptr;
+	}
+	ownedListDying = true;
+	for (UWindow* window : ownedWindows)
+		window->owner = nullptr;
+	if (owner && !owner->ownedListDying)
+		owner->removeOwnedWindow (this);
+	if (hoverView)
+		hoverView->release ();
+	hoverView = nullptr;
+	// The screen device must not outlive its registration.
+	if (drawDevice && !drawDeviceCounted)
+		if (UScreen* screen = static_cast<UScreen*> (drawDevice))
+			screen->windowGone ();
+	drawDevice = nullptr;
+	if (platformWindow)
+		platformWindow->release ();
+	platformWindow = nullptr;
+	if (controller)
+		controller->release ();
+	controller = nullptr;
+	if (scheme)
+		scheme->release ();
+	scheme = nullptr;
+	if (exclusiveUpdateWindow == this)
+		exclusiveUpdateWindow = nullptr;
 	if (gDesktop)
+	{
+		if (gDesktop->getMouseWindow () == this)
+			gDesktop->setMouseWindow (nullptr);
 		gDesktop->removeWindow (this);
+	}
+	if (gMessenger)
+		gMessenger->removePosted (this);
 }
 
+tresult UWindow::queryInterface (const uint8* iid, void** obj)
+{
+	if (iid && obj && IWindow::iid == iid)
+	{
+		addRef ();
+		*obj = static_cast<IWindow*> (&windowInterface);
+		return kResultOk;
+	}
+	return UView::queryInterface (iid, obj);
+}
+
+UWindow* UWindow::castFrom (FUnknown* unknown)
+{
+	CmObject* object = castToCmObject (unknown);
+	return object && object->isKindOf ("UWindow") ? static_cast<UWindow*> (object) : nullptr;
+}
+
+//------------------------------------------------------------------------------
+// Controller
+//------------------------------------------------------------------------------
+void UWindow::setController (IController* newController)
+{
+	// The window as its own controller would keep itself alive.
+	if (newController && castFrom (newController) == this)
+		return;
+	if (newController)
+		newController->addRef ();
+	if (controller)
+		controller->release ();
+	controller = newController;
+}
+
+void UWindow::setControllerFocus (IController* focus)
+{
+	if (focus == controller)
+		focus = nullptr;
+	if (focus == controllerFocus)
+		return;
+	IController* old = controllerFocus;
+	controllerFocus = focus;
+	if (old)
+	{
+		FMessage* message = new FMessage ("ResetControllerFocus");
+		old->notify (message);
+		message->release ();
+	}
+	if (IController* target = focus ? focus : controller)
+	{
+		FMessage* message = new FMessage ("SetControllerFocus");
+		target->notify (message);
+		message->release ();
+	}
+}
+
+int32 UWindow::notifyController (const char8* id, FMessage* message)
+{
+	if (!controller)
+		return 0;
+	FMessage* own = message ? message : new FMessage (id);
+	if (message)
+		message->addRef ();
+	own->setObject ("Window", this, false);
+	int32 result = controller->notify (own);
+	own->release ();
+	return result;
+}
+
+void UWindow::setPlatformWindow (IPlatformWindow* window)
+{
+	if (platformWindow)
+		platformWindow->release ();
+	platformWindow = window;
+}
+
+HWND UWindow::getNativeHandle () const
+{
+	return platformWindow ? platformWindow->getNativeHandle () : nativeHandle;
+}
+
+//------------------------------------------------------------------------------
+// Style
+//------------------------------------------------------------------------------
+void UWindow::setStyleFlag (uint32 mask, bool state)
+{
+	if (platformWindow)
+	{
+		if (mask & ~(kLiveStyleMask | kMaximizeBox))
+			return;
+		style = state ? (style | mask) : (style & ~mask);
+		if (mask & kMaximizeBox)
+			platformWindow->setStyleFlag (kMaximizeBox, state);
+		return;
+	}
+	style = state ? (style | mask) : (style & ~mask);
+}
+
+void UWindow::setStyle (uint32 newStyle)
+{
+	if (!platformWindow)
+		style = newStyle;
+}
+
+//------------------------------------------------------------------------------
+// Showing
+//------------------------------------------------------------------------------
 bool UWindow::isVisible () const
 {
-	return nativeHandle ? IsWindowVisible (nativeHandle) != FALSE : shown;
+	// The shell's own native windows report their visibility themselves.
+	if (!platformWindow && nativeHandle)
+		return IsWindowVisible (nativeHandle) != FALSE;
+	return (viewFlags & kShown) != 0;
 }
 
-void UWindow::show ()
+bool UWindow::createNativeWindow ()
 {
-	shown = true;
-	if (nativeHandle)
+	if (attributes)
+	{
+		CmObject* old = attributes->getObjectOfClass ("oldScheme", "UScheme");
+		creationScheme = static_cast<UScheme*> (old);
+	}
+	UPoint corner;
+	frame.getTopLeft (corner);
+	if (fitToMonitors (corner))
+		frame.rect.moveTo (corner.point);
+	IPlatformWindow* made = MsWindow::createNativeWindow (this, nullptr);
+	creationScheme = nullptr;
+	if (attributes)
+		attributes->remove ("oldScheme");
+	if (!made)
+		return false;
+	setPlatformWindow (made);
+	made->setBackgroundColor (UBrush (getBackgroundColor ()));
+	made->setOpacity (opacity);
+	if (attributes)
+		if (CmObject* color = attributes->getObjectOfClass ("transparencyColor", "UColor"))
+		{
+			made->setTransparencyColor (*static_cast<UColor*> (color));
+			attributes->remove ("transparencyColor");
+		}
+	if (menuBar)
+		menuBar->realize ();
+	return true;
+}
+
+void UWindow::restorePlacement (UPoint& location, bool& haveLocation)
+{
+	FDefaults* group = FDefaultPool::instance ()->getDefaults (getSettingsName ().text8 (), settingsVersion, true);
+	if (!group)
+		return;
+	if (getWindowType () == kFullScreen)
+	{
+		int32 index = 0;
+		if ((style & (kStoreSize | kStoreLocation)) && group->getInt ("MonitorIndex", index))
+			moveToMonitor (index);
+	}
+	else
+	{
+		if (style & kStoreSize)
+			if (auto* s = static_cast<UPoint*> (group->getObject ("Size", "UPoint")))
+				setSize (*s);
+		if (style & kStoreLocation)
+			if (auto* l = static_cast<UPoint*> (group->getObject ("Location", "UPoint")))
+			{
+				location = *l;
+				haveLocation = true;
+			}
+	}
+	if ((style & kOpacityAdjustable) && (style & kOpacityStyle))
+	{
+		double value = 1.0;
+		group->getFloat ("Opacity", value);
+		setOpacity (static_cast<float> (value));
+	}
+	// The subviews' state ("Subviews") comes back with the view layout.
+}
+
+bool UWindow::show ()
+{
+	// The shell's own native windows are shown as they are.
+	if (!platformWindow && nativeHandle)
+	{
+		viewFlags |= kShown;
 		ShowWindow (nativeHandle, SW_SHOWNA);
+		return true;
+	}
+	if (!platformWindow && !createNativeWindow ())
+		return false;
+
+	setWindowFlag (kOpening, true);
+	if (!(windowFlags & kOpened) && gDesktop)
+		gDesktop->addWindow (this);
+	bool reshow = (windowFlags & kOpened) != 0;
+	setWindowFlag (kOpened, true);
+
+	if (getWindowType () == kChild)
+	{
+		UView::show ();
+		platformWindow->show (true);
+		setWindowFlag (kOpening, false);
+		return true;
+	}
+	if (!reshow && UEventHandlerRegistry::dispatcher)
+		UEventHandlerRegistry::dispatcher->onWindowOpened (this, true);
+	if (viewFlags & kShown)
+	{
+		setWindowFlag (kOpening, false);
+		return true;
+	}
+	bool focusSuspended = gDesktop && (gDesktop->getFlags () & UDesktop::kFocusSwitchSuspended);
+	if (reshow)
+		viewFlags |= kShown;
+	else
+	{
+		UPoint location;
+		bool haveLocation = false;
+		bool centering = false;
+		if (!(windowFlags & kPlacementDone))
+			restorePlacement (location, haveLocation);
+		if (!haveLocation)
+			centering = getIntAttribute ("centerOnCreate") > 0;
+		removeAttribute ("centerOnCreate");
+		setWindowFlag (kPlacementDone, true);
+		collectUpdates (1);
+		UView::show ();
+		if (centering)
+		{
+			collectUpdates (0);
+			platformWindow->center ();
+			collectUpdates (1);
+		}
+		else if (haveLocation)
+		{
+			fitToMonitors (location);
+			setPosition (location);
+		}
+		notifyController ("Before Open");
+		collectUpdates (0);
+	}
+	platformWindow->show (true);
+	if (!focusSuspended && getWindowType () == kDocument)
+		activate ();
+	if (menuBar)
+		menuBar->realize ();
+	setWindowFlag (kOpening, false);
+	return true;
 }
 
-void UWindow::hide ()
+bool UWindow::hide ()
 {
-	shown = false;
-	if (nativeHandle)
+	if (!platformWindow && nativeHandle)
+	{
+		viewFlags &= ~kShown;
 		ShowWindow (nativeHandle, SW_HIDE);
+		return true;
+	}
+	if (!platformWindow)
+		return false;
+	if (viewFlags & kShown)
+	{
+		setWindowFlag (kUpdateRequested, false);
+		platformWindow->show (false);
+		sizeToFit ();
+		viewFlags &= ~kShown;
+	}
+	return true;
 }
 
-int64 UWindow::getIntAttribute (const char8* name) const
+void UWindow::activate ()
 {
-	auto at = attributes.find (name);
-	return at == attributes.end () ? 0 : at->second;
+	if (platformWindow)
+		platformWindow->bringToFront ();
+	else if (nativeHandle)
+		SetActiveWindow (nativeHandle);
+	if (gDesktop)
+		gDesktop->setActiveWindow (this);
 }
 
 void UWindow::onMouse (int32 /*kind*/, const Point& /*where*/, uint32 /*buttons*/, uint32 /*modifiers*/) {}
 
-void UWindow::activate ()
+//------------------------------------------------------------------------------
+// Drawing
+//------------------------------------------------------------------------------
+bool UWindow::updateRect (const URect& rect)
 {
-	if (nativeHandle)
-		SetActiveWindow (nativeHandle);
-	if (gDesktop)
-		gDesktop->setActiveWindow (this);
+	setWindowFlag (kUpdateRequested, true);
+	draw (rect);
+	URect local (rect);
+	local.rect.intersect (size.rect, local.rect);
+	return passRectToSubviews (local);
+}
+
+bool UWindow::draw (const URect& rect)
+{
+	if (!platformWindow)
+		return false;
+	platformWindow->redrawNow (rect.rect.isEmpty () ? nullptr : &rect);
+	return true;
+}
+
+bool UWindow::invalidRect (const URect& rect)
+{
+	if (!platformWindow)
+		return false;
+	if (exclusiveUpdateWindow && exclusiveUpdateWindow != this)
+		return false;
+	if (rect.rect.getWidth () == 0 || rect.rect.getHeight () == 0)
+		return false;
+	platformWindow->invalidate (&rect);
+	return true;
+}
+
+void UWindow::update ()
+{
+	if (isCollectingUpdates ())
+		return;
+	if (drawDevice)
+	{
+		URect visible;
+		getVisibleRect (visible);
+		updateRect (visible);
+	}
+	else if (platformWindow)
+		platformWindow->update ();
+}
+
+CmObject* UWindow::getDrawDevice (UPoint&)
+{
+	if (isCollectingUpdates ())
+		return new UScreen (nullptr, nullptr, nullptr);
+	if (drawDevice)
+	{
+		drawDevice->addRef ();
+		return drawDevice;
+	}
+	// The new screen registers itself without a reference; the caller holds it.
+	return new UScreen (this, nullptr, nullptr);
+}
+
+bool UWindow::getWindowOffset (UPoint&)
+{
+	return true;
+}
+
+void UWindow::setExclusiveUpdateWindow (UWindow* window)
+{
+	UWindow* previous = exclusiveUpdateWindow;
+	exclusiveUpdateWindow = window;
+	if (window || !previous || !gDesktop)
+		return;
+	for (int32 i = 0; i < gDesktop->countWindows (); i++)
+		if (UWindow* w = gDesktop->getWindow (i))
+			if (w != previous)
+				w->invalid ();
+	// The desktop's redraw follows through "redrawWindow", handled with the
+	// window messages.
+}
+
+UWindow* UWindow::getExclusiveUpdateWindow ()
+{
+	return exclusiveUpdateWindow;
+}
+
+UScheme* UWindow::getCreationScheme ()
+{
+	return creationScheme;
+}
+
+//------------------------------------------------------------------------------
+// Appearance
+//------------------------------------------------------------------------------
+UScheme* UWindow::getScheme () const
+{
+	return scheme ? scheme : getDefaultScheme ();
+}
+
+UScheme* UWindow::getDefaultScheme () const
+{
+	return UScheme::getMainScheme ();
+}
+
+void UWindow::setScheme (UScheme* newScheme)
+{
+	if (newScheme)
+		newScheme->addRef ();
+	if (scheme)
+		scheme->release ();
+	scheme = newScheme;
+}
+
+UColor UWindow::getBackgroundColor () const
+{
+	if (windowFlags & kBackgroundSet)
+		return background.getColor ();
+	if (UScheme* s = getScheme ())
+		return s->getBrush (17).getColor ();
+	return UColor ();
+}
+
+void UWindow::setBackgroundColor (const UBrush& brush)
+{
+	background = brush;
+	setWindowFlag (kBackgroundSet, true);
+	if (platformWindow)
+		platformWindow->setBackgroundColor (brush);
+}
+
+void UWindow::setOpacity (float value)
+{
+	opacity = value;
+	if (platformWindow)
+		platformWindow->setOpacity (value);
+}
+
+void UWindow::setTransparencyColor (const UColor& color)
+{
+	if (platformWindow)
+		platformWindow->setTransparencyColor (color);
+	else
+		useAttributes ().setObject ("transparencyColor", new UColor (color), 1);
+}
+
+void UWindow::setTransparencySchemeColor (int32 index)
+{
+	if (UScheme* s = getDefaultScheme ())
+		if (index >= 0 && index < UScheme::kNumColors)
+			setTransparencyColor (s->getStandardColor (index));
+}
+
+uint16 UWindow::getMouseButtons ()
+{
+	uint16 buttons = 0;
+	if (GetKeyState (VK_LBUTTON) < 0)
+		buttons |= 1;
+	if (GetKeyState (VK_MBUTTON) < 0)
+		buttons |= 2;
+	if (GetKeyState (VK_RBUTTON) < 0)
+		buttons |= 4;
+	return buttons;
+}
+
+bool UWindow::setEnabled (bool enable)
+{
+	setFlag (kDisabled, !enable);
+	if (platformWindow)
+		platformWindow->enable (enable);
+	return true;
+}
+
+void UWindow::setName (const char8* text)
+{
+	UView::setName (text);
+	if (platformWindow)
+		platformWindow->setTitle (name.text16 ());
+	// The window menu's entry follows with the menus.
+	notifyController ("MsgWindowTitle");
+	// The desktop hears of it once it is a window of its own.
+}
+
+void UWindow::setMenuBar (UMenuBar* bar)
+{
+	if (bar == menuBar)
+		return;
+	if (menuBar)
+	{
+		menuBar->unrealize ();
+		menuBar->release ();
+	}
+	menuBar = bar;
+	if (menuBar)
+	{
+		menuBar->addRef ();
+		if (platformWindow)
+			menuBar->realize ();
+	}
+}
+
+bool UWindow::isInModalLoop () const
+{
+	return platformWindow && platformWindow->getModalState () == 0;
+}
+
+bool UWindow::isModal () const
+{
+	return platformWindow && platformWindow->getModalState () == 1;
+}
+
+void UWindow::center ()
+{
+	if (platformWindow)
+		platformWindow->center ();
+	else
+		setIntAttribute ("centerOnCreate", 1);
+}
+
+void UWindow::clientToScreen (UPoint& p)
+{
+	if (platformWindow)
+		platformWindow->clientToScreen (p);
+	else
+		localToParent (p);
+}
+
+void UWindow::beginLiveResize ()
+{
+	setWindowFlag (kLiveResize, true);
+	notifyController ("MsgWindowSizeStart");
+}
+
+void UWindow::endLiveResize ()
+{
+	setWindowFlag (kLiveResize, false);
+	notifyController ("MsgWindowSizeEnd");
+}
+
+void UWindow::setMinimized (bool state)
+{
+	showState = state ? 1 : (showState == 1 ? 0 : showState);
+	if (platformWindow)
+		platformWindow->setShowState (showState);
+}
+
+void UWindow::setMaximized (bool state)
+{
+	showState = state ? 2 : (showState == 2 ? 0 : showState);
+	if (platformWindow)
+		platformWindow->setShowState (showState);
+}
+
+UWindow* UWindow::getWindow ()
+{
+	if (getWindowType () == kChild && parent)
+		if (UWindow* host = parent->getWindow ())
+			return host;
+	return this;
+}
+
+void UWindow::viewRemoved (UView* view)
+{
+	if (hoverView == view)
+	{
+		hoverView->release ();
+		hoverView = nullptr;
+	}
+	if (focusView == view)
+		focusView = nullptr;
+}
+
+//------------------------------------------------------------------------------
+// Owned windows and listeners
+//------------------------------------------------------------------------------
+void UWindow::addOwnedWindow (UWindow* window)
+{
+	if (!window || window == this || window->owner == this)
+		return;
+	if (window->owner)
+		window->owner->removeOwnedWindow (window);
+	ownedWindows.push_back (window);
+	window->owner = this;
+	// Window-menu entries come with the menus.
+	// The desktop hears of it once it is a window of its own.
+}
+
+void UWindow::removeOwnedWindow (UWindow* window)
+{
+	auto at = std::find (ownedWindows.begin (), ownedWindows.end (), window);
+	if (at == ownedWindows.end ())
+		return;
+	ownedWindows.erase (at);
+	window->owner = nullptr;
+	// The desktop hears of it once it is a window of its own.
+}
+
+void UWindow::addListener (IWindowListener* listener)
+{
+	if (listener)
+		listeners.push_back (listener);
+}
+
+void UWindow::removeListener (IWindowListener* listener)
+{
+	auto at = std::find (listeners.begin (), listeners.end (), listener);
+	if (at != listeners.end ())
+		listeners.erase (at);
+}
+
+//------------------------------------------------------------------------------
+// Attributes kept on the view
+//------------------------------------------------------------------------------
+int64 UWindow::getIntAttribute (const char8* key) const
+{
+	return attributes ? attributes->getInt64 (key) : 0;
+}
+
+void UWindow::setIntAttribute (const char8* key, int64 value)
+{
+	useAttributes ().setInt (key, value);
+}
+
+void UWindow::removeAttribute (const char8* key)
+{
+	if (attributes)
+		attributes->remove (key);
+}
+
+bool UWindow::hasAttribute (const char8* key) const
+{
+	return attributes && attributes->contains (key);
+}
+
+//------------------------------------------------------------------------------
+// IWindow
+//------------------------------------------------------------------------------
+void UWindow::WindowInterface::makeTopLevel ()
+{
+	// The desktop as owner comes with the desktop's window ownership.
+}
+
+void UWindow::WindowInterface::setOwner (IWindow* newOwner)
+{
+	if (UWindow* w = newOwner ? castFrom (newOwner) : nullptr)
+		w->addOwnedWindow (&window);
+}
+
+void UWindow::WindowInterface::setVisible (bool state)
+{
+	if (state)
+		window.show ();
+	else
+		window.hide ();
+}
+
+void UWindow::WindowInterface::setShowState (int32 state)
+{
+	if (state == 0)
+	{
+		window.setMinimized (false);
+		window.setMaximized (false);
+	}
+	else if (state == 1)
+		window.setMinimized (true);
+	else if (state == 2)
+		window.setMaximized (true);
+}
+
+bool UWindow::WindowInterface::requestClose ()
+{
+	// The close protocol comes with the window messages.
+	window.close ();
+	return true;
+}
+
+CmObject* UWindow::WindowInterface::getProperty (const char8* propertyName)
+{
+	static const char8* const typeNames[] = {"document", "floating", "modal", "popup", "full", nullptr, "overlay",
+	                                         "child"};
+	if (propertyName && FObject::isEqualClassName (propertyName, "windowType"))
+	{
+		int32 t = window.getWindowType ();
+		if (t < 0 || t > kChild || !typeNames[t])
+			return nullptr;
+		FString text (typeNames[t]);
+		return new UStringValue (text.text16 ());
+	}
+	// The controller's property lookup comes with the controllers.
+	return nullptr;
 }

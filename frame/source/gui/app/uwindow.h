@@ -1,18 +1,58 @@
 #pragma once
-// UWindow: a framework window as the platform layer sees it: its type, its
-// native window, its style and owner, and the operations the shell calls.
+// UWindow: the base of every framework window. A window is a view whose size
+// rect is the client area and whose frame is its place on the screen; it adds
+// a native window (made on the first show), a controller, style and state
+// flags, size limits, opacity, background, a menu bar, an owner and owned
+// windows, the focus and hover views and its placement in the settings.
 
-#include "base/fgeometry.h"
-#include "base/ftypes.h"
+#include "gui/app/uview.h"
+#include "gui/draw/ubrush.h"
 
 #include <windows.h>
 
-#include <map>
-#include <string>
+#include <vector>
 
-class UWindow
+class FAttributes;
+class IController;
+class IPlatformWindow;
+class IWindow;
+class UMenuBar;
+class UStringValue;
+
+// Told once when the window closes. Not reference counted.
+class IWindowListener
 {
 public:
+	virtual ~IWindowListener () = default;
+	virtual void windowClosed (IWindow* window) = 0;
+};
+
+// The second interface of every window; every call goes to the window.
+class IWindow: public FUnknown
+{
+public:
+	virtual void makeTopLevel () = 0;
+	virtual void setOwner (IWindow* owner) = 0;
+	virtual void setVisible (bool state) = 0;
+	virtual void setShowState (int32 state) = 0;
+	virtual void bringToFront () = 0;
+	virtual const char8* getName () = 0;
+	virtual void setTitle (const char8* title) = 0;
+	virtual bool requestClose () = 0;
+	virtual void update () = 0;
+	virtual void addListener (IWindowListener* listener) = 0;
+	virtual void removeListener (IWindowListener* listener) = 0;
+	// New reference or null.
+	virtual CmObject* getProperty (const char8* name) = 0;
+
+	static const FUID iid;
+};
+
+class UWindow: public UView
+{
+public:
+	DECLARE_FCLASS (UWindow, UView)
+
 	enum Type : int32
 	{
 		kDocument = 0,
@@ -20,13 +60,51 @@ public:
 		kModal = 2,
 		kPopup = 3,
 		kFullScreen = 4,
+		kDesktop = 5,
 		kOverlay = 6,
-		kChild = 7
+		kChild = 7,
+		kRender = 8
 	};
 	enum Style : uint32
 	{
+		kResizable = 0x1,
+		kMaximizeBox = 0x4,
+		kMinimizeBox = 0x8,
+		kCloseBox = 0x10,
+		kOpacityStyle = 0x20,
+		kTitleBar = 0x40,
+		kFrame = 0x80,
+		kNoFocusOnActivate = 0x100,
+		kSizeGrip = 0x800,
+		kStoreSize = 0x1000,
+		kStoreLocation = 0x2000,
+		kStoreSubviews = 0x4000,
+		kBackgroundDrag = 0x8000,
 		kNoActivate = 0x10000,
-		kOwnedFloating = 0x4000000
+		kReturnCloses = 0x20000,
+		kEscapeCloses = 0x40000,
+		kOnTop = 0x400000,
+		kAnimated = 0x800000,
+		kClipChildren = 0x1000000,
+		kOwnedFloating = 0x4000000,
+		kOpacityAdjustable = 0x8000000,
+		kFrameless = 0x10000000,
+		// What setStyleFlag may change once the native window exists.
+		kLiveStyleMask = 0x406F500
+	};
+	enum WindowFlags : uint32
+	{
+		kUpdateRequested = 0x1,
+		kMaximizeDeferred = 0x4,
+		kListsOwnedWindows = 0x8,
+		kCollecting = 0x10,
+		kPlacementDone = 0x20,
+		kBackgroundSet = 0x40,
+		kDragging = 0x80,
+		kOpened = 0x100,
+		kOpening = 0x200,
+		kClosing = 0x400,
+		kLiveResize = 0x800
 	};
 	enum MouseKind : int32
 	{
@@ -36,46 +114,206 @@ public:
 		kMouseUp = 3
 	};
 
+	// Hidden, no native window; size limits (80, 20, 10000, 10000). With
+	// kFrameless the frame, title, opacity, close box and 0x80000 bits go.
+	UWindow (const URect& size, int32 style, const char8* name);
+	// Zero size limits, style 0 (the desktop's form).
+	UWindow ();
+	// The platform shell's form: a window of a fixed type that joins the
+	// desktop at once and whose native window the shell makes itself.
 	explicit UWindow (int32 type, uint32 style = 0);
-	virtual ~UWindow ();
+	UWindow (const UWindow& other);
+	~UWindow () override;
 
-	int32 getWindowType () const { return type; }
-	uint32 getStyle () const { return style; }
-	// The native window, or null without one.
-	HWND getNativeHandle () const { return nativeHandle; }
-	void setNativeHandle (HWND handle) { nativeHandle = handle; }
-	UWindow* getOwner () const { return owner; }
-	void setOwner (UWindow* window) { owner = window; }
+	tresult queryInterface (const uint8* iid, void** obj) override;
 
-	// Shown state: that of the native window when there is one.
-	bool isVisible () const;
-	void show ();
-	void hide ();
-	// Closes the window. The close protocol (the controller's veto, the
-	// listeners) comes with the window messages; until then it hides it.
+	// --- View operations
+	bool storeAttributes (FAttributes* attributes) override;
+	bool restoreAttributes (FAttributes* attributes) override;
+	bool updateRect (const URect& rect) override;
+	bool draw (const URect& rect) override;
+	bool invalidRect (const URect& rect) override;
+	bool isCollectingUpdates () const override { return (windowFlags & kCollecting) != 0; }
+	bool isVisible () const override;
+	bool show () override;
+	bool hide () override;
+	UScheme* getScheme () const override;
+	UColor getBackgroundColor () const override;
+	uint16 getMouseButtons () override;
+	bool setEnabled (bool enable) override;
+	void setName (const char8* text) override;
+	bool setFrame (const URect& rect, bool redraw = true) override;
+	bool moved () override;
+	bool sizeChanged (const URect& oldSize) override;
+	bool constrainSize (URect& rect) override;
+	void sizeToFit () override;
+	UWindow* getWindow () override;
+	bool hasPlatformWindow () const override { return platformWindow != nullptr; }
+	// The window's screen device (kept) or, while collecting, a fresh one.
+	CmObject* getDrawDevice (UPoint& offset) override;
+	bool getWindowOffset (UPoint& offset) override;
+
+	// --- Own operations
+	virtual int32 getWindowType () const { return type; }
+	virtual bool isInModalLoop () const;
+	virtual bool isModal () const;
+	virtual void update ();
+	virtual bool canClose () { return true; }
+	// Closing comes with the window messages; until then it hides.
 	virtual void close () { hide (); }
+	virtual void setPosition (const UPoint& p);
+	virtual void getPosition (UPoint& p) const;
+	virtual void setSize (const UPoint& s);
+	virtual void getSize (UPoint& s) const;
+	using UView::getSize;
+	virtual void setSizeLimits (const URect& limits);
+	virtual void getSizeLimits (URect& limits) const { limits = sizeLimits; }
+	virtual void center ();
+	virtual void clientToScreen (UPoint& p);
+	virtual void beginLiveResize ();
+	virtual void endLiveResize ();
+	virtual void activate ();
+	virtual void setBackgroundColor (const UBrush& brush);
+	virtual void setOpacity (float value);
+	virtual UView* getFocusView () const { return focusView; }
+	virtual void setFocusView (UView* view) { focusView = view; }
+	virtual bool isFocusView (UView* view) const { return focusView == view; }
+	// Releases the old bar (taken out of the window) and keeps the new one.
+	virtual void setMenuBar (UMenuBar* bar);
+	virtual void addOwnedWindow (UWindow* window);
+	virtual void removeOwnedWindow (UWindow* window);
+	virtual UWindow* getOwner () const { return owner; }
+	virtual const std::vector<UWindow*>& getOwnedWindows () const { return ownedWindows; }
+	virtual void setHelpId (const char8* id) { helpId.assign (id ? id : ""); }
+	virtual bool moveToMonitor (int32 index);
+	virtual int32 getMonitorIndex ();
+	virtual UScheme* getDefaultScheme () const;
+	virtual bool shouldFitToMonitors () const { return true; }
+
+	// The view leaves the window: it stops being the hover and focus view.
+	void viewRemoved (UView* view);
+
+	// --- Shell operations (mouse and wheel input in window coordinates).
+	virtual void onMouse (int32 kind, const Point& where, uint32 buttons, uint32 modifiers);
+	virtual bool onWheel (double /*horizontal*/, double /*vertical*/, const Point& /*where*/) { return false; }
+
+	// --- Non-virtual
+	IController* getController () const { return controller; }
+	void setController (IController* newController);
+	IController* getControllerFocus () const { return controllerFocus; }
+	void setControllerFocus (IController* focus);
+	IPlatformWindow* getPlatformWindow () const { return platformWindow; }
+	// Takes over the caller's reference.
+	void setPlatformWindow (IPlatformWindow* window);
+	// The native window, or null without one.
+	HWND getNativeHandle () const;
+	// The shell's own native window for windows it makes itself.
+	void setNativeHandle (HWND handle) { nativeHandle = handle; }
+	void setOwner (UWindow* window) { owner = window; }
+	uint32 getStyle () const { return style; }
+	bool hasStyle (uint32 mask) const { return (style & mask) != 0; }
+	void setStyleFlag (uint32 mask, bool state);
+	void setStyle (uint32 newStyle);
+	float getOpacity () const { return opacity; }
+	int32 getShowState () const { return showState; }
+	void setShowState (int32 state) { showState = state; }
+	bool isMinimized () const { return showState == 1; }
+	bool isMaximized () const { return showState == 2; }
+	void setMinimized (bool state);
+	void setMaximized (bool state);
+	const FString& getSettingsName ();
+	void setSettingsName (const char8* text, int32 version = 0);
+	int32 getSettingsVersion () const { return settingsVersion; }
+	void setRects (const URect& newFrame, const URect& newSize);
+	void collectUpdates (int32 mode);
+	bool fitToMonitors (UPoint& p);
+	void setTransparencyColor (const UColor& color);
+	void setTransparencySchemeColor (int32 index);
+	void setScheme (UScheme* newScheme);
+	UMenuBar* getMenuBar () const { return menuBar; }
+	uint32 getWindowFlags () const { return windowFlags; }
+	bool hasWindowFlag (uint32 flag) const { return (windowFlags & flag) != 0; }
+	IWindow* getIWindow () { return &windowInterface; }
+	void addListener (IWindowListener* listener);
+	void removeListener (IWindowListener* listener);
+	const std::vector<IWindowListener*>& getListeners () const { return listeners; }
+	// Opened placement in the settings group, written when an opened window
+	// closes.
+	void storePlacement ();
 
 	// The window's integer attributes ("RestoreVisible"); 0 when absent.
 	int64 getIntAttribute (const char8* name) const;
-	void setIntAttribute (const char8* name, int64 value) { attributes[name] = value; }
-	void removeAttribute (const char8* name) { attributes.erase (name); }
-	bool hasAttribute (const char8* name) const { return attributes.count (name) != 0; }
+	void setIntAttribute (const char8* name, int64 value);
+	void removeAttribute (const char8* name);
+	bool hasAttribute (const char8* name) const;
 
-	// A mouse event in window coordinates (buttons 1 left, 2 middle, 4 right).
-	virtual void onMouse (int32 kind, const Point& where, uint32 buttons, uint32 modifiers);
-	// Wheel steps routed to the window (point in window coordinates); true when taken.
-	virtual bool onWheel (double /*horizontal*/, double /*vertical*/, const Point& /*where*/) { return false; }
-	// Activation: brings the native window forward.
-	virtual void activate ();
+	static UWindow* castFrom (FUnknown* unknown);
+	// While set, only that window accepts invalidations.
+	static void setExclusiveUpdateWindow (UWindow* window);
+	static UWindow* getExclusiveUpdateWindow ();
+	// The scheme the platform layer builds the next native window with.
+	static UScheme* getCreationScheme ();
 
-	UWindow (const UWindow&) = delete;
 	UWindow& operator= (const UWindow&) = delete;
 
-private:
-	int32 type;
-	uint32 style;
-	HWND nativeHandle = nullptr;
+protected:
+	void setWindowFlag (uint32 flag, bool state)
+	{
+		windowFlags = state ? (windowFlags | flag) : (windowFlags & ~flag);
+	}
+	// Tells the controller (when there is one) a message with "Window" = this.
+	int32 notifyController (const char8* id, FMessage* message = nullptr);
+	void clampSize (int32& width, int32& height) const;
+	bool createNativeWindow ();
+	void restorePlacement (UPoint& location, bool& haveLocation);
+
+	uint32 windowFlags = 0;
+	IPlatformWindow* platformWindow = nullptr;
+	IController* controller = nullptr;
+	IController* controllerFocus = nullptr;
+	URect sizeLimits;
+	UBrush background;
+	FString helpId;
+	FString settingsName;
+	int32 settingsVersion = 0;
+	UMenuBar* menuBar = nullptr;
+	uint32 style = 0;
+	float opacity = 1.0f;
+	int32 showState = 0;
+	UView* focusView = nullptr;
+	UView* hoverView = nullptr;
+	UScheme* scheme = nullptr;
+	std::vector<UWindow*> ownedWindows;
 	UWindow* owner = nullptr;
-	bool shown = false;
-	std::map<std::string, int64> attributes;
+	std::vector<IWindowListener*> listeners;
+
+private:
+	class WindowInterface: public IWindow
+	{
+	public:
+		explicit WindowInterface (UWindow& owner) : window (owner) {}
+		tresult queryInterface (const uint8* iid, void** obj) override { return window.queryInterface (iid, obj); }
+		uint32 addRef () override { return window.addRef (); }
+		uint32 release () override { return window.release (); }
+		void makeTopLevel () override;
+		void setOwner (IWindow* owner) override;
+		void setVisible (bool state) override;
+		void setShowState (int32 state) override;
+		void bringToFront () override { window.activate (); }
+		const char8* getName () override { return window.getName ().text8 (); }
+		void setTitle (const char8* title) override { window.setName (title); }
+		bool requestClose () override;
+		void update () override { window.update (); }
+		void addListener (IWindowListener* listener) override { window.addListener (listener); }
+		void removeListener (IWindowListener* listener) override { window.removeListener (listener); }
+		CmObject* getProperty (const char8* name) override;
+
+	private:
+		UWindow& window;
+	};
+
+	int32 type = kDocument;
+	HWND nativeHandle = nullptr;
+	bool ownedListDying = false;
+	WindowInterface windowInterface {*this};
 };

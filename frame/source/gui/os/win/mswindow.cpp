@@ -53,3 +53,19 @@ LRESULT handleFrameworkWindowMessage (HWND window, UINT message, WPARAM /*wParam
 	}
 	return kNotHandled;
 }
+
+namespace {
+
+MsWindow::Maker nativeWindowMaker = nullptr;
+
+} // namespace
+
+IPlatformWindow* MsWindow::createNativeWindow (UWindow* window, HWND host)
+{
+	return nativeWindowMaker ? nativeWindowMaker (window, host) : nullptr;
+}
+
+void MsWindow::setMaker (Maker maker)
+{
+	nativeWindowMaker = maker;
+}

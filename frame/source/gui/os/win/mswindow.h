@@ -18,3 +18,20 @@ LRESULT CALLBACK frameworkMdiChildProc (HWND window, UINT message, WPARAM wParam
 // messages are held back (the messenger's hold flag) and the flag is then
 // restored to what it was.
 LRESULT handleFrameworkWindowMessage (HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+class IPlatformWindow;
+class UWindow;
+
+// The maker of framework windows' native windows.
+class MsWindow
+{
+public:
+	// The native window's interface (one reference) or null when it cannot
+	// be made; host 0 makes a top-level window, else a child of host.
+	static IPlatformWindow* createNativeWindow (UWindow* window, HWND host);
+
+	// Where the native windows come from until the platform windows are
+	// built on the window procedures; null makes none.
+	using Maker = IPlatformWindow* (*) (UWindow* window, HWND host);
+	static void setMaker (Maker maker);
+};

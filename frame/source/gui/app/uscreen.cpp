@@ -1,0 +1,123 @@
+#include "gui/app/uscreen.h"
+
+#include "base/fattributetable.h"
+#include "base/fclassregistry.h"
+#include "gui/app/uwindow.h"
+#include "gui/draw/udrawdevice.h"
+#include "gui/os/win/igraphics.h"
+
+MetaClass UScreen::metaClass ("UScreen", nullptr, nullptr, &UPhysicalDrawDevice::metaClass);
+
+namespace {
+
+constexpr const char8* kPermanentDevice = "permanentDD";
+
+INativeGraphicsFactory* nativeFactory ()
+{
+	IGraphicsFactory* factory = getGraphicsFactory (true);
+	if (!factory)
+		return nullptr;
+	INativeGraphicsFactory* native = nullptr;
+	if (factory->queryInterface (INativeGraphicsFactory::iid, reinterpret_cast<void**> (&native)) != kResultOk)
+		return nullptr;
+	// The process-wide factory keeps the object alive.
+	native->release ();
+	return native;
+}
+
+// The window's permanent engine device, made for its native window when it
+// has none yet; no reference for the caller.
+IPermanentDrawDevice* permanentDevice (UWindow* window)
+{
+	FSortedAttributeTable* table = window->getAttributes ();
+	if (table)
+		if (FUnknown* kept = table->getUnknown (kPermanentDevice))
+			return static_cast<IPermanentDrawDevice*> (kept);
+	HWND handle = window->getNativeHandle ();
+	if (!handle)
+		return nullptr;
+	INativeGraphicsFactory* factory = nativeFactory ();
+	IDrawDevice* made = factory ? factory->createPermanentDrawDevice (handle, nullptr) : nullptr;
+	if (!made)
+		return nullptr;
+	IPermanentDrawDevice* device = nullptr;
+	made->queryInterface (IPermanentDrawDevice::iid, reinterpret_cast<void**> (&device));
+	made->release ();
+	if (!device)
+		return nullptr;
+	window->useAttributes ().setUnknown (kPermanentDevice, device, 1);
+	return device;
+}
+
+} // namespace
+
+UScreen::UScreen (UWindow* screenWindow, HWND nativeHandle, const URect* clip)
+{
+	double area[4] = {0, 0, 0, 0};
+	if (clip)
+	{
+		area[0] = clip->rect.left;
+		area[1] = clip->rect.top;
+		area[2] = clip->rect.getWidth ();
+		area[3] = clip->rect.getHeight ();
+	}
+	IPermanentDrawDevice* permanent = screenWindow && !nativeHandle ? permanentDevice (screenWindow) : nullptr;
+	if (permanent)
+	{
+		setEngineDevice (permanent);
+		permanent->beginDraw ();
+		if (clip)
+			permanent->setClipRect (area);
+	}
+	else if (nativeHandle || screenWindow)
+	{
+		INativeGraphicsFactory* factory = nativeFactory ();
+		IDrawDevice* device = nullptr;
+		if (factory)
+		{
+			if (nativeHandle)
+				device = factory->createWindowDrawDevice (nativeHandle, area);
+			else if (screenWindow->getWindowType () != UWindow::kOverlay)
+				device = factory->createWindowDrawDevice (screenWindow->getNativeHandle (), area);
+			// Overlay windows draw through the layered-window interface of
+			// their platform window, which the platform layer does not offer.
+		}
+		if (device)
+		{
+			setEngineDevice (device);
+			device->release ();
+		}
+	}
+	window = screenWindow;
+	view = screenWindow;
+	if (window)
+		window->setDrawDeviceUncounted (this, true);
+}
+
+UScreen::UScreen (const UScreen& other)
+: UPhysicalDrawDevice (other)
+{
+}
+
+UScreen::~UScreen ()
+{
+	if (engineDevice && window)
+	{
+		IPermanentDrawDevice* permanent = nullptr;
+		if (engineDevice->queryInterface (IPermanentDrawDevice::iid, reinterpret_cast<void**> (&permanent)) == kResultOk)
+		{
+			bool recreate = permanent->endDraw () == IPermanentDrawDevice::kRecreateDevice;
+			permanent->release ();
+			if (recreate)
+				if (FSortedAttributeTable* table = window->getWindow ()->getAttributes ())
+					table->remove (kPermanentDevice);
+		}
+	}
+	if (window)
+		window->setDrawDeviceUncounted (this, false);
+}
+
+CmObject* UScreen::clone ()
+{
+	return new UScreen (*this);
+}

@@ -1,0 +1,273 @@
+#pragma once
+// UView: the base of everything shown inside a window. A view owns its
+// subviews (back to front: the last is front-most), knows its parent (not
+// counted), has a frame in its parent's coordinates and a size rect spanning
+// its content, a word of view flags, a name, a tooltip and named attributes.
+// GUI thread only; nothing here is locked.
+
+#include "base/fstring.h"
+#include "collect/cmobject.h"
+#include "gui/draw/ucolor.h"
+#include "gui/draw/ugeometry.h"
+
+#include <vector>
+
+class FSortedAttributeTable;
+class UBitmap;
+class UDragPack;
+struct UKeyCode;
+class UScheme;
+class UValue;
+class UView;
+class UWindow;
+class CmContainer;
+
+// Picks views out of a search: accept checks that the object is a view and
+// then asks acceptView.
+class ViewFilter
+{
+public:
+	virtual ~ViewFilter () = default;
+	virtual bool accept (CmObject* object);
+	virtual bool acceptView (UView* view) = 0;
+};
+
+// Accepts views that are kind of a class name, bases included.
+class ViewClassFilter: public ViewFilter
+{
+public:
+	explicit ViewClassFilter (const char8* className) : className (className) {}
+	bool acceptView (UView* view) override;
+
+private:
+	const char8* className;
+};
+
+class UView: public CmObject
+{
+public:
+	DECLARE_CMCLASS (UView, CmObject)
+
+	enum Flags : uint32
+	{
+		kShown = 0x1,
+		kFocusable = 0x4,
+		kTakesRightClicks = 0x8,
+		kHighlighted = 0x10,
+		kLayoutSuspended = 0x20,
+		kAlwaysResizeSubviews = 0x40,
+		kDisabled = 0x80,
+		kAttachLeft = 0x100,
+		kAttachTop = 0x200,
+		kAttachRight = 0x400,
+		kAttachBottom = 0x800,
+		kAttachAll = 0xF00,
+		kSaveState = 0x1000,
+		kNoDragScroll = 0x2000,
+		kMouseOver = 0x4000,
+		kResizeShownOnly = 0x8000,
+		kNavigationExcluded = 0x10000,
+		kAncestorSizeDependent = 0x20000,
+		kSizeDependentCarrier = 0x40000,
+		kAncestorMoveDependent = 0x80000,
+		kMoveDependentCarrier = 0x100000,
+		kAttached = 0x200000,
+		kNoGrowth = 0x400000,
+		kFrameFixed = 0x800000
+	};
+
+	// Empty rects, empty name and tooltip, shown.
+	UView ();
+	// Size (0, 0, frame width, frame height).
+	UView (const URect& frame, const char8* name);
+	// A copy of the values; it shares the source's subviews (see clone).
+	UView (const UView& other);
+	~UView () override;
+
+	// A new view made by the copy constructor.
+	CmObject* clone () override;
+
+	// Drawing (rect in frame coordinates for updateRect, local otherwise).
+	virtual bool updateRect (const URect& rect);
+	virtual bool passRectToSubviews (const URect& rect);
+	virtual bool draw (const URect& rect);
+	virtual bool setHighlighted (bool state);
+	virtual bool setMouseOver (bool state);
+	virtual bool activated (bool active);
+	virtual bool invalidRect (const URect& rect);
+	virtual bool invalidAndRedraw (const URect& rect);
+	virtual bool isCollectingUpdates () const;
+	virtual bool isVisible () const;
+	virtual bool show ();
+	virtual bool hide ();
+	virtual UScheme* getScheme () const;
+	virtual UColor getBackgroundColor () const;
+	// An image of what the view shows (new reference), or null.
+	virtual UBitmap* createImage (bool whole);
+
+	// Input (the view's input rules come with the input handling).
+	virtual bool mouseDown (const UPoint& where);
+	virtual bool mouseUp (const UPoint& where);
+	virtual bool onMouseMove (const UPoint& where);
+	virtual bool onMouseEnter (const UPoint& where);
+	virtual bool onMouseLeave (const UPoint& where);
+	virtual bool getMousePosition (UPoint& where);
+	virtual uint16 getMouseButtons ();
+	virtual bool setEnabled (bool enable);
+	virtual bool onKeyDown (const UKeyCode& key);
+	virtual bool onKeyUp (const UKeyCode& key);
+	virtual bool isFocusable () const { return (viewFlags & kFocusable) != 0; }
+	virtual void focusGained () {}
+	virtual void focusLost () {}
+	virtual void drawFocus (bool focused);
+	virtual void onIdle (uint32 /*ticks*/) {}
+	virtual bool onDragEnter (const UPoint&, UDragPack*) { return false; }
+	virtual bool onDragLeave (const UPoint&, UDragPack*) { return false; }
+	virtual bool onDragInside (const UPoint&, UDragPack*) { return true; }
+	virtual int32 onDrop (const UPoint&, UDragPack*) { return 0; }
+
+	// Tree. insertView takes over the caller's reference; removeView hands it
+	// back.
+	virtual bool addView (UView* view);
+	virtual bool insertView (int32 index, UView* view);
+	virtual bool removeView (UView* view);
+	virtual void removeAllViews ();
+	virtual bool containsView (UView* view) const;
+	virtual bool bringToFront (UView* view);
+	virtual bool sendToBack (UView* view);
+	virtual void setName (const char8* text);
+	virtual bool hasTooltip () const { return !tooltip.isEmpty (); }
+	virtual void getTooltip (FString& text, const UPoint& where);
+	virtual bool getCommand (FString& category, FString& name);
+	// The size rect itself; callers may move its origin.
+	virtual URect& getSizeRect () { return size; }
+
+	// Frame and size (the full layout rules come with the view layout).
+	virtual bool setFrame (const URect& rect, bool redraw = true);
+	virtual bool moved ();
+	virtual bool sizeChanged (const URect& oldSize);
+	virtual bool setSubviewFrame (UView* view, const URect& rect, bool redraw);
+	virtual bool constrainSize (URect& rect);
+	virtual void ancestorSizeChanged () {}
+	virtual void sizeToSubviews (int32 marginX, int32 marginY);
+	virtual void sizeToFit ();
+	virtual bool isInside (const UPoint& where) const;
+	virtual UWindow* getWindow ();
+	virtual bool hasPlatformWindow () const;
+	virtual void setControlsEnabled (bool state);
+	virtual bool getPlugValue (const UPoint& where, bool flag, UValue*& value, FString& name);
+	// The draw device is any counted object the drawing model hands out.
+	virtual void setDrawDevice (CmObject* device);
+	virtual CmObject* getDrawDevice (UPoint& offset);
+	virtual bool getWindowOffset (UPoint& offset);
+	virtual bool mouseDownOutside (const UPoint&) { return false; }
+	virtual bool removedFromWindow (UView* parent);
+	virtual bool attachedToWindow (UView* parent);
+	// Keeps the device without a reference when keep is true, null otherwise.
+	virtual void setDrawDeviceUncounted (CmObject* device, bool keep);
+
+	// Accessors.
+	UView* getParent () const { return parent; }
+	const std::vector<UView*>& getSubviews () const { return subviews; }
+	int32 countSubviews () const { return static_cast<int32> (subviews.size ()); }
+	UView* getFirstSubview () const { return subviews.empty () ? nullptr : subviews.front (); }
+	UView* getLastSubview () const { return subviews.empty () ? nullptr : subviews.back (); }
+	const FString& getName () const { return name; }
+	void setTooltip (const char8* text) { tooltip.assign (text ? text : ""); }
+	int32 getWidth () const { return size.rect.getWidth (); }
+	int32 getHeight () const { return size.rect.getHeight (); }
+	URect& getFrame () { return frame; }
+	const URect& getFrame () const { return frame; }
+	URect& getSize (URect& result) const;
+	URect& getFrameSize (URect& result) const;
+	uint32 getViewFlags () const { return viewFlags; }
+	void setFocusable (bool state) { setFlag (kFocusable, state); }
+	void setAttachment (uint32 bits) { viewFlags = (viewFlags & ~kAttachAll) | (bits & kAttachAll); }
+	uint32 getAttachment () const { return viewFlags & kAttachAll; }
+	void setAlwaysResizeSubviews (bool state) { setFlag (kAlwaysResizeSubviews, state); }
+	bool isEnabled () const { return isVisible () && !(viewFlags & kDisabled); }
+	bool isLayoutSuspended () const { return (viewFlags & kLayoutSuspended) != 0; }
+	bool isResizeShownOnly () const { return (viewFlags & kResizeShownOnly) != 0; }
+	bool isAncestorSizeDependent () const { return (viewFlags & kAncestorSizeDependent) != 0; }
+	bool isAncestorMoveDependent () const { return (viewFlags & kAncestorMoveDependent) != 0; }
+	bool isNoGrowth () const { return (viewFlags & kNoGrowth) != 0; }
+	bool isNavigationExcluded () const { return (viewFlags & kNavigationExcluded) != 0; }
+	void setNavigationExcluded (bool state) { setFlag (kNavigationExcluded, state); }
+	bool isSizeDependentCarrier () const { return (viewFlags & kSizeDependentCarrier) != 0; }
+	void setSizeDependentCarrier (bool state) { setFlag (kSizeDependentCarrier, state); }
+	bool isMoveDependentCarrier () const { return (viewFlags & kMoveDependentCarrier) != 0; }
+	void setMoveDependentCarrier (bool state) { setFlag (kMoveDependentCarrier, state); }
+	bool isAttached () const { return (viewFlags & kAttached) != 0; }
+	void setAttached (bool state) { setFlag (kAttached, state); }
+	bool isFrameFixed () const { return (viewFlags & kFrameFixed) != 0; }
+	void setFrameFixed (bool state) { setFlag (kFrameFixed, state); }
+	// Index of a subview; -1 for null or a view that is not one.
+	int32 indexOf (UView* view) const;
+
+	// Attributes: the table is made when the first one is set.
+	FSortedAttributeTable* getAttributes () const { return attributes; }
+	FSortedAttributeTable& useAttributes ();
+
+	// Tree queries.
+	UView* getNextSubview (UView* view) const;
+	UView* getPreviousSubview (UView* view) const;
+	bool hasAncestor (UView* view) const;
+	int32 getDepth () const;
+	UView* findAncestor (ViewFilter& filter, bool deepest = false) const;
+	// The first ancestor whose exact class is className.
+	UView* findAncestorOfClass (const char8* className) const;
+	// The first of the three nearest ancestors that is a scroll view.
+	UView* getScrollView () const;
+	// Pre-order over the subtree of each subview; never tests this view.
+	UView* findView (ViewFilter& filter, bool recursive = true) const;
+	bool collectViews (ViewFilter& filter, CmContainer& collector, bool recursive = true) const;
+	bool collectViewsOfClass (const char8* className, CmContainer& collector, bool recursive = true) const;
+	void suspendLayout (bool suspend, bool recursive);
+
+	// Coordinates.
+	UPoint& localToParent (UPoint& p) const;
+	UPoint& parentToLocal (UPoint& p) const;
+	UPoint& frameToParent (UPoint& p) const;
+	UPoint& parentToFrame (UPoint& p) const;
+	UPoint& localToWindow (UPoint& p);
+	UPoint& windowToLocal (UPoint& p);
+	UPoint& frameToWindow (UPoint& p);
+	UPoint& windowToFrame (UPoint& p);
+	UPoint& localToScreen (UPoint& p);
+	UPoint& screenToLocal (UPoint& p);
+	UPoint& frameToScreen (UPoint& p);
+	UPoint& screenToFrame (UPoint& p);
+	// The part not clipped by any ancestor, in (0, 0, width, height) terms;
+	// false when empty.
+	bool getVisibleRect (URect& result) const;
+	// The same from the frame, relative to the frame origin.
+	bool getVisibleFrame (URect& result) const;
+
+	// Invalidation shortcuts.
+	bool invalid ();
+	bool invalidInParent ();
+	bool redraw ();
+
+	UView& operator= (const UView&) = delete;
+
+protected:
+	void setFlag (uint32 flag, bool state) { viewFlags = state ? (viewFlags | flag) : (viewFlags & ~flag); }
+	// The view's window position of its local origin, from the parents.
+	UPoint getOffset ();
+	// Window to screen for the window that holds the view.
+	virtual void windowToScreenPoint (UPoint& p);
+
+	FSortedAttributeTable* attributes = nullptr;
+	UView* parent = nullptr;
+	std::vector<UView*> subviews;
+	uint32 viewFlags = kShown;
+	CmObject* drawDevice = nullptr;
+	bool drawDeviceCounted = true;
+	URect size;
+	URect frame;
+	FString name;
+	FString tooltip;
+
+private:
+	bool searchCore (UView* view, ViewFilter& filter, CmContainer* collector, bool recursive, UView*& found) const;
+};

@@ -1,0 +1,91 @@
+#pragma once
+// A native window that records what the framework window asks of it, and the
+// maker that hands such windows to the first show.
+
+#include "gui/app/iplatformwindow.h"
+#include "gui/app/uwindow.h"
+#include "gui/draw/ugeometry.h"
+#include "gui/os/win/mswindow.h"
+
+#include <utility>
+#include <vector>
+
+class FakePlatformWindow: public FObject, public IPlatformWindow
+{
+public:
+	tresult queryInterface (const uint8* iid, void** obj) override { return FObject::queryInterface (iid, obj); }
+	uint32 addRef () override { return FObject::addRef (); }
+	uint32 release () override { return FObject::release (); }
+
+	void show (bool state) override { shows.push_back (state); }
+	void setTitle (const char16*) override {}
+	void setBounds (const UPoint* position, const UPoint* clientSize) override
+	{
+		boundsCalls++;
+		bounds.push_back ({position ? position->point : Point (-1, -1), clientSize ? clientSize->point : Point (-1, -1)});
+		if (position)
+			lastPosition = *position;
+		if (clientSize)
+			lastSize = *clientSize;
+	}
+	void update () override {}
+	void center () override { centred++; }
+	void bringToFront () override {}
+	void enable (bool) override {}
+	void invalidate (const URect* rect) override { invalidated.push_back (rect ? rect->rect : Rect ()); }
+	void redrawNow (const URect*) override {}
+	void setShowState (int32) override {}
+	HWND getNativeHandle () override { return nullptr; }
+	void clientToScreen (UPoint&) override {}
+	void setStyleFlag (int32 mask, bool on) override { styleCalls.push_back (on ? mask : -mask); }
+	void setBackgroundColor (const UBrush&) override {}
+	void setOpacity (float) override {}
+	void setModalState (int32) override {}
+	int32 getModalState () override { return 2; }
+	void setTransparencyColor (const UColor&) override {}
+	bool getRestoredPlacement (URect&) override { return false; }
+
+	std::vector<bool> shows;
+	int32 boundsCalls = 0;
+	std::vector<std::pair<Point, Point>> bounds;  // position, client size
+	UPoint lastPosition;
+	UPoint lastSize;
+	int32 centred = 0;
+	std::vector<Rect> invalidated;
+	std::vector<int32> styleCalls;
+};
+
+// Native windows for the windows shown while it is in place; with fail set the
+// platform cannot make one.
+class FakeWindowMaker
+{
+public:
+	FakeWindowMaker ()
+	{
+		current = this;
+		MsWindow::setMaker (&make);
+	}
+	~FakeWindowMaker ()
+	{
+		MsWindow::setMaker (nullptr);
+		current = nullptr;
+	}
+	// The native window of the framework window (no reference).
+	static FakePlatformWindow* of (UWindow& window)
+	{
+		return static_cast<FakePlatformWindow*> (window.getPlatformWindow ());
+	}
+
+	bool fail = false;
+	int32 attempts = 0;
+
+private:
+	static IPlatformWindow* make (UWindow*, HWND)
+	{
+		current->attempts++;
+		if (current->fail)
+			return nullptr;
+		return new FakePlatformWindow;
+	}
+	static inline FakeWindowMaker* current = nullptr;
+};

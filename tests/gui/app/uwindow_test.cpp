@@ -1,0 +1,253 @@
+#include "gui/app/uwindow.h"
+
+#include "base/fmessage.h"
+#include "gui/app/icontroller.h"
+#include "gui/app/udesktop.h"
+#include "gui/app/uctrler.h"
+#include "gui/dialogs/umenubar.h"
+#include "gui/app/utextvalue.h"
+#include "fakeplatformwindow.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class RecordingController: public FObject, public IController
+{
+public:
+	tresult queryInterface (const uint8* iid, void** obj) override { return FObject::queryInterface (iid, obj); }
+	uint32 addRef () override { return FObject::addRef (); }
+	uint32 release () override { return FObject::release (); }
+	int32 notify (FMessage* message) override
+	{
+		messages.push_back (message->getMessageID ());
+		return 1;
+	}
+	int32 count (const std::string& id) const
+	{
+		int32 n = 0;
+		for (const std::string& m : messages)
+			n += m == id;
+		return n;
+	}
+	std::vector<std::string> messages;
+};
+
+class TypedWindow: public UWindow
+{
+public:
+	TypedWindow (int32 windowType, int32 windowStyle = 0)
+	: UWindow (URect (0, 0, 200, 100), windowStyle, "typed")
+	, windowType (windowType)
+	{}
+	int32 getWindowType () const override { return windowType; }
+	int32 windowType;
+};
+
+// A window that is its own controller.
+class ControllerWindow: public UWindow, public IController
+{
+public:
+	ControllerWindow () : UWindow (URect (0, 0, 200, 100), 0, "w") {}
+	tresult queryInterface (const uint8* iid, void** obj) override { return UWindow::queryInterface (iid, obj); }
+	uint32 addRef () override { return UWindow::addRef (); }
+	uint32 release () override { return UWindow::release (); }
+	int32 notify (FMessage*) override { return 0; }
+};
+
+// A desktop for the windows, and native windows from the fake maker.
+class WindowTest: public ::testing::Test
+{
+protected:
+	void SetUp () override
+	{
+		if (!gDesktop)
+			desktop = new UDesktop;
+	}
+	void TearDown () override { delete desktop; }
+
+	UDesktop* desktop = nullptr;
+	FakeWindowMaker maker;
+};
+
+} // namespace
+
+TEST (UWindow, FramelessStyleDropsTheFrameBits)
+{
+	UWindow window (URect (0, 0, 10, 10), 0x10000000 | 0x80 | 0x40 | 0x20 | 0x10 | 0x80000 | 0x1, "w");
+	EXPECT_EQ (window.getStyle (), 0x10000000u | 0x1u);
+	EXPECT_FALSE (window.getViewFlags () & UView::kShown) << "a window starts hidden";
+	URect limits;
+	window.getSizeLimits (limits);
+	EXPECT_EQ (limits.rect, Rect (80, 20, 10000, 10000));
+}
+
+TEST_F (WindowTest, StyleFlagsAreLimitedOnceTheNativeWindowExists)
+{
+	UWindow window (URect (0, 0, 200, 100), 0x80, "w");
+	window.setStyleFlag (0x40, true);
+	EXPECT_TRUE (window.hasStyle (0x40)) << "any bit before the first show";
+	window.setStyle (0x80);
+	EXPECT_EQ (window.getStyle (), 0x80u);
+
+	ASSERT_TRUE (window.show ());
+	FakePlatformWindow* native = FakeWindowMaker::of (window);
+	window.setStyleFlag (0x80, false);
+	EXPECT_TRUE (window.hasStyle (0x80)) << "the frame bit is fixed now";
+	window.setStyle (0);
+	EXPECT_EQ (window.getStyle (), 0x80u);
+	window.setStyleFlag (0x20000, true);
+	EXPECT_TRUE (window.hasStyle (0x20000));
+	window.setStyleFlag (0x4, true);
+	EXPECT_TRUE (window.hasStyle (0x4));
+	EXPECT_EQ (native->styleCalls, (std::vector<int32> {0x4})) << "only the maximize box goes to the native window";
+	window.setStyleFlag (0x4 | 0x1, true);
+	EXPECT_FALSE (window.hasStyle (0x1)) << "a request touching a fixed bit is ignored whole";
+}
+
+TEST_F (WindowTest, SecondShowSendsNoBeforeOpenAndJoinsTheDesktopOnce)
+{
+	auto* controller = new RecordingController;
+	UWindow window (URect (0, 0, 200, 100), 0, "w");
+	window.setController (controller);
+	ASSERT_TRUE (window.show ());
+	FakePlatformWindow* native = FakeWindowMaker::of (window);
+	EXPECT_EQ (controller->count ("Before Open"), 1);
+	EXPECT_TRUE (window.hasWindowFlag (UWindow::kOpened));
+	EXPECT_TRUE (window.hasWindowFlag (UWindow::kPlacementDone));
+	EXPECT_FALSE (window.hasWindowFlag (UWindow::kOpening));
+	EXPECT_FALSE (window.isCollectingUpdates ());
+	EXPECT_EQ (gDesktop->countWindows (), 1);
+
+	EXPECT_TRUE (window.hide ());
+	EXPECT_FALSE (window.isVisible ());
+	ASSERT_TRUE (window.show ());
+	EXPECT_TRUE (window.isVisible ());
+	EXPECT_EQ (controller->count ("Before Open"), 1);
+	EXPECT_EQ (gDesktop->countWindows (), 1);
+	EXPECT_EQ (native->shows, (std::vector<bool> {true, false, true}));
+	EXPECT_EQ (maker.attempts, 1) << "the native window is kept";
+	window.setController (nullptr);
+	controller->release ();
+}
+
+TEST_F (WindowTest, FailedNativeWindowFailsTheShowAndALaterShowRetries)
+{
+	maker.fail = true;
+	UWindow window (URect (0, 0, 200, 100), 0, "w");
+	EXPECT_FALSE (window.show ());
+	EXPECT_EQ (window.getWindowFlags (), 0u);
+	EXPECT_FALSE (window.hasPlatformWindow ());
+	EXPECT_FALSE (window.isVisible ());
+	EXPECT_EQ (gDesktop->countWindows (), 0);
+	EXPECT_FALSE (window.hide ()) << "nothing to hide without a native window";
+
+	maker.fail = false;
+	EXPECT_TRUE (window.show ());
+	EXPECT_EQ (maker.attempts, 2);
+	EXPECT_TRUE (window.hasPlatformWindow ());
+	EXPECT_TRUE (window.isVisible ());
+}
+
+TEST_F (WindowTest, ControllerRulesAvoidCyclesAndTellFocusChanges)
+{
+	ControllerWindow window;
+	window.setController (&window);
+	EXPECT_EQ (window.getController (), nullptr) << "the window itself is not kept";
+
+	auto* controller = new RecordingController;
+	auto* part = new RecordingController;
+	window.setController (controller);
+	window.setControllerFocus (controller);
+	EXPECT_TRUE (controller->messages.empty ()) << "the controller counts as no focus: nothing changed";
+	window.setControllerFocus (part);
+	EXPECT_EQ (part->messages, (std::vector<std::string> {"SetControllerFocus"}));
+	window.setControllerFocus (controller);
+	EXPECT_EQ (part->messages, (std::vector<std::string> {"SetControllerFocus", "ResetControllerFocus"}));
+	EXPECT_EQ (controller->messages, (std::vector<std::string> {"SetControllerFocus"}));
+	EXPECT_EQ (window.getControllerFocus (), nullptr);
+	window.setController (nullptr);
+	controller->release ();
+	part->release ();
+}
+
+TEST_F (WindowTest, InvalidationNeedsANativeWindowARectAndNoOtherExclusiveWindow)
+{
+	UWindow window (URect (0, 0, 200, 100), 0, "w");
+	EXPECT_FALSE (window.invalidRect (URect (0, 0, 10, 10)));
+	ASSERT_TRUE (window.show ());
+	EXPECT_FALSE (window.invalidRect (URect (5, 5, 5, 20))) << "empty";
+	EXPECT_TRUE (window.invalidRect (URect (0, 0, 10, 10)));
+
+	UWindow other (URect (0, 0, 50, 50), 0, "other");
+	UWindow::setExclusiveUpdateWindow (&other);
+	EXPECT_FALSE (window.invalidRect (URect (0, 0, 10, 10)));
+	UWindow::setExclusiveUpdateWindow (&window);
+	EXPECT_TRUE (window.invalidRect (URect (0, 0, 10, 10)));
+	UWindow::setExclusiveUpdateWindow (nullptr);
+}
+
+TEST (UWindow, WindowTypePropertyNamesTheTypes)
+{
+	struct Case
+	{
+		int32 type;
+		const char* name;
+	} cases[] = {{0, "document"}, {1, "floating"}, {2, "modal"}, {3, "popup"}, {4, "full"},
+	             {5, nullptr},    {6, "overlay"},  {7, "child"}, {8, nullptr}};
+	for (const Case& c : cases)
+	{
+		TypedWindow window (c.type);
+		CmObject* value = window.getIWindow ()->getProperty ("windowType");
+		if (!c.name)
+		{
+			EXPECT_EQ (value, nullptr) << c.type;
+			continue;
+		}
+		ASSERT_NE (value, nullptr) << c.type;
+		auto* text = static_cast<UStringValue*> (value);
+		EXPECT_STREQ (text->getString ().text8 (), c.name) << c.type;
+		value->release ();
+	}
+}
+
+TEST (UWindow, OwnedWindowsMoveBetweenOwners)
+{
+	UWindow first (URect (), 0, "first"), second (URect (), 0, "second"), owned (URect (), 0, "owned");
+	first.addOwnedWindow (&first);
+	EXPECT_TRUE (first.getOwnedWindows ().empty ());
+	first.addOwnedWindow (&owned);
+	second.addOwnedWindow (&owned);
+	EXPECT_TRUE (first.getOwnedWindows ().empty ()) << "taken from its owner first";
+	EXPECT_EQ (second.getOwnedWindows (), (std::vector<UWindow*> {&owned}));
+	EXPECT_EQ (owned.getOwner (), &second);
+	second.removeOwnedWindow (&owned);
+	EXPECT_EQ (owned.getOwner (), nullptr);
+}
+
+TEST_F (WindowTest, MenuBarIsReleasedWhenReplacedAndRealizedWithTheNativeWindow)
+{
+	// The window's menu bar is its own: replacing it releases the old one
+	// (unlike the controller's menu bar, which it hands back to the caller).
+	auto* old = new UMenuBar;
+	auto* next = new UMenuBar;
+	old->addRef ();
+	next->addRef ();
+	{
+		UWindow window (URect (0, 0, 100, 100), 0, "w");
+		window.setMenuBar (old);
+		old->release ();  // the window keeps the only other reference
+		EXPECT_FALSE (old->isRealized ()) << "no native window yet";
+		ASSERT_TRUE (window.show ());
+		EXPECT_TRUE (old->isRealized ());
+		window.setMenuBar (next);
+		next->release ();
+		EXPECT_FALSE (old->isRealized ());
+		EXPECT_TRUE (next->isRealized ());
+		EXPECT_EQ (old->release (), 0u) << "the window released the replaced bar";
+	}
+	EXPECT_EQ (next->release (), 0u) << "the window's destructor released its bar";
+}

@@ -1,0 +1,247 @@
+#include "gui/app/uwindow.h"
+
+#include "gui/app/uapp.h"
+#include "gui/app/udesktop.h"
+#include "storage/fdefaultpool.h"
+#include "storage/fdefaults.h"
+#include "appfixture.h"
+#include "fakeplatformwindow.h"
+
+#include "winposix/testing.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class GeometryWindow: public UWindow
+{
+public:
+	GeometryWindow (int32 windowType, uint32 windowStyle, const URect& frame)
+	: UWindow (frame, static_cast<int32> (windowStyle), "geometry")
+	, windowType (windowType)
+	{}
+	int32 getWindowType () const override { return windowType; }
+	bool shouldFitToMonitors () const override { return fits; }
+	int32 windowType;
+	bool fits = true;
+};
+
+class GeometryTest: public ::testing::Test
+{
+protected:
+	void SetUp () override
+	{
+		if (!gDesktop)
+			desktop = new UDesktop;
+	}
+	void TearDown () override
+	{
+		winposix::testing::setMonitors ({});
+		delete desktop;
+	}
+
+	UDesktop* desktop = nullptr;
+	FakeWindowMaker maker;
+};
+
+constexpr uint32 kFramed = UWindow::kFrame;
+
+} // namespace
+
+TEST (UWindowGeometry, SizeLimitsReplaceOnlyPositiveValuesAndTheMinimumWins)
+{
+	UWindow window (URect (0, 0, 200, 40), 0, "w");
+	window.setSizeLimits (URect (0, 50, -1, 300));
+	URect limits;
+	window.getSizeLimits (limits);
+	EXPECT_EQ (limits.rect, Rect (80, 50, 10000, 300));
+	EXPECT_EQ (window.getHeight (), 50) << "a window 40 px high grows to the new minimum";
+	EXPECT_EQ (window.getFrame ().rect, Rect (0, 0, 200, 50));
+
+	window.setSizeLimits (URect (300, 0, 200, 0));
+	EXPECT_EQ (window.getWidth (), 300) << "the minimum wins over a smaller maximum";
+	window.setSize (UPoint (100, 20000));
+	EXPECT_EQ (window.getWidth (), 300);
+	EXPECT_EQ (window.getHeight (), 300);
+
+	URect proposed (0, 0, 10, 10);
+	EXPECT_TRUE (window.constrainSize (proposed));
+	EXPECT_EQ (proposed.rect, Rect (0, 0, 300, 50));
+	URect fitting (0, 0, 300, 100);
+	EXPECT_FALSE (window.constrainSize (fitting));
+}
+
+TEST_F (GeometryTest, CollectedUpdatesReachTheNativeWindowOnceOrNotAtAll)
+{
+	GeometryWindow window (UWindow::kFloating, kFramed, URect (100, 100, 300, 200));
+	ASSERT_TRUE (window.show ());
+	FakePlatformWindow* native = FakeWindowMaker::of (window);
+	EXPECT_EQ (native->boundsCalls, 0) << "showing changed nothing";
+
+	window.collectUpdates (1);
+	window.setPosition (UPoint (10, 10));
+	window.setSize (UPoint (300, 200));
+	window.collectUpdates (1);  // a flag, not a counter
+	window.setPosition (UPoint (20, 30));
+	EXPECT_EQ (native->boundsCalls, 0);
+	window.collectUpdates (0);
+	ASSERT_EQ (native->boundsCalls, 1);
+	EXPECT_EQ (native->bounds[0], std::make_pair (Point (20, 30), Point (300, 200)));
+
+	window.collectUpdates (1);
+	window.setPosition (UPoint (500, 500));
+	window.setPosition (UPoint (20, 30));
+	window.collectUpdates (0);
+	EXPECT_EQ (native->boundsCalls, 1) << "back where it was recorded: no call";
+
+	window.setPosition (UPoint (40, 40));
+	EXPECT_EQ (native->boundsCalls, 2) << "outside collecting every change goes at once";
+}
+
+TEST_F (GeometryTest, SetFrameMakesOneNativeCallForPositionAndSize)
+{
+	GeometryWindow window (UWindow::kFloating, kFramed, URect (100, 100, 300, 200));
+	ASSERT_TRUE (window.show ());
+	FakePlatformWindow* native = FakeWindowMaker::of (window);
+	window.setFrame (URect (50, 60, 450, 360));
+	ASSERT_EQ (native->boundsCalls, 1);
+	EXPECT_EQ (native->bounds[0], std::make_pair (Point (50, 60), Point (400, 300)));
+	EXPECT_FALSE (window.isCollectingUpdates ());
+}
+
+TEST_F (GeometryTest, FitsWindowsToTheMonitors)
+{
+	// One monitor: 1920 x 1080, work area 1920 x 1040.
+	struct Case
+	{
+		const char* what;
+		int32 type;
+		uint32 style;
+		Rect frame;
+		Point proposed;
+		bool changed;
+		Point result;
+	} cases[] = {
+	    {"wholly visible", 1, kFramed, Rect (0, 0, 400, 100), Point (100, 100), false, Point (100, 100)},
+	    {"10 px off the left edge stays", 1, kFramed, Rect (0, 0, 400, 100), Point (-10, 100), false,
+	     Point (-10, 100)},
+	    {"400 px wide, 380 px off: 50 px remain", 1, kFramed, Rect (0, 0, 400, 100), Point (-380, 100), true,
+	     Point (-350, 100)},
+	    {"30 px wide keeps 30 px", 1, kFramed, Rect (0, 0, 30, 100), Point (-20, 100), true, Point (0, 100)},
+	    {"framed, hanging below: 50 px remain", 1, kFramed, Rect (0, 0, 100, 100), Point (100, 1000), true,
+	     Point (100, 990)},
+	    {"frameless, hanging below: bottom on the monitor", 1, 0, Rect (0, 0, 100, 100), Point (100, 1000), true,
+	     Point (100, 940)},
+	    {"on no monitor at all", 1, kFramed, Rect (0, 0, 100, 100), Point (5000, 5000), true, Point (1820, 940)},
+	    {"full screen on no monitor", 4, 0, Rect (0, 0, 1920, 1080), Point (5000, 5000), true, Point (0, 0)},
+	    {"full screen at the corner", 4, 0, Rect (0, 0, 1920, 1080), Point (0, 0), false, Point (0, 0)},
+	    {"full screen inside", 4, 0, Rect (0, 0, 1920, 1080), Point (30, 40), true, Point (0, 0)},
+	};
+	for (const Case& c : cases)
+	{
+		GeometryWindow window (c.type, c.style, URect (c.frame));
+		UPoint p (c.proposed);
+		EXPECT_EQ (window.fitToMonitors (p), c.changed) << c.what;
+		EXPECT_EQ (p.point, c.result) << c.what;
+	}
+
+	GeometryWindow child (UWindow::kChild, 0, URect (0, 0, 100, 100));
+	child.fits = false;
+	UPoint anywhere (5000, -5000);
+	EXPECT_FALSE (child.fitToMonitors (anywhere)) << "a window that is not fitted keeps any place";
+	EXPECT_EQ (anywhere.point, Point (5000, -5000));
+}
+
+TEST_F (GeometryTest, FitsAcrossSeveralMonitors)
+{
+	ASSERT_TRUE (winposix::testing::setMonitors ({{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}, true},
+	                                              {{1920, 0, 3840, 1080}, {1920, 0, 3840, 1040}, false}}));
+	ASSERT_EQ (gDesktop->getMonitorCount (), 2);
+	GeometryWindow spanning (UWindow::kFloating, kFramed, URect (0, 0, 400, 100));
+	UPoint across (1800, 100);
+	EXPECT_FALSE (spanning.fitToMonitors (across)) << "wholly visible across two monitors";
+
+	GeometryWindow full (UWindow::kFullScreen, 0, URect (0, 0, 1920, 1080));
+	UPoint second (2000, 10);
+	EXPECT_TRUE (full.fitToMonitors (second));
+	EXPECT_EQ (second.point, Point (1920, 0));
+	EXPECT_EQ (gDesktop->getMonitorIndex (UPoint (2000, 10)), 1);
+	EXPECT_EQ (gDesktop->getMonitorIndex (UPoint (-5, 10)), -1);
+}
+
+TEST_F (GeometryTest, FirstShowRestoresThePlacementFromTheSettingsGroup)
+{
+	FDefaults* group = FDefaultPool::instance ()->getDefaults ("GeometryPlaced", 0, true);
+	ASSERT_NE (group, nullptr);
+	group->setObject ("Size", new UPoint (300, 150));
+	group->setObject ("Location", new UPoint (40, 60));
+
+	GeometryWindow window (UWindow::kFloating, kFramed | UWindow::kStoreSize | UWindow::kStoreLocation,
+	                       URect (0, 0, 200, 100));
+	window.setSettingsName ("GeometryPlaced");
+	window.center ();
+	ASSERT_TRUE (window.show ());
+	FakePlatformWindow* native = FakeWindowMaker::of (window);
+	EXPECT_EQ (native->centred, 0) << "a restored location wins over centring";
+	ASSERT_EQ (native->boundsCalls, 2);
+	EXPECT_EQ (native->bounds[0].second, Point (300, 150));
+	EXPECT_EQ (native->bounds[1].first, Point (40, 60));
+
+	GeometryWindow fresh (UWindow::kFloating, kFramed | UWindow::kStoreLocation, URect (0, 0, 200, 100));
+	fresh.setSettingsName ("GeometryNeverStored");
+	fresh.center ();
+	ASSERT_TRUE (fresh.show ());
+	EXPECT_EQ (FakeWindowMaker::of (fresh)->centred, 1);
+}
+
+TEST_F (GeometryTest, PlacementIsWrittenOnlyForAnOpenedWindow)
+{
+	GeometryWindow window (UWindow::kFloating, kFramed | UWindow::kStoreSize | UWindow::kStoreLocation,
+	                       URect (0, 0, 200, 100));
+	window.setSettingsName ("GeometryStored");
+	window.storePlacement ();
+	FDefaults* group = FDefaultPool::instance ()->getDefaults ("GeometryStored", 0, false);
+	EXPECT_TRUE (!group || !group->hasValue ("Size")) << "never opened";
+
+	ASSERT_TRUE (window.show ());
+	window.setRects (URect (70, 80, 370, 230), URect (0, 0, 300, 150));  // as the native window reports
+	window.storePlacement ();
+	group = FDefaultPool::instance ()->getDefaults ("GeometryStored", 0, false);
+	ASSERT_NE (group, nullptr);
+	auto* size = static_cast<UPoint*> (group->getObject ("Size", "UPoint"));
+	auto* location = static_cast<UPoint*> (group->getObject ("Location", "UPoint"));
+	ASSERT_TRUE (size && location);
+	EXPECT_EQ (size->point, Point (300, 150));
+	EXPECT_EQ (location->point, Point (70, 80));
+}
+
+TEST (UWindowGeometry, SettingsNameComesFromTheContentView)
+{
+	UWindow plain (URect (), 0, "w");
+	EXPECT_STREQ (plain.getSettingsName ().text8 (), "UWindow");
+	UWindow named (URect (), 0, "w");
+	named.setSettingsName ("Mine");
+	EXPECT_STREQ (named.getSettingsName ().text8 (), "Mine");
+}
+
+namespace {
+
+class WindowModeTest: public PrivateWorldTest
+{};
+
+} // namespace
+
+TEST_F (WindowModeTest, DocumentWindowsAreFittedAndMovedOnlyOutsideMode0)
+{
+	for (int32 mode : {0, 1})
+	{
+		application = new UApplication (mode, "Views");
+		GeometryWindow document (UWindow::kDocument, kFramed, URect (0, 0, 400, 100));
+		GeometryWindow floating (UWindow::kFloating, kFramed, URect (0, 0, 400, 100));
+		UPoint p (-380, 100), q (-380, 100);
+		EXPECT_EQ (document.fitToMonitors (p), mode != 0) << mode;
+		EXPECT_TRUE (floating.fitToMonitors (q)) << mode;
+		EXPECT_EQ (document.moveToMonitor (0), mode != 0) << "already on monitor 0 outside mode 0; " << mode;
+		endApplication ();
+	}
+}
