@@ -2,6 +2,7 @@
 
 #include "base/fmemorystream.h"
 #include "base/fstring.h"
+#include "graphed/gtree.h"
 #include "storage/ffilearchivenode.h"
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
@@ -154,4 +155,15 @@ TEST_F (FileArchiveTest, AnArchiveOverAStreamKeepsItsStream)
 	overStream->close ();
 	EXPECT_TRUE (overStream->isOpen ());
 	EXPECT_TRUE (overStream->open ());
+}
+
+TEST_F (FileArchiveTest, TheTreeModelHoldsTheRoot)
+{
+	GTree* tree = archive->getTree ();
+	ASSERT_NE (tree, nullptr);
+	EXPECT_EQ (tree->getRootData (), archive->getRoot ());
+	EXPECT_EQ (tree->getTreeFlags (), 4);
+	EXPECT_EQ (archive->getTree (), tree);
+	archive->close ();
+	EXPECT_EQ (archive->getTree (), nullptr);
 }

@@ -5,7 +5,9 @@
 #include "base/ffilestream.h"
 #include "base/fstring.h"
 #include "collect/cmstring.h"
+#include "base/fconsole.h"
 #include "collect/cmtime.h"
+#include "graphed/gtree.h"
 #include "storage/ffilearchivenode.h"
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
@@ -99,12 +101,12 @@ bool isSafeArchiveName (const char16* name)
 
 FFileArchive::FFileArchive (FPath* archivePath)
 : path (archivePath ? archivePath->clone () : nullptr), stream (nullptr), root (nullptr), cacheFolder (nullptr),
-  flags (kArchiveBuffered)
+  flags (kArchiveBuffered), tree (nullptr)
 {
 }
 
 FFileArchive::FFileArchive (FStream* archiveStream)
-: path (nullptr), stream (archiveStream), root (nullptr), cacheFolder (nullptr), flags (0)
+: path (nullptr), stream (archiveStream), root (nullptr), cacheFolder (nullptr), flags (0), tree (nullptr)
 {
 	if (stream)
 		stream->addRef ();
@@ -467,7 +469,44 @@ bool FFileArchive::close ()
 	if (root)
 		root->release ();
 	root = nullptr;
+	if (tree)
+		tree->release ();
+	tree = nullptr;
 	return true;
+}
+
+GTree* FFileArchive::getTree ()
+{
+	if (!tree && root)
+		tree = new GTree (u"", root, 4);
+	return tree;
+}
+
+namespace {
+
+void dumpNode (FConsole* console, FFileArchiveNode* node, int32 depth)
+{
+	for (int32 i = 0; i < depth; i++)
+		console->print (u"\t");
+	String name;
+	node->getName (name);
+	if (node->isFolder ())
+	{
+		console->print (u"<%s>\n", name.isEmpty () ? u"root" : name.text16 ());
+		for (CmILink* link = node->getChildren ().getFirst (); link; link = link->getNext ())
+			dumpNode (console, static_cast<FFileArchiveNode*> (link), depth + 1);
+	}
+	else
+		console->print (u"\"%s\" size = %I64d Bytes, offset = %I64d\n", name.text16 (), node->getSize (),
+		                node->getOffset ());
+}
+
+}  // namespace
+
+void FFileArchive::dump (FConsole* console)
+{
+	if (console && root)
+		dumpNode (console, root, 0);
 }
 
 bool FFileArchive::isOpen ()

@@ -13,6 +13,8 @@ class FFileArchiveNode;
 class FNPath;
 class CmIterator;
 class FUID;
+class FConsole;
+class GTree;
 
 // Forwards every operation to a target reporter that it does not own.
 class ForwardingProgressReporter: public ProgressReporter
@@ -112,6 +114,10 @@ public:
 	bool extractNode (FFileArchiveNode* folder, FNPath* nativeFolder, ProgressReporter* progress, bool* cancel);
 	bool extractAll (FPath* folder, ProgressReporter* progress);
 	void getDisplayName (String& name);
+	// The tree model over the entries, made on first use once there is a root.
+	GTree* getTree ();
+	// The entry tree as indented text.
+	void dump (FConsole* console);
 
 	FPath* getPath () const { return path; }
 	FStream* getStream () const { return stream; }
@@ -134,6 +140,7 @@ protected:
 	FFileArchiveNode* root;  // one reference
 	FNPath* cacheFolder;     // owned
 	uint32 flags;
+	GTree* tree;             // one reference
 };
 
 // A window on a native stream of the archive file that it owns.

@@ -164,13 +164,13 @@ int32 stepDivisorOf (int64 total)
 // --- FResourceEntry
 
 FResourceEntry::FResourceEntry (uint32 kind)
-: kind (kind), offset (0), storedSize (0), uncompressedSize (0), name (new String)
+: kind (kind), offset (0), storedSize (0), uncompressedSize (0)
 {
 }
 
 FResourceEntry::FResourceEntry (const FResourceEntry& other)
 : FFileArchiveNode (other), kind (other.kind), offset (other.offset), storedSize (other.storedSize),
-  uncompressedSize (other.uncompressedSize), name (new String (*other.name))
+  uncompressedSize (other.uncompressedSize), name (other.name)
 {
 }
 
@@ -181,17 +181,17 @@ CmObject* FResourceEntry::clone ()
 
 void FResourceEntry::getTitle (String& out)
 {
-	out = *name;
+	out = name;
 }
 
 void FResourceEntry::getName (String& out)
 {
-	out = *name;
+	out = name;
 }
 
 void FResourceEntry::setName (const char16* text)
 {
-	*name = text ? text : u"";
+	name = text ? text : u"";
 }
 
 void FResourceEntry::setCompressed (bool state)
@@ -253,7 +253,7 @@ bool FResourceEntry::read (FStreamer& stream, int32 version, int64 maxNameBytes)
 		text.extract (cut, 0, kMaxNameLength);
 		text = cut;
 	}
-	*name = text;
+	name = text;
 	return true;
 }
 
@@ -279,7 +279,7 @@ bool FResourceEntry::write (FStreamer& stream, int32 version)
 		if (compressed && !writeLE32 (stream, int32 (uncompressedSize)))
 			return false;
 	}
-	std::string bytes = encodeName (name->text16 ());
+	std::string bytes = encodeName (name.text16 ());
 	return stream.writeRaw (bytes.c_str (), int64 (bytes.size ()) + 1) == int64 (bytes.size ()) + 1;
 }
 

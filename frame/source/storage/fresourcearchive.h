@@ -2,6 +2,7 @@
 // FResourceArchive: the system's own archive file, a tree of folders and files
 // with an optional compression engine component. FResourceEntry is its node.
 
+#include "base/fstring.h"
 #include "base/fuid.h"
 #include "storage/ffilearchive.h"
 #include "storage/ffilearchivenode.h"
@@ -54,7 +55,7 @@ protected:
 	int64 offset;
 	int64 storedSize;
 	int64 uncompressedSize;
-	String* name;  // owned
+	String name;
 };
 
 // Told about entries while an archive is written.
