@@ -10,6 +10,7 @@
 #include "storage/ffiletype.h"
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
+#include "storage/fvfilesystem.h"
 
 #include <windows.h>
 
@@ -1056,3 +1057,17 @@ FFileType* isResourceFileHeader (const char8* data, int32 size)
 		return nullptr;
 	return &resourceFileType;
 }
+
+bool registerResourceFileType ()
+{
+	static bool done = false;
+	if (done)
+		return true;
+	done = true;
+	registerFileType (&resourceFileType);
+	registerFileTypeDetector (&isResourceFileHeader);
+	registerVfsHandler (&resourceFileType, &FResourceArchive::openArchive);
+	return true;
+}
+
+static OneTimeProcedure resourceFileTypeStartup (true, &registerResourceFileType, "FResourceArchive", 50);

@@ -129,3 +129,6 @@ protected:
 
 extern FFileType resourceFileType;
 FFileType* isResourceFileHeader (const char8* data, int32 size);
+// Registers the type, its content detector and its virtual file system
+// handler; runs once at start-up, later calls do nothing.
+bool registerResourceFileType ();
