@@ -8,10 +8,13 @@
 #include "storage/fnpath.h"
 #include "storage/fresourcearchive.h"
 
+#include <winposix/testing.h>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -198,8 +201,20 @@ TEST_F (ResourceArchiveTest, AMissingEngineIsReported)
 	}
 	FZlibEngine::unregisterComponent ();
 	FNPath target = path ("packed.zrf");
+	winposix::testing::clearMessageBoxes ();
 	TRefHolder<FResourceArchive> archive (new FResourceArchive (&target), false);
 	EXPECT_FALSE (archive->open ());
+	std::vector<winposix::testing::MessageBoxRecord> boxes = winposix::testing::messageBoxes ();
+	ASSERT_EQ (boxes.size (), 1u);
+	EXPECT_EQ (boxes[0].text, u"Resource File Error: Compression not supported!");
+
+	// With the errors switched off the user hears nothing.
+	FFileArchive::setShowErrors (false);
+	TRefHolder<FResourceArchive> quiet (new FResourceArchive (&target), false);
+	EXPECT_FALSE (quiet->open ());
+	FFileArchive::setShowErrors (true);
+	EXPECT_EQ (winposix::testing::messageBoxes ().size (), 1u);
+	winposix::testing::clearMessageBoxes ();
 }
 
 TEST_F (ResourceArchiveTest, ReplacingEntryDataMovesLaterData)

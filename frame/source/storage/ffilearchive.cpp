@@ -1,5 +1,7 @@
 #include "storage/ffilearchive.h"
 
+#include <atomic>
+
 #include "base/fbufferedstream.h"
 #include "base/fclassregistry.h"
 #include "base/ffilestream.h"
@@ -739,4 +741,18 @@ void FFileArchiveIterator::reset ()
 {
 	link = nullptr;
 	started = false;
+}
+
+namespace {
+std::atomic<bool> showArchiveErrors {true};
+} // namespace
+
+void FFileArchive::setShowErrors (bool state)
+{
+	showArchiveErrors = state;
+}
+
+bool FFileArchive::getShowErrors ()
+{
+	return showArchiveErrors;
 }

@@ -131,6 +131,10 @@ public:
 
 	FFileArchive& operator= (const FFileArchive&) = delete;
 
+	// Whether archives tell the user of errors in an alert (process-wide, on by default).
+	static void setShowErrors (bool state);
+	static bool getShowErrors ();
+
 protected:
 	// The smallest power of ten that brings total to 2147483647 or less.
 	static int32 stepDivisor (int64 total);

@@ -7,6 +7,8 @@
 #include "base/fmemorystream.h"
 #include "base/fonetime.h"
 #include "base/fstring.h"
+#include "gui/dialogs/ualertcontroller.h"
+#include "gui/utranslator.h"
 #include "storage/ffiletype.h"
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
@@ -19,6 +21,10 @@
 #include <mutex>
 #include <string>
 #include <vector>
+
+namespace {
+FTranslatedString compressionNotSupported ("Resource File Error: Compression not supported!");
+} // namespace
 
 MetaClass FResourceEntry::metaClass ("FResourceEntry", nullptr, nullptr, &FFileArchiveNode::metaClass);
 MetaClass FResourceArchive::metaClass ("FResourceArchive", nullptr, nullptr, &FFileArchive::metaClass);
@@ -440,7 +446,11 @@ bool FResourceArchive::readArchive ()
 		return false;
 
 	if (!setCompressionEngine (hasEngine ? &classID : nullptr))
+	{
+		if (getShowErrors ())
+			UAlertController::showAlert (compressionNotSupported.get (), 0, nullptr, nullptr, nullptr, nullptr);
 		return false;
+	}
 
 	if (stream->seek (directoryStart, FStreamer::kSeekSet) != directoryStart)
 		return false;
