@@ -14,23 +14,13 @@ FUnknown* createColorValue ()
 	return value ? static_cast<IValue*> (value) : nullptr;
 }
 
-// The keywords of the predefined colours in index order: the text form names
-// a colour by the first keyword of its value, as the colour's reader reads it.
-const char8* const kColorKeywords[UColor::kNumPredefined] = {
-	"black",  "white",        "gray5",       "gray10",      "gray20",     "gray30",     "gray40",
-	"gray50", "gray60",       "gray70",      "gray80",      "gray90",     "red",        "lightred",
-	"darkred", "green",       "lightgreen",  "darkgreen",   "blue",       "lightblue",  "darkblue",
-	"magenta", "lightmagenta", "darkmagenta", "yellow",     "lightyellow", "darkyellow", "orange",
-	"lightorange", "darkorange", "gold",     "black50",     "black70",
-};
-
 void colorText (const UColor& color, String& text)
 {
 	uint32 argb = color.getARGB ();
 	for (int32 i = 0; i < UColor::kNumPredefined; i++)
 		if (UColor (i).getARGB () == argb)
 		{
-			text.assign (kColorKeywords[i]);
+			text.assign (UColor::getPredefinedKeyword (i));
 			return;
 		}
 	uint32 alpha = argb >> 24;

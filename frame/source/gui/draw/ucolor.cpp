@@ -240,6 +240,13 @@ uint32 UColor::getARGB () const
 	       | (static_cast<uint32> (hi (green)) << 8) | static_cast<uint32> (hi (blue));
 }
 
+const char8* UColor::getPredefinedKeyword (int32 index)
+{
+	if (index < 0 || index >= kNumPredefined)
+		return nullptr;
+	return kPredefined[index].keyword;
+}
+
 const char16* UColor::getPredefinedName (int32 index)
 {
 	if (index < 0 || index >= kNumPredefined)

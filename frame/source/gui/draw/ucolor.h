@@ -59,6 +59,9 @@ public:
 
 	// The translated display name; "Unknown Color" for an index outside 0..32.
 	static const char16* getPredefinedName (int32 index);
+	// The keyword that the text form reads for a predefined colour; null for an
+	// index outside 0..32.
+	static const char8* getPredefinedKeyword (int32 index);
 
 	// "#rrggbb", "#rrggbbaa", "$ hue sat val [alpha]" or a keyword
 	// (case-sensitive). False, colour unchanged, when the text is none of them.

@@ -18,16 +18,6 @@ namespace {
 
 constexpr const char8* kNoLimit = "2147483647";
 
-// The keywords of the predefined colours, in index order: the colour text
-// form names a colour by the first keyword of its value.
-const char8* const kColorKeywords[UColor::kNumPredefined] = {
-	"black",  "white",      "gray5",    "gray10",      "gray20",       "gray30",      "gray40",
-	"gray50", "gray60",     "gray70",   "gray80",      "gray90",       "red",         "lightred",
-	"darkred", "green",     "lightgreen", "darkgreen", "blue",         "lightblue",   "darkblue",
-	"magenta", "lightmagenta", "darkmagenta", "yellow", "lightyellow", "darkyellow",  "orange",
-	"lightorange", "darkorange", "gold", "black50",    "black70",
-};
-
 FXmlAttribute* findAttribute (CmArray* list, const char8* name)
 {
 	if (!list || !name)
@@ -446,7 +436,7 @@ void UIDescriptionElement::formatColor (String& out, const UColor& color)
 	{
 		if (UColor (i).getARGB () == argb)
 		{
-			out.assign (kColorKeywords[i]);
+			out.assign (UColor::getPredefinedKeyword (i));
 			return;
 		}
 	}
