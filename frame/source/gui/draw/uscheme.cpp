@@ -23,6 +23,15 @@ const char8* const kColorNames[UScheme::kNumColors] = {
 	"hyperlink",     "preferenceheader", "sortmarker",  "datafieldledback",      "progressbar",
 };
 
+const char8* const kMetricNames[UScheme::kNumMetrics] = {
+	"margin",           "buttonheight",        "buttonwidth",         "datafieldheight",
+	"datafieldwidth",   "datafieldborder",     "scrollbarwidth",      "listrowheight",
+	"radiobuttonheight", "checkboxheight",     "texteditframe",       "listboxframe",
+	"tabheight",        "tabwidth",            "taboverlap",          "columnheaderheight",
+	"columnheaderspacing", "expansionboxwidth", "expansionboxheight", "dlg.inset",
+	"dlg.btn.inset.h",  "dlg.btn.inset.v",     "dlg.btn.spacing",     "dlg.btn.sizer.inset",
+};
+
 UScheme* mainScheme = nullptr;
 
 } // namespace
@@ -130,4 +139,30 @@ void UScheme::setMainScheme (UScheme* scheme)
 	if (mainScheme)
 		mainScheme->release ();
 	mainScheme = scheme;
+}
+
+int32 UScheme::getMetricIndex (const char8* name)
+{
+	if (!name)
+		return -1;
+	for (int32 i = 0; i < kNumMetrics; i++)
+		if (std::strcmp (kMetricNames[i], name) == 0)
+			return i;
+	return -1;
+}
+
+const char8* UScheme::getMetricName (int32 index)
+{
+	return index >= 0 && index < kNumMetrics ? kMetricNames[index] : nullptr;
+}
+
+int32 UScheme::getMetric (int32 index) const
+{
+	return index >= 0 && index < kNumMetrics ? metrics[index] : 0;
+}
+
+void UScheme::setMetric (int32 index, int32 value)
+{
+	if (index >= 0 && index < kNumMetrics)
+		metrics[index] = value;
 }

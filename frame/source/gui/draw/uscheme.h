@@ -1,8 +1,8 @@
 #pragma once
 // UScheme: the look of the standard user interface. So far its 40 standard
-// colours, the further named colours a view description adds (skin colours)
-// and the process-wide main scheme; pens, fonts, metrics, the control factory
-// and the drawing of standard elements come later.
+// colours, the further named colours a view description adds (skin colours),
+// its 24 metrics and the process-wide main scheme; pens, fonts, the control
+// factory and the drawing of standard elements come later.
 
 #include "base/fstring.h"
 #include "gui/draw/ubrush.h"
@@ -34,6 +34,7 @@ public:
 	DECLARE_CMCLASS (UScheme, CmObject)
 
 	static constexpr int32 kNumColors = 40;
+	static constexpr int32 kNumMetrics = 24;
 
 	// White brushes, group flags 0, no skin colours.
 	UScheme ();
@@ -51,6 +52,14 @@ public:
 	// Null outside 0 to 39.
 	static const char8* getColorName (int32 index);
 
+	// Exact, case-sensitive; -1 for a name not in the metric table.
+	static int32 getMetricIndex (const char8* name);
+	// Null outside 0 to 23.
+	static const char8* getMetricName (int32 index);
+	// 0 outside 0 to 23.
+	int32 getMetric (int32 index) const;
+	void setMetric (int32 index, int32 value);
+
 	void setColor (int32 index, const UColor& color, uint32 groupFlags);
 	// Replaces the colour of the first entry of the name, keeping its group
 	// flags, or appends a new entry.
@@ -64,5 +73,6 @@ public:
 protected:
 	UBrush brushes[kNumColors];
 	uint32 groupFlags[kNumColors] = {};
+	int32 metrics[kNumMetrics] = {};
 	CmArray* skinColors;  // owning, of USkinColorEntry
 };

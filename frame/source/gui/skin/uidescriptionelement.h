@@ -96,6 +96,9 @@ public:
 	// Appends the outermost view elements below this one; true when any.
 	bool collectViews (ElementList& list);
 	static bool collectChildrenOfKind (ElementList& list, UIDescriptionElement* parent, int32 kind);
+	// The element's size when it is not empty, else the union of the extents
+	// of the nearest views below it; empty without any.
+	static URect getExtent (UIDescriptionElement* element);
 
 	// --- Search by name (exact, case-sensitive; kind 0 accepts any element)
 	// Bisects with the sorted-sections option of the description, else

@@ -4,6 +4,7 @@
 #include "base/fstream.h"
 #include "base/xmlreader.h"
 #include "collect/cmarray.h"
+#include "gui/draw/uscheme.h"
 #include "gui/skin/uidescription.h"
 #include "gui/skin/uielementkinds.h"
 #include "gui/skin/uiviewelement.h"
@@ -416,7 +417,13 @@ bool UIColorElement::save (FStream& stream)
 void UISizeElement::readAttributes (CmArray* attributes)
 {
 	readNameAndData (this, attributes, name, data);
-	readAttributeInt (attributes, "value", value);
+	if (readAttributeInt (attributes, "value", value))
+		return;
+	// A metric's name without a value takes the scheme's current metric.
+	int32 index = UScheme::getMetricIndex (name.text8 ());
+	UScheme* scheme = UScheme::getMainScheme ();
+	if (index >= 0 && scheme)
+		value = scheme->getMetric (index);
 }
 
 void UISizeElement::writeAttributes (CmArray* attributes)
