@@ -1,6 +1,7 @@
 #include "gui/draw/ufont.h"
 
 #include "base/fclassregistry.h"
+#include "base/fonetime.h"
 #include "gui/app/appfixture.h"
 #include "gui/draw/fontengine.h"
 #include "gui/draw/udrawdevice.h"
@@ -336,6 +337,17 @@ TEST_F (EngineTest, MissOnAFullCacheEmptiesItEvenWhenNoFaceIsMade)
 		UFontFaceCache::lookup (u"Arial", size, 0);
 	EXPECT_EQ (UFontFaceCache::lookup (u"No Such Face", 12, 0), nullptr);
 	EXPECT_EQ (UFontFaceCache::countEntries (), 0);
+}
+
+// The lists run once per process; this is the one test here that runs them.
+TEST_F (EngineTest, ExitEmptiesTheCache)
+{
+	ASSERT_NE (UFontFaceCache::lookup (u"Arial", 12, 0), nullptr);
+	ASSERT_NE (UFontFaceCache::lookup (u"Arial", 14, 0), nullptr);
+	EXPECT_TRUE (OneTimeProcedure::runStartup (100));
+	OneTimeProcedure::runExit ();
+	EXPECT_EQ (UFontFaceCache::countEntries (), 0);
+	EXPECT_EQ (log.facesDestroyed, 2);
 }
 
 //------------------------------------------------------------------------------
