@@ -761,8 +761,7 @@ const UColor& UIWizard::getSchemeColor (const char8* name, int32 hue, UScheme* s
 		scheme->setColor (index, color, 0);
 	else
 		scheme->setSkinColor (name, color, 0);
-	if (description)
-		description->setColor (name, color);
+	getDescription ()->setColor (name, color);
 	answer = color;
 	return answer;
 }
