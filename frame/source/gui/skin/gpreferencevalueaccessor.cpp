@@ -23,9 +23,8 @@ constexpr const char8* kPrefix = "pref:";
 GPreferenceValueAccessor::GPreferenceValueAccessor () : parts (0, 10)
 {
 	parts.ownership = 1;
-	path[0] = nullptr;
-	for (int32 i = 1; i < kPathEntries; i++)
-		path[i] = nullptr;
+	for (const char16*& entry : path)
+		entry = nullptr;
 }
 
 GPreferenceValueAccessor::GPreferenceValueAccessor (const GPreferenceValueAccessor& other)
@@ -54,7 +53,7 @@ UValue* GPreferenceValueAccessor::getValue (const char8* name)
 	CmString::splitString16 (wide.text16 (), &pieces, u':', true, false);
 	// The first piece is "pref" itself; the table holds the rest and a null.
 	int32 count = pieces.getCount () - 1;
-	if (count >= kPathEntries)
+	if (count < 0 || count >= kPathEntries)
 		return nullptr;
 
 	parts.removeAll ();
@@ -65,7 +64,7 @@ UValue* GPreferenceValueAccessor::getValue (const char8* name)
 		parts.add (translated);
 		path[i] = translated->text16 ();
 	}
-	path[count > 0 ? count : 0] = nullptr;
+	path[count] = nullptr;
 	return preferenceLookup (path);
 }
 

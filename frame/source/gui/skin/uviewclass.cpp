@@ -11,20 +11,19 @@ MetaClass USchemeClass::metaClass ("USchemeClass", nullptr, nullptr, &CmILink::m
 
 namespace {
 
-// Function-local statics: other files register from their own static
-// initialisers, which may run before this file's.
+// Made on first use: other files may register from their own static
+// initialisers, which can run before this file's. The lists live until the
+// process ends, so that lookups work up to the very end.
+CmILinkedList* viewClasses = nullptr;
+CmILinkedList* controlClasses = nullptr;
+CmILinkedList* schemeClasses = nullptr;
+
 CmILinkedList& makeList (CmILinkedList*& list)
 {
 	if (!list)
 		list = new CmILinkedList;
 	return *list;
 }
-
-// Lists live until the process ends: what registers at start-up may be asked
-// up to the very end.
-CmILinkedList* viewClasses = nullptr;
-CmILinkedList* controlClasses = nullptr;
-CmILinkedList* schemeClasses = nullptr;
 
 template <class Entry>
 Entry* findEntry (CmILinkedList& list, const char8* name)
