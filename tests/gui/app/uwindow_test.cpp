@@ -56,6 +56,9 @@ public:
 	uint32 addRef () override { return UWindow::addRef (); }
 	uint32 release () override { return UWindow::release (); }
 	int32 notify (FMessage*) override { return 0; }
+	// The window's controller, and the controller's sub-controllers by name.
+	using IController::getController;
+	using UWindow::getController;
 };
 
 // A desktop for the windows, and native windows from the fake maker.

@@ -33,6 +33,17 @@ const char8* const kMetricNames[UScheme::kNumMetrics] = {
 };
 
 UScheme* mainScheme = nullptr;
+UScheme* dialogScheme = nullptr;
+UScheme* currentOverride = nullptr;
+
+void replaceScheme (UScheme*& variable, UScheme* scheme)
+{
+	if (scheme)
+		scheme->addRef ();
+	if (variable)
+		variable->release ();
+	variable = scheme;
+}
 
 } // namespace
 
@@ -113,6 +124,13 @@ void UScheme::setColor (int32 index, const UColor& color, uint32 flags)
 	groupFlags[index] = flags;
 }
 
+void UScheme::reset ()
+{
+	for (int32 i = 0; i < kNumColors; i++)
+		setColor (i, UColor (1), 0);
+	skinColors->removeAll ();
+}
+
 void UScheme::setSkinColor (const char8* name, const UColor& color, uint32 flags)
 {
 	for (int32 i = 0; i < skinColors->getCount (); i++)
@@ -134,11 +152,32 @@ UScheme* UScheme::getMainScheme ()
 
 void UScheme::setMainScheme (UScheme* scheme)
 {
-	if (scheme)
-		scheme->addRef ();
-	if (mainScheme)
-		mainScheme->release ();
-	mainScheme = scheme;
+	replaceScheme (mainScheme, scheme);
+}
+
+UScheme* UScheme::getDialogScheme ()
+{
+	return dialogScheme;
+}
+
+void UScheme::setDialogScheme (UScheme* scheme)
+{
+	replaceScheme (dialogScheme, scheme);
+}
+
+UScheme* UScheme::getCurrentOverride ()
+{
+	return currentOverride;
+}
+
+void UScheme::setCurrentOverride (UScheme* scheme)
+{
+	currentOverride = scheme;
+}
+
+UScheme* UScheme::currentOrDefault ()
+{
+	return currentOverride ? currentOverride : mainScheme;
 }
 
 int32 UScheme::getMetricIndex (const char8* name)

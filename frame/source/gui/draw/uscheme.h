@@ -61,6 +61,8 @@ public:
 	void setMetric (int32 index, int32 value);
 
 	void setColor (int32 index, const UColor& color, uint32 groupFlags);
+	// Back to the built-in state: the state of a new scheme.
+	virtual void reset ();
 	// Replaces the colour of the first entry of the name, keeping its group
 	// flags, or appends a new entry.
 	void setSkinColor (const char8* name, const UColor& color, uint32 groupFlags);
@@ -69,6 +71,14 @@ public:
 	// new scheme and releases the old one.
 	static UScheme* getMainScheme ();
 	static void setMainScheme (UScheme* scheme);
+	// The scheme of dialogs, or null; setting works as for the main scheme.
+	static UScheme* getDialogScheme ();
+	static void setDialogScheme (UScheme* scheme);
+	// The current-scheme override (not retained; null for none) that
+	// scheme-aware creation uses, and that scheme, else the main scheme.
+	static UScheme* getCurrentOverride ();
+	static void setCurrentOverride (UScheme* scheme);
+	static UScheme* currentOrDefault ();
 
 protected:
 	UBrush brushes[kNumColors];

@@ -10,6 +10,7 @@ class CmArray;
 class FFileSystem;
 class FPath;
 class FStream;
+class UBitmap;
 class UColor;
 class UIDescriptionElement;
 class UISkinElement;
@@ -94,6 +95,15 @@ public:
 	int32 collectIncludes (CmArray& paths);
 	// The same for translation files, without conditions.
 	int32 collectTranslations (CmArray& paths);
+
+	// What the builder runs on a description it takes over, in this order.
+	// Presets, the "onLoad" script and cursors come with their own parts;
+	// until then these do nothing.
+	void loadPresets () {}
+	void runOnLoad () {}
+	void registerCursors () {}
+	// The image of the bitmap of that name; null until bitmap resources exist.
+	UBitmap* getBitmap (const char8* /*name*/, bool /*load*/) { return nullptr; }
 
 	// "resolve" of every template, in order.
 	void resolveTemplates ();

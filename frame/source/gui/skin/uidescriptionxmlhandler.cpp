@@ -93,10 +93,20 @@ bool UIDescriptionXmlHandler::parse (UIWizard* wizard)
 
 	FXmlParser2 parser (this, nullptr);
 	bool result = parser.parse (stream);
+	// A parse the handler stopped reports one line less than it stood on.
+	lineNumber = parser.getLineNumber () + (errorCode != 0 ? 1 : 0);
 	if (!result && errorCode == 0)
 		errorCode = parser.getErrorCode () != 0 ? parser.getErrorCode () : 1;
 	context = nullptr;
 	return result && errorCode == 0;
+}
+
+const char8* UIDescriptionXmlHandler::getErrorMessage () const
+{
+	// The XML reader's texts: a misplaced element, else malformed data.
+	if (errorCode == 0)
+		return "";
+	return errorCode == kUnexpectedTag ? "Unexpected Tag!" : "Xml data malformed!";
 }
 
 UIDescription* UIDescriptionXmlHandler::takeDescription (bool resolveTemplates)

@@ -52,6 +52,10 @@ public:
 	bool parse (UIWizard* context = nullptr);
 	// 5 for a misplaced element, else the XML parser's error code; 0 for none.
 	int32 getErrorCode () const { return errorCode; }
+	// The XML reader's message for the error; empty when there was none.
+	const char8* getErrorMessage () const;
+	// The parser's line where the last parse stopped, counted from 1.
+	int32 getLineNumber () const { return lineNumber; }
 
 	// The description, once; templates resolved first when asked.
 	UIDescription* takeDescription (bool resolveTemplates);
@@ -89,4 +93,5 @@ protected:
 	std::string pendingText;
 	std::vector<Frame> frames;
 	int32 errorCode = 0;
+	int32 lineNumber = 0;
 };
