@@ -55,7 +55,7 @@ CmObject* makeBitmap (UIDescription*, const char8* name)
 	return new FNPath (FPath::kFile);  // any object stands for the bitmap
 }
 
-struct SkinPackages: TempFolder
+struct FSkinManagerTest: TempFolder
 {
 	String savedName;
 	SkinServices savedServices;
@@ -91,7 +91,7 @@ struct SkinPackages: TempFolder
 	}
 };
 
-TEST_F (SkinPackages, AScanFindsFilesAndFoldersWithSkinXml)
+TEST_F (FSkinManagerTest, AScanFindsFilesAndFoldersWithSkinXml)
 {
 	std::filesystem::create_directories (host ("a/b/c/program/Skins/Folder"));
 	std::filesystem::create_directories (host ("a/b/c/program/Skins/Empty"));
@@ -126,7 +126,7 @@ TEST_F (SkinPackages, AScanFindsFilesAndFoldersWithSkinXml)
 	EXPECT_EQ (text16 (current.getName ()), u"dark") << "the given name stays";
 }
 
-TEST_F (SkinPackages, SkinsIsLookedForInTheThreeFoldersAboveTheProgram)
+TEST_F (FSkinManagerTest, SkinsIsLookedForInTheThreeFoldersAboveTheProgram)
 {
 	struct Case
 	{
@@ -152,7 +152,7 @@ TEST_F (SkinPackages, SkinsIsLookedForInTheThreeFoldersAboveTheProgram)
 	}
 }
 
-TEST_F (SkinPackages, TheApplicationEntryMustNameThisApplication)
+TEST_F (FSkinManagerTest, TheApplicationEntryMustNameThisApplication)
 {
 	struct Case
 	{
@@ -178,7 +178,7 @@ TEST_F (SkinPackages, TheApplicationEntryMustNameThisApplication)
 	EXPECT_TRUE (winposix::testing::messageBoxes ().empty ());
 }
 
-TEST_F (SkinPackages, ValidationTellsWhyWhenAsked)
+TEST_F (FSkinManagerTest, ValidationTellsWhyWhenAsked)
 {
 	writeFile ("Other.xml", skinText ("S", "Mixer"));
 	writeFile ("Broken.xml", "<skin>\n<header>\n</skin>");
@@ -202,7 +202,7 @@ TEST_F (SkinPackages, ValidationTellsWhyWhenAsked)
 	EXPECT_FALSE (pack.validate (false));
 }
 
-TEST_F (SkinPackages, PacksReadTheirTextsFromTheDescription)
+TEST_F (FSkinManagerTest, PacksReadTheirTextsFromTheDescription)
 {
 	gSkinServices.getBitmap = &makeBitmap;
 	writeFile ("Blue.xml", skinText ("Blue"));
@@ -234,7 +234,7 @@ TEST_F (SkinPackages, PacksReadTheirTextsFromTheDescription)
 	EXPECT_EQ (FSkinPack::cast (&pack), &pack);
 }
 
-TEST_F (SkinPackages, TheLoadedSkinBecomesCurrentInTheList)
+TEST_F (FSkinManagerTest, TheLoadedSkinBecomesCurrentInTheList)
 {
 	writeFile ("A.xml", skinText ("A"));
 	writeFile ("B.xml", skinText ("B"));
@@ -278,7 +278,7 @@ TEST_F (SkinPackages, TheLoadedSkinBecomesCurrentInTheList)
 	copy->release ();
 }
 
-TEST_F (SkinPackages, ChoosingASkinAsksTheApplicationToLoadIt)
+TEST_F (FSkinManagerTest, ChoosingASkinAsksTheApplicationToLoadIt)
 {
 	writeFile ("A.xml", skinText ("A"));
 	auto* manager = new FSkinManager;
@@ -311,7 +311,37 @@ TEST_F (SkinPackages, ChoosingASkinAsksTheApplicationToLoadIt)
 	EXPECT_EQ (loaded.size (), 1u);
 }
 
-TEST_F (SkinPackages, SkinLocationsAreXmlResourceFilesAndSkinFolders)
+// Stands in for the view builder: a packed skin's description lies beside it
+// as "<name>.inside.xml".
+bool openBesidePack (FNPath* skin, FFileSystem*& fileSystem, FPath*& description)
+{
+	String name;
+	skin->getNameWithoutExtension (name, false);
+	name.append (u".inside.xml");
+	FNPath* inside = skin->clone ();
+	inside->setName (name.text16 ());
+	description = inside;
+	fileSystem = nativeFileSystem;
+	fileSystem->addRef ();
+	return true;
+}
+
+TEST_F (FSkinManagerTest, APackedSkinIsOpenedByTheViewBuilder)
+{
+	writeFile ("Packed.zrf", "ZRFF not a description");
+	writeFile ("Packed.inside.xml", skinText ("Packed"));
+	FNPath packed = path ("Packed.zrf");
+	FSkinManager manager;
+	EXPECT_FALSE (manager.isValidSkin (&packed, false)) << "no builder: only unpacked skins";
+
+	gSkinServices.openSkin = &openBesidePack;
+	ASSERT_TRUE (manager.addSkinPack (&packed));
+	EXPECT_EQ (text16 (manager.getSkinPack (0)->getSkinName ()), u"Packed");
+	gSkinServices.openSkin = nullptr;
+	EXPECT_FALSE (manager.isValidSkin (&packed, false));
+}
+
+TEST_F (FSkinManagerTest, SkinLocationsAreXmlResourceFilesAndSkinFolders)
 {
 	std::filesystem::create_directories (host ("with"));
 	std::filesystem::create_directories (host ("without"));

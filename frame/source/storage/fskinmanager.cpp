@@ -23,10 +23,13 @@
 
 namespace {
 
-// An unpacked skin's description is the file itself, on the native disk.
+// An unpacked skin's description is the file itself, on the native disk. A
+// packed skin needs the view builder, which knows the archive's layout.
 bool openNativeSkin (FNPath* skin, FFileSystem*& fileSystem, FPath*& description)
 {
 	if (!skin || !nativeFileSystem || !skin->isFile () || !nativeFileSystem->exists (skin))
+		return false;
+	if (skin->getFileType () == resourceFileType)
 		return false;
 	description = skin->clone ();
 	if (!description)
