@@ -385,6 +385,14 @@ TEST_F (MountedFolder, NativeOperationsReachTheMountedFileSystem)
 	EXPECT_TRUE (nativeFileSystem->getFreeSpace (&file, &free, nullptr));
 	EXPECT_EQ (free, 0);
 	EXPECT_FALSE (nativeFileSystem->isComponentPath (&file));
+
+	// A URL of the prefix's protocol reaches the same file.
+	FUrl url (u"zrf", u"LIBRARY", u"a.txt");
+	EXPECT_EQ (manager ()->archiveFor (&url), static_cast<FFileSystem*> (folder));
+	FStream* viaUrl = nativeFileSystem->openStream (&url, kOpenRead, nullptr);
+	ASSERT_NE (viaUrl, nullptr);
+	EXPECT_EQ (viaUrl->readRaw (bytes, 8), 5);
+	nativeFileSystem->closeStream (viaUrl);
 }
 
 TEST_F (MountedFolder, ListingsShowFullVirtualPaths)
