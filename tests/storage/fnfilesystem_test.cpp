@@ -437,7 +437,7 @@ TEST_F (NativeFileSystem, SetCurrentFolderMovesRelativePaths)
 //------------------------------------------------------------------------------
 // Mounted volumes
 
-TEST (FNFileSystem, NoVolumeIsMountedYet)
+TEST (FNFileSystem, NothingIsMountedAtFirst)
 {
 	CmLinkedList list;
 	list.ownership = 1;
@@ -445,7 +445,7 @@ TEST (FNFileSystem, NoVolumeIsMountedYet)
 	EXPECT_TRUE (list.isEmpty ());
 	FNPath virtualLooking (u"archive:\\\\Library\\x.wav", FPath::kFile);
 	EXPECT_FALSE (nativeFileSystem->isComponentPath (&virtualLooking));
-	EXPECT_FALSE (nativeFileSystem->isNonContainerPath (&virtualLooking));
+	EXPECT_TRUE (nativeFileSystem->isNonContainerPath (&virtualLooking));
 	EXPECT_FALSE (nativeFileSystem->exists (&virtualLooking));
 }
 

@@ -6,6 +6,7 @@
 #include "gui/utranslator.h"
 #include "net/furl.h"
 #include "net/furlhandler.h"
+#include "storage/farchivemanager.h"
 #include "storage/ffiletype.h"
 #include "storage/fnfileiterator.h"
 #include "storage/fnpath.h"
@@ -126,24 +127,19 @@ bool liesInRoot (FNPath* path)
 }
 
 //------------------------------------------------------------------------------
-// Mounted archives and component volumes. Nothing can be mounted yet, so no
-// path is virtual; every operation asks here before it works natively.
+// Mounted archives and component volumes, held by the archive manager.
 
-bool isVirtualPath (FPath* /*path*/)
+// The file system that holds a mounted path, or null; no reference added.
+FFileSystem* mountedFileSystemFor (FPath* path)
 {
-	return false;
-}
-
-// The file system that holds a mounted path, or null.
-FFileSystem* mountedFileSystemFor (FPath* /*path*/)
-{
-	return nullptr;
+	FArchiveManager* manager = FArchiveManager::getInstance ();
+	return manager ? manager->archiveFor (path) : nullptr;
 }
 
 // The path inside the mounted file system; a new reference, or null.
-FPath* internalPathOf (FPath* /*path*/)
+FPath* internalPathOf (FPath* path)
 {
-	return nullptr;
+	return toInternalPath (path);
 }
 
 // Forwards an operation on a mounted path to its file system; false when the
@@ -184,6 +180,7 @@ FNFileSystem::~FNFileSystem ()
 	volumeListeners = nullptr;
 	if (nativeFileSystem == this)
 		nativeFileSystem = nullptr;
+	FArchiveManager::destroyInstance ();
 }
 
 FNPath* FNFileSystem::toNativePath (FPath* path)
@@ -687,22 +684,15 @@ bool FNFileSystem::makeValidFolderText (String& text, char16 replacement)
 bool FNFileSystem::isComponentPath (FPath* path)
 {
 	// Only mounted volumes can be served by a component.
-	bool component = false;
-	if (isVirtualPath (path))
-		forwardMounted (path, [&] (FFileSystem* mounted, FPath* inside) { component = mounted->isComponentPath (inside); });
-	return component;
+	FArchiveManager* manager = isVirtualPath (path) ? FArchiveManager::getInstance () : nullptr;
+	return manager && manager->isComponentPath (path);
 }
 
 FFileIterator* FNFileSystem::createIterator (FPath* folder, int32 flags)
 {
-	if (mountedFileSystemFor (folder))
-	{
-		FFileIterator* iterator = nullptr;
-		forwardMounted (folder, [&] (FFileSystem* mounted, FPath* inside) {
-			iterator = mounted->createIterator (inside, flags);
-		});
-		return iterator;
-	}
+	if (FArchiveManager* manager = FArchiveManager::getInstance ())
+		if (FFileIterator* iterator = manager->createIterator (folder))
+			return iterator;
 	TRefHolder<FNPath> native (toNativePath (folder), false);
 	return new (std::nothrow) FNFileIterator (native, static_cast<uint8> (flags), false);
 }
@@ -798,10 +788,9 @@ FStream* FNFileSystem::openUrlStream (FPath* path)
 	return handler->getStream ();
 }
 
-bool FNFileSystem::isNonContainerPath (FPath* /*path*/)
+bool FNFileSystem::isNonContainerPath (FPath* path)
 {
-	// Only mounted volumes hold such paths.
-	return false;
+	return ::isNonContainerPath (path);
 }
 
 bool FNFileSystem::setWritable (FPath* path, bool writable)
@@ -853,6 +842,9 @@ bool FNFileSystem::isRootText (const char16* text)
 {
 	if (!text)
 		return false;
+	// A volume root by its text alone, mounted or not.
+	if (isVirtualPathText (text))
+		return isVolumeRootText (text);
 	std::u16string t = text;
 	if (t.size () < 2)
 		return true;

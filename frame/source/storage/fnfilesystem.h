@@ -30,7 +30,7 @@ enum DriveKind : int32
 // volume listeners, which belong to the GUI thread.
 //
 // Paths inside mounted archives and component volumes are forwarded to the
-// file system that holds them; until archives can be mounted there are none.
+// file system that holds them, which the archive manager finds.
 class FNFileSystem: public FFileSystem
 {
 public:

@@ -8,6 +8,7 @@
 #include "base/fmessenger.h"
 #include "collect/cmlinkedlist.h"
 #include "gui/utranslator.h"
+#include "storage/farchivemanager.h"
 #include "storage/fnpath.h"
 #include "storage/fpathtext.h"
 
@@ -51,6 +52,15 @@ int32 kindOfDriveType (UINT type)
 }
 
 // The native text of a path; empty for anything but a native path.
+// A virtual path whose volume the archive manager holds.
+bool isMountedPath (FPath* path)
+{
+	if (!isVirtualPath (path))
+		return false;
+	FArchiveManager* manager = FArchiveManager::getInstance ();
+	return manager && manager->archiveFor (path);
+}
+
 std::u16string nativeTextOf (FPath* path)
 {
 	FNPath* native = FNPath::cast (path);
@@ -120,7 +130,10 @@ bool FNFileSystem::listVolumes (CmContainer* list, int32 kindMask)
 {
 	if (!list)
 		return false;
-	// Mounted volumes (kind 64) come first; none can be mounted yet.
+	// Mounted volumes (kind 64) come first.
+	if (kindMask != kDriveUnknownOnly && (kindMask & kDriveMounted))
+		if (FArchiveManager* manager = FArchiveManager::getInstance ())
+			manager->addVolumes (list);
 	char16 drives[256] = {};
 	DWORD length = GetLogicalDriveStringsW (256, drives);
 	if (length >= 256)
@@ -141,6 +154,8 @@ bool FNFileSystem::listVolumes (CmContainer* list, int32 kindMask)
 
 int32 FNFileSystem::getDriveKind (FPath* path)
 {
+	if (isVirtualPath (path))
+		return kDriveMounted;
 	std::u16string text = nativeTextOf (path);
 	if (text.empty ())
 		return kDriveUnknown;
@@ -173,6 +188,8 @@ FNPath* FNFileSystem::getVolumeRoot (FPath* path)
 
 bool FNFileSystem::getVolumeName (FPath* path, String& name)
 {
+	if (isMountedPath (path))
+		return getMountRoot (path, name);
 	std::u16string text = nativeTextOf (path);
 	if (text.empty ())
 		return true;
@@ -196,6 +213,12 @@ bool FNFileSystem::getFreeSpace (FPath* path, int64* free, int64* total)
 {
 	if (total)
 		*total = 0;
+	if (isMountedPath (path))
+	{
+		if (free)
+			*free = 0;
+		return true;
+	}
 	std::u16string text = nativeTextOf (path);
 	if (text.empty ())
 		return false;
@@ -228,6 +251,8 @@ bool FNFileSystem::getFreeSpace (FPath* path, int64* free, int64* total)
 
 bool FNFileSystem::isWritableVolume (FPath* path)
 {
+	if (isVirtualPath (path))
+		return false;
 	std::u16string text = nativeTextOf (path);
 	if (text.empty ())
 		return false;
