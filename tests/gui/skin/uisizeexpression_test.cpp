@@ -30,12 +30,21 @@ public:
 	}
 };
 
-// Makes the wizard the process-wide builder for the scope.
+// Makes the wizard the process-wide and the current builder for the scope.
 struct CurrentWizard
 {
-	UIWizard* old;
-	explicit CurrentWizard (UIWizard* wizard) : old (UIWizard::instance) { UIWizard::instance = wizard; }
-	~CurrentWizard () { UIWizard::instance = old; }
+	UIWizard* oldInstance;
+	UIWizard* oldCurrent;
+	explicit CurrentWizard (UIWizard* wizard) : oldInstance (UIWizard::instance), oldCurrent (UIWizard::current)
+	{
+		UIWizard::instance = wizard;
+		UIWizard::current = wizard;
+	}
+	~CurrentWizard ()
+	{
+		UIWizard::instance = oldInstance;
+		UIWizard::current = oldCurrent;
+	}
 };
 
 // A main scheme with a few metrics for the scope.

@@ -198,8 +198,8 @@ UIDescriptionElement* findNamedView (UIDescriptionElement* templ, const char8* n
 			continue;
 		// A view behind a false variant is not there; without a builder every
 		// condition holds, as when the description was read.
-		if (child->getCode () == UIVariantElement::kElementCode && UIWizard::instance
-		    && !UIWizard::instance->evaluateCondition (child->getName ().text8 (), nullptr))
+		if (child->getCode () == UIVariantElement::kElementCode && UIWizard::current
+		    && !UIWizard::current->evaluateCondition (child->getName ().text8 (), nullptr))
 			continue;
 		if (UIDescriptionElement* found = findNamedView (child, name))
 			return found;
