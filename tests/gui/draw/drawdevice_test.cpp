@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#if TRACKLOFT_HAS_UFONT
+#include "gui/draw/ufont.h"
+#endif
+
 using namespace testing_draw;
 
 namespace {
@@ -32,6 +36,9 @@ protected:
 		device->release ();
 		setGraphicsFactory (nullptr);
 		setFilledEllipseOutline (false);
+#if TRACKLOFT_HAS_UFONT
+		UFontFaceCache::removeAll ();  // faces of this test's engine
+#endif
 	}
 
 	void setPenWidth (int32 width)
@@ -492,3 +499,73 @@ TEST_F (DrawDeviceTest, EnginesWithoutPermanentDevicesGiveNone)
 	EXPECT_EQ (window.getAttributes () ? window.getAttributes ()->getUnknown ("permanentDD") : nullptr, nullptr);
 	window.setNativeHandle (nullptr);
 }
+
+//------------------------------------------------------------------------------
+// Text through the current font
+//------------------------------------------------------------------------------
+#if TRACKLOFT_HAS_UFONT
+TEST_F (DrawDeviceTest, StringsSitOnTheirBaselineInTheFontsColour)
+{
+	factory->giveFonts = true;
+	UFont font;
+	font.setColor (UColor (0xFF112233u));
+	device->setFont (font);
+	const double color = 0xFF112233u;
+
+	// Ascent 8.2 and descent 2.1 round up to 9 and 3; "ab" is 13.4, so 14 wide.
+	device->drawString (u"ab", UPoint (10, 20));
+	device->drawChar (u'x', UPoint (0, 9));
+	EXPECT_EQ (engine->log, (EngineLog {{"drawText", {10, 11, 14, 12, color, kAlignLeft | kAlignTop}},
+	                                    {"drawText", {0, 0, 7, 12, color, kAlignLeft | kAlignTop}}}));
+	EXPECT_EQ (engine->texts, (std::vector<std::u16string> {u"ab", u"x"}));
+}
+
+TEST_F (DrawDeviceTest, TextInARectangleAlignsByTheFlagPairs)
+{
+	factory->giveFonts = true;
+	device->setFont (UFont ());
+	struct Case
+	{
+		int32 alignment;
+		int32 inset;
+		std::vector<double> rect;
+		uint32 engine;
+	};
+	const Case cases[] = {
+	    {0x11, 0, {10, 20, 100, 20}, kAlignLeft | kAlignTop},
+	    {0x22, 0, {10, 20, 100, 20}, kAlignRight | kAlignBottom},
+	    {0x00, 0, {10, 20, 100, 20}, 0},
+	    {0x33, 0, {10, 20, 100, 20}, kAlignLeft | kAlignTop},
+	    {0x02, 5, {15, 20, 90, 20}, kAlignRight},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE (c.alignment);
+		engine->log.clear ();
+		device->drawStringInRect (u"t", URect (10, 20, 110, 40), c.alignment, c.inset);
+		std::vector<double> expected = c.rect;
+		expected.push_back (UColor::getPredefinedARGB (0));
+		expected.push_back (c.engine);
+		EXPECT_EQ (engine->log, (EngineLog {{"drawText", expected}}));
+	}
+}
+
+TEST_F (DrawDeviceTest, WithoutAFontFaceNoTextIsDrawnAndMeasuresFallBack)
+{
+	UFontFaceCache::removeAll ();
+	device->setFont (UFont ());
+	device->drawString (u"abc", UPoint (0, 0));
+	device->drawChar (u'a', UPoint (0, 0));
+	device->drawStringInRect (u"abc", URect (0, 0, 50, 50), 0, 0);
+	EXPECT_TRUE (engine->log.empty ());
+
+	EXPECT_EQ (device->getStringWidth (u"abc"), 36) << "characters times size";
+	URect bounds;
+	device->getStringBounds (u"abc", bounds);
+	EXPECT_EQ (bounds.rect, Rect (0, 0, 36, 10));
+	UFontMetrics metrics;
+	device->getFontMetrics (metrics);
+	EXPECT_EQ (metrics.ascent, 7);
+	EXPECT_EQ (metrics.descent, 3);
+}
+#endif

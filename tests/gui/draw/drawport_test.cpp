@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#if TRACKLOFT_HAS_UFONT
+#include "gui/draw/ufont.h"
+#endif
+
 using namespace testing_draw;
 
 namespace {
@@ -271,3 +275,23 @@ TEST_F (DrawPortTest, APortForARectangleDrawsOnANewScreenOfTheWindow)
 	EXPECT_EQ (port.getTransform ().getOffsetY (), 40);
 	EXPECT_TRUE (port.getPortClip ().rect.isEmpty ());
 }
+
+#if TRACKLOFT_HAS_UFONT
+TEST_F (DrawPortTest, FontsFollowTheVerticalScaleAndMeasureInDeviceUnits)
+{
+	UFontFaceCache::removeAll ();
+	UDrawPort port (view);
+	UFont font;
+	port.setFont (font);
+	EXPECT_EQ (port.getFont ().getSize (), 12);
+
+	port.getTransform ().scale (UPoint (3, 2));
+	port.setFont (font);
+	EXPECT_EQ (device->getFont ().getSize (), 24);
+	EXPECT_EQ (font.getSize (), 12) << "the caller's font stays";
+	EXPECT_EQ (port.getStringWidth (u"ab"), 48) << "device units";
+	UFontMetrics metrics;
+	port.getFontMetrics (metrics);
+	EXPECT_EQ (metrics.height, 10);
+}
+#endif

@@ -244,6 +244,56 @@ public:
 	tresult lineResult = kResultOk;
 };
 
+// Fonts of one family: every face has ascent 8.2, descent 2.1 and line height
+// 12.5, and a text is 6.7 pixels per character wide.
+class FixedFontFamily;
+
+class FixedFontFace: public RecordingObject<IFontFace>
+{
+public:
+	FixedFontFace (IFontDescription* family, double size, int32 style) : family (family), size (size), style (style) {}
+
+	IFontDescription* getDescription () override { return family; }
+	tresult getMetrics (double metrics[4]) override
+	{
+		metrics[0] = 8.2;
+		metrics[1] = 2.1;
+		metrics[2] = 12.5;
+		metrics[3] = 8.2;
+		return kResultOk;
+	}
+	double getSize () override { return size; }
+	int32 getStyle () override { return style; }
+	tresult getTextWidth (const char16* text, double* width) override
+	{
+		*width = 6.7 * std::u16string (text ? text : u"").size ();
+		return kResultOk;
+	}
+
+	IFontDescription* family;
+	double size;
+	int32 style;
+};
+
+class FixedFontFamily: public RecordingObject<IFontDescription>
+{
+public:
+	const char16* getFamilyName () override { return u"Fixed"; }
+	IFontFace* createFontFace (double size, int32 style) override { return new FixedFontFace (this, size, style); }
+};
+
+class FixedFontCollection: public RecordingObject<IFontCollection>
+{
+public:
+	~FixedFontCollection () override { family->release (); }
+	int32 countFamilies () override { return 1; }
+	IFontDescription* getFamily (int32 index) override { return index == 0 ? family : nullptr; }
+	IFontDescription* findFamily (const char16*) override { return family; }
+	tresult registerFontFiles (FFileIterator*) override { return kResultFalse; }
+
+	FixedFontFamily* family = new FixedFontFamily;
+};
+
 // A factory whose paths log into the device's log; it also keeps devices for
 // windows when asked to.
 class RecordingFactory: public FObject, public IGraphicsFactory, public INativeGraphicsFactory
@@ -272,7 +322,7 @@ public:
 
 	IBitmapFactory* getBitmapFactory () override { return nullptr; }
 	IBitmapFilterFactory* getBitmapFilterFactory () override { return nullptr; }
-	IFontCollection* getFontCollection () override { return nullptr; }
+	IFontCollection* getFontCollection () override { return giveFonts ? &fonts : nullptr; }
 	IGraphicsPath* createPath () override { return givePaths ? new RecordingPath (pathLog) : nullptr; }
 	IDrawDevice* createBitmapDrawDevice (IPlatformBitmap*) override { return nullptr; }
 
@@ -286,7 +336,9 @@ public:
 
 	EngineLog& pathLog;
 	bool givePaths = true;
+	bool giveFonts = false;
 	bool givePermanentDevices = false;
+	FixedFontCollection fonts;
 	std::vector<HWND> permanentRequests;
 };
 

@@ -6,9 +6,9 @@
 #include "gui/app/uview.h"
 #include "gui/app/uwindow.h"
 
-#if __has_include("gui/draw/ufont.h")
+// Text goes through UFont; a build without it draws and measures no text.
+#if TRACKLOFT_HAS_UFONT
 #include "gui/draw/ufont.h"
-#define UDRAWPORT_HAS_FONTS 1
 #endif
 
 MetaClass UDrawPort::metaClass ("UDrawPort", nullptr, nullptr, &CmObject::metaClass);
@@ -292,7 +292,7 @@ UBrush& UDrawPort::getBrush ()
 
 void UDrawPort::setFont (const UFont& font)
 {
-#if UDRAWPORT_HAS_FONTS
+#if TRACKLOFT_HAS_UFONT
 	UFont scaled (font);
 	if (transform.getScaleY () != 1)
 		scaled.setSize (scaled.getSize () * transform.getScaleY ());

@@ -5,9 +5,9 @@
 #include "gui/os/win/graphicsfactory.h"
 #include "gui/os/win/igraphics.h"
 
-#if __has_include("gui/draw/ufont.h")
+// Text goes through UFont; a build without it draws and measures no text.
+#if TRACKLOFT_HAS_UFONT
 #include "gui/draw/ufont.h"
-#define UPHYSICALDRAWDEVICE_HAS_FONTS 1
 #endif
 
 #include <new>
@@ -62,7 +62,7 @@ struct EngineRef
 
 UPhysicalDrawDevice::UPhysicalDrawDevice ()
 : clip (-kNoClip, -kNoClip, kNoClip, kNoClip)
-#if UPHYSICALDRAWDEVICE_HAS_FONTS
+#if TRACKLOFT_HAS_UFONT
 , font (new (std::nothrow) UFont)
 #endif
 {
@@ -74,7 +74,7 @@ UPhysicalDrawDevice::UPhysicalDrawDevice (const UPhysicalDrawDevice& other)
 , clip (other.clip)
 , brush (other.brush)
 , pen (other.pen)
-#if UPHYSICALDRAWDEVICE_HAS_FONTS
+#if TRACKLOFT_HAS_UFONT
 , font (other.font ? new (std::nothrow) UFont (*other.font) : nullptr)
 #endif
 , penPosition (other.penPosition)
@@ -85,7 +85,7 @@ UPhysicalDrawDevice::UPhysicalDrawDevice (const UPhysicalDrawDevice& other)
 UPhysicalDrawDevice::~UPhysicalDrawDevice ()
 {
 	setEngineDevice (nullptr);
-#if UPHYSICALDRAWDEVICE_HAS_FONTS
+#if TRACKLOFT_HAS_UFONT
 	if (font)
 		font->release ();
 #endif
@@ -361,7 +361,7 @@ void UPhysicalDrawDevice::setBrush (const UBrush& newBrush)
 
 void UPhysicalDrawDevice::setFont (const UFont& newFont)
 {
-#if UPHYSICALDRAWDEVICE_HAS_FONTS
+#if TRACKLOFT_HAS_UFONT
 	if (font)
 		*font = newFont;
 #else
@@ -389,7 +389,7 @@ void UPhysicalDrawDevice::drawString (const char16* text, const UPoint& baseline
 		if (!text)
 			return;
 	}
-#if UPHYSICALDRAWDEVICE_HAS_FONTS
+#if TRACKLOFT_HAS_UFONT
 	IFontFace* face = font ? font->getPlatformFace () : nullptr;
 	if (!face)
 		return;
@@ -426,7 +426,7 @@ void UPhysicalDrawDevice::drawStringInRect (const char16* text, const URect& rec
 		engineAlignment |= kAlignTop;
 	else if (alignment & 0x20)
 		engineAlignment |= kAlignBottom;
-#if UPHYSICALDRAWDEVICE_HAS_FONTS
+#if TRACKLOFT_HAS_UFONT
 	IFontFace* face = font ? font->getPlatformFace () : nullptr;
 	if (!face)
 		return;
@@ -446,7 +446,7 @@ int32 UPhysicalDrawDevice::getStringWidth (const char16* text)
 {
 	if (UTextHook* hook = getTextHook ())
 		return hook->getStringWidth (font, text);
-#if UPHYSICALDRAWDEVICE_HAS_FONTS
+#if TRACKLOFT_HAS_UFONT
 	return font ? font->getStringWidth (text) : 0;
 #else
 	return 0;
@@ -460,7 +460,7 @@ void UPhysicalDrawDevice::getStringBounds (const char16* text, URect& bounds)
 		hook->getStringBounds (font, text, bounds);
 		return;
 	}
-#if UPHYSICALDRAWDEVICE_HAS_FONTS
+#if TRACKLOFT_HAS_UFONT
 	if (font)
 		font->getStringBounds (text, bounds);
 #endif
@@ -468,7 +468,7 @@ void UPhysicalDrawDevice::getStringBounds (const char16* text, URect& bounds)
 
 void UPhysicalDrawDevice::getFontMetrics (UFontMetrics& metrics)
 {
-#if UPHYSICALDRAWDEVICE_HAS_FONTS
+#if TRACKLOFT_HAS_UFONT
 	if (font)
 		font->getFontMetrics (metrics);
 #else

@@ -93,6 +93,6 @@ private:
 	URect clip;
 	UBrush brush;
 	UPen pen;
-	UFont* font = nullptr;  // owned copy
+	UFont* font = nullptr;  // owned copy; null only when it could not be made
 	UPoint penPosition;
 };
