@@ -1,5 +1,7 @@
 #include "gui/draw/udrawdevice.h"
 
+#include "base/fattributetable.h"
+#include "gui/app/uwindow.h"
 #include "gui/os/win/graphicsfactory.h"
 #include "gui/os/win/igraphics.h"
 
@@ -33,4 +35,91 @@ IGraphicsFactory* acquireGraphicsFactory ()
 	if (factory)
 		factory->addRef ();
 	return factory;
+}
+
+//------------------------------------------------------------------------------
+// Permanent draw devices
+//------------------------------------------------------------------------------
+namespace {
+
+constexpr const char8* kPermanentDevice = "permanentDD";
+
+} // namespace
+
+IPermanentDrawDevice* getPermanentDrawDevice (UWindow* window, bool create)
+{
+	if (!window)
+		return nullptr;
+	if (FSortedAttributeTable* table = window->getAttributes ())
+		if (FUnknown* kept = table->getUnknown (kPermanentDevice))
+		{
+			IPermanentDrawDevice* device = nullptr;
+			if (kept->queryInterface (IPermanentDrawDevice::iid, reinterpret_cast<void**> (&device)) != kResultOk)
+				return nullptr;
+			// The window's attributes keep it alive.
+			device->release ();
+			return device;
+		}
+	if (!create)
+		return nullptr;
+	IGraphicsFactory* factory = getGraphicsFactory (true);
+	if (!factory)
+		return nullptr;
+	INativeGraphicsFactory* native = nullptr;
+	if (factory->queryInterface (INativeGraphicsFactory::iid, reinterpret_cast<void**> (&native)) != kResultOk)
+		return nullptr;
+	native->release ();  // the process-wide factory keeps it
+	HWND handle = window->getNativeHandle ();
+	if (!handle)
+		return nullptr;
+	// The engine contract's second argument is a device to replace; a new
+	// window has none (overlay windows included).
+	IDrawDevice* made = native->createPermanentDrawDevice (handle, nullptr);
+	if (!made)
+		return nullptr;
+	IPermanentDrawDevice* device = nullptr;
+	made->queryInterface (IPermanentDrawDevice::iid, reinterpret_cast<void**> (&device));
+	made->release ();
+	if (!device)
+		return nullptr;
+	// The attribute takes over the reference.
+	window->useAttributes ().setUnknown (kPermanentDevice, device, 1);
+	return device;
+}
+
+void removePermanentDrawDevice (UWindow* window)
+{
+	if (window)
+		if (FSortedAttributeTable* table = window->getAttributes ())
+			table->remove (kPermanentDevice);
+}
+
+//------------------------------------------------------------------------------
+// The outline switch and the text hook (GUI thread only)
+//------------------------------------------------------------------------------
+namespace {
+
+bool filledEllipseOutline = false;
+UTextHook* textHook = nullptr;
+
+} // namespace
+
+void setFilledEllipseOutline (bool state)
+{
+	filledEllipseOutline = state;
+}
+
+bool getFilledEllipseOutline ()
+{
+	return filledEllipseOutline;
+}
+
+UTextHook* getTextHook ()
+{
+	return textHook;
+}
+
+void setTextHook (UTextHook* hook)
+{
+	textHook = hook;
 }
