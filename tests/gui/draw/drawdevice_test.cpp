@@ -8,9 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#if TRACKLOFT_HAS_UFONT
 #include "gui/draw/ufont.h"
-#endif
 
 using namespace testing_draw;
 
@@ -36,9 +34,7 @@ protected:
 		device->release ();
 		setGraphicsFactory (nullptr);
 		setFilledEllipseOutline (false);
-#if TRACKLOFT_HAS_UFONT
 		UFontFaceCache::removeAll ();  // faces of this test's engine
-#endif
 	}
 
 	void setPenWidth (int32 width)
@@ -503,7 +499,6 @@ TEST_F (DrawDeviceTest, EnginesWithoutPermanentDevicesGiveNone)
 //------------------------------------------------------------------------------
 // Text through the current font
 //------------------------------------------------------------------------------
-#if TRACKLOFT_HAS_UFONT
 TEST_F (DrawDeviceTest, StringsSitOnTheirBaselineInTheFontsColour)
 {
 	factory->giveFonts = true;
@@ -568,4 +563,3 @@ TEST_F (DrawDeviceTest, WithoutAFontFaceNoTextIsDrawnAndMeasuresFallBack)
 	EXPECT_EQ (metrics.ascent, 7);
 	EXPECT_EQ (metrics.descent, 3);
 }
-#endif

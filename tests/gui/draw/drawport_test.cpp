@@ -8,9 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#if TRACKLOFT_HAS_UFONT
 #include "gui/draw/ufont.h"
-#endif
 
 using namespace testing_draw;
 
@@ -276,7 +274,6 @@ TEST_F (DrawPortTest, APortForARectangleDrawsOnANewScreenOfTheWindow)
 	EXPECT_TRUE (port.getPortClip ().rect.isEmpty ());
 }
 
-#if TRACKLOFT_HAS_UFONT
 TEST_F (DrawPortTest, FontsFollowTheVerticalScaleAndMeasureInDeviceUnits)
 {
 	UFontFaceCache::removeAll ();
@@ -294,4 +291,3 @@ TEST_F (DrawPortTest, FontsFollowTheVerticalScaleAndMeasureInDeviceUnits)
 	port.getFontMetrics (metrics);
 	EXPECT_EQ (metrics.height, 10);
 }
-#endif

@@ -7,9 +7,7 @@
 #include "gui/app/uwindow.h"
 
 // Text goes through UFont; a build without it draws and measures no text.
-#if TRACKLOFT_HAS_UFONT
 #include "gui/draw/ufont.h"
-#endif
 
 MetaClass UDrawPort::metaClass ("UDrawPort", nullptr, nullptr, &CmObject::metaClass);
 
@@ -292,16 +290,11 @@ UBrush& UDrawPort::getBrush ()
 
 void UDrawPort::setFont (const UFont& font)
 {
-#if TRACKLOFT_HAS_UFONT
 	UFont scaled (font);
 	if (transform.getScaleY () != 1)
 		scaled.setSize (scaled.getSize () * transform.getScaleY ());
 	if (device)
 		device->setFont (scaled);
-#else
-	if (device)
-		device->setFont (font);
-#endif
 }
 
 UFont& UDrawPort::getFont ()

@@ -6,9 +6,7 @@
 #include "gui/os/win/igraphics.h"
 
 // Text goes through UFont; a build without it draws and measures no text.
-#if TRACKLOFT_HAS_UFONT
 #include "gui/draw/ufont.h"
-#endif
 
 #include <new>
 
@@ -62,9 +60,7 @@ struct EngineRef
 
 UPhysicalDrawDevice::UPhysicalDrawDevice ()
 : clip (-kNoClip, -kNoClip, kNoClip, kNoClip)
-#if TRACKLOFT_HAS_UFONT
 , font (new (std::nothrow) UFont)
-#endif
 {
 }
 
@@ -74,9 +70,7 @@ UPhysicalDrawDevice::UPhysicalDrawDevice (const UPhysicalDrawDevice& other)
 , clip (other.clip)
 , brush (other.brush)
 , pen (other.pen)
-#if TRACKLOFT_HAS_UFONT
 , font (other.font ? new (std::nothrow) UFont (*other.font) : nullptr)
-#endif
 , penPosition (other.penPosition)
 {
 	setEngineDevice (other.engineDevice);
@@ -85,10 +79,8 @@ UPhysicalDrawDevice::UPhysicalDrawDevice (const UPhysicalDrawDevice& other)
 UPhysicalDrawDevice::~UPhysicalDrawDevice ()
 {
 	setEngineDevice (nullptr);
-#if TRACKLOFT_HAS_UFONT
 	if (font)
 		font->release ();
-#endif
 }
 
 void UPhysicalDrawDevice::setEngineDevice (IDrawDevice* device)
@@ -361,12 +353,8 @@ void UPhysicalDrawDevice::setBrush (const UBrush& newBrush)
 
 void UPhysicalDrawDevice::setFont (const UFont& newFont)
 {
-#if TRACKLOFT_HAS_UFONT
 	if (font)
 		*font = newFont;
-#else
-	(void)newFont;
-#endif
 }
 
 UFont& UPhysicalDrawDevice::getFont ()
@@ -389,7 +377,6 @@ void UPhysicalDrawDevice::drawString (const char16* text, const UPoint& baseline
 		if (!text)
 			return;
 	}
-#if TRACKLOFT_HAS_UFONT
 	IFontFace* face = font ? font->getPlatformFace () : nullptr;
 	if (!face)
 		return;
@@ -398,7 +385,6 @@ void UPhysicalDrawDevice::drawString (const char16* text, const UPoint& baseline
 	const double r[4] = {double (baselineStart.point.x), double (baselineStart.point.y - metrics.ascent),
 	                     double (font->getStringWidth (text)), double (metrics.ascent + metrics.descent)};
 	engineDevice->drawText (text, r, face, font->getColor ().getARGB (), kAlignLeft | kAlignTop);
-#endif
 }
 
 void UPhysicalDrawDevice::drawStringInRect (const char16* text, const URect& rect, int32 alignment, int32 inset)
@@ -426,14 +412,10 @@ void UPhysicalDrawDevice::drawStringInRect (const char16* text, const URect& rec
 		engineAlignment |= kAlignTop;
 	else if (alignment & 0x20)
 		engineAlignment |= kAlignBottom;
-#if TRACKLOFT_HAS_UFONT
 	IFontFace* face = font ? font->getPlatformFace () : nullptr;
 	if (!face)
 		return;
 	engineDevice->drawText (text, r.values, face, font->getColor ().getARGB (), engineAlignment);
-#else
-	(void)engineAlignment;
-#endif
 }
 
 void UPhysicalDrawDevice::drawChar (char16 c, const UPoint& p)
@@ -446,11 +428,7 @@ int32 UPhysicalDrawDevice::getStringWidth (const char16* text)
 {
 	if (UTextHook* hook = getTextHook ())
 		return hook->getStringWidth (font, text);
-#if TRACKLOFT_HAS_UFONT
 	return font ? font->getStringWidth (text) : 0;
-#else
-	return 0;
-#endif
 }
 
 void UPhysicalDrawDevice::getStringBounds (const char16* text, URect& bounds)
@@ -460,20 +438,14 @@ void UPhysicalDrawDevice::getStringBounds (const char16* text, URect& bounds)
 		hook->getStringBounds (font, text, bounds);
 		return;
 	}
-#if TRACKLOFT_HAS_UFONT
 	if (font)
 		font->getStringBounds (text, bounds);
-#endif
 }
 
 void UPhysicalDrawDevice::getFontMetrics (UFontMetrics& metrics)
 {
-#if TRACKLOFT_HAS_UFONT
 	if (font)
 		font->getFontMetrics (metrics);
-#else
-	(void)metrics;
-#endif
 }
 
 //------------------------------------------------------------------------------
