@@ -9,11 +9,11 @@
 struct UKeyCode;
 class UWindow;
 
-// Plain interface: no reference counting. The defaults do nothing.
+// Plain interface: no reference counting and no slot beyond the eleven
+// events, so handlers are never deleted through it. The defaults do nothing.
 class IEventHandler
 {
 public:
-	virtual ~IEventHandler () = default;
 	virtual bool onMouseDown (UWindow*, uint16 /*buttons*/) { return false; }
 	virtual bool onMouseUp (UWindow*, uint16 /*buttons*/) { return false; }
 	virtual bool onMouseMove (UWindow*) { return false; }
@@ -28,6 +28,9 @@ public:
 	virtual void onWindowSized (UWindow*) {}
 	virtual void onWindowOpened (UWindow*, bool /*opened*/) {}
 	virtual void onActivate (bool /*active*/) {}
+
+protected:
+	~IEventHandler () = default;
 };
 
 // The handler list holds no references; every handler is called for every
