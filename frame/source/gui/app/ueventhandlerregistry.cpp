@@ -1,27 +1,60 @@
 #include "gui/app/ueventhandlerregistry.h"
 
-#include <algorithm>
+#include "base/fonetime.h"
+
+#include <cmath>
+#include <limits>
+#include <new>
 
 UEventHandlerRegistry* UEventHandlerRegistry::instance = nullptr;
 IEventHandler* UEventHandlerRegistry::dispatcher = nullptr;
 
+namespace {
+
+bool releaseRegistry ()
+{
+	return UEventHandlerRegistry::releaseInstance ();
+}
+
+// A registry still holding handlers at shutdown goes then.
+OneTimeProcedure registryExit (false, &releaseRegistry, "UEventHandlerRegistry", 50);
+
+} // namespace
+
+UEventHandlerRegistry::UEventHandlerRegistry ()
+{
+	dispatcher = this;
+}
+
+UEventHandlerRegistry::UEventHandlerRegistry (const UEventHandlerRegistry& other)
+: CmObject ()
+, IEventHandler ()
+{
+	UEventHandlerRegistry& source = const_cast<UEventHandlerRegistry&> (other);
+	for (int32 i = 0; i < source.handlers.getCount (); i++)
+		handlers.add (source.handlers.at (i));
+}
+
 UEventHandlerRegistry::~UEventHandlerRegistry ()
 {
-	if (instance == this)
-	{
-		instance = nullptr;
+	if (dispatcher == this)
 		dispatcher = nullptr;
-	}
+	if (instance == this)
+		instance = nullptr;
+	handlers.removeAll ();
+}
+
+CmObject* UEventHandlerRegistry::clone ()
+{
+	return new (std::nothrow) UEventHandlerRegistry (*this);
 }
 
 bool UEventHandlerRegistry::addHandler (IEventHandler* handler)
 {
 	if (!instance)
-	{
-		instance = new UEventHandlerRegistry;
-		dispatcher = instance;
-	}
-	instance->add (handler);
+		instance = new (std::nothrow) UEventHandlerRegistry;
+	if (instance)
+		instance->add (handler);
 	return true;
 }
 
@@ -38,18 +71,27 @@ bool UEventHandlerRegistry::releaseInstance ()
 {
 	if (UEventHandlerRegistry* registry = instance)
 	{
+		// A walk in progress still holds the registry: it stops being the
+		// dispatcher all the same.
 		instance = nullptr;
-		dispatcher = nullptr;
+		if (dispatcher == registry)
+			dispatcher = nullptr;
 		registry->release ();
 	}
 	return true;
 }
 
-void UEventHandlerRegistry::remove (IEventHandler* handler)
+int32 UEventHandlerRegistry::wheelDistance (double distance)
 {
-	auto at = std::find (handlers.begin (), handlers.end (), handler);
-	if (at != handlers.end ())
-		handlers.erase (at);
+	// A plug-in may hand on any float; out of range it would not convert.
+	if (std::isnan (distance))
+		return 0;
+	double cut = std::trunc (distance);
+	if (cut >= static_cast<double> (std::numeric_limits<int32>::max ()))
+		return std::numeric_limits<int32>::max ();
+	if (cut <= static_cast<double> (std::numeric_limits<int32>::min ()))
+		return std::numeric_limits<int32>::min ();
+	return static_cast<int32> (cut);
 }
 
 template <typename F>
@@ -58,13 +100,14 @@ bool UEventHandlerRegistry::broadcast (F f)
 	// Kept alive while the walk runs, also when the last handler goes.
 	addRef ();
 	bool result = false;
-	for (size_t i = 0; i < handlers.size (); i++)
-		if (f (handlers[i]))
+	// The count is read anew each step: a handler appended during the walk
+	// is reached in it.
+	for (int32 i = 0; i < handlers.getCount (); i++)
+		if (f (handlers.at (i)))
 			result = true;
 	release ();
 	return result;
 }
-
 bool UEventHandlerRegistry::onMouseDown (UWindow* window, uint16 buttons)
 {
 	return broadcast ([&] (IEventHandler* h) { return h->onMouseDown (window, buttons); });
