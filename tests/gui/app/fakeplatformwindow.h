@@ -42,6 +42,7 @@ public:
 	void setOpacity (float) override {}
 	void setModalState (int32) override {}
 	int32 getModalState () override { return 2; }
+	void setCapture (bool) override {}
 	void setTransparencyColor (const UColor&) override {}
 	bool getRestoredPlacement (URect&) override { return false; }
 
