@@ -239,7 +239,12 @@ TEST_F (DesktopTest, CloseWindowsStopsAfter1000Windows)
 
 	ViewClassFilter none ("UScrollView");
 	EXPECT_FALSE (gDesktop->closeWindows (none));
-	gDesktop->removeWindow (stubborn);
+
+	// Nor does it keep closing all windows from ending.
+	EXPECT_TRUE (gDesktop->closeAllWindows ());
+	EXPECT_EQ (stubborn->calls, 1001);
+	EXPECT_FALSE (gDesktop->hasWindow (stubborn));
+	gDesktop->setFlag (UDesktop::kClosingAllWindows, false);
 	stubborn->release ();
 }
 

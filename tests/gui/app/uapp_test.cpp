@@ -312,7 +312,9 @@ TEST_F (ApplicationTest, CompletionWaitsForTheSkinLoaderThread)
 		loader.join ();
 		EXPECT_EQ (gController->isQuitting (), c.quits) << c.outcome;
 		EXPECT_EQ (application->getStartupWindow (), nullptr);
-		EXPECT_FALSE (splash->isVisible ()) << "the start-up window was closed";
+		gMessenger->deliver ();  // the close that was posted to it
+		EXPECT_TRUE (splash->hasWindowFlag (UWindow::kClosing)) << "the start-up window was closed";
+		EXPECT_FALSE (splash->isVisible ());
 		splash->release ();
 		endApplication ();
 	}

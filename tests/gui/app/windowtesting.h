@@ -31,7 +31,10 @@ public:
 	int32 notify (FMessage* message) override
 	{
 		log.push_back (name + ":" + message->getMessageID ());
-		last[message->getMessageID ()] = static_cast<FMessage*> (message->clone ());
+		FMessage*& kept = last[message->getMessageID ()];
+		if (kept)
+			kept->release ();
+		kept = static_cast<FMessage*> (message->clone ());
 		auto at = answers.find (message->getMessageID ());
 		return at == answers.end () ? 0 : at->second;
 	}

@@ -472,10 +472,12 @@ bool UDesktop::closeAllWindows ()
 	while (!windows.empty ())
 	{
 		UWindow* window = windows.front ();
-		if (window->hasWindowFlag (kClosing))
-			windows.erase (windows.begin ());
-		else
+		if (!window->hasWindowFlag (kClosing))
 			window->closeWindow ();
+		// A window that stays listed (opening, or one that will not close)
+		// must not stop the quit.
+		if (!windows.empty () && windows.front () == window)
+			windows.erase (windows.begin ());
 	}
 	return true;
 }

@@ -87,8 +87,7 @@ UWindow::~UWindow ()
 		window->owner = nullptr;
 	if (owner && !owner->ownedListDying)
 		owner->removeOwnedWindow (this);
-	if (hoverView)
-		hoverView->release ();
+	releaseHover (hoverView);
 	hoverView = nullptr;
 	// The screen device must not outlive its registration.
 	if (drawDevice && !drawDeviceCounted)

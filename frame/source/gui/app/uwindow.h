@@ -312,6 +312,11 @@ protected:
 	// this window lost its last reference meanwhile.
 	bool leavePreviousMouseWindow ();
 	bool escapeOrEnterCloses (const char8* messageID);
+	void releaseHover (UView* view)
+	{
+		if (view && view != this)
+			view->release ();
+	}
 	void clampSize (int32& width, int32& height) const;
 	bool createNativeWindow ();
 	void restorePlacement (UPoint& location, bool& haveLocation);

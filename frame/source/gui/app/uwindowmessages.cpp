@@ -215,7 +215,7 @@ bool UWindow::onMouseEvent (int32 kind, const UPoint& where, int32 buttons, int3
 				UView* view = hoverView;
 				hoverView = nullptr;
 				view->onMouseLeave (toView (view, where));
-				view->release ();
+				releaseHover (view);
 			}
 			gDesktop->setMouseWindow (nullptr);
 			// The cursor reset comes with the cursors.
@@ -389,7 +389,7 @@ bool UWindow::mouseMoved (const UPoint& where)
 			if (view->onMouseLeave (local) || !enabled)
 			{
 				hoverView = nullptr;
-				view->release ();
+				releaseHover (view);
 				// The cursor it owned goes with the cursors.
 			}
 		}
@@ -399,7 +399,7 @@ bool UWindow::mouseMoved (const UPoint& where)
 				return true;
 			view->onMouseLeave (local);
 			hoverView = nullptr;
-			view->release ();
+			releaseHover (view);
 		}
 	}
 
@@ -462,7 +462,7 @@ void UWindow::setHoverViewNotify (UView* view)
 		if (old != this)
 			old->windowToLocal (where);
 		old->onMouseLeave (where);
-		old->release ();
+		releaseHover (old);
 	}
 	setHoverView (view);
 }
@@ -471,10 +471,10 @@ void UWindow::setHoverView (UView* view)
 {
 	if (view == hoverView)
 		return;
-	if (view)
+	// The window as its own hover view holds no reference to itself.
+	if (view && view != this)
 		view->addRef ();
-	if (hoverView)
-		hoverView->release ();
+	releaseHover (hoverView);
 	hoverView = view;
 }
 
@@ -493,7 +493,7 @@ void UWindow::viewRemoved (UView* view)
 {
 	if (hoverView == view)
 	{
-		hoverView->release ();
+		releaseHover (hoverView);
 		hoverView = nullptr;
 	}
 	if (focusView == view)
