@@ -228,6 +228,8 @@ TEST_F (WindowMessageTest, RunModalShowsCentredAndHoldsTheWindowUntilItCloses)
 	dialog->release ();
 	native->release ();
 	gController->setWaitCursor (false);
+	// The run's reference went with the close; the opener's stays its own.
+	dialog->release ();
 }
 
 namespace {
@@ -331,6 +333,9 @@ TEST_F (ModalLoopTest, NestedModalLoopsRunOnTheMessageQueueUntilTheirWindowsClos
 	                             "outer:MsgCloseRequest", "outer:Before Close"}));
 	gMessenger->removePosted (&run);
 	DestroyWindow (other);
+	// The openers' references outlive the modal runs.
+	outer->release ();
+	inner->release ();
 }
 
 //------------------------------------------------------------------------------
