@@ -30,7 +30,7 @@ public:
 	}
 	void update () override {}
 	void center () override { centred++; }
-	void bringToFront () override {}
+	void bringToFront () override { fronts++; }
 	void enable (bool) override {}
 	void invalidate (const URect* rect) override { invalidated.push_back (rect ? rect->rect : Rect ()); }
 	void redrawNow (const URect*) override {}
@@ -40,8 +40,13 @@ public:
 	void setStyleFlag (int32 mask, bool on) override { styleCalls.push_back (on ? mask : -mask); }
 	void setBackgroundColor (const UBrush&) override {}
 	void setOpacity (float) override {}
-	void setModalState (int32) override {}
-	int32 getModalState () override { return 2; }
+	void setModalState (int32 state) override
+	{
+		modalStates.push_back (state);
+		modalState = state;
+	}
+	int32 getModalState () override { return modalState; }
+	void setCapture (bool state) override { captures.push_back (state); }
 	void setTransparencyColor (const UColor&) override {}
 	bool getRestoredPlacement (URect&) override { return false; }
 
@@ -53,6 +58,10 @@ public:
 	int32 centred = 0;
 	std::vector<Rect> invalidated;
 	std::vector<int32> styleCalls;
+	int32 fronts = 0;
+	int32 modalState = 2;
+	std::vector<int32> modalStates;
+	std::vector<bool> captures;
 };
 
 // Native windows for the windows shown while it is in place; with fail set the

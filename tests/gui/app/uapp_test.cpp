@@ -298,9 +298,11 @@ TEST_F (ApplicationTest, CompletionWaitsForTheSkinLoaderThread)
 	for (const Case& c : cases)
 	{
 		application = new UApplication (1, "Skinned");
-		UWindow splash (UWindow::kModal);
-		splash.show ();
-		application->setStartupWindow (&splash);
+		// Closing releases the window; the test keeps it to look at it.
+		auto* splash = new UWindow (UWindow::kModal);
+		splash->addRef ();
+		splash->show ();
+		application->setStartupWindow (splash);
 		application->setSkinLoadState (1);
 		std::thread loader ([&] {
 			std::this_thread::sleep_for (std::chrono::milliseconds (30));
@@ -310,7 +312,10 @@ TEST_F (ApplicationTest, CompletionWaitsForTheSkinLoaderThread)
 		loader.join ();
 		EXPECT_EQ (gController->isQuitting (), c.quits) << c.outcome;
 		EXPECT_EQ (application->getStartupWindow (), nullptr);
-		EXPECT_FALSE (splash.isVisible ()) << "the start-up window was closed";
+		gMessenger->deliver ();  // the close that was posted to it
+		EXPECT_TRUE (splash->hasWindowFlag (UWindow::kClosing)) << "the start-up window was closed";
+		EXPECT_FALSE (splash->isVisible ());
+		splash->release ();
 		endApplication ();
 	}
 }
@@ -325,10 +330,10 @@ public:
 	void initialize () override
 	{
 		StagedApplication::initialize ();
-		setStartupWindow (&splash);
+		// Closing all windows at quit releases it.
+		setStartupWindow (new UWindow (UWindow::kModal));
 		gController->setModifiers (UKeyCode::kShift);
 	}
-	UWindow splash {UWindow::kModal};
 };
 
 } // namespace

@@ -38,6 +38,8 @@ public:
 	// 0 runs a nested modal loop, 1 modal without a loop, 2 not modal.
 	virtual void setModalState (int32 state) = 0;
 	virtual int32 getModalState () = 0;
+	// Takes (true) or releases the mouse capture for the native window.
+	virtual void setCapture (bool state) = 0;
 	virtual void setTransparencyColor (const UColor& color) = 0;
 	// The normal frame of the native window; false when it has none.
 	virtual bool getRestoredPlacement (URect& frame) = 0;

@@ -1,8 +1,9 @@
 #pragma once
-// UDesktop: the process's framework windows in their window order, the active
-// window, the modal level and the desktop's flags.
+// UDesktop: the window that stands for the whole screen. It is never shown; it
+// keeps the open windows front-most first, the keyboard focus, the key, mouse
+// and capture windows, the modal depth and closes every window at quit.
 
-#include "base/ftypes.h"
+#include "gui/app/uwindow.h"
 
 #include <windows.h>
 
@@ -14,68 +15,158 @@ class IController;
 class UPoint;
 class URect;
 class UWindow;
+class ViewFilter;
 class WindowFilter;
 
-class UDesktop
+// The desktop's service for code loaded at run time, known by three
+// identifiers; no code of this program asks for it.
+class IDesktopService: public FUnknown
 {
 public:
+	// A value proxy for the value under the mouse (new reference) or null.
+	virtual FUnknown* getValueUnderMouse () = 0;
+	// The front-most document window or panel, without an added reference.
+	virtual IWindow* getFrontDocumentWindow () = 0;
+	virtual IWindow* getFrontPanel () = 0;
+	// 0 with the proxy in value (and the name in text when given); 1 when
+	// nothing was found. value holding the number 1 asks for mode 0.
+	virtual tresult getNamedValueUnderMouse (FUnknown** value, FString* text) = 0;
+	// Screen coordinates; 1 when no position is available.
+	virtual tresult getMousePosition (int32* x, int32* y) = 0;
+	virtual tresult setMousePosition (int32 x, int32 y) = 0;
+
+	static const FUID iid;
+	static const FUID iid2;
+	static const FUID iid3;
+};
+
+class UDesktop: public UWindow, public IDesktopService
+{
+public:
+	DECLARE_FCLASS (UDesktop, UWindow)
+
 	enum Flags : uint32
 	{
+		kClosingAllWindows = 0x400,      // closeAllWindows runs or ran
+		kDocumentRemoved = 0x2000,       // since the last idle pass
 		kFocusSwitchSuspended = 0x4000,  // a window layout is being restored
 		kDesktopWindowReady = 0x8000     // set by the shell once the frame exists
 	};
+	// Sent to the desktop's dependents when the key window changes.
+	static constexpr int32 kKeyWindowChanged = 10002;
 
 	// Becomes the process-wide desktop.
 	UDesktop ();
-	~UDesktop ();
+	// Shares the windows and views of the source; not the process-wide one.
+	UDesktop (const UDesktop& other);
+	// Windows still listed are released with the list.
+	~UDesktop () override;
 
-	// Window order, front first; new windows come to the front.
+	tresult queryInterface (const uint8* iid, void** obj) override;
+	uint32 addRef () override { return UWindow::addRef (); }
+	uint32 release () override { return UWindow::release (); }
+	CmObject* clone () override;
+
+	// The message goes to every listed window; always 1.
+	int32 handleMessage (FMessage* message) override;
+	// The application became active or inactive.
+	bool activated (bool active) override;
+	// Screen coordinates.
+	bool getMousePosition (UPoint& where) override;
+	// Registered views' idle calls; re-activates after a document window went.
+	void onIdle (uint32 arg) override;
+	CmObject* getDrawDevice (UPoint& offset) override;
+	int32 getWindowType () const override { return kDesktop; }
+	bool isInModalLoop () const override { return modalCount > 0; }
+	bool isModal () const override { return modalCount > 0; }
+	void closeWindow () override {}
+	void setFocusView (UView* view) override;
+	// Windows that already have an owner are skipped.
+	void addOwnedWindow (UWindow* window) override;
+	virtual bool handleNavigationKey (const UKeyCode& key);
+	virtual void desktopExtension () {}
+	using UWindow::getWindow;
+	using UWindow::getMonitorIndex;
+
+	// --- Window list, front-most first
+	// When first shown (and for attached child windows).
 	void addWindow (UWindow* window);
-	void removeWindow (UWindow* window);
+	// When a window closes or is detached; always true.
+	bool removeWindow (UWindow* window);
+	void moveWindowToFront (UWindow* window);
+	void moveWindowToBack (UWindow* window);
+	bool hasWindow (UWindow* window) const;
+	int32 getWindowCount () const { return countWindows (); }
 	int32 countWindows () const { return static_cast<int32> (windows.size ()); }
 	UWindow* getWindow (int32 index) const;
 	// The framework window whose native window is handle; null when none.
 	UWindow* findWindow (HWND handle) const;
 
 	// The window last activated that is neither a popup nor a full-screen
-	// window; null when there is none.
+	// window (the key window); null when there is none.
 	UWindow* getActiveWindow () const { return activeWindow; }
 	void setActiveWindow (UWindow* window);
+	void onWindowActivated (UWindow* window, bool active);
 
-	// The framework window under the pointer and the one holding the capture.
+	// The framework window under the pointer (never a render window), the one
+	// holding the native capture and the owner for hosted native windows.
 	UWindow* getMouseWindow () const { return mouseWindow; }
-	void setMouseWindow (UWindow* window) { mouseWindow = window; }
+	void setMouseWindow (UWindow* window);
 	UWindow* getCaptureWindow () const { return captureWindow; }
-	void setCaptureWindow (UWindow* window) { captureWindow = window; }
+	void setCaptureWindow (UWindow* window);
+	UWindow* getOwnerWindow () const { return ownerWindow; }
+	void setOwnerWindow (UWindow* window) { ownerWindow = window; }
 
-	void enterModal () { modalLevel++; }
-	void leaveModal ()
-	{
-		if (modalLevel > 0)
-			modalLevel--;
-	}
-	bool isInModalState () const { return modalLevel > 0; }
-	int32 getModalLevel () const { return modalLevel; }
+	// The depth of nested modal runs, counted by the platform's modal loops.
+	void changeModalCount (bool enter);
+	void enterModal () { changeModalCount (true); }
+	void leaveModal () { changeModalCount (false); }
+	bool isInModalState () const { return modalCount > 0; }
+	int32 getModalLevel () const { return modalCount; }
 
-	// The registered views' idle calls come with the desktop's views; the
-	// controller calls it in every idle pass.
-	void onIdle (uint32 /*now*/) {}
-	// The application gained (true) or lost the activation.
-	void activated (bool /*state*/) {}
-	// Asks every window to close; true when none refused. Windows answer no
-	// close request yet, so none refuses.
-	bool closeAllWindows () { return true; }
-	bool isClosingAllWindows () const { return closingAllWindows; }
+	// --- Focus
+	UView* getPreviousFocus () const { return previousFocus; }
+	UView* getCaptureView () const { return captureView; }
+	void setCaptureView (UView* view) { captureView = view; }
+	void clearFocus ();
+	void giveFocusTo (UView* view);
+	void restoreWindowFocus (UWindow* window);
+	void restorePreviousFocus ();
+	// Drops the capture view lying in window (any window for null), and the
+	// focus with it when it is the focus view.
+	void releaseFocusOf (UWindow* window);
+	// The view goes away: no desktop pointer keeps it.
+	void forgetView (UView* view);
+	void registerView (UView* view, bool add);
 
+	// --- Closing: windows the filter accepts (at most 1000); true when any.
+	bool closeWindows (ViewFilter& filter);
+	// Every window, owned ones asked first; false when one refused.
+	bool closeAllWindows ();
+	bool isClosingAllWindows () const { return (windowFlags & kClosingAllWindows) != 0; }
+
+	// The process-wide desktop's service with a reference added; null without
+	// a desktop.
+	static IDesktopService* getService ();
+	static FUnknown* createService ();
+
+	void setMousePosition (const UPoint& where);
 	void setWaitCursor (bool show) { waitCursorShown = show; }
 	bool isWaitCursorShown () const { return waitCursorShown; }
 	void showMousePointer (bool show) { mousePointerShown = show; }
 	bool isMousePointerShown () const { return mousePointerShown; }
 
-	uint32 getFlags () const { return flags; }
-	void setFlag (uint32 flag, bool state) { flags = state ? (flags | flag) : (flags & ~flag); }
+	uint32 getFlags () const { return windowFlags; }
+	void setFlag (uint32 flag, bool state) { setWindowFlag (flag, state); }
 
-	UDesktop (const UDesktop&) = delete;
+	// IDesktopService
+	FUnknown* getValueUnderMouse () override { return nullptr; }
+	IWindow* getFrontDocumentWindow () override;
+	IWindow* getFrontPanel () override;
+	tresult getNamedValueUnderMouse (FUnknown** value, FString* text) override;
+	tresult getMousePosition (int32* x, int32* y) override;
+	tresult setMousePosition (int32 x, int32 y) override;
+
 	UDesktop& operator= (const UDesktop&) = delete;
 
 	// ---- Window search and monitors ------------------------------------------------
@@ -131,15 +222,19 @@ public:
 	// ---- End of window search and monitors -----------------------------------------
 
 private:
+	// Front-most first; not owned while the desktop lives.
 	std::vector<UWindow*> windows;
+	UView* previousFocus = nullptr;
+	UView* captureView = nullptr;
 	UWindow* activeWindow = nullptr;
 	UWindow* mouseWindow = nullptr;
 	UWindow* captureWindow = nullptr;
-	int32 modalLevel = 0;
-	uint32 flags = 0;
-	bool closingAllWindows = false;
+	UWindow* ownerWindow = nullptr;
+	int32 modalCount = 0;
+	std::vector<UView*> registeredViews;
 	bool waitCursorShown = false;
 	bool mousePointerShown = true;
+	bool process = false;  // the process-wide desktop
 };
 
 // The process-wide desktop; null while there is none.

@@ -11,19 +11,6 @@
 
 namespace {
 
-// The desktop's frame and size rect, kept up to date by getRect.
-URect& desktopFrame ()
-{
-	static URect frame;
-	return frame;
-}
-
-URect& desktopSize ()
-{
-	static URect size;
-	return size;
-}
-
 // The frame passed to window kind 0 when asking for the frame insets: every
 // frame and title bit of a document window.
 constexpr uint8 kMaxClientStyle = 0xFD;
@@ -173,10 +160,9 @@ bool UDesktop::collectViewsByClass (const char8* className, CmContainer& list, b
 //------------------------------------------------------------------------------
 URect& UDesktop::getRect ()
 {
-	URect& frame = desktopFrame ();
 	if (IPlatformInfo* info = PlatformInfo::instance ())
 		info->getScreenRect (frame.rect);
-	desktopSize ().rect = Rect (0, 0, frame.rect.getWidth (), frame.rect.getHeight ());
+	size.rect = Rect (0, 0, frame.rect.getWidth (), frame.rect.getHeight ());
 	return frame;
 }
 
@@ -199,7 +185,7 @@ bool UDesktop::getMonitorRect (int32 index, URect& rect, bool workArea) const
 	IPlatformInfo* info = PlatformInfo::instance ();
 	if (!info)
 	{
-		rect = desktopFrame ();
+		rect = frame;
 		return true;
 	}
 	return info->getMonitorRect (index, workArea, rect.rect);
@@ -233,7 +219,7 @@ URect& UDesktop::getApplicationArea () const
 	static URect area;
 	IPlatformInfo* info = PlatformInfo::instance ();
 	if (!info || !info->getDesktopRect (area.rect))
-		area = desktopFrame ();
+		area = frame;
 	return area;
 }
 

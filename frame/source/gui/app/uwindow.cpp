@@ -87,8 +87,7 @@ UWindow::~UWindow ()
 		window->owner = nullptr;
 	if (owner && !owner->ownedListDying)
 		owner->removeOwnedWindow (this);
-	if (hoverView)
-		hoverView->release ();
+	releaseHover (hoverView);
 	hoverView = nullptr;
 	// The screen device must not outlive its registration.
 	if (drawDevice && !drawDeviceCounted)
@@ -383,18 +382,6 @@ bool UWindow::hide ()
 	return true;
 }
 
-void UWindow::activate ()
-{
-	if (platformWindow)
-		platformWindow->bringToFront ();
-	else if (nativeHandle)
-		SetActiveWindow (nativeHandle);
-	if (gDesktop)
-		gDesktop->setActiveWindow (this);
-}
-
-void UWindow::onMouse (int32 /*kind*/, const Point& /*where*/, uint32 /*buttons*/, uint32 /*modifiers*/) {}
-
 //------------------------------------------------------------------------------
 // Drawing
 //------------------------------------------------------------------------------
@@ -592,16 +579,6 @@ void UWindow::setMenuBar (UMenuBar* bar)
 	}
 }
 
-bool UWindow::isInModalLoop () const
-{
-	return platformWindow && platformWindow->getModalState () == 0;
-}
-
-bool UWindow::isModal () const
-{
-	return platformWindow && platformWindow->getModalState () == 1;
-}
-
 void UWindow::center ()
 {
 	if (platformWindow)
@@ -630,37 +607,12 @@ void UWindow::endLiveResize ()
 	notifyController ("MsgWindowSizeEnd");
 }
 
-void UWindow::setMinimized (bool state)
-{
-	showState = state ? 1 : (showState == 1 ? 0 : showState);
-	if (platformWindow)
-		platformWindow->setShowState (showState);
-}
-
-void UWindow::setMaximized (bool state)
-{
-	showState = state ? 2 : (showState == 2 ? 0 : showState);
-	if (platformWindow)
-		platformWindow->setShowState (showState);
-}
-
 UWindow* UWindow::getWindow ()
 {
 	if (getWindowType () == kChild && parent)
 		if (UWindow* host = parent->getWindow ())
 			return host;
 	return this;
-}
-
-void UWindow::viewRemoved (UView* view)
-{
-	if (hoverView == view)
-	{
-		hoverView->release ();
-		hoverView = nullptr;
-	}
-	if (focusView == view)
-		focusView = nullptr;
 }
 
 //------------------------------------------------------------------------------
@@ -675,7 +627,8 @@ void UWindow::addOwnedWindow (UWindow* window)
 	ownedWindows.push_back (window);
 	window->owner = this;
 	// Window-menu entries come with the menus.
-	// The desktop hears of it once it is a window of its own.
+	if (gDesktop)
+		gDesktop->notifyChange (1);
 }
 
 void UWindow::removeOwnedWindow (UWindow* window)
@@ -685,7 +638,8 @@ void UWindow::removeOwnedWindow (UWindow* window)
 		return;
 	ownedWindows.erase (at);
 	window->owner = nullptr;
-	// The desktop hears of it once it is a window of its own.
+	if (gDesktop)
+		gDesktop->notifyChange (1);
 }
 
 void UWindow::addListener (IWindowListener* listener)
@@ -730,7 +684,8 @@ bool UWindow::hasAttribute (const char8* key) const
 //------------------------------------------------------------------------------
 void UWindow::WindowInterface::makeTopLevel ()
 {
-	// The desktop as owner comes with the desktop's window ownership.
+	if (gDesktop)
+		gDesktop->addOwnedWindow (&window);
 }
 
 void UWindow::WindowInterface::setOwner (IWindow* newOwner)
@@ -762,9 +717,7 @@ void UWindow::WindowInterface::setShowState (int32 state)
 
 bool UWindow::WindowInterface::requestClose ()
 {
-	// The close protocol comes with the window messages.
-	window.close ();
-	return true;
+	return window.requestClose ();
 }
 
 CmObject* UWindow::WindowInterface::getProperty (const char8* propertyName)

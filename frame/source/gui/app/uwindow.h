@@ -111,7 +111,15 @@ public:
 		kMouseMoved = 0,
 		kMouseLeft = 1,
 		kMouseDown = 2,
-		kMouseUp = 3
+		kMouseUp = 3,
+		kCaptureLost = 5
+	};
+	// The platform window's modal state.
+	enum ModalState : int32
+	{
+		kModalLoop = 0,
+		kModalNoLoop = 1,
+		kNotModal = 2
 	};
 
 	// Hidden, no native window; size limits (80, 20, 10000, 10000). With
@@ -126,6 +134,9 @@ public:
 	~UWindow () override;
 
 	tresult queryInterface (const uint8* iid, void** obj) override;
+	// Posted and sent window messages ("closeWindow", "Activate" ...), then
+	// the controller's answer.
+	int32 handleMessage (FMessage* message) override;
 
 	// --- View operations
 	bool storeAttributes (FAttributes* attributes) override;
@@ -148,6 +159,13 @@ public:
 	bool constrainSize (URect& rect) override;
 	void sizeToFit () override;
 	UWindow* getWindow () override;
+	bool onKeyDown (const UKeyCode& key) override;
+	bool onKeyUp (const UKeyCode& key) override;
+	bool mouseDown (const UPoint& where) override;
+	bool mouseUp (const UPoint& where) override;
+	bool getMousePosition (UPoint& where) override;
+	// Reported by the platform.
+	bool activated (bool active) override;
 	bool hasPlatformWindow () const override { return platformWindow != nullptr; }
 	// The window's screen device (kept) or, while collecting, a fresh one.
 	CmObject* getDrawDevice (UPoint& offset) override;
@@ -159,8 +177,16 @@ public:
 	virtual bool isModal () const;
 	virtual void update ();
 	virtual bool canClose () { return true; }
-	// Closing comes with the window messages; until then it hides.
-	virtual void close () { hide (); }
+	// Posts "closeWindow" to the window; always true.
+	virtual bool close ();
+	// The controller's veto, the owned windows, then closeWindow.
+	virtual bool requestClose ();
+	virtual bool canCloseAll ();
+	virtual void closeWindow ();
+	// Shows the window and runs a nested loop until it ends the modal state.
+	virtual void runModal ();
+	// Modal without a nested loop (on) or the end of it (off).
+	virtual void setModal (bool on);
 	virtual void setPosition (const UPoint& p);
 	virtual void getPosition (UPoint& p) const;
 	virtual void setSize (const UPoint& s);
@@ -192,9 +218,25 @@ public:
 
 	// The view leaves the window: it stops being the hover and focus view.
 	void viewRemoved (UView* view);
+	UView* getHoverView () const { return hoverView; }
+	// Replace the hover view (reference held); the notifying form tells the
+	// old one that the mouse left.
+	void setHoverViewNotify (UView* view);
+	void setHoverView (UView* view);
+	// Posts one "handleMouseMove" while view is the hover view.
+	void postMouseMove (UView* view);
+	// Hover-view tracking at a point in window coordinates.
+	virtual bool mouseMoved (const UPoint& where);
+	void beginWindowDrag (const UPoint& where);
+	void endWindowDrag ();
+	virtual void showStateChanged (int32 newState);
+	virtual void minimizedChanged (bool state);
+	virtual void maximizedChanged (bool state);
 
 	// --- Shell operations (mouse and wheel input in window coordinates).
-	virtual void onMouse (int32 kind, const Point& where, uint32 buttons, uint32 modifiers);
+	// Kinds: 0 move, 1 leave, 2 button down, 3 button up, 5 capture lost.
+	virtual bool onMouseEvent (int32 kind, const UPoint& where, int32 buttons, int32 modifiers);
+	void onMouse (int32 kind, const Point& where, uint32 buttons, uint32 modifiers);
 	virtual bool onWheel (double /*horizontal*/, double /*vertical*/, const Point& /*where*/) { return false; }
 
 	// --- Non-virtual
@@ -216,7 +258,7 @@ public:
 	void setStyle (uint32 newStyle);
 	float getOpacity () const { return opacity; }
 	int32 getShowState () const { return showState; }
-	void setShowState (int32 state) { showState = state; }
+	void setShowState (int32 state);
 	bool isMinimized () const { return showState == 1; }
 	bool isMaximized () const { return showState == 2; }
 	void setMinimized (bool state);
@@ -263,6 +305,18 @@ protected:
 	}
 	// Tells the controller (when there is one) a message with "Window" = this.
 	int32 notifyController (const char8* id, FMessage* message = nullptr);
+	// The window's only subview when it is a base view; null otherwise.
+	UView* getOnlyBaseView () const;
+	void saveStateOnClose ();
+	// Leave event to the mouse window when it is another one; false when
+	// this window lost its last reference meanwhile.
+	bool leavePreviousMouseWindow ();
+	bool escapeOrEnterCloses (const char8* messageID);
+	void releaseHover (UView* view)
+	{
+		if (view && view != this)
+			view->release ();
+	}
 	void clampSize (int32& width, int32& height) const;
 	bool createNativeWindow ();
 	void restorePlacement (UPoint& location, bool& haveLocation);

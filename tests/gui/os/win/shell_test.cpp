@@ -430,15 +430,16 @@ TEST_F (ShellWindowsTest, FrameFollowsTheApplicationsActivation)
 {
 	RecordingApplication application (1);
 	ASSERT_FALSE (application.isQuitRequested ()) << "the controller started the platform";
-	NativeWindow floating (UWindow::kFloating, 0, true);
+	// Released when the quit closes all windows.
+	auto* floating = new NativeWindow (UWindow::kFloating, 0, true);
 
 	SendMessageW (frameWindow, WM_ACTIVATEAPP, FALSE, 0);
 	EXPECT_FALSE (gController->isActive ());
-	EXPECT_FALSE (floating.isVisible ());
+	EXPECT_FALSE (floating->isVisible ());
 
 	SendMessageW (frameWindow, WM_ACTIVATEAPP, TRUE, 0);
 	EXPECT_TRUE (gController->isActive ());
-	EXPECT_TRUE (floating.isVisible ());
+	EXPECT_TRUE (floating->isVisible ());
 
 	gController->quit (nullptr);
 	SendMessageW (frameWindow, WM_ACTIVATEAPP, FALSE, 0);
