@@ -146,6 +146,41 @@ TEST_F (FileSelector, SeveralFilesAndFoldersAreCollected)
 	           static_cast<DWORD> (BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE | BIF_NOTRANSLATETARGETS | BIF_NONEWFOLDERBUTTON));
 }
 
+TEST_F (FileSelector, TooManyNamesAreRetriedOnceWithTheNeededBuffer)
+{
+	// Names long enough to overflow the 261 characters of a one-file dialog.
+	std::string longName (240, 'n');
+	touch (longName + ".wav");
+	std::u16string path = win (longName + ".wav");
+	clearMessageBoxes ();
+
+	scriptFileDialog ({true, {path}, 1});
+	scriptFileDialog ({true, {path}, 1});
+	answerMessageBoxes ({IDRETRY});
+	UFileSelector retried (UFileSelector::kOpenFile, u"Open", &types, 0, nullptr);
+	ASSERT_EQ (retried.run (), 1);
+	EXPECT_EQ (fullOf (*retried.getPath (0)), path);
+	ASSERT_EQ (messageBoxes ().size (), 1u);
+	EXPECT_EQ (messageBoxes ()[0].type & 0xF, static_cast<UINT> (MB_RETRYCANCEL));
+
+	// Cancelled at the question, and a second overflow, both end the dialog.
+	clearMessageBoxes ();
+	scriptFileDialog ({true, {path}, 1});
+	answerMessageBoxes ({IDCANCEL});
+	UFileSelector cancelled (UFileSelector::kOpenFile, u"Open", &types, 0, nullptr);
+	EXPECT_EQ (cancelled.run (), 0);
+	EXPECT_EQ (fileDialogRequests ().size (), 3u);
+	UFileSelector twice (UFileSelector::kOpenFile, u"Open", &types, 0, nullptr);
+	scriptFileDialog ({true, {path}, 1});
+	touch (std::string (250, 'n') + ".wav");
+	scriptFileDialog ({true, {win (std::string (250, 'n') + ".wav")}, 1});
+	answerMessageBoxes ({IDRETRY, IDOK});
+	EXPECT_EQ (twice.run (), 0);
+	ASSERT_EQ (messageBoxes ().size (), 3u);
+	EXPECT_EQ (messageBoxes ()[2].text, u"Error: The selected file names still require too much memory. Operation canceled.");
+	clearMessageBoxes ();
+}
+
 TEST_F (FileSelector, TypeIndexesBeyondTheListAreRefused)
 {
 	UFileSelector selector (UFileSelector::kOpenFile, u"Open", &types, 0, nullptr);

@@ -18,7 +18,10 @@ namespace {
 constexpr DWORD kMaxCollectedExtensions = 100;
 constexpr DWORD kSingleFileBufferBytes = 522;  // 261 characters
 
-// The file-name buffer of the several-files dialog.
+const char16* const kRetryText = u"Error: The selected file names require an unexpected amount of memory. Please retry now...";
+const char16* const kStillTooMuchText = u"Error: The selected file names still require too much memory. Operation canceled.";
+
+// The file-name buffer of the several-files dialog; grows after a retry.
 DWORD fileBufferSize = 0x82800;
 
 HWND ownerHandle (UFileSelector* selector)
@@ -144,7 +147,29 @@ bool runFileDialog (UFileSelector* selector)
 
 	char16 savedFolder[MAX_PATH] = {};
 	DWORD savedLength = GetCurrentDirectoryW (MAX_PATH, savedFolder);
-	BOOL confirmed = openDialog ? GetOpenFileNameW (&info) : GetSaveFileNameW (&info);
+	BOOL confirmed = FALSE;
+	for (bool retried = false;;)
+	{
+		confirmed = openDialog ? GetOpenFileNameW (&info) : GetSaveFileNameW (&info);
+		if (confirmed || CommDlgExtendedError () != FNERR_BUFFERTOOSMALL)
+			break;
+		// The user may try once more with the size the dialog asked for.
+		DWORD needed = buffer[0];
+		if (retried)
+		{
+			MessageBoxW (owner, kStillTooMuchText, nullptr, MB_OK | MB_ICONWARNING);
+			break;
+		}
+		if (needed == 0 || MessageBoxW (owner, kRetryText, nullptr, MB_RETRYCANCEL | MB_ICONWARNING) != IDRETRY)
+			break;
+		retried = true;
+		bytes = needed * 2;
+		if (mode == UFileSelector::kOpenFiles)
+			fileBufferSize = bytes;
+		buffer.assign (bytes / sizeof (char16) + 1, 0);
+		info.lpstrFile = buffer.data ();
+		info.nMaxFile = needed;
+	}
 	if (savedLength > 0 && savedLength < MAX_PATH)
 		SetCurrentDirectoryW (savedFolder);
 	if (!confirmed)
