@@ -1,2 +1,3 @@
 #pragma once
 #include "windows.h"
+#include "winposix/winshellobj.h"

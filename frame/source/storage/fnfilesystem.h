@@ -9,6 +9,7 @@ class CmLinkedList;
 class FFileType;
 class FNPath;
 class FUrl;
+class UWindow;
 
 // Drive kinds, one bit each, from the system's drive types.
 enum DriveKind : int32
@@ -184,6 +185,21 @@ public:
 	// text with backslashes; a new reference the caller releases. Null for
 	// anything else.
 	static FNPath* toNativePath (FPath* path);
+
+	// --- Shell links and file selectors (fnfilesystemshell.cpp)
+
+	// A native text whose last extension is .lnk (any case) becomes the link's
+	// target, with an empty file type; false, path unchanged, otherwise.
+	bool resolveShellLink (FNPath& path);
+	// selectFileDialog / selectFolderDialog with a list of the one type; the
+	// folder counts when it is an FNPath.
+	FNPath* runFileSelector (const char16* title, const FFileType& type, FPath* folder, int32 options, UWindow* owner);
+	FNPath* runFolderSelector (const char16* title, const FFileType& type, FPath* folder, int32 options, UWindow* owner);
+
+	// --- Component interfaces (nativefscomponent.cpp)
+
+	// Both INativeFileSystem IDs answer the file system's component interface.
+	tresult queryInterface (const uint8* iid, void** obj) override;
 
 private:
 	FNPath* globalDefaultPath;

@@ -424,3 +424,48 @@ void removeAllDrives ();
 void broadcastVolumeChange (UINT event, DWORD unitMask, WORD flags);
 
 } // namespace winposix::testing
+
+// File dialogs and the folder browser (GetOpenFileNameW, GetSaveFileNameW,
+// SHBrowseForFolderW): each takes the next answer of one process-wide queue
+// and records what it was asked.
+#include <string>
+#include <vector>
+
+namespace winposix::testing {
+
+enum class FileDialogKind
+{
+	Open,
+	Save,
+	Folder
+};
+
+struct FileDialogAnswer
+{
+	bool confirm = false;  // false: the user cancels
+	// Windows texts; several only for an open dialog with OFN_ALLOWMULTISELECT
+	// (all in one folder). A folder browser takes the first.
+	std::vector<std::u16string> paths;
+	DWORD filterIndex = 0;  // 1-based filter the user chose; 0 keeps the preselected one
+};
+
+struct FileDialogRequest
+{
+	FileDialogKind kind = FileDialogKind::Open;
+	HWND owner = nullptr;
+	std::u16string title;
+	std::u16string initialFolder;
+	std::u16string fileName;             // the name the file-name buffer started with
+	std::vector<std::u16string> filter;  // display texts and patterns in turn
+	DWORD filterIndex = 0;
+	DWORD flags = 0;                     // OFN_ or BIF_ flags
+};
+
+// Queues an answer for the next dialog (of any kind).
+void scriptFileDialog (const FileDialogAnswer& answer);
+// Every dialog asked since the last clear, in order.
+std::vector<FileDialogRequest> fileDialogRequests ();
+// Forgets the requests and the answers not yet used.
+void clearFileDialogs ();
+
+} // namespace winposix::testing

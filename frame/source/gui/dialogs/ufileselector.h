@@ -1,0 +1,84 @@
+#pragma once
+// UFileSelector: one file or folder question to the user, answered by the
+// platform's native dialog; remembers per file extension the folder the user
+// last opened a file from.
+
+#include "base/fstring.h"
+#include "collect/cmobject.h"
+
+class CmArray;
+class CmContainer;
+class FFileType;
+class FNPath;
+class UWindow;
+
+// Made for one question, run once, read and destroyed.
+class UFileSelector: public CmObject
+{
+public:
+	DECLARE_CMCLASS (UFileSelector, CmObject)
+
+	enum Mode : int32
+	{
+		kOpenFile = 0,
+		kOpenFiles = 1,
+		kSaveFile = 2,    // no existing file required
+		kChooseFolder = 3
+	};
+
+	// Bits of the flags.
+	enum Flags : int32
+	{
+		kResolveShortcuts = 4,  // shortcut files give their targets
+		kHideNetwork = 8,       // the folder browser leaves the network out
+		kNoNewFolder = 16       // the folder browser offers no new folder
+	};
+
+	// The types stay the caller's (the list takes no references); fileTypes
+	// may be null. The selected paths are owned.
+	UFileSelector (int32 mode, const char16* title, CmContainer* fileTypes, int32 fileTypeIndex, FNPath* initialFolder);
+	// Without types.
+	UFileSelector (int32 mode, const char16* title, FNPath* initialFolder);
+	// The one type is copied and owned.
+	UFileSelector (int32 mode, const char16* title, const FFileType& type, FNPath* initialFolder);
+	~UFileSelector () override;
+
+	// The number of selected paths, 0 when the user cancelled. Open dialogs of
+	// a typed question without initial folder start in the folder remembered
+	// for the type's extension and remember the folder of the first path.
+	int32 run ();
+
+	// Null when there is none at the index or it is not an FNPath.
+	FNPath* getPath (int32 index) const;
+	int32 getPathCount () const;
+	// Takes over the caller's reference.
+	void addPath (FNPath* path);
+
+	FFileType* getFileType (int32 index) const;
+	int32 getFileTypeCount () const;
+	int32 getFileTypeIndex () const { return fileTypeIndex; }
+	// Refused (false) when the index is not below the number of types.
+	bool setFileTypeIndex (int32 index);
+
+	int32 getMode () const { return mode; }
+	const String& getTitle () const { return title; }
+	FNPath* getInitialFolder () const { return initialFolder; }
+	UWindow* getOwnerWindow () const { return ownerWindow; }
+	void setOwnerWindow (UWindow* window) { ownerWindow = window; }
+	int32 getFlags () const { return flags; }
+	void setFlags (int32 newFlags) { flags = newFlags; }
+	void setResolveShortcuts (bool state);
+
+	UFileSelector (const UFileSelector&) = delete;
+	UFileSelector& operator= (const UFileSelector&) = delete;
+
+private:
+	int32 mode;
+	String title;
+	CmArray* fileTypes;
+	int32 fileTypeIndex;
+	FNPath* initialFolder;  // not owned
+	UWindow* ownerWindow = nullptr;
+	int32 flags = kResolveShortcuts;
+	CmArray* selectedPaths;  // owning
+};

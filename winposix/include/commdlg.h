@@ -1,0 +1,5 @@
+#pragma once
+// The common file dialogs (GetOpenFileNameW, GetSaveFileNameW).
+
+#include "windows.h"
+#include "winposix/wincommdlg.h"

@@ -1,0 +1,137 @@
+#pragma once
+// Shell objects: the shell link object (IShellLinkW with IPersistFile), the
+// only class CoCreateInstance makes, and the folder browser. A link file is
+// the stand-in's own small text file, not the Windows binary form:
+//   [winposix shell link]
+//   Target=<target path>
+// in UTF-8. The folder browser shows nothing: it answers what a test scripted
+// (winposix/testing.h) and cancels without a script.
+
+#include "objidl.h"
+#include "unknwn.h"
+#include "winposix/winfile.h"
+#include "winposix/wintypes.h"
+
+#include <cstddef>
+
+typedef const CLSID& REFCLSID;
+typedef const OLECHAR* LPCOLESTR;
+typedef size_t SIZE_T;
+
+struct HWND__;
+typedef HWND__* HWND;
+
+// {00021401-0000-0000-C000-000000000046}
+inline constexpr CLSID CLSID_ShellLink = {0x00021401, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+// {000214F9-0000-0000-C000-000000000046}
+inline constexpr IID IID_IShellLinkW = {0x000214F9, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+// {0000010C-0000-0000-C000-000000000046}
+inline constexpr IID IID_IPersist = {0x0000010C, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+// {0000010B-0000-0000-C000-000000000046}
+inline constexpr IID IID_IPersistFile = {0x0000010B, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+
+#define CLSCTX_INPROC_SERVER 0x1
+#define CLSCTX_INPROC_HANDLER 0x2
+#define CLSCTX_LOCAL_SERVER 0x4
+#define CLSCTX_ALL 0x17
+
+#ifndef REGDB_E_CLASSNOTREG
+#define REGDB_E_CLASSNOTREG ((HRESULT) 0x80040154)
+#endif
+#ifndef CLASS_E_NOAGGREGATION
+#define CLASS_E_NOAGGREGATION ((HRESULT) 0x80040110)
+#endif
+
+// Storage modes of IPersistFile::Load; the stand-in reads the file whatever
+// the mode.
+#define STGM_READ 0x00000000L
+#define STGM_WRITE 0x00000001L
+#define STGM_READWRITE 0x00000002L
+
+// Makes an object of the class (only CLSID_ShellLink) with one reference;
+// REGDB_E_CLASSNOTREG for other classes, E_NOINTERFACE when it lacks the
+// interface. Aggregation is not offered. COM need not be initialised.
+WINPOSIX_API HRESULT CoCreateInstance (REFCLSID clsid, IUnknown* outer, DWORD context, REFIID iid, LPVOID* object);
+
+// Memory that the shell hands to the caller (item lists of the folder browser).
+WINPOSIX_API LPVOID CoTaskMemAlloc (SIZE_T size);
+WINPOSIX_API void CoTaskMemFree (LPVOID memory);
+
+struct IPersist: IUnknown
+{
+	virtual HRESULT GetClassID (CLSID* clsid) = 0;
+};
+
+struct IPersistFile: IPersist
+{
+	// S_OK when changed since it was loaded or saved, else S_FALSE.
+	virtual HRESULT IsDirty () = 0;
+	// Reads the link file; it becomes the current file. A missing file answers
+	// HRESULT_FROM_WIN32 (ERROR_FILE_NOT_FOUND), a file of another form E_FAIL.
+	virtual HRESULT Load (LPCOLESTR fileName, DWORD mode) = 0;
+	// Writes the link file (null: the current file); with remember it becomes
+	// the current file. E_FAIL when it cannot be written.
+	virtual HRESULT Save (LPCOLESTR fileName, BOOL remember) = 0;
+	virtual HRESULT SaveCompleted (LPCOLESTR fileName) = 0;
+	// A copy made with CoTaskMemAlloc; S_FALSE and null without a current file.
+	virtual HRESULT GetCurFile (LPOLESTR* fileName) = 0;
+};
+
+// Resolve flags; the high word of the flags with SLR_NO_UI is a time-out in
+// milliseconds, which the stand-in does not need.
+#define SLR_NO_UI 0x0001
+#define SLR_ANY_MATCH 0x0002
+#define SLR_UPDATE 0x0004
+#define SLR_NOUPDATE 0x0008
+#define SLR_NOSEARCH 0x0010
+#define SLR_NOTRACK 0x0020
+
+// GetPath flags; the stand-in keeps one form of the path for all of them.
+#define SLGP_SHORTPATH 0x0001
+#define SLGP_UNCPRIORITY 0x0002
+#define SLGP_RAWPATH 0x0004
+
+struct IShellLinkW: IUnknown
+{
+	// The target (cut to size - 1 characters); S_FALSE and an empty text
+	// without one. findData, when given, is cleared and gets the target's
+	// attributes when the target exists.
+	virtual HRESULT GetPath (LPWSTR path, int size, WIN32_FIND_DATAW* findData, DWORD flags) = 0;
+	// S_OK when the target exists; HRESULT_FROM_WIN32 (ERROR_FILE_NOT_FOUND)
+	// when it does not, E_FAIL without a target.
+	virtual HRESULT Resolve (HWND owner, DWORD flags) = 0;
+	virtual HRESULT SetPath (LPCWSTR path) = 0;
+};
+
+// The folder browser.
+typedef struct _ITEMIDLIST ITEMIDLIST;
+typedef ITEMIDLIST* LPITEMIDLIST;
+typedef const ITEMIDLIST* LPCITEMIDLIST;
+typedef ITEMIDLIST* PIDLIST_ABSOLUTE;
+typedef const ITEMIDLIST* PCIDLIST_ABSOLUTE;
+
+typedef int (*BFFCALLBACK) (HWND window, UINT message, LPARAM lParam, LPARAM data);
+
+#define BIF_RETURNONLYFSDIRS 0x0001
+#define BIF_NEWDIALOGSTYLE 0x0040
+#define BIF_NONEWFOLDERBUTTON 0x0200
+#define BIF_NOTRANSLATETARGETS 0x0400
+
+struct BROWSEINFOW
+{
+	HWND hwndOwner;
+	PCIDLIST_ABSOLUTE pidlRoot;
+	LPWSTR pszDisplayName;  // MAX_PATH characters: the chosen folder's name
+	LPCWSTR lpszTitle;
+	UINT ulFlags;
+	BFFCALLBACK lpfn;  // not called: there is no dialog window
+	LPARAM lParam;
+	int iImage;
+};
+typedef BROWSEINFOW* LPBROWSEINFOW;
+
+// The chosen folder's item list (free it with CoTaskMemFree), or null when
+// cancelled.
+WINPOSIX_API PIDLIST_ABSOLUTE SHBrowseForFolderW (LPBROWSEINFOW info);
+// The item's file-system path into path (MAX_PATH characters); FALSE for null.
+WINPOSIX_API BOOL SHGetPathFromIDListW (PCIDLIST_ABSOLUTE item, LPWSTR path);
