@@ -253,9 +253,21 @@ public:
 	std::set<std::string> missing;
 };
 
-class MemoryBitmapFactory: public RecordingObject<IBitmapFactory>
+// Resources: every identifier in resources loads as an 8 x 8 bitmap.
+class MemoryBitmapFactory: public RecordingObject<INativeBitmapFactory>
 {
 public:
+	IPlatformBitmap* loadBitmapFromResource (HINSTANCE module, const char16* name) override
+	{
+		const auto id = int32 (reinterpret_cast<uintptr_t> (name));
+		resourceLoads.push_back ({module, id});
+		return resources.count (id) ? new MemoryBitmap (8, 8) : nullptr;
+	}
+	IPlatformBitmap* createBitmapFromIcon (HICON) override { return nullptr; }
+	IPlatformBitmap* createBitmapFromHandle (HBITMAP) override { return nullptr; }
+	IPlatformBitmap* createBitmapFromScreen (const double*) override { return nullptr; }
+	HBITMAP getBitmapHandle (IPlatformBitmap*, bool*) override { return nullptr; }
+
 	IPlatformBitmap* loadBitmap (FUnknown*) override { return nullptr; }
 	IPlatformBitmap* loadBitmapFromStream (FStream*) override { return nullptr; }
 	IPlatformBitmap* createBitmap (const double size[2]) override
@@ -266,6 +278,8 @@ public:
 	tresult fillImageCodecList (TContainer<IImageCodec*>*) override { return kResultFalse; }
 
 	std::vector<std::vector<double>> created;
+	std::set<int32> resources;
+	std::vector<std::pair<HINSTANCE, int32>> resourceLoads;
 };
 
 // The recording factory with bitmaps, filters and devices on bitmaps; the
