@@ -1,7 +1,10 @@
 #include "gui/draw/ubitmap.h"
 
+#include "collect/cmarray.h"
 #include "gui/draw/ucolor.h"
 #include "gui/draw/uphysicaldrawdevice.h"
+#include "storage/ffiletype.h"
+#include "storage/tempfolder.h"
 #include "bitmapengine.h"
 
 #include <gtest/gtest.h>
@@ -455,4 +458,72 @@ TEST_F (BitmapTest, MarginDrawingKeepsBandsAndRepeatsTheMiddle)
 	EXPECT_EQ (engine->calls ("drawBitmap").size (), 4u + 1u);
 	EXPECT_EQ (engine->log[2], (EngineCall {"drawBitmap", {10, 10, 10, 10, 20, 20, 1.0}}));  // row by row
 	frame->release ();
+}
+
+//------------------------------------------------------------------------------
+// Saving through the engine's codecs
+
+namespace {
+
+struct BitmapSaving: TempFolder
+{
+	void SetUp () override
+	{
+		TempFolder::SetUp ();
+		factory = new BitmapFactory (log);
+		setGraphicsFactory (factory);
+		factory->release ();
+	}
+	void TearDown () override
+	{
+		UBitmap::releaseImageCodecs ();  // they belong to this test's engine
+		setGraphicsFactory (nullptr);
+		TempFolder::TearDown ();
+	}
+
+	EngineLog log;
+	BitmapFactory* factory = nullptr;
+};
+
+} // namespace
+
+TEST_F (BitmapSaving, FileTypesComeFromTheCodecsThatReadOrWrite)
+{
+	CmArray readable (0, 10);
+	readable.ownership = 1;
+	UBitmap::collectImageFileTypes (readable, true);
+	ASSERT_EQ (readable.getCount (), 3);
+	EXPECT_STREQ (static_cast<FFileType*> (readable.at (2))->getExtension ().text8 (), "jpeg");
+	CmArray writable (0, 10);
+	writable.ownership = 1;
+	UBitmap::collectImageFileTypes (writable, false);
+	ASSERT_EQ (writable.getCount (), 1);
+	EXPECT_STREQ (static_cast<FFileType*> (writable.at (0))->getExtension ().text8 (), "png");
+	EXPECT_EQ (factory->bitmaps.codecListFills, 1);  // one list for the process
+
+	EXPECT_TRUE (UBitmap::canSave (FNPath (win ("a.png").c_str (), FPath::kFile)));
+	EXPECT_FALSE (UBitmap::canSave (FNPath (win ("a.jpg").c_str (), FPath::kFile)));
+	EXPECT_FALSE (UBitmap::canSave (FNPath (win ("a.txt").c_str (), FPath::kFile)));
+}
+
+TEST_F (BitmapSaving, SaveWritesTheEncodedBitmapToTheFile)
+{
+	UBitmap bitmap (UPoint (3, 2));
+	EXPECT_TRUE (bitmap.save (FNPath (win ("out.png").c_str (), FPath::kFile)));
+	EXPECT_EQ (readFile ("out.png"), "encoded 3x2");
+
+	EXPECT_FALSE (bitmap.save (FNPath (win ("out.jpg").c_str (), FPath::kFile)));  // read-only codec
+	EXPECT_FALSE (fileExists ("out.jpg"));
+	UBitmap empty;
+	EXPECT_FALSE (empty.save (FNPath (win ("empty.png").c_str (), FPath::kFile)));
+	EXPECT_FALSE (fileExists ("empty.png"));
+}
+
+TEST_F (BitmapSaving, FailedCodecListIsMadeAgainOnTheNextUse)
+{
+	factory->bitmaps.giveCodecs = false;
+	EXPECT_FALSE (UBitmap::canSave (FNPath (win ("a.png").c_str (), FPath::kFile)));
+	factory->bitmaps.giveCodecs = true;
+	EXPECT_TRUE (UBitmap::canSave (FNPath (win ("a.png").c_str (), FPath::kFile)));
+	EXPECT_EQ (factory->bitmaps.codecListFills, 2);
 }

@@ -5,7 +5,9 @@
 // their parameters and answer a new bitmap (of "destinationSize" for
 // "PNMScale", else of the input's size and pixels).
 
+#include "base/fstream.h"
 #include "base/ftaggedvalue.h"
+#include "base/tcontainer.h"
 #include "gui/draw/ibitmapfilter.h"
 #include "gui/draw/vector.h"
 #include "recordingdevice.h"
@@ -253,6 +255,49 @@ public:
 	std::set<std::string> missing;
 };
 
+// Writes "encoded WxH" for the bitmap it was given.
+class TextEncoder: public RecordingObject<IImageEncoder>
+{
+public:
+	tresult setEncoderOptions (FUnknown*) override { return kNotImplemented; }
+	tresult setBitmap (IPlatformBitmap* bitmap, FUnknown* options) override
+	{
+		MemoryBitmap* memory = asMemory (bitmap);
+		if (!memory)
+			return kResultFalse;
+		text = "encoded " + std::to_string (memory->width) + "x" + std::to_string (memory->height);
+		givenOptions = options;
+		return kResultOk;
+	}
+	tresult writeTo (FStream* stream) override
+	{
+		int32 written = 0;
+		return stream && stream->write (text.data (), int32 (text.size ()), &written) == kResultOk ? kResultOk : kResultFalse;
+	}
+	std::string text;
+	FUnknown* givenOptions = nullptr;
+};
+
+class TextCodec: public RecordingObject<IImageCodec>
+{
+public:
+	TextCodec (const char16* name, std::vector<std::u16string> extensions, bool decodes, bool encodes)
+	: name (name), extensions (std::move (extensions)), decodes (decodes), encodes (encodes)
+	{}
+	const char16* getName () override { return name; }
+	int32 countExtensions () override { return int32 (extensions.size ()); }
+	const char16* getExtension (int32 index) override { return extensions[size_t (index)].c_str (); }
+	const char16* getContentType () override { return nullptr; }
+	bool canDecode () override { return decodes; }
+	bool canEncode () override { return encodes; }
+	IImageEncoder* createEncoder () override { return encodes ? new TextEncoder : nullptr; }
+
+	const char16* name;
+	std::vector<std::u16string> extensions;
+	bool decodes;
+	bool encodes;
+};
+
 // Resources: every identifier in resources loads as an 8 x 8 bitmap.
 class MemoryBitmapFactory: public RecordingObject<INativeBitmapFactory>
 {
@@ -275,7 +320,19 @@ public:
 		created.push_back ({size[0], size[1]});
 		return new MemoryBitmap (int32 (size[0]), int32 (size[1]));
 	}
-	tresult fillImageCodecList (TContainer<IImageCodec*>*) override { return kResultFalse; }
+	// With codecs on: "PNG" (png, reads and writes) and "JPEG" (jpg and jpeg,
+	// reads only).
+	tresult fillImageCodecList (TContainer<IImageCodec*>* list) override
+	{
+		codecListFills++;
+		if (!giveCodecs)
+			return kResultFalse;
+		list->add (new TextCodec (u"PNG", {u"png"}, true, true));
+		list->add (new TextCodec (u"JPEG", {u"jpg", u"jpeg"}, true, false));
+		return kResultOk;
+	}
+	bool giveCodecs = true;
+	int32 codecListFills = 0;
 
 	std::vector<std::vector<double>> created;
 	std::set<int32> resources;

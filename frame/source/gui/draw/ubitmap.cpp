@@ -1,6 +1,13 @@
 #include "gui/draw/ubitmap.h"
 
 #include "base/fclassregistry.h"
+#include "base/fonetime.h"
+#include "base/fstream.h"
+#include "base/tarray.h"
+#include "collect/cmcontainer.h"
+#include "storage/ffiletype.h"
+#include "storage/fnfilesystem.h"
+#include "storage/fpath.h"
 #include "base/ftaggedvalue.h"
 #include "gui/draw/ibitmapfilter.h"
 #include "gui/draw/ucolor.h"
@@ -549,6 +556,131 @@ UBitmap* UBitmap::createRotatedCopy (float degrees, bool extend)
 	UBitmap* result = applyOnCopy (filter);
 	filter->release ();
 	return result;
+}
+
+//------------------------------------------------------------------------------
+// Image codecs
+
+namespace {
+
+// The engine's codecs, one reference each; made on first use, null while the
+// engine gives none.
+TArray<IImageCodec*>* imageCodecs = nullptr;
+
+bool releaseCodecsAtExit ()
+{
+	UBitmap::releaseImageCodecs ();
+	return true;
+}
+
+OneTimeProcedure codecListRelease (false, &releaseCodecsAtExit, "UBitmap", 50);
+
+TArray<IImageCodec*>* getImageCodecs ()
+{
+	if (imageCodecs)
+		return imageCodecs;
+	IBitmapFactory* factory = getBitmapFactory ();
+	if (!factory)
+		return nullptr;
+	imageCodecs = new (std::nothrow) TArray<IImageCodec*> (0, 10);
+	if (imageCodecs && factory->fillImageCodecList (imageCodecs) != kResultOk)
+		UBitmap::releaseImageCodecs ();  // the next use tries again
+	return imageCodecs;
+}
+
+bool codecHandles (IImageCodec* codec, const FFileType& type)
+{
+	for (int32 i = 0; i < codec->countExtensions (); i++)
+	{
+		FFileType codecType (codec->getName (), nullptr, codec->getExtension (i), nullptr, codec->getContentType (),
+		                     nullptr);
+		if (codecType == type)
+			return true;
+	}
+	return false;
+}
+
+// The first codec of the file type, borrowed, or null.
+IImageCodec* findCodec (const FFileType& type)
+{
+	TArray<IImageCodec*>* codecs = getImageCodecs ();
+	for (int32 i = 0; codecs && i < codecs->getCount (); i++)
+		if (codecHandles (codecs->at (i), type))
+			return codecs->at (i);
+	return nullptr;
+}
+
+bool encode (IPlatformBitmap* bitmap, IImageCodec* codec, FStream* stream, FUnknown* options)
+{
+	IImageEncoder* encoder = codec->createEncoder ();
+	if (!encoder)
+		return false;
+	const bool done = encoder->setBitmap (bitmap, options) == kResultOk && encoder->writeTo (stream) == kResultOk;
+	encoder->release ();
+	return done;
+}
+
+} // namespace
+
+void UBitmap::releaseImageCodecs ()
+{
+	if (!imageCodecs)
+		return;
+	for (int32 i = 0; i < imageCodecs->getCount (); i++)
+		if (IImageCodec* codec = imageCodecs->at (i))
+			codec->release ();
+	delete imageCodecs;
+	imageCodecs = nullptr;
+}
+
+bool UBitmap::canSave (const FPath& path)
+{
+	IImageCodec* codec = findCodec (const_cast<FPath&> (path).getFileType ());
+	return codec && codec->canEncode ();
+}
+
+void UBitmap::collectImageFileTypes (CmContainer& list, bool readable)
+{
+	TArray<IImageCodec*>* codecs = getImageCodecs ();
+	for (int32 i = 0; codecs && i < codecs->getCount (); i++)
+	{
+		IImageCodec* codec = codecs->at (i);
+		if (readable ? !codec->canDecode () : !codec->canEncode ())
+			continue;
+		for (int32 e = 0; e < codec->countExtensions (); e++)
+		{
+			FFileType* type = new (std::nothrow) FFileType (codec->getName (), nullptr, codec->getExtension (e),
+			                                                nullptr, codec->getContentType (), nullptr);
+			if (type && !list.add (type))
+				type->release ();
+		}
+	}
+}
+
+bool UBitmap::save (const FPath& path, FUnknown* options)
+{
+	if (!getPlatformBitmap () || !nativeFileSystem)
+		return false;
+	auto& target = const_cast<FPath&> (path);
+	IImageCodec* codec = findCodec (target.getFileType ());
+	if (!codec || !codec->canEncode ())
+		return false;
+	FStream* stream = nativeFileSystem->createFile (&target, kOpenWrite, nullptr);
+	if (!stream)
+		return false;
+	const bool done = encode (getPlatformBitmap (), codec, stream, options);
+	nativeFileSystem->closeStream (stream);
+	return done;
+}
+
+bool UBitmap::save (FStream* stream, FUnknown* options)
+{
+	if (!getPlatformBitmap () || !stream)
+		return false;
+	IImageCodec* codec = findCodec (stream->getFileType ());
+	if (!codec || !codec->canEncode ())
+		return false;
+	return encode (getPlatformBitmap (), codec, stream, options);
 }
 
 //------------------------------------------------------------------------------

@@ -7,6 +7,8 @@
 #include "collect/cmobject.h"
 #include "gui/draw/ugeometry.h"
 
+class CmContainer;
+class FPath;
 class FStream;
 class IBitmapAccessor;
 class IBitmapFilter;
@@ -110,6 +112,18 @@ public:
 	bool mirror (bool horizontal, bool vertical);
 	UBitmap* createMirroredCopy (bool horizontal, bool vertical);
 	UBitmap* createRotatedCopy (float degrees, bool extend);
+
+	// Saving through the engine's image codec for the file type; false
+	// without pixels, codec or encoder, or when writing fails.
+	bool save (const FPath& path, FUnknown* options = nullptr);
+	bool save (FStream* stream, FUnknown* options = nullptr);
+	// A codec writes the path's file type.
+	static bool canSave (const FPath& path);
+	// Adds a new FFileType per extension of every codec that reads (readable)
+	// or writes image files.
+	static void collectImageFileTypes (CmContainer& list, bool readable);
+	// Drops the process-wide codec list (made again on the next use).
+	static void releaseImageCodecs ();
 
 	// Drawing through a port (any draw device); a null bitmap draws nothing.
 	// Natural size centred when it fits (and not forced), else scaled to fit
