@@ -2,6 +2,7 @@
 
 #include "base/fclassregistry.h"
 #include "collect/cmcontainer.h"
+#include "gui/draw/ubitmap.h"
 #include "gui/os/win/graphicsfactory.h"
 #include "gui/os/win/igraphics.h"
 
@@ -449,18 +450,29 @@ void UPhysicalDrawDevice::getFontMetrics (UFontMetrics& metrics)
 }
 
 //------------------------------------------------------------------------------
-// Bitmaps: a bitmap draws itself on the device once it carries engine pixels.
+// Bitmaps: the bitmap draws itself through the engine device, so that each
+// kind (sections, nine-part bitmaps) decides what reaches the engine.
 //------------------------------------------------------------------------------
-void UPhysicalDrawDevice::drawBitmapRect (UBitmap*, const URect&, const URect&, int16)
+void UPhysicalDrawDevice::drawBitmapRect (UBitmap* bitmap, const URect& source, const URect& destination, int16 mode)
 {
+	if (bitmap)
+		bitmap->draw (this, source, destination, uint16 (mode));
 }
 
-void UPhysicalDrawDevice::drawBitmap (UBitmap*, const UPoint&, int16)
+void UPhysicalDrawDevice::drawBitmap (UBitmap* bitmap, const UPoint& p, int16 mode)
 {
+	if (!bitmap)
+		return;
+	const int32 width = bitmap->getWidth ();
+	const int32 height = bitmap->getHeight ();
+	bitmap->draw (this, URect (0, 0, width, height), URect (p.point.x, p.point.y, p.point.x + width, p.point.y + height),
+	              uint16 (mode));
 }
 
-void UPhysicalDrawDevice::drawBitmapAlpha (UBitmap*, const URect&, const URect&, int32)
+void UPhysicalDrawDevice::drawBitmapAlpha (UBitmap* bitmap, const URect& source, const URect& destination, int32 alpha)
 {
+	if (bitmap)
+		bitmap->drawPlatformBitmap (this, source, destination, alpha / 255.0);
 }
 
 //------------------------------------------------------------------------------
