@@ -1,7 +1,9 @@
 #include "gui/draw/ubitmap.h"
 
 #include "collect/cmarray.h"
+#include "gui/app/uview.h"
 #include "gui/draw/ucolor.h"
+#include "gui/draw/uoffscreen.h"
 #include "gui/draw/uphysicaldrawdevice.h"
 #include "storage/ffiletype.h"
 #include "storage/tempfolder.h"
@@ -526,4 +528,42 @@ TEST_F (BitmapSaving, FailedCodecListIsMadeAgainOnTheNextUse)
 	factory->bitmaps.giveCodecs = true;
 	EXPECT_TRUE (UBitmap::canSave (FNPath (win ("a.png").c_str (), FPath::kFile)));
 	EXPECT_EQ (factory->bitmaps.codecListFills, 2);
+}
+
+TEST_F (BitmapTest, OffscreenDrawsIntoItsBitmapAndTellsItsOwnerWhileItLives)
+{
+	UBitmap* bitmap = make (4, 4);
+	UView* view = new UView;
+	{
+		UOffscreen* offscreen = new UOffscreen (bitmap, view);
+		ASSERT_NE (offscreen->getEngineDevice (), nullptr);
+		EXPECT_TRUE (offscreen->isKindOf ("UPhysicalDrawDevice"));
+		EXPECT_EQ (view->getOffscreen (), offscreen);
+		EXPECT_EQ (offscreen->getOwner (), view);
+
+		// A copy takes over the flag: either end clears the view's pointer.
+		auto* copy = static_cast<UOffscreen*> (offscreen->clone ());
+		EXPECT_TRUE (copy->isRegistered ());
+		EXPECT_EQ (copy->getBitmap (), bitmap);
+		copy->release ();
+		EXPECT_EQ (view->getOffscreen (), nullptr);
+		offscreen->release ();
+	}
+
+	// No platform bitmap: no engine device and the owner is not told.
+	UBitmap invalid (UPoint (0, 10));
+	UOffscreen* none = new UOffscreen (&invalid, view);
+	EXPECT_EQ (none->getEngineDevice (), nullptr);
+	EXPECT_FALSE (none->isRegistered ());
+	EXPECT_EQ (view->getOffscreen (), nullptr);
+	none->release ();
+
+	// Without an owner it draws all the same.
+	UOffscreen* plain = new UOffscreen (bitmap);
+	EXPECT_NE (plain->getEngineDevice (), nullptr);
+	EXPECT_EQ (plain->getOwner (), nullptr);
+	plain->release ();
+
+	view->release ();
+	bitmap->release ();
 }

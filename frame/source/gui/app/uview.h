@@ -165,6 +165,10 @@ public:
 	virtual bool attachedToWindow (UView* parent);
 	// Keeps the device without a reference when keep is true, null otherwise.
 	virtual void setDrawDeviceUncounted (CmObject* device, bool keep);
+	// The offscreen drawing into this view's image: stored (state true) or
+	// cleared (false), without a reference.
+	void setOffscreen (CmObject* device, bool state) { offscreen = state ? device : nullptr; }
+	CmObject* getOffscreen () const { return offscreen; }
 
 	// Accessors.
 	UView* getParent () const { return parent; }
@@ -263,6 +267,7 @@ protected:
 	uint32 viewFlags = kShown;
 	CmObject* drawDevice = nullptr;
 	bool drawDeviceCounted = true;
+	CmObject* offscreen = nullptr;
 	URect size;
 	URect frame;
 	FString name;

@@ -12,6 +12,7 @@
 #include "gui/draw/ibitmapfilter.h"
 #include "gui/draw/ucolor.h"
 #include "gui/draw/udrawdevice.h"
+#include "gui/draw/uoffscreen.h"
 #include "gui/draw/uphysicaldrawdevice.h"
 #include "gui/draw/vector.h"
 #include "gui/os/win/igraphics.h"
@@ -212,19 +213,13 @@ void UBitmap::makeColorTransparent (const UColor& key)
 
 bool UBitmap::drawBitmapInto (UBitmap* source, const URect& sourceRect, const URect& destRect, uint16 mode)
 {
-	IGraphicsFactory* factory = getGraphicsFactory ();
-	if (!source || !factory || !platformBitmap)
+	if (!source || !platformBitmap)
 		return true;
-	// A short-lived offscreen: a physical device on the engine's bitmap device.
-	UPhysicalDrawDevice* device = new (std::nothrow) UPhysicalDrawDevice;
+	UOffscreen* device = new (std::nothrow) UOffscreen (this);
 	if (!device)
 		return true;
-	if (IDrawDevice* engine = factory->createBitmapDrawDevice (platformBitmap))
-	{
-		device->setEngineDevice (engine);
-		engine->release ();
+	if (device->getEngineDevice ())
 		source->draw (device, sourceRect, destRect, mode);
-	}
 	device->release ();  // the drawing lands in the bitmap here
 	return true;
 }
