@@ -484,14 +484,14 @@ tresult UController::removeIdleHandler (IIdleHandler* handler)
 	return idleHandlers ().remove (handler) ? kResultOk : kInvalidArgument;
 }
 
-bool UController::dispatchKeyDown (const UKeyCode& /*key*/)
+bool UController::dispatchKeyDown (const UKeyCode& key)
 {
-	return false;
+	return onKeyDown (key);
 }
 
-bool UController::dispatchKeyUp (const UKeyCode& /*key*/)
+bool UController::dispatchKeyUp (const UKeyCode& key)
 {
-	return false;
+	return onKeyUp (key);
 }
 
 // ---- The current event and the application's state ------------------------------------------------------------

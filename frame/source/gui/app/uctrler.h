@@ -242,6 +242,16 @@ public:
 	UController (const UController&) = delete;
 	UController& operator= (const UController&) = delete;
 
+	// ---- Key routing ----
+	// A key goes to the registry's dispatcher, the key handlers, the views
+	// under the mouse (modifier keys only), the focus view, the desktop's
+	// navigation, the modal, popup, document and full-screen windows, then
+	// the application's key commands; the first that uses it ends the walk.
+	// True when one used it. Key-ups stop after the document window.
+	bool onKeyDown (const UKeyCode& key);
+	bool onKeyUp (const UKeyCode& key);
+	// ---- End of key routing ----
+
 private:
 	// Folders, then the shell's own start-up; false when this process must end.
 	bool startupPlatform (int32 mode);

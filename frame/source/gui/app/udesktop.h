@@ -169,6 +169,39 @@ public:
 
 	UDesktop& operator= (const UDesktop&) = delete;
 
+	// ---- Mouse wheel routing ----
+	// One wheel turn at where, in view's local coordinates (view is the mouse
+	// window or a plug-in view; distances in notches). It goes to the capture
+	// view, else to the view that took the last turn at most 1000 ms ago less
+	// than 5 pixels away, else to the innermost enabled view under the point
+	// that answers the "Wheel" message with 1. True when one used it.
+	bool onMouseWheel (double dx, double dy, const UPoint& where, UView* view);
+	// Asks the views under the mouse, innermost first, for their value at the
+	// mouse point (getPlugValue with mode != 0); true with value and name set.
+	bool findValueUnderMouse (UValue*& value, FString& name, int32 mode);
+	UView* getWheelTarget () const { return wheelTarget.get (); }
+
+	// Watches one view without a reference and forgets it when the view
+	// announces its end (change message 2).
+	class WheelGuard: public IDependent
+	{
+	public:
+		WheelGuard () = default;
+		~WheelGuard ();
+		void set (UView* view);
+		UView* get () const { return view; }
+		void update (FUnknown* changedObject, int32 message) override;
+		tresult queryInterface (const uint8* iid, void** obj) override;
+		uint32 addRef () override { return 1; }
+		uint32 release () override { return 1; }
+		WheelGuard (const WheelGuard&) = delete;
+		WheelGuard& operator= (const WheelGuard&) = delete;
+
+	private:
+		UView* view = nullptr;
+	};
+	// ---- End of mouse wheel routing ----
+
 	// ---- Window search and monitors ------------------------------------------------
 	// Searches walk the windows front-most first; a find answers the first
 	// match, a collect appends every match to list and answers true when it
@@ -235,6 +268,14 @@ private:
 	bool waitCursorShown = false;
 	bool mousePointerShown = true;
 	bool process = false;  // the process-wide desktop
+
+	// ---- Mouse wheel routing ----
+	// Tick count and place (in the coordinates passed with the event) of the
+	// last wheel turn a view used, and that view.
+	uint32 lastWheelTime = 0;
+	UPoint lastWheelPoint;
+	WheelGuard wheelTarget;
+	// ---- End of mouse wheel routing ----
 };
 
 // The process-wide desktop; null while there is none.

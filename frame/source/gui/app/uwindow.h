@@ -237,7 +237,8 @@ public:
 	// Kinds: 0 move, 1 leave, 2 button down, 3 button up, 5 capture lost.
 	virtual bool onMouseEvent (int32 kind, const UPoint& where, int32 buttons, int32 modifiers);
 	void onMouse (int32 kind, const Point& where, uint32 buttons, uint32 modifiers);
-	virtual bool onWheel (double /*horizontal*/, double /*vertical*/, const Point& /*where*/) { return false; }
+	// Hands the turn to the desktop's wheel routing, with this window as the view.
+	virtual bool onWheel (double horizontal, double vertical, const Point& where);
 
 	// --- Non-virtual
 	IController* getController () const { return controller; }
