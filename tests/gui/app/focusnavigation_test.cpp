@@ -264,6 +264,10 @@ TEST_F (FocusNavigationTest, SpatialTiesGoToTheFirstCollectedAndOtherDirectionsF
 
 TEST_F (FocusNavigationTest, AnAncestorNavigatorDecidesFirst)
 {
+	const uint8 storedID[16] = {0x13, 0xA8, 0xD4, 0xA9, 0x09, 0x05, 0x36, 0x4B,
+	                            0x99, 0xB1, 0xF5, 0x71, 0xE4, 0xE8, 0x76, 0x9A};
+	EXPECT_TRUE (IFocusNavigator::iid == storedID);
+
 	TestWindow* form = openForm ();
 	UView* g1 = find (form, "g1");
 	UView* b = find (form, "b");
