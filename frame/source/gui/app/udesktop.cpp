@@ -228,12 +228,6 @@ void UDesktop::addOwnedWindow (UWindow* window)
 	UWindow::addOwnedWindow (window);
 }
 
-bool UDesktop::handleNavigationKey (const UKeyCode&)
-{
-	// Focus navigation comes with its own operations.
-	return false;
-}
-
 CmObject* UDesktop::getDrawDevice (UPoint&)
 {
 	return new UScreen (nullptr, nullptr, nullptr);

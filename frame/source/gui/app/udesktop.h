@@ -202,6 +202,14 @@ public:
 	};
 	// ---- End of mouse wheel routing ----
 
+	// ---- Focus navigation ----
+	// Moves the focus in tab order (direction 0), to a sibling with the arrow
+	// keys (arrow set), or to the nearest view on one side (direction 1
+	// horizontal, 2 vertical); filterMode bit 0x1 skips views excluded from
+	// navigation. True when the focus moved.
+	bool moveFocus (bool forward, bool arrow, int32 direction, int32 filterMode);
+	// ---- End of focus navigation ----
+
 	// ---- Window search and monitors ------------------------------------------------
 	// Searches walk the windows front-most first; a find answers the first
 	// match, a collect appends every match to list and answers true when it

@@ -3,6 +3,7 @@
 #include "base/fattributetable.h"
 #include "base/fclassregistry.h"
 #include "collect/cmcontainer.h"
+#include "gui/app/udesktop.h"
 #include "gui/app/uwindow.h"
 #include "gui/draw/uscheme.h"
 
@@ -99,6 +100,8 @@ UView::~UView ()
 	// The desktop's idle list, the tooltip handler and the UI event
 	// collection are told when they exist.
 	notifyChange (2);
+	if (gDesktop && gDesktop != this)
+		gDesktop->registerView (this, false);
 	delete attributes;
 }
 
@@ -125,10 +128,7 @@ bool UView::updateRect (const URect& rect)
 	offsetRect (local.rect, -size.rect.left, -size.rect.top);
 	passRectToSubviews (local);
 	if (isFocusable ())
-	{
-		UWindow* window = getWindow ();
-		drawFocus (window && window->getFocusView () == this);
-	}
+		drawFocus (isFocused ());
 	return true;
 }
 
@@ -284,16 +284,6 @@ UBitmap* UView::createImage (bool)
 //------------------------------------------------------------------------------
 // Input defaults
 //------------------------------------------------------------------------------
-bool UView::mouseDown (const UPoint&)
-{
-	return false;
-}
-
-bool UView::mouseUp (const UPoint&)
-{
-	return false;
-}
-
 bool UView::onMouseMove (const UPoint&)
 {
 	return true;
@@ -307,11 +297,6 @@ bool UView::onMouseEnter (const UPoint&)
 bool UView::onMouseLeave (const UPoint&)
 {
 	return true;
-}
-
-bool UView::getMousePosition (UPoint&)
-{
-	return false;
 }
 
 uint16 UView::getMouseButtons ()
@@ -329,11 +314,6 @@ bool UView::setEnabled (bool enable)
 		parent->invalidRect (frame);
 	setFlag (kDisabled, !enable);
 	return true;
-}
-
-bool UView::onKeyDown (const UKeyCode&)
-{
-	return false;
 }
 
 bool UView::onKeyUp (const UKeyCode&)

@@ -136,7 +136,7 @@ public:
 	virtual bool bringToFront (UView* view);
 	virtual bool sendToBack (UView* view);
 	virtual void setName (const char8* text);
-	virtual bool hasTooltip () const { return !tooltip.isEmpty (); }
+	virtual bool hasTooltip () const;
 	virtual void getTooltip (FString& text, const UPoint& where);
 	virtual bool getCommand (FString& category, FString& name);
 	// The size rect itself; callers may move its origin.
@@ -253,6 +253,46 @@ public:
 	bool redraw ();
 
 	UView& operator= (const UView&) = delete;
+
+	// ---- View input, focus and tooltips ----
+	// The deepest front-most visible view under the point (local
+	// coordinates) that the filter accepts, else this view when accepted;
+	// null when neither.
+	UView* findViewAt (const UPoint& where, bool recursive, ViewFilter* filter = nullptr);
+	// This view, then the views under the point in list order; true when
+	// anything was added.
+	bool collectViewsAt (const UPoint& where, CmContainer& collector, bool recursive, ViewFilter* filter = nullptr);
+	void takeFocus ();
+	bool isFocused ();
+	// Only mask bit 0x1 (focus navigation) is known.
+	bool isNavigationExcluded (int32 mask) const { return (mask & 0x1) && (viewFlags & kNavigationExcluded); }
+	void setNavigationExcluded (int32 mask, bool state)
+	{
+		if (mask & 0x1)
+			setFlag (kNavigationExcluded, state);
+	}
+	// Focus order: for each subview, its subtree first, then the subview.
+	UView* findFirstDeepest (ViewFilter& filter) const;
+	UView* findLastDeepest (ViewFilter& filter) const;
+	// The first accepted view after start (before it, walking backward);
+	// start's subtree is skipped; null when none follows or start is not in
+	// the tree.
+	UView* findNextView (ViewFilter& filter, UView* start) const;
+	UView* findPreviousView (ViewFilter& filter, UView* start) const;
+	// Accepted views that hold no accepted view; true when any was added.
+	bool collectDeepestViews (ViewFilter& filter, CmContainer& collector) const;
+	UView* findFirstFocusCandidate (int32 option) const;
+	UView* findLastFocusCandidate (int32 option) const;
+	// Asks the enclosing scroll container; false without one.
+	bool makeRectVisible (const URect& rect, int32 option);
+	bool makePointVisible (const UPoint& where, int32 option);
+	bool setScrollPosition (const UPoint& where);
+	void registerDesktopView (bool state);
+	void claimMouseOver ();
+	bool setTooltipId (const char8* text);
+	// Null when no extended tooltip is named.
+	const char8* getTooltipId () const;
+	// ---- End of view input, focus and tooltips ----
 
 protected:
 	void setFlag (uint32 flag, bool state) { viewFlags = state ? (viewFlags | flag) : (viewFlags & ~flag); }

@@ -286,7 +286,7 @@ bool UWindow::mouseDown (const UPoint& where)
 		if (UView* capture = gDesktop->getCaptureView ())
 		{
 			std::vector<UView*> chain;
-			collectViewsAt (this, where, chain);
+			::collectViewsAt (this, where, chain);
 			UView* hit = chain.empty () ? nullptr : chain.back ();
 			bool inHere = capture->getWindow () == this;
 			if ((!inHere && !(style & kNoActivate)) || (inHere && hit != capture))
@@ -301,7 +301,7 @@ bool UWindow::mouseDown (const UPoint& where)
 	if (buttons == 4)
 	{
 		std::vector<UView*> chain;
-		collectViewsAt (this, where, chain);
+		::collectViewsAt (this, where, chain);
 		for (size_t i = chain.size (); i-- > 0 && !taken;)
 			if (chain[i]->getViewFlags () & kTakesRightClicks)
 			{
@@ -411,7 +411,7 @@ bool UWindow::mouseMoved (const UPoint& where)
 			return true;
 		}
 		std::vector<UView*> chain;
-		collectViewsAt (this, where, chain);
+		::collectViewsAt (this, where, chain);
 		for (size_t i = chain.size (); i-- > 0;)
 		{
 			UView* view = chain[i];
