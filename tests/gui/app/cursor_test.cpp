@@ -436,6 +436,12 @@ TEST_F (DesktopCursors, TheStackRestoresCursorAndOwner)
 	EXPECT_EQ (desktop->getCursor (), cross);
 	EXPECT_EQ (desktop->getCursorOwner (), &ownerA);
 	desktop->setCursor (nullptr, nullptr);
+
+	// Entries still stacked when the desktop goes give their cursors back.
+	auto* loaded = new UCursor (PlatformCursor::createSystemCursor (3));
+	desktop->setCursor (loaded, &ownerA);
+	desktop->pushCursor (nullptr, nullptr);
+	loaded->release ();
 }
 
 TEST_F (DesktopCursors, StackEntryOfAnotherKindIsDroppedWithFalse)

@@ -368,6 +368,16 @@ void UDesktop::copyCursors (const UDesktop& other)
 
 void UDesktop::releaseCursors ()
 {
+	// Stack entries keep references to their cursors.
+	FSortedAttributeTable* table = getAttributes ();
+	if (auto* stack = table ? static_cast<CmStack*> (table->getObjectOfClass (kCursorStackKey, "CmStack")) : nullptr)
+		while (CmObject* entry = stack->pop ())
+		{
+			if (entry->isKindOf ("CmAssociation", true))
+				if (CmObject* saved = static_cast<CmAssociation*> (entry)->getKey ())
+					saved->release ();
+			entry->release ();
+		}
 	if (cursor)
 		cursor->release ();
 	if (waitCursor)
