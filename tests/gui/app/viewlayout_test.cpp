@@ -304,6 +304,40 @@ TEST (UViewLayout, DependentsHangThroughTheirAncestors)
 	EXPECT_EQ (tree.root->getDependentList ("AncestorMoveDependents", false), nullptr);
 }
 
+TEST (UViewLayout, AttachingRegistersAndRemovingUnregisters)
+{
+	// A top view that counts as shown, as a window on the screen does.
+	struct TopView: LayoutView
+	{
+		TopView () : LayoutView (URect (0, 0, 200, 100)) {}
+		bool isVisible () const override { return true; }
+	};
+	auto* window = new TopView;
+	auto* mid = new LayoutView (URect (10, 10, 110, 60));
+	auto* leaf = new LayoutView (URect (0, 0, 50, 20));
+	leaf->setAncestorSizeDependent (true);
+	leaf->setAncestorMoveDependent (true);
+	mid->addView (leaf);
+	window->addView (mid);
+	window->attachedToWindow (nullptr);
+	EXPECT_TRUE (mid->isSizeDependentCarrier ());
+	EXPECT_TRUE (mid->isMoveDependentCarrier ());
+	EXPECT_EQ (mid->getDependentList ("AncestorSizeDependents", false)->getCount (), 1);
+
+	window->setFrame (URect (0, 0, 250, 100), false);
+	EXPECT_EQ (leaf->ancestorSizeChanges, 1);
+
+	leaf->addRef ();
+	mid->removeView (leaf);
+	EXPECT_FALSE (mid->isSizeDependentCarrier ());
+	EXPECT_FALSE (mid->isMoveDependentCarrier ());
+	EXPECT_TRUE (mid->getDependentList ("AncestorSizeDependents", false)->isEmpty ());
+	EXPECT_TRUE (window->getDependentList ("AncestorSizeDependents", false)->isEmpty ());
+	leaf->release ();
+	leaf->release ();
+	window->release ();
+}
+
 TEST (UViewLayout, MovesReachMoveDependents)
 {
 	Tree tree;
