@@ -245,3 +245,38 @@ int ShowCursor (BOOL show)
 	t.showCount += show ? 1 : -1;
 	return t.showCount;
 }
+
+// ---- Test controls ----
+#include "winposix/testing.h"
+
+namespace winposix::testing {
+
+bool cursorShape (HCURSOR cursor, CursorShape& shape)
+{
+	UserLock lock;
+	Cursor* c = lookup (cursor);
+	if (!c)
+		return false;
+	shape.standard = c->shared;
+	shape.number = c->standard;
+	shape.hotspot = c->hotspot;
+	shape.width = c->width;
+	shape.height = c->height;
+	shape.andPlane.clear ();
+	shape.xorPlane.clear ();
+	if (!c->shared && c->colour.empty () && c->mask.size () % 2 == 0)
+	{
+		size_t plane = c->mask.size () / 2;
+		shape.andPlane.assign (c->mask.begin (), c->mask.begin () + static_cast<ptrdiff_t> (plane));
+		shape.xorPlane.assign (c->mask.begin () + static_cast<ptrdiff_t> (plane), c->mask.end ());
+	}
+	return true;
+}
+
+int cursorShowCount ()
+{
+	UserLock lock;
+	return table ().showCount;
+}
+
+} // namespace winposix::testing

@@ -469,3 +469,25 @@ std::vector<FileDialogRequest> fileDialogRequests ();
 void clearFileDialogs ();
 
 } // namespace winposix::testing
+
+// ---- Cursors ----
+namespace winposix::testing {
+
+// What a cursor handle was made of; false for an unknown handle. For a
+// monochrome cursor the planes hold the AND plane then the XOR plane as given
+// to CreateCursor; a standard cursor reports its resource number.
+struct CursorShape
+{
+	bool standard = false;
+	WORD number = 0;
+	POINT hotspot {0, 0};
+	int width = 0;
+	int height = 0;
+	std::vector<uint8_t> andPlane;
+	std::vector<uint8_t> xorPlane;
+};
+bool cursorShape (HCURSOR cursor, CursorShape& shape);
+// The show counter of ShowCursor.
+int cursorShowCount ();
+
+} // namespace winposix::testing

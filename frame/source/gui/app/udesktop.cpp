@@ -68,17 +68,18 @@ UDesktop::UDesktop (const UDesktop& other)
 , ownerWindow (other.ownerWindow)
 , modalCount (other.modalCount)
 , registeredViews (other.registeredViews)
-, waitCursorShown (other.waitCursorShown)
 , mousePointerShown (other.mousePointerShown)
 {
 	focusView = other.focusView;
 	setWindowFlag (other.windowFlags, true);
+	copyCursors (other);
 }
 
 UDesktop::~UDesktop ()
 {
 	if (gDesktop == this)
 		gDesktop = nullptr;
+	releaseCursors ();
 	if (!process)
 		return;
 	// The windows still listed go with the list.
@@ -422,7 +423,7 @@ void UDesktop::forgetView (UView* view)
 {
 	if (!view)
 		return;
-	// The cursor it set goes with the cursors.
+	forgetCursorOwner (view);
 	if (focusView == view)
 		focusView = nullptr;
 	if (previousFocus == view)

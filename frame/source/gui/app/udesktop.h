@@ -9,6 +9,8 @@
 
 #include <vector>
 
+class UCursor;
+
 class CmContainer;
 class CmObject;
 class IController;
@@ -151,9 +153,11 @@ public:
 	static FUnknown* createService ();
 
 	void setMousePosition (const UPoint& where);
-	void setWaitCursor (bool show) { waitCursorShown = show; }
-	bool isWaitCursorShown () const { return waitCursorShown; }
-	void showMousePointer (bool show) { mousePointerShown = show; }
+	// The wait cursor: the given one, else "wait"; hiding shows the current
+	// cursor again.
+	void setWaitCursor (bool show, UCursor* cursor = nullptr);
+	bool isWaitCursorShown () const { return waitCursor != nullptr; }
+	void showMousePointer (bool show);
 	bool isMousePointerShown () const { return mousePointerShown; }
 
 	uint32 getFlags () const { return windowFlags; }
@@ -209,6 +213,23 @@ public:
 	// navigation. True when the focus moved.
 	bool moveFocus (bool forward, bool arrow, int32 direction, int32 filterMode);
 	// ---- End of focus navigation ----
+
+	// ---- Cursors ----
+	// The all-ones pointer is refused (false). Keeps a reference to the cursor
+	// and the owner as a token (no reference); null resets to the arrow.
+	bool setCursor (UCursor* cursor, CmObject* owner);
+	// Shows the current cursor, else the wait cursor, else the arrow.
+	void refreshCursor ();
+	// The stack entry restores exactly the cursor and owner current now.
+	bool pushCursor (UCursor* cursor, CmObject* owner);
+	// False when the stack is missing or empty, or the top is no cursor entry.
+	bool popCursor ();
+	// Drops the current cursor when the view owns it.
+	void forgetCursorOwner (UView* view);
+	// Borrowed.
+	UCursor* getCursor () const { return cursor; }
+	CmObject* getCursorOwner () const { return cursorOwner; }
+	// ---- End of cursors ----
 
 	// ---- Window search and monitors ------------------------------------------------
 	// Searches walk the windows front-most first; a find answers the first
@@ -273,7 +294,6 @@ private:
 	UWindow* ownerWindow = nullptr;
 	int32 modalCount = 0;
 	std::vector<UView*> registeredViews;
-	bool waitCursorShown = false;
 	bool mousePointerShown = true;
 	bool process = false;  // the process-wide desktop
 
@@ -284,6 +304,14 @@ private:
 	UPoint lastWheelPoint;
 	WheelGuard wheelTarget;
 	// ---- End of mouse wheel routing ----
+
+	// ---- Cursors ----
+	UCursor* cursor = nullptr;          // counted
+	CmObject* cursorOwner = nullptr;    // a token, not counted
+	UCursor* waitCursor = nullptr;      // counted, while the wait cursor is up
+	void copyCursors (const UDesktop& other);
+	void releaseCursors ();
+	// ---- End of cursors ----
 };
 
 // The process-wide desktop; null while there is none.

@@ -560,64 +560,8 @@ URect& UView::getFrameSize (URect& result) const
 	return result;
 }
 
-bool UView::setFrame (const URect& rect, bool)
-{
-	if (viewFlags & kFrameFixed)
-		return false;
-	if (rect.rect == frame.rect)
-		return true;
-	URect oldSize (size);
-	bool movedNow = rect.rect.left != frame.rect.left || rect.rect.top != frame.rect.top;
-	bool sized = rect.rect.getWidth () != frame.rect.getWidth () || rect.rect.getHeight () != frame.rect.getHeight ();
-	frame = rect;
-	sizeToFit ();
-	if (movedNow)
-		moved ();
-	if (sized)
-		sizeChanged (oldSize);
-	return true;
-}
-
-bool UView::moved ()
-{
-	notifyChange (12);
-	return true;
-}
-
-bool UView::sizeChanged (const URect&)
-{
-	notifyChange (11);
-	return true;
-}
-
-bool UView::setSubviewFrame (UView* view, const URect& rect, bool redrawNow)
-{
-	if (view)
-		view->setFrame (rect, redrawNow);
-	return true;
-}
-
-bool UView::constrainSize (URect&)
-{
-	return false;
-}
-
-void UView::sizeToSubviews (int32 marginX, int32 marginY)
-{
-	int32 width = 0, height = 0;
-	for (UView* view : subviews)
-	{
-		width = std::max (width, view->frame.rect.right);
-		height = std::max (height, view->frame.rect.bottom);
-	}
-	URect rect (frame.rect.left, frame.rect.top, frame.rect.left + width + marginX, frame.rect.top + height + marginY);
-	setFrame (rect, false);
-}
-
-void UView::sizeToFit ()
-{
-	size.rect = Rect (0, 0, frame.rect.getWidth (), frame.rect.getHeight ());
-}
+// setFrame, moved, sizeChanged, setSubviewFrame, constrainSize,
+// sizeToSubviews and sizeToFit: uviewlayout.cpp.
 
 bool UView::isInside (const UPoint& where) const
 {
@@ -704,13 +648,17 @@ bool UView::attachedToWindow (UView* parentView)
 		if (view->isVisible ())
 			view->attachedToWindow (this);
 	}
-	// Registration as an ancestor-size or ancestor-move dependent comes with
-	// the view layout.
-	(void)parentView;
+	if (parentView)
+	{
+		if (viewFlags & kAncestorSizeDependent)
+			registerSizeDependent (this, parentView);
+		if (viewFlags & kAncestorMoveDependent)
+			registerMoveDependent (this, parentView);
+	}
 	return true;
 }
 
-bool UView::removedFromWindow (UView*)
+bool UView::removedFromWindow (UView* parentView)
 {
 	viewFlags &= ~kAttached;
 	if (UWindow* window = getWindow ())
@@ -721,6 +669,11 @@ bool UView::removedFromWindow (UView*)
 		UView* view = subviews[i];
 		if (view->isAttached ())
 			view->removedFromWindow (this);
+	}
+	if (parentView)
+	{
+		unregisterSizeDependent (this, parentView);
+		unregisterMoveDependent (this, parentView);
 	}
 	return true;
 }

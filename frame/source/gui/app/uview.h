@@ -21,6 +21,8 @@ class UValue;
 class UView;
 class UWindow;
 class CmContainer;
+class CmLinkedList;
+class FAttributes;
 
 // Picks views out of a search: accept checks that the object is a view and
 // then asks acceptView.
@@ -293,6 +295,42 @@ public:
 	// Null when no extended tooltip is named.
 	const char8* getTooltipId () const;
 	// ---- End of view input, focus and tooltips ----
+
+	// ---- View layout ----
+	// Moves and sizes the subviews in list by their attachments after this
+	// view's size changed from oldSize.
+	void resizeSubviews (const URect& oldSize, const std::vector<UView*>& list);
+	// Grows this view and, first, its ancestors; the top view reduces dx and
+	// dy to the change it reached. False for a view that does not grow.
+	bool growBy (int32& dx, int32& dy);
+	// Sets the size of rect growing the ancestors; rect gets the size reached.
+	bool setSizeGrowingAncestors (URect& rect, bool suspendOwnLayout);
+	// edge: bit 0x1 the vertical axis, bit 0x2 the side after the view.
+	bool addViewAtEdge (UView* view, int32 spacing, int32 edge);
+	bool removeViewAtEdge (UView* view, int32 ignored, int32 edge);
+	// The subviews in line with view on the edge's side, nearest first; true
+	// when any subview's frame intersects view's.
+	bool collectViewsInLine (UView* view, int32 edge, std::vector<UView*>& list) const;
+	// The owning list of ancestor dependents under key; null unless it exists
+	// or create is set.
+	CmLinkedList* getDependentList (const char8* key, bool create);
+	static void registerSizeDependent (UView* view, UView* ancestor);
+	static void unregisterSizeDependent (UView* view, UView* ancestor);
+	static void registerMoveDependent (UView* view, UView* ancestor);
+	static void unregisterMoveDependent (UView* view, UView* ancestor);
+	void notifySizeDependents ();
+	// "ClientSize", "FrameRect" and "SubViews" (persistent descendants,
+	// breadth-first, each with its "View Depth").
+	void storeState (FAttributes& attributes);
+	// False without "FrameRect"; subview states are skipped when their count
+	// differs from the persistent descendants'.
+	bool restoreState (FAttributes& attributes);
+	void setAncestorSizeDependent (bool state) { setFlag (kAncestorSizeDependent, state); }
+	void setAncestorMoveDependent (bool state) { setFlag (kAncestorMoveDependent, state); }
+	void setSaveState (bool state) { setFlag (kSaveState, state); }
+	void setNoGrowth (bool state) { setFlag (kNoGrowth, state); }
+	void setResizeShownOnly (bool state) { setFlag (kResizeShownOnly, state); }
+	// ---- End of view layout ----
 
 protected:
 	void setFlag (uint32 flag, bool state) { viewFlags = state ? (viewFlags | flag) : (viewFlags & ~flag); }

@@ -176,11 +176,11 @@ bool UWindow::moved ()
 
 bool UWindow::sizeChanged (const URect& oldSize)
 {
-	// The capture view's release and the subviews' attachments come with
-	// the desktop's capture and the view layout.
+	// The capture view's release comes with the desktop's capture.
 	sizeToFit ();
 	bool wasCollecting = isCollectingUpdates ();
 	collectUpdates (1);
+	resizeSubviews (oldSize, subviews);
 	if (!wasCollecting)
 		collectUpdates (0);
 	if ((style & kResizable) && (style & kSizeGrip) && platformWindow && oldSize.rect.getWidth () != getWidth ())
@@ -222,8 +222,10 @@ bool UWindow::setFrame (const URect& r, bool)
 	if (position.point.x != frame.rect.left || position.point.y != frame.rect.top)
 		setPosition (position);
 	if (client.point.x != getWidth () || client.point.y != getHeight ())
+	{
 		setSize (client);
-	// The size dependents follow with the view layout.
+		notifySizeDependents ();
+	}
 	if (!wasCollecting)
 		host->collectUpdates (0);
 	return true;

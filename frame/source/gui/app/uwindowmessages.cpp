@@ -218,7 +218,7 @@ bool UWindow::onMouseEvent (int32 kind, const UPoint& where, int32 buttons, int3
 				releaseHover (view);
 			}
 			gDesktop->setMouseWindow (nullptr);
-			// The cursor reset comes with the cursors.
+			gDesktop->setCursor (nullptr, nullptr);
 			if (!render && UEventHandlerRegistry::dispatcher)
 				UEventHandlerRegistry::dispatcher->onMouseExit (this);
 			return true;
@@ -389,8 +389,10 @@ bool UWindow::mouseMoved (const UPoint& where)
 			if (view->onMouseLeave (local) || !enabled)
 			{
 				hoverView = nullptr;
+				bool ownedCursor = gDesktop && gDesktop->getCursorOwner () == view;
 				releaseHover (view);
-				// The cursor it owned goes with the cursors.
+				if (ownedCursor)
+					gDesktop->setCursor (nullptr, nullptr);
 			}
 		}
 		if (hoverView)
@@ -423,7 +425,16 @@ bool UWindow::mouseMoved (const UPoint& where)
 				return true;
 			}
 		}
-		// The cursor reset outside the window comes with the cursors.
+		URect visible;
+		if (!render && gDesktop && getVisibleRect (visible))
+		{
+			visible.rect.right--;
+			visible.rect.bottom--;
+			if (!visible.rect.pointInside (where.point))
+				gDesktop->setCursor (nullptr, nullptr);
+		}
+		else if (!render && gDesktop)
+			gDesktop->setCursor (nullptr, nullptr);
 	}
 	return false;
 }

@@ -1,0 +1,103 @@
+// Platform cursors: standard ones by the framework's cursor number, and cursors
+// made from two monochrome planes.
+
+#include "gui/os/win/platformcursor.h"
+
+#include "base/fclassregistry.h"
+#include "gui/draw/ugeometry.h"
+#include "gui/os/win/mseventhandler.h"
+#include "gui/os/win/platformglobals.h"
+
+#include <new>
+
+MetaClass PlatformCursor::metaClass ("PlatformCursor", nullptr, nullptr, &CmObject::metaClass);
+
+const FUID& IPlatformCursor::iid = platformCursorIID;
+
+namespace {
+
+LPCWSTR systemCursorName (int32 number)
+{
+	switch (number)
+	{
+	case 1: return IDC_CROSS;
+	case 2: return IDC_NO;
+	case 3: return IDC_HELP;
+	case 4: return IDC_IBEAM;
+	case 5: return IDC_SIZEWE;
+	case 6: return IDC_SIZENS;
+	case 7: return IDC_SIZENWSE;
+	case 8: return IDC_SIZENESW;
+	case 9: return IDC_SIZEALL;
+	case 10: return IDC_WAIT;
+	case 12:
+	case 13: return IDC_HAND;
+	default: return IDC_ARROW;
+	}
+}
+
+} // namespace
+
+PlatformCursor::PlatformCursor (HCURSOR handle, bool owns) : cursorHandle (handle), ownsHandle (owns) {}
+
+PlatformCursor::~PlatformCursor ()
+{
+	if (ownsHandle && cursorHandle)
+		DestroyIcon (cursorHandle);
+}
+
+tresult PlatformCursor::queryInterface (const uint8* iid, void** obj)
+{
+	if (iid && obj && platformCursorIID == iid)
+	{
+		addRef ();
+		*obj = static_cast<IPlatformCursor*> (this);
+		return kResultOk;
+	}
+	return CmObject::queryInterface (iid, obj);
+}
+
+CmObject* PlatformCursor::clone ()
+{
+	// The original stays the only owner, so the handle is destroyed once.
+	return new (std::nothrow) PlatformCursor (cursorHandle, false);
+}
+
+HCURSOR PlatformCursor::apply ()
+{
+	return SetCursor (cursorHandle ? cursorHandle : LoadCursorW (nullptr, IDC_ARROW));
+}
+
+IPlatformCursor* PlatformCursor::createSystemCursor (int32 number)
+{
+	HCURSOR handle = LoadCursorW (nullptr, systemCursorName (number));
+	if (!handle)
+		return nullptr;
+	return new (std::nothrow) PlatformCursor (handle, false);
+}
+
+IPlatformCursor* PlatformCursor::createBitmapCursor (UBitmap* bitmap, const UPoint&)
+{
+	// Framework bitmaps do not hand out a native form yet, so no cursor can be
+	// made from one.
+	(void)bitmap;
+	return nullptr;
+}
+
+IPlatformCursor* PlatformCursor::createMaskCursor (const void* andPlane, const void* xorPlane, const UPoint& size,
+                                                   const UPoint& hotspot)
+{
+	HCURSOR handle = CreateCursor (instanceHandle, hotspot.point.x, hotspot.point.y, size.point.x, size.point.y,
+	                               andPlane, xorPlane);
+	if (!handle)
+		return nullptr;
+	auto* cursor = new (std::nothrow) PlatformCursor (handle, true);
+	if (!cursor)
+		DestroyIcon (handle);
+	return cursor;
+}
+
+void PlatformCursor::showCursor (bool show)
+{
+	ShowCursor (show ? TRUE : FALSE);
+}
