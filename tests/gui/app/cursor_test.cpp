@@ -519,3 +519,23 @@ TEST_F (DesktopCursors, CursorViewShowsItsCursorOnEnter)
 }
 
 } // namespace
+
+TEST_F (DesktopCursors, ViewsSetTheirCursorByObjectOrNameAndReset)
+{
+	UView view;
+	EXPECT_TRUE (view.setCursorByName ("beam"));
+	EXPECT_EQ (desktop->getCursor (), UCursor::getCursor ("beam"));
+	EXPECT_EQ (desktop->getCursorOwner (), &view);
+
+	// Already current: the owner stays whoever set it.
+	UView other;
+	EXPECT_TRUE (other.setCursor (UCursor::getCursor ("beam")));
+	EXPECT_EQ (desktop->getCursorOwner (), &view);
+
+	EXPECT_TRUE (other.resetCursor ());
+	EXPECT_EQ (desktop->getCursor (), nullptr);
+	EXPECT_EQ (desktop->getCursorOwner (), nullptr);
+	EXPECT_EQ (shown (), named ("arrow"));
+	desktop->forgetView (&view);
+	desktop->forgetView (&other);
+}

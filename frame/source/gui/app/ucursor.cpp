@@ -415,10 +415,5 @@ CmObject* UCursorView::clone ()
 
 bool UCursorView::onMouseEnter (const UPoint&)
 {
-	if (!cursor)
-		return false;
-	// As a view sets its cursor: nothing to do when it is already current.
-	if (!gDesktop || gDesktop->getCursor () == cursor)
-		return true;
-	return gDesktop->setCursor (cursor, this);
+	return cursor && setCursor (cursor);
 }

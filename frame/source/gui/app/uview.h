@@ -18,6 +18,7 @@ class UDragPack;
 struct UKeyCode;
 class UScheme;
 class UValue;
+class UCursor;
 class UView;
 class UWindow;
 class CmContainer;
@@ -294,6 +295,12 @@ public:
 	bool setTooltipId (const char8* text);
 	// Null when no extended tooltip is named.
 	const char8* getTooltipId () const;
+	// The desktop's cursor with this view as its owner; true when it is
+	// already the current one. By name through the cursor cache.
+	bool setCursor (UCursor* cursor);
+	bool setCursorByName (const char8* name);
+	// The default cursor, without owner.
+	bool resetCursor ();
 	// ---- End of view input, focus and tooltips ----
 
 	// ---- View layout ----

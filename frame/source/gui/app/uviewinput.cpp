@@ -7,6 +7,7 @@
 #include "base/fattributetable.h"
 #include "collect/cmcontainer.h"
 #include "gui/app/uctrler.h"
+#include "gui/app/ucursor.h"
 #include "gui/app/udesktop.h"
 #include "gui/app/uvalue.h"
 #include "gui/app/uwindow.h"
@@ -399,4 +400,26 @@ bool UView::setTooltipId (const char8* text)
 const char8* UView::getTooltipId () const
 {
 	return attributes ? attributes->getString8 (kTooltipIdKey) : nullptr;
+}
+
+//------------------------------------------------------------------------------
+// Cursors
+//------------------------------------------------------------------------------
+bool UView::setCursor (UCursor* cursor)
+{
+	if (!gDesktop)
+		return false;
+	if (gDesktop->getCursor () == cursor)
+		return true;
+	return gDesktop->setCursor (cursor, this);
+}
+
+bool UView::setCursorByName (const char8* name)
+{
+	return setCursor (UCursor::getCursor (name));
+}
+
+bool UView::resetCursor ()
+{
+	return gDesktop && gDesktop->setCursor (nullptr, nullptr);
 }
