@@ -12,23 +12,6 @@
 
 namespace {
 
-// The deepest front-most visible view under p (in view's local coordinates),
-// or view itself when no subview lies there.
-UView* viewAt (UView* view, UPoint p)
-{
-	const std::vector<UView*>& subviews = view->getSubviews ();
-	for (auto it = subviews.rbegin (); it != subviews.rend (); ++it)
-	{
-		UView* subview = *it;
-		if (!subview->isVisible () || !subview->getFrame ().rect.pointInside (p.point))
-			continue;
-		UPoint local (p);
-		subview->parentToLocal (local);
-		return viewAt (subview, local);
-	}
-	return view;
-}
-
 // Holds one reference while a view is asked, so that a view that closes its
 // window from the key handler is still there to ask for its parent.
 class ViewHold
@@ -54,7 +37,7 @@ bool offerToViewsUnderMouse (const UKeyCode& key, bool down)
 	UPoint where;
 	if (!window || !window->getMousePosition (where))
 		return false;
-	for (UView* view = viewAt (window, where); view;)
+	for (UView* view = window->findViewAt (where, true); view;)
 	{
 		ViewHold hold (view);
 		if (down ? view->onKeyDown (key) : view->onKeyUp (key))
