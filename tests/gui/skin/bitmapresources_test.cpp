@@ -1,5 +1,6 @@
 #include "gui/skin/uidescription.h"
 
+#include "base/fstreamadapter.h"
 #include "gui/draw/ubitmapcollection.h"
 #include "gui/draw/ubitmapfont.h"
 #include "gui/draw/udelegatedbitmap.h"
@@ -15,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <windows.h>
+#include <gdiplus.h>
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -23,9 +27,37 @@ using namespace testing_draw;
 
 namespace {
 
+// Image files through the platform's decoders (GDI+ of the stand-in), copied
+// into a memory bitmap; null when they do not decode.
+IPlatformBitmap* decodeThroughPlatform (FStream* stream)
+{
+	using namespace Gdiplus;
+	using namespace Gdiplus::DllExports;
+	stream->seek (0, FStreamer::kSeekSet);
+	IStreamWrapper* com = new IStreamWrapper (stream);
+	GpBitmap* decoded = nullptr;
+	const GpStatus status = GdipCreateBitmapFromStream (com, &decoded);
+	com->Release ();
+	if (status != Ok || !decoded)
+		return nullptr;
+	UINT width = 0, height = 0;
+	GdipGetImageWidth (decoded, &width);
+	GdipGetImageHeight (decoded, &height);
+	auto* bitmap = new MemoryBitmap (int32 (width), int32 (height));
+	for (UINT y = 0; y < height; y++)
+		for (UINT x = 0; x < width; x++)
+		{
+			ARGB color = 0;
+			GdipBitmapGetPixel (decoded, INT (x), INT (y), &color);
+			bitmap->at (int32 (x), int32 (y)) = color;
+		}
+	GdipDisposeImage (decoded);
+	return bitmap;
+}
+
 // Decodes the test image form: "IMG", width and height as one byte each, then
-// the pixels as 0xAARRGGBB, most significant byte first. Anything else does
-// not decode.
+// the pixels as 0xAARRGGBB, most significant byte first; real image files go
+// to the platform's decoders.
 class DecodingBitmaps: public MemoryBitmapFactory
 {
 public:
@@ -34,9 +66,10 @@ public:
 		decodes++;
 		uint8 header[5] = {};
 		int32 count = 0;
-		if (!stream || stream->read (header, 5, &count) != kResultOk || count != 5
-		    || std::memcmp (header, "IMG", 3) != 0)
+		if (!stream || stream->read (header, 5, &count) != kResultOk || count != 5)
 			return nullptr;
+		if (std::memcmp (header, "IMG", 3) != 0)
+			return decodeThroughPlatform (stream);
 		auto* bitmap = new MemoryBitmap (header[3], header[4]);
 		for (uint32& pixel : bitmap->pixels)
 		{
@@ -176,6 +209,42 @@ TEST_F (BitmapResourcesTest, FileIsOpenedOnceAndEveryFailedDecodeClosesItAndRetr
 	EXPECT_EQ (fileSystem->opened, 3);
 	EXPECT_EQ (fileSystem->open, 0);
 	EXPECT_TRUE (element ("b")->hasImage);
+}
+
+TEST_F (BitmapResourcesTest, RealPngFileDecodesWithItsEffects)
+{
+	using namespace Gdiplus;
+	using namespace Gdiplus::DllExports;
+	ULONG_PTR token = 0;
+	GdiplusStartupInput input;
+	ASSERT_EQ (GdiplusStartup (&token, &input, nullptr), Ok);
+	GpBitmap* made = nullptr;
+	ASSERT_EQ (GdipCreateBitmapFromScan0 (3, 2, 0, PixelFormat32bppARGB, nullptr, &made), Ok);
+	for (INT y = 0; y < 2; y++)
+		for (INT x = 0; x < 3; x++)
+			GdipBitmapSetPixel (made, x, y, x == 0 ? 0xFF00FF00 : 0x80203040);
+	UINT count = 0, size = 0;
+	GdipGetImageEncodersSize (&count, &size);
+	std::vector<uint8> codecs (size);
+	auto* infos = reinterpret_cast<ImageCodecInfo*> (codecs.data ());
+	GdipGetImageEncoders (count, size, infos);
+	CLSID png {};
+	for (UINT i = 0; i < count; i++)
+		if (std::u16string (infos[i].MimeType) == u"image/png")
+			png = infos[i].Clsid;
+	ASSERT_EQ (GdipSaveImageToFile (made, win ("real.png").c_str (), &png, nullptr), Ok);
+	GdipDisposeImage (made);
+
+	read ("<bitmap name=\"real\" path=\"real.png\" alpha=\"128\" mask=\"#00FF00\"/>");
+	UBitmap* real = description->getBitmap ("real", true);
+	ASSERT_NE (real, nullptr);
+	EXPECT_EQ (real->getWidth (), 3);
+	EXPECT_EQ (real->getHeight (), 2);
+	EXPECT_NEAR (real->getOpacity (), 0.502, 0.001);
+	EXPECT_EQ (pixel (real, 0, 1), 0u);
+	EXPECT_EQ (pixel (real, 2, 1), 0x80203040u);
+	EXPECT_EQ (fileSystem->open, 0);
+	GdiplusShutdown (token);
 }
 
 TEST_F (BitmapResourcesTest, NothingLoadsWithoutFileSystemFileOrName)
