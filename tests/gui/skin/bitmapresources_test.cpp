@@ -167,6 +167,8 @@ protected:
 		const std::string text = "<skin><resources>" + resources + "</resources></skin>";
 		UIDescriptionXmlHandler handler (text.c_str (), int32 (text.size ()));
 		EXPECT_TRUE (handler.parse (nullptr));
+		if (description)
+			description->release ();
 		description = handler.takeDescription (false);
 		if (withFiles)
 			description->setFileSystem (fileSystem, nullptr);
@@ -294,8 +296,6 @@ TEST_F (BitmapResourcesTest, OpacityThenColorizeThenMask)
 		EXPECT_NEAR (b->getOpacity (), c.opacity, 1e-9);
 		EXPECT_EQ (pixel (b, 0, 0), c.left);
 		EXPECT_EQ (pixel (b, 1, 0), c.right);
-		description->release ();
-		description = nullptr;
 	}
 }
 

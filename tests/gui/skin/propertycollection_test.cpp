@@ -30,6 +30,8 @@ protected:
 		const std::string text = "<skin><resources>" + resources + "</resources></skin>";
 		UIDescriptionXmlHandler handler (text.c_str (), int32 (text.size ()));
 		EXPECT_TRUE (handler.parse (nullptr));
+		if (description)
+			description->release ();
 		description = handler.takeDescription (false);
 		return description;
 	}
