@@ -153,11 +153,11 @@ TEST_F (FontElementTest, SchemeOverrideIsTheSchemeInForce)
 
 TEST (UScheme, FontNamesFollowTheTable)
 {
-	EXPECT_EQ (UScheme::getFontNameIndex ("message"), 0);
-	EXPECT_EQ (UScheme::getFontNameIndex ("smalldata"), 6);
-	EXPECT_EQ (UScheme::getFontNameIndex ("column"), 13);
-	EXPECT_EQ (UScheme::getFontNameIndex ("Column"), -1);
-	EXPECT_EQ (UScheme::getFontNameIndex (nullptr), -1);
+	EXPECT_EQ (UScheme::getFontIndex ("message"), 0);
+	EXPECT_EQ (UScheme::getFontIndex ("smalldata"), 6);
+	EXPECT_EQ (UScheme::getFontIndex ("column"), 13);
+	EXPECT_EQ (UScheme::getFontIndex ("Column"), -1);
+	EXPECT_EQ (UScheme::getFontIndex (nullptr), -1);
 	EXPECT_STREQ (UScheme::getFontName (9), "monospaced");
 	EXPECT_EQ (UScheme::getFontName (14), nullptr);
 }

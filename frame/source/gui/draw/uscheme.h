@@ -84,7 +84,7 @@ public:
 	// ---- Fonts ----
 	static constexpr int32 kNumFonts = 14;
 	// Exact, case-sensitive; -1 for a name not in the font table.
-	static int32 getFontNameIndex (const char8* name);
+	static int32 getFontIndex (const char8* name);
 	// Null outside 0 to 13.
 	static const char8* getFontName (int32 index);
 	// Index 0 outside 0 to 13.

@@ -10,7 +10,7 @@ const char8* const fontNames[UScheme::kNumFonts] = {
 
 } // namespace
 
-int32 UScheme::getFontNameIndex (const char8* name)
+int32 UScheme::getFontIndex (const char8* name)
 {
 	if (!name)
 		return -1;

@@ -79,7 +79,7 @@ bool fontFromSchemeFont (UIFontElement* element, UFont& font)
 {
 	if (!element || element->getName ().isEmpty ())
 		return false;
-	const int32 index = UScheme::getFontNameIndex (element->getName ().text8 ());
+	const int32 index = UScheme::getFontIndex (element->getName ().text8 ());
 	UScheme* scheme = UScheme::currentOrDefault ();
 	if (index < 0 || !scheme)
 		return false;
