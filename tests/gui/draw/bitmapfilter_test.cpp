@@ -1,5 +1,8 @@
 #include "gui/draw/bitmapfilter.h"
 #include "gui/draw/bitmapfilterfactory.h"
+#include "gui/draw/ubitmap.h"
+#include "gui/draw/ucolor.h"
+#include "gui/draw/udrawdevice.h"
 #include "gui/draw/geometricfilters.h"
 #include "gui/draw/vector.h"
 #include "bitmapengine.h"
@@ -588,4 +591,58 @@ TEST_F (FilterTest, RotateTurnsAboutItsCentre)
 	MemoryBitmap* blended = run (smooth, bitmap (2, 2, {A, B, B, B}));
 	ASSERT_NE (blended, nullptr);
 	EXPECT_EQ (blended->at (0, 0), A);
+}
+
+//------------------------------------------------------------------------------
+// Through UBitmap
+
+namespace {
+
+// The memory engine handing out the filter factory kept for it.
+class FilterEngine: public BitmapFactory
+{
+public:
+	using BitmapFactory::BitmapFactory;
+	~FilterEngine () override { BitmapFilterFactory::forgetEngine (this); }
+	IBitmapFilterFactory* getBitmapFilterFactory () override { return BitmapFilterFactory::forEngine (this); }
+};
+
+} // namespace
+
+TEST (BitmapFilterFactory, BitmapOperationsRunTheEnginesFilters)
+{
+	EngineLog log;
+	auto* engine = new FilterEngine (log);
+	setGraphicsFactory (engine);
+	{
+		auto* bitmap = new UBitmap (UPoint (2, 1));
+		MemoryBitmap* pixels = asMemory (bitmap->getPlatformBitmap ());
+		ASSERT_NE (pixels, nullptr);
+		pixels->pixels = {argb (255, 30, 60, 90), argb (255, 255, 255, 255)};
+
+		ASSERT_TRUE (bitmap->desaturate (1.0f, 1.0f));
+		EXPECT_EQ (asMemory (bitmap->getPlatformBitmap ())->at (0, 0), argb (255, 60, 60, 60));
+
+		// Mirroring along no axis hands back the bitmap's own pixels.
+		IPlatformBitmap* before = bitmap->getPlatformBitmap ();
+		ASSERT_TRUE (bitmap->mirror (false, false));
+		EXPECT_EQ (bitmap->getPlatformBitmap (), before);
+		ASSERT_TRUE (bitmap->mirror (true, false));
+		EXPECT_EQ (asMemory (bitmap->getPlatformBitmap ())->at (1, 0), argb (255, 60, 60, 60));
+
+		UBitmap* scaled = bitmap->createScaledCopy (Point (1, 1), 1);
+		ASSERT_NE (scaled, nullptr);
+		EXPECT_EQ (asMemory (scaled->getPlatformBitmap ())->at (0, 0), argb (255, 157, 157, 157));
+		scaled->release ();
+
+		UBitmap* turned = bitmap->createRotatedCopy (90.0f, true);
+		ASSERT_NE (turned, nullptr);
+		EXPECT_EQ (turned->getWidth (), 1);
+		EXPECT_EQ (turned->getHeight (), 2);
+		turned->release ();
+		bitmap->release ();
+	}
+	setGraphicsFactory (nullptr);
+	engine->release ();
+	EXPECT_EQ (MemoryBitmap::alive, 0);
 }
