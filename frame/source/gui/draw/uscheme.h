@@ -6,6 +6,7 @@
 
 #include "base/fstring.h"
 #include "gui/draw/ubrush.h"
+#include "gui/draw/ufont.h"
 
 class CmArray;
 
@@ -80,9 +81,24 @@ public:
 	static void setCurrentOverride (UScheme* scheme);
 	static UScheme* currentOrDefault ();
 
+	// ---- Fonts ----
+	static constexpr int32 kNumFonts = 14;
+	// Exact, case-sensitive; -1 for a name not in the font table.
+	static int32 getFontIndex (const char8* name);
+	// Null outside 0 to 13.
+	static const char8* getFontName (int32 index);
+	// Font 0 for an index outside 0 to 13.
+	virtual const UFont& getFont (int32 index);
+	// Nothing for an index outside 0 to 13.
+	void setFont (int32 index, const UFont& font);
+	// ---- End of fonts ----
+
 protected:
 	UBrush brushes[kNumColors];
 	uint32 groupFlags[kNumColors] = {};
 	int32 metrics[kNumMetrics] = {};
 	CmArray* skinColors;  // owning, of USkinColorEntry
+	// ---- Fonts ----
+	UFont fonts[kNumFonts];  // size 12, style 0 and no face until set
+	// ---- End of fonts ----
 };

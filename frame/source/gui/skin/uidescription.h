@@ -14,6 +14,12 @@ class UBitmap;
 class UColor;
 class UIDescriptionElement;
 class UISkinElement;
+class UCustomViewSettings;
+class UTagList;
+class UWindowComposerDescription;
+class UIScript;
+class UCursor;
+class UScheme;
 
 class UIDescription: public CmObject
 {
@@ -96,12 +102,8 @@ public:
 	// The same for translation files, without conditions.
 	int32 collectTranslations (CmArray& paths);
 
-	// What the builder runs on a description it takes over, in this order.
-	// Presets, the "onLoad" script and cursors come with their own parts;
-	// until then these do nothing.
-	void loadPresets () {}
-	void runOnLoad () {}
-	void registerCursors () {}
+	// What the builder runs on a description it takes over, in this order
+	// (declared with the resource objects below).
 	// The image of the bitmap of that name; null until bitmap resources exist.
 	UBitmap* getBitmap (const char8* /*name*/, bool /*load*/) { return nullptr; }
 
@@ -119,6 +121,36 @@ public:
 	// answers the text itself when it has no translation). Valid until the
 	// next call; not for two threads at once.
 	static const char16* translate (const char8* text);
+
+	// ---- Resource objects, scripts, presets, cursors and scheme storing ----
+	// Each search is linear over its section; "new" objects belong to the caller.
+	// The first "customsettings" of the name among the resources, built anew.
+	UCustomViewSettings* getCustomSettings (const char8* name);
+	// The first "taglist" of the name among the resources, built anew.
+	UTagList* getTagList (const char8* name);
+	// One tag per "tagitem" child in order; null without tag items.
+	static UTagList* createTagList (UIDescriptionElement* tagListElement);
+	// The first "windowcomposer" of the name among the resources, built anew.
+	UWindowComposerDescription* getWindowComposer (const char8* name);
+	// The script of the name, compiled on first use and kept by its element;
+	// null without such a script, without a script engine or when it does not
+	// compile (tried again at the next call). Borrowed.
+	UIScript* getScript (const char8* name);
+	// Runs "onLoad" without an argument when a script engine exists.
+	void runOnLoad ();
+	// The resource cursor of the name, loaded once through the file system
+	// (borrowed, may be null); without one, the system cursor of the name.
+	UCursor* getCursor (const char8* name);
+	// Loads the cursors of the scheme section, then those of the resources,
+	// and registers each one made under its name; nothing without a file system.
+	void registerCursors ();
+	// Adds the object of every "preset" file to the pool's list named by the
+	// element's data; nothing without a file system.
+	void loadPresets ();
+	// Replaces the scheme section's colours, sizes and fonts by the scheme's
+	// (null: the main scheme).
+	void storeScheme (UScheme* scheme);
+	// ---- End of resource objects, scripts, presets, cursors and scheme storing ----
 
 protected:
 	UIDescriptionElement* getSection (UIDescriptionElement*& cache, int32 code);

@@ -6,6 +6,9 @@
 #include "gui/draw/ugeometry.h"
 #include "gui/skin/uidescriptionelement.h"
 
+class UCursor;
+class UIScript;
+
 // An element kind identified by its code, derived from the kind Base: it
 // answers its code and asks Base for the others.
 template <int32 kCode, class Base = UIDescriptionElement>
@@ -111,8 +114,20 @@ public:
 	int32 getCode () override { return kElementCode; }
 	bool isKindOf (int32 code) override { return code == kElementCode || UIDescriptionElement::isKindOf (code); }
 
+	// ---- Compiled script ----
+	// Releases the compiled script.
+	~UIScriptElement () override;
+	// Borrowed; null until compiled.
+	UIScript* getCompiledScript () const { return compiledScript; }
+	// Keeps the caller's reference; releases the previous script.
+	void setCompiledScript (UIScript* script);
+	// ---- End of compiled script ----
+
 protected:
 	String scriptText;
+	// ---- Compiled script ----
+	UIScript* compiledScript = nullptr;
+	// ---- End of compiled script ----
 };
 
 #define UI_ELEMENT_KIND(Class, code, Base)                                                            \
@@ -247,6 +262,12 @@ public:
 
 	int32 hotspotX = 0;
 	int32 hotspotY = 0;
+
+	// ---- Loaded cursor ----
+	// Releases the loaded cursor.
+	~UICursorElement () override;
+	UCursor* cursor = nullptr;  // one reference; null until a cursor was made
+	// ---- End of loaded cursor ----
 };
 
 class UIPresetElement: public UIResElement
