@@ -472,6 +472,22 @@ TEST (UIDescriptionStoreScheme, ColoursSizesAndFontsReplaceTheOldOnesAndReadBack
 	back->release ();
 }
 
+TEST (UIDescriptionStoreScheme, AResetSchemeStoresDefaultFonts)
+{
+	TRefHolder<UScheme> scheme (new UScheme, false);
+	scheme->setFont (1, UFont (u"Arial", 20, 1, 0, 1.0f));
+	scheme->reset ();
+	UIDescription* description = new UIDescription;
+	description->storeScheme (scheme);
+	auto* label = static_cast<UIFontElement*> (
+		childNamed (description->getSchemeSection (), UIFontElement::kElementCode, "label"));
+	ASSERT_NE (label, nullptr);
+	EXPECT_TRUE (label->face.isEmpty ());
+	EXPECT_EQ (label->size, 12);
+	EXPECT_EQ (label->style, 0);
+	description->release ();
+}
+
 TEST (UIDescriptionStoreScheme, WithoutASchemeTheMainSchemeIsStored)
 {
 	UScheme* previous = UScheme::getMainScheme ();
