@@ -123,7 +123,8 @@ public:
 	static const char16* translate (const char8* text);
 
 	// ---- Resource objects, scripts, presets, cursors and scheme storing ----
-	// Each search is linear over its section; "new" objects belong to the caller.
+	// The searches are linear, except the cursor's (see getCursor); what is
+	// "built anew" belongs to the caller.
 	// The first "customsettings" of the name among the resources, built anew.
 	UCustomViewSettings* getCustomSettings (const char8* name);
 	// The first "taglist" of the name among the resources, built anew.
@@ -138,8 +139,9 @@ public:
 	UIScript* getScript (const char8* name);
 	// Runs "onLoad" without an argument when a script engine exists.
 	void runOnLoad ();
-	// The resource cursor of the name, loaded once through the file system
-	// (borrowed, may be null); without one, the system cursor of the name.
+	// The resource cursor of the name (by bisection with the sorted-sections
+	// option), loaded once through the file system (borrowed, may be null);
+	// without such a resource, the system cursor of the name.
 	UCursor* getCursor (const char8* name);
 	// Loads the cursors of the scheme section, then those of the resources,
 	// and registers each one made under its name; nothing without a file system.

@@ -115,6 +115,9 @@ public:
 	bool isKindOf (int32 code) override { return code == kElementCode || UIDescriptionElement::isKindOf (code); }
 
 	// ---- Compiled script ----
+	UIScriptElement () = default;
+	UIScriptElement (const UIScriptElement&) = delete;
+	UIScriptElement& operator= (const UIScriptElement&) = delete;
 	// Releases the compiled script.
 	~UIScriptElement () override;
 	// Borrowed; null until compiled.
@@ -264,6 +267,9 @@ public:
 	int32 hotspotY = 0;
 
 	// ---- Loaded cursor ----
+	UICursorElement () = default;
+	UICursorElement (const UICursorElement&) = delete;
+	UICursorElement& operator= (const UICursorElement&) = delete;
 	// Releases the loaded cursor.
 	~UICursorElement () override;
 	UCursor* cursor = nullptr;  // one reference; null until a cursor was made
