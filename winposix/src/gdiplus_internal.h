@@ -185,6 +185,9 @@ public:
 	} state;
 	std::vector<std::pair<GraphicsState, State>> saved;
 	GraphicsState nextState = 1;
+	// ---- Window graphics ----
+	HWND window = nullptr;  // made for a window: its context is given back at the end
+	// ---- End of window graphics ----
 
 	GpGraphics () { cairo_matrix_init_identity (&state.world); }
 	// World to surface, without the pixel offset.
