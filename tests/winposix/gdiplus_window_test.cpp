@@ -83,3 +83,30 @@ TEST_F (GdiplusWindow, BitmapResourcesDecodeAsBitmapFiles)
 	EXPECT_NE (GdipCreateBitmapFromResource (nullptr, u"NOSUCHBITMAP", &bitmap), Ok);
 	EXPECT_EQ (bitmap, nullptr);
 }
+
+TEST_F (GdiplusWindow, IconsGiveTheirColoursWithTheMaskAsAlpha)
+{
+	// 2 x 1: the left pixel shows red, the mask hides the right one.
+	const uint32_t colours[2] = {0x00FF0000, 0x000000FF};
+	HBITMAP colour = CreateBitmap (2, 1, 1, 32, colours);
+	const uint8_t maskBits[2] = {0x40, 0};  // rows of 16 bits: the second pixel set
+	HBITMAP mask = CreateBitmap (2, 1, 1, 1, maskBits);
+	ICONINFO info {TRUE, 0, 0, mask, colour};
+	HICON icon = CreateIconIndirect (&info);
+	ASSERT_NE (icon, nullptr);
+	GpBitmap* bitmap = nullptr;
+	ASSERT_EQ (GdipCreateBitmapFromHICON (icon, &bitmap), Ok);
+	ARGB c = 0;
+	GdipBitmapGetPixel (bitmap, 0, 0, &c);
+	EXPECT_EQ (c, 0xFFFF0000u);
+	GdipBitmapGetPixel (bitmap, 1, 0, &c);
+	EXPECT_EQ (c >> 24, 0u);
+	GdipDisposeImage (bitmap);
+	DestroyIcon (icon);
+	DeleteObject (mask);
+	DeleteObject (colour);
+
+	// The standard icons keep no pixels here.
+	EXPECT_EQ (GdipCreateBitmapFromHICON (LoadIconW (nullptr, MAKEINTRESOURCEW (32512)), &bitmap), InvalidParameter);
+	EXPECT_EQ (bitmap, nullptr);
+}

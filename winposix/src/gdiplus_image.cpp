@@ -955,13 +955,22 @@ GpStatus GdipCreateFromHWND (HWND window, GpGraphics** graphics)
 	return Ok;
 }
 
-// Icons keep their pixels with the cursors, which lend them to nobody here.
 GpStatus GdipCreateBitmapFromHICON (HICON icon, GpBitmap** bitmap)
 {
 	if (!bitmap)
 		return InvalidParameter;
 	*bitmap = nullptr;
-	return icon ? NotImplemented : InvalidParameter;
+	int width = 0, height = 0;
+	std::vector<uint32_t> argb;
+	if (!icon || !winposix::iconPixels (icon, width, height, argb))
+		return InvalidParameter;
+	GpStatus s = GdipCreateBitmapFromScan0 (width, height, 0, PixelFormat32bppARGB, nullptr, bitmap);
+	if (s != Ok)
+		return s;
+	for (int y = 0; y < height; y++)
+		for (int x = 0; x < width; x++)
+			GdipBitmapSetPixel (*bitmap, x, y, argb[static_cast<size_t> (y) * width + x]);
+	return Ok;
 }
 
 GpStatus GdipCreateBitmapFromResource (HINSTANCE module, const WCHAR* name, GpBitmap** bitmap)

@@ -226,7 +226,7 @@ TEST_F (GdiPlusCodecs, EncodersTakeOnlyBitmapsTheyCanWrite)
 	EXPECT_GT (stream->getSize (), 0);
 }
 
-TEST_F (GdiPlusCodecs, BitmapHandlesAndResourcesBecomePremultipliedBitmaps)
+TEST_F (GdiPlusCodecs, BitmapHandlesResourcesAndIconsBecomePremultipliedBitmaps)
 {
 	auto* native = static_cast<INativeBitmapFactory*> (static_cast<GdiPlusBitmapFactory*> (bitmaps ()));
 	Owned<IPlatformBitmap> original (sample ());
@@ -259,4 +259,20 @@ TEST_F (GdiPlusCodecs, BitmapHandlesAndResourcesBecomePremultipliedBitmaps)
 	EXPECT_EQ (pixelAt (resource, 0, 0) & 0xFFFFFF, 0x00FF00u);
 	EXPECT_EQ (pixelAt (resource, 1, 0) & 0xFFFFFF, 0xFF0000u);
 	EXPECT_EQ (native->loadBitmapFromResource (nullptr, u"NOSUCHBITMAP"), nullptr);
+
+	// An icon: red where its mask is clear, transparent where it is set.
+	const uint32_t colours[2] = {0x00FF0000, 0x000000FF};
+	HBITMAP colour = CreateBitmap (2, 1, 1, 32, colours);
+	const uint8_t maskBits[2] = {0x40, 0};
+	HBITMAP mask = CreateBitmap (2, 1, 1, 1, maskBits);
+	ICONINFO info {TRUE, 0, 0, mask, colour};
+	HICON icon = CreateIconIndirect (&info);
+	Owned<IPlatformBitmap> fromIcon (native->createBitmapFromIcon (icon));
+	DestroyIcon (icon);
+	DeleteObject (mask);
+	DeleteObject (colour);
+	ASSERT_TRUE (fromIcon);
+	EXPECT_EQ (formatOf (fromIcon), PixelFormat32bppPARGB);
+	EXPECT_EQ (pixelAt (fromIcon, 0, 0), 0xFFFF0000u);
+	EXPECT_EQ (pixelAt (fromIcon, 1, 0) >> 24, 0u);
 }

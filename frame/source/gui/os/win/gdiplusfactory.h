@@ -6,7 +6,9 @@
 #include "base/fobject.h"
 #include "gui/os/win/igraphics.h"
 
-#include <gdiplus.h>
+namespace Gdiplus {
+class GpBitmap;
+}
 
 namespace Graphics {
 
