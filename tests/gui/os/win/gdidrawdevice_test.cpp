@@ -3,6 +3,7 @@
 #include "gui/os/win/gdibitmap.h"
 #include "gui/os/win/gdifactory.h"
 #include "gui/os/win/gdifonts.h"
+#include "gui/os/win/graphicsfactory.h"
 
 #include "winposix/testing.h"
 
@@ -742,6 +743,58 @@ TEST_F (GdiWindows, DeviceWithoutUpdateAreaDrawsStraightIntoTheWindow)
 	EXPECT_EQ (GdiDrawDevice::getBackBuffer (), nullptr);
 	EXPECT_EQ (rgbAt (first, 5, 5), 0x00FF00u);
 	direct->release ();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F (GdiDevice, ScreenCopiesAreOpaqueBitmaps)
+{
+	HDC screen = GetDC (nullptr);
+	ASSERT_NE (screen, nullptr);
+	HBRUSH green = CreateSolidBrush (RGB (0, 255, 0));
+	RECT area {100, 50, 130, 70};
+	FillRect (screen, &area, green);
+	DeleteObject (green);
+	ReleaseDC (nullptr, screen);
+
+	TRefHolder<INativeBitmapFactory> native (factory->getBitmapFactory (), INativeBitmapFactory::iid);
+	ASSERT_TRUE (native);
+	const double rect[4] = {105.6, 55, 10.7, 4};
+	TRefHolder<IPlatformBitmap> copy (native->createBitmapFromScreen (rect), false);
+	GdiBitmap* bitmap = GdiBitmap::fromUnknown (copy);
+	ASSERT_NE (bitmap, nullptr);
+	EXPECT_EQ (bitmap->getWidth (), 10);
+	EXPECT_EQ (bitmap->getHeight (), 4);
+	EXPECT_FALSE (bitmap->isAlphaValid ());
+	EXPECT_EQ (pixelAt (bitmap, 0, 0).g, 255);
+	EXPECT_EQ (pixelAt (bitmap, 9, 3).r, 0);
+	EXPECT_EQ (pixelAt (bitmap, 9, 3).g, 255);
+}
+
+TEST (GdiFactory, KeepsWhatItMakesOnFirstRequest)
+{
+	TRefHolder<IGraphicsFactory> factory (createGraphicsFactory ("GDI"), false);
+	ASSERT_TRUE (factory);
+	IBitmapFactory* bitmaps = factory->getBitmapFactory ();
+	ASSERT_NE (bitmaps, nullptr);
+	EXPECT_EQ (factory->getBitmapFactory (), bitmaps);
+	IFontCollection* fonts = factory->getFontCollection ();
+	ASSERT_NE (fonts, nullptr);
+	EXPECT_EQ (factory->getFontCollection (), fonts);
+
+	TRefHolder<INativeGraphicsFactory> native (factory, INativeGraphicsFactory::iid);
+	ASSERT_TRUE (native);
+	LOGFONTW lf {};
+	lf.lfHeight = -11;
+	lf.lfWeight = 700;
+	std::memcpy (lf.lfFaceName, u"Arial", 6 * sizeof (char16));
+	TRefHolder<IFontFace> face (native->createFontFace (&lf), false);
+	ASSERT_TRUE (face);
+	EXPECT_EQ (face->getSize (), 11);
+	EXPECT_EQ (face->getStyle (), IFontDescription::kBold);
+	EXPECT_EQ (native->createFontFace (nullptr), nullptr);
 }
 
 } // namespace
