@@ -797,4 +797,18 @@ TEST (GdiFactory, KeepsWhatItMakesOnFirstRequest)
 	EXPECT_EQ (native->createFontFace (nullptr), nullptr);
 }
 
+TEST (GdiFactory, CompanionStaysPublishedWhileItsFactoryLives)
+{
+	IGraphicsFactory* before = Graphics::getGdiCompanion ();  // the process-wide engine's, if any
+	auto* first = new Graphics::GdiFactory;
+	auto* second = new Graphics::GdiFactory;
+	if (!first->getCompanion ())
+		GTEST_SKIP () << kNeedsCompanion;
+	EXPECT_EQ (Graphics::getGdiCompanion (), second->getCompanion ());
+	second->release ();
+	EXPECT_EQ (Graphics::getGdiCompanion (), first->getCompanion ());
+	first->release ();
+	EXPECT_EQ (Graphics::getGdiCompanion (), before);
+}
+
 } // namespace

@@ -6,32 +6,43 @@
 #include "gui/os/win/gdifonts.h"
 #include "gui/os/win/graphicsfactory.h"
 
+#include <algorithm>
 #include <new>
+#include <vector>
 
 namespace Graphics {
 
 namespace {
 
-IGraphicsFactory* publishedCompanion = nullptr;
+// The companions of the living GDI factories, the newest last: one factory
+// serves the process, but a second one ending must not leave the first
+// without its companion.
+std::vector<IGraphicsFactory*>& publishedCompanions ()
+{
+	static std::vector<IGraphicsFactory*> companions;
+	return companions;
+}
 
 } // namespace
 
 IGraphicsFactory* getGdiCompanion ()
 {
-	return publishedCompanion;
+	auto& companions = publishedCompanions ();
+	return companions.empty () ? nullptr : companions.back ();
 }
 
 GdiFactory::GdiFactory ()
 {
 	companion = createGraphicsFactory ("GDI+");
-	publishedCompanion = companion;
+	if (companion)
+		publishedCompanions ().push_back (companion);
 }
 
 GdiFactory::~GdiFactory ()
 {
 	GdiDrawDevice::releaseBackBuffer ();
-	if (publishedCompanion == companion)
-		publishedCompanion = nullptr;
+	auto& companions = publishedCompanions ();
+	companions.erase (std::remove (companions.begin (), companions.end (), companion), companions.end ());
 	if (filterFactory)
 		filterFactory->release ();
 	if (companion)
