@@ -720,6 +720,26 @@ TEST_F (GdiWindows, WindowsPaintingInTurnShareOneBackBuffer)
 	EXPECT_EQ (GdiDrawDevice::getBackBuffer ()->getHeight (), GetSystemMetrics (SM_CYVIRTUALSCREEN));
 }
 
+TEST_F (GdiWindows, TransformedDrawingReachesTheWindowWhereItWasDrawn)
+{
+	ASSERT_TRUE (first);
+	const double area[4] = {0, 0, 60, 40};
+	IDrawDevice* painter = factory->createWindowDrawDevice (first, area);
+	ASSERT_NE (painter, nullptr);
+	painter->setFillColor (0xFF000000);
+	painter->drawRect (area, kDrawFill);
+	const double shift[6] = {1, 0, 0, 1, 20, 10};
+	painter->concatTransform (shift);
+	painter->setFillColor (0xFFFF0000);
+	const double rect[4] = {0, 0, 10, 10};
+	painter->drawRect (rect, kDrawFill);
+	painter->release ();
+	EXPECT_EQ (rgbAt (first, 20, 10), 0xFF0000u);
+	EXPECT_EQ (rgbAt (first, 29, 19), 0xFF0000u);
+	EXPECT_EQ (rgbAt (first, 19, 9), 0u);
+	EXPECT_EQ (rgbAt (first, 30, 20), 0u);
+}
+
 TEST_F (GdiWindows, SecondDeviceAliveAtOnceDrawsStraightIntoItsWindow)
 {
 	ASSERT_TRUE (first && second);

@@ -145,6 +145,10 @@ GdiDrawDevice::~GdiDrawDevice ()
 	dropPen ();
 	if (drawDC != targetDC)
 	{
+		// Blit sources pass through the source's world transform; the buffer
+		// is read as it lies.
+		const XFORM identity {1, 0, 0, 1, 0, 0};
+		SetWorldTransform (drawDC, &identity);
 		RECT r = toRect (updateRect);
 		BitBlt (targetDC, r.left, r.top, r.right - r.left, r.bottom - r.top, drawDC, r.left, r.top, SRCCOPY);
 		DeleteDC (drawDC);
