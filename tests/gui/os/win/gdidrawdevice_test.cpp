@@ -1,5 +1,6 @@
 #include "gui/os/win/gdidrawdevice.h"
 
+#include "gui/draw/ibitmapfilter.h"
 #include "gui/os/win/gdibitmap.h"
 #include "gui/os/win/gdifactory.h"
 #include "gui/os/win/gdifonts.h"
@@ -124,7 +125,10 @@ TEST_F (GdiDevice, FactoryMakesBitmapDevicesOnlyForItsOwnBitmaps)
 	TRefHolder<GdiBitmap> empty (new GdiBitmap (0, 0), false);
 	EXPECT_EQ (factory->createBitmapDrawDevice (empty), nullptr);
 	EXPECT_EQ (factory->createPermanentDrawDevice (nullptr, nullptr), nullptr);
-	EXPECT_EQ (factory->getBitmapFilterFactory (), nullptr);
+	IBitmapFilterFactory* filters = factory->getBitmapFilterFactory ();
+	ASSERT_NE (filters, nullptr);
+	EXPECT_EQ (factory->getBitmapFilterFactory (), filters);
+	EXPECT_EQ (filters->countFilters (), 7);
 	ASSERT_NE (drawInto (4, 4), nullptr);
 	// A bitmap drawn into stays alive as long as its device.
 	EXPECT_GT (bitmap->getRefCount (), 1);

@@ -3,6 +3,7 @@
 
 #include "gui/os/win/gdiplusfactory.h"
 
+#include "gui/draw/ibitmapfilter.h"
 #include "gdiplusfixture.h"
 #include "gui/os/win/gdiplusdrawdevice.h"
 #include "gui/os/win/graphicsfactory.h"
@@ -83,7 +84,10 @@ TEST (GdiPlusFactory, RunsGdiPlusWhileItLivesAndKeepsItsMembers)
 	IFontCollection* fonts = made->getFontCollection ();
 	ASSERT_NE (fonts, nullptr);
 	EXPECT_EQ (made->getFontCollection (), fonts);
-	EXPECT_EQ (made->getBitmapFilterFactory (), nullptr);
+	IBitmapFilterFactory* filters = made->getBitmapFilterFactory ();
+	ASSERT_NE (filters, nullptr);
+	EXPECT_EQ (made->getBitmapFilterFactory (), filters);
+	EXPECT_STREQ (filters->getFilterName (0), "AdjustHSL");
 
 	// A bitmap made now and released in time is deleted through GDI+.
 	const double size[2] = {4, 4};

@@ -1,5 +1,6 @@
 #include "gui/os/win/gdifactory.h"
 
+#include "gui/draw/bitmapfilterfactory.h"
 #include "gui/draw/ibitmapfilter.h"
 #include "gui/os/win/gdibitmap.h"
 #include "gui/os/win/gdidrawdevice.h"
@@ -89,7 +90,9 @@ IBitmapFactory* GdiFactory::getBitmapFactory ()
 
 IBitmapFilterFactory* GdiFactory::getBitmapFilterFactory ()
 {
-	return nullptr;
+	if (!filterFactory)
+		filterFactory = new BitmapFilterFactory (static_cast<IGraphicsFactory*> (this));
+	return filterFactory;
 }
 
 IFontCollection* GdiFactory::getFontCollection ()

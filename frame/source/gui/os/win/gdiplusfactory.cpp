@@ -1,5 +1,6 @@
 #include "gui/os/win/gdiplusfactory.h"
 
+#include "gui/draw/bitmapfilterfactory.h"
 #include "gui/draw/ibitmapfilter.h"
 #include "gui/os/win/gdiplusbitmap.h"
 #include "gui/os/win/gdiplusbitmapfactory.h"
@@ -126,6 +127,8 @@ IBitmapFactory* GdiPlusFactory::getBitmapFactory ()
 
 IBitmapFilterFactory* GdiPlusFactory::getBitmapFilterFactory ()
 {
+	if (!filterFactory)
+		filterFactory = new BitmapFilterFactory (static_cast<IGraphicsFactory*> (this));
 	return filterFactory;
 }
 
