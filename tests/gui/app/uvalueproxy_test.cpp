@@ -358,7 +358,7 @@ TEST_F (ProxyThreadTest, RetargetingFromAnotherThreadNeverLeavesADeadTarget)
 	Listener listener;
 	ASSERT_EQ (proxy->addDependent (&listener), kResultOk);
 
-	constexpr int32 kRounds = 3000;
+	constexpr int32 kRounds = 20000;
 	std::atomic<bool> done {false};
 	std::thread other ([&] {
 		for (int32 i = 0; i < kRounds; i++)

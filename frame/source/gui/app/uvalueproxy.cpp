@@ -175,18 +175,32 @@ UValue* UValueProxy::getFinalTarget ()
 	return t.get ();
 }
 
+bool UValueProxy::dropIfTarget (CmObject* dying)
+{
+	// Held across the drop, so that a retarget from another thread meanwhile
+	// is not the one dropped.
+	FGuard guard (targetLock);
+	if (!dying || dying != static_cast<CmObject*> (target))
+		return false;
+	setTarget (nullptr);
+	return true;
+}
+
+bool UValueProxy::isTarget (CmObject* object)
+{
+	FGuard guard (targetLock);
+	return object && object == static_cast<CmObject*> (target);
+}
+
 void UValueProxy::objectChanged (CmObject* changedObject, int32 message)
 {
-	{
-		FGuard guard (targetLock);
-		if (!changedObject || changedObject != static_cast<CmObject*> (target))
-			return;
-	}
 	if (message == kDestroyed)
 	{
-		setTarget (nullptr);
+		dropIfTarget (changedObject);
 		return;
 	}
+	if (!isTarget (changedObject))
+		return;
 	if (TargetRef t {*this})
 	{
 		if (t->getOwner () != owner || t->getTag () != tag)
@@ -359,14 +373,9 @@ UAliasValue::~UAliasValue ()
 
 void UAliasValue::objectChanged (CmObject* changedObject, int32 message)
 {
-	{
-		FGuard guard (targetLock);
-		if (!changedObject || changedObject != static_cast<CmObject*> (target))
-			return;
-	}
 	if (message == kDestroyed)
-		setTarget (nullptr);
-	else
+		dropIfTarget (changedObject);
+	else if (isTarget (changedObject))
 		FObject::notifyChange (message);
 }
 

@@ -148,6 +148,9 @@ protected:
 	// The change message of a retarget: at once on the GUI thread, else by
 	// the value's own policy.
 	void announceRetarget ();
+	// The target's end: setTarget (null) when the dying object is the target.
+	bool dropIfTarget (CmObject* dying);
+	bool isTarget (CmObject* object);
 	// Drops the target as setTarget (null) does, but sends nothing; answers
 	// the old target, whose reference (if counted) the caller releases.
 	UValue* detachTarget (bool clearOwner);
