@@ -139,6 +139,15 @@ TEST_F (ProxyTest, SameTargetTwiceAnnouncesOnlyAChangedOwnerOrTag)
 	EXPECT_EQ (listener.messages, Messages ({1}));
 	EXPECT_EQ (proxy->getOwner (), &owner);
 	EXPECT_EQ (proxy->getTag (), 4);
+
+	// Setting owner and tag through the proxy sets both and says so at once.
+	listener.messages.clear ();
+	Owner other;
+	proxy->setOwnerAndTag (&other, 6);
+	EXPECT_EQ (listener.messages, Messages ({1}));
+	EXPECT_EQ (target->getOwner (), &other);
+	EXPECT_EQ (target->getTag (), 6);
+	EXPECT_EQ (proxy->getTag (), 6);
 }
 
 TEST_F (ProxyTest, NullTargetClearsOwnerAndTag)
