@@ -318,6 +318,43 @@ TEST (GdiBitmapFactory, MakesEmptyBitmapsAndHandsOutTheirHandles)
 	EXPECT_EQ (factory.fillImageCodecList (nullptr), kResultFalse);
 }
 
+TEST (GdiBitmapFactory, ResourcesAndIconsBecomeBitmaps)
+{
+	GdiBitmapFactory factory (nullptr);
+	// A 2 x 1 bitmap resource of 32 bits: green, then red.
+	std::vector<uint8_t> dib (40 + 8, 0);
+	const int32_t header[3] = {40, 2, 1};
+	memcpy (dib.data (), header, 12);
+	dib[12] = 1;
+	dib[14] = 32;
+	const uint32_t pixels[2] = {0xFF00FF00, 0xFFFF0000};
+	memcpy (dib.data () + 40, pixels, 8);
+	ASSERT_TRUE (winposixAddResource (MAKEINTRESOURCEW (2), u"GDITESTBITMAP", dib.data (), DWORD (dib.size ())));
+	TRefHolder<IPlatformBitmap> resource (factory.loadBitmapFromResource (nullptr, u"GDITESTBITMAP"), false);
+	GdiBitmap* fromResource = GdiBitmap::fromUnknown (resource);
+	ASSERT_NE (fromResource, nullptr);
+	EXPECT_EQ (pixelAt (*fromResource, 0, 0), (Pixel {0, 255, 0, 255}));
+	EXPECT_EQ (pixelAt (*fromResource, 1, 0), (Pixel {0, 0, 255, 255}));
+	EXPECT_EQ (factory.loadBitmapFromResource (nullptr, u"NOSUCHBITMAP"), nullptr);
+
+	// Red where the icon's mask is clear, transparent where it is set.
+	const uint32_t colours[2] = {0x00FF0000, 0x000000FF};
+	HBITMAP colour = CreateBitmap (2, 1, 1, 32, colours);
+	const uint8_t maskBits[2] = {0x40, 0};
+	HBITMAP mask = CreateBitmap (2, 1, 1, 1, maskBits);
+	ICONINFO info {TRUE, 0, 0, mask, colour};
+	HICON icon = CreateIconIndirect (&info);
+	TRefHolder<IPlatformBitmap> made (factory.createBitmapFromIcon (icon), false);
+	DestroyIcon (icon);
+	DeleteObject (mask);
+	DeleteObject (colour);
+	GdiBitmap* fromIcon = GdiBitmap::fromUnknown (made);
+	ASSERT_NE (fromIcon, nullptr);
+	EXPECT_EQ (pixelAt (*fromIcon, 0, 0), (Pixel {0, 0, 255, 255}));
+	EXPECT_EQ (pixelAt (*fromIcon, 1, 0).a, 0);
+	EXPECT_EQ (factory.createBitmapFromIcon (nullptr), nullptr);
+}
+
 TEST (GdiBitmapFactory, BitmapHandleConvertsBackIntoABitmap)
 {
 	GdiBitmapFactory factory (nullptr);

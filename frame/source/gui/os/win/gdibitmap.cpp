@@ -399,16 +399,18 @@ tresult GdiBitmapFactory::fillImageCodecList (TContainer<IImageCodec*>* list)
 	return companionFactory->fillImageCodecList (list);
 }
 
-IPlatformBitmap* GdiBitmapFactory::loadBitmapFromResource (HINSTANCE /*module*/, const char16* /*name*/)
+IPlatformBitmap* GdiBitmapFactory::loadBitmapFromResource (HINSTANCE module, const char16* name)
 {
-	// The platform layer offers no resource decoder to GDI+ yet.
-	return nullptr;
+	GpBitmap* image = nullptr;
+	GpStatus status = GdipCreateBitmapFromResource (module, reinterpret_cast<const WCHAR*> (name), &image);
+	return convertImage (status, image);
 }
 
-IPlatformBitmap* GdiBitmapFactory::createBitmapFromIcon (HICON /*icon*/)
+IPlatformBitmap* GdiBitmapFactory::createBitmapFromIcon (HICON icon)
 {
-	// The platform layer offers no icon decoder to GDI+ yet.
-	return nullptr;
+	GpBitmap* image = nullptr;
+	GpStatus status = GdipCreateBitmapFromHICON (icon, &image);
+	return convertImage (status, image);
 }
 
 IPlatformBitmap* GdiBitmapFactory::createBitmapFromHandle (HBITMAP source)
