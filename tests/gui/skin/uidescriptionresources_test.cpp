@@ -171,6 +171,18 @@ TEST_F (DescriptionCursors, RegisteringLoadsSchemeCursorsThenResourceCursors)
 	EXPECT_EQ (fileSystem->opened["hand.cur"], 2);
 }
 
+TEST_F (DescriptionCursors, PreloadingLoadsTheResourceCursorsOnce)
+{
+	writeFile ("hand.cur", cursorFile (3, 4));
+	load (kCursors);
+	description->preloadResources ();
+	// "uidr.hand" and the resource "uidr.dup" both come from it.
+	EXPECT_EQ (fileSystem->opened["hand.cur"], 2);
+	EXPECT_EQ (fileSystem->opened["s.cur"], 0) << "scheme cursors are not resources";
+	ASSERT_NE (description->getCursor ("uidr.hand"), nullptr);
+	EXPECT_EQ (fileSystem->opened["hand.cur"], 2);
+}
+
 TEST_F (DescriptionCursors, WithoutAFileSystemNoCursorIsLoaded)
 {
 	writeFile ("hand.cur", cursorFile (3, 4));
