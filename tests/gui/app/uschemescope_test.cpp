@@ -12,6 +12,7 @@ TEST (USchemeScope, NestedScopesPutBackTheOverrideTheyFound)
 	{
 		USchemeScope first (outer);
 		EXPECT_EQ (UScheme::currentOrDefault (), outer);
+		EXPECT_EQ (UScheme::currentOrDefault (inner), outer) << "the override wins over the caller's default";
 		{
 			USchemeScope second (inner);
 			EXPECT_EQ (UScheme::currentOrDefault (), inner);
@@ -25,6 +26,7 @@ TEST (USchemeScope, NestedScopesPutBackTheOverrideTheyFound)
 	}
 	EXPECT_EQ (UScheme::getCurrentOverride (), nullptr);
 	EXPECT_EQ (UScheme::currentOrDefault (), main);
+	EXPECT_EQ (UScheme::currentOrDefault (inner), inner);
 	UScheme::setMainScheme (nullptr);
 	main->release ();
 	outer->release ();

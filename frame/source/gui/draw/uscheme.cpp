@@ -182,6 +182,11 @@ UScheme* UScheme::currentOrDefault ()
 	return currentOverride ? currentOverride : mainScheme;
 }
 
+UScheme* UScheme::currentOrDefault (UScheme* defaultScheme)
+{
+	return currentOverride ? currentOverride : defaultScheme;
+}
+
 int32 UScheme::getMetricIndex (const char8* name)
 {
 	if (!name)

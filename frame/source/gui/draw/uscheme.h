@@ -80,6 +80,8 @@ public:
 	static UScheme* getCurrentOverride ();
 	static void setCurrentOverride (UScheme* scheme);
 	static UScheme* currentOrDefault ();
+	// The override, else the scheme the caller names as its default.
+	static UScheme* currentOrDefault (UScheme* defaultScheme);
 
 	// ---- Fonts ----
 	static constexpr int32 kNumFonts = 14;
