@@ -1,5 +1,6 @@
 #include "base/fmessage.h"
 #include "gui/dialogs/umenu.h"
+#include "gui/dialogs/umenubar.h"
 
 #include <gtest/gtest.h>
 
@@ -294,4 +295,22 @@ TEST (UMenu, ComponentsInsertSeparatorsAndItemsThroughTheInterface)
 	item->release ();
 	plug->release ();
 	menu->release ();
+}
+
+TEST (UMenuBar, KeepsItsMenusAndTheirStateIsTheirOwn)
+{
+	UMenuBar* bar = new UMenuBar;
+	UMenu* empty = new UMenu (u"File", 0, nullptr);
+	bar->addMenu (empty);
+	ASSERT_EQ (bar->countMenus (), 1);
+	EXPECT_EQ (bar->getMenu (0), empty);
+	EXPECT_EQ (bar->getMenu (1), nullptr);
+	EXPECT_EQ (empty->getParent (), bar);
+	EXPECT_EQ (empty->getParentMenu (), nullptr);
+	empty->updateState ();
+	EXPECT_TRUE (empty->isEnabled ()) << "a menu of a bar does not disable itself for lack of items";
+	empty->setFlag (UMenuItem::kLocked, true);
+	EXPECT_FALSE (empty->updateState ());
+	EXPECT_FALSE (empty->hasSelectableItem ());
+	bar->release ();
 }
