@@ -85,7 +85,25 @@ public:
 
 	IXmlParserHandler* getHandler () const { return handler; }
 
+	// ---- Option word ----
+	// One bit each of the option word, which is 0 after construction.
+	bool getDeliverComments () const { return hasOption (kDeliverComments); }
+	bool getBackslashQuotes () const { return hasOption (kBackslashQuotes); }
+	bool getSplitNestedComments () const { return hasOption (kSplitNestedComments); }
+	bool getSpacesInTokens () const { return hasOption (kSpacesInTokens); }
+	bool getStopAtRootEnd () const { return hasOption (kStopAtRootEnd); }
+	bool getWideHighValues () const { return hasOption (kWideHighValues); }
+	bool getMacRomanEntities () const { return hasOption (kMacRomanEntities); }
+	void setSpacesInTokens (bool on) { setOption (kSpacesInTokens, on); }
+	void setStopAtRootEnd (bool on) { setOption (kStopAtRootEnd, on); }
+	// ---- End of option word ----
+
 private:
+	// ---- Option word ----
+	bool hasOption (uint32 bit) const { return (options & bit) != 0; }
+	void setOption (uint32 bit, bool on) { options = on ? (options | bit) : (options & ~bit); }
+	// ---- End of option word ----
+
 	std::atomic<int32> refCount {1};
 	IXmlParserHandler* handler = nullptr;
 };

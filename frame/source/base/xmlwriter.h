@@ -66,6 +66,11 @@ public:
 	uint32 getOptions () const { return options; }
 	int32 getDepth () const;
 
+	// ---- Option bits ----
+	bool getSkipEmptyValues () const { return (options & kSkipEmptyValues) != 0; }
+	bool getEscapeValues () const { return (options & kEscapeValues) != 0; }
+	// ---- End of option bits ----
+
 private:
 	bool writeBytes (const void* bytes, int32 count);
 

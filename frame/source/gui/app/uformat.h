@@ -90,3 +90,11 @@ public:
 private:
 	int32 format;
 };
+
+// ---- Size text ----
+// formatByteSize for callers that hold the size first.
+inline String& byteSizeText (double bytes, String& out)
+{
+	return formatByteSize (out, bytes);
+}
+// ---- End of size text ----

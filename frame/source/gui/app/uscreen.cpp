@@ -94,6 +94,19 @@ UScreen::UScreen (UWindow* screenWindow, HWND nativeHandle, const URect* clip)
 		window->setDrawDeviceUncounted (this, true);
 }
 
+UScreen::UScreen (HDC context, const URect& rect)
+{
+	double area[4] = {double (rect.rect.left), double (rect.rect.top), double (rect.rect.getWidth ()),
+	                  double (rect.rect.getHeight ())};
+	INativeGraphicsFactory* factory = nativeFactory ();
+	IDrawDevice* device = factory && context ? factory->createContextDrawDevice (context, area, 0, nullptr) : nullptr;
+	if (device)
+	{
+		setEngineDevice (device);
+		device->release ();
+	}
+}
+
 UScreen::UScreen (const UScreen& other)
 : UPhysicalDrawDevice (other)
 {

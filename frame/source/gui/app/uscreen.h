@@ -18,6 +18,9 @@ public:
 
 	// window or null, native handle or null, clip rect or null.
 	UScreen (UWindow* window, HWND nativeHandle, const URect* clip);
+	// On a device context someone else painted into being (owner-drawn menu
+	// items); no window.
+	UScreen (HDC context, const URect& rect);
 	UScreen (const UScreen& other);
 	~UScreen () override;
 

@@ -4,10 +4,16 @@
 #include "base/fonetime.h"
 #include "base/fstream.h"
 #include "base/tarray.h"
+#include "collect/cmarray.h"
 #include "collect/cmcontainer.h"
+#include "gui/dialogs/ufileselector.h"
 #include "storage/ffiletype.h"
 #include "storage/fnfilesystem.h"
 #include "storage/fpath.h"
+#include "net/furl.h"
+#include "storage/farchivemanager.h"
+#include "storage/ffilesystem.h"
+#include "storage/fnpath.h"
 #include "base/ftaggedvalue.h"
 #include "gui/draw/ibitmapfilter.h"
 #include "gui/draw/ucolor.h"
@@ -118,17 +124,67 @@ UBitmap::UBitmap (FStream* stream)
 	readSize ();
 }
 
+// ---- Loading from a location ----
+namespace {
+
+// A path inside an archive that the archive manager holds is read from the
+// archive's entry. Null, with inArchive set, when the entry cannot be named
+// or opened; inArchive stays false for a path no mounted archive holds.
+IPlatformBitmap* loadFromArchive (IBitmapFactory* factory, FPath* path, bool& inArchive)
+{
+	inArchive = false;
+	if (!isVirtualPath (path))
+		return nullptr;
+	FArchiveManager* manager = FArchiveManager::getInstance ();
+	FFileSystem* archive = manager ? manager->archiveFor (path) : nullptr;
+	if (!archive)
+		return nullptr;
+	inArchive = true;
+	TRefHolder<FPath> entry (toInternalPath (path), false);
+	if (!entry)
+		return nullptr;
+	FStream* stream = archive->openStream (entry, kOpenRead | kOpenShareRead, nullptr);
+	if (!stream)
+		return nullptr;
+	IPlatformBitmap* loaded = factory->loadBitmapFromStream (stream);
+	archive->closeStream (stream);
+	return loaded;
+}
+
+// A "file" URL as the native path it names: decoded, with backslashes. Null
+// for any other location.
+FNPath* nativePathOfFileUrl (FUnknown* location)
+{
+	FUrl* url = FUrl::cast (location);
+	if (!url || !(url->getProtocol () == ConstString (u"file")))
+		return nullptr;
+	String text (url->getFile ());
+	text.makeWide ();
+	urlDecode (text);
+	text.replaceChars (u"/", u'\\');
+	return new (std::nothrow) FNPath (text.text16 (), FPath::kFile);
+}
+
+} // namespace
+
 UBitmap* UBitmap::createFromLocation (FUnknown* location)
 {
 	UBitmap* bitmap = new (std::nothrow) UBitmap;
 	IBitmapFactory* factory = getBitmapFactory ();
-	if (bitmap && factory && location)
+	if (!bitmap || !factory || !location)
+		return bitmap;
+	bool inArchive = false;
+	if (FPath* path = FPath::cast (location))
+		bitmap->platformBitmap = loadFromArchive (factory, path, inArchive);
+	if (!inArchive)
 	{
-		bitmap->platformBitmap = factory->loadBitmap (location);
-		bitmap->readSize ();
+		TRefHolder<FNPath> native (nativePathOfFileUrl (location), false);
+		bitmap->platformBitmap = factory->loadBitmap (native ? static_cast<FPath*> (native) : location);
 	}
+	bitmap->readSize ();
 	return bitmap;
 }
+// ---- End of loading from a location ----
 
 UBitmap::UBitmap (const UBitmap& other)
 : CmObject (), opacity (other.opacity), size (other.size), colorKeyApplied (other.colorKeyApplied)
@@ -677,6 +733,52 @@ bool UBitmap::save (FStream* stream, FUnknown* options)
 		return false;
 	return encode (getPlatformBitmap (), codec, stream, options);
 }
+
+// ---- Image file selection ----
+namespace {
+
+// The first chosen path of a selector over the image types, with a reference.
+FNPath* runImageSelector (int32 mode, const char16* title, bool readable, FNPath* start)
+{
+	CmArray types (10);
+	types.ownership = 1;  // the selector's list borrows them
+	UBitmap::collectImageFileTypes (types, readable);
+	UFileSelector selector (mode, title, &types, 0, start);
+	if (selector.run () <= 0)
+		return nullptr;
+	FNPath* chosen = selector.getPath (0);
+	if (chosen)
+		chosen->addRef ();
+	return chosen;
+}
+
+} // namespace
+
+FNPath* UBitmap::selectImageFileToOpen (const char16* title)
+{
+	return runImageSelector (UFileSelector::kOpenFile, title, true, nullptr);
+}
+
+FNPath* UBitmap::selectImageFileToSave (const char16* title, FUnknown* startPath, const char16* name)
+{
+	FNPath* start = FNPath::cast (startPath);
+	if (!name || !*name)
+		return runImageSelector (UFileSelector::kSaveFile, title, false, start);
+	// The dialog takes the name from a file path to start with.
+	FNPath initial (FPath::kFile);
+	if (start)
+	{
+		initial = *start;
+		if (initial.isFolder () || initial.isVolume ())
+			initial.descend (name, FPath::kFile);
+		else
+			initial.setName (name);
+	}
+	else
+		initial.setName (name);
+	return runImageSelector (UFileSelector::kSaveFile, title, false, &initial);
+}
+// ---- End of image file selection ----
 
 //------------------------------------------------------------------------------
 // Drawing through a port

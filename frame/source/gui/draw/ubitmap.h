@@ -8,6 +8,7 @@
 #include "gui/draw/ugeometry.h"
 
 class CmContainer;
+class FNPath;
 class FPath;
 class FStream;
 class IBitmapAccessor;
@@ -147,6 +148,16 @@ public:
 	                              const URect& margins);
 	static void drawTiledBorder (UDrawDevice& port, const URect& updateRect, UBitmap* bitmap, const URect& rect,
 	                             const URect& margins);
+
+	// ---- Image file selection ----
+	// The image file the user chose among the readable image types, with a
+	// reference for the caller; null when cancelled.
+	static FNPath* selectImageFileToOpen (const char16* title);
+	// The save dialog over the writable image types, starting in startPath
+	// when it is an FNPath, with name as the file name; the chosen path with a
+	// reference for the caller, or null.
+	static FNPath* selectImageFileToSave (const char16* title, FUnknown* startPath, const char16* name);
+	// ---- End of image file selection ----
 
 protected:
 	// Size from the platform bitmap (truncated).

@@ -3,6 +3,10 @@
 #include "base/fmessage.h"
 #include "base/fmessenger.h"
 #include "gui/app/uctrler.h"
+#include "gui/app/ucursor.h"
+#include "gui/app/udesktop.h"
+#include "gui/draw/ubitmap.h"
+#include "gui/os/win/platformcursor.h"
 
 #include "isolatedworld.h"
 #include "winposix/testing.h"
@@ -108,4 +112,96 @@ TEST_F (FrameWindowTest, TickWithoutControllerDoesNothing)
 	pump ();
 	EXPECT_TRUE (target.ids.empty ());
 	EXPECT_TRUE (gMessenger->hasPosted (&target));
+}
+
+namespace {
+
+// Records where the frame asked it to draw itself.
+class DrawnBitmap: public UBitmap
+{
+public:
+	int32 getWidth () override { return 16; }
+	int32 getHeight () override { return 10; }
+	bool draw (UPhysicalDrawDevice*, const URect& source, const URect& dest, uint16 mode) override
+	{
+		draws.push_back ({source.rect, dest.rect, mode});
+		return true;
+	}
+
+	struct Draw
+	{
+		Rect source;
+		Rect dest;
+		uint16 mode;
+	};
+	std::vector<Draw> draws;
+};
+
+} // namespace
+
+TEST_F (FrameWindowTest, OwnerDrawnMenuItemsAreMeasuredAndDrawnFromTheirBitmap)
+{
+	DrawnBitmap bitmap;
+	MEASUREITEMSTRUCT measure {ODT_MENU, 0, 7, 0, 0, reinterpret_cast<ULONG_PTR> (static_cast<CmObject*> (&bitmap))};
+	EXPECT_EQ (SendMessageW (frame, WM_MEASUREITEM, 0, reinterpret_cast<LPARAM> (&measure)), 1);
+	EXPECT_EQ (measure.itemWidth, 16u);
+	EXPECT_EQ (measure.itemHeight, 10u);
+
+	// Centred in the item; grey items draw in the disabled mode.
+	HDC dc = CreateCompatibleDC (nullptr);
+	struct Case
+	{
+		UINT state;
+		uint16 mode;
+	} cases[] = {{0, 0}, {ODS_GRAYED, 5}, {ODS_DISABLED, 5}, {ODS_SELECTED, 0}};
+	for (const Case& c : cases)
+	{
+		bitmap.draws.clear ();
+		DRAWITEMSTRUCT draw {ODT_MENU, 0, 7, ODA_DRAWENTIRE, c.state, nullptr, dc, RECT {10, 20, 50, 41},
+		                     reinterpret_cast<ULONG_PTR> (static_cast<CmObject*> (&bitmap))};
+		SendMessageW (frame, WM_DRAWITEM, 0, reinterpret_cast<LPARAM> (&draw));
+		ASSERT_EQ (bitmap.draws.size (), 1u) << c.state;
+		EXPECT_EQ (bitmap.draws[0].source, Rect (0, 0, 16, 10));
+		EXPECT_EQ (bitmap.draws[0].dest, Rect (22, 25, 38, 35));
+		EXPECT_EQ (bitmap.draws[0].mode, c.mode) << c.state;
+	}
+	DeleteDC (dc);
+}
+
+TEST_F (FrameWindowTest, ItemsThatAreNoBitmapsGoToTheDefaultProcedure)
+{
+	UCursor* notABitmap = UCursor::getCursor ("arrow");
+	MEASUREITEMSTRUCT measure {ODT_MENU, 0, 7, 3, 4, reinterpret_cast<ULONG_PTR> (static_cast<CmObject*> (notABitmap))};
+	SendMessageW (frame, WM_MEASUREITEM, 0, reinterpret_cast<LPARAM> (&measure));
+	EXPECT_EQ (measure.itemWidth, 3u);
+	EXPECT_EQ (measure.itemHeight, 4u);
+
+	DrawnBitmap bitmap;
+	MEASUREITEMSTRUCT button {ODT_BUTTON, 0, 7, 3, 4, reinterpret_cast<ULONG_PTR> (static_cast<CmObject*> (&bitmap))};
+	SendMessageW (frame, WM_MEASUREITEM, 0, reinterpret_cast<LPARAM> (&button));
+	EXPECT_EQ (button.itemWidth, 3u);
+	MEASUREITEMSTRUCT empty {ODT_MENU, 0, 7, 3, 4, 0};
+	SendMessageW (frame, WM_MEASUREITEM, 0, reinterpret_cast<LPARAM> (&empty));
+	EXPECT_EQ (empty.itemWidth, 3u);
+}
+
+TEST_F (FrameWindowTest, ThePointerOverTheClientAreaTakesTheDesktopsCursor)
+{
+	auto handleOf = [] (UCursor* cursor) {
+		return static_cast<PlatformCursor*> (cursor->getPlatformCursor ())->getHandle ();
+	};
+	UDesktop* desktop = new UDesktop;
+	URect owner;
+	desktop->setCursor (UCursor::getCursor ("cross"), &owner);
+
+	SetCursor (nullptr);
+	EXPECT_NE (SendMessageW (frame, WM_SETCURSOR, reinterpret_cast<WPARAM> (frame), MAKELPARAM (HTCAPTION, WM_MOUSEMOVE)),
+	           1);
+	EXPECT_NE (GetCursor (), handleOf (UCursor::getCursor ("cross"))) << "only the client area takes the cursor";
+
+	EXPECT_EQ (SendMessageW (frame, WM_SETCURSOR, reinterpret_cast<WPARAM> (frame), MAKELPARAM (HTCLIENT, WM_MOUSEMOVE)),
+	           1);
+	EXPECT_EQ (GetCursor (), handleOf (UCursor::getCursor ("cross")));
+	desktop->setCursor (nullptr, nullptr);
+	desktop->release ();
 }

@@ -3,8 +3,10 @@
 #include "gui/app/uapp.h"
 #include "gui/app/uctrler.h"
 #include "gui/app/udesktop.h"
+#include "gui/app/uscreen.h"
 #include "gui/app/uwindow.h"
 #include "base/fattributes.h"
+#include "gui/draw/ubitmap.h"
 #include "gui/draw/ugeometry.h"
 #include "gui/os/win/modalscope.h"
 #include "storage/fattrfile.h"
@@ -454,6 +456,43 @@ void handleActivateApp (HWND window, WPARAM wParam)
 	}
 }
 
+// Owner-drawn menu items carry their bitmap as item data; anything else is
+// left to the default procedure.
+UBitmap* menuItemBitmap (UINT type, ULONG_PTR data)
+{
+	if (type != ODT_MENU || !data)
+		return nullptr;
+	CmObject* object = reinterpret_cast<CmObject*> (data);
+	return object->isKindOf (UBitmap::classID ()) ? static_cast<UBitmap*> (object) : nullptr;
+}
+
+bool measureMenuItem (MEASUREITEMSTRUCT* item)
+{
+	UBitmap* bitmap = item ? menuItemBitmap (item->CtlType, item->itemData) : nullptr;
+	if (!bitmap)
+		return false;
+	item->itemWidth = UINT (bitmap->getWidth ());
+	item->itemHeight = UINT (bitmap->getHeight ());
+	return true;
+}
+
+void drawMenuItem (const DRAWITEMSTRUCT* item)
+{
+	UBitmap* bitmap = item ? menuItemBitmap (item->CtlType, item->itemData) : nullptr;
+	if (!bitmap)
+		return;
+	const RECT& area = item->rcItem;
+	URect itemRect (area.left, area.top, area.right, area.bottom);
+	UScreen screen (item->hDC, itemRect);
+	int32 width = bitmap->getWidth ();
+	int32 height = bitmap->getHeight ();
+	int32 left = area.left + (area.right - area.left - width) / 2;
+	int32 top = area.top + (area.bottom - area.top - height) / 2;
+	bool grey = (item->itemState & (ODS_GRAYED | ODS_DISABLED)) != 0;
+	screen.drawBitmapRect (bitmap, URect (0, 0, width, height), URect (left, top, left + width, top + height),
+	                       grey ? 5 : 0);
+}
+
 } // namespace
 
 LRESULT CALLBACK frameWindowProc (HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -506,6 +545,21 @@ LRESULT CALLBACK frameWindowProc (HWND window, UINT message, WPARAM wParam, LPAR
 		case WM_EXITMENULOOP:
 			if (gController)
 				gController->setInMenu (message == WM_ENTERMENULOOP);
+			break;
+		case WM_SETCURSOR:
+			if (LOWORD (lParam) == HTCLIENT)
+			{
+				if (gDesktop)
+					gDesktop->refreshCursor ();
+				return 1;
+			}
+			break;
+		case WM_MEASUREITEM:
+			if (measureMenuItem (reinterpret_cast<MEASUREITEMSTRUCT*> (lParam)))
+				return 1;
+			break;
+		case WM_DRAWITEM:
+			drawMenuItem (reinterpret_cast<const DRAWITEMSTRUCT*> (lParam));
 			break;
 		case kLaunchArgumentMessage:
 			handleLaunchArgument (wParam);
