@@ -2,6 +2,7 @@
 // and binary forms, merging, multi-presets and the pointer registry.
 
 #include "base/fattributes.h"
+#include "base/fclassregistry.h"
 #include "base/fattrxml.h"
 #include "base/fmemorystream.h"
 #include "base/fupdatehandler.h"
@@ -495,4 +496,24 @@ TEST (FPreset, AttributeFormMarksReadOnlyAndUnrenamed)
 	// A read-only preset keeps its name.
 	read->setName (String ("Q"));
 	EXPECT_EQ (read->getName (), ConstString ("P"));
+}
+
+TEST (PresetClassRecords, EveryStoredNameMakesItsClass)
+{
+	struct Case
+	{
+		const char8* stored;
+		const char8* made;
+	} cases[] = {{"FPresetPointerList", "FPresetPointerList"}, {"FPresetPointer", "FPresetPointer"},
+	             {"FMultiPreset", "FMultiPreset"},             {"FPreset", "FPreset"},
+	             {"PPreset", "FPreset"},                       {"FPresetList", "FPresetList"},
+	             {"PPresetList", "FPresetList"}};
+	for (const Case& c : cases)
+	{
+		FUnknown* made = ClassFactory::instance ()->createInstance (c.stored);
+		ASSERT_NE (made, nullptr) << c.stored;
+		FObject* object = static_cast<FObject*> (made);
+		EXPECT_STREQ (object->className (), c.made) << c.stored;
+		made->release ();
+	}
 }

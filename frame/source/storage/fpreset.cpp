@@ -47,7 +47,8 @@ MetaClass FPresetListOwnFile::metaClass ("FPresetListOwnFile", &createPresetList
                                          &FPresetList::metaClass);
 MetaClass FMultiPreset::metaClass ("FMultiPreset", &createFObject<FMultiPreset>, nullptr, &CmObject::metaClass);
 MetaClass FPresetPointer::metaClass ("FPresetPointer", &createPresetPointer, nullptr, &CmObject::metaClass);
-MetaClass FPresetPointerList::metaClass ("FPresetPointerList", nullptr, nullptr, &CmLinkedList::metaClass);
+MetaClass FPresetPointerList::metaClass ("FPresetPointerList", &createFObject<FPresetPointerList>, nullptr,
+                                         &CmLinkedList::metaClass);
 
 // Older stored data names these classes; they are made as the current ones.
 static MetaClass presetAlias (FPreset::metaClass, "PPreset");

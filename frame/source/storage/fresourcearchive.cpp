@@ -1080,4 +1080,4 @@ bool registerResourceFileType ()
 	return true;
 }
 
-static OneTimeProcedure resourceFileTypeStartup (true, &registerResourceFileType, "FResourceArchive", 50);
+static OneTimeProcedure resourceFileTypeStartup (true, &registerResourceFileType, "FResourceArchive", 0);

@@ -6,6 +6,7 @@
 
 #include "base/fstring.h"
 #include "gui/draw/ubrush.h"
+#include "gui/draw/ufont.h"
 
 class CmArray;
 
@@ -80,9 +81,23 @@ public:
 	static void setCurrentOverride (UScheme* scheme);
 	static UScheme* currentOrDefault ();
 
+	// ---- Fonts ----
+	static constexpr int32 kNumFonts = 14;
+	// Exact, case-sensitive; -1 for a name not in the font table.
+	static int32 getFontIndex (const char8* name);
+	// Null outside 0 to 13.
+	static const char8* getFontName (int32 index);
+	// Index 0 outside 0 to 13.
+	virtual const UFont& getFont (int32 index);
+	void setFont (int32 index, const UFont& font);
+	// ---- End of fonts ----
+
 protected:
 	UBrush brushes[kNumColors];
 	uint32 groupFlags[kNumColors] = {};
 	int32 metrics[kNumMetrics] = {};
 	CmArray* skinColors;  // owning, of USkinColorEntry
+	// ---- Fonts ----
+	UFont fonts[kNumFonts];
+	// ---- End of fonts ----
 };

@@ -10,10 +10,14 @@ class CmArray;
 class FFileSystem;
 class FPath;
 class FStream;
+class UAnimation;
 class UBitmap;
+class UBitmapCollection;
+class UBitmapFont;
 class UColor;
 class UIDescriptionElement;
 class UISkinElement;
+class UPropertyCollection;
 
 class UIDescription: public CmObject
 {
@@ -102,8 +106,6 @@ public:
 	void loadPresets () {}
 	void runOnLoad () {}
 	void registerCursors () {}
-	// The image of the bitmap of that name; null until bitmap resources exist.
-	UBitmap* getBitmap (const char8* /*name*/, bool /*load*/) { return nullptr; }
 
 	// "resolve" of every template, in order.
 	void resolveTemplates ();
@@ -119,6 +121,42 @@ public:
 	// answers the text itself when it has no translation). Valid until the
 	// next call; not for two threads at once.
 	static const char16* translate (const char8* text);
+
+	// ---- Bitmap resources and property collections ----
+	// Look-ups in the resources section (bisected with the sorted-sections
+	// bit). They hand out what the elements cache, without a reference: a
+	// caller that keeps it adds one. A failed load caches nothing, so the next
+	// request tries again.
+	// The first "bitmap", "filmstrip", "dbitmap" or "section" of the name.
+	UIDescriptionElement* findBitmapElement (const char8* name);
+	// Null for a null or empty name or no element. The flag changes nothing.
+	UBitmap* getBitmap (const char8* name, bool load);
+	// The element's image by its kind, loaded on first demand.
+	UBitmap* loadBitmapImage (UIDescriptionElement* element, bool load = true);
+	// From the element's own file when the file system has it, else from the
+	// bitmap its path names.
+	UBitmap* loadSection (UIDescriptionElement* element);
+	UBitmap* loadFilmStrip (UIDescriptionElement* element);
+	UBitmap* loadDynamicBitmap (UIDescriptionElement* element);
+	// Made of the loadable bitmap children, in order, under their names.
+	UBitmapCollection* getBitmapCollection (const char8* name);
+	// Searched linearly in every mode.
+	UBitmapFont* getBitmapFont (const char8* name);
+	// New (the caller owns it): a film-strip animation when the element's
+	// bitmap is a film strip, else the named bitmap animations over the
+	// bitmap object.
+	UAnimation* getAnimation (const char8* name, CmObject* target, CmObject* bitmapObject);
+	// The header's "Preview-Bitmap"; null while the header was never made.
+	UBitmap* getPreviewBitmap ();
+	// The first resource bitmap holding exactly this image forgets it without
+	// releasing it: the caller takes that reference over.
+	bool detachBitmap (UBitmap* image);
+	// Loads every bitmap, collection and bitmap font of the resources, then
+	// drops the images of the bitmaps marked "temporary".
+	void preloadResources ();
+	// Built once from the properties whose condition holds; null when none did.
+	UPropertyCollection* getPropertyCollection (const char8* name);
+	// ---- End of bitmap resources and property collections ----
 
 protected:
 	UIDescriptionElement* getSection (UIDescriptionElement*& cache, int32 code);

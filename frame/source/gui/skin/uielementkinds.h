@@ -6,6 +6,12 @@
 #include "gui/draw/ugeometry.h"
 #include "gui/skin/uidescriptionelement.h"
 
+class UBitmap;
+class UBitmapCollection;
+class UBitmapFont;
+class UFont;
+class UPropertyCollection;
+
 // An element kind identified by its code, derived from the kind Base: it
 // answers its code and asks Base for the others.
 template <int32 kCode, class Base = UIDescriptionElement>
@@ -53,8 +59,6 @@ protected:
 
 using UIHeaderElement = TUIElementKind<3>;
 using UIResourcesElement = TUIElementKind<6>;
-using UIBitmapCollectionElement = TUIElementKind<11>;
-using UIPropertyCollectionElement = TUIElementKind<12>;
 using UISchemeElement = TUIElementKind<21>;
 using UIScriptsElement = TUIElementKind<27>;
 using UIDefinitionsElement = TUIElementKind<29>;
@@ -188,6 +192,24 @@ public:
 	int16 alpha = -1;
 	uint32 group = 0;
 	bool hasImage = false;  // set while the description holds an image made from it
+
+	// ---- Loaded image ----
+	UIBitmapElement () = default;
+	~UIBitmapElement () override;
+	UIBitmapElement (const UIBitmapElement&) = delete;
+	UIBitmapElement& operator= (const UIBitmapElement&) = delete;
+
+	UBitmap* getImage () const { return image; }
+	// Takes a reference to the new image, then releases the old one.
+	void setImage (UBitmap* newImage);
+	// Forgets the image without releasing it: the caller takes the reference over.
+	UBitmap* takeImage ();
+	// ---- End of loaded image ----
+
+protected:
+	// ---- Loaded image ----
+	UBitmap* image = nullptr;  // one reference, or null
+	// ---- End of loaded image ----
 };
 
 class UIFilmstripElement: public UIBitmapElement
@@ -452,6 +474,16 @@ public:
 	int16 columns = 1;
 	int16 givenWidth = 0;
 	String fallback;
+
+	// ---- Built fonts ----
+	UIBitmapFontElement () = default;
+	~UIBitmapFontElement () override;
+	UIBitmapFontElement (const UIBitmapFontElement&) = delete;
+	UIBitmapFontElement& operator= (const UIBitmapFontElement&) = delete;
+
+	UBitmapFont* font = nullptr;          // one reference, or null
+	UFont* fallbackFont = nullptr;        // owned, or null
+	// ---- End of built fonts ----
 };
 
 // "customsettings" (31).
@@ -567,3 +599,35 @@ public:
 	uint32 style = 0;
 	uint32 disabled = 0;
 };
+
+// ---- Cached resource objects ----
+// "bitmapcollection" (11): holds bitmap kinds and caches the collection made
+// of their images.
+class UIBitmapCollectionElement: public UIDescriptionElement
+{
+public:
+	UI_ELEMENT_KIND (UIBitmapCollectionElement, 11, UIDescriptionElement)
+
+	UIBitmapCollectionElement () = default;
+	~UIBitmapCollectionElement () override;
+	UIBitmapCollectionElement (const UIBitmapCollectionElement&) = delete;
+	UIBitmapCollectionElement& operator= (const UIBitmapCollectionElement&) = delete;
+
+	UBitmapCollection* collection = nullptr;  // one reference, or null
+};
+
+// "propertycollection" (12): holds "property" elements and caches the
+// collection built of those whose condition held.
+class UIPropertyCollectionElement: public UIDescriptionElement
+{
+public:
+	UI_ELEMENT_KIND (UIPropertyCollectionElement, 12, UIDescriptionElement)
+
+	UIPropertyCollectionElement () = default;
+	~UIPropertyCollectionElement () override;
+	UIPropertyCollectionElement (const UIPropertyCollectionElement&) = delete;
+	UIPropertyCollectionElement& operator= (const UIPropertyCollectionElement&) = delete;
+
+	UPropertyCollection* collection = nullptr;  // one reference, or null
+};
+// ---- End of cached resource objects ----

@@ -215,7 +215,7 @@ void UIBitmapElement::readAttributes (CmArray* attributes)
 	alpha = static_cast<int16> (getAttributeInt (attributes, "alpha", -1));
 	group = readGroup (attributes);
 	// The image made from the old attributes is stale.
-	hasImage = false;
+	setImage (nullptr);
 }
 
 void UIBitmapElement::writeAttributes (CmArray* attributes)

@@ -1,0 +1,122 @@
+#include "gui/draw/derivedbitmapcache.h"
+
+#include "base/fsingleton.h"
+
+#include <cstring>
+
+DerivedBitmapCache::DerivedBitmapCache () = default;
+
+DerivedBitmapCache::~DerivedBitmapCache ()
+{
+	removeAll ();
+}
+
+DerivedBitmapCache* DerivedBitmapCache::instance (bool create)
+{
+	static FObject* theInstance = nullptr;
+	return getSingletonInstance<DerivedBitmapCache> (theInstance, create);
+}
+
+int32 DerivedBitmapCache::bucketOf (FUnknown* source, const char8* name)
+{
+	uint32 hash = 0;
+	for (const char8* c = name; c && *c; c++)
+		hash = (hash * 64 + uint8 (*c)) % kBuckets;
+	return int32 ((reinterpret_cast<uintptr_t> (source) / 16 + hash) % kBuckets);
+}
+
+void DerivedBitmapCache::releaseEntry (Entry& entry)
+{
+	if (entry.source)
+		entry.source->release ();
+	if (entry.derived)
+		entry.derived->release ();
+}
+
+FUnknown* DerivedBitmapCache::lookup (FUnknown* source, const char8* name) const
+{
+	const char8* key = name ? name : "";
+	for (const Entry& entry : entries[bucketOf (source, key)])
+		if (entry.source == source && entry.name == key)
+			return entry.derived;
+	return nullptr;
+}
+
+bool DerivedBitmapCache::store (FUnknown* source, const char8* name, FUnknown* derived)
+{
+	const char8* key = name ? name : "";
+	if (lookup (source, key))
+		return false;
+	if (source)
+		source->addRef ();
+	if (derived)
+		derived->addRef ();
+	entries[bucketOf (source, key)].push_back ({source, key, derived});
+	return true;
+}
+
+void DerivedBitmapCache::evict (FUnknown* derived)
+{
+	for (auto& bucket : entries)
+		for (auto it = bucket.begin (); it != bucket.end (); ++it)
+			if (it->derived == derived)
+			{
+				// Out of the table before the release, which may destroy objects
+				// that call back into the cache.
+				Entry entry = *it;
+				bucket.erase (it);
+				releaseEntry (entry);
+				return;
+			}
+}
+
+void DerivedBitmapCache::removeAll ()
+{
+	for (auto& bucket : entries)
+	{
+		std::vector<Entry> taken;
+		taken.swap (bucket);
+		for (Entry& entry : taken)
+			releaseEntry (entry);
+	}
+}
+
+int32 DerivedBitmapCache::countEntries () const
+{
+	size_t count = 0;
+	for (const auto& bucket : entries)
+		count += bucket.size ();
+	return int32 (count);
+}
+
+void DerivedBitmapCache::descriptionChanged ()
+{
+	removeAll ();
+}
+
+//------------------------------------------------------------------------------
+
+FUnknown* lookupDerivedBitmap (FUnknown* source, const char8* name)
+{
+	DerivedBitmapCache* cache = DerivedBitmapCache::instance (true);
+	return cache ? cache->lookup (source, name) : nullptr;
+}
+
+bool storeDerivedBitmap (FUnknown* source, const char8* name, FUnknown* derived)
+{
+	DerivedBitmapCache* cache = DerivedBitmapCache::instance (true);
+	return cache && cache->store (source, name, derived);
+}
+
+void releaseDerivedBitmap (FUnknown*& holder)
+{
+	FUnknown* object = holder;
+	if (!object)
+		return;
+	holder = nullptr;
+	// The count left by the release: 1 means it was 2, the caller's and the cache's.
+	if (object->release () != 1)
+		return;
+	if (DerivedBitmapCache* cache = DerivedBitmapCache::instance (true))
+		cache->evict (object);
+}
