@@ -578,5 +578,14 @@ GpStatus GdipGetFontCollectionFamilyCount (GpFontCollection* collection, INT* co
 GpStatus GdipGetFontCollectionFamilyList (GpFontCollection* collection, INT wanted, GpFontFamily* families[], INT* found);
 GpStatus GdipPrivateAddFontFile (GpFontCollection* collection, const WCHAR* path);
 
+// ---- Window graphics, icons and resources ----
+// A graphics on the window's client area; it gives its context back when deleted.
+GpStatus GdipCreateFromHWND (HWND window, GpGraphics** graphics);
+// The icon's colours with its mask as alpha.
+GpStatus GdipCreateBitmapFromHICON (HICON icon, GpBitmap** bitmap);
+// A bitmap resource (RT_BITMAP) of the module.
+GpStatus GdipCreateBitmapFromResource (HINSTANCE module, const WCHAR* name, GpBitmap** bitmap);
+// ---- End of window graphics, icons and resources ----
+
 } // namespace DllExports
 } // namespace Gdiplus

@@ -280,3 +280,44 @@ int cursorShowCount ()
 }
 
 } // namespace winposix::testing
+
+// ---- Icon pixels for GDI+ ----
+namespace winposix {
+
+// An icon's pixels as 0xAARRGGBB, rows top-down: the colour bitmap's own alpha
+// when it has any, else opaque where the mask is clear. Monochrome icons give
+// black and white. False for standard icons and cursors made from bit planes,
+// which keep no pixels here.
+bool iconPixels (HICON icon, int& width, int& height, std::vector<uint32_t>& argb)
+{
+	UserLock lock;
+	Cursor* c = lookup (icon);
+	if (!c || c->shared)
+		return false;
+	size_t count = static_cast<size_t> (c->width) * c->height;
+	if (!c->colour.empty ())
+	{
+		if (c->colour.size () < count || c->mask.size () < count)
+			return false;
+		bool hasAlpha = false;
+		for (size_t i = 0; i < count && !hasAlpha; i++)
+			hasAlpha = (c->colour[i] >> 24) != 0;
+		argb.resize (count);
+		for (size_t i = 0; i < count; i++)
+			argb[i] = hasAlpha ? c->colour[i] : (c->mask[i] ? 0u : (c->colour[i] | 0xFF000000u));
+	}
+	else
+	{
+		if (c->mask.size () != 2 * count)
+			return false;
+		argb.resize (count);
+		for (size_t i = 0; i < count; i++)
+			argb[i] = c->mask[i] ? 0u : (c->mask[count + i] ? 0xFFFFFFFFu : 0xFF000000u);
+	}
+	width = c->width;
+	height = c->height;
+	return true;
+}
+
+} // namespace winposix
+// ---- End of icon pixels for GDI+ ----

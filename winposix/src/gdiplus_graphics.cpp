@@ -215,6 +215,8 @@ GpGraphics::~GpGraphics ()
 		image->endDrawing ();
 	if (surface)
 		cairo_surface_destroy (surface);
+	if (window)
+		ReleaseDC (window, dc);
 }
 
 cairo_matrix_t GpGraphics::worldToSurface () const

@@ -931,3 +931,79 @@ GpStatus GdipSaveAdd (GpImage* image, const EncoderParameters* params)
 }
 
 } // namespace Gdiplus::DllExports
+
+// ---- Window graphics, icons and resources ----
+namespace Gdiplus::DllExports {
+
+GpStatus GdipCreateFromHWND (HWND window, GpGraphics** graphics)
+{
+	if (!graphics)
+		return InvalidParameter;
+	*graphics = nullptr;
+	if (!window)
+		return InvalidParameter;
+	HDC dc = GetDC (window);
+	if (!dc)
+		return Win32Error;
+	GpStatus s = GdipCreateFromHDC (dc, graphics);
+	if (s != Ok)
+	{
+		ReleaseDC (window, dc);
+		return s;
+	}
+	(*graphics)->window = window;
+	return Ok;
+}
+
+GpStatus GdipCreateBitmapFromHICON (HICON icon, GpBitmap** bitmap)
+{
+	if (!bitmap)
+		return InvalidParameter;
+	*bitmap = nullptr;
+	int width = 0, height = 0;
+	std::vector<uint32_t> argb;
+	if (!icon || !winposix::iconPixels (icon, width, height, argb))
+		return InvalidParameter;
+	GpStatus s = GdipCreateBitmapFromScan0 (width, height, 0, PixelFormat32bppARGB, nullptr, bitmap);
+	if (s != Ok)
+		return s;
+	for (int y = 0; y < height; y++)
+		for (int x = 0; x < width; x++)
+			GdipBitmapSetPixel (*bitmap, x, y, argb[static_cast<size_t> (y) * width + x]);
+	return Ok;
+}
+
+GpStatus GdipCreateBitmapFromResource (HINSTANCE module, const WCHAR* name, GpBitmap** bitmap)
+{
+	if (!bitmap || !name)
+		return InvalidParameter;
+	*bitmap = nullptr;
+	HRSRC found = FindResourceW (module, name, MAKEINTRESOURCEW (2));
+	if (!found)
+		return InvalidParameter;
+	DWORD size = SizeofResource (module, found);
+	const auto* dib = static_cast<const uint8_t*> (LockResource (LoadResource (module, found)));
+	if (!dib || size < 40)
+		return InvalidParameter;
+	// A bitmap resource is a file without its 14-byte header; the pixels follow
+	// the info header and the colour table.
+	uint32_t headerSize = dib[0] | dib[1] << 8 | dib[2] << 16 | (uint32_t) dib[3] << 24;
+	uint16_t bits = (uint16_t) (dib[14] | dib[15] << 8);
+	uint32_t colours = dib[32] | dib[33] << 8 | dib[34] << 16 | (uint32_t) dib[35] << 24;
+	if (!colours && bits <= 8)
+		colours = 1u << bits;
+	uint32_t compression = dib[16] | dib[17] << 8 | dib[18] << 16 | (uint32_t) dib[19] << 24;
+	uint32_t masks = (compression == 3 && headerSize == 40) ? 12 : 0;
+	uint32_t offset = 14 + headerSize + masks + colours * 4;
+	std::vector<uint8_t> file (14 + size);
+	uint32_t total = (uint32_t) file.size ();
+	file[0] = 'B';
+	file[1] = 'M';
+	std::memcpy (&file[2], &total, 4);
+	std::memcpy (&file[10], &offset, 4);
+	std::memcpy (&file[14], dib, size);
+	return decodeBytes (file, bitmap);
+}
+
+} // namespace Gdiplus::DllExports
+// ---- End of window graphics, icons and resources ----

@@ -185,6 +185,9 @@ public:
 	} state;
 	std::vector<std::pair<GraphicsState, State>> saved;
 	GraphicsState nextState = 1;
+	// ---- Window graphics ----
+	HWND window = nullptr;  // made for a window: its context is given back at the end
+	// ---- End of window graphics ----
 
 	GpGraphics () { cairo_matrix_init_identity (&state.world); }
 	// World to surface, without the pixel offset.
@@ -204,3 +207,13 @@ void drawImage (Gdiplus::GpGraphics* g, Gdiplus::GpImage* image, double dx, doub
                 double sh, const Gdiplus::GpImageAttributes* attributes);
 
 } // namespace winposix::gdiplus
+
+// ---- Icon pixels for GDI+ ----
+namespace winposix {
+
+// An icon's pixels as 0xAARRGGBB, rows top-down; false for an icon without
+// pixels of its own (cursor.cpp).
+bool iconPixels (HICON icon, int& width, int& height, std::vector<uint32_t>& argb);
+
+} // namespace winposix
+// ---- End of icon pixels for GDI+ ----

@@ -6,6 +6,12 @@
 
 class CmObject;
 class FMessage;
+// ---- Controller services ----
+class UIDescription;
+class UIViewElement;
+class UValue;
+class UView;
+// ---- End of Controller services ----
 
 class IController: public FUnknown
 {
@@ -18,6 +24,22 @@ public:
 	virtual bool checkCondition (const char8* /*name*/) { return false; }
 	// A sub-controller by name; borrowed.
 	virtual IController* getController (const char8* /*name*/) { return nullptr; }
+	// ---- Controller services ----
+	// The value bound to the name; borrowed; null when none.
+	virtual UValue* getValue (const char8* /*name*/) { return nullptr; }
+	// A condition of the controller's templates.
+	virtual bool testCondition (const char8* /*name*/) { return false; }
+	// Keeps a counted reference under the name, replacing what the name held;
+	// null removes the name.
+	virtual bool setObject (FUnknown* /*object*/, const char8* /*name*/) { return false; }
+	// A view the controller makes itself for the element; null lets the view
+	// builder make it.
+	virtual UView* createView (UIViewElement* /*element*/, UIDescription* /*description*/) { return nullptr; }
+	// The view to use in place of the one just built (by default that view).
+	virtual UView* verifyView (UView* view, UIViewElement* /*element*/) { return view; }
+	// After a view was built from a template and given this controller.
+	virtual void templateViewCreated (UView* /*view*/, UIViewElement* /*element*/) {}
+	// ---- End of Controller services ----
 
 	static const FUID iid;
 };

@@ -8,6 +8,19 @@
 
 class IValue;
 
+// ---- Plug target interface ----
+// What outside code asks of a plug target.
+class IPlugTarget: public FUnknown
+{
+public:
+	// Sends "IsPlugTarget" to the object's message handler (the object itself
+	// when it is a framework object); true when it answers non-zero.
+	virtual bool isPlugTarget (FUnknown* object) = 0;
+
+	static const FUID iid;
+};
+// ---- End of Plug target interface ----
+
 // The listener an outside client attaches to a value: every edit arrives at
 // valueEdited with the value's tag.
 class IValueListener: public IMessageHandler
@@ -18,7 +31,7 @@ public:
 
 // Owned by the one value that holds it (the value keeps the only reference).
 // The listener is not counted: the client keeps it alive while attached.
-class UPlugTarget: public CmObject
+class UPlugTarget: public CmObject, public IPlugTarget
 {
 public:
 	DECLARE_FCLASS (UPlugTarget, CmObject)
@@ -39,6 +52,14 @@ public:
 
 	// The object when it is a plug target, else null; no reference added.
 	static UPlugTarget* castToPlugTarget (FUnknown* object);
+
+	// ---- Plug target interface ----
+	// IPlugTarget, then what FObject answers.
+	tresult queryInterface (const uint8* iid, void** obj) override;
+	uint32 addRef () override { return CmObject::addRef (); }
+	uint32 release () override { return CmObject::release (); }
+	bool isPlugTarget (FUnknown* object) override;
+	// ---- End of Plug target interface ----
 
 private:
 	FUnknown* listener;

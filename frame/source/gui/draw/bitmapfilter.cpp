@@ -1,14 +1,12 @@
 #include "gui/draw/bitmapfilter.h"
 
+#include "gui/draw/ibitmapfilter.h"
 #include "gui/draw/vector.h"
 #include "gui/os/win/igraphics.h"
 
 #include <cstring>
 
 namespace {
-
-// The transform-matrix interface of the matrix filter's parameter.
-constinit const FUID kTransformMatrixIid (0x5F990BDE, 0xCF364AE0, 0x8F507FFA, 0x5D7F1D48);
 
 bool provides (FUnknown* object, const uint8* iid)
 {
@@ -29,7 +27,7 @@ uint32 typeOfValue (const TaggedValue& value)
 			return kFilterInteger;
 		case TaggedValue::kObject:
 			// The matrix test comes first: an object with both interfaces is a matrix.
-			if (provides (value.asObject (), kTransformMatrixIid))
+			if (provides (value.asObject (), ITransformMatrix::iid))
 				return kFilterMatrix;
 			if (provides (value.asObject (), IVector::iid))
 				return kFilterVector;
@@ -165,7 +163,7 @@ tresult FilterBase::setParameter (const char8* name, const TaggedValue* value)
 				required = IVector::iid;
 				break;
 			case kFilterMatrix:
-				required = kTransformMatrixIid;
+				required = ITransformMatrix::iid;
 				break;
 			default:
 				break;

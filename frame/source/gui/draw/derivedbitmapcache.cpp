@@ -25,7 +25,7 @@ int32 DerivedBitmapCache::bucketOf (FUnknown* source, const char8* name)
 	return int32 ((reinterpret_cast<uintptr_t> (source) / 16 + hash) % kBuckets);
 }
 
-void DerivedBitmapCache::releaseEntry (Entry& entry)
+void DerivedBitmapCache::releaseEntry (DerivedBitmapEntry& entry)
 {
 	if (entry.source)
 		entry.source->release ();
@@ -36,7 +36,7 @@ void DerivedBitmapCache::releaseEntry (Entry& entry)
 FUnknown* DerivedBitmapCache::lookup (FUnknown* source, const char8* name) const
 {
 	const char8* key = name ? name : "";
-	for (const Entry& entry : entries[bucketOf (source, key)])
+	for (const DerivedBitmapEntry& entry : entries[bucketOf (source, key)])
 		if (entry.source == source && entry.name == key)
 			return entry.derived;
 	return nullptr;
@@ -63,7 +63,7 @@ void DerivedBitmapCache::evict (FUnknown* derived)
 			{
 				// Out of the table before the release, which may destroy objects
 				// that call back into the cache.
-				Entry entry = *it;
+				DerivedBitmapEntry entry = *it;
 				bucket.erase (it);
 				releaseEntry (entry);
 				return;
@@ -74,9 +74,9 @@ void DerivedBitmapCache::removeAll ()
 {
 	for (auto& bucket : entries)
 	{
-		std::vector<Entry> taken;
+		std::vector<DerivedBitmapEntry> taken;
 		taken.swap (bucket);
-		for (Entry& entry : taken)
+		for (DerivedBitmapEntry& entry : taken)
 			releaseEntry (entry);
 	}
 }

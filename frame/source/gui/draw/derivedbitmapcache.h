@@ -38,7 +38,7 @@ public:
 	DerivedBitmapCache& operator= (const DerivedBitmapCache&) = delete;
 
 private:
-	struct Entry
+	struct DerivedBitmapEntry
 	{
 		FUnknown* source;
 		std::string name;
@@ -46,9 +46,9 @@ private:
 	};
 	static constexpr int32 kBuckets = 25;
 	static int32 bucketOf (FUnknown* source, const char8* name);
-	static void releaseEntry (Entry& entry);
+	static void releaseEntry (DerivedBitmapEntry& entry);
 
-	std::vector<Entry> entries[kBuckets];
+	std::vector<DerivedBitmapEntry> entries[kBuckets];
 };
 
 // The cached derived object of the key, borrowed (the caller adds a reference

@@ -24,6 +24,17 @@ public:
 	static const FUID iid;
 };
 
+// A 2 x 3 affine matrix (a, b, c, d, tx, ty): x' = a x + b y + tx,
+// y' = c x + d y + ty. Both calls answer 0.
+class ITransformMatrix: public FUnknown
+{
+public:
+	virtual tresult setMatrix (const double m[6]) = 0;
+	virtual tresult getMatrix (double m[6]) = 0;
+
+	static const FUID iid;
+};
+
 // Makes a filter of that name for the engine; new, or null.
 using BitmapFilterCreator = IBitmapFilter* (*) (const char8* name, IGraphicsFactory* factory);
 

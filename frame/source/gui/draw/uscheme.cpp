@@ -129,6 +129,8 @@ void UScheme::reset ()
 	for (int32 i = 0; i < kNumColors; i++)
 		setColor (i, UColor (1), 0);
 	skinColors->removeAll ();
+	for (UFont& font : fonts)
+		font = UFont ();
 }
 
 void UScheme::setSkinColor (const char8* name, const UColor& color, uint32 flags)

@@ -87,8 +87,9 @@ public:
 	static int32 getFontIndex (const char8* name);
 	// Null outside 0 to 13.
 	static const char8* getFontName (int32 index);
-	// Index 0 outside 0 to 13.
+	// Font 0 for an index outside 0 to 13.
 	virtual const UFont& getFont (int32 index);
+	// Nothing for an index outside 0 to 13.
 	void setFont (int32 index, const UFont& font);
 	// ---- End of fonts ----
 
@@ -98,6 +99,6 @@ protected:
 	int32 metrics[kNumMetrics] = {};
 	CmArray* skinColors;  // owning, of USkinColorEntry
 	// ---- Fonts ----
-	UFont fonts[kNumFonts];
+	UFont fonts[kNumFonts];  // size 12, style 0 and no face until set
 	// ---- End of fonts ----
 };

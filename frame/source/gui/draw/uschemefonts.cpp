@@ -5,7 +5,7 @@
 namespace {
 
 const char8* const fontNames[UScheme::kNumFonts] = {
-	"message", "label",      "smalllabel",      "tinylabel", "largelabel", "data", "smalldata",
+	"message", "label", "smalllabel", "tinylabel", "largelabel", "data", "smalldata",
 	"largedata", "dataXL", "monospaced", "smallmonospaced", "list", "tab", "column"};
 
 } // namespace

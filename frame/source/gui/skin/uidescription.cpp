@@ -376,7 +376,7 @@ const char16* UIDescription::translate (const char8* text)
 
 	static String buffer;
 	buffer.assign (text);
-	buffer.makeWide ();
+	buffer.makeWide (65001);  // description texts are UTF-8
 	if (options & kTranslate)
 		return FTranslationTable::lookup (buffer.text16 ());
 	return buffer.text16 ();

@@ -18,6 +18,12 @@ class UColor;
 class UIDescriptionElement;
 class UISkinElement;
 class UPropertyCollection;
+class UCustomViewSettings;
+class UTagList;
+class UWindowComposerDescription;
+class UIScript;
+class UCursor;
+class UScheme;
 
 class UIDescription: public CmObject
 {
@@ -100,12 +106,9 @@ public:
 	// The same for translation files, without conditions.
 	int32 collectTranslations (CmArray& paths);
 
-	// What the builder runs on a description it takes over, in this order.
-	// Presets, the "onLoad" script and cursors come with their own parts;
-	// until then these do nothing.
-	void loadPresets () {}
-	void runOnLoad () {}
-	void registerCursors () {}
+	// What the builder runs on a description it takes over, in this order:
+	// loadPresets, runOnLoad, registerCursors (declared with the resource
+	// objects below).
 
 	// "resolve" of every template, in order.
 	void resolveTemplates ();
@@ -157,6 +160,37 @@ public:
 	// Built once from the properties whose condition holds; null when none did.
 	UPropertyCollection* getPropertyCollection (const char8* name);
 	// ---- End of bitmap resources and property collections ----
+	// ---- Resource objects, scripts, presets, cursors and scheme storing ----
+	// The searches are linear, except the cursor's (see getCursor); what is
+	// "built anew" belongs to the caller.
+	// The first "customsettings" of the name among the resources, built anew.
+	UCustomViewSettings* getCustomSettings (const char8* name);
+	// The first "taglist" of the name among the resources, built anew.
+	UTagList* getTagList (const char8* name);
+	// One tag per "tagitem" child in order; null without tag items.
+	static UTagList* createTagList (UIDescriptionElement* tagListElement);
+	// The first "windowcomposer" of the name among the resources, built anew.
+	UWindowComposerDescription* getWindowComposer (const char8* name);
+	// The script of the name, compiled on first use and kept by its element;
+	// null without such a script, without a script engine or when it does not
+	// compile (tried again at the next call). Borrowed.
+	UIScript* getScript (const char8* name);
+	// Runs "onLoad" without an argument when a script engine exists.
+	void runOnLoad ();
+	// The resource cursor of the name (by bisection with the sorted-sections
+	// option), loaded once through the file system (borrowed, may be null);
+	// without such a resource, the system cursor of the name.
+	UCursor* getCursor (const char8* name);
+	// Loads the cursors of the scheme section, then those of the resources,
+	// and registers each one made under its name; nothing without a file system.
+	void registerCursors ();
+	// Adds the object of every "preset" file to the pool's list named by the
+	// element's data; nothing without a file system.
+	void loadPresets ();
+	// Replaces the scheme section's colours, sizes and fonts by the scheme's
+	// (null: the main scheme).
+	void storeScheme (UScheme* scheme);
+	// ---- End of resource objects, scripts, presets, cursors and scheme storing ----
 
 protected:
 	UIDescriptionElement* getSection (UIDescriptionElement*& cache, int32 code);

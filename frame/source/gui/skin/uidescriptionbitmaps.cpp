@@ -11,6 +11,7 @@
 #include "gui/draw/ufont.h"
 #include "gui/skin/uidescription.h"
 #include "gui/skin/uidescriptionfonts.h"
+#include "gui/skin/uidescriptionresources.h"
 #include "gui/skin/uielementkinds.h"
 #include "storage/ffilesystem.h"
 #include "storage/fnpath.h"
@@ -451,6 +452,8 @@ void UIDescription::preloadResources ()
 		}
 		else if (child->getCode () == kBitmapCollectionCode)
 			getBitmapCollection (child->getName ().text8 ());
+		else if (child->getCode () == 14)
+			loadCursor (static_cast<UICursorElement*> (child), fileSystem);
 		else if (child->getCode () == kBitmapFontCode)
 			getBitmapFont (child->getName ().text8 ());
 	}

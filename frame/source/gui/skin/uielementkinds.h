@@ -11,6 +11,8 @@ class UBitmapCollection;
 class UBitmapFont;
 class UFont;
 class UPropertyCollection;
+class UCursor;
+class UIScript;
 
 // An element kind identified by its code, derived from the kind Base: it
 // answers its code and asks Base for the others.
@@ -115,8 +117,23 @@ public:
 	int32 getCode () override { return kElementCode; }
 	bool isKindOf (int32 code) override { return code == kElementCode || UIDescriptionElement::isKindOf (code); }
 
+	// ---- Compiled script ----
+	UIScriptElement () = default;
+	UIScriptElement (const UIScriptElement&) = delete;
+	UIScriptElement& operator= (const UIScriptElement&) = delete;
+	// Releases the compiled script.
+	~UIScriptElement () override;
+	// Borrowed; null until compiled.
+	UIScript* getCompiledScript () const { return compiledScript; }
+	// Keeps the caller's reference; releases the previous script.
+	void setCompiledScript (UIScript* script);
+	// ---- End of compiled script ----
+
 protected:
 	String scriptText;
+	// ---- Compiled script ----
+	UIScript* compiledScript = nullptr;
+	// ---- End of compiled script ----
 };
 
 #define UI_ELEMENT_KIND(Class, code, Base)                                                            \
@@ -269,6 +286,15 @@ public:
 
 	int32 hotspotX = 0;
 	int32 hotspotY = 0;
+
+	// ---- Loaded cursor ----
+	UICursorElement () = default;
+	UICursorElement (const UICursorElement&) = delete;
+	UICursorElement& operator= (const UICursorElement&) = delete;
+	// Releases the loaded cursor.
+	~UICursorElement () override;
+	UCursor* cursor = nullptr;  // one reference; null until a cursor was made
+	// ---- End of loaded cursor ----
 };
 
 class UIPresetElement: public UIResElement

@@ -1,10 +1,58 @@
 #include "gui/os/win/gdifactory.h"
 
+#include "gui/draw/bitmapfilterfactory.h"
+#include "gui/draw/ibitmapfilter.h"
+#include "gui/os/win/gdibitmap.h"
+#include "gui/os/win/gdidrawdevice.h"
+#include "gui/os/win/gdifonts.h"
+#include "gui/os/win/graphicsfactory.h"
+
+#include <algorithm>
+#include <new>
+#include <vector>
+
 namespace Graphics {
 
-GdiFactory::GdiFactory () = default;
+namespace {
 
-GdiFactory::~GdiFactory () = default;
+// The companions of the living GDI factories, the newest last: one factory
+// serves the process, but a second one ending must not leave the first
+// without its companion.
+std::vector<IGraphicsFactory*>& publishedCompanions ()
+{
+	static std::vector<IGraphicsFactory*> companions;
+	return companions;
+}
+
+} // namespace
+
+IGraphicsFactory* getGdiCompanion ()
+{
+	auto& companions = publishedCompanions ();
+	return companions.empty () ? nullptr : companions.back ();
+}
+
+GdiFactory::GdiFactory ()
+{
+	companion = createGraphicsFactory ("GDI+");
+	if (companion)
+		publishedCompanions ().push_back (companion);
+}
+
+GdiFactory::~GdiFactory ()
+{
+	GdiDrawDevice::releaseBackBuffer ();
+	auto& companions = publishedCompanions ();
+	companions.erase (std::remove (companions.begin (), companions.end (), companion), companions.end ());
+	if (filterFactory)
+		filterFactory->release ();
+	if (companion)
+		companion->release ();
+	if (fontCollection)
+		fontCollection->release ();
+	if (bitmapFactory)
+		bitmapFactory->release ();
+}
 
 tresult GdiFactory::queryInterface (const uint8* iid, void** obj)
 {
@@ -35,38 +83,68 @@ uint32 GdiFactory::release ()
 
 IBitmapFactory* GdiFactory::getBitmapFactory ()
 {
-	return nullptr;
+	if (!bitmapFactory)
+		bitmapFactory = new (std::nothrow) GdiBitmapFactory (companion ? companion->getBitmapFactory () : nullptr);
+	return bitmapFactory;
 }
 
 IBitmapFilterFactory* GdiFactory::getBitmapFilterFactory ()
 {
-	return nullptr;
+	if (!filterFactory)
+		filterFactory = new BitmapFilterFactory (static_cast<IGraphicsFactory*> (this));
+	return filterFactory;
 }
 
 IFontCollection* GdiFactory::getFontCollection ()
 {
-	return nullptr;
+	if (!fontCollection)
+		fontCollection = new (std::nothrow) GdiFontCollection;
+	return fontCollection;
 }
 
 IGraphicsPath* GdiFactory::createPath ()
 {
-	return nullptr;
+	return companion ? companion->createPath () : nullptr;
 }
 
-IDrawDevice* GdiFactory::createBitmapDrawDevice (IPlatformBitmap* /*bitmap*/)
+IDrawDevice* GdiFactory::createBitmapDrawDevice (IPlatformBitmap* platformBitmap)
 {
-	return nullptr;
+	GdiBitmap* bitmap = GdiBitmap::fromUnknown (platformBitmap);
+	if (!bitmap || !bitmap->getHandle ())
+		return nullptr;
+	HDC dc = CreateCompatibleDC (nullptr);
+	if (!dc)
+		return nullptr;
+	if (!SelectObject (dc, bitmap->getHandle ()))
+	{
+		DeleteDC (dc);
+		return nullptr;
+	}
+	auto* device = new (std::nothrow) GdiDrawDevice (dc, nullptr, nullptr, dc, nullptr, bitmap);
+	if (!device)
+		DeleteDC (dc);
+	return device;
 }
 
-IDrawDevice* GdiFactory::createWindowDrawDevice (HWND /*window*/, const double* /*updateRect*/)
+IDrawDevice* GdiFactory::createWindowDrawDevice (HWND window, const double* updateRect)
 {
-	return nullptr;
+	HDC dc = GetDC (window);
+	if (!dc)
+		return nullptr;
+	if (updateRect && !(updateRect[2] > 0 && updateRect[3] > 0))
+		updateRect = nullptr;
+	auto* device = new (std::nothrow) GdiDrawDevice (dc, window, updateRect, nullptr, nullptr, nullptr);
+	if (!device)
+		ReleaseDC (window, dc);
+	return device;
 }
 
-IDrawDevice* GdiFactory::createContextDrawDevice (HDC /*dc*/, const double* /*rect*/, uint32 /*flags*/,
-                                              IDrawDeviceListener* /*listener*/)
+IDrawDevice* GdiFactory::createContextDrawDevice (HDC dc, const double* /*rect*/, uint32 flags,
+                                              IDrawDeviceListener* listener)
 {
-	return nullptr;
+	if (!dc)
+		return nullptr;
+	return new (std::nothrow) GdiDrawDevice (dc, nullptr, nullptr, (flags & 1) ? dc : nullptr, listener, nullptr);
 }
 
 IDrawDevice* GdiFactory::createPermanentDrawDevice (HWND /*window*/, IPermanentDrawDevice* /*previous*/)
@@ -74,9 +152,11 @@ IDrawDevice* GdiFactory::createPermanentDrawDevice (HWND /*window*/, IPermanentD
 	return nullptr;
 }
 
-IFontFace* GdiFactory::createFontFace (const LOGFONTW* /*font*/)
+IFontFace* GdiFactory::createFontFace (const LOGFONTW* font)
 {
-	return nullptr;
+	if (!font)
+		return nullptr;
+	return new (std::nothrow) GdiFontFace (*font);
 }
 
 } // namespace Graphics

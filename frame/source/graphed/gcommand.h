@@ -1,0 +1,29 @@
+#pragma once
+// GCommand: a command of the editor framework, known by category and name,
+// with the title that menus and recorders show.
+
+#include "base/fstring.h"
+#include "collect/cmobject.h"
+
+// Identity object, reference counted; registered with the command manager,
+// which keeps a reference. Belongs to the GUI thread. As the owner of a
+// command value it hears the value's edits through objectChanged.
+class GCommand: public CmObject
+{
+public:
+	DECLARE_FCLASS (GCommand, CmObject)
+
+	// Null texts give empty ones.
+	GCommand (const char8* category, const char8* name, const char8* title = nullptr);
+
+	const String& getCategory () const { return category; }
+	const String& getName () const { return name; }
+	const String& getTitle () const { return title; }
+
+	CmObject* clone () override;
+
+private:
+	String category;
+	String name;
+	String title;
+};
