@@ -4,6 +4,8 @@
 #include "base/fonetime.h"
 #include "base/fupdatehandler.h"
 #include "collect/cmstring.h"
+#include "graphed/gcommand.h"
+#include "graphed/gcommandmanager.h"
 #include "graphed/geditmodifiers.h"
 #include "gui/os/win/nativecontrol.h"
 
@@ -348,6 +350,35 @@ TEST_F (ControlTest, TooltipAndValueNameComeFromTheOwnerFirst)
 	control->getPlugValue (UPoint (0, 0), true, plugged, plugName);
 	EXPECT_STREQ (plugName.text8 (), "Volume");
 	value->release ();
+}
+
+TEST_F (ControlTest, ACommandWithoutKeysMarksItsTooltip)
+{
+	GCommand* command = new GCommand ("File", "Save", "Save Document");
+	ASSERT_TRUE (GCommandManager::instance ()->addCommand (command));
+	bind (nullptr);
+	control->useAttributes ().setString8 ("commandCategory", "File", false);
+	control->useAttributes ().setString8 ("commandName", "Save", false);
+	FString category;
+	FString commandName;
+	EXPECT_TRUE (control->getCommand (category, commandName));
+	EXPECT_STREQ (commandName.text8 (), "Save");
+	EXPECT_FALSE (control->hasTooltip ()) << "a command without keys gives no tooltip of its own";
+
+	FString text;
+	control->getTooltip (text, UPoint (0, 0));
+	EXPECT_STREQ (text.text8 (), "Save Document [!]");
+	control->setTooltip ("Store");
+	control->getTooltip (text, UPoint (0, 0));
+	EXPECT_STREQ (text.text8 (), "Store [!]");
+
+	control->useAttributes ().setString8 ("commandName", "Unknown", false);
+	control->getTooltip (text, UPoint (0, 0));
+	EXPECT_STREQ (text.text8 (), "Store") << "an unknown command leaves the view's tooltip";
+	control->useAttributes ().setString8 ("commandName", "", false);
+	EXPECT_FALSE (control->getCommand (category, commandName));
+	GCommandManager::instance ()->removeCommand (command);
+	command->release ();
 }
 
 TEST_F (ControlTest, PlatformControlFollowsItsNativeControlWhileAttached)

@@ -1,6 +1,7 @@
 #include "gui/app/umenuvalue.h"
 
 #include "base/fclassregistry.h"
+#include "gui/app/uvalueproxy.h"
 #include "gui/dialogs/umenu.h"
 
 #include "gui/app/valuetesting.h"
@@ -161,6 +162,18 @@ TEST (UMenuValue, CreatableByClassIdAndFoundByCast)
 
 	UIntValue* plain = new UIntValue (0, 1);
 	EXPECT_EQ (UMenuValue::castFrom (static_cast<IValue*> (plain)), nullptr);
+
+	// A proxy stands for its target; buildMenu shows the target's own menu.
+	UMenuValue* target = UMenuValue::castFrom (made.get ());
+	UValueProxy* proxy = new UValueProxy (target);
+	EXPECT_EQ (UMenuValue::castFrom (static_cast<IValue*> (proxy)), target);
+	EXPECT_EQ (UMenuValue::castToMenuValue (static_cast<IValue*> (proxy)), nullptr);
+	UMenu* shown = buildMenu (proxy, nullptr, 0, true);
+	EXPECT_EQ (shown, target->getMenu ());
+	shown->release ();
+	proxy->setTarget (plain);
+	EXPECT_EQ (UMenuValue::castFrom (static_cast<IValue*> (proxy)), nullptr);
+	proxy->release ();
 	plain->release ();
 }
 

@@ -1,4 +1,6 @@
 #include "base/fmessage.h"
+#include "graphed/gcommand.h"
+#include "graphed/gcommandmanager.h"
 #include "gui/dialogs/umenu.h"
 #include "gui/dialogs/umenubar.h"
 
@@ -295,6 +297,34 @@ TEST (UMenu, ComponentsInsertSeparatorsAndItemsThroughTheInterface)
 	item->release ();
 	plug->release ();
 	menu->release ();
+}
+
+TEST (UMenu, AddCommandFindsOrMakesTheCommandAsHandler)
+{
+	UMenu* menu = new UMenu (u"m", 0, nullptr);
+	GCommandManager* manager = GCommandManager::instance ();
+	int32 before = manager->countCommands ();
+	UMenuItem* made = menu->addCommand ("Edit", "Frobnicate", u"Frobnicate Now", -1, 3);
+	ASSERT_NE (made, nullptr);
+	GCommand* command = manager->findCommand ("Edit", "Frobnicate");
+	ASSERT_NE (command, nullptr) << "a missing command is made";
+	EXPECT_EQ (manager->countCommands (), before + 1);
+	EXPECT_STREQ (command->getTitle ().text8 (), "Frobnicate Now");
+	EXPECT_EQ (made->getHandler (), command);
+	EXPECT_EQ (made->getTag (), 3);
+	EXPECT_TRUE (made->hasFlag (UMenuItem::kFixedVisibility));
+
+	IPlugMenu* plug = menu;
+	IPlugMenuItem* again = plug->addCommand ("Edit", "Frobnicate", 0);
+	ASSERT_NE (again, nullptr);
+	EXPECT_EQ (std::u16string (again->getTitleText ()), u"Frobnicate Now") << "the command's title";
+	EXPECT_EQ (menu->getItem (0), UMenuItem::fromInterface (again));
+	EXPECT_EQ (manager->countCommands (), before + 1);
+	EXPECT_EQ (menu->addCommand ("", "Frobnicate", nullptr, -1), nullptr);
+	EXPECT_EQ (plug->addCommand ("Edit", nullptr, -1), nullptr);
+	EXPECT_EQ (menu->countItems (), 2);
+	menu->release ();
+	manager->removeCommand (command);
 }
 
 TEST (UMenuBar, KeepsItsMenusAndTheirStateIsTheirOwn)

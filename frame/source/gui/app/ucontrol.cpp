@@ -10,6 +10,8 @@
 #include "gui/app/uvalue.h"
 #include "gui/app/uwindow.h"
 #include "gui/os/win/nativecontrol.h"
+#include "graphed/gcommand.h"
+#include "graphed/gcommandmanager.h"
 #include "graphed/geditmodifiers.h"
 
 #include <new>
@@ -70,11 +72,17 @@ const char8* textAttribute (const FSortedAttributeTable* attributes, const char8
 
 // The command the attributes name: its title, whether keys are bound to it
 // and the texts of those keys. False when there is no such command.
-bool findCommand (const char8* /*category*/, const char8* /*name*/, String& /*title*/, bool& /*hasKey*/,
-                  String& /*keys*/)
+bool findCommand (const char8* category, const char8* name, String& title, bool& hasKey, String& keys)
 {
-	// The command manager is not there yet: no command is known.
-	return false;
+	GCommandManager* manager = GCommandManager::instance ();
+	GCommand* command = manager ? manager->findCommand (category, name) : nullptr;
+	if (!command)
+		return false;
+	title = command->getTitle ();
+	// The command manager keeps no key commands yet: no key is bound.
+	hasKey = false;
+	keys = String ();
+	return true;
 }
 
 // The window's controller, when it is a framework object.

@@ -3,6 +3,7 @@
 #include "base/fclassregistry.h"
 #include "base/fmessage.h"
 #include "base/fstring.h"
+#include "gui/app/uvalueproxy.h"
 #include "gui/dialogs/umenu.h"
 
 #include <algorithm>
@@ -259,7 +260,13 @@ UMenuValue* UMenuValue::castToMenuValue (FUnknown* object)
 
 UMenuValue* UMenuValue::castFrom (FUnknown* object)
 {
-	return castToMenuValue (object);
+	if (UMenuValue* direct = castToMenuValue (object))
+		return direct;
+	CmObject* cm = castToCmObject (object);
+	if (!cm || !cm->isKindOf (UValueProxy::classID ()))
+		return nullptr;
+	UValue* target = static_cast<UValueProxy*> (cm)->getTarget ();
+	return target ? castToMenuValue (static_cast<IValue*> (target)) : nullptr;
 }
 
 //------------------------------------------------------------------------

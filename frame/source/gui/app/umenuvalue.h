@@ -92,6 +92,7 @@ public:
 
 	// The object when it is a menu value; null otherwise. No reference added.
 	static UMenuValue* castToMenuValue (FUnknown* object);
+	// Also the target of a value proxy when that is a menu value.
 	static UMenuValue* castFrom (FUnknown* object);
 
 private:

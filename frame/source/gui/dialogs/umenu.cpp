@@ -4,6 +4,8 @@
 #include "base/fbitset.h"
 #include "base/fclassregistry.h"
 #include "base/fmessage.h"
+#include "graphed/gcommand.h"
+#include "graphed/gcommandmanager.h"
 #include "gui/dialogs/umenubar.h"
 
 #include <algorithm>
@@ -648,10 +650,41 @@ tresult UMenu::insertPlugItem (IPlugMenuItem* plugItem, int32 index)
 	return kResultOk;
 }
 
-IPlugMenuItem* UMenu::addCommand (const char8* /*category*/, const char8* /*commandName*/, int32 /*index*/)
+UMenuItem* UMenu::addCommand (const char8* category, const char8* commandName, const char16* text, int32 index,
+                             int32 tag, CmObject* itemIcon)
 {
-	// Commands come from the command manager, which is not there yet.
-	return nullptr;
+	if (!category || !*category || !commandName || !*commandName)
+		return nullptr;
+	GCommandManager* manager = GCommandManager::instance ();
+	if (!manager)
+		return nullptr;
+	GCommand* command = manager->findCommand (category, commandName);
+	if (!command)
+	{
+		String narrowTitle (text ? text : u"");
+		narrowTitle.makeNarrow ();
+		command = new (std::nothrow) GCommand (category, commandName, narrowTitle.text8 ());
+		if (!command)
+			return nullptr;
+		// The manager keeps the command for the life of the program.
+		manager->addCommand (command);
+		command->release ();
+	}
+	String title (text ? text : u"");
+	if (title.isEmpty ())
+		title = command->getTitle ();
+	title.makeWide ();
+	// No command carries the mark that lets users hide it yet, and no keys
+	// are bound to commands: every command item keeps its visibility.
+	UCommandMenuItem* item = new (std::nothrow) UCommandMenuItem (title.text16 (), tag, command, itemIcon,
+	                                                              kFixedVisibility);
+	return item ? insertItem (item, index) : nullptr;
+}
+
+IPlugMenuItem* UMenu::addCommand (const char8* category, const char8* commandName, int32 index)
+{
+	UMenuItem* item = addCommand (category, commandName, nullptr, index);
+	return item ? static_cast<IPlugMenuItem*> (item) : nullptr;
 }
 
 tresult UMenu::removePlugItem (IPlugMenuItem* plugItem)

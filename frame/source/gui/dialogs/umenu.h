@@ -56,7 +56,7 @@ public:
 	// A null item inserts a separator; a negative index appends. The menu
 	// keeps the caller's reference.
 	virtual tresult insertPlugItem (IPlugMenuItem* item, int32 index) = 0;
-	// Null while no command manager is there to make the command.
+	// UMenu::addCommand without title, tag or icon; null for empty names.
 	virtual IPlugMenuItem* addCommand (const char8* category, const char8* name, int32 index) = 0;
 	virtual tresult removePlugItem (IPlugMenuItem* item) = 0;
 	virtual tresult removeAllPlugItems () = 0;
@@ -282,6 +282,11 @@ public:
 	}
 	// One plain command item per title of a null-terminated list.
 	void appendCommandItems (const char16* const* titles);
+	// An item for the command manager's command (made with the title when
+	// missing), the command as its handler (not owned); without a title the
+	// command's. Null for an empty category or name.
+	UMenuItem* addCommand (const char8* category, const char8* commandName, const char16* title, int32 index,
+	                       int32 tag = 0, CmObject* icon = nullptr);
 
 	static UMenu* fromInterface (FUnknown* unknown);
 
