@@ -4,6 +4,9 @@
 
 #include "collect/cmobject.h"
 
+#include <vector>
+
+class UMenu;
 struct UKeyCode;
 
 // Reference counted; the controller owns the bar it holds. GUI thread only.
@@ -25,6 +28,20 @@ public:
 	// Whether a menu item of the bar has the key as its shortcut and took it.
 	virtual bool findShortcut (const UKeyCode& /*key*/) { return false; }
 
+	// ---- Menus ----
+	// Releases the menus.
+	~UMenuBar () override;
+	// Takes over the caller's reference; the bar becomes the menu's parent.
+	void addMenu (UMenu* menu);
+	int32 countMenus () const { return static_cast<int32> (menus.size ()); }
+	// Borrowed; null out of range.
+	UMenu* getMenu (int32 index) const;
+	// ---- End of menus ----
+
 private:
 	bool realized = false;
+
+	// ---- Menus ----
+	std::vector<UMenu*> menus;
+	// ---- End of menus ----
 };

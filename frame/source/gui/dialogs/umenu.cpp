@@ -1,0 +1,869 @@
+#include "gui/dialogs/umenu.h"
+
+#include "base/fattributetable.h"
+#include "base/fbitset.h"
+#include "base/fclassregistry.h"
+#include "base/fmessage.h"
+#include "graphed/gcommand.h"
+#include "graphed/gcommandmanager.h"
+#include "gui/dialogs/umenubar.h"
+
+#include <algorithm>
+#include <new>
+
+namespace {
+
+// An identifier from its 16 bytes in stored order, constant-initialised.
+constexpr FUID idFromBytes (const uint8 (&b)[16])
+{
+	return FUID (uint32 (b[0]) | uint32 (b[1]) << 8 | uint32 (b[2]) << 16 | uint32 (b[3]) << 24,
+	             uint32 (b[4]) << 16 | uint32 (b[5]) << 24 | uint32 (b[6]) | uint32 (b[7]) << 8,
+	             uint32 (b[8]) << 24 | uint32 (b[9]) << 16 | uint32 (b[10]) << 8 | uint32 (b[11]),
+	             uint32 (b[12]) << 24 | uint32 (b[13]) << 16 | uint32 (b[14]) << 8 | uint32 (b[15]));
+}
+
+constexpr uint8 kPlugMenuItemBytes[16] = {0x93, 0x94, 0x2E, 0x62, 0x65, 0x00, 0xF6, 0x41,
+                                          0xB1, 0xDF, 0x3C, 0xC2, 0x22, 0x93, 0xCC, 0xE6};
+constexpr uint8 kPlugMenuBytes[16] = {0x04, 0x09, 0xEF, 0x12, 0xEE, 0x61, 0xBC, 0x43,
+                                      0x81, 0xEF, 0xD6, 0x28, 0x35, 0x44, 0xBC, 0xB1};
+
+constexpr int32 kMaxTitleLength = 100;
+constexpr int32 kCutTitleLength = 96;
+constexpr const char16* kSeparatorTitle = u"~-~";
+
+// Item ids are process-wide and reused. The set is never destroyed: items
+// released at exit still give their ids back.
+IDSet& itemIds ()
+{
+	static IDSet* ids = new IDSet (100, 256);
+	return *ids;
+}
+
+// Components create empty items and menus by the interface identifiers.
+FUnknown* createPlugMenuItem ()
+{
+	UMenuItem* item = new (std::nothrow) UCommandMenuItem (nullptr, 0, nullptr, nullptr, 0);
+	return item ? static_cast<IPlugMenuItem*> (item) : nullptr;
+}
+
+FUnknown* createPlugMenu ()
+{
+	UMenu* menu = new (std::nothrow) UMenu (nullptr, 0, nullptr);
+	return menu ? static_cast<IPlugMenu*> (menu) : nullptr;
+}
+
+} // namespace
+
+constinit const FUID IPlugMenuItem::iid = idFromBytes (kPlugMenuItemBytes);
+constinit const FUID IPlugMenu::iid = idFromBytes (kPlugMenuBytes);
+constinit const FUID IPlugMenuTarget::iid (0x5C1E0B37, 0x9A4D4F26, 0x8E7B21D4, 0x63F0A95B);
+
+MetaClass UMenuItem::metaClass ("UMenuItem", nullptr, nullptr, &CmObject::metaClass);
+MetaClass UMenu::metaClass ("UMenu", nullptr, nullptr, &UMenuItem::metaClass);
+MetaClass UCommandMenuItem::metaClass ("UCommandMenuItem", nullptr, nullptr, &UMenuItem::metaClass);
+MetaClass UPluginMenuTarget::metaClass ("UPluginMenuTarget", nullptr, nullptr, &CmObject::metaClass);
+namespace {
+MetaClass plugMenuItemRecord (nullptr, &createPlugMenuItem, kPlugMenuItemBytes, &UCommandMenuItem::metaClass);
+MetaClass plugMenuRecord (nullptr, &createPlugMenu, kPlugMenuBytes, &UMenu::metaClass);
+}
+
+UMenuItem* castToMenuItem (FUnknown* object)
+{
+	CmObject* cm = castToCmObject (object);
+	return cm && cm->isKindOf (UMenuItem::classID ()) ? static_cast<UMenuItem*> (cm) : nullptr;
+}
+
+UMenu* castToMenu (FUnknown* object)
+{
+	CmObject* cm = castToCmObject (object);
+	return cm && cm->isKindOf (UMenu::classID ()) ? static_cast<UMenu*> (cm) : nullptr;
+}
+
+//------------------------------------------------------------------------
+// UMenuItem
+//------------------------------------------------------------------------
+
+UMenuItem::UMenuItem (const char16* text, uint32 itemFlags, CmObject* itemIcon)
+: flags (itemFlags & kFixedState ? itemFlags : itemFlags | kEnabled), id (itemIds ().allocateId ()), icon (itemIcon)
+{
+	setTitle (text);
+	if (icon)
+		icon->addRef ();
+}
+
+UMenuItem::UMenuItem (const UMenuItem& other)
+: CmObject (),
+  IPlugMenuItem (),
+  title (other.title),
+  name (other.name),
+  mnemonic (other.mnemonic),
+  flags (other.flags),
+  id (other.id),
+  parent (other.parent),
+  icon (other.icon),
+  ownsId (false)
+{
+	if (icon)
+		icon->addRef ();
+}
+
+UMenuItem::~UMenuItem ()
+{
+	if (icon)
+		icon->release ();
+	if (ownsId)
+		itemIds ().freeId (id);
+	delete attributes;
+}
+
+tresult UMenuItem::queryInterface (const uint8* iid, void** obj)
+{
+	if (iid && IPlugMenuItem::iid == iid)
+	{
+		addRef ();
+		*obj = static_cast<IPlugMenuItem*> (this);
+		return kResultOk;
+	}
+	return FObject::queryInterface (iid, obj);
+}
+
+void UMenuItem::setEnabled (bool state)
+{
+	if (isEnabled () == state)
+		return;
+	if (!state && hasFlag (kCannotDisable) && !hasFlag (kLocked))
+		return;
+	setFlag (kEnabled, state);
+	sendChange (kEnabledChanged);
+}
+
+void UMenuItem::setIcon (CmObject* newIcon)
+{
+	if (newIcon)
+		newIcon->addRef ();
+	if (icon)
+		icon->release ();
+	icon = newIcon;
+}
+
+void UMenuItem::setTitle (const char16* text)
+{
+	ConstString wanted (text ? text : u"");
+	if (wanted.compare (title, kCaseSensitive) == 0 && title.isWideString ())
+		return;
+	if (wanted.length () > kMaxTitleLength)
+	{
+		title.assign (wanted.text16 (), kCutTitleLength);
+		title.append (u"...");
+	}
+	else
+		title.assign (wanted.text16 ());
+	sendChange (kTitleChanged);
+}
+
+void UMenuItem::setMnemonic (char16 c)
+{
+	if (hasFlag (kNoMnemonics) || mnemonic == c)
+		return;
+	mnemonic = c;
+	sendChange (kMnemonicChanged);
+}
+
+void UMenuItem::setHidden (bool state)
+{
+	if (hasFlag (kFixedVisibility) || isHidden () == state)
+		return;
+	setFlag (kHidden, state);
+	if (hasFlag (kPresent) && !sendChange (kHiddenChanged))
+		if (UMenu* menu = getParentMenu ())
+			menu->showItem (this, !state);
+}
+
+bool UMenuItem::sendChange (int32 /*change*/)
+{
+	// Only items present in a native menu have anything to tell, and no
+	// native menu is made yet: nothing needs telling.
+	return true;
+}
+
+UMenu* UMenuItem::getParentMenu () const
+{
+	return castToMenu (parent);
+}
+
+void UMenuItem::setCheckedExclusive ()
+{
+	UMenu* menu = getParentMenu ();
+	if (!menu)
+		return;
+	for (int32 i = 0; i < menu->countItems (); i++)
+		menu->getItem (i)->setChecked (false);
+	setChecked (true);
+}
+
+int32 UMenuItem::getIndexInParent () const
+{
+	UMenu* menu = getParentMenu ();
+	if (!menu)
+		return -1;
+	for (int32 i = 0; i < menu->countItems (); i++)
+		if (menu->getItem (i) == this)
+			return i;
+	return -1;
+}
+
+bool UMenuItem::hasFixedState () const
+{
+	if (hasFlag (kFixedState))
+		return true;
+	for (UMenu* menu = getParentMenu (); menu; menu = menu->getParentMenu ())
+		if (menu->hasFlag (kFixedState))
+			return true;
+	return false;
+}
+
+FSortedAttributeTable& UMenuItem::useAttributes ()
+{
+	if (!attributes)
+		attributes = new FSortedAttributeTable;
+	return *attributes;
+}
+
+UMenuItem* UMenuItem::fromInterface (FUnknown* unknown)
+{
+	return castToMenuItem (unknown);
+}
+
+int32 UMenuItem::getType ()
+{
+	if (getSubMenu ())
+		return kSubMenu;
+	return isSeparator () ? kSeparator : kPlain;
+}
+
+tresult UMenuItem::setTitleText (const char16* text)
+{
+	setTitle (text);
+	return kResultOk;
+}
+
+IPlugMenu* UMenuItem::getParentPlugMenu ()
+{
+	UMenu* menu = getParentMenu ();
+	return menu ? static_cast<IPlugMenu*> (menu) : nullptr;
+}
+
+int32 UMenuItem::getState ()
+{
+	return (isEnabled () ? kStateEnabled : 0) | (isChecked () ? kStateChecked : 0);
+}
+
+tresult UMenuItem::setState (int32 state)
+{
+	bool enable = (state & kStateEnabled) != 0;
+	bool check = (state & kStateChecked) != 0;
+	if (enable != isEnabled ())
+		setEnabled (enable);
+	if (check != isChecked ())
+		setChecked (check);
+	return kResultOk;
+}
+
+tresult UMenuItem::setTarget (IPlugMenuTarget* target)
+{
+	if (!target)
+	{
+		setHandler (nullptr, false);
+		return kResultOk;
+	}
+	UPluginMenuTarget* wrapper = new (std::nothrow) UPluginMenuTarget (target);
+	if (!wrapper)
+		return kResultFailed;
+	// The item takes the wrapper's only reference.
+	if (!setHandler (wrapper, true))
+		wrapper->release ();
+	return kResultOk;
+}
+
+IPlugMenuTarget* UMenuItem::getTarget ()
+{
+	CmObject* handler = getHandler ();
+	if (!handler || !handler->isKindOf (UPluginMenuTarget::classID ()))
+		return nullptr;
+	return static_cast<UPluginMenuTarget*> (handler)->getTarget ();
+}
+
+//------------------------------------------------------------------------
+// UMenu
+//------------------------------------------------------------------------
+
+UMenu::UMenu (const char16* text, uint32 menuFlags, CmObject* menuIcon) : UMenuItem (text, menuFlags, menuIcon)
+{
+	items.reserve (10);
+}
+
+UMenu::UMenu (const UMenu& other) : UMenuItem (other), IPlugMenu (), items (other.items)
+{
+	for (UMenuItem* item : items)
+		item->addRef ();
+}
+
+UMenu::~UMenu ()
+{
+	unrealize ();
+	std::vector<UMenuItem*> old;
+	old.swap (items);
+	for (UMenuItem* item : old)
+	{
+		if (item->getParent () == this)
+			item->setParent (nullptr);
+		item->release ();
+	}
+}
+
+CmObject* UMenu::clone ()
+{
+	return new (std::nothrow) UMenu (*this);
+}
+
+tresult UMenu::queryInterface (const uint8* iid, void** obj)
+{
+	if (iid && IPlugMenu::iid == iid)
+	{
+		addRef ();
+		*obj = static_cast<IPlugMenu*> (this);
+		return kResultOk;
+	}
+	return UMenuItem::queryInterface (iid, obj);
+}
+
+bool UMenu::updateState ()
+{
+	if (hasFlag (kLocked))
+		return false;
+	if (!hasFixedState ())
+	{
+		for (UMenuItem* item : std::vector<UMenuItem*> (items))
+		{
+			if (item->updateState ())
+				item->setEnabled (true);
+			else if (!item->getSubMenu ())
+				item->setEnabled (false); // a sub-menu has set its own state
+		}
+		CmObject* p = getParent ();
+		if (!p || !p->isKindOf (UMenuBar::classID ()))
+			setEnabled (!items.empty ());
+	}
+	return isEnabled ();
+}
+
+void UMenu::realize ()
+{
+	// The native menu comes from the platform layer, which makes none yet:
+	// the menu stays unrealised.
+}
+
+void UMenu::unrealize ()
+{
+	if (!realized)
+		return;
+	for (UMenuItem* item : items)
+	{
+		item->unrealize ();
+		item->setFlag (kPresent, false);
+	}
+	realized = false;
+}
+
+UMenuItem* UMenu::insertItem (UMenuItem* item, int32 index)
+{
+	if (!item)
+		return nullptr;
+	if (item->getSubMenu ())
+		item->setFlag (kNoMnemonics, hasFlag (kNoMnemonics));
+	if (index < 0 || index >= countItems ())
+		items.push_back (item);
+	else
+		items.insert (items.begin () + index, item);
+	item->setParent (this);
+	return item;
+}
+
+bool UMenu::removeItem (UMenuItem* item)
+{
+	auto at = std::find (items.begin (), items.end (), item);
+	if (at == items.end ())
+		return true;
+	if (realized && item->hasFlag (kPresent))
+	{
+		item->setFlag (kPresent, false);
+		item->unrealize ();
+	}
+	items.erase (at);
+	if (item->getParent () == this)
+		item->setParent (nullptr);
+	item->release ();
+	return true;
+}
+
+bool UMenu::removeAllItems ()
+{
+	while (!items.empty ())
+		removeItem (items.front ());
+	return true;
+}
+
+void UMenu::showItem (UMenuItem* item, bool show)
+{
+	if (!realized || !item)
+		return;
+	if (!show && item->hasFlag (kPresent))
+	{
+		item->setFlag (kPresent, false);
+		item->unrealize ();
+	}
+}
+
+UMenuItem* UMenu::getItem (int32 index) const
+{
+	if (index < 0 || index >= countItems ())
+		return nullptr;
+	return items[static_cast<size_t> (index)];
+}
+
+UMenuItem* UMenu::findItem (int32 tag) const
+{
+	for (UMenuItem* item : items)
+		if (!item->isSeparator () && item->getTag () == tag)
+			return item;
+	for (UMenuItem* item : items)
+		if (UMenu* sub = item->getSubMenu ())
+			if (UMenuItem* found = sub->findItem (tag))
+				return found;
+	return nullptr;
+}
+
+UMenuItem* UMenu::findItemById (uint32 itemId) const
+{
+	for (UMenuItem* item : items)
+	{
+		if (item->getId () == itemId)
+			return item;
+		if (UMenu* sub = item->getSubMenu ())
+			if (UMenuItem* found = sub->findItemById (itemId))
+				return found;
+	}
+	return nullptr;
+}
+
+UMenuItem* UMenu::findItemByName (const char8* text) const
+{
+	ConstString wanted (text);
+	for (UMenuItem* item : items)
+		if (item->getName ().compare (wanted, kCaseInsensitive) == 0)
+			return item;
+	return nullptr;
+}
+
+UMenuItem* UMenu::findItemByTitle (const char16* text) const
+{
+	ConstString wanted (text);
+	for (UMenuItem* item : items)
+		if (item->getTitle ().compare (wanted, kCaseSensitive) == 0)
+			return item;
+	return nullptr;
+}
+
+bool UMenu::flatWalk (int32& index, const UMenuItem* wanted, UMenuItem*& found) const
+{
+	// Counts flat items down: stops at the wanted item, or at index 0 when
+	// no item is wanted.
+	for (UMenuItem* item : items)
+	{
+		if (UMenu* sub = item->getSubMenu ())
+		{
+			if (sub->flatWalk (index, wanted, found))
+				return true;
+			continue;
+		}
+		if (wanted ? item == wanted : index == 0)
+		{
+			found = item;
+			return true;
+		}
+		index--;
+	}
+	return false;
+}
+
+int32 UMenu::countFlatItems () const
+{
+	int32 count = 0;
+	for (UMenuItem* item : items)
+		count += item->getSubMenu () ? item->getSubMenu ()->countFlatItems () : 1;
+	return count;
+}
+
+UMenuItem* UMenu::getFlatItem (int32 index) const
+{
+	if (index < 0)
+		return nullptr;
+	UMenuItem* found = nullptr;
+	flatWalk (index, nullptr, found);
+	return found;
+}
+
+int32 UMenu::getFlatIndex (const UMenuItem* item) const
+{
+	if (!item || item->isKindOf (UMenu::classID ()))
+		return -1;
+	int32 counter = 0;
+	UMenuItem* found = nullptr;
+	if (!flatWalk (counter, item, found))
+		return -1;
+	// The walk counted down from 0 over the items before it.
+	return -counter;
+}
+
+int32 UMenu::countAllItems () const
+{
+	int32 count = countItems ();
+	for (UMenuItem* item : items)
+		if (UMenu* sub = item->getSubMenu ())
+			count += sub->countAllItems ();
+	return count;
+}
+
+int32 UMenu::countVisibleItems () const
+{
+	int32 count = 0;
+	for (UMenuItem* item : items)
+	{
+		if (UMenu* sub = item->getSubMenu ())
+			count += sub->countVisibleItems ();
+		else if (!item->isHidden ())
+			count++;
+	}
+	return count;
+}
+
+bool UMenu::performKey (const UKeyCode& key)
+{
+	for (UMenuItem* item : std::vector<UMenuItem*> (items))
+	{
+		UKeyCode itemKey;
+		if (item->getKeyCode (itemKey) && itemKey.isEqual (key))
+		{
+			item->select ();
+			return true;
+		}
+		if (UMenu* sub = item->getSubMenu ())
+			if (sub->performKey (key))
+				return true;
+	}
+	return false;
+}
+
+bool UMenu::hasSelectableItem ()
+{
+	if (hasFlag (kLocked) || hasFlag (kHidden))
+		return false;
+	if (hasFixedState ())
+		return isEnabled ();
+	for (UMenuItem* item : std::vector<UMenuItem*> (items))
+	{
+		if (UMenu* sub = item->getSubMenu ())
+		{
+			if (sub->hasSelectableItem ())
+				return true;
+		}
+		else if (item->updateState ())
+			return true;
+	}
+	return false;
+}
+
+bool UMenu::cleanUp ()
+{
+	if (hasFlag (kNoCleanUp))
+		return true;
+	for (UMenuItem* item : items)
+	{
+		UMenu* sub = item->getSubMenu ();
+		if (!sub || sub->hasFlag (kNoCleanUp))
+			continue;
+		sub->cleanUp ();
+		if (sub->countVisibleItems () == 0 && !sub->hasFlag (kFixedVisibility) && !sub->isHidden ())
+			sub->setHidden (true);
+	}
+
+	// A separator needs a visible item that is no separator before it.
+	UMenuItem* previous = nullptr;
+	for (UMenuItem* item : items)
+	{
+		if (item->isSeparator () && !item->hasFlag (kFixedVisibility))
+		{
+			bool wanted = previous && !previous->isSeparator ();
+			if (item->isHidden () == wanted)
+				item->setHidden (!wanted);
+		}
+		if (!item->isHidden ())
+			previous = item;
+	}
+	if (previous && previous->isSeparator () && !previous->hasFlag (kFixedVisibility))
+		previous->setHidden (true);
+	return true;
+}
+
+UMenuItem* UMenu::insertCommandItem (int32 index, const char16* text, int32 tag, CmObject* handler, CmObject* itemIcon,
+                                     uint32 itemFlags)
+{
+	if (!text)
+		return nullptr;
+	UCommandMenuItem* item = new (std::nothrow) UCommandMenuItem (text, tag, handler, itemIcon, itemFlags);
+	return item ? insertItem (item, index) : nullptr;
+}
+
+void UMenu::appendCommandItems (const char16* const* titles)
+{
+	if (!titles)
+		return;
+	for (; *titles; titles++)
+		appendCommandItem (*titles, 0, nullptr);
+}
+
+UMenu* UMenu::fromInterface (FUnknown* unknown)
+{
+	return castToMenu (unknown);
+}
+
+tresult UMenu::insertPlugItem (IPlugMenuItem* plugItem, int32 index)
+{
+	if (!plugItem)
+		return insertCommandItem (index, kSeparatorTitle, 0, nullptr) ? kResultOk : kResultFailed;
+	UMenuItem* item = UMenuItem::fromInterface (plugItem);
+	if (!item)
+		return kInvalidArgument;
+	// The component keeps its own reference; the menu takes one of its own.
+	item->addRef ();
+	insertItem (item, index);
+	return kResultOk;
+}
+
+UMenuItem* UMenu::addCommand (const char8* category, const char8* commandName, const char16* text, int32 index,
+                             int32 tag, CmObject* itemIcon)
+{
+	if (!category || !*category || !commandName || !*commandName)
+		return nullptr;
+	GCommandManager* manager = GCommandManager::instance ();
+	if (!manager)
+		return nullptr;
+	GCommand* command = manager->findCommand (category, commandName);
+	if (!command)
+	{
+		String narrowTitle (text ? text : u"");
+		narrowTitle.makeNarrow ();
+		command = new (std::nothrow) GCommand (category, commandName, narrowTitle.text8 ());
+		if (!command)
+			return nullptr;
+		// The manager keeps the command for the life of the program.
+		manager->addCommand (command);
+		command->release ();
+	}
+	String title (text ? text : u"");
+	if (title.isEmpty ())
+		title = command->getTitle ();
+	title.makeWide ();
+	// No command carries the mark that lets users hide it yet, and no keys
+	// are bound to commands: every command item keeps its visibility.
+	UCommandMenuItem* item = new (std::nothrow) UCommandMenuItem (title.text16 (), tag, command, itemIcon,
+	                                                              kFixedVisibility);
+	return item ? insertItem (item, index) : nullptr;
+}
+
+IPlugMenuItem* UMenu::addCommand (const char8* category, const char8* commandName, int32 index)
+{
+	UMenuItem* item = addCommand (category, commandName, nullptr, index);
+	return item ? static_cast<IPlugMenuItem*> (item) : nullptr;
+}
+
+tresult UMenu::removePlugItem (IPlugMenuItem* plugItem)
+{
+	UMenuItem* item = UMenuItem::fromInterface (plugItem);
+	if (!item)
+		return kInvalidArgument;
+	removeItem (item);
+	return kResultOk;
+}
+
+tresult UMenu::removeAllPlugItems ()
+{
+	removeAllItems ();
+	return kResultOk;
+}
+
+IPlugMenuItem* UMenu::findPlugItem (int32 tag)
+{
+	UMenuItem* item = findItem (tag);
+	return item ? static_cast<IPlugMenuItem*> (item) : nullptr;
+}
+
+IPlugMenuItem* UMenu::getPlugItem (int32 index)
+{
+	UMenuItem* item = getItem (index);
+	return item ? static_cast<IPlugMenuItem*> (item) : nullptr;
+}
+
+IPlugMenuItem* UMenu::getFlatPlugItem (int32 index)
+{
+	UMenuItem* item = getFlatItem (index);
+	return item ? static_cast<IPlugMenuItem*> (item) : nullptr;
+}
+
+int32 UMenu::getFlatPlugIndex (IPlugMenuItem* plugItem)
+{
+	UMenuItem* item = UMenuItem::fromInterface (plugItem);
+	return item ? getFlatIndex (item) : -1;
+}
+
+//------------------------------------------------------------------------
+// UCommandMenuItem
+//------------------------------------------------------------------------
+
+UCommandMenuItem::UCommandMenuItem (const char16* text, int32 itemTag, CmObject* itemHandler, CmObject* itemIcon,
+                                    uint32 itemFlags)
+: UMenuItem (text, itemFlags, itemIcon), handler (itemHandler), tag (itemTag)
+{
+	// A creator's flags never claim a handler the item does not own.
+	setFlag (kOwnsHandler, false);
+}
+
+UCommandMenuItem::UCommandMenuItem (const UCommandMenuItem& other)
+: UMenuItem (other), handler (other.handler), tag (other.tag), keyCode (other.keyCode)
+{
+	if (handler && hasFlag (kOwnsHandler))
+		handler->addRef ();
+}
+
+UCommandMenuItem::~UCommandMenuItem ()
+{
+	if (handler && hasFlag (kOwnsHandler))
+		handler->release ();
+}
+
+CmObject* UCommandMenuItem::clone ()
+{
+	return new (std::nothrow) UCommandMenuItem (*this);
+}
+
+bool UCommandMenuItem::isSeparator () const
+{
+	return title.compare (ConstString (kSeparatorTitle), kCaseSensitive) == 0;
+}
+
+void UCommandMenuItem::setChecked (bool state)
+{
+	if (isChecked () == state)
+		return;
+	setFlag (kChecked, state);
+	sendChange (kCheckedChanged);
+}
+
+bool UCommandMenuItem::setHandler (CmObject* newHandler, bool owned)
+{
+	CmObject* old = hasFlag (kOwnsHandler) ? handler : nullptr;
+	handler = newHandler;
+	setFlag (kOwnsHandler, owned && newHandler);
+	if (old && old != newHandler)
+		old->release ();
+	return true;
+}
+
+void UCommandMenuItem::setKeyCode (const UKeyCode& key)
+{
+	if (key.character == keyCode.character && key.virtualKey == keyCode.virtualKey && key.modifiers == keyCode.modifiers)
+		return;
+	keyCode = key;
+	sendChange (kKeyChanged);
+}
+
+bool UCommandMenuItem::getKeyCode (UKeyCode& key) const
+{
+	if (keyCode.character == 0 && keyCode.virtualKey == 0)
+		return false;
+	key = keyCode;
+	return true;
+}
+
+int32 UCommandMenuItem::tellHandler (const char8* messageId)
+{
+	if (!handler)
+		return 0;
+	// The handler may drop the item from its menu while it answers.
+	TRefHolder<CmObject> keep (this);
+	FMessage* message = new (std::nothrow) FMessage (messageId);
+	if (!message)
+		return 0;
+	message->setObject ("MenuItem", this, false);
+	message->setInt64 ("Tag", tag);
+	int32 result = handler->handleMessage (message);
+	message->release ();
+	return result;
+}
+
+bool UCommandMenuItem::updateState ()
+{
+	if (hasFlag (kFixedState))
+		return isEnabled ();
+	if (!handler)
+		return false;
+	int32 answer = tellHandler ("MenuCanSelect");
+	if (answer == 100)
+		return isEnabled ();
+	return answer == 1;
+}
+
+bool UCommandMenuItem::select ()
+{
+	if (handler)
+		tellHandler ("MenuSelect");
+	return true;
+}
+
+//------------------------------------------------------------------------
+// UPluginMenuTarget
+//------------------------------------------------------------------------
+
+UPluginMenuTarget::UPluginMenuTarget (IPlugMenuTarget* menuTarget) : target (menuTarget)
+{
+	if (target)
+		target->addRef ();
+}
+
+UPluginMenuTarget::~UPluginMenuTarget ()
+{
+	if (target)
+		target->release ();
+}
+
+int32 UPluginMenuTarget::handleMessage (FMessage* message)
+{
+	bool selecting = message->isMessage ("MenuSelect");
+	if (!selecting && !message->isMessage ("MenuCanSelect"))
+		return 0;
+	if (!target)
+		return -1;
+	UMenuItem* item = castToMenuItem (message->getObject ("MenuItem"));
+	if (selecting)
+	{
+		if (item)
+			target->execute (static_cast<IPlugMenuItem*> (item));
+		return 1;
+	}
+	if (!item)
+		return 0;
+	tresult answer = target->update (static_cast<IPlugMenuItem*> (item));
+	if (answer == kResultOk)
+		return 1;
+	return answer == kNotImplemented ? 100 : 0;
+}

@@ -1,0 +1,418 @@
+#include "gui/app/ucontrol.h"
+
+#include "base/fmessage.h"
+#include "base/fonetime.h"
+#include "base/fupdatehandler.h"
+#include "collect/cmstring.h"
+#include "graphed/gcommand.h"
+#include "graphed/gcommandmanager.h"
+#include "graphed/geditmodifiers.h"
+#include "gui/os/win/nativecontrol.h"
+
+#include "valuetesting.h"
+#include "windowtesting.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// A value owner that counts edits and answers the control's questions.
+class Asker: public valuetest::Owner
+{
+public:
+	int32 handleMessage (FMessage* message) override
+	{
+		received.push_back (message->getMessageID ());
+		if (message->isMessage ("GetToolTip") && tooltip)
+		{
+			static_cast<CmString*> (message->getObject ("result"))->getString ().assign (tooltip);
+			return 1;
+		}
+		if (message->isMessage ("Get Value Name") && valueName)
+		{
+			message->setString ("String", valueName);
+			return 1;
+		}
+		return 0;
+	}
+	const char16* tooltip = nullptr;
+	const char16* valueName = nullptr;
+};
+
+// A native control that notes what it was told.
+class FakeNative: public NativeControl
+{
+public:
+	explicit FakeNative (std::vector<std::string>& log) : log (log) {}
+	void setText (const char8* text) override { log.push_back (std::string ("text ") + text); }
+	void enable (bool state) override { log.push_back (state ? "enable" : "disable"); }
+	void showValue (UValue* value) override { log.push_back ("value " + std::to_string (value->getIntValue ())); }
+	void setBounds (const URect& r) override
+	{
+		log.push_back ("bounds " + std::to_string (r.rect.left) + "," + std::to_string (r.rect.top) + ","
+		               + std::to_string (r.rect.right) + "," + std::to_string (r.rect.bottom));
+	}
+	void repaint (const URect&) override { log.push_back ("repaint"); }
+	void takeFocus () override { log.push_back ("focus"); }
+	void releaseFocus () override { log.push_back ("unfocus"); }
+	std::vector<std::string>& log;
+};
+
+// A platform control whose native side is the fake, or nothing.
+class FakePlatformControl: public UPlatformControl
+{
+public:
+	FakePlatformControl (UValue* value, std::vector<std::string>& log)
+	: UPlatformControl (URect (10, 20, 50, 40), "p", value, 0), log (log)
+	{}
+	NativeControl* createNativeControl (const URect& rect) override
+	{
+		log.push_back ("create " + std::to_string (rect.rect.left) + "," + std::to_string (rect.rect.top) + ","
+		               + std::to_string (rect.rect.right) + "," + std::to_string (rect.rect.bottom));
+		return makeNative ? new FakeNative (log) : nullptr;
+	}
+	bool makeNative = true;
+	std::vector<std::string>& log;
+};
+
+class DefaultButton: public UControl
+{
+public:
+	bool canBeDefaultControl () override { return true; }
+};
+
+// A message with the wheel's attributes.
+int32 sendWheel (UControl* control, double distance, int32 axis = 1)
+{
+	FMessage* message = new FMessage ("Wheel");
+	message->setFloat ("Distance", distance);
+	message->setInt64 ("Axis", axis);
+	int32 result = control->handleMessage (message);
+	message->release ();
+	return result;
+}
+
+} // namespace
+
+class ControlTest: public WindowWorldTest
+{
+protected:
+	void SetUp () override
+	{
+		WindowWorldTest::SetUp ();
+		// The reset keys as start-up binds them (an earlier test in this
+		// process may have discarded the start-up procedures).
+		auto* set = new GEditModifiers ("Controls");
+		set->setModifiers ("Reset to Default Value", 4);
+		GEditModifierPool::instance ()->addModifiers (set);
+	}
+
+	// A control of its own over the value (which it takes a reference to).
+	UControl* bind (UValue* value)
+	{
+		control = new UControl (URect (0, 0, 40, 20), "c", value, 0);
+		return control;
+	}
+	void TearDown () override
+	{
+		if (control)
+			control->release ();
+		WindowWorldTest::TearDown ();
+	}
+
+	UControl* control = nullptr;
+};
+
+TEST_F (ControlTest, WheelStepsSmallRangesOnePerTurnWhateverTheDistance)
+{
+	UIntValue* value = new UIntValue (0, 100);
+	value->setIntValue (50);
+	bind (value);
+	struct Case
+	{
+		double distance;
+		int32 expected;
+	};
+	for (const Case& c : {Case {3.7, 51}, Case {-0.2, 50}, Case {-40.0, 49}, Case {0.0, 49}})
+	{
+		EXPECT_EQ (sendWheel (control, c.distance), 1);
+		EXPECT_EQ (value->getIntValue (), c.expected) << c.distance;
+	}
+	value->setKind (4);
+	sendWheel (control, 1.0);
+	EXPECT_EQ (value->getIntValue (), 48) << "kind 4 turns the other way";
+	value->release ();
+}
+
+TEST_F (ControlTest, WheelMovesLargeRangesByOnePercentOrWithShiftByAFifthOfThat)
+{
+	UIntValue* value = new UIntValue (0, 1000);
+	value->setIntValue (500);
+	bind (value);
+	sendWheel (control, 1.0);
+	EXPECT_EQ (value->getIntValue (), 510);
+	sendWheel (control, -3.0);
+	EXPECT_EQ (value->getIntValue (), 480);
+	gController->setModifiers (1);
+	sendWheel (control, 1.0);
+	EXPECT_EQ (value->getIntValue (), 482);
+	gController->setModifiers (0);
+
+	value->setIntValue (995);
+	sendWheel (control, 2.0);
+	EXPECT_EQ (value->getIntValue (), 1000) << "clamped at the end";
+	value->setWrapping (true);
+	sendWheel (control, 2.0);
+	EXPECT_LT (value->getIntValue (), 100) << "a wrapping value goes round";
+
+	value->setDiscrete (true);
+	value->setIntValue (500);
+	sendWheel (control, 5.0);
+	EXPECT_EQ (value->getIntValue (), 501) << "a discrete value steps";
+	value->release ();
+}
+
+TEST_F (ControlTest, WheelIsRefusedForTheHorizontalAxisKind1AndDisabledValues)
+{
+	UIntValue* value = new UIntValue (0, 100);
+	Asker owner;
+	value->setOwner (&owner, 0, false);
+	value->setEditBracketed (true);
+	bind (value);
+	EXPECT_EQ (sendWheel (control, 1.0, 2), 0);
+	value->setKind (1);
+	EXPECT_EQ (sendWheel (control, 1.0), 0);
+	value->setKind (2);
+	value->setEnabled (false);
+	EXPECT_EQ (sendWheel (control, 1.0), 0);
+	EXPECT_EQ (owner.edits, 0) << "no edit was opened";
+	EXPECT_EQ (value->getIntValue (), 0);
+	value->setEnabled (true);
+	EXPECT_EQ (sendWheel (control, 1.0), 1);
+	EXPECT_GT (owner.edits, 0);
+	value->release ();
+}
+
+TEST_F (ControlTest, FocusHitTogglesBetweenTheEnds)
+{
+	UIntValue* value = new UIntValue (2, 9);
+	bind (value);
+	FMessage* hit = new FMessage ("FocusHit");
+	EXPECT_EQ (control->handleMessage (hit), 1);
+	EXPECT_EQ (value->getIntValue (), 9);
+	EXPECT_EQ (control->handleMessage (hit), 1);
+	EXPECT_EQ (value->getIntValue (), 2);
+	value->setIntValue (5);
+	control->handleMessage (hit);
+	EXPECT_EQ (value->getIntValue (), 2);
+	value->setEnabled (false);
+	EXPECT_EQ (control->handleMessage (hit), 0);
+	hit->release ();
+	value->release ();
+}
+
+TEST_F (ControlTest, ResetClickIsTheLeftButtonWithTheBoundKeys)
+{
+	UIntDefValue* value = new UIntDefValue (0, 100, 30);
+	value->setIntValue (70);
+	bind (value);
+	struct Case
+	{
+		uint16 buttons;
+		uint32 modifiers;
+		bool reset;
+	};
+	for (const Case& c : {Case {1, 4, true}, Case {1, 0, false}, Case {1, 5, false}, Case {4, 4, false}})
+	{
+		gController->setMouseEvent (Point (0, 0), c.buttons);
+		gController->setModifiers (c.modifiers);
+		EXPECT_EQ (control->isResetClick (), c.reset) << c.buttons << "/" << c.modifiers;
+	}
+	EXPECT_EQ (value->getIntValue (), 70);
+
+	// Rebound to no keys, a plain left click resets.
+	GEditModifiers* set = GEditModifierPool::instance ()->findModifiers ("Controls");
+	ASSERT_NE (set, nullptr);
+	set->setModifiers ("Reset to Default Value", 0);
+	gController->setMouseEvent (Point (0, 0), 1);
+	gController->setModifiers (0);
+	EXPECT_TRUE (control->resetToDefault ());
+	EXPECT_EQ (value->getIntValue (), 30);
+	set->setModifiers ("Reset to Default Value", 4);
+	EXPECT_FALSE (control->resetToDefault ());
+	value->release ();
+}
+
+TEST (UControl, StartUpBindsTheResetClickToCtrl)
+{
+	OneTimeProcedure::runStartup (50);
+	GEditModifiers* set = GEditModifierPool::instance ()->findModifiers ("Controls");
+	if (!set)
+		GTEST_SKIP () << "an earlier test in this process discarded the start-up procedures";
+	EXPECT_EQ (set->getModifiers ("Reset to Default Value"), 4);
+}
+
+TEST_F (ControlTest, ADestroyedValueLeavesAPrivateValueFrom0To100)
+{
+	UIntValue* value = new UIntValue (5, 10);
+	bind (value);
+	// The owner tears its value down while the control still holds it.
+	value->release ();
+	value->release ();
+	UValue* fallback = control->getValue ();
+	ASSERT_NE (fallback, nullptr);
+	EXPECT_NE (fallback, static_cast<UValue*> (value));
+	EXPECT_EQ (fallback->getMinValue (), 0);
+	EXPECT_EQ (fallback->getMaxValue (), 100);
+	control->setValueInt (40);
+	EXPECT_EQ (control->getValueInt (), 40);
+	EXPECT_EQ (sendWheel (control, 1.0), 1);
+	EXPECT_EQ (control->getValueInt (), 41);
+
+	// Told of the end while others still hold the value, the control lets go.
+	UIntValue* shared = new UIntValue (0, 3);
+	control->setValue (shared);
+	EXPECT_EQ (shared->getRefCount (), 2);
+	UpdateHandler::instance ()->triggerUpdates (static_cast<CmObject*> (shared), UValue::kDestroyed);
+	EXPECT_EQ (shared->getRefCount (), 1);
+	EXPECT_EQ (control->getValueMax (), 100);
+	shared->release ();
+}
+
+TEST_F (ControlTest, EnabledStateFollowsTheValue)
+{
+	UIntValue* value = new UIntValue (0, 1);
+	value->setEnabled (false);
+	bind (value);
+	EXPECT_TRUE (control->getViewFlags () & UView::kDisabled) << "made disabled with its value";
+	value->setEnabled (true);
+	UpdateHandler::instance ()->flushDeferredChanges (nullptr);
+	EXPECT_FALSE (control->getViewFlags () & UView::kDisabled);
+
+	UView group (URect (0, 0, 100, 100), "group");
+	control->addRef ();
+	group.addView (control);
+	group.setControlsEnabled (false);
+	EXPECT_FALSE (value->isEnabled ());
+	UpdateHandler::instance ()->flushDeferredChanges (nullptr);
+	EXPECT_TRUE (control->getViewFlags () & UView::kDisabled);
+	group.removeView (control);
+	control->release ();
+
+	UControl* copy = static_cast<UControl*> (control->clone ());
+	EXPECT_EQ (copy->getValue (), static_cast<UValue*> (value));
+	EXPECT_EQ (value->getRefCount (), 3);
+	copy->setValue (nullptr);
+	EXPECT_EQ (copy->getValueMax (), 100);
+	EXPECT_EQ (value->getRefCount (), 2);
+	copy->release ();
+	value->release ();
+}
+
+TEST_F (ControlTest, OnlyControlsThatCanBeDefaultAreMarked)
+{
+	bind (nullptr);
+	control->setDefaultControl (true);
+	EXPECT_FALSE (control->isDefaultControl ());
+	DefaultButton* button = new DefaultButton;
+	button->setDefaultControl (true);
+	EXPECT_TRUE (button->isDefaultControl ());
+	button->setDefaultControl (false);
+	EXPECT_FALSE (button->isDefaultControl ());
+	button->release ();
+}
+
+TEST_F (ControlTest, TooltipAndValueNameComeFromTheOwnerFirst)
+{
+	UIntValue* value = new UIntValue (0, 1);
+	Asker owner;
+	value->setOwner (&owner, 0, false);
+	bind (value);
+	control->setTooltip ("plain");
+	FString text;
+	control->getTooltip (text, UPoint (1, 2));
+	EXPECT_STREQ (text.text8 (), "plain");
+	owner.tooltip = u"from owner";
+	control->getTooltip (text, UPoint (1, 2));
+	EXPECT_STREQ (text.text8 (), "from owner");
+
+	UValue* plugged = nullptr;
+	FString plugName;
+	control->setName ("");
+	EXPECT_TRUE (control->getPlugValue (UPoint (0, 0), true, plugged, plugName));
+	EXPECT_EQ (plugged, static_cast<UValue*> (value));
+	EXPECT_STREQ (plugName.text8 (), "from owner") << "without a value name the tooltip names it";
+	owner.valueName = u"Gain";
+	control->getPlugValue (UPoint (0, 0), true, plugged, plugName);
+	EXPECT_STREQ (plugName.text8 (), "Gain");
+	control->setName ("Volume");
+	control->getPlugValue (UPoint (0, 0), true, plugged, plugName);
+	EXPECT_STREQ (plugName.text8 (), "Volume");
+	value->release ();
+}
+
+TEST_F (ControlTest, ACommandWithoutKeysMarksItsTooltip)
+{
+	GCommand* command = new GCommand ("File", "Save", "Save Document");
+	ASSERT_TRUE (GCommandManager::instance ()->addCommand (command));
+	bind (nullptr);
+	control->useAttributes ().setString8 ("commandCategory", "File", false);
+	control->useAttributes ().setString8 ("commandName", "Save", false);
+	FString category;
+	FString commandName;
+	EXPECT_TRUE (control->getCommand (category, commandName));
+	EXPECT_STREQ (commandName.text8 (), "Save");
+	EXPECT_FALSE (control->hasTooltip ()) << "a command without keys gives no tooltip of its own";
+
+	FString text;
+	control->getTooltip (text, UPoint (0, 0));
+	EXPECT_STREQ (text.text8 (), "Save Document [!]");
+	control->setTooltip ("Store");
+	control->getTooltip (text, UPoint (0, 0));
+	EXPECT_STREQ (text.text8 (), "Store [!]");
+
+	control->useAttributes ().setString8 ("commandName", "Unknown", false);
+	control->getTooltip (text, UPoint (0, 0));
+	EXPECT_STREQ (text.text8 (), "Store") << "an unknown command leaves the view's tooltip";
+	control->useAttributes ().setString8 ("commandName", "", false);
+	EXPECT_FALSE (control->getCommand (category, commandName));
+	GCommandManager::instance ()->removeCommand (command);
+	command->release ();
+}
+
+TEST_F (ControlTest, PlatformControlFollowsItsNativeControlWhileAttached)
+{
+	std::vector<std::string> log;
+	UIntValue* value = new UIntValue (0, 10);
+	value->setIntValue (3);
+	value->setEnabled (false);
+	FakePlatformControl* platform = new FakePlatformControl (value, log);
+	EXPECT_TRUE (platform->isAncestorSizeDependent ());
+	EXPECT_TRUE (platform->isAncestorMoveDependent ());
+	TestWindow* window = makeWindow ("w");
+	UView* box = new UView (URect (5, 5, 150, 90), "box");
+	window->addView (box);
+	box->addView (platform);
+
+	ASSERT_TRUE (platform->attachedToWindow (box));
+	EXPECT_EQ (log, (std::vector<std::string> {"create 15,25,55,45", "value 3", "disable"}));
+	log.clear ();
+	platform->setName ("Go");
+	platform->getFrame ().rect = Rect (0, 0, 40, 20);
+	platform->moved ();
+	platform->setEnabled (false);
+	platform->setEnabled (true);
+	EXPECT_EQ (log, (std::vector<std::string> {"text Go", "bounds 5,5,45,25", "enable"}));
+	log.clear ();
+	platform->removedFromWindow (box);
+	EXPECT_EQ (platform->getNativeControl (), nullptr);
+	platform->moved ();
+	EXPECT_TRUE (log.empty ());
+
+	platform->makeNative = false;
+	EXPECT_FALSE (platform->attachedToWindow (box));
+	EXPECT_FALSE (platform->isAttached ());
+	window->release ();
+	value->release ();
+}
