@@ -5,6 +5,7 @@
 #include "base/fmessage.h"
 #include "base/fmessenger.h"
 #include "base/fonetime.h"
+#include "gui/dialogs/umenu.h"
 #include "gui/app/uapp.h"
 #include "gui/app/ulistvalue.h"
 #include "gui/skin/uidescription.h"
@@ -309,6 +310,46 @@ TEST_F (FSkinManagerTest, ChoosingASkinAsksTheApplicationToLoadIt)
 	gMessenger->removePosted (manager);
 	manager->release ();
 	EXPECT_EQ (loaded.size (), 1u);
+}
+
+TEST_F (FSkinManagerTest, TheSkinMenuListsEveryPackAndChoosesThroughTheManager)
+{
+	writeFile ("A.xml", skinText ("A"));
+	writeFile ("B.xml", skinText ("B"));
+	auto* manager = new FSkinManager;
+	FNPath a = path ("A.xml");
+	FNPath b = path ("B.xml");
+	ASSERT_TRUE (manager->addSkinPack (&a));
+	const std::string loadedText = skinText ("B");
+	UIDescriptionXmlHandler reader (loadedText.c_str (), static_cast<int32> (loadedText.size ()));
+	ASSERT_TRUE (reader.parse ());
+	UIDescription* description = reader.takeDescription (false);
+	manager->setCurrentSkin (&b, description);
+	description->release ();
+
+	EXPECT_EQ (manager->makeSkinMenu (nullptr), nullptr);
+	UMenu* menu = new UMenu (u"View", 0, nullptr);
+	UMenuItem* item = manager->makeSkinMenu (menu);
+	ASSERT_NE (item, nullptr);
+	UMenu* skins = item->getSubMenu ();
+	ASSERT_NE (skins, nullptr);
+	EXPECT_EQ (menu->countItems (), 1);
+	EXPECT_EQ (text16 (skins->getTitle ()), u"Skins");
+	ASSERT_EQ (skins->countItems (), 2);
+	EXPECT_EQ (text16 (skins->getItem (0)->getTitle ()), u"A - A.xml");
+	EXPECT_FALSE (skins->getItem (0)->isChecked ());
+	EXPECT_TRUE (skins->getItem (1)->isChecked ()) << "the current skin";
+
+	// Entries stay enabled when the menu is brought up to date, and choosing
+	// one reaches the manager with its index.
+	skins->updateState ();
+	EXPECT_TRUE (skins->getItem (0)->isEnabled ());
+	EXPECT_TRUE (skins->getItem (1)->select ());
+	gMessenger->deliver ();
+	EXPECT_EQ (loaded, (std::vector<std::u16string> {win ("B.xml")}));
+
+	menu->release ();
+	manager->release ();
 }
 
 // Stands in for the view builder: a packed skin's description lies beside it

@@ -8,10 +8,13 @@
 #include "collect/cmarray.h"
 #include "gui/app/uapp.h"
 #include "gui/app/ulistvalue.h"
+#include "gui/app/umenuvalue.h"
 #include "gui/dialogs/ualertcontroller.h"
+#include "gui/dialogs/umenu.h"
 #include "gui/skin/uidescription.h"
 #include "gui/skin/uidescriptionxmlhandler.h"
 #include "gui/skin/uiwizard.h"
+#include "gui/utranslator.h"
 #include "storage/ffilesystem.h"
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
@@ -397,10 +400,35 @@ UStringListValue* FSkinManager::makeSkinListValue ()
 	return value;
 }
 
+namespace {
+
+FTranslatedString skinsMenuTitle ("Skins");
+
+} // namespace
+
+UMenuItem* FSkinManager::makeSkinMenu (UMenu* menu)
+{
+	if (!menu)
+		return nullptr;
+	UStringListValue* value = makeSkinListValue ();
+	if (!value)
+		return nullptr;
+	UMenu* skins = buildMenu (value, this, 0, false);
+	value->release ();
+	if (!skins)
+		return nullptr;
+	skins->setTitle (skinsMenuTitle.get ());
+	// The menu takes over the reference buildMenu handed out.
+	return menu->appendItem (skins);
+}
+
 int32 FSkinManager::handleMessage (FMessage* message)
 {
 	if (!message)
 		return 0;
+	// Every installed skin can be chosen.
+	if (message->isMessage ("MenuCanSelect"))
+		return 1;
 	if (message->isMessage ("MenuSelect"))
 	{
 		int64 tag = message->getInt64 ("Tag");

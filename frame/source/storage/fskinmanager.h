@@ -14,6 +14,8 @@ class FNPath;
 class FPath;
 class UIDescription;
 class UStringListValue;
+class UMenu;
+class UMenuItem;
 
 // What the skin packages ask of the view builder and of the application. The
 // builder and the application fill these in when they exist; a null entry
@@ -125,6 +127,11 @@ public:
 	// A new list value (the caller releases it) of the packs' display texts,
 	// set to the current pack's index when there is one.
 	UStringListValue* makeSkinListValue ();
+	// Appends a sub-menu titled "Skins" (translated) with one entry per pack,
+	// the current one checked, to the menu and answers it (borrowed: the menu
+	// holds it); choosing an entry sends "MenuSelect" with its index under
+	// "Tag" to the manager. Null for a null menu.
+	UMenuItem* makeSkinMenu (UMenu* menu);
 
 	// The process-wide manager, owned by the application; null when skins are
 	// not used.
