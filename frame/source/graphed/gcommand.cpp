@@ -10,3 +10,8 @@ CmObject* GCommand::clone ()
 {
 	return new (std::nothrow) GCommand (category.text8 (), name.text8 (), title.text8 ());
 }
+
+bool GCommand::perform ()
+{
+	return false;
+}

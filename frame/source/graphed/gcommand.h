@@ -22,6 +22,11 @@ public:
 
 	CmObject* clone () override;
 
+	// ---- Performing ----
+	// Runs the command; true when it ran. A plain command has nothing to run.
+	virtual bool perform ();
+	// ---- End of Performing ----
+
 private:
 	String category;
 	String name;
