@@ -6,6 +6,8 @@
 
 #include "gui/app/uievents.h"
 #include "gui/app/uview.h"
+#include "gui/draw/uanimation.h"
+#include "gui/draw/udelegatedbitmap.h"
 #include "gui/draw/ugeometry.h"
 
 #include <gtest/gtest.h>
@@ -289,4 +291,35 @@ TEST_F (UIEventsTest, DestroyingAViewDropsItsTableAndTheHover)
 	EXPECT_EQ (events.getHoveredTable (), nullptr);
 	EXPECT_EQ (over->getOwner (), nullptr);
 	EXPECT_EQ (over->release (), 0u);
+}
+
+TEST_F (UIEventsTest, AnAnimationPlaysOnTheBitmapUntilItReportsItsEnd)
+{
+	TestWindow* window = openWindow ("w");
+	UView* view = add (window, "v", URect (0, 0, 50, 50));
+	auto* bitmap = new UAnimatedBitmap;
+	auto* animation = new UAnimation (view);
+	animation->addRef ();  // to see the executor let go of it
+	auto* executor = new UAnimationExecutor (animation, bitmap);
+	events.setExecutor (view, kUIEventMouseDown, executor);
+	UIEventHandler* script = new UIScriptExecutor (nullptr, view);
+	events.setExecutor (view, kUIEventMouseUp, script);
+
+	events.handleEvent (view, kUIEventMouseDown);
+	EXPECT_EQ (bitmap->getDrawOverride (), animation);
+	EXPECT_EQ (executor->getOwner ()->getCurrent (), executor);
+
+	// The animation's end: the bitmap draws its own image again and the
+	// table has nothing running.
+	animation->notifyChange (1);
+	EXPECT_EQ (bitmap->getDrawOverride (), nullptr);
+	EXPECT_EQ (executor->getOwner ()->getCurrent (), nullptr);
+
+	// A script executor stays current; without a script it runs nothing.
+	events.handleEvent (view, kUIEventMouseUp);
+	EXPECT_EQ (script->getOwner ()->getCurrent (), script);
+
+	events.removeView (view);
+	EXPECT_EQ (animation->release (), 0u);
+	bitmap->release ();
 }
