@@ -177,6 +177,19 @@ public:
 	UApplication (const UApplication&) = delete;
 	UApplication& operator= (const UApplication&) = delete;
 
+	// ---- Skin loading ----
+	// Loads the skin at the path into the process-wide view builder; a skin
+	// the application accepts becomes the skin manager's current one and the
+	// remembered "LastSkinfile". With showErrors failures show an alert box.
+	bool loadSkin (FNPath* path, bool showErrors);
+	// Needs the skin manager: the remembered skin, then the manager's default
+	// skin, then its first pack; no path is tried twice.
+	bool loadDefaultSkin (bool showErrors);
+	// Loads the default skin on a thread of its own, without alerts;
+	// startupComplete waits for it.
+	void startSkinLoader ();
+	// ---- End of skin loading ----
+
 protected:
 	int32 mode;
 	bool quitRequested;

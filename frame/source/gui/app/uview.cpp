@@ -4,6 +4,7 @@
 #include "base/fclassregistry.h"
 #include "collect/cmcontainer.h"
 #include "gui/app/udesktop.h"
+#include "gui/app/uievents.h"
 #include "gui/app/uwindow.h"
 #include "gui/draw/uscheme.h"
 
@@ -102,6 +103,8 @@ UView::~UView ()
 	notifyChange (2);
 	if (gDesktop && gDesktop != this)
 		gDesktop->registerView (this, false);
+	if (UIEventCollection::instance)
+		UIEventCollection::instance->removeView (this);
 	delete attributes;
 }
 

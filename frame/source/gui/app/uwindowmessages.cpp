@@ -13,6 +13,7 @@
 #include "gui/app/uctrler.h"
 #include "gui/app/udesktop.h"
 #include "gui/app/ueventhandlerregistry.h"
+#include "gui/app/uievents.h"
 #include "gui/dialogs/ukeycode.h"
 
 #include <vector>
@@ -297,6 +298,9 @@ bool UWindow::mouseDown (const UPoint& where)
 			}
 		}
 
+	if (UIEventCollection::instance && UIEventCollection::instance->isUsed ())
+		UIEventCollection::instance->onMouseDown (this, where);
+
 	bool taken = false;
 	if (buttons == 4)
 	{
@@ -344,6 +348,8 @@ bool UWindow::mouseUp (const UPoint& where)
 	bool wasTracking = gController ? gController->setMouseTracking (true) : false;
 	if (wasTracking)
 		return false;
+	if (UIEventCollection::instance && UIEventCollection::instance->isUsed ())
+		UIEventCollection::instance->onMouseUp (this, where);
 	bool taken = UView::mouseUp (where);
 	if (gController)
 		gController->setMouseTracking (wasTracking);
@@ -374,6 +380,8 @@ bool UWindow::mouseMoved (const UPoint& where)
 	bool render = getWindowType () == kRender;
 	if (!render && UEventHandlerRegistry::dispatcher)
 		UEventHandlerRegistry::dispatcher->onMouseMove (this);
+	if (UIEventCollection::instance && UIEventCollection::instance->isUsed ())
+		UIEventCollection::instance->onMouseMove (this, where);
 	bool enabled = !(viewFlags & kDisabled);
 
 	if (hoverView && hoverView->isVisible ())
