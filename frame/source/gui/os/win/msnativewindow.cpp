@@ -273,6 +273,11 @@ IPlatformWindow* MsWindow::createNativeWindow (UWindow* window, HWND parent)
 		removeSystemMenuItems (handle, type, (bits & UWindow::kMaximizeBox) != 0);
 	}
 	SetWindowLongPtrW (handle, GWLP_USERDATA, reinterpret_cast<LONG_PTR> (made));
+	// The window takes its client area from the native window only once it
+	// knows it has one; the caller's setPlatformWindow with the returned
+	// reference then drops this extra one.
+	made->addRef ();
+	window->setPlatformWindow (made);
 	made->syncFrameFromNative (false);
 	return made;
 }
