@@ -5,6 +5,7 @@
 #include "gui/draw/ubrush.h"
 #include "gui/draw/ucolor.h"
 #include "gui/draw/udrawport.h"
+#include "gui/draw/uscheme.h"
 #include "gui/draw/ugeometry.h"
 #include "gui/os/win/platformglobals.h"
 
@@ -362,4 +363,34 @@ TEST_F (NativeWindowTest, DestroyingTheNativeWindowLeavesLateMessagesToTheDefaul
 	EXPECT_EQ (MsWindow::fromHandle (handle), nullptr);
 	EXPECT_EQ (window.getNativeHandle (), nullptr);
 	window.setPlatformWindow (nullptr);  // nothing left to destroy twice
+}
+
+TEST_F (NativeWindowTest, TooltipsComeAndGoPerViewInTheSchemeColours)
+{
+	TestWindow window (UWindow::kDocument, 0);
+	UView* view = new UView (URect (10, 10, 50, 30), "tipped");
+	window.addView (view);
+	HWND handle = realize (window);
+	ASSERT_NE (handle, nullptr);
+	MsWindow* native = MsWindow::fromHandle (handle);
+	ASSERT_NE (native->getTooltip (), nullptr);
+	EXPECT_EQ (SendMessageW (native->getTooltip (), TTM_GETDELAYTIME, TTDT_AUTOPOP, 0), 32767);
+
+	EXPECT_TRUE (native->addTooltip (view, u"Upload"));
+	EXPECT_EQ (SendMessageW (native->getTooltip (), TTM_GETTOOLCOUNT, 0, 0), 1);
+	if (UScheme* scheme = window.getScheme ())
+	{
+		uint32 argb = scheme->getBrush (32).getColor ().getARGB ();
+		EXPECT_EQ (static_cast<COLORREF> (SendMessageW (native->getTooltip (), TTM_GETTIPBKCOLOR, 0, 0)),
+		           RGB ((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF));
+	}
+	TOOLINFOW info {};
+	info.cbSize = sizeof info;
+	info.hwnd = handle;
+	info.uId = reinterpret_cast<UINT_PTR> (view);
+	ASSERT_TRUE (SendMessageW (native->getTooltip (), TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM> (&info)));
+	EXPECT_EQ (info.rect.right - info.rect.left, 40);
+	EXPECT_EQ (info.rect.bottom - info.rect.top, 20);
+	EXPECT_TRUE (native->removeTooltip (view));
+	EXPECT_EQ (SendMessageW (native->getTooltip (), TTM_GETTOOLCOUNT, 0, 0), 0);
 }

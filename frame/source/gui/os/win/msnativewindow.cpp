@@ -10,6 +10,7 @@
 #include "gui/draw/ubrush.h"
 #include "gui/draw/ucolor.h"
 #include "gui/draw/udrawport.h"
+#include "gui/draw/uscheme.h"
 #include "gui/draw/ugeometry.h"
 #include "gui/os/win/modalscope.h"
 #include "gui/os/win/mseventhandler.h"
@@ -666,4 +667,78 @@ void MsWindow::setModalState (int32 state)
 		modalDisabledWindows.clear ();
 	}
 	modalState = UWindow::kNotModal;
+}
+
+//------------------------------------------------------------------------------
+// Tooltips and scrolling
+//------------------------------------------------------------------------------
+namespace {
+
+COLORREF colorRef (const UColor& color)
+{
+	uint32 argb = color.getARGB ();
+	return RGB ((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF);
+}
+
+} // namespace
+
+bool MsWindow::addTooltip (UView* view, const char16* text)
+{
+	if (!tooltip || !view || !window)
+		return false;
+	if (UScheme* scheme = window->getScheme ())
+	{
+		SendMessageW (tooltip, TTM_SETTIPBKCOLOR, colorRef (scheme->getBrush (32).getColor ()), 0);
+		SendMessageW (tooltip, TTM_SETTIPTEXTCOLOR, colorRef (scheme->getBrush (33).getColor ()), 0);
+	}
+	URect visible;
+	view->getVisibleRect (visible);
+	UPoint corner (visible.rect.left, visible.rect.top);
+	view->localToWindow (corner);
+	TOOLINFOW info {};
+	info.hwnd = handle;
+	info.uId = reinterpret_cast<UINT_PTR> (view);
+	info.rect = {corner.point.x, corner.point.y, corner.point.x + visible.rect.getWidth (),
+	             corner.point.y + visible.rect.getHeight ()};
+	info.lpszText = const_cast<LPWSTR> (text ? text : u"");
+
+	// Tips are at most half as wide as the monitor the view starts on.
+	UPoint screen (corner);
+	clientToScreen (screen);
+	int32 maxWidth = 1000;
+	MONITORINFO monitor {};
+	monitor.cbSize = sizeof monitor;
+	if (HMONITOR found = MonitorFromPoint (POINT {screen.point.x, screen.point.y}, MONITOR_DEFAULTTONULL))
+		if (GetMonitorInfoW (found, &monitor))
+			maxWidth = (monitor.rcMonitor.right - monitor.rcMonitor.left) / 2;
+	SendMessageW (tooltip, TTM_SETMAXTIPWIDTH, 0, maxWidth);
+	// Older common controls know only the shorter forms of the structure.
+	for (UINT size : {48u, 44u, 40u})
+	{
+		info.cbSize = size;
+		if (SendMessageW (tooltip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM> (&info)))
+			break;
+	}
+	SendMessageW (tooltip, TTM_ACTIVATE, TRUE, 0);
+	return true;
+}
+
+bool MsWindow::removeTooltip (UView* view)
+{
+	if (!tooltip || !view)
+		return false;
+	TOOLINFOW info {};
+	info.cbSize = 48;
+	info.hwnd = handle;
+	info.uId = reinterpret_cast<UINT_PTR> (view);
+	SendMessageW (tooltip, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM> (&info));
+	return true;
+}
+
+void MsWindow::scroll (const URect& area, const UPoint& delta)
+{
+	if (!handle)
+		return;
+	RECT r {area.rect.left, area.rect.top, area.rect.right, area.rect.bottom};
+	ScrollWindowEx (handle, delta.point.x, delta.point.y, &r, &r, nullptr, nullptr, SW_INVALIDATE);
 }

@@ -23,6 +23,7 @@ LRESULT CALLBACK frameworkMdiChildProc (HWND window, UINT message, WPARAM wParam
 // restored to what it was.
 LRESULT handleFrameworkWindowMessage (HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
+class UView;
 class UWindow;
 
 // The native styles and class a framework window is created with.
@@ -85,6 +86,13 @@ public:
 	void setCapture (bool state) override;
 	void setTransparencyColor (const UColor& color) override;
 	bool getRestoredPlacement (URect& frame) override;
+
+	// A tip for the view's visible area, in the tooltip control; true once
+	// the control was told (even when no structure size was taken).
+	bool addTooltip (UView* view, const char16* text);
+	bool removeTooltip (UView* view);
+	// Scrolls the client area's part by delta; what is uncovered is invalidated.
+	void scroll (const URect& area, const UPoint& delta);
 
 	UWindow* getWindow () const { return window; }
 	int32 getWindowType () const { return windowType; }
