@@ -394,3 +394,18 @@ TEST_F (NativeWindowTest, TooltipsComeAndGoPerViewInTheSchemeColours)
 	EXPECT_TRUE (native->removeTooltip (view));
 	EXPECT_EQ (SendMessageW (native->getTooltip (), TTM_GETTOOLCOUNT, 0, 0), 0);
 }
+
+TEST_F (NativeWindowTest, CommandsWithoutAMenuAreAnsweredAndSystemCommandsLeftToWindows)
+{
+	TestWindow document (UWindow::kDocument, 0);
+	TestWindow desktopLike (UWindow::kDesktop, 0);
+	HWND documentHandle = realize (document);
+	HWND desktopHandle = realize (desktopLike);
+	ASSERT_TRUE (documentHandle && desktopHandle);
+	EXPECT_EQ (handleFrameworkWindowMessage (documentHandle, WM_COMMAND, 100, 0), 1) << "no menu to take it";
+	EXPECT_EQ (handleFrameworkWindowMessage (documentHandle, WM_COMMAND, MAKELONG (5, 1), 0), 1);
+	EXPECT_EQ (handleFrameworkWindowMessage (desktopHandle, WM_COMMAND, 0xF060, 0), kNotHandled);
+	EXPECT_EQ (handleFrameworkWindowMessage (desktopHandle, WM_COMMAND, 0xF200, 0), 1);
+	EXPECT_EQ (handleFrameworkWindowMessage (documentHandle, WM_SETCURSOR, 0, HTCAPTION), kNotHandled);
+	EXPECT_EQ (handleFrameworkWindowMessage (documentHandle, WM_SETCURSOR, 0, HTCLIENT), 1);
+}

@@ -246,6 +246,29 @@ LRESULT MsWindow::handleMessage (UINT message, WPARAM wParam, LPARAM lParam)
 		case WM_MOUSEACTIVATE:
 			return onMouseActivate ();
 
+		case WM_SETCURSOR:
+			if (LOWORD (lParam) != HTCLIENT)
+				return kNotHandled;
+			if (gDesktop)
+				gDesktop->refreshCursor ();
+			return 1;
+
+		case WM_COMMAND:
+			if (lParam == 0 && HIWORD (wParam) == 0)
+			{
+				// The system menu's own commands stay with Windows.
+				WORD id = LOWORD (wParam);
+				if (windowType == UWindow::kDesktop && id >= 0xF000 && id <= 0xF120)
+					return kNotHandled;
+				if (!window->getMenuBar ())
+					return 1;
+				window->activate ();
+				return 0;
+			}
+			if (lParam != 0 && HIWORD (wParam) == 0)
+				return 0;
+			return 1;
+
 		case WM_GETMINMAXINFO:
 		{
 			auto* info = reinterpret_cast<MINMAXINFO*> (lParam);
