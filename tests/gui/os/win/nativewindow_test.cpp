@@ -7,6 +7,7 @@
 #include "gui/draw/udrawport.h"
 #include "gui/draw/uscheme.h"
 #include "gui/draw/ugeometry.h"
+#include "gui/os/win/mseventhandler.h"
 #include "gui/os/win/platformglobals.h"
 
 #include "winposix/testing.h"
@@ -72,10 +73,21 @@ protected:
 	void SetUp () override
 	{
 		MsWindow::setMaker (nullptr);
+		classesWereRegistered = windowClassesRegistered;
 		if (!gDesktop)
 			desktop = new UDesktop;
 	}
-	void TearDown () override { delete desktop; }
+	void TearDown () override
+	{
+		delete desktop;
+		// The classes are registered once per process; leave it as found.
+		if (!classesWereRegistered && windowClassesRegistered)
+		{
+			for (const char16* name : {kWindowClassName, kMdiWindowClassName, kOdcWindowClassName})
+				UnregisterClassW (name, instanceHandle);
+			windowClassesRegistered = false;
+		}
+	}
 
 	// The native window of a framework window made for it (the window keeps it).
 	static HWND realize (UWindow& window)
@@ -88,6 +100,7 @@ protected:
 	}
 
 	UDesktop* desktop = nullptr;
+	bool classesWereRegistered = false;
 };
 
 std::u16string classOf (HWND handle)
