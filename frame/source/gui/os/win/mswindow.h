@@ -1,5 +1,9 @@
 #pragma once
-// The window procedures of the framework's native windows.
+// The window procedures of the framework's native windows, and MsWindow: the
+// native window of a framework window.
+
+#include "base/fobject.h"
+#include "gui/app/iplatformwindow.h"
 
 #include <windows.h>
 
@@ -19,19 +23,101 @@ LRESULT CALLBACK frameworkMdiChildProc (HWND window, UINT message, WPARAM wParam
 // restored to what it was.
 LRESULT handleFrameworkWindowMessage (HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-class IPlatformWindow;
+class UView;
 class UWindow;
 
-// The maker of framework windows' native windows.
-class MsWindow
+// The native styles and class a framework window is created with.
+struct NativeWindowStyle
+{
+	DWORD style = 0;
+	DWORD exStyle = 0;
+	const char16* className = nullptr;
+};
+
+// Takes the layered-window functions from USER32; opacity and colour keys do
+// nothing without them. True when both are there.
+bool loadLayeredWindowFunctions ();
+// The flags and duration of animated showing (AnimateWindow).
+void setShowAnimation (uint32 flags, uint32 milliseconds);
+
+class MsWindow: public FObject, public IPlatformWindow
 {
 public:
 	// The native window's interface (one reference) or null when it cannot
 	// be made; host 0 makes a top-level window, else a child of host.
 	static IPlatformWindow* createNativeWindow (UWindow* window, HWND host);
+	// The styles for a window of type and style bits, in the shell mode given,
+	// with or without an MDI client.
+	static NativeWindowStyle getNativeStyle (int32 type, uint32 style, int32 mode, bool withMdiClient);
+	// The object behind a platform window, or null when it is another kind.
+	static MsWindow* fromPlatformWindow (IPlatformWindow* platformWindow);
+	// The object a native window holds, or null.
+	static MsWindow* fromHandle (HWND handle);
 
-	// Where the native windows come from until the platform windows are
-	// built on the window procedures; null makes none.
+	// Where the native windows come from for tests; null makes real ones.
 	using Maker = IPlatformWindow* (*) (UWindow* window, HWND host);
 	static void setMaker (Maker maker);
+
+	MsWindow (UWindow* window, HWND handle, int32 type);
+	~MsWindow () override;
+
+	tresult queryInterface (const uint8* iid, void** obj) override { return FObject::queryInterface (iid, obj); }
+	uint32 addRef () override { return FObject::addRef (); }
+	uint32 release () override { return FObject::release (); }
+
+	void show (bool state) override;
+	void setTitle (const char16* title) override;
+	void setBounds (const UPoint* position, const UPoint* clientSize) override;
+	void update () override;
+	void center () override;
+	void bringToFront () override;
+	void enable (bool state) override;
+	void invalidate (const URect* rect) override;
+	// Fills the area with the window's background colour.
+	void redrawNow (const URect* rect) override;
+	void setShowState (int32 state) override;
+	HWND getNativeHandle () override { return handle; }
+	void clientToScreen (UPoint& p) override;
+	void setStyleFlag (int32 mask, bool on) override;
+	void setBackgroundColor (const UBrush&) override {}
+	void setOpacity (float opacity) override;
+	void setModalState (int32 state) override;
+	int32 getModalState () override { return modalState; }
+	void setCapture (bool state) override;
+	void setTransparencyColor (const UColor& color) override;
+	bool getRestoredPlacement (URect& frame) override;
+
+	// A tip for the view's visible area, in the tooltip control; true once
+	// the control was told (even when no structure size was taken).
+	bool addTooltip (UView* view, const char16* text);
+	bool removeTooltip (UView* view);
+	// Scrolls the client area's part by delta; what is uncovered is invalidated.
+	void scroll (const URect& area, const UPoint& delta);
+
+	UWindow* getWindow () const { return window; }
+	int32 getWindowType () const { return windowType; }
+	HWND getSizeGrip () const { return sizeGrip; }
+	HWND getTooltip () const { return tooltip; }
+	// Passes the native window's frame and client area on to the framework window.
+	void syncFrameFromNative (bool resized);
+	// The framework's handling of a message for this window; kNotHandled
+	// when it goes on to the default procedure.
+	LRESULT handleMessage (UINT message, WPARAM wParam, LPARAM lParam);
+	// The native window is gone (WM_DESTROY): nothing more to destroy.
+	void nativeGone () { handle = nullptr; sizeGrip = nullptr; tooltip = nullptr; }
+
+private:
+	LRESULT onSizing (WPARAM edge, RECT* proposed);
+	LRESULT onMouseActivate ();
+	void onPaint ();
+	bool inMdiClient () const;
+
+	UWindow* window;
+	HWND handle;
+	HWND sizeGrip = nullptr;
+	HWND tooltip = nullptr;
+	HBRUSH controlBrush = nullptr;
+	COLORREF controlBrushColor = 0;
+	int32 windowType;
+	int32 modalState = 2;
 };

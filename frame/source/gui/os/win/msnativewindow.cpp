@@ -1,0 +1,744 @@
+// MsWindow: the framework window classes, creation of the native windows and
+// what the framework asks of them.
+
+#include "gui/os/win/mswindow.h"
+
+#include "base/fstring.h"
+#include "gui/app/uctrler.h"
+#include "gui/app/udesktop.h"
+#include "gui/app/uwindow.h"
+#include "gui/draw/ubrush.h"
+#include "gui/draw/ucolor.h"
+#include "gui/draw/udrawport.h"
+#include "gui/draw/uscheme.h"
+#include "gui/draw/ugeometry.h"
+#include "gui/os/win/modalscope.h"
+#include "gui/os/win/mseventhandler.h"
+#include "gui/os/win/platformglobals.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+MsWindow::Maker nativeWindowMaker = nullptr;
+
+using SetLayeredAttributesProc = BOOL (WINAPI*) (HWND, COLORREF, BYTE, DWORD);
+using UpdateLayeredProc = BOOL (WINAPI*) (HWND, HDC, POINT*, SIZE*, HDC, POINT*, COLORREF, BLENDFUNCTION*, DWORD);
+SetLayeredAttributesProc setLayeredAttributes = nullptr;
+UpdateLayeredProc updateLayered = nullptr;
+bool layeredLoaded = false;
+
+uint32 showAnimationFlags = AW_BLEND;
+uint32 showAnimationTime = 800;
+
+// The framework windows currently modal, the top one first, and the windows
+// the outermost of them disabled.
+std::vector<UWindow*> modalWindows;
+std::vector<HWND> modalDisabledWindows;
+
+bool layeredAvailable ()
+{
+	if (!layeredLoaded)
+		loadLayeredWindowFunctions ();
+	return setLayeredAttributes && updateLayered;
+}
+
+void registerWindowClasses ()
+{
+	if (windowClassesRegistered)
+		return;
+	WNDCLASSW info {};
+	info.hInstance = instanceHandle;
+	info.hIcon = LoadIconW (instanceHandle, MAKEINTRESOURCEW (1));
+	info.lpfnWndProc = &frameworkWindowProc;
+	info.lpszClassName = kWindowClassName;
+	RegisterClassW (&info);
+	info.lpfnWndProc = &frameworkMdiChildProc;
+	info.lpszClassName = kMdiWindowClassName;
+	RegisterClassW (&info);
+	info.lpfnWndProc = &frameworkWindowProc;
+	info.style = CS_OWNDC;
+	info.lpszClassName = kOdcWindowClassName;
+	RegisterClassW (&info);
+	windowClassesRegistered = true;
+}
+
+bool withMdiClient ()
+{
+	return getStartupMode () == 0 && mdiClientWindow != nullptr;
+}
+
+HWND rootOf (HWND handle)
+{
+	HWND root = handle ? GetAncestor (handle, GA_ROOT) : nullptr;
+	return root ? root : handle;
+}
+
+// The native owner of a top-level window without a named parent.
+HWND findOwner (UWindow* window, int32 type)
+{
+	if (UWindow* owner = window->getOwner ())
+		if (HWND native = owner->getNativeHandle ())
+			return owner->getWindowType () == UWindow::kChild ? rootOf (native) : native;
+	if (type == UWindow::kModal)
+	{
+		HWND dialogOwner = nullptr;
+		getDialogOwner (dialogOwner);
+		if (dialogOwner)
+			return dialogOwner;
+	}
+	if (type == UWindow::kFloating && getStartupMode () == 1 && gDesktop)
+		if (UWindow* floatingOwner = gDesktop->getOwnerWindow ())
+			if (HWND native = floatingOwner->getNativeHandle ())
+				return native;
+	return frameWindow;
+}
+
+void removeSystemMenuItems (HWND handle, int32 type, bool maximize)
+{
+	if (type == UWindow::kDesktop)
+		return;
+	HMENU menu = GetSystemMenu (handle, FALSE);
+	if (!menu)
+		return;
+	if (type != UWindow::kDocument)
+	{
+		DeleteMenu (menu, SC_RESTORE, MF_BYCOMMAND);
+		DeleteMenu (menu, SC_MAXIMIZE, MF_BYCOMMAND);
+		DeleteMenu (menu, SC_MINIMIZE, MF_BYCOMMAND);
+	}
+	else if (!maximize)
+		DeleteMenu (menu, SC_MAXIMIZE, MF_BYCOMMAND);
+}
+
+} // namespace
+
+bool loadLayeredWindowFunctions ()
+{
+	layeredLoaded = true;
+	HMODULE user = GetModuleHandleW (u"USER32");
+	setLayeredAttributes =
+	    user ? reinterpret_cast<SetLayeredAttributesProc> (GetProcAddress (user, "SetLayeredWindowAttributes")) : nullptr;
+	updateLayered = user ? reinterpret_cast<UpdateLayeredProc> (GetProcAddress (user, "UpdateLayeredWindow")) : nullptr;
+	return setLayeredAttributes && updateLayered;
+}
+
+void setShowAnimation (uint32 flags, uint32 milliseconds)
+{
+	showAnimationFlags = flags;
+	showAnimationTime = milliseconds;
+}
+
+//------------------------------------------------------------------------------
+// Creation
+//------------------------------------------------------------------------------
+NativeWindowStyle MsWindow::getNativeStyle (int32 type, uint32 bits, int32 mode, bool mdi)
+{
+	NativeWindowStyle result;
+	result.className = kWindowClassName;
+	if (type == UWindow::kChild)
+	{
+		result.style = WS_CHILD | WS_VISIBLE;
+		if (bits & UWindow::kClipChildren)
+		{
+			result.style |= WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+			result.className = kOdcWindowClassName;
+		}
+		return result;
+	}
+	DWORD style = WS_CLIPCHILDREN;
+	DWORD exStyle = 0;
+	if (bits & UWindow::kFrame)
+	{
+		if (bits & UWindow::kTitleBar)
+			style = WS_CLIPCHILDREN | WS_CAPTION;
+		if (bits & UWindow::kCloseBox)
+			style |= WS_CAPTION | WS_SYSMENU;
+		if (bits & UWindow::kMinimizeBox)
+			style |= WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+		if ((style & WS_CAPTION) == WS_CAPTION)
+		{
+			if (type != UWindow::kFloating && type != UWindow::kPopup)
+				exStyle |= WS_EX_WINDOWEDGE;
+		}
+		else
+			style |= WS_DLGFRAME;
+	}
+	if (bits & UWindow::kResizable)
+	{
+		style |= WS_THICKFRAME;
+		if ((type == UWindow::kDocument || type == UWindow::kDesktop) && (bits & UWindow::kMaximizeBox))
+			style |= WS_SYSMENU | WS_MAXIMIZEBOX;
+	}
+	if (bits & UWindow::kOnTop)
+		exStyle |= WS_EX_TOPMOST;
+	if (bits & UWindow::kNoActivate)
+		exStyle |= WS_EX_NOACTIVATE;
+	switch (type)
+	{
+		case UWindow::kFloating:
+		case UWindow::kPopup:
+			exStyle |= WS_EX_TOOLWINDOW;
+			style |= WS_POPUP;
+			break;
+		case UWindow::kDocument:
+			if (mode == 0 && mdi)
+			{
+				exStyle |= WS_EX_MDICHILD;
+				result.className = kMdiWindowClassName;
+			}
+			else if (mode != 3)
+			{
+				exStyle |= WS_EX_APPWINDOW;
+				if (!(bits & UWindow::kFrame))
+					style |= WS_POPUP;
+			}
+			else
+				style |= WS_POPUP;
+			break;
+		case UWindow::kOverlay:
+			exStyle |= WS_EX_LAYERED | WS_EX_TRANSPARENT;
+			style |= WS_POPUP;
+			break;
+		default:
+			style |= WS_POPUP;
+			break;
+	}
+	if (type == UWindow::kFullScreen && (bits & UWindow::kNoActivate))
+		exStyle |= WS_EX_TOOLWINDOW;
+	result.style = style;
+	result.exStyle = exStyle;
+	return result;
+}
+
+IPlatformWindow* MsWindow::createNativeWindow (UWindow* window, HWND parent)
+{
+	if (nativeWindowMaker)
+		return nativeWindowMaker (window, parent);
+	if (!window)
+		return nullptr;
+	registerWindowClasses ();
+	int32 type = window->getWindowType ();
+	int32 mode = getStartupMode ();
+	bool mdi = withMdiClient ();
+	uint32 bits = window->getStyle ();
+	if (type == UWindow::kDocument && mdi && (bits & UWindow::kResizable) && (bits & UWindow::kMaximizeBox))
+	{
+		URect limits;
+		window->getSizeLimits (limits);
+		const Rect& l = limits.rect;
+		if ((l.left == l.right && l.left > 0) || (l.top == l.bottom && l.top > 0))
+			bits &= ~UWindow::kMaximizeBox;
+	}
+	NativeWindowStyle native = getNativeStyle (type, bits, mode, mdi);
+	const Rect& frame = window->getFrame ().rect;
+	RECT r {frame.left, frame.top, frame.right, frame.bottom};
+	HWND owner = parent;
+	if (type != UWindow::kChild)
+	{
+		if (!parent && type != UWindow::kDesktop)
+		{
+			if (type == UWindow::kFullScreen && (bits & UWindow::kNoActivate))
+				owner = nullptr;
+			else if (type == UWindow::kDocument && mdi)
+				owner = mdiClientWindow;
+			else
+				owner = findOwner (window, type);
+		}
+		AdjustWindowRectEx (&r, native.style, window->getMenuBar () != nullptr, native.exStyle);
+		// The frame gives the window's position and the client area's size.
+		r = {frame.left, frame.top, frame.left + (r.right - r.left), frame.top + (r.bottom - r.top)};
+	}
+	String title (window->getName ().text8 ());
+	HWND handle = CreateWindowExW (native.exStyle, native.className, title.text16 (), native.style, r.left, r.top,
+	                               r.right - r.left, r.bottom - r.top, owner, nullptr, instanceHandle, window);
+	if (!handle)
+		return nullptr;
+	auto* made = new MsWindow (window, handle, type);
+	if (type != UWindow::kOverlay && type != UWindow::kChild)
+	{
+		if ((bits & UWindow::kResizable) && (bits & UWindow::kSizeGrip))
+		{
+			int32 side = GetSystemMetrics (SM_CXVSCROLL);
+			RECT client {};
+			GetClientRect (handle, &client);
+			made->sizeGrip = CreateWindowExW (0, u"SCROLLBAR", u"", WS_CHILD | WS_VISIBLE | SBS_SIZEGRIP | SBS_SIZEBOXBOTTOMRIGHTALIGN,
+			                                  client.right - side, client.bottom - side, side, side, handle, nullptr,
+			                                  instanceHandle, nullptr);
+		}
+		made->tooltip = CreateWindowExW (0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
+		                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, handle, nullptr, instanceHandle, nullptr);
+		if (made->tooltip)
+			SendMessageW (made->tooltip, TTM_SETDELAYTIME, TTDT_AUTOPOP, 32767);
+		removeSystemMenuItems (handle, type, (bits & UWindow::kMaximizeBox) != 0);
+	}
+	SetWindowLongPtrW (handle, GWLP_USERDATA, reinterpret_cast<LONG_PTR> (made));
+	// The window takes its client area from the native window only once it
+	// knows it has one; the caller's setPlatformWindow with the returned
+	// reference then drops this extra one.
+	made->addRef ();
+	window->setPlatformWindow (made);
+	made->syncFrameFromNative (false);
+	return made;
+}
+
+void MsWindow::setMaker (Maker maker)
+{
+	nativeWindowMaker = maker;
+}
+
+MsWindow* MsWindow::fromPlatformWindow (IPlatformWindow* platformWindow)
+{
+	return dynamic_cast<MsWindow*> (platformWindow);
+}
+
+MsWindow* MsWindow::fromHandle (HWND handle)
+{
+	return handle ? reinterpret_cast<MsWindow*> (GetWindowLongPtrW (handle, GWLP_USERDATA)) : nullptr;
+}
+
+MsWindow::MsWindow (UWindow* owner, HWND native, int32 type)
+: window (owner), handle (native), windowType (type)
+{
+}
+
+MsWindow::~MsWindow ()
+{
+	if (controlBrush)
+		DeleteObject (controlBrush);
+	if (handle)
+	{
+		if (fromHandle (handle) == this)
+			SetWindowLongPtrW (handle, GWLP_USERDATA, 0);
+		if (windowType == UWindow::kDocument && withMdiClient () && GetParent (handle) == mdiClientWindow)
+			SendMessageW (mdiClientWindow, WM_MDIDESTROY, reinterpret_cast<WPARAM> (handle), 0);
+		else
+			DestroyWindow (handle);
+	}
+	modalWindows.erase (std::remove (modalWindows.begin (), modalWindows.end (), window), modalWindows.end ());
+}
+
+bool MsWindow::inMdiClient () const
+{
+	return windowType == UWindow::kDocument && withMdiClient ();
+}
+
+void MsWindow::syncFrameFromNative (bool resized)
+{
+	if (!window || !handle || IsIconic (handle))
+		return;
+	RECT outer {}, client {};
+	GetWindowRect (handle, &outer);
+	GetClientRect (handle, &client);
+	POINT origin {0, 0};
+	ClientToScreen (handle, &origin);
+	(void)resized;  // the screen devices are made per paint; nothing kept to resize
+	POINT offset {origin.x - outer.left, origin.y - outer.top};
+	if (inMdiClient ())
+		MapWindowPoints (nullptr, mdiClientWindow, reinterpret_cast<POINT*> (&outer), 2);
+	else if (windowType == UWindow::kChild)
+	{
+		HWND parent = GetParent (handle);
+		if (!parent)
+			return;
+		MapWindowPoints (nullptr, parent, reinterpret_cast<POINT*> (&outer), 2);
+		offset = {0, 0};
+	}
+	window->setRects (URect (outer.left, outer.top, outer.right, outer.bottom),
+	                  URect (offset.x, offset.y, offset.x + client.right, offset.y + client.bottom));
+}
+
+//------------------------------------------------------------------------------
+// What the framework asks
+//------------------------------------------------------------------------------
+void MsWindow::show (bool visible)
+{
+	if (!handle)
+		return;
+	uint32 bits = window ? window->getStyle () : 0;
+	bool activate = IsWindowEnabled (handle) && !(bits & UWindow::kNoActivate);
+	if (visible && (bits & UWindow::kAnimated))
+		AnimateWindow (handle, showAnimationTime, showAnimationFlags);
+	else if (!visible)
+		ShowWindow (handle, SW_HIDE);
+	else if (!activate)
+		ShowWindow (handle, SW_SHOWNOACTIVATE);
+	else if (window && window->isMaximized ())
+		ShowWindow (handle, SW_SHOWMAXIMIZED);
+	else if (window && window->isMinimized ())
+		ShowWindow (handle, SW_SHOWMINIMIZED);
+	else
+		ShowWindow (handle, SW_SHOW);
+	if (visible && activate && windowType != UWindow::kChild)
+	{
+		if (bits & UWindow::kOnTop)
+			SetWindowPos (handle, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+		if (inMdiClient ())
+			BringWindowToTop (handle);
+		PostMessageW (handle, WM_NCACTIVATE, 1, 0);
+	}
+}
+
+void MsWindow::setTitle (const char16* title)
+{
+	if (handle)
+		SetWindowTextW (handle, title ? title : u"");
+}
+
+void MsWindow::setBounds (const UPoint* position, const UPoint* clientSize)
+{
+	if (!handle || (!position && !clientSize))
+		return;
+	if (windowType == UWindow::kDocument && getStartupMode () <= 1 && IsZoomed (handle))
+		return;
+	RECT outer {}, client {};
+	GetWindowRect (handle, &outer);
+	GetClientRect (handle, &client);
+	UINT flags = SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER;
+	int32 x = 0, y = 0, width = 0, height = 0;
+	if (position)
+	{
+		x = position->point.x;
+		y = position->point.y;
+	}
+	else
+		flags |= SWP_NOMOVE;
+	if (clientSize)
+	{
+		width = clientSize->point.x + (outer.right - outer.left) - client.right;
+		height = clientSize->point.y + (outer.bottom - outer.top) - client.bottom;
+	}
+	else
+		flags |= SWP_NOSIZE;
+	SetWindowPos (handle, nullptr, x, y, width, height, flags);
+}
+
+void MsWindow::update ()
+{
+	if (handle)
+		UpdateWindow (handle);
+}
+
+void MsWindow::center ()
+{
+	if (!handle || !window)
+		return;
+	if (windowType == UWindow::kDocument && getStartupMode () == 0 && IsZoomed (handle))
+		return;
+	RECT outer {};
+	GetWindowRect (handle, &outer);
+	int32 width = outer.right - outer.left, height = outer.bottom - outer.top;
+	RECT area {};
+	if (inMdiClient ())
+	{
+		GetClientRect (mdiClientWindow, &area);
+		if (area.right <= area.left || area.bottom <= area.top)
+			return;
+	}
+	else
+		SystemParametersInfoW (SPI_GETWORKAREA, 0, &area, 0);
+	SetWindowPos (handle, nullptr, area.left + (area.right - area.left - width) / 2,
+	              area.top + (area.bottom - area.top - height) / 2, 0, 0,
+	              SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+}
+
+void MsWindow::bringToFront ()
+{
+	if (!handle)
+		return;
+	if (inMdiClient ())
+		SendMessageW (mdiClientWindow, WM_MDIACTIVATE, reinterpret_cast<WPARAM> (handle), 0);
+	else if (!(window && window->hasStyle (UWindow::kNoActivate)))
+		SetActiveWindow (handle);
+	BringWindowToTop (handle);
+}
+
+void MsWindow::enable (bool state)
+{
+	if (handle)
+		EnableWindow (handle, state ? TRUE : FALSE);
+}
+
+void MsWindow::invalidate (const URect* rect)
+{
+	if (!handle)
+		return;
+	if (rect)
+	{
+		RECT r {rect->rect.left, rect->rect.top, rect->rect.right, rect->rect.bottom};
+		InvalidateRect (handle, &r, FALSE);
+	}
+	else
+		InvalidateRect (handle, nullptr, FALSE);
+}
+
+void MsWindow::redrawNow (const URect* rect)
+{
+	if (!window)
+		return;
+	URect area;
+	if (rect)
+		area = *rect;
+	else
+		window->getSize (area);
+	UDrawPort port (window);
+	port.setBrush (UBrush (window->getBackgroundColor ()));
+	port.fillRect (area);
+}
+
+void MsWindow::setShowState (int32 bits)
+{
+	if (!handle)
+		return;
+	if (bits & 1)
+	{
+		if (IsZoomed (handle))
+			ShowWindow (handle, SW_RESTORE);
+		ShowWindow (handle, SW_MINIMIZE);
+	}
+	else if (bits & 2)
+		ShowWindow (handle, SW_MAXIMIZE);
+	else
+		ShowWindow (handle, SW_RESTORE);
+}
+
+void MsWindow::clientToScreen (UPoint& p)
+{
+	POINT point {p.point.x, p.point.y};
+	if (handle)
+		ClientToScreen (handle, &point);
+	p.point.x = point.x;
+	p.point.y = point.y;
+}
+
+void MsWindow::setStyleFlag (int32 mask, bool on)
+{
+	if (!handle || mask != UWindow::kMaximizeBox)
+		return;
+	LONG style = GetWindowLongW (handle, GWL_STYLE);
+	SetWindowLongW (handle, GWL_STYLE, on ? (style | WS_MAXIMIZEBOX) : (style & ~WS_MAXIMIZEBOX));
+}
+
+void MsWindow::setOpacity (float value)
+{
+	if (!handle || windowType == UWindow::kOverlay || !layeredAvailable ())
+		return;
+	LONG exStyle = GetWindowLongW (handle, GWL_EXSTYLE);
+	if (value >= 1.0f)
+	{
+		SetWindowLongW (handle, GWL_EXSTYLE, exStyle & ~WS_EX_LAYERED);
+		return;
+	}
+	SetWindowLongW (handle, GWL_EXSTYLE, exStyle | WS_EX_LAYERED);
+	setLayeredAttributes (handle, 0, static_cast<BYTE> (value * 255), LWA_ALPHA);
+}
+
+void MsWindow::setTransparencyColor (const UColor& color)
+{
+	if (!handle || windowType == UWindow::kOverlay || !layeredAvailable ())
+		return;
+	LONG exStyle = GetWindowLongW (handle, GWL_EXSTYLE);
+	if (color.getARGB () == UColor::getPredefinedARGB (1))
+	{
+		SetWindowLongW (handle, GWL_EXSTYLE, exStyle & ~WS_EX_LAYERED);
+		setLayeredAttributes (handle, 0, 0, 0);
+		return;
+	}
+	SetWindowLongW (handle, GWL_EXSTYLE, exStyle | WS_EX_LAYERED);
+	uint32 argb = color.getARGB ();
+	setLayeredAttributes (handle, RGB ((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF), 0, LWA_COLORKEY);
+}
+
+void MsWindow::setCapture (bool state)
+{
+	if (!handle)
+		return;
+	if (state)
+		SetCapture (handle);
+	else if (GetCapture () == handle)
+		ReleaseCapture ();
+}
+
+bool MsWindow::getRestoredPlacement (URect& frame)
+{
+	WINDOWPLACEMENT placement {};
+	placement.length = sizeof placement;
+	if (!handle || !GetWindowPlacement (handle, &placement))
+		return false;
+	const RECT& r = placement.rcNormalPosition;
+	frame = URect (r.left, r.top, r.right, r.bottom);
+	return true;
+}
+
+//------------------------------------------------------------------------------
+// Modality
+//------------------------------------------------------------------------------
+namespace {
+
+struct DisableCollector
+{
+	HWND skipA;
+	HWND skipB;
+};
+
+BOOL CALLBACK collectEnabled (HWND handle, LPARAM data)
+{
+	auto* collector = reinterpret_cast<DisableCollector*> (data);
+	if (handle != collector->skipA && handle != collector->skipB && IsWindowEnabled (handle) && IsWindowVisible (handle))
+		modalDisabledWindows.push_back (handle);
+	return TRUE;
+}
+
+bool focusInside (HWND handle)
+{
+	HWND focus = GetFocus ();
+	return focus && (focus == handle || GetAncestor (focus, GA_ROOT) == handle);
+}
+
+} // namespace
+
+void MsWindow::setModalState (int32 state)
+{
+	if (windowType == UWindow::kDocument || state == modalState || !handle)
+		return;
+	if (state != UWindow::kNotModal)
+	{
+		modalState = state;
+		if (GetCapture () == handle)
+			ReleaseCapture ();
+		bool nested = gDesktop && gDesktop->isInModalState ();
+		if (gDesktop)
+			gDesktop->enterModal ();
+		if (nested)
+		{
+			if (!modalWindows.empty ())
+				modalWindows.front ()->setEnabled (false);
+		}
+		else
+		{
+			enableFrame (false);
+			modalDisabledWindows.clear ();
+			DisableCollector collector {frameWindow, handle};
+			EnumThreadWindows (GetCurrentThreadId (), &collectEnabled, reinterpret_cast<LPARAM> (&collector));
+			for (HWND other : modalDisabledWindows)
+				EnableWindow (other, FALSE);
+			setDialogParentOverride (handle);
+		}
+		if (state == UWindow::kModalLoop)
+			SetForegroundWindow (handle);
+		BringWindowToTop (handle);
+		if (!focusInside (handle))
+			SetFocus (handle);
+		modalWindows.insert (modalWindows.begin (), window);
+		if (state == UWindow::kModalNoLoop)
+		{
+			UpdateWindow (handle);
+			return;
+		}
+		addRef ();
+		while (modalState == UWindow::kModalLoop && gController && gController->dispatchOneEvent ())
+			;
+		release ();
+		return;
+	}
+	if (gDesktop)
+		gDesktop->leaveModal ();
+	modalWindows.erase (std::remove (modalWindows.begin (), modalWindows.end (), window), modalWindows.end ());
+	if (gDesktop && gDesktop->isInModalState ())
+	{
+		if (!modalWindows.empty ())
+		{
+			UWindow* top = modalWindows.front ();
+			HWND topHandle = top->getNativeHandle ();
+			setDialogParentOverride (topHandle);
+			top->setEnabled (true);
+			top->activate ();
+			if (topHandle && !focusInside (topHandle))
+				SetFocus (topHandle);
+		}
+	}
+	else
+	{
+		setDialogParentOverride (nullptr);
+		enableFrame (true);
+		for (HWND other : modalDisabledWindows)
+			EnableWindow (other, TRUE);
+		modalDisabledWindows.clear ();
+	}
+	modalState = UWindow::kNotModal;
+}
+
+//------------------------------------------------------------------------------
+// Tooltips and scrolling
+//------------------------------------------------------------------------------
+namespace {
+
+COLORREF colorRef (const UColor& color)
+{
+	uint32 argb = color.getARGB ();
+	return RGB ((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF);
+}
+
+} // namespace
+
+bool MsWindow::addTooltip (UView* view, const char16* text)
+{
+	if (!tooltip || !view || !window)
+		return false;
+	if (UScheme* scheme = window->getScheme ())
+	{
+		SendMessageW (tooltip, TTM_SETTIPBKCOLOR, colorRef (scheme->getBrush (32).getColor ()), 0);
+		SendMessageW (tooltip, TTM_SETTIPTEXTCOLOR, colorRef (scheme->getBrush (33).getColor ()), 0);
+	}
+	URect visible;
+	view->getVisibleRect (visible);
+	UPoint corner (visible.rect.left, visible.rect.top);
+	view->localToWindow (corner);
+	TOOLINFOW info {};
+	info.hwnd = handle;
+	info.uId = reinterpret_cast<UINT_PTR> (view);
+	info.rect = {corner.point.x, corner.point.y, corner.point.x + visible.rect.getWidth (),
+	             corner.point.y + visible.rect.getHeight ()};
+	info.lpszText = const_cast<LPWSTR> (text ? text : u"");
+
+	// Tips are at most half as wide as the monitor the view starts on.
+	UPoint screen (corner);
+	clientToScreen (screen);
+	int32 maxWidth = 1000;
+	MONITORINFO monitor {};
+	monitor.cbSize = sizeof monitor;
+	if (HMONITOR found = MonitorFromPoint (POINT {screen.point.x, screen.point.y}, MONITOR_DEFAULTTONULL))
+		if (GetMonitorInfoW (found, &monitor))
+			maxWidth = (monitor.rcMonitor.right - monitor.rcMonitor.left) / 2;
+	SendMessageW (tooltip, TTM_SETMAXTIPWIDTH, 0, maxWidth);
+	// Older common controls know only the shorter forms of the structure.
+	for (UINT size : {48u, 44u, 40u})
+	{
+		info.cbSize = size;
+		if (SendMessageW (tooltip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM> (&info)))
+			break;
+	}
+	SendMessageW (tooltip, TTM_ACTIVATE, TRUE, 0);
+	return true;
+}
+
+bool MsWindow::removeTooltip (UView* view)
+{
+	if (!tooltip || !view)
+		return false;
+	TOOLINFOW info {};
+	info.cbSize = 48;
+	info.hwnd = handle;
+	info.uId = reinterpret_cast<UINT_PTR> (view);
+	SendMessageW (tooltip, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM> (&info));
+	return true;
+}
+
+void MsWindow::scroll (const URect& area, const UPoint& delta)
+{
+	if (!handle)
+		return;
+	RECT r {area.rect.left, area.rect.top, area.rect.right, area.rect.bottom};
+	ScrollWindowEx (handle, delta.point.x, delta.point.y, &r, &r, nullptr, nullptr, SW_INVALIDATE);
+}
