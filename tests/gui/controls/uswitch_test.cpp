@@ -2,12 +2,16 @@
 
 #include "graphed/gcommand.h"
 #include "graphed/gcommandmanager.h"
+#include "gui/app/uievents.h"
 #include "gui/dialogs/ukeycode.h"
 #include "switchtesting.h"
 
 #include <windows.h>
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -280,6 +284,65 @@ TEST_F (SwitchTest, OnOffWithEditBracketEndsAfterRelease)
 	EXPECT_EQ (value->getIntValue (), 1);
 	EXPECT_EQ (s.rounds, 2) << "waits for the release after the toggle, untracked";
 	EXPECT_FALSE (value->isEditing ());
+}
+
+// Notes the switch's value at the moment its view's event runs.
+class ValueAtEvent: public UIEventHandler
+{
+public:
+	ValueAtEvent (const char* name, UIntValue*& value, std::vector<std::string>& log)
+	: name (name), value (value), log (log)
+	{
+	}
+	void execute () override { log.push_back (name + "@" + std::to_string (value->getIntValue ())); }
+	std::string name;
+	UIntValue*& value;
+	std::vector<std::string>& log;
+};
+
+TEST_F (SwitchTest, SwitchEventsRunBeforeTheValueChanges)
+{
+	UIEventCollection events;
+	UIEventCollection* saved = UIEventCollection::instance;
+	UIEventCollection::instance = &events;
+	std::vector<std::string> log;
+
+	struct Case
+	{
+		int32 style;
+		int32 start;
+		std::vector<std::string> expected;
+	} cases[] = {
+	    {USwitchBase::kOnOff, 0, {"on@0"}},
+	    {USwitchBase::kOnOff, 1, {"off@1"}},
+	    {USwitchBase::kOn, 0, {"on@0"}},
+	    {USwitchBase::kOff, 1, {"off@1"}},
+	    {USwitchBase::kPush, 0, {}},
+	};
+	for (const Case& c : cases)
+	{
+		if (sw)
+		{
+			events.removeView (sw);
+			sw->release ();
+			value->release ();
+		}
+		TestSwitchBase& s = make (c.style, 0, 1, c.start);
+		events.setExecutor (&s, kUIEventSwitchOn, new ValueAtEvent ("on", value, log));
+		events.setExecutor (&s, kUIEventSwitchOff, new ValueAtEvent ("off", value, log));
+		log.clear ();
+		s.releaseAfter (1);
+		s.mouseDown (UPoint (2, 2));
+		EXPECT_EQ (log, c.expected) << c.style << " from " << c.start;
+	}
+	// A key toggles without the events.
+	sw->setStyle (USwitchBase::kOnOff);
+	log.clear ();
+	EXPECT_TRUE (sw->handleScrollKey (key (4)));
+	EXPECT_TRUE (log.empty ());
+
+	events.removeView (sw);
+	UIEventCollection::instance = saved;
 }
 
 TEST_F (SwitchTest, ReturnKeyByMode)

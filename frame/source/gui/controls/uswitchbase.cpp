@@ -1,5 +1,6 @@
 #include "gui/controls/uswitchbase.h"
 
+#include "gui/app/uievents.h"
 #include "base/fattributetable.h"
 #include "base/fclassregistry.h"
 #include "base/fmessage.h"
@@ -20,6 +21,17 @@
 #include <new>
 
 MetaClass USwitchBase::metaClass ("USwitchBase", &createFObject<USwitchBase>, nullptr, &UControl::metaClass);
+
+namespace {
+
+// The view's declared reaction runs before the value moves.
+void fireSwitchEvent (UView* view, int32 kind)
+{
+	if (UIEventCollection::instance)
+		UIEventCollection::instance->handleEvent (view, kind);
+}
+
+} // namespace
 
 namespace {
 
@@ -494,9 +506,15 @@ bool USwitchBase::mouseDown (const UPoint& where)
 		if (bracket)
 			value->beginEdit ();
 		if (value->getIntValue () == value->getMinValue ())
+		{
+			fireSwitchEvent (this, kUIEventSwitchOn);
 			value->setIntAndEdit (value->getMaxValue ());
+		}
 		else
+		{
+			fireSwitchEvent (this, kUIEventSwitchOff);
 			value->setIntAndEdit (value->getMinValue ());
+		}
 		if (bracket)
 		{
 			redrawWhole ();
@@ -505,10 +523,12 @@ bool USwitchBase::mouseDown (const UPoint& where)
 		}
 		break;
 	case kOn:
+		fireSwitchEvent (this, kUIEventSwitchOn);
 		value->setIntAndEdit (value->getMaxValue ());
 		redrawWhole ();
 		break;
 	case kOff:
+		fireSwitchEvent (this, kUIEventSwitchOff);
 		value->setIntAndEdit (value->getMinValue ());
 		redrawWhole ();
 		break;
