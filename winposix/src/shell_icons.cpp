@@ -114,7 +114,8 @@ HRESULT SHGetSpecialFolderLocation (HWND owner, int folder, PIDLIST_ABSOLUTE* it
 
 DWORD_PTR SHGetFileInfoW (LPCWSTR path, DWORD attributes, SHFILEINFOW* info, UINT size, UINT flags)
 {
-	if (!path || (info && size < sizeof (SHFILEINFOW)))
+	// An icon needs a place to go.
+	if (!path || (info && size < sizeof (SHFILEINFOW)) || ((flags & SHGFI_ICON) && !info))
 		return 0;
 	std::u16string name = (flags & SHGFI_PIDL) ? reinterpret_cast<const ITEMIDLIST*> (path)->path : path;
 	bool isVirtual = name.compare (0, 2, u"::") == 0;
@@ -127,7 +128,7 @@ DWORD_PTR SHGetFileInfoW (LPCWSTR path, DWORD attributes, SHFILEINFOW* info, UIN
 		folder = (found & FILE_ATTRIBUTE_DIRECTORY) != 0;
 	}
 	HICON icon = nullptr;
-	if ((flags & SHGFI_ICON) && info)
+	if (flags & SHGFI_ICON)
 	{
 		icon = makeIcon ((flags & SHGFI_SMALLICON) ? 16 : 32, folder);
 		info->hIcon = icon;
