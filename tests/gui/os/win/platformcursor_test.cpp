@@ -1,6 +1,9 @@
 #include "gui/os/win/platformcursor.h"
 
+#include "gui/draw/ubitmap.h"
+#include "gui/draw/udrawdevice.h"
 #include "gui/draw/ugeometry.h"
+#include "recordingbitmapfactory.h"
 
 #include <gtest/gtest.h>
 
@@ -91,4 +94,76 @@ TEST (PlatformCursor, ShowCursorCountsRequests)
 	EXPECT_EQ (wt::cursorShowCount (), start - 1);
 	PlatformCursor::showCursor (true);
 	EXPECT_EQ (wt::cursorShowCount (), start);
+}
+
+namespace {
+
+// An engine whose only part is the recording bitmap factory.
+class CursorEngine: public FObject, public IGraphicsFactory
+{
+public:
+	CursorEngine () : bitmaps (new RecordingBitmapFactory) {}
+	~CursorEngine () override { bitmaps->release (); }
+
+	tresult queryInterface (const uint8* iid, void** obj) override
+	{
+		if (IGraphicsFactory::iid == iid)
+		{
+			addRef ();
+			*obj = static_cast<IGraphicsFactory*> (this);
+			return kResultOk;
+		}
+		return FObject::queryInterface (iid, obj);
+	}
+	uint32 addRef () override { return FObject::addRef (); }
+	uint32 release () override { return FObject::release (); }
+
+	IBitmapFactory* getBitmapFactory () override { return bitmaps; }
+	IBitmapFilterFactory* getBitmapFilterFactory () override { return nullptr; }
+	IFontCollection* getFontCollection () override { return nullptr; }
+	IGraphicsPath* createPath () override { return nullptr; }
+	IDrawDevice* createBitmapDrawDevice (IPlatformBitmap*) override { return nullptr; }
+
+	RecordingBitmapFactory* bitmaps;
+};
+
+} // namespace
+
+TEST (PlatformCursor, BitmapCursorTakesTheEnginesColourBitmapAndTheHotSpot)
+{
+	auto* engine = new CursorEngine;
+	setGraphicsFactory (engine);
+	engine->release ();
+
+	auto* recorded = new RecordedBitmap;
+	auto* bitmap = new UBitmap (recorded);
+	recorded->release ();
+
+	std::vector<uint32_t> pixels (16 * 16, 0xFF00FF00u);
+	HBITMAP made = CreateBitmap (16, 16, 1, 32, pixels.data ());
+	engine->bitmaps->madeHandle = made;
+	IPlatformCursor* cursor = PlatformCursor::createBitmapCursor (bitmap, UPoint (4, 7));
+	ASSERT_NE (cursor, nullptr);
+	EXPECT_EQ (engine->bitmaps->handleRequests, 1);
+	BITMAP shape {};
+	EXPECT_EQ (GetObjectW (made, sizeof (shape), &shape), 0) << "the colour bitmap made for the call is deleted";
+	HCURSOR handle = static_cast<PlatformCursor*> (cursor)->getHandle ();
+	wt::CursorShape cursorShape;
+	ASSERT_TRUE (wt::cursorShape (handle, cursorShape));
+	EXPECT_EQ (cursorShape.hotspot.x, 4);
+	EXPECT_EQ (cursorShape.hotspot.y, 7);
+	EXPECT_EQ (cursorShape.width, 16);
+	EXPECT_EQ (cursorShape.height, 16);
+	cursor->release ();
+	EXPECT_FALSE (wt::cursorShape (handle, cursorShape)) << "owned";
+
+	// The engine has no native form of the bitmap: no cursor.
+	engine->bitmaps->madeHandle = nullptr;
+	EXPECT_EQ (PlatformCursor::createBitmapCursor (bitmap, UPoint (0, 0)), nullptr);
+	UBitmap invalid;
+	EXPECT_EQ (PlatformCursor::createBitmapCursor (&invalid, UPoint (0, 0)), nullptr);
+	EXPECT_EQ (PlatformCursor::createBitmapCursor (nullptr, UPoint (0, 0)), nullptr);
+
+	bitmap->release ();
+	setGraphicsFactory (nullptr);
 }
