@@ -173,6 +173,12 @@ BOOL SHGetPathFromIDListW (PCIDLIST_ABSOLUTE item, LPWSTR path)
 	if (!item || !path)
 		return FALSE;
 	std::memcpy (path, item->path, sizeof (item->path));
+	// Virtual items ("::" and a number) have no file-system path.
+	if (item->path[0] == u':' && item->path[1] == u':')
+	{
+		path[0] = 0;
+		return FALSE;
+	}
 	return item->path[0] != 0;
 }
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 
 #include <unistd.h>
 
@@ -72,3 +73,46 @@ void useRealProcessAffinity ()
 }
 
 } // namespace winposix::testing
+
+// ---- System version ----
+namespace {
+
+struct VersionSetting
+{
+	DWORD platform = VER_PLATFORM_WIN32_NT;
+	DWORD major = 6;
+	DWORD minor = 2;
+	DWORD build = 9200;
+};
+
+std::mutex versionLock;
+VersionSetting versionSetting;
+
+} // namespace
+
+BOOL GetVersionExW (LPOSVERSIONINFOW info)
+{
+	if (!info || info->dwOSVersionInfoSize != sizeof (OSVERSIONINFOW))
+	{
+		SetLastError (ERROR_INVALID_PARAMETER);
+		return FALSE;
+	}
+	std::lock_guard<std::mutex> guard (versionLock);
+	info->dwMajorVersion = versionSetting.major;
+	info->dwMinorVersion = versionSetting.minor;
+	info->dwBuildNumber = versionSetting.build;
+	info->dwPlatformId = versionSetting.platform;
+	info->szCSDVersion[0] = 0;
+	return TRUE;
+}
+
+namespace winposix::testing {
+
+void setSystemVersion (DWORD platform, DWORD major, DWORD minor, DWORD build)
+{
+	std::lock_guard<std::mutex> guard (versionLock);
+	versionSetting = platform == 0 ? VersionSetting {} : VersionSetting {platform, major, minor, build};
+}
+
+} // namespace winposix::testing
+// ---- End of system version ----

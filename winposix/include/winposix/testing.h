@@ -491,3 +491,32 @@ bool cursorShape (HCURSOR cursor, CursorShape& shape);
 int cursorShowCount ();
 
 } // namespace winposix::testing
+
+// ---- System version ----
+namespace winposix::testing {
+
+// GetVersionExW answers this version from now on; platform 0 gives back the
+// default (NT 6.2, build 9200).
+void setSystemVersion (DWORD platform, DWORD major, DWORD minor, DWORD build);
+
+} // namespace winposix::testing
+// ---- End of system version ----
+
+// ---- Shell icons ----
+namespace winposix::testing {
+
+// One SHGetFileInfoW request: the path as given (for an item list, its path,
+// or "::" and the CSIDL number for a virtual item), attributes, flags and the
+// icon it made (null when it made none).
+struct ShellIconRequest
+{
+	std::u16string path;
+	DWORD attributes;
+	UINT flags;
+	HICON icon;
+};
+std::vector<ShellIconRequest> shellIconRequests ();
+void clearShellIconRequests ();
+
+} // namespace winposix::testing
+// ---- End of shell icons ----

@@ -135,3 +135,57 @@ typedef BROWSEINFOW* LPBROWSEINFOW;
 WINPOSIX_API PIDLIST_ABSOLUTE SHBrowseForFolderW (LPBROWSEINFOW info);
 // The item's file-system path into path (MAX_PATH characters); FALSE for null.
 WINPOSIX_API BOOL SHGetPathFromIDListW (PCIDLIST_ABSOLUTE item, LPWSTR path);
+
+// ---- Shell icons ----
+
+#include "winposix/windef.h"
+#include "winposix/winthread.h"
+
+// The shell's allocator: memory of CoTaskMemAlloc.
+struct IMalloc: IUnknown
+{
+	virtual LPVOID Alloc (SIZE_T size) = 0;
+	virtual LPVOID Realloc (LPVOID memory, SIZE_T size) = 0;
+	virtual void Free (LPVOID memory) = 0;
+	// (SIZE_T) -1: not known.
+	virtual SIZE_T GetSize (LPVOID memory) = 0;
+	// -1: not known.
+	virtual int DidAlloc (LPVOID memory) = 0;
+	virtual void HeapMinimize () = 0;
+};
+typedef IMalloc* LPMALLOC;
+
+// {00000002-0000-0000-C000-000000000046}
+inline constexpr IID IID_IMalloc = {0x00000002, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+
+// The one allocator, with a reference for the caller.
+WINPOSIX_API HRESULT SHGetMalloc (LPMALLOC* allocator);
+// The special folder's item list (free it with the allocator). CSIDL_DESKTOP,
+// CSIDL_DRIVES and CSIDL_BITBUCKET are virtual items, without a file-system
+// path for SHGetPathFromIDListW; other numbers give their folder as
+// SHGetFolderPathW does. E_INVALIDARG for numbers without one.
+WINPOSIX_API HRESULT SHGetSpecialFolderLocation (HWND owner, int folder, PIDLIST_ABSOLUTE* item);
+
+#define SHGFI_LARGEICON 0x000000000
+#define SHGFI_SMALLICON 0x000000001
+#define SHGFI_OPENICON 0x000000002
+#define SHGFI_PIDL 0x000000008
+#define SHGFI_USEFILEATTRIBUTES 0x000000010
+#define SHGFI_ICON 0x000000100
+
+struct SHFILEINFOW
+{
+	HICON hIcon;
+	int iIcon;
+	DWORD dwAttributes;
+	WCHAR szDisplayName[MAX_PATH];
+	WCHAR szTypeName[80];
+};
+
+// With SHGFI_ICON: a new icon (the caller destroys it) of 32 x 32 pixels, or
+// 16 x 16 with SHGFI_SMALLICON, into info->hIcon, and nonzero. path is an item
+// list with SHGFI_PIDL; without SHGFI_USEFILEATTRIBUTES the file must exist,
+// with it only the name and attributes count. 0 when nothing was found.
+// Flags other than those above are ignored.
+WINPOSIX_API DWORD_PTR SHGetFileInfoW (LPCWSTR path, DWORD attributes, SHFILEINFOW* info, UINT size, UINT flags);
+// ---- End of shell icons ----

@@ -4,11 +4,15 @@
 #include "gui/os/win/platformcursor.h"
 
 #include "base/fclassregistry.h"
+#include "gui/draw/ubitmap.h"
+#include "gui/draw/udrawdevice.h"
 #include "gui/draw/ugeometry.h"
+#include "gui/os/win/igraphics.h"
 #include "gui/os/win/mseventhandler.h"
 #include "gui/os/win/platformglobals.h"
 
 #include <new>
+#include <vector>
 
 MetaClass PlatformCursor::metaClass ("PlatformCursor", nullptr, nullptr, &CmObject::metaClass);
 
@@ -76,12 +80,42 @@ IPlatformCursor* PlatformCursor::createSystemCursor (int32 number)
 	return new (std::nothrow) PlatformCursor (handle, false);
 }
 
-IPlatformCursor* PlatformCursor::createBitmapCursor (UBitmap* bitmap, const UPoint&)
+IPlatformCursor* PlatformCursor::createBitmapCursor (UBitmap* bitmap, const UPoint& hotspot)
 {
-	// Framework bitmaps do not hand out a native form yet, so no cursor can be
-	// made from one.
-	(void)bitmap;
-	return nullptr;
+	IPlatformBitmap* platform = bitmap ? bitmap->getPlatformBitmap () : nullptr;
+	IGraphicsFactory* graphics = platform ? getGraphicsFactory (true) : nullptr;
+	IBitmapFactory* bitmaps = graphics ? graphics->getBitmapFactory () : nullptr;
+	INativeBitmapFactory* native = nullptr;
+	if (!bitmaps
+	    || bitmaps->queryInterface (INativeBitmapFactory::iid, reinterpret_cast<void**> (&native)) != kResultOk
+	    || !native)
+		return nullptr;
+
+	// The colour bitmap carries the alpha, so the mask lets every pixel through.
+	int32 width = bitmap->getWidth ();
+	int32 height = bitmap->getHeight ();
+	std::vector<uint8> clear (size_t ((width + 15) / 16 * 2) * size_t (height > 0 ? height : 0), 0);
+	HBITMAP mask = width > 0 && height > 0 ? CreateBitmap (width, height, 1, 1, clear.data ()) : nullptr;
+	bool madeColour = false;
+	HBITMAP colour = mask ? native->getBitmapHandle (platform, &madeColour) : nullptr;
+	native->release ();
+
+	HICON handle = nullptr;
+	if (colour)
+	{
+		ICONINFO info {FALSE, DWORD (hotspot.point.x), DWORD (hotspot.point.y), mask, colour};
+		handle = CreateIconIndirect (&info);
+	}
+	if (mask)
+		DeleteObject (mask);
+	if (colour && madeColour)
+		DeleteObject (colour);
+	if (!handle)
+		return nullptr;
+	auto* cursor = new (std::nothrow) PlatformCursor (handle, true);
+	if (!cursor)
+		DestroyIcon (handle);
+	return cursor;
 }
 
 IPlatformCursor* PlatformCursor::createMaskCursor (const void* andPlane, const void* xorPlane, const UPoint& size,

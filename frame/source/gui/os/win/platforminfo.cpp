@@ -1,6 +1,9 @@
 #include "gui/os/win/platforminfo.h"
 
 #include "base/fgeometry.h"
+#include "base/fstring.h"
+#include "gui/os/win/igraphics.h"
+#include "gui/os/win/modalscope.h"
 #include "gui/os/win/mseventhandler.h"
 #include "gui/os/win/platformglobals.h"
 
@@ -31,6 +34,55 @@ bool monitorInfo (int32 index, MONITORINFO& info)
 		return false;
 	info.cbSize = sizeof (MONITORINFO);
 	return GetMonitorInfoW (monitorList.at (index), &info) != FALSE;
+}
+
+// The release names, by version index; the last one is for releases not known.
+constexpr const char8* kVersionTexts[10] = {" 95", " NT 3", " NT 4", " 98", " ME", " 2000", " XP", " Vista", " 7", ""};
+
+} // namespace
+
+int32 PlatformInfo::versionIndexOf (uint32 platform, uint32 major, uint32 minor)
+{
+	if (platform == VER_PLATFORM_WIN32_WINDOWS && major == 4)
+	{
+		switch (minor)
+		{
+		case 0: return 0;
+		case 10: return 3;
+		case 90: return 4;
+		default: return 9;
+		}
+	}
+	if (platform != VER_PLATFORM_WIN32_NT)
+		return 9;
+	switch (major)
+	{
+	case 3: return 1;
+	case 4: return 2;
+	case 5: return minor == 0 ? 5 : minor == 1 ? 6 : 9;
+	case 6: return minor == 0 ? 7 : minor == 1 ? 8 : 9;
+	default: return 9;
+	}
+}
+
+namespace {
+
+bool readVersion (OSVERSIONINFOW& version)
+{
+	version = {};
+	version.dwOSVersionInfoSize = sizeof (OSVERSIONINFOW);
+	return GetVersionExW (&version) != FALSE;
+}
+
+// Both names fit a buffer of 256 characters; a failure leaves name alone.
+bool assignName (String& name, BOOL (*query) (LPWSTR, LPDWORD))
+{
+	char16 buffer[256] = {0};
+	DWORD size = 256;
+	if (!query (buffer, &size))
+		return false;
+	name = buffer;
+	return true;
 }
 
 } // namespace
@@ -123,4 +175,114 @@ bool PlatformInfo::getWindowBorders (int32 windowType, uint8 style, Rect& border
 	int32 bottom = GetSystemMetrics (SM_CYFRAME) + GetSystemMetrics (edge ? SM_CYEDGE : SM_CYBORDER);
 	borders = Rect (side, bottom + GetSystemMetrics (SM_CYCAPTION), side, bottom);
 	return true;
+}
+
+int32 PlatformInfo::getScreenDepth (int32 selector)
+{
+	if (selector >= 0)
+		return 32;
+	HDC screen = GetDC (nullptr);
+	int32 depth = screen ? GetDeviceCaps (screen, BITSPIXEL) : 0;
+	if (screen)
+		ReleaseDC (nullptr, screen);
+	return depth;
+}
+
+bool PlatformInfo::getUserName (String& name)
+{
+	return assignName (name, GetUserNameW);
+}
+
+bool PlatformInfo::getComputerName (String& name)
+{
+	return assignName (name, GetComputerNameW);
+}
+
+bool PlatformInfo::getPlatformName (String& name)
+{
+	name = "Win32";
+	return true;
+}
+
+int32 PlatformInfo::getWindowsVersionIndex ()
+{
+	static int32 index = 9;
+	static bool known = false;
+	if (!known)
+	{
+		OSVERSIONINFOW version;
+		index = readVersion (version)
+		            ? versionIndexOf (version.dwPlatformId, version.dwMajorVersion, version.dwMinorVersion)
+		            : 9;
+		known = true;
+	}
+	return index;
+}
+
+bool PlatformInfo::getSystemName (String& name)
+{
+	name = "Windows";
+	name.append (kVersionTexts[getWindowsVersionIndex ()]);
+	return true;
+}
+
+bool PlatformInfo::getSystemVersion (uint32& major, uint32& minor, uint32& build)
+{
+	OSVERSIONINFOW version;
+	readVersion (version);
+	major = version.dwMajorVersion;
+	minor = version.dwMinorVersion;
+	build = version.dwBuildNumber;
+	return true;
+}
+
+void PlatformInfo::showLastError ()
+{
+	char16* text = nullptr;
+	DWORD length = FormatMessageW (FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM, nullptr,
+	                               GetLastError (), 0, reinterpret_cast<LPWSTR> (&text), 0, nullptr);
+	if (length > 0 && text)
+	{
+		HWND owner = nullptr;
+		getDialogOwner (owner);
+		ModalScope scope (owner);
+		MessageBoxW (owner, text, u"Error", MB_ICONEXCLAMATION);
+	}
+	if (text)
+		LocalFree (text);
+}
+
+IPlatformBitmap* PlatformInfo::captureScreen (IBitmapFactory* factory, const Rect& area)
+{
+	int32 width = area.right - area.left;
+	int32 height = area.bottom - area.top;
+	if (width <= 0 || height <= 0 || !factory)
+		return nullptr;
+	INativeBitmapFactory* native = nullptr;
+	if (factory->queryInterface (INativeBitmapFactory::iid, reinterpret_cast<void**> (&native)) != kResultOk || !native)
+		return nullptr;
+	const double rect[4] = {double (area.left), double (area.top), double (width), double (height)};
+	IPlatformBitmap* bitmap = native->createBitmapFromScreen (rect);
+	if (!bitmap)
+	{
+		// The engine cannot copy the screen itself: copy it through a bitmap of ours.
+		HDC screen = GetDC (nullptr);
+		HDC dc = screen ? CreateCompatibleDC (screen) : nullptr;
+		HBITMAP copy = dc ? CreateCompatibleBitmap (screen, width, height) : nullptr;
+		if (copy)
+		{
+			HGDIOBJ old = SelectObject (dc, copy);
+			BOOL copied = BitBlt (dc, 0, 0, width, height, screen, area.left, area.top, SRCCOPY);
+			SelectObject (dc, old);
+			if (copied)
+				bitmap = native->createBitmapFromHandle (copy);
+			DeleteObject (copy);
+		}
+		if (dc)
+			DeleteDC (dc);
+		if (screen)
+			ReleaseDC (nullptr, screen);
+	}
+	native->release ();
+	return bitmap;
 }

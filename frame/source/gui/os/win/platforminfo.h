@@ -5,6 +5,9 @@
 #include "base/fobject.h"
 
 struct Rect;
+class IBitmapFactory;
+class IPlatformBitmap;
+class String;
 
 class IPlatformInfo: public FUnknown
 {
@@ -22,6 +25,23 @@ public:
 	// Border sizes (left, top, right, bottom) of a framed native window of
 	// type 0 to 3; false for anything else.
 	virtual bool getWindowBorders (int32 windowType, uint8 style, Rect& borders) = 0;
+	// 32 for a selector of 0 or more; else the screen's bits per pixel.
+	virtual int32 getScreenDepth (int32 selector) = 0;
+	// False when the system cannot tell; the string then stays as it was.
+	virtual bool getUserName (String& name) = 0;
+	virtual bool getComputerName (String& name) = 0;
+	// "Win32".
+	virtual bool getPlatformName (String& name) = 0;
+	// "Windows" and the release ("Windows XP"); "Windows" alone for releases it
+	// does not know.
+	virtual bool getSystemName (String& name) = 0;
+	virtual bool getSystemVersion (uint32& major, uint32& minor, uint32& build) = 0;
+	// Shows the text of the calling thread's last system error in a message
+	// box; nothing when the system has no text for it.
+	virtual void showLastError () = 0;
+	// New: a copy of the screen area made by the factory's engine; null for an
+	// empty area or when no copy could be made.
+	virtual IPlatformBitmap* captureScreen (IBitmapFactory* factory, const Rect& area) = 0;
 
 	static const FUID iid;
 };
@@ -44,4 +64,18 @@ public:
 	bool getScreenRect (Rect& rect) override;
 	bool getDesktopRect (Rect& rect) override;
 	bool getWindowBorders (int32 windowType, uint8 style, Rect& borders) override;
+	int32 getScreenDepth (int32 selector) override;
+	bool getUserName (String& name) override;
+	bool getComputerName (String& name) override;
+	bool getPlatformName (String& name) override;
+	bool getSystemName (String& name) override;
+	bool getSystemVersion (uint32& major, uint32& minor, uint32& build) override;
+	void showLastError () override;
+	IPlatformBitmap* captureScreen (IBitmapFactory* factory, const Rect& area) override;
+
+	// 0 to 8 for the releases getSystemName names (6 is XP), 9 for any other;
+	// worked out once.
+	static int32 getWindowsVersionIndex ();
+	// The index of a version as GetVersionExW tells it.
+	static int32 versionIndexOf (uint32 platform, uint32 major, uint32 minor);
 };
