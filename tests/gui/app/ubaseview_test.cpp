@@ -112,6 +112,8 @@ TEST_F (BaseViewTest, StoredKindPicksTheWindowAndFullScreenOnlyWhenAllowed)
 		EXPECT_EQ (window->getWindowType (), c.type) << c.stored;
 		ASSERT_NE (view->openWindow (0, false, false), nullptr);
 		EXPECT_EQ (view->getParent (), nullptr);
+		// Only the test's own reference is left.
+		EXPECT_EQ (view->getRefCount (), 1);
 		EXPECT_EQ (view->getWindowKind (), 0);
 	}
 	// Full screen is never stored.

@@ -263,12 +263,14 @@ UWindow* UBaseView::openWindow (int32 kind, bool center, bool showIt)
 		getPosition (position);
 		URect place (frame);
 		place.rect.moveTo (position.point);
+		// Kept alive here; the window's reference comes back with the view
+		// and is dropped.
 		addRef ();
 		oldWindow->removeView (this);
-		// The window's reference came back with the view.
 		release ();
 		oldWindow->closeWindow ();
 		setFrame (place, true);
+		release ();
 		return oldWindow;
 	}
 
