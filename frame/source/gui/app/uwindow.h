@@ -298,6 +298,10 @@ public:
 	static UScheme* getCreationScheme ();
 
 	UWindow& operator= (const UWindow&) = delete;
+	// ---- Base view hosting ----
+	// Placement counts as done, so the first show does not place it again.
+	void setPlacementDoneFlag (bool state) { setWindowFlag (kPlacementDone, state); }
+	// ---- End of base view hosting ----
 
 protected:
 	void setWindowFlag (uint32 flag, bool state)
