@@ -32,7 +32,7 @@ TEST (PlatformGlobals, HoldTheirStartUpValues)
 	EXPECT_EQ (monospaced, 2);
 	EXPECT_EQ (monitorList.getCount (), 0);
 	EXPECT_EQ (platformCursorIID, FUID (0xE6F7A48D, 0xD8B64DB5, 0xB421442A, 0xCCE06277));
-	EXPECT_EQ (kDevicePixelFormat.Data1, 0x6FDDC324u);
+	EXPECT_EQ (GUID_WICPixelFormat32bppPBGRA.Data1, 0x6FDDC324u);
 	WNDCLASSW info {};
 	EXPECT_TRUE (GetClassInfoW (nullptr, u"msctls_progress32", &info)) << "common controls are ready";
 }
