@@ -4,6 +4,7 @@
 
 #include "window_fixture.h"
 
+#include <chrono>
 #include <thread>
 
 using namespace wintest;
@@ -383,7 +384,9 @@ void dragFrame (HWND window, POINT from, POINT to, Handler also = nullptr)
 		if (WaitForSingleObject (left, patience) != WAIT_OBJECT_0)
 			PostThreadMessageW (gui, WM_KEYDOWN, VK_ESCAPE, 0);
 	});
-	for (int i = 0; i < 1000 && WaitForSingleObject (left, 0) != WAIT_OBJECT_0; i++)
+	// Pumps until the loop has ended, however slowly a loaded machine runs the hand.
+	auto giveUp = std::chrono::steady_clock::now () + std::chrono::milliseconds (2 * patience);
+	while (WaitForSingleObject (left, 0) != WAIT_OBJECT_0 && std::chrono::steady_clock::now () < giveUp)
 		if (!pump ())
 			Sleep (1);
 	hand.join ();

@@ -252,6 +252,17 @@ public:
 	bool onKeyUp (const UKeyCode& key);
 	// ---- End of key routing ----
 
+	// ---- Modifier texts ----
+	// "Shift", "Ctrl", "Alt", "Meta" of the bits 1, 4, 2, 8, in this order,
+	// joined by "+"; empty for 0. One process-wide buffer: the next call
+	// overwrites it.
+	static const char8* getModifierText (uint32 bits);
+	// The bits whose names occur anywhere in the text (case-sensitive):
+	// "Shift" 1, "Alt" or "Option" 2, "Ctrl" or "Command" 4, "Meta" or
+	// "Control" 8.
+	static uint32 parseModifierText (const char8* text);
+	// ---- End of modifier texts ----
+
 private:
 	// Folders, then the shell's own start-up; false when this process must end.
 	bool startupPlatform (int32 mode);

@@ -4,6 +4,18 @@
 
 #include "base/ftypes.h"
 
+class String;
+
+// A position in the keyboard grid of PC scan codes.
+struct KeyPosition
+{
+	uint32 row = 0;
+	uint32 column = 0;
+
+	bool operator== (const KeyPosition& other) const { return row == other.row && column == other.column; }
+	bool operator!= (const KeyPosition& other) const { return !(*this == other); }
+};
+
 struct UKeyCode
 {
 	enum Modifier : uint8
@@ -51,7 +63,43 @@ struct UKeyCode
 	}
 	bool isNotEqual (const UKeyCode& other) const { return !isEqual (other); }
 
+	// modifiers << 24 | virtualKey << 16 | character.
+	uint32 toInt () const { return (uint32 (modifiers) << 24) | (uint32 (virtualKey) << 16) | character; }
+	void fromInt (uint32 value)
+	{
+		modifiers = static_cast<uint8> (value >> 24);
+		virtualKey = static_cast<uint8> (value >> 16);
+		character = static_cast<char16> (value & 0xFFFF);
+	}
+
+	// The text form ("Ctrl+Shift+A", "Alt+F1"), in the user's language when
+	// translated; with modifiersOnly just the modifier names. A key code
+	// without key writes as the empty text.
+	void toString (String& result, bool translated, bool modifiersOnly = false) const;
+	// Never fails: what it cannot read stays 0. Not normalized.
+	void fromString (const char16* text, bool translated);
+
+	// The letter or digit a virtual key of 128 and above stands for; 0 else.
+	static char16 virtualKeyCharacter (uint8 key);
+
+	// The keyboard grid: 5 rows of 18 scan codes (set 1), 0 where no key is.
+	static uint32 getGridScanCode (uint32 row, uint32 column);
+	static bool findGridPosition (uint32 scanCode, uint32& row, uint32& column);
+	// The grid key's character under the current keyboard layout, a letter in
+	// lower case.
+	static char16 getGridCharacter (const KeyPosition& position);
+	// The same, a letter in upper case, in a shared buffer that the next
+	// call overwrites.
+	static const char16* getGridCharacterText (const KeyPosition& position);
+
+	// The English name of a named virtual key (1..71); null for others.
+	static const char8* getKeyName (uint8 key);
+
 private:
 	static char16 toUpper (char16 c) { return c >= u'a' && c <= u'z' ? static_cast<char16> (c - 32) : c; }
 	static char16 toLower (char16 c) { return c >= u'A' && c <= u'Z' ? static_cast<char16> (c + 32) : c; }
 };
+
+// Fills the translated key and modifier names from the translation table
+// ("Home[Key]" and the like); registered as a start-up procedure.
+bool buildKeyNameTables ();
