@@ -7,6 +7,7 @@
 #include "gui/app/uievents.h"
 #include "gui/app/uview.h"
 #include "gui/draw/uanimation.h"
+#include "gui/draw/uanimationlist.h"
 #include "gui/draw/udelegatedbitmap.h"
 #include "gui/draw/ugeometry.h"
 
@@ -308,18 +309,28 @@ TEST_F (UIEventsTest, AnAnimationPlaysOnTheBitmapUntilItReportsItsEnd)
 	events.handleEvent (view, kUIEventMouseDown);
 	EXPECT_EQ (bitmap->getDrawOverride (), animation);
 	EXPECT_EQ (executor->getOwner ()->getCurrent (), executor);
+	EXPECT_TRUE (UAnimationList::contains (animation)) << "it runs";
 
-	// The animation's end: the bitmap draws its own image again and the
-	// table has nothing running.
-	animation->notifyChange (1);
+	// The animation's end (a plain animation ends at its first step): the
+	// bitmap draws its own image again and the table has nothing running.
+	UAnimationList::instance ().onTimer (nullptr);
+	EXPECT_FALSE (UAnimationList::contains (animation));
 	EXPECT_EQ (bitmap->getDrawOverride (), nullptr);
 	EXPECT_EQ (executor->getOwner ()->getCurrent (), nullptr);
+
+	// Another executor of the table taking over stops a running one at once.
+	animation->stop ();
+	events.handleEvent (view, kUIEventMouseDown);
+	EXPECT_TRUE (UAnimationList::contains (animation));
+	events.handleEvent (view, kUIEventMouseUp);
+	EXPECT_FALSE (UAnimationList::contains (animation));
+	EXPECT_TRUE (animation->isStopped ());
 
 	// A script executor stays current; without a script it runs nothing.
 	events.handleEvent (view, kUIEventMouseUp);
 	EXPECT_EQ (script->getOwner ()->getCurrent (), script);
 
 	events.removeView (view);
+	bitmap->release ();  // it still holds the stopped animation
 	EXPECT_EQ (animation->release (), 0u);
-	bitmap->release ();
 }

@@ -1,11 +1,14 @@
 #include "gui/controls/ubitmapswitch.h"
 
 #include "gui/app/uwindow.h"
+#include "gui/draw/uanimationlist.h"
 #include "gui/draw/ubitmap.h"
 #include "gui/draw/uphysicaldrawdevice.h"
 #include "gui/draw/uscheme.h"
 #include "../draw/bitmapengine.h"
 #include "switchtesting.h"
+
+#include "winposix/testing.h"
 
 #include <gtest/gtest.h>
 
@@ -223,15 +226,35 @@ TEST_F (BitmapSwitchTest, FirstValueChangeFadesInFromTransparent)
 	EXPECT_EQ (s->fades.back (), (std::pair<int32, int32> {2, 0}));
 }
 
-TEST_F (BitmapSwitchTest, WithoutEngineDrivenFadeTheSwitchShowsPlainFrame)
+TEST_F (BitmapSwitchTest, TheAnimationListDrivesTheFadeToThePlainFrame)
 {
+	winposix::testing::useTestClock (50000);
 	UBitmap* bitmap = strip (4, 5, 6);
 	USwitch* s = keep (new USwitch (URect (0, 0, 4, 5), bitmap,
 	                                USwitchBase::kOnOff | USwitchBase::kRollover | USwitchBase::kBlend));
+	auto tickAfter = [] (DWORD milliseconds) {
+		winposix::testing::advanceTestClock (milliseconds);
+		UAnimationList::instance ().onTimer (nullptr);
+	};
 	s->onMouseEnter (UPoint (1, 1));
 	ASSERT_NE (s->getBlendState (), nullptr);
-	EXPECT_EQ (s->getBlendState ()->work, nullptr);
+	EXPECT_TRUE (UAnimationList::contains (s));
+	tickAfter (0);
+	EXPECT_NE (s->getBlendState ()->work, nullptr) << "the fade runs";
+	tickAfter (100);  // up: a curve through 192 over 200 ms
+	EXPECT_EQ (s->getBlendState ()->alpha, 159);
+	tickAfter (100);
+	EXPECT_EQ (s->getBlendState ()->work, nullptr) << "at its end the switch draws the plain frame";
 	EXPECT_EQ (s->getBlendState ()->lastFrame, 2);
+	tickAfter (10);  // the step after the end drops the entry
+	EXPECT_FALSE (UAnimationList::contains (s));
+
+	// Leaving the window stops a running fade.
+	s->onMouseLeave (UPoint (1, 1));
+	EXPECT_TRUE (UAnimationList::contains (s));
+	s->removedFromWindow (nullptr);
+	EXPECT_FALSE (UAnimationList::contains (s));
+	winposix::testing::useRealClock ();
 }
 
 // Notes the bitmaps drawn and their rectangles.

@@ -49,15 +49,22 @@ UAnimationExecutor::~UAnimationExecutor ()
 
 void UAnimationExecutor::execute ()
 {
+	if (!animation)
+		return;
+	animation->start ();
 	// The bitmap draws the animation's frames from now on.
-	if (bitmap && animation)
+	if (bitmap)
 		bitmap->setDrawOverride (animation);
 }
 
-void UAnimationExecutor::finish (bool /*immediately*/)
+void UAnimationExecutor::finish (bool immediately)
 {
-	// Stopping comes with the animations' running list; until then the
-	// animation's end notice is what ends the executor.
+	if (!animation)
+		return;
+	if (immediately)
+		animation->stop ();
+	else
+		animation->stopAtEnd ();
 }
 
 void UAnimationExecutor::objectChanged (CmObject* changedObject, int32 /*message*/)

@@ -6,9 +6,12 @@
 #include "gui/app/udesktop.h"
 #include "gui/app/uievents.h"
 #include "gui/app/uwindow.h"
+#include "gui/draw/ubitmap.h"
+#include "gui/draw/uoffscreen.h"
 #include "gui/draw/uscheme.h"
 
 #include <algorithm>
+#include <new>
 
 MetaClass UView::metaClass ("UView", &createFObject<UView>, nullptr, &CmObject::metaClass);
 
@@ -282,6 +285,38 @@ UBitmap* UView::createImage (bool)
 {
 	// Images of views come with the offscreen and render windows.
 	return nullptr;
+}
+
+UBitmap* UView::createSnapshot (bool /*flag*/)
+{
+	int32 width = size.rect.getWidth ();
+	int32 height = size.rect.getHeight ();
+	if (width <= 0 || height <= 0)
+		return nullptr;
+	auto* bitmap = new (std::nothrow) UBitmap (UPoint (width, height), 0);
+	if (!bitmap)
+		return nullptr;
+	if (!bitmap->getPlatformBitmap ())
+	{
+		bitmap->release ();
+		return nullptr;
+	}
+	if (auto* device = new (std::nothrow) UOffscreen (bitmap))
+	{
+		if (device->getEngineDevice ())
+		{
+			// The view and its subviews draw into the bitmap for the moment.
+			CmObject* savedDevice = drawDevice;
+			bool savedCounted = drawDeviceCounted;
+			drawDevice = device;
+			drawDeviceCounted = false;
+			updateRect (frame);
+			drawDevice = savedDevice;
+			drawDeviceCounted = savedCounted;
+		}
+		device->release ();
+	}
+	return bitmap;
 }
 
 //------------------------------------------------------------------------------

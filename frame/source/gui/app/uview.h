@@ -339,6 +339,11 @@ public:
 	void setResizeShownOnly (bool state) { setFlag (kResizeShownOnly, state); }
 	// ---- End of view layout ----
 
+	// ---- Snapshots ----
+	// The view drawn into a new bitmap of its size (reference 1), or null.
+	UBitmap* createSnapshot (bool flag = true);
+	// ---- End of snapshots ----
+
 protected:
 	void setFlag (uint32 flag, bool state) { viewFlags = state ? (viewFlags | flag) : (viewFlags & ~flag); }
 	// The view's window position of its local origin, from the parents.

@@ -3,6 +3,7 @@
 #include "base/fclassregistry.h"
 #include "base/fmessage.h"
 #include "gui/app/uvalue.h"
+#include "gui/draw/uanimationlist.h"
 #include "gui/draw/ubitmap.h"
 #include "gui/draw/udrawport.h"
 #include "gui/draw/uscheme.h"
@@ -263,8 +264,8 @@ int32 USwitch::handleMessage (FMessage* message)
 
 bool USwitch::removedFromWindow (UView* parentView)
 {
-	if ((style & kBlend) && blendState && blendState->work)
-		updateBlend (255);
+	if (style & kBlend)
+		UAnimationList::removeByKey (this);
 	return USwitchBase::removedFromWindow (parentView);
 }
 
@@ -310,11 +311,25 @@ void USwitch::endFrameWatch (int32 oldFrame)
 	startFade (oldFrame, newFrame);
 }
 
-void USwitch::startFade (int32 /*oldFrame*/, int32 /*newFrame*/)
+void USwitch::startFade (int32 oldFrame, int32 newFrame)
 {
-	// No animation engine drives the fade here: it ends at once, so the plain
-	// frame shows.
-	setAnimationValue (kBlendAnimationId, 255);
+	UAnimationList::removeByKey (this);
+	auto* target = static_cast<IAnimationValueTarget*> (this);
+	if (newFrame > oldFrame)
+		animateValueCurve (target, kBlendAnimationId, 0.0, 192.0, 255.0, kFadeUpTime, this);
+	else
+		animateValue (target, kBlendAnimationId, 0.0, 255.0, kFadeDownTime, this);
+}
+
+tresult USwitch::queryInterface (const uint8* iid, void** obj)
+{
+	if (IAnimationValueTarget::iid == iid)
+	{
+		addRef ();
+		*obj = static_cast<IAnimationValueTarget*> (this);
+		return kResultOk;
+	}
+	return USwitchBase::queryInterface (iid, obj);
 }
 
 UBitmap* USwitch::copyFrame (int32 index)
@@ -330,10 +345,11 @@ UBitmap* USwitch::copyFrame (int32 index)
 	return image;
 }
 
-void USwitch::setAnimationValue (int32 /*animationId*/, double animationValue)
+bool USwitch::setAnimationValue (int32 /*animationId*/, double animationValue)
 {
 	updateBlend (animationValue);
 	invalid ();
+	return true;
 }
 
 void USwitch::updateBlend (double animationValue)

@@ -4,6 +4,7 @@
 // visible pixels) and blending (cross-fading between frames).
 
 #include "gui/controls/uswitchbase.h"
+#include "gui/draw/ianimation.h"
 
 class UDrawPort;
 
@@ -29,7 +30,7 @@ public:
 	int32 lastFrame = -1;
 };
 
-class USwitch: public USwitchBase
+class USwitch: public USwitchBase, public IAnimationValueTarget
 {
 public:
 	DECLARE_CMCLASS (USwitch, USwitchBase)
@@ -67,8 +68,13 @@ public:
 	// transparent; false also outside the filmstrip.
 	virtual bool hitsVisiblePixel (const UPoint& where);
 
+	// FUnknown: the animation framework's value target, then the rest.
+	tresult queryInterface (const uint8* iid, void** obj) override;
+	uint32 addRef () override { return USwitchBase::addRef (); }
+	uint32 release () override { return USwitchBase::release (); }
+
 	// The animation framework's value target: the fade's progress 0..255.
-	void setAnimationValue (int32 animationId, double animationValue);
+	bool setAnimationValue (int32 animationId, double animationValue) override;
 	// Mixes the fade at the value; at 255 the fade is over.
 	void updateBlend (double animationValue);
 	// Borrowed; null until the first frame change of a blending switch.
