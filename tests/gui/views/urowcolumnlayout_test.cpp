@@ -219,6 +219,24 @@ TEST (URowColumnLayout, WrapsIntoLinesAndFitsTheLines)
 	flow->release ();
 }
 
+TEST (URowColumnLayout, StretchMarginCentresTheWrappedLinesAndEachLine)
+{
+	auto* flow = new URowColumn (URect (0, 0, 50, 100),
+	                             URowColumnLayout::kVertical | URowColumnLayout::kWordWrap | URowColumnLayout::kStretchMargin);
+	std::vector<UView*> children;
+	for (int i = 0; i < 3; i++)
+	{
+		children.push_back (plainView (Rect (0, 0, 20, 10)));
+		flow->addView (children.back ());
+	}
+	// Two lines of 10 in a height of 100 start at 40; the first line of two
+	// keeps 5 on each side, the second line of one 15.
+	EXPECT_EQ (frameOf (children[0]), Rect (5, 40, 25, 50));
+	EXPECT_EQ (frameOf (children[1]), Rect (25, 40, 45, 50));
+	EXPECT_EQ (frameOf (children[2]), Rect (15, 50, 35, 60));
+	flow->release ();
+}
+
 TEST (URowColumnLayout, WrapKeepsAspectBalancesLinesAgainstTheShape)
 {
 	// Each child fits 2 columns and 4 rows; 6 children make 2 columns of 3
