@@ -168,6 +168,19 @@ TEST_F (ImageViewTest, EmptyFrameSidesTakeTheBitmapSize)
 	empty->release ();
 }
 
+TEST_F (ImageViewTest, ResourceFramesAreLoadedInOrder)
+{
+	factory->bitmaps.resources = {201, 202, 203};
+	auto* view = new UImage (URect (0, 0, 8, 8), 201, 3, nullptr);
+	ASSERT_EQ (view->countFrames (), 3);
+	EXPECT_EQ (view->getCurrentFrame (), view->getFrameAt (0));
+	ASSERT_EQ (factory->bitmaps.resourceLoads.size (), 3u);
+	EXPECT_EQ (factory->bitmaps.resourceLoads[2].second, 203);
+	view->selectFrame (2);
+	EXPECT_EQ (view->getCurrentFrame ()->getWidth (), 8);
+	view->release ();
+}
+
 TEST_F (ImageViewTest, MarginsAddingUpToZeroBecome18)
 {
 	struct Case

@@ -5,6 +5,8 @@
 #include "gui/draw/udrawdevice.h"
 #include "gui/os/win/languagesettings.h"
 
+#include <algorithm>
+
 namespace {
 
 const char16 kEllipsis[] = u"...";

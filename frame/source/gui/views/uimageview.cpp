@@ -10,6 +10,7 @@
 #include "gui/draw/uscaledbitmapholder.h"
 #include "gui/views/uanimatedimage.h"
 
+#include <cstdint>
 #include <new>
 
 MetaClass UImage::metaClass ("UImage", &createFObject<UImage>, nullptr, &UView::metaClass);
