@@ -10,6 +10,8 @@
 #include "gui/draw/ufilmstrip.h"
 #include "gui/draw/uphysicaldrawdevice.h"
 #include "gui/draw/uanimation.h"
+#include "gui/draw/uanimationlist.h"
+#include "gui/draw/ufilmstripanimation.h"
 #include "gui/draw/uscaledbitmapholder.h"
 #include "gui/views/uanimatedimage.h"
 
@@ -511,4 +513,44 @@ TEST_F (ImageViewTest, AnimationDoneGoesToTheMessageTarget)
 	EXPECT_EQ (view->handleMessage (other), 0);
 	other->release ();
 	EXPECT_EQ (target.ids.size (), 1u);
+}
+
+TEST_F (ImageViewTest, AnimationFollowsTheBoundValueAndShowing)
+{
+	UFilmStrip* strip = new UFilmStrip (bitmap, 4, UFilmStrip::kVertical, 100, 0);
+	auto* value = new UIntValue (0, 1);
+	auto* view = new UAnimatedImage (URect (0, 0, 40, 10), strip, 40, value, 0x11);
+	strip->release ();
+	window.addView (view);
+	UAnimation* animation = view->getAnimation ();
+	ASSERT_NE (animation, nullptr);
+	value->addDependent (view);  // as entering a window does
+
+	value->setInt (1, false);
+	flush ();
+	EXPECT_TRUE (UAnimationList::contains (animation));
+	animation->tick (0);
+	animation->tick (100);
+	value->setInt (0, false);
+	flush ();
+	EXPECT_TRUE (animation->isStopped ());
+	EXPECT_FALSE (UAnimationList::contains (animation));
+	value->setInt (1, false);
+	flush ();
+	EXPECT_TRUE (UAnimationList::contains (animation));
+	EXPECT_EQ (static_cast<UFilmStripAnimation*> (animation)->getCurrentFrame (), 0) << "from its first frame";
+
+	// Hidden it stops; shown with autostart it plays from the start again.
+	view->setAutoStart (true);
+	animation->tick (100);
+	view->hide ();
+	EXPECT_FALSE (UAnimationList::contains (animation));
+	view->show ();
+	EXPECT_TRUE (UAnimationList::contains (animation));
+	EXPECT_EQ (static_cast<UFilmStripAnimation*> (animation)->getCurrentFrame (), 0);
+
+	value->removeDependent (view);
+	window.removeAllViews ();
+	EXPECT_FALSE (UAnimationList::contains (animation)) << "a view gone from its window plays nothing";
+	value->release ();
 }

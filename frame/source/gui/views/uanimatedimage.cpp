@@ -49,7 +49,11 @@ UAnimatedImage::UAnimatedImage (const UAnimatedImage& other) : UImage (other), o
 UAnimatedImage::~UAnimatedImage ()
 {
 	if (animation)
+	{
+		// The running list must not step an animation aimed at a dead view.
+		animation->stop ();
 		animation->release ();
+	}
 	if (animationValue)
 		animationValue->release ();
 }
@@ -101,4 +105,60 @@ int32 UAnimatedImage::handleMessage (FMessage* message)
 		return 1;
 	}
 	return CmObject::handleMessage (message);
+}
+
+void UAnimatedImage::startAnimation ()
+{
+	if (animation)
+		animation->start ();
+}
+
+bool UAnimatedImage::attachedToWindow (UView* parentView)
+{
+	if (animation && getAutoStart () && isVisible ())
+		animation->start ();
+	if (animationValue)
+	{
+		animationValue->addDependent (this);
+		if (animation && animationValue->getInt () != 0 && isVisible ())
+			animation->start ();
+	}
+	return UImage::attachedToWindow (parentView);
+}
+
+bool UAnimatedImage::removedFromWindow (UView* parentView)
+{
+	if (animation)
+		animation->stop ();
+	if (animationValue)
+		animationValue->removeDependent (this);
+	return UImage::removedFromWindow (parentView);
+}
+
+bool UAnimatedImage::show ()
+{
+	if (animation && getAutoStart ())
+		animation->start ();
+	return UImage::show ();
+}
+
+bool UAnimatedImage::hide ()
+{
+	if (animation)
+		animation->stop ();
+	return UImage::hide ();
+}
+
+void UAnimatedImage::objectChanged (CmObject* object, int32 /*message*/)
+{
+	if (!animationValue || object != animationValue)
+		return;
+	if (animationValue->getInt () != 0)
+		startAnimation ();
+	else
+	{
+		invalid ();
+		if (animation)
+			animation->stop ();
+	}
 }

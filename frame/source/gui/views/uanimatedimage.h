@@ -31,6 +31,16 @@ public:
 	bool passRectToSubviews (const URect& rect) override;
 	// "AnimationDone" is handed to the message target (when set) and handled.
 	int32 handleMessage (FMessage* message) override;
+	// The animation runs while the view is shown in a window and autostart is
+	// on or the bound value is not 0.
+	bool attachedToWindow (UView* parentView) override;
+	bool removedFromWindow (UView* parentView) override;
+	bool show () override;
+	bool hide () override;
+	// Only the bound value's changes count.
+	void objectChanged (CmObject* object, int32 message) override;
+
+	void startAnimation ();
 
 	void setAutoStart (bool state);
 	bool getAutoStart () const { return (options & kAutoStart) != 0; }
