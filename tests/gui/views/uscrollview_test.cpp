@@ -1,6 +1,6 @@
 #include "gui/views/uscrollview.h"
 
-#include "../app/appfixture.h"
+#include "../app/windowtesting.h"
 #include "base/fmessage.h"
 #include "base/fupdatehandler.h"
 #include "gui/app/uctrler.h"
@@ -271,6 +271,13 @@ TEST_F (UScrollViewTest, BringsARectIntoViewByTheShortestMove)
 	EXPECT_TRUE (item->makeRectVisible (URect (0, 0, 50, 50), 0));
 	EXPECT_EQ (view->getVScrollPosition (), 55);
 	EXPECT_EQ (view->getHScrollPosition (), 15);
+
+	// Up to the target's coordinates, not beyond the client.
+	UView* inner = makeView (5, 5, 20, 20);
+	item->addView (inner);
+	URect rect (1, 2, 3, 4);
+	EXPECT_TRUE (UScrollView::rectToClient (inner, rect));
+	expectRect (rect, 206, 607, 208, 609);
 }
 
 TEST_F (UScrollViewTest, PacedScrollsWaitForTheRestOfFortyMilliseconds)
@@ -448,4 +455,139 @@ TEST_F (UScrollViewTest, ScrollerAsksForTheMoveThatShowsTheMouseSurroundings)
 	EXPECT_FALSE (scroller.findScrollView (orphan));
 	EXPECT_EQ (scroller.getScrollView (), nullptr);
 	orphan->release ();
+}
+
+namespace {
+
+// Notes the size messages it is sent.
+class SizedTarget: public UView
+{
+public:
+	using UView::UView;
+	int32 handleMessage (FMessage* message) override
+	{
+		if (message->isMessage ("UpdateSize"))
+		{
+			auto* oldSize = static_cast<URect*> (message->getObject ("OldSize"));
+			auto* newSize = static_cast<URect*> (message->getObject ("NewSize"));
+			if (oldSize && newSize)
+				widths.push_back ({oldSize->rect.getWidth (), newSize->rect.getWidth ()});
+		}
+		return 1;
+	}
+	std::vector<std::pair<int32, int32>> widths;
+};
+
+} // namespace
+
+TEST_F (UScrollViewTest, ResizingFitsTheTargetAndTheRanges)
+{
+	SizedTarget* content = new SizedTarget (URect (0, 0, 82, 1000), nullptr);
+	TRefHolder<UScrollView> view (
+	    new UScrollView (URect (0, 0, 100, 100), UScrollView::kVScroll | UScrollView::kAdjustTargetWidth, content, 0),
+	    false);
+	view->setFrame (URect (0, 0, 150, 200));
+	URect area;
+	view->getClientArea (area);
+	expectRect (area, 0, 0, 132, 200);
+	ASSERT_EQ (content->widths.size (), 1u);
+	EXPECT_EQ (content->widths[0], std::make_pair (82, 132));
+	EXPECT_EQ (content->getFrame ().rect.getWidth (), 132);
+	EXPECT_EQ (content->getFrame ().rect.getHeight (), 1000);
+	expectRect (view->getVScrollBar ()->getFrame (), 132, 0, 150, 200);
+	EXPECT_EQ (scrollValueOf (view->getVValue ())->getPageSize (), 200);
+	EXPECT_EQ (view->getVValue ()->getMaxValue (), 800);
+
+	// The height wins over the width.
+	view->addStyle (UScrollView::kAdjustTargetHeight, 0);
+	view->setFrame (URect (0, 0, 150, 300));
+	EXPECT_EQ (content->getFrame ().rect.getHeight (), 300);
+	EXPECT_EQ (content->getFrame ().rect.getWidth (), 132);
+	EXPECT_EQ (view->getVValue ()->getMaxValue (), 0);
+}
+
+namespace {
+
+// Pans along a scripted pointer path: the middle button is held while points
+// are left.
+class ScriptedScrollView: public UScrollView
+{
+public:
+	using UScrollView::UScrollView;
+	uint16 liveMouseButtons () override { return path.empty () ? 0 : 2; }
+	bool readMousePosition (UPoint& where) override
+	{
+		where = path.front ();
+		path.erase (path.begin ());
+		return true;
+	}
+	bool trackMouse () override { return true; }
+	std::vector<UPoint> path;
+};
+
+class UScrollViewPanTest: public WindowWorldTest
+{
+};
+
+} // namespace
+
+TEST_F (UScrollViewPanTest, MiddleButtonDragsTheContentInPixels)
+{
+	TestWindow* window = makeWindow ("w");
+	Held held (window);
+	window->release ();
+	UView* content = new UView (URect (0, 0, 1000, 1000), nullptr);
+	auto* view = new ScriptedScrollView (URect (0, 0, 100, 100), UScrollView::kVScroll, content, 0);
+	window->addView (view);
+	view->setStepSizes (0, 0);
+	view->setVScrollPosition (200);
+	view->setHScrollPosition (100);
+	view->path = {UPoint (50, 50), UPoint (40, 20), UPoint (40, 20), UPoint (70, 90)};
+	controller->setMouseEvent (Point (50, 50), 2);
+	EXPECT_TRUE (view->mouseDown (UPoint (50, 50)));
+	// The last point: 20 right and 40 down from the start.
+	EXPECT_EQ (view->getHScrollPosition (), 80);
+	EXPECT_EQ (view->getVScrollPosition (), 160);
+	ASSERT_GE (log.size (), 2u);
+	EXPECT_EQ (log[log.size () - 2], "w:WillScroll");
+	EXPECT_EQ (log.back (), "w:ScrollDone");
+
+	// The left button is the view's ordinary click.
+	controller->setMouseEvent (Point (50, 50), 1);
+	view->path = {UPoint (0, 0)};
+	view->mouseDown (UPoint (50, 50));
+	EXPECT_EQ (view->getVScrollPosition (), 160);
+	window->removeView (view);
+	view->release ();
+}
+
+TEST_F (UScrollViewPanTest, BarsLeaveTheSizeGripCornerFree)
+{
+	struct Case
+	{
+		const char* what;
+		int32 style;
+		int32 left;
+		bool reserved;
+	};
+	const Case cases[] = {
+	    {"in the grip corner", UWindow::kResizable | UWindow::kSizeGrip, 100, true},
+	    {"not resizable", UWindow::kSizeGrip, 100, false},
+	    {"away from the corner", UWindow::kResizable | UWindow::kSizeGrip, 50, false},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE (c.what);
+		TestWindow* window = makeWindow ("w", UWindow::kModal, c.style);
+		Held held (window);
+		window->release ();
+		UView* content = new UView (URect (0, 0, 1000, 1000), nullptr);
+		auto* view = new UScrollView (URect (c.left, 50, c.left + 100, 100), UScrollView::kHScroll, content, 0);
+		window->addView (view);
+		view->setHScrollBarMargins (-2, -2);
+		EXPECT_EQ (view->isCornerReserved (), c.reserved);
+		EXPECT_EQ (view->getHScrollBar ()->getFrame ().rect.right, c.reserved ? 100 - kBar : 100);
+		window->removeView (view);
+		view->release ();
+	}
 }

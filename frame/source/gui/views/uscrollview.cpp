@@ -962,10 +962,18 @@ int32 UScrollView::handleMessage (FMessage* message)
 	return target->handleMessage (message);
 }
 
+UValue* UScrollView::valueForDirection (int32 direction) const
+{
+	if (direction == -1 || direction == 1)
+		return hValue;
+	if (direction == -2 || direction == 2)
+		return vValue;
+	return nullptr;
+}
+
 bool UScrollView::scrollByPage (int32 direction)
 {
-	UValue* value = (direction == -1 || direction == 1) ? hValue : ((direction == -2 || direction == 2) ? vValue : nullptr);
-	UScrollValue* scrollValue = asScrollValue (value);
+	UScrollValue* scrollValue = asScrollValue (valueForDirection (direction));
 	if (!scrollValue)
 		return false;
 	int32 step = scrollValue->getScrollStep ();
@@ -975,8 +983,7 @@ bool UScrollView::scrollByPage (int32 direction)
 
 bool UScrollView::scrollByLine (int32 direction)
 {
-	UValue* value = (direction == -1 || direction == 1) ? hValue : ((direction == -2 || direction == 2) ? vValue : nullptr);
-	UScrollValue* scrollValue = asScrollValue (value);
+	UScrollValue* scrollValue = asScrollValue (valueForDirection (direction));
 	if (!scrollValue)
 		return false;
 	int32 step = scrollValue->getLineSize ();

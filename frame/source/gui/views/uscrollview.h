@@ -217,6 +217,8 @@ protected:
 	// whose start lies in [from, to) along the bar.
 	void showNeighbours (const URect& bar, bool vertical, int32 from, int32 to, bool state);
 	void bindValue (UValue*& slot, UValue* value);
+	// -1/+1 the horizontal value, -2/+2 the vertical one, else null.
+	UValue* valueForDirection (int32 direction) const;
 	void moveTarget (int32 dx, int32 dy);
 	void panWithMouse (const UPoint& where);
 
