@@ -591,3 +591,29 @@ TEST_F (UScrollViewPanTest, BarsLeaveTheSizeGripCornerFree)
 		view->release ();
 	}
 }
+
+TEST_F (UScrollViewPanTest, ResizingInAWindowDisplacesTheNeighbours)
+{
+	TestWindow* window = makeWindow ("w");
+	Held held (window);
+	window->release ();
+	UView* content = new UView (URect (0, 0, 1000, 1000), nullptr);
+	auto* view = new UScrollView (URect (0, 0, 100, 100), UScrollView::kHScroll | UScrollView::kDisplaceNeighbours,
+	                              content, 0);
+	window->addView (view);
+	UView* neighbour = new UView (URect (0, 82, 20, 100), nullptr);
+	view->addView (neighbour);
+	view->setHScrollBarMargins (20, -2);
+	EXPECT_EQ (view->getHScrollBar ()->getFrame ().rect.left, 20);
+
+	view->setFrame (URect (0, 0, 64, 100));
+	EXPECT_EQ (neighbour->getViewFlags () & UView::kShown, 0u);
+	EXPECT_EQ (view->getHScrollBar ()->getFrame ().rect.left, 0);
+	EXPECT_FALSE (window->isCollectingUpdates ());
+
+	view->setFrame (URect (0, 0, 65, 100));
+	EXPECT_EQ (neighbour->getViewFlags () & UView::kShown, UView::kShown);
+	EXPECT_EQ (view->getHScrollBar ()->getFrame ().rect.left, 20);
+	window->removeView (view);
+	view->release ();
+}
