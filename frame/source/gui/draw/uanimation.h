@@ -77,3 +77,15 @@ protected:
 	uint32 interval = 0;
 	CmObject* target = nullptr;
 };
+
+// ---- Animation targets ----
+// What an animation moves: one numbered parameter at a time. Shares the
+// implementing object's reference count.
+class IAnimationTarget: public FUnknown
+{
+public:
+	virtual bool setAnimationValue (int32 parameter, double value) = 0;
+
+	static const FUID iid;
+};
+// ---- End of animation targets ----
