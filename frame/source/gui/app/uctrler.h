@@ -263,6 +263,13 @@ public:
 	static uint32 parseModifierText (const char8* text);
 	// ---- End of modifier texts ----
 
+	// ---- Animation switch ----
+	// Animated opening, closing and scrolling happen only while it is on;
+	// code that must not animate turns it off for the duration.
+	bool isAnimationEnabled () const { return animationEnabled; }
+	void setAnimationEnabled (bool state) { animationEnabled = state; }
+	// ---- End of animation switch ----
+
 private:
 	// Folders, then the shell's own start-up; false when this process must end.
 	bool startupPlatform (int32 mode);
@@ -289,6 +296,9 @@ private:
 	UKeyCode currentKey;
 	TArray<IKeyHandler*> keyHandlers;
 	CmLinkedList releaseList;
+	// ---- Animation switch ----
+	bool animationEnabled = true;
+	// ---- End of animation switch ----
 };
 
 // The process-wide controller; null while there is none.

@@ -78,14 +78,5 @@ protected:
 	CmObject* target = nullptr;
 };
 
-// ---- Animation targets ----
-// What an animation moves: one numbered parameter at a time. Shares the
-// implementing object's reference count.
-class IAnimationTarget: public FUnknown
-{
-public:
-	virtual bool setAnimationValue (int32 parameter, double value) = 0;
-
-	static const FUID iid;
-};
-// ---- End of animation targets ----
+// What the scroll view and other views name the receiver of animated values.
+using IAnimationTarget = IAnimationValueTarget;

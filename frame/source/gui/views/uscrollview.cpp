@@ -11,6 +11,7 @@
 #include "gui/app/uvalue.h"
 #include "gui/app/uwindow.h"
 #include "gui/controls/uscrollbar.h"
+#include "gui/draw/uanimationlist.h"
 #include "gui/draw/udrawport.h"
 #include "gui/draw/uscheme.h"
 
@@ -247,6 +248,8 @@ UScrollView::UScrollView (const UScrollView& other)
 
 UScrollView::~UScrollView ()
 {
+	// A running scroll animation points at this view.
+	UAnimationList::removeByKey (this);
 	bindValue (hValue, nullptr);
 	bindValue (vValue, nullptr);
 }
@@ -1063,7 +1066,22 @@ bool UScrollView::makeRectVisible (const URect& rect, int32 flags)
 	target->getVisibleRect (visible);
 	int32 v = computeVScrollPosition (visible, rect);
 	int32 h = computeHScrollPosition (visible, rect);
-	// No animation engine runs scrolls: an animated scroll ends at once.
+	if ((flags & 0x2) && gController && gController->isAnimationEnabled ())
+	{
+		UAnimationList::removeByKey (this);
+		auto animate = [this] (UValue* value, int32 parameter, int32 position) {
+			if (!value || value->getIntValue () == position)
+				return;
+			auto* mover = new (std::nothrow) UScrollAnimationTarget (this);
+			if (!mover)
+				return;
+			animateValue (mover, parameter, value->getIntValue (), position, 350, this);
+			mover->release ();
+		};
+		animate (vValue, 0, v);
+		animate (hValue, 1, h);
+		return true;
+	}
 	bool changed = setPositionOf (vValue, v);
 	changed = setPositionOf (hValue, h) || changed;
 	if (changed && (flags & 0x1))
@@ -1165,6 +1183,7 @@ bool UScrollView::attachedToWindow (UView* parentView)
 
 bool UScrollView::removedFromWindow (UView* parentView)
 {
+	UAnimationList::removeByKey (this);
 	return UView::removedFromWindow (parentView);
 }
 
