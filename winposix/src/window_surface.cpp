@@ -2,7 +2,9 @@
 
 #include "gdi.h"
 #include "paint_dc.h"
+#include "winposix/testing.h"
 
+#include <atomic>
 #include <mutex>
 
 namespace winposix {
@@ -18,30 +20,75 @@ const COLORREF defaultColours[colourCount] = {
 	0xFFFFFF, 0x696969, 0xE3E3E3, 0x000000, 0xE1FFFF,
 };
 
-// One brush per colour, made on first use and never deleted.
+// The colours in force: the defaults until a test sets one.
+std::atomic<COLORREF> currentColours[colourCount] = {};
+std::once_flag coloursOnce;
+
+void initColours ()
+{
+	std::call_once (coloursOnce, [] {
+		for (int i = 0; i < colourCount; i++)
+			currentColours[i] = defaultColours[i];
+	});
+}
+
+// One brush per colour, made on first use and never deleted; it follows the
+// colour when a test changes it.
+gdi::Brush* brushObjects[colourCount];
+
 HBRUSH colourBrush (int index)
 {
 	static HBRUSH brushes[colourCount];
 	static std::once_flag once;
+	initColours ();
 	std::call_once (once, [] {
 		for (int i = 0; i < colourCount; i++)
 		{
 			auto* b = new gdi::Brush;
 			b->style = BS_SOLID;
-			b->color = defaultColours[i];
+			b->color = currentColours[i];
 			b->stock = true;
+			brushObjects[i] = b;
 			brushes[i] = static_cast<HBRUSH> (gdi::registerObject (b));
 		}
 	});
 	return brushes[index];
 }
 
+void setColour (int index, COLORREF colour)
+{
+	colourBrush (index);
+	currentColours[index] = colour;
+	brushObjects[index]->color = colour;
+}
+
 } // namespace
 
 COLORREF systemColour (int index)
 {
-	return index >= 0 && index < colourCount ? defaultColours[index] : 0;
+	if (index < 0 || index >= colourCount)
+		return 0;
+	initColours ();
+	return currentColours[index];
 }
+
+namespace testing {
+
+bool setSystemColour (int index, DWORD colour)
+{
+	if (index < 0 || index >= colourCount)
+		return false;
+	setColour (index, colour);
+	return true;
+}
+
+void resetSystemColours ()
+{
+	for (int i = 0; i < colourCount; i++)
+		setColour (i, defaultColours[i]);
+}
+
+} // namespace testing
 
 HBRUSH resolveSystemBrush (HBRUSH brush)
 {

@@ -494,8 +494,8 @@ TEST (UIDescriptionStoreScheme, AResetSchemeStoresDefaultFonts)
 	auto* label = static_cast<UIFontElement*> (
 		childNamed (description->getSchemeSection (), UIFontElement::kElementCode, "label"));
 	ASSERT_NE (label, nullptr);
-	EXPECT_TRUE (label->face.isEmpty ());
-	EXPECT_EQ (label->size, 12);
+	EXPECT_EQ (label->face, String ("Microsoft Sans Serif"));
+	EXPECT_EQ (label->size, 11);
 	EXPECT_EQ (label->style, 0);
 	description->release ();
 }

@@ -520,3 +520,15 @@ void clearShellIconRequests ();
 
 } // namespace winposix::testing
 // ---- End of shell icons ----
+
+// ---- System colours ----
+namespace winposix::testing {
+
+// GetSysColor (and the colour's system brush) answers this COLORREF for a
+// COLOR_ index from now on; false for an index without a system colour.
+bool setSystemColour (int index, DWORD colour);
+// Every system colour back to the stand-in's default.
+void resetSystemColours ();
+
+} // namespace winposix::testing
+// ---- End of system colours ----

@@ -3,6 +3,8 @@
 #include "base/fclassregistry.h"
 #include "collect/cmarray.h"
 
+#include <windows.h>
+
 #include <cstring>
 #include <new>
 
@@ -32,8 +34,52 @@ const char8* const kMetricNames[UScheme::kNumMetrics] = {
 	"dlg.btn.inset.h",  "dlg.btn.inset.v",     "dlg.btn.spacing",     "dlg.btn.sizer.inset",
 };
 
+const int32 kDefaultMetrics[UScheme::kNumMetrics] = {
+	8, 22, 80, 20, 80, 2, 18, 16, 20, 20, 2, 2, 20, 50, 2, 16, 0, 9, 9, 0, 8, 8, 8, 18,
+};
+
+// Where each standard colour comes from: a COLOR_ index of GetSysColor, or a
+// predefined colour for the three that do not follow Windows.
+struct SystemSource
+{
+	int32 sysColor;       // -1 for a predefined colour
+	int32 predefined;
+};
+
+constexpr SystemSource sys (int32 index) { return {index, 0}; }
+constexpr SystemSource predefined (int32 index) { return {-1, index}; }
+
+const SystemSource kSystemSources[UScheme::kNumColors] = {
+	sys (COLOR_BTNFACE),      sys (COLOR_BTNHIGHLIGHT), sys (COLOR_3DLIGHT),       sys (COLOR_BTNSHADOW),
+	sys (COLOR_BTNHIGHLIGHT), sys (COLOR_3DDKSHADOW),   sys (COLOR_WINDOWFRAME),   sys (COLOR_BTNHIGHLIGHT),
+	sys (COLOR_BTNSHADOW),    sys (COLOR_WINDOWFRAME),  sys (COLOR_BTNHIGHLIGHT),  sys (COLOR_BTNSHADOW),
+	sys (COLOR_WINDOW),       sys (COLOR_WINDOWTEXT),   sys (COLOR_GRAYTEXT),      sys (COLOR_BTNSHADOW),
+	sys (COLOR_BTNHIGHLIGHT), sys (COLOR_BTNFACE),      sys (COLOR_BTNFACE),       sys (COLOR_BTNFACE),
+	sys (COLOR_WINDOWTEXT),   sys (COLOR_GRAYTEXT),     sys (COLOR_WINDOW),        sys (COLOR_WINDOW),
+	sys (COLOR_HIGHLIGHT),    sys (COLOR_HIGHLIGHT),    sys (COLOR_WINDOWTEXT),    sys (COLOR_HIGHLIGHTTEXT),
+	sys (COLOR_WINDOW),       sys (COLOR_WINDOWTEXT),   sys (COLOR_HIGHLIGHT),     sys (COLOR_HIGHLIGHTTEXT),
+	sys (COLOR_INFOBK),       sys (COLOR_INFOTEXT),     sys (COLOR_MENU),          predefined (18),
+	predefined (9),           sys (COLOR_BTNFACE),      predefined (18),           sys (COLOR_BTNTEXT),
+};
+
+// What an index outside the tables answers.
+const UPen& defaultPen ()
+{
+	static const UPen pen;
+	return pen;
+}
+
+const UBrush& defaultBrush ()
+{
+	static const UBrush brush;
+	return brush;
+}
+
+bool isColorIndex (int32 index) { return index >= 0 && index < UScheme::kNumColors; }
+
 UScheme* mainScheme = nullptr;
 UScheme* dialogScheme = nullptr;
+UScheme* systemScheme = nullptr;
 UScheme* currentOverride = nullptr;
 
 void replaceScheme (UScheme*& variable, UScheme* scheme)
@@ -64,17 +110,51 @@ CmObject* USkinColorEntry::clone ()
 	return new (std::nothrow) USkinColorEntry (*this);
 }
 
+//------------------------------------------------------------------------------
+// UScheme
+//------------------------------------------------------------------------------
 UScheme::UScheme ()
 : skinColors (new CmArray (0, 10))
 {
 	skinColors->ownership = 1;
+	for (UPen& pen : pens)
+		pen.setColor (UColor (0));
 	for (UBrush& brush : brushes)
 		brush.setColor (UColor (1));
+	for (int32 i = 0; i < kNumMetrics; i++)
+		metrics[i] = kDefaultMetrics[i];
+}
+
+UScheme::UScheme (const UScheme& other)
+: CmObject (), loadedFromDescription (other.loadedFromDescription), skinColors (new CmArray (0, 10))
+{
+	skinColors->ownership = 1;
+	for (int32 i = 0; i < kNumColors; i++)
+	{
+		pens[i] = other.pens[i];
+		brushes[i] = other.brushes[i];
+		groupFlags[i] = other.groupFlags[i];
+	}
+	for (int32 i = 0; i < kNumFonts; i++)
+		fonts[i] = other.fonts[i];
+	for (int32 i = 0; i < kNumMetrics; i++)
+		metrics[i] = other.metrics[i];
+	for (int32 i = 0; i < other.skinColors->getCount (); i++)
+	{
+		CmObject* entry = other.skinColors->at (i);
+		entry->addRef ();
+		skinColors->add (entry);
+	}
 }
 
 UScheme::~UScheme ()
 {
 	skinColors->release ();
+}
+
+CmObject* UScheme::clone ()
+{
+	return new (std::nothrow) UScheme (*this);
 }
 
 bool UScheme::findSkinColor (const char8* name, UColor& out)
@@ -95,12 +175,38 @@ bool UScheme::findSkinColor (const char8* name, UColor& out)
 
 const UColor& UScheme::getStandardColor (int32 index)
 {
-	return brushes[index].getColor ();
+	return getBrush (index).getColor ();
 }
 
 const UBrush& UScheme::getBrush (int32 index)
 {
-	return brushes[index];
+	return isColorIndex (index) ? brushes[index] : defaultBrush ();
+}
+
+const UPen& UScheme::getPen (int32 index)
+{
+	return isColorIndex (index) ? pens[index] : defaultPen ();
+}
+
+UControl* UScheme::createStandardControl (int32 kind, const URect& /*rect*/, int32 /*style*/, UValue* /*value*/,
+                                          const char16* /*title*/)
+{
+	// The controls take (rect, value, title, style) for a push button,
+	// (rect, no tag, title) for a help button, (rect, value, title) for the
+	// drawn check and radio boxes, (rect, style, value) for a scroll bar and a
+	// slider and (rect, value, style) for a progress bar. None of these
+	// control classes is built yet, so every kind answers none.
+	switch (kind)
+	{
+	case kPushButton:
+	case kHelpButton:
+	case kCheckBox:
+	case kRadioButton:
+	case kScrollBar:
+	case kSlider:
+	case kProgressBar:
+	default: return nullptr;
+	}
 }
 
 int32 UScheme::getColorNameIndex (const char8* name)
@@ -115,26 +221,72 @@ int32 UScheme::getColorNameIndex (const char8* name)
 
 const char8* UScheme::getColorName (int32 index)
 {
-	return index >= 0 && index < kNumColors ? kColorNames[index] : nullptr;
+	return isColorIndex (index) ? kColorNames[index] : nullptr;
+}
+
+void UScheme::getColor (const char8* name, int32 predefinedIndex, UColor& out)
+{
+	if (!findSkinColor (name, out))
+		out.setPredefined (predefinedIndex);
+}
+
+void UScheme::getColorOrARGB (const char8* name, uint32 argb, UColor& out)
+{
+	if (!findSkinColor (name, out))
+		out.setARGB (argb);
+}
+
+void UScheme::getColorOrStandard (const char8* name, int32 standardIndex, UColor& out)
+{
+	if (!findSkinColor (name, out))
+		out = getStandardColor (standardIndex);
 }
 
 void UScheme::setColor (int32 index, const UColor& color, uint32 flags)
 {
+	if (!isColorIndex (index))
+		return;
+	pens[index].setColor (color);
 	brushes[index].setColor (color);
 	groupFlags[index] = flags;
 }
 
-void UScheme::reset ()
+uint32 UScheme::getGroupFlags (int32 index) const
+{
+	return isColorIndex (index) ? groupFlags[index] : 0;
+}
+
+void UScheme::loadSystemColors ()
 {
 	for (int32 i = 0; i < kNumColors; i++)
-		setColor (i, UColor (1), 0);
+	{
+		const SystemSource& source = kSystemSources[i];
+		UColor color;
+		if (source.sysColor >= 0)
+		{
+			const DWORD value = GetSysColor (source.sysColor);
+			color.set (uint16 (GetRValue (value) << 8), uint16 (GetGValue (value) << 8),
+			           uint16 (GetBValue (value) << 8), 0xFF00);
+		}
+		else
+			color.setPredefined (source.predefined);
+		pens[i].setColor (color);
+		brushes[i].setColor (color);
+	}
+}
+
+void UScheme::reset ()
+{
+	loadedFromDescription = false;
 	skinColors->removeAll ();
-	for (UFont& font : fonts)
-		font = UFont ();
+	loadSystemColors ();
+	loadDefaultFonts ();
 }
 
 void UScheme::setSkinColor (const char8* name, const UColor& color, uint32 flags)
 {
+	if (!name)
+		return;
 	for (int32 i = 0; i < skinColors->getCount (); i++)
 	{
 		auto* entry = static_cast<USkinColorEntry*> (skinColors->at (i));
@@ -144,7 +296,8 @@ void UScheme::setSkinColor (const char8* name, const UColor& color, uint32 flags
 			return;
 		}
 	}
-	skinColors->add (new USkinColorEntry (name, color, flags));
+	if (auto* entry = new (std::nothrow) USkinColorEntry (name, color, flags))
+		skinColors->add (entry);
 }
 
 UScheme* UScheme::getMainScheme ()
@@ -165,6 +318,24 @@ UScheme* UScheme::getDialogScheme ()
 void UScheme::setDialogScheme (UScheme* scheme)
 {
 	replaceScheme (dialogScheme, scheme);
+}
+
+UScheme* UScheme::getSystemScheme ()
+{
+	return systemScheme;
+}
+
+void UScheme::setSystemScheme (UScheme* scheme)
+{
+	replaceScheme (systemScheme, scheme);
+}
+
+void UScheme::reloadSystemColors ()
+{
+	if (mainScheme && !mainScheme->loadedFromDescription)
+		mainScheme->loadSystemColors ();
+	if (dialogScheme && dialogScheme != mainScheme && !dialogScheme->loadedFromDescription)
+		dialogScheme->loadSystemColors ();
 }
 
 UScheme* UScheme::getCurrentOverride ()
