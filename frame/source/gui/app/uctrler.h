@@ -252,6 +252,18 @@ public:
 	bool onKeyUp (const UKeyCode& key);
 	// ---- End of key routing ----
 
+	// ---- Animation switch ----
+	// Animated opening, closing and scrolling run only while it is on (on at
+	// start). Setting answers the previous state, so code can put it back.
+	bool isAnimationEnabled () const { return animationEnabled; }
+	bool setAnimationEnabled (bool state)
+	{
+		bool was = animationEnabled;
+		animationEnabled = state;
+		return was;
+	}
+	// ---- End of animation switch ----
+
 private:
 	// Folders, then the shell's own start-up; false when this process must end.
 	bool startupPlatform (int32 mode);
@@ -278,6 +290,9 @@ private:
 	UKeyCode currentKey;
 	TArray<IKeyHandler*> keyHandlers;
 	CmLinkedList releaseList;
+	// ---- Animation switch ----
+	bool animationEnabled = true;
+	// ---- End of animation switch ----
 };
 
 // The process-wide controller; null while there is none.
