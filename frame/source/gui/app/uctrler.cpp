@@ -1,4 +1,5 @@
 #include "gui/app/uctrler.h"
+#include "gui/app/upopupwindow.h"
 
 #include "gui/app/uapp.h"
 #include "gui/app/udesktop.h"
@@ -211,8 +212,9 @@ int32 UController::handleMessage (FMessage* message)
 	}
 	if (message->isMessage ("PopupMessage"))
 	{
-		// The notification popup comes with the popup windows; until then the
-		// message is taken and nothing is shown.
+		if (CmString* text = asText (message->getObject ("Text")))
+			UPopupWindow::showPopupMessage (String (text->text16 ()).text8 (),
+			                                int32 (uint32 (message->getInt64 ("Duration"))));
 		return 1;
 	}
 	if (message->isMessage ("Quit"))

@@ -264,10 +264,15 @@ public:
 	// ---- End of modifier texts ----
 
 	// ---- Animation switch ----
-	// Animated opening, closing and scrolling happen only while it is on;
-	// code that must not animate turns it off for the duration.
+	// Animated opening, closing and scrolling run only while it is on (on at
+	// start). Setting answers the previous state, so code can put it back.
 	bool isAnimationEnabled () const { return animationEnabled; }
-	void setAnimationEnabled (bool state) { animationEnabled = state; }
+	bool setAnimationEnabled (bool state)
+	{
+		bool was = animationEnabled;
+		animationEnabled = state;
+		return was;
+	}
 	// ---- End of animation switch ----
 
 private:

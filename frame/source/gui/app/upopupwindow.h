@@ -78,6 +78,14 @@ public:
 		bool outerWasRunning = false;
 	};
 
+	// ---- Popup messages ----
+	// Closes every open popup window, then shows the text in a new one
+	// centred on the monitor under the mouse; with a duration above 0 it
+	// closes itself after that many milliseconds and never becomes active.
+	// The popup is borrowed: it closes itself (or is closed by others).
+	static UPopupWindow* showPopupMessage (const char8* text, int32 durationMs);
+	// ---- End of popup messages ----
+
 protected:
 	// One turn of the popup's loop: a native message dispatched. False ends the loop.
 	virtual bool dispatchLoopEvent ();

@@ -159,3 +159,13 @@ bool animateValueLinear (IAnimationValueTarget* target, int32 tag, double start,
                          const void* key);
 bool animateValueCurve (IAnimationValueTarget* target, int32 tag, double start, double control, double end,
                         uint32 duration, const void* key);
+
+// The names views use: the animations keyed by an owner.
+inline void stopAnimationsOf (const void* owner)
+{
+	UAnimationList::removeByKey (owner);
+}
+inline bool isAnimating (const void* owner)
+{
+	return UAnimationList::contains (owner);
+}

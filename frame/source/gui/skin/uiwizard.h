@@ -21,6 +21,7 @@ class UColor;
 class UIDescription;
 class UIDescriptionElement;
 class UScheme;
+class UView;
 
 // A variable in force while a template is built. The name is borrowed: the
 // text of the element or string that pushed it, which outlives the variable.
@@ -219,6 +220,12 @@ public:
 		UIDescriptionElement* element;
 		String savedName;
 	};
+
+	// ---- Views from templates ----
+	// The view of the named template, bound to the controller's values; a new
+	// reference for the caller. Null without a description or such a template.
+	virtual UView* createViewFromTemplate (const char8* name, IController* controller, int32 flags);
+	// ---- End of views from templates ----
 
 protected:
 	// Merges the parsed description (consumed), or adopts it when there is
