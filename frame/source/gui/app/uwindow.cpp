@@ -577,6 +577,7 @@ void UWindow::setMenuBar (UMenuBar* bar)
 	if (menuBar)
 	{
 		menuBar->addRef ();
+		menuBar->setWindow (this);
 		if (platformWindow)
 			menuBar->realize ();
 	}

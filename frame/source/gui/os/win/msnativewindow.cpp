@@ -17,6 +17,7 @@
 #include "gui/os/win/modalscope.h"
 #include "gui/os/win/mseventhandler.h"
 #include "gui/os/win/platformglobals.h"
+#include "gui/os/win/platforminfo.h"
 
 #include <algorithm>
 #include <vector>
@@ -822,8 +823,8 @@ bool MsWindow::addTooltip (UView* view, const char16* text)
 	int32 maxWidth = 1000;
 	MONITORINFO monitor {};
 	monitor.cbSize = sizeof monitor;
-	if (HMONITOR found = MonitorFromPoint (POINT {screen.point.x, screen.point.y}, MONITOR_DEFAULTTONULL))
-		if (GetMonitorInfoW (found, &monitor))
+	if (HMONITOR found = PlatformInfo::monitorFromPoint (POINT {screen.point.x, screen.point.y}, MONITOR_DEFAULTTONULL))
+		if (PlatformInfo::getMonitorInfo (found, monitor))
 			maxWidth = (monitor.rcMonitor.right - monitor.rcMonitor.left) / 2;
 	SendMessageW (tooltip, TTM_SETMAXTIPWIDTH, 0, maxWidth);
 	// Older common controls know only the shorter forms of the structure.
