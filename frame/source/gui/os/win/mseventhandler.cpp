@@ -269,11 +269,15 @@ bool MsEventHandler::shutdown (bool startupFailed)
 		SystemParametersInfoW (SPI_SETSCREENSAVEACTIVE, static_cast<UINT> (savedScreenSaverActive), nullptr, 0);
 	if (!startupFailed && startupMode == 0 && frameWindow)
 		saveFramePlacement ();
+	// The class starts without a brush; one made on a colour change goes with it.
+	auto classBrush = frameWindow ? reinterpret_cast<HBRUSH> (GetClassLongPtrW (frameWindow, GCLP_HBRBACKGROUND)) : nullptr;
 	if (frameWindow)
 		DestroyWindow (frameWindow);
 	frameWindow = nullptr;
 	mdiClientWindow = nullptr;
 	UnregisterClassW (frameClassName.text16 (), instanceHandle);
+	if (classBrush)
+		DeleteObject (classBrush);
 	OleSetClipboard (nullptr);
 	OleUninitialize ();
 	return true;
