@@ -156,9 +156,8 @@ TEST (User32Module, LayeredAndMonitorFunctionsAreFoundByName)
 	EXPECT_EQ (GetProcAddress (user32, "SetLayeredWindowAttributes"), reinterpret_cast<FARPROC> (&SetLayeredWindowAttributes));
 	EXPECT_EQ (GetProcAddress (user32, "UpdateLayeredWindow"), reinterpret_cast<FARPROC> (&UpdateLayeredWindow));
 	for (const char* name : {"GetSystemMetrics", "MonitorFromWindow", "MonitorFromRect", "MonitorFromPoint",
-	                         "EnumDisplayMonitors", "EnumDisplayDevicesW", "GetMonitorInfoW"})
+	                         "EnumDisplayMonitors", "EnumDisplayDevicesW", "GetMonitorInfoW", "GetMonitorInfoA"})
 		EXPECT_NE (GetProcAddress (user32, name), nullptr) << name;
-	EXPECT_EQ (GetProcAddress (user32, "GetMonitorInfoA"), nullptr);
 	FreeLibrary (user32);
 	EXPECT_NE (GetModuleHandleW (u"user32"), nullptr) << "never unloaded";
 }

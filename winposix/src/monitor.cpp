@@ -217,6 +217,31 @@ BOOL GetMonitorInfoW (HMONITOR monitor, LPMONITORINFO info)
 	return TRUE;
 }
 
+BOOL GetMonitorInfoA (HMONITOR monitor, LPMONITORINFO info)
+{
+	if (!info || (info->cbSize != sizeof (MONITORINFO) && info->cbSize != sizeof (MONITORINFOEXA)))
+	{
+		SetLastError (ERROR_INVALID_PARAMETER);
+		return FALSE;
+	}
+	MONITORINFOEXW wide {};
+	wide.cbSize = sizeof (MONITORINFOEXW);
+	if (!GetMonitorInfoW (monitor, &wide))
+		return FALSE;
+	info->rcMonitor = wide.rcMonitor;
+	info->rcWork = wide.rcWork;
+	info->dwFlags = wide.dwFlags;
+	if (info->cbSize == sizeof (MONITORINFOEXA))
+	{
+		// Device names are ASCII.
+		CHAR* out = static_cast<MONITORINFOEXA*> (info)->szDevice;
+		for (size_t i = 0; i < CCHDEVICENAME; i++)
+			out[i] = static_cast<CHAR> (wide.szDevice[i]);
+		out[CCHDEVICENAME - 1] = 0;
+	}
+	return TRUE;
+}
+
 BOOL EnumDisplayMonitors (HDC, LPCRECT clip, MONITORENUMPROC callback, LPARAM data)
 {
 	if (!callback)

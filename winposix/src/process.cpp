@@ -190,6 +190,7 @@ void registerUser32Module ()
 	            {"EnumDisplayMonitors", reinterpret_cast<FARPROC> (&EnumDisplayMonitors)},
 	            {"EnumDisplayDevicesW", reinterpret_cast<FARPROC> (&EnumDisplayDevicesW)},
 	            {"GetMonitorInfoW", reinterpret_cast<FARPROC> (&GetMonitorInfoW)},
+	            {"GetMonitorInfoA", reinterpret_cast<FARPROC> (&GetMonitorInfoA)},
 	            {"DisableProcessWindowsGhosting", reinterpret_cast<FARPROC> (&DisableProcessWindowsGhosting)}});
 }
 

@@ -19,21 +19,19 @@ public:
 
 	void show (bool state) override { shows.push_back (state); }
 	void setTitle (const char16*) override {}
-	void setBounds (const UPoint* position, const UPoint* clientSize) override
+	void setFrame (const UPoint& position, const UPoint& clientSize) override
 	{
 		boundsCalls++;
-		bounds.push_back ({position ? position->point : Point (-1, -1), clientSize ? clientSize->point : Point (-1, -1)});
-		if (position)
-			lastPosition = *position;
-		if (clientSize)
-			lastSize = *clientSize;
+		bounds.push_back ({position.point, clientSize.point});
+		lastPosition = position;
+		lastSize = clientSize;
 	}
 	void update () override {}
 	void center () override { centred++; }
 	void bringToFront () override { fronts++; }
 	void enable (bool) override {}
 	void invalidate (const URect* rect) override { invalidated.push_back (rect ? rect->rect : Rect ()); }
-	void redrawNow (const URect*) override {}
+	void eraseBackground (const URect&) override {}
 	void setShowState (int32) override {}
 	HWND getNativeHandle () override { return nullptr; }
 	void clientToScreen (UPoint&) override {}
@@ -46,9 +44,14 @@ public:
 		modalState = state;
 	}
 	int32 getModalState () override { return modalState; }
-	void setCapture (bool state) override { captures.push_back (state); }
-	void setTransparencyColor (const UColor&) override {}
-	bool getRestoredPlacement (URect&) override { return false; }
+	void scroll (const URect&, const UPoint&) override {}
+	void convertPoint (uint8, UPoint&) override {}
+	void setMouseCapture (bool state) override { captures.push_back (state); }
+	bool addTooltip (UView*, const char16*) override { return false; }
+	bool removeTooltip (UView*) override { return false; }
+	void setTransparentColor (const UColor&) override {}
+	bool getNormalRect (URect&) override { return false; }
+	HDC getOffscreenDC () override { return nullptr; }
 
 	std::vector<bool> shows;
 	int32 boundsCalls = 0;

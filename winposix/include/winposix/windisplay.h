@@ -34,6 +34,12 @@ struct MONITORINFOEXW : MONITORINFO
 };
 typedef MONITORINFOEXW* LPMONITORINFOEXW;
 
+struct MONITORINFOEXA : MONITORINFO
+{
+	CHAR szDevice[CCHDEVICENAME];
+};
+typedef MONITORINFOEXA* LPMONITORINFOEXA;
+
 typedef BOOL (CALLBACK* MONITORENUMPROC) (HMONITOR, HDC, LPRECT, LPARAM);
 
 // The monitor holding most of the window (its restored place when minimized),
@@ -45,6 +51,8 @@ WINPOSIX_API HMONITOR MonitorFromPoint (POINT point, DWORD flags);
 // cbSize: sizeof (MONITORINFO), or sizeof (MONITORINFOEXW) for the device name
 // ("\\.\DISPLAY1" for the first monitor).
 WINPOSIX_API BOOL GetMonitorInfoW (HMONITOR monitor, LPMONITORINFO info);
+// The same with the device name in narrow characters (MONITORINFOEXA).
+WINPOSIX_API BOOL GetMonitorInfoA (HMONITOR monitor, LPMONITORINFO info);
 // The monitors in their configured order, each with its rectangle cut to the
 // clip (screen coordinates; a context's coordinates count as the screen's).
 WINPOSIX_API BOOL EnumDisplayMonitors (HDC dc, LPCRECT clip, MONITORENUMPROC callback, LPARAM data);

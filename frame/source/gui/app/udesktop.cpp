@@ -250,11 +250,11 @@ void UDesktop::setCaptureWindow (UWindow* window)
 		return;
 	if (captureWindow)
 		if (IPlatformWindow* native = captureWindow->getPlatformWindow ())
-			native->setCapture (false);
+			native->setMouseCapture (false);
 	captureWindow = window;
 	if (captureWindow)
 		if (IPlatformWindow* native = captureWindow->getPlatformWindow ())
-			native->setCapture (true);
+			native->setMouseCapture (true);
 	if (mouseWindow && mouseWindow != captureWindow)
 		mouseWindow->onMouseEvent (kMouseLeft, UPoint (0, 0), 0, 0);
 }

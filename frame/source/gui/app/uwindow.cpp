@@ -251,7 +251,7 @@ bool UWindow::createNativeWindow ()
 	if (attributes)
 		if (CmObject* color = attributes->getObjectOfClass ("transparencyColor", "UColor"))
 		{
-			made->setTransparencyColor (*static_cast<UColor*> (color));
+			made->setTransparentColor (*static_cast<UColor*> (color));
 			attributes->remove ("transparencyColor");
 		}
 	if (menuBar)
@@ -398,7 +398,10 @@ bool UWindow::draw (const URect& rect)
 {
 	if (!platformWindow)
 		return false;
-	platformWindow->redrawNow (rect.rect.isEmpty () ? nullptr : &rect);
+	URect area (rect);
+	if (area.rect.isEmpty ())
+		getSize (area);
+	platformWindow->eraseBackground (area);
 	return true;
 }
 
@@ -519,7 +522,7 @@ void UWindow::setOpacity (float value)
 void UWindow::setTransparencyColor (const UColor& color)
 {
 	if (platformWindow)
-		platformWindow->setTransparencyColor (color);
+		platformWindow->setTransparentColor (color);
 	else
 		useAttributes ().setObject ("transparencyColor", new UColor (color), 1);
 }
@@ -574,6 +577,7 @@ void UWindow::setMenuBar (UMenuBar* bar)
 	if (menuBar)
 	{
 		menuBar->addRef ();
+		menuBar->setWindow (this);
 		if (platformWindow)
 			menuBar->realize ();
 	}

@@ -123,7 +123,7 @@ void UWindow::setPosition (const UPoint& p)
 	{
 		UPoint client;
 		getSize (client);
-		platformWindow->setBounds (&corner, &client);
+		platformWindow->setFrame (corner, client);
 		notifyChange (11);
 	}
 	else
@@ -140,7 +140,7 @@ void UWindow::setSize (const UPoint& s)
 	{
 		UPoint corner, client (width, height);
 		getPosition (corner);
-		platformWindow->setBounds (&corner, &client);
+		platformWindow->setFrame (corner, client);
 		notifyChange (11);
 		return;
 	}
@@ -272,7 +272,7 @@ void UWindow::collectUpdates (int32 mode)
 	if (recordedPosition && *recordedPosition == position && recordedSize && *recordedSize == client)
 		return;
 	fitToMonitors (position);
-	platformWindow->setBounds (&position, &client);
+	platformWindow->setFrame (position, client);
 	notifyChange (11);
 }
 
@@ -433,7 +433,7 @@ bool UWindow::storeAttributes (FAttributes* a)
 	getSize (client);
 	URect restored;
 	if (isMaximized () && getWindowType () == kDocument && applicationMode () == 0 && platformWindow
-	    && platformWindow->getRestoredPlacement (restored))
+	    && platformWindow->getNormalRect (restored))
 	{
 		position.point = Point (restored.rect.left, restored.rect.top);
 		client.point = Point (restored.rect.getWidth (), restored.rect.getHeight ());
@@ -506,7 +506,7 @@ void UWindow::storePlacement ()
 			getSize (client);
 			URect restored;
 			if (isMaximized () && getWindowType () == kDocument && applicationMode () == 0 && platformWindow
-			    && platformWindow->getRestoredPlacement (restored))
+			    && platformWindow->getNormalRect (restored))
 			{
 				position.point = Point (restored.rect.left, restored.rect.top);
 				client.point = Point (restored.rect.getWidth (), restored.rect.getHeight ());

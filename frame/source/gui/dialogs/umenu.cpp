@@ -6,7 +6,10 @@
 #include "base/fmessage.h"
 #include "graphed/gcommand.h"
 #include "graphed/gcommandmanager.h"
+#include "gui/app/uctrler.h"
 #include "gui/dialogs/umenubar.h"
+#include "gui/draw/ugeometry.h"
+#include "gui/os/win/uwindowsplatformmenu.h"
 
 #include <algorithm>
 #include <new>
@@ -174,16 +177,27 @@ void UMenuItem::setHidden (bool state)
 	if (hasFlag (kFixedVisibility) || isHidden () == state)
 		return;
 	setFlag (kHidden, state);
-	if (hasFlag (kPresent) && !sendChange (kHiddenChanged))
-		if (UMenu* menu = getParentMenu ())
-			menu->showItem (this, !state);
+	// A hidden item is not in the native menu: showing it puts it back.
+	UMenu* menu = getParentMenu ();
+	if (!menu)
+	{
+		if (auto* bar = dynamic_cast<UMenuBar*> (parent))
+			bar->showMenu (castToMenu (static_cast<CmObject*> (this)), !state);
+		return;
+	}
+	if (state && hasFlag (kPresent) && !sendChange (kHiddenChanged))
+		menu->showItem (this, false);
+	else if (!state && !hasFlag (kPresent))
+		menu->showItem (this, true);
 }
 
-bool UMenuItem::sendChange (int32 /*change*/)
+bool UMenuItem::sendChange (int32 change)
 {
-	// Only items present in a native menu have anything to tell, and no
-	// native menu is made yet: nothing needs telling.
-	return true;
+	// Only items present in a native menu have anything to tell.
+	UMenu* menu = getParentMenu ();
+	if (!hasFlag (kPresent) || !menu || !menu->getPlatformMenu ())
+		return true;
+	return menu->getPlatformMenu ()->updateItem (this, change);
 }
 
 UMenu* UMenuItem::getParentMenu () const
@@ -359,8 +373,16 @@ bool UMenu::updateState ()
 
 void UMenu::realize ()
 {
-	// The native menu comes from the platform layer, which makes none yet:
-	// the menu stays unrealised.
+	if (realized)
+		return;
+	platformMenu = createPlatformMenu (this);
+	if (!platformMenu)
+		return;
+	realized = true;
+	for (UMenuItem* item : items)
+		if (!item->isHidden ())
+			addNative (item);
+	platformMenu->complete ();
 }
 
 void UMenu::unrealize ()
@@ -372,7 +394,97 @@ void UMenu::unrealize ()
 		item->unrealize ();
 		item->setFlag (kPresent, false);
 	}
+	// The whole native menu goes at once.
+	platformMenu->release ();
+	platformMenu = nullptr;
 	realized = false;
+}
+
+void UMenu::addNative (UMenuItem* item)
+{
+	item->realize ();
+	if (platformMenu->insertItem (item, getNativePosition (item), 0))
+		item->setFlag (kPresent, true);
+}
+
+int32 UMenu::getNativePosition (const UMenuItem* item) const
+{
+	int32 position = 0;
+	for (UMenuItem* other : items)
+	{
+		if (other == item)
+			break;
+		if (other->hasFlag (kPresent))
+			position++;
+	}
+	return position;
+}
+
+uintptr_t UMenu::getNativeHandle () const
+{
+	return platformMenu ? platformMenu->getNativeHandle () : 0;
+}
+
+UMenuItem* UMenu::findByNativeId (uintptr_t handle, uint32 itemId) const
+{
+	for (UMenuItem* item : items)
+	{
+		if (item->isHidden ())
+			continue;
+		if (UMenu* sub = item->getSubMenu ())
+		{
+			if (UMenuItem* found = sub->findByNativeId (handle, itemId))
+				return found;
+		}
+		else if (item->getId () == itemId && getNativeHandle () == handle)
+			return item;
+	}
+	return nullptr;
+}
+
+int32 UMenu::popup (const UPoint& where, int32 checkIndex, int32* outTag, int32 preselectTag, UMenuItem** outItem)
+{
+	if (items.empty ())
+		return -1;
+	if (checkIndex != -1)
+		if (UMenuItem* checked = getItem (checkIndex))
+			checked->setChecked (true);
+	addRef ();
+	bool wasRealized = realized;
+	realize ();
+	if (gController)
+		gController->setInMenu (true);
+	if (preselectTag != kNoPreselect && platformMenu)
+		if (UMenuItem* preselected = findItem (preselectTag))
+			for (UMenuItem* at = preselected; at && at != this;)
+			{
+				UMenu* menu = at->getParentMenu ();
+				if (!menu)
+					break;
+				if (IPlatformMenu* native = menu->getPlatformMenu ())
+					native->setDefaultItem (0, static_cast<uint32> (menu->getNativePosition (at)));
+				at = menu;
+			}
+	UMenuItem* chosen = platformMenu ? platformMenu->trackPopup (this, where, 0) : nullptr;
+	int32 result = -1;
+	if (chosen)
+	{
+		chosen->addRef ();
+		if (outTag)
+			*outTag = chosen->getTag ();
+		result = getFlatIndex (chosen);
+		if (outItem)
+			*outItem = chosen;
+		else
+			chosen->select ();
+		chosen->release ();
+	}
+	if (gController)
+		gController->setInMenu (false);
+	if (!wasRealized)
+		unrealize ();
+	release ();
+	return result;
 }
 
 UMenuItem* UMenu::insertItem (UMenuItem* item, int32 index)
@@ -386,6 +498,8 @@ UMenuItem* UMenu::insertItem (UMenuItem* item, int32 index)
 	else
 		items.insert (items.begin () + index, item);
 	item->setParent (this);
+	if (realized && !item->isHidden ())
+		addNative (item);
 	return item;
 }
 
@@ -396,7 +510,8 @@ bool UMenu::removeItem (UMenuItem* item)
 		return true;
 	if (realized && item->hasFlag (kPresent))
 	{
-		item->setFlag (kPresent, false);
+		if (platformMenu->removeItem (item, getNativePosition (item)))
+			item->setFlag (kPresent, false);
 		item->unrealize ();
 	}
 	items.erase (at);
@@ -419,9 +534,12 @@ void UMenu::showItem (UMenuItem* item, bool show)
 		return;
 	if (!show && item->hasFlag (kPresent))
 	{
-		item->setFlag (kPresent, false);
+		if (platformMenu->removeItem (item, getNativePosition (item)))
+			item->setFlag (kPresent, false);
 		item->unrealize ();
 	}
+	else if (show && !item->hasFlag (kPresent))
+		addNative (item);
 }
 
 UMenuItem* UMenu::getItem (int32 index) const
@@ -458,11 +576,17 @@ UMenuItem* UMenu::findItemById (uint32 itemId) const
 
 UMenuItem* UMenu::findItemByName (const char8* text) const
 {
-	ConstString wanted (text);
 	for (UMenuItem* item : items)
-		if (item->getName ().compare (wanted, kCaseInsensitive) == 0)
+		if (item->hasName (text))
 			return item;
 	return nullptr;
+}
+
+bool UMenuItem::hasName (const char8* text) const
+{
+	ConstString wanted (text);
+	const String& own = name.isEmpty () ? title : name;
+	return own.compare (wanted, kCaseInsensitive) == 0;
 }
 
 UMenuItem* UMenu::findItemByTitle (const char16* text) const

@@ -10,9 +10,11 @@
 #include <vector>
 
 class FSortedAttributeTable;
+class IPlatformMenu;
 class IPlugMenu;
 class IPlugMenuTarget;
 class UMenu;
+class UPoint;
 
 // A menu item seen from a component. Shares the item's reference count.
 class IPlugMenuItem: public FUnknown
@@ -149,6 +151,8 @@ public:
 
 	const String& getTitle () const { return title; }
 	const String& getName () const { return name; }
+	// The name equals the text ignoring case; an item without a name goes by its title.
+	bool hasName (const char8* text) const;
 	// A title above 100 characters keeps its first 96 and gets "...".
 	void setTitle (const char16* text);
 	char16 getMnemonic () const { return mnemonic; }
@@ -206,8 +210,8 @@ protected:
 };
 
 // A menu: an item that holds items, each with exactly one reference the
-// menu owns. A native menu exists only while the menu is realised; until the
-// platform layer supplies native menus, realising builds none.
+// menu owns. A native menu exists only while the menu is realised; while it
+// is, every change of the items is passed on to it at once.
 class UMenu: public UMenuItem, public IPlugMenu
 {
 public:
@@ -262,8 +266,8 @@ public:
 	int32 countVisibleItems () const;
 
 	bool isRealized () const { return realized; }
-	// 0: the platform has no native menu handle here.
-	uintptr_t getNativeHandle () const { return 0; }
+	// The platform menu's handle, 0 when not realised (always 0 on Windows).
+	uintptr_t getNativeHandle () const;
 
 	// Performs the first item, sub-menus searched in place, bound to the key.
 	bool performKey (const UKeyCode& key);
@@ -302,11 +306,35 @@ public:
 	IPlugMenuItem* getFlatPlugItem (int32 index) override;
 	int32 getFlatPlugIndex (IPlugMenuItem* item) override;
 
+	// ---- Native menu ----
+	// The native side while realised, else null. Borrowed.
+	IPlatformMenu* getPlatformMenu () const { return platformMenu; }
+	// The position of the item among the items present in the native menu.
+	int32 getNativePosition (const UMenuItem* item) const;
+	// Among items not hidden, depth first: the plain item with the native
+	// command id in a menu whose native handle is the one given.
+	UMenuItem* findByNativeId (uintptr_t handle, uint32 itemId) const;
+	// Shows the menu at the screen point (realised for the time if it was
+	// not) and performs the chosen item unless outItem takes it. The item
+	// at checkIndex is checked first; the item with preselectTag (and the
+	// sub-menus on its way) is emphasised. The chosen item's flat index, or
+	// -1 when nothing was chosen or the menu is empty.
+	static constexpr int32 kNoPreselect = -99999999;
+	int32 popup (const UPoint& where, int32 checkIndex = -1, int32* outTag = nullptr,
+	             int32 preselectTag = kNoPreselect, UMenuItem** outItem = nullptr);
+	// ---- End of native menu ----
+
 private:
 	bool flatWalk (int32& index, const UMenuItem* wanted, UMenuItem*& found) const;
+	// Realises the item and puts it into the native menu at its place.
+	void addNative (UMenuItem* item);
 
 	std::vector<UMenuItem*> items;
 	bool realized = false;
+
+	// ---- Native menu ----
+	IPlatformMenu* platformMenu = nullptr;
+	// ---- End of native menu ----
 };
 
 // A plain menu entry: a title (or the separator "~-~"), a tag, a shortcut

@@ -1,47 +1,137 @@
 #pragma once
-// UMenuBar: the process-wide menu bar that the application controller keeps
-// and puts into the native menu.
+// UMenuBar: the menu bar of a window, or the main menu bar that the
+// application controller keeps and puts into the frame's native menu; and
+// IPlugMenuBar, the way components see it.
 
 #include "collect/cmobject.h"
 
+#include <windows.h>
+
 #include <vector>
 
+class IPlatformMenu;
+class IPlugMenu;
 class UMenu;
+class UWindow;
 struct UKeyCode;
 
+// A menu bar seen from a component. Menus handed out are borrowed.
+class IPlugMenuBar: public FUnknown
+{
+public:
+	virtual int32 countPlugMenus () = 0;
+	virtual IPlugMenu* getPlugMenu (int32 index) = 0;
+	// By path ("File/Recent"); null when a part names nothing or a plain item.
+	virtual IPlugMenu* findPlugMenu (const char8* path) = 0;
+	// The bar takes its own reference; kResultFalse for no menu.
+	virtual tresult addPlugMenu (IPlugMenu* menu) = 0;
+	// The bar drops its reference; kResultFalse for no menu.
+	virtual tresult removePlugMenu (IPlugMenu* menu) = 0;
+	// Tidies every menu (UMenuBar::cleanUpMenus); answers 1.
+	virtual tresult updatePlugMenus () = 0;
+
+	static const FUID iid;
+};
+
 // Reference counted; the controller owns the bar it holds. GUI thread only.
-// Its menus come with the menu classes; what the controller needs of it is
-// being put into the native menu and taken out again, and the shortcut search.
-class UMenuBar: public CmObject
+class UMenuBar: public CmObject, public IPlugMenuBar
 {
 public:
 	DECLARE_FCLASS (UMenuBar, CmObject)
 
 	UMenuBar () = default;
 
-	// Builds the native menu once; nothing while it is built.
-	virtual void realize () { realized = true; }
+	// Builds the native menu bar on the bar's window once; nothing while it is built.
+	virtual void realize ();
 	// Takes the bar out of the native menu and drops its native menus.
-	virtual void unrealize () { realized = false; }
+	virtual void unrealize ();
 	bool isRealized () const { return realized; }
 
 	// Whether a menu item of the bar has the key as its shortcut and took it.
-	virtual bool findShortcut (const UKeyCode& /*key*/) { return false; }
+	virtual bool findShortcut (const UKeyCode& key) { return performKey (key); }
 
 	// ---- Menus ----
 	// Releases the menus.
 	~UMenuBar () override;
 	// Takes over the caller's reference; the bar becomes the menu's parent.
-	void addMenu (UMenu* menu);
+	bool addMenu (UMenu* menu);
 	int32 countMenus () const { return static_cast<int32> (menus.size ()); }
 	// Borrowed; null out of range.
 	UMenu* getMenu (int32 index) const;
 	// ---- End of menus ----
 
+	// ---- Native menu bar ----
+	// The window whose menu bar this is; null: the frame window.
+	void setWindow (UWindow* newWindow) { window = newWindow; }
+	UWindow* getWindow () const { return window; }
+	// Builds the native bar with the menus that are not hidden and attaches
+	// it to the window (null: the frame window). Realised also when no
+	// native bar could be made.
+	bool realize (UWindow* newWindow);
+	// The native bar while realised, else null. Borrowed.
+	IPlatformMenu* getPlatformMenu () const { return nativeBar; }
+	// A pull-down menu is about to open: when one of the bar's menus owns it,
+	// that menu brings its items up to date and the answer is true.
+	bool onMenuOpen (HMENU menu);
+	// A menu command arrived: the item with the id is performed; false when
+	// the bar is not realised or no item has the id.
+	bool onCommand (uintptr_t handle, uint32 itemId);
+	// ---- End of native menu bar ----
+
+	// ---- Menu list ----
+	tresult queryInterface (const uint8* iid, void** obj) override;
+	uint32 addRef () override { return FObject::addRef (); }
+	uint32 release () override { return FObject::release (); }
+	// Before the menu "before" (appends when it is null or not one of the
+	// bar's); otherwise as addMenu.
+	bool insertMenu (UMenu* menu, UMenu* before);
+	// Added with a fixed state; kept as the application menu.
+	bool setApplicationMenu (UMenu* menu);
+	UMenu* getApplicationMenu () const { return applicationMenu; }
+	// Out of the native bar and the list; the bar's reference goes to the caller.
+	bool removeMenu (UMenu* menu);
+	// Puts one menu into the native bar or takes it out; nothing unrealised.
+	void showMenu (UMenu* menu, bool show);
+	// Locked menus report themselves disabled (a modal run).
+	bool setLocked (bool state);
+	bool isLocked () const { return locked; }
+	// The first menu whose native handle is the one given, else null.
+	UMenu* findMenuByHandle (uintptr_t handle) const;
+	// By name ignoring case, else null.
+	UMenu* findMenuByName (const char8* name) const;
+	// "File/Recent": the menu by name, then sub-menus by name; null on any miss.
+	UMenu* findMenuByPath (const char8* path) const;
+	// Hides what would look wrong: empty sub-menus and stray separators.
+	bool cleanUpMenus ();
+	// The first menu that performs an item bound to the key.
+	bool performKey (const UKeyCode& key);
+
+	// IPlugMenuBar
+	int32 countPlugMenus () override { return countMenus (); }
+	IPlugMenu* getPlugMenu (int32 index) override;
+	IPlugMenu* findPlugMenu (const char8* path) override;
+	tresult addPlugMenu (IPlugMenu* menu) override;
+	tresult removePlugMenu (IPlugMenu* menu) override;
+	tresult updatePlugMenus () override;
+	// ---- End of menu list ----
+
 private:
+	// The menu's place among the menus present in the native bar.
+	int32 nativePosition (const UMenu* menu) const;
+
 	bool realized = false;
 
 	// ---- Menus ----
 	std::vector<UMenu*> menus;
 	// ---- End of menus ----
+
+	// ---- Native menu bar ----
+	UWindow* window = nullptr;
+	IPlatformMenu* nativeBar = nullptr;
+	// ---- End of native menu bar ----
+
+	// ---- Menu list ----
+	UMenu* applicationMenu = nullptr;
+	bool locked = false;
+	// ---- End of menu list ----
 };

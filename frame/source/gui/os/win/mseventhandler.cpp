@@ -6,6 +6,8 @@
 #include "gui/app/uscreen.h"
 #include "gui/app/uwindow.h"
 #include "base/fattributes.h"
+#include "gui/dialogs/umenubar.h"
+#include "gui/draw/systemcolors.h"
 #include "gui/draw/ubitmap.h"
 #include "gui/draw/ugeometry.h"
 #include "gui/os/win/modalscope.h"
@@ -267,11 +269,15 @@ bool MsEventHandler::shutdown (bool startupFailed)
 		SystemParametersInfoW (SPI_SETSCREENSAVEACTIVE, static_cast<UINT> (savedScreenSaverActive), nullptr, 0);
 	if (!startupFailed && startupMode == 0 && frameWindow)
 		saveFramePlacement ();
+	// The class starts without a brush; one made on a colour change goes with it.
+	auto classBrush = frameWindow ? reinterpret_cast<HBRUSH> (GetClassLongPtrW (frameWindow, GCLP_HBRBACKGROUND)) : nullptr;
 	if (frameWindow)
 		DestroyWindow (frameWindow);
 	frameWindow = nullptr;
 	mdiClientWindow = nullptr;
 	UnregisterClassW (frameClassName.text16 (), instanceHandle);
+	if (classBrush)
+		DeleteObject (classBrush);
 	OleSetClipboard (nullptr);
 	OleUninitialize ();
 	return true;
@@ -554,6 +560,25 @@ LRESULT CALLBACK frameWindowProc (HWND window, UINT message, WPARAM wParam, LPAR
 				return 1;
 			}
 			break;
+		case WM_COMMAND:
+			if (UMenuBar* bar = gController ? gController->getMenuBar () : nullptr)
+				bar->onCommand (0, LOWORD (wParam));
+			break;
+		case WM_MENUSELECT:
+			if (UMenuBar* bar = gController ? gController->getMenuBar () : nullptr)
+				if (HIWORD (wParam) & MF_POPUP)
+					if (HMENU opening = GetSubMenu (reinterpret_cast<HMENU> (lParam), LOWORD (wParam)))
+						bar->onMenuOpen (opening);
+			break;
+		case WM_SYSCOLORCHANGE:
+		{
+			HBRUSH face = CreateSolidBrush (GetSysColor (COLOR_BTNFACE));
+			auto old = reinterpret_cast<HBRUSH> (SetClassLongPtrW (window, GCLP_HBRBACKGROUND, reinterpret_cast<LONG_PTR> (face)));
+			if (old)
+				DeleteObject (old);
+			systemColorsChanged ();
+			break;
+		}
 		case WM_MEASUREITEM:
 			if (measureMenuItem (reinterpret_cast<MEASUREITEMSTRUCT*> (lParam)))
 				return 1;

@@ -6,18 +6,23 @@
 #include "base/fstring.h"
 #include "gui/app/uctrler.h"
 #include "gui/app/udesktop.h"
+#include "gui/app/uscreen.h"
 #include "gui/app/uwindow.h"
 #include "gui/draw/ubrush.h"
 #include "gui/draw/ucolor.h"
 #include "gui/draw/udrawport.h"
 #include "gui/draw/uscheme.h"
 #include "gui/draw/ugeometry.h"
+#include "gui/os/win/gdibitmap.h"
 #include "gui/os/win/modalscope.h"
 #include "gui/os/win/mseventhandler.h"
 #include "gui/os/win/platformglobals.h"
+#include "gui/os/win/platforminfo.h"
 
 #include <algorithm>
 #include <vector>
+
+constinit const FUID ILayeredWindow::iid (0x3B7E91C4, 0x52A04F8D, 0x9E61D02B, 0x7C4A18E5);
 
 namespace {
 
@@ -26,7 +31,7 @@ MsWindow::Maker nativeWindowMaker = nullptr;
 using SetLayeredAttributesProc = BOOL (WINAPI*) (HWND, COLORREF, BYTE, DWORD);
 using UpdateLayeredProc = BOOL (WINAPI*) (HWND, HDC, POINT*, SIZE*, HDC, POINT*, COLORREF, BLENDFUNCTION*, DWORD);
 SetLayeredAttributesProc setLayeredAttributes = nullptr;
-UpdateLayeredProc updateLayered = nullptr;
+UpdateLayeredProc updateLayeredProc = nullptr;
 bool layeredLoaded = false;
 
 uint32 showAnimationFlags = AW_BLEND;
@@ -41,7 +46,7 @@ bool layeredAvailable ()
 {
 	if (!layeredLoaded)
 		loadLayeredWindowFunctions ();
-	return setLayeredAttributes && updateLayered;
+	return setLayeredAttributes && updateLayeredProc;
 }
 
 void registerWindowClasses ()
@@ -120,8 +125,8 @@ bool loadLayeredWindowFunctions ()
 	HMODULE user = GetModuleHandleW (u"USER32");
 	setLayeredAttributes =
 	    user ? reinterpret_cast<SetLayeredAttributesProc> (GetProcAddress (user, "SetLayeredWindowAttributes")) : nullptr;
-	updateLayered = user ? reinterpret_cast<UpdateLayeredProc> (GetProcAddress (user, "UpdateLayeredWindow")) : nullptr;
-	return setLayeredAttributes && updateLayered;
+	updateLayeredProc = user ? reinterpret_cast<UpdateLayeredProc> (GetProcAddress (user, "UpdateLayeredWindow")) : nullptr;
+	return setLayeredAttributes && updateLayeredProc;
 }
 
 void setShowAnimation (uint32 flags, uint32 milliseconds)
@@ -283,6 +288,27 @@ IPlatformWindow* MsWindow::createNativeWindow (UWindow* window, HWND parent)
 	return made;
 }
 
+IPlatformWindow* MsWindow::createOverlayNativeWindow (UWindow* window, const URect& screenRect,
+                                                     IPlatformWindow* parent)
+{
+	HWND owner = parent ? parent->getNativeHandle () : nullptr;
+	if (!window || !owner)
+		return nullptr;
+	registerWindowClasses ();
+	// A popup is placed in screen coordinates: the rectangle stays as given.
+	const Rect& r = screenRect.rect;
+	HWND handle = CreateWindowExW (WS_EX_LAYERED | WS_EX_TRANSPARENT, kWindowClassName, u"", WS_POPUP, r.left, r.top,
+	                               r.getWidth (), r.getHeight (), owner, nullptr, instanceHandle, window);
+	if (!handle)
+		return nullptr;
+	auto* made = new MsWindow (window, handle, UWindow::kOverlay);
+	SetWindowLongPtrW (handle, GWLP_USERDATA, reinterpret_cast<LONG_PTR> (made));
+	made->addRef ();
+	window->setPlatformWindow (made);
+	made->syncFrameFromNative (false);
+	return made;
+}
+
 void MsWindow::setMaker (Maker maker)
 {
 	nativeWindowMaker = maker;
@@ -303,8 +329,21 @@ MsWindow::MsWindow (UWindow* owner, HWND native, int32 type)
 {
 }
 
+tresult MsWindow::queryInterface (const uint8* iid, void** obj)
+{
+	if (ILayeredWindow::iid == iid)
+	{
+		*obj = static_cast<ILayeredWindow*> (this);
+		addRef ();
+		return kResultOk;
+	}
+	return FObject::queryInterface (iid, obj);
+}
+
 MsWindow::~MsWindow ()
 {
+	if (offscreenDC)
+		DeleteDC (offscreenDC);
 	if (controlBrush)
 		DeleteObject (controlBrush);
 	if (handle)
@@ -317,6 +356,8 @@ MsWindow::~MsWindow ()
 			DestroyWindow (handle);
 	}
 	modalWindows.erase (std::remove (modalWindows.begin (), modalWindows.end (), window), modalWindows.end ());
+	if (offscreenBitmap)
+		offscreenBitmap->release ();
 }
 
 bool MsWindow::inMdiClient () const
@@ -386,32 +427,19 @@ void MsWindow::setTitle (const char16* title)
 		SetWindowTextW (handle, title ? title : u"");
 }
 
-void MsWindow::setBounds (const UPoint* position, const UPoint* clientSize)
+void MsWindow::setFrame (const UPoint& position, const UPoint& clientSize)
 {
-	if (!handle || (!position && !clientSize))
+	if (!handle)
 		return;
 	if (windowType == UWindow::kDocument && getStartupMode () <= 1 && IsZoomed (handle))
 		return;
 	RECT outer {}, client {};
 	GetWindowRect (handle, &outer);
 	GetClientRect (handle, &client);
-	UINT flags = SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER;
-	int32 x = 0, y = 0, width = 0, height = 0;
-	if (position)
-	{
-		x = position->point.x;
-		y = position->point.y;
-	}
-	else
-		flags |= SWP_NOMOVE;
-	if (clientSize)
-	{
-		width = clientSize->point.x + (outer.right - outer.left) - client.right;
-		height = clientSize->point.y + (outer.bottom - outer.top) - client.bottom;
-	}
-	else
-		flags |= SWP_NOSIZE;
-	SetWindowPos (handle, nullptr, x, y, width, height, flags);
+	int32 width = clientSize.point.x + (outer.right - outer.left) - client.right;
+	int32 height = clientSize.point.y + (outer.bottom - outer.top) - client.bottom;
+	SetWindowPos (handle, nullptr, position.point.x, position.point.y, width, height,
+	              SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
 }
 
 void MsWindow::update ()
@@ -464,27 +492,46 @@ void MsWindow::invalidate (const URect* rect)
 {
 	if (!handle)
 		return;
+	RECT r {};
 	if (rect)
-	{
-		RECT r {rect->rect.left, rect->rect.top, rect->rect.right, rect->rect.bottom};
-		InvalidateRect (handle, &r, FALSE);
-	}
-	else
-		InvalidateRect (handle, nullptr, FALSE);
-}
-
-void MsWindow::redrawNow (const URect* rect)
-{
-	if (!window)
+		r = {rect->rect.left, rect->rect.top, rect->rect.right, rect->rect.bottom};
+	InvalidateRect (handle, rect ? &r : nullptr, FALSE);
+	if (windowType != UWindow::kOverlay || !window)
 		return;
+	// A layered window never gets WM_PAINT: its picture is made at once.
 	URect area;
 	if (rect)
 		area = *rect;
 	else
 		window->getSize (area);
+	addRef ();
+	UScreen* screen = new UScreen (window, handle, &area);
+	window->updateRect (area);
+	screen->release ();
+	release ();
+	ValidateRect (handle, rect ? &r : nullptr);
+}
+
+void MsWindow::eraseBackground (const URect& rect)
+{
+	if (!window)
+		return;
 	UDrawPort port (window);
 	port.setBrush (UBrush (window->getBackgroundColor ()));
-	port.fillRect (area);
+	port.fillRect (rect);
+	if (!sizeGrip || !IsWindowVisible (sizeGrip) || !handle)
+		return;
+	// The size grip's corner keeps the button face colour.
+	RECT client {};
+	GetClientRect (handle, &client);
+	int32 side = GetSystemMetrics (SM_CXVSCROLL);
+	URect corner (client.right - side, client.bottom - side, client.right, client.bottom);
+	Rect both;
+	if (!corner.rect.intersect (rect.rect, both) || both.isEmpty ())
+		return;
+	COLORREF face = GetSysColor (COLOR_BTNFACE);
+	port.setBrush (UBrush (UColor (0xFF000000u | (GetRValue (face) << 16) | (GetGValue (face) << 8) | GetBValue (face))));
+	port.fillRect (corner);
 }
 
 void MsWindow::setShowState (int32 bits)
@@ -534,7 +581,7 @@ void MsWindow::setOpacity (float value)
 	setLayeredAttributes (handle, 0, static_cast<BYTE> (value * 255), LWA_ALPHA);
 }
 
-void MsWindow::setTransparencyColor (const UColor& color)
+void MsWindow::setTransparentColor (const UColor& color)
 {
 	if (!handle || windowType == UWindow::kOverlay || !layeredAvailable ())
 		return;
@@ -550,7 +597,7 @@ void MsWindow::setTransparencyColor (const UColor& color)
 	setLayeredAttributes (handle, RGB ((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF), 0, LWA_COLORKEY);
 }
 
-void MsWindow::setCapture (bool state)
+void MsWindow::setMouseCapture (bool state)
 {
 	if (!handle)
 		return;
@@ -560,7 +607,7 @@ void MsWindow::setCapture (bool state)
 		ReleaseCapture ();
 }
 
-bool MsWindow::getRestoredPlacement (URect& frame)
+bool MsWindow::getNormalRect (URect& frame)
 {
 	WINDOWPLACEMENT placement {};
 	placement.length = sizeof placement;
@@ -569,6 +616,74 @@ bool MsWindow::getRestoredPlacement (URect& frame)
 	const RECT& r = placement.rcNormalPosition;
 	frame = URect (r.left, r.top, r.right, r.bottom);
 	return true;
+}
+
+HDC MsWindow::getOffscreenDC ()
+{
+	if (windowType != UWindow::kOverlay || !handle)
+		return nullptr;
+	RECT client {};
+	GetClientRect (handle, &client);
+	if (offscreenBitmap && (offscreenBitmap->getWidth () != client.right || offscreenBitmap->getHeight () != client.bottom))
+	{
+		DeleteDC (offscreenDC);
+		offscreenDC = nullptr;
+		offscreenBitmap->release ();
+		offscreenBitmap = nullptr;
+	}
+	if (client.right <= 0 || client.bottom <= 0)
+		return nullptr;
+	if (!offscreenBitmap)
+	{
+		auto* bitmap = new GdiBitmap (client.right, client.bottom);
+		HDC windowDC = GetDC (handle);
+		HDC memory = bitmap->getHandle () ? CreateCompatibleDC (windowDC) : nullptr;
+		ReleaseDC (handle, windowDC);
+		if (!memory)
+		{
+			bitmap->release ();
+			return nullptr;
+		}
+		SelectObject (memory, bitmap->getHandle ());
+		offscreenBitmap = bitmap;
+		offscreenDC = memory;
+	}
+	return offscreenDC;
+}
+
+void MsWindow::updateLayered (HDC source)
+{
+	if (windowType != UWindow::kOverlay || !handle || !window || !layeredAvailable ())
+		return;
+	if (offscreenDC && source != offscreenDC)
+		return;
+	RECT outer {};
+	GetWindowRect (handle, &outer);
+	POINT position {outer.left, outer.top};
+	SIZE size {outer.right - outer.left, outer.bottom - outer.top};
+	POINT origin {0, 0};
+	BLENDFUNCTION blend {AC_SRC_OVER, 0, static_cast<BYTE> (window->getOpacity () * 255), AC_SRC_ALPHA};
+	updateLayeredProc (handle, nullptr, &position, &size, source, &origin, 0, &blend, ULW_ALPHA);
+}
+
+void MsWindow::convertPoint (uint8 targetType, UPoint& p)
+{
+	if (!withMdiClient ())
+		return;
+	bool fromDocument = windowType == UWindow::kDocument;
+	bool toDocument = targetType == UWindow::kDocument;
+	if (fromDocument == toDocument)
+		return;
+	POINT point {p.point.x, p.point.y};
+	if (fromDocument)
+		ClientToScreen (mdiClientWindow, &point);
+	else
+	{
+		ScreenToClient (mdiClientWindow, &point);
+		point = {std::max<LONG> (point.x, 0), std::max<LONG> (point.y, 0)};
+	}
+	p.point.x = point.x;
+	p.point.y = point.y;
 }
 
 //------------------------------------------------------------------------------
@@ -708,8 +823,8 @@ bool MsWindow::addTooltip (UView* view, const char16* text)
 	int32 maxWidth = 1000;
 	MONITORINFO monitor {};
 	monitor.cbSize = sizeof monitor;
-	if (HMONITOR found = MonitorFromPoint (POINT {screen.point.x, screen.point.y}, MONITOR_DEFAULTTONULL))
-		if (GetMonitorInfoW (found, &monitor))
+	if (HMONITOR found = PlatformInfo::monitorFromPoint (POINT {screen.point.x, screen.point.y}, MONITOR_DEFAULTTONULL))
+		if (PlatformInfo::getMonitorInfo (found, monitor))
 			maxWidth = (monitor.rcMonitor.right - monitor.rcMonitor.left) / 2;
 	SendMessageW (tooltip, TTM_SETMAXTIPWIDTH, 0, maxWidth);
 	// Older common controls know only the shorter forms of the structure.

@@ -5,6 +5,7 @@
 #include "gui/app/udesktop.h"
 #include "gui/app/uscreen.h"
 #include "gui/app/uwindow.h"
+#include "gui/dialogs/umenubar.h"
 #include "gui/draw/ugeometry.h"
 #include "gui/os/win/modalscope.h"
 #include "gui/os/win/mseventhandler.h"
@@ -260,14 +261,22 @@ LRESULT MsWindow::handleMessage (UINT message, WPARAM wParam, LPARAM lParam)
 				WORD id = LOWORD (wParam);
 				if (windowType == UWindow::kDesktop && id >= 0xF000 && id <= 0xF120)
 					return kNotHandled;
-				if (!window->getMenuBar ())
+				UMenuBar* bar = window->getMenuBar ();
+				if (!bar)
 					return 1;
 				window->activate ();
+				bar->onCommand (0, id);
 				return 0;
 			}
 			if (lParam != 0 && HIWORD (wParam) == 0)
 				return 0;
 			return 1;
+
+		case WM_MENUSELECT:
+			if (UMenuBar* bar = window->getMenuBar ())
+				if (HMENU opening = GetSubMenu (reinterpret_cast<HMENU> (lParam), LOWORD (wParam)))
+					bar->onMenuOpen (opening);
+			return kNotHandled;
 
 		case WM_GETMINMAXINFO:
 		{

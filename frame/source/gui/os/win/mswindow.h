@@ -40,12 +40,19 @@ bool loadLayeredWindowFunctions ();
 // The flags and duration of animated showing (AnimateWindow).
 void setShowAnimation (uint32 flags, uint32 milliseconds);
 
-class MsWindow: public FObject, public IPlatformWindow
+class GdiBitmap;
+
+class MsWindow: public FObject, public IPlatformWindow, public ILayeredWindow
 {
 public:
 	// The native window's interface (one reference) or null when it cannot
 	// be made; host 0 makes a top-level window, else a child of host.
 	static IPlatformWindow* createNativeWindow (UWindow* window, HWND host);
+	// A layered, click-through popup for an overlay (type 6) window over the
+	// parent's native window, at the screen rectangle; null without a parent
+	// native window or when it cannot be made.
+	static IPlatformWindow* createOverlayNativeWindow (UWindow* window, const URect& screenRect,
+	                                                   IPlatformWindow* parent);
 	// The styles for a window of type and style bits, in the shell mode given,
 	// with or without an MDI client.
 	static NativeWindowStyle getNativeStyle (int32 type, uint32 style, int32 mode, bool withMdiClient);
@@ -61,20 +68,20 @@ public:
 	MsWindow (UWindow* window, HWND handle, int32 type);
 	~MsWindow () override;
 
-	tresult queryInterface (const uint8* iid, void** obj) override { return FObject::queryInterface (iid, obj); }
+	// ILayeredWindow, then what FObject answers.
+	tresult queryInterface (const uint8* iid, void** obj) override;
 	uint32 addRef () override { return FObject::addRef (); }
 	uint32 release () override { return FObject::release (); }
 
 	void show (bool state) override;
 	void setTitle (const char16* title) override;
-	void setBounds (const UPoint* position, const UPoint* clientSize) override;
+	void setFrame (const UPoint& position, const UPoint& clientSize) override;
 	void update () override;
 	void center () override;
 	void bringToFront () override;
 	void enable (bool state) override;
 	void invalidate (const URect* rect) override;
-	// Fills the area with the window's background colour.
-	void redrawNow (const URect* rect) override;
+	void eraseBackground (const URect& rect) override;
 	void setShowState (int32 state) override;
 	HWND getNativeHandle () override { return handle; }
 	void clientToScreen (UPoint& p) override;
@@ -83,16 +90,19 @@ public:
 	void setOpacity (float opacity) override;
 	void setModalState (int32 state) override;
 	int32 getModalState () override { return modalState; }
-	void setCapture (bool state) override;
-	void setTransparencyColor (const UColor& color) override;
-	bool getRestoredPlacement (URect& frame) override;
+	void setMouseCapture (bool state) override;
+	void setTransparentColor (const UColor& color) override;
+	bool getNormalRect (URect& frame) override;
+	HDC getOffscreenDC () override;
+	// True once the tooltip control was told (even when no structure size was taken).
+	bool addTooltip (UView* view, const char16* text) override;
+	bool removeTooltip (UView* view) override;
+	void scroll (const URect& area, const UPoint& delta) override;
+	void convertPoint (uint8 targetType, UPoint& p) override;
 
-	// A tip for the view's visible area, in the tooltip control; true once
-	// the control was told (even when no structure size was taken).
-	bool addTooltip (UView* view, const char16* text);
-	bool removeTooltip (UView* view);
-	// Scrolls the client area's part by delta; what is uncovered is invalidated.
-	void scroll (const URect& area, const UPoint& delta);
+	// ILayeredWindow: overlay windows only, and only from their own offscreen
+	// DC (or any DC while they have none).
+	void updateLayered (HDC source) override;
 
 	UWindow* getWindow () const { return window; }
 	int32 getWindowType () const { return windowType; }
@@ -118,6 +128,8 @@ private:
 	HWND tooltip = nullptr;
 	HBRUSH controlBrush = nullptr;
 	COLORREF controlBrushColor = 0;
+	GdiBitmap* offscreenBitmap = nullptr;
+	HDC offscreenDC = nullptr;
 	int32 windowType;
 	int32 modalState = 2;
 };

@@ -9,9 +9,57 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 constinit const FUID IPlatformInfo::iid (0x7C41D2A9, 0x35E84F06, 0xA1B3C85D, 0x62F09E14);
 
 namespace {
+
+// The multiple-monitor functions of USER32, taken by name once; all or none.
+struct MonitorFunctions
+{
+	int (WINAPI* getSystemMetrics) (int) = nullptr;
+	HMONITOR (WINAPI* monitorFromWindow) (HWND, DWORD) = nullptr;
+	HMONITOR (WINAPI* monitorFromRect) (LPCRECT, DWORD) = nullptr;
+	HMONITOR (WINAPI* monitorFromPoint) (POINT, DWORD) = nullptr;
+	BOOL (WINAPI* enumDisplayMonitors) (HDC, LPCRECT, MONITORENUMPROC, LPARAM) = nullptr;
+	BOOL (WINAPI* enumDisplayDevices) (LPCWSTR, DWORD, PDISPLAY_DEVICEW, DWORD) = nullptr;
+	BOOL (WINAPI* getMonitorInfo) (HMONITOR, LPMONITORINFO) = nullptr;
+	bool loaded = false;
+};
+
+MonitorFunctions monitorFunctions;
+
+template <typename Function>
+bool take (HMODULE module, const char8* name, Function& function)
+{
+	function = module ? reinterpret_cast<Function> (GetProcAddress (module, name)) : nullptr;
+	return function != nullptr;
+}
+
+// The table, or null when the single-monitor fall-back answers instead.
+const MonitorFunctions* monitorTable ()
+{
+	MonitorFunctions& f = monitorFunctions;
+	if (!f.loaded)
+		PlatformInfo::loadMonitorFunctions ();
+	return f.getMonitorInfo ? &f : nullptr;
+}
+
+// The fall-back's one monitor: the handle value Windows itself uses then.
+const HMONITOR kFallbackMonitor = reinterpret_cast<HMONITOR> (static_cast<uintptr_t> (0x12340042));
+
+RECT screenRect ()
+{
+	return RECT {0, 0, GetSystemMetrics (SM_CXSCREEN), GetSystemMetrics (SM_CYSCREEN)};
+}
+
+// The fall-back's answer for a point or window query.
+HMONITOR fallbackMonitor (bool onScreen, DWORD flags)
+{
+	return onScreen || flags == MONITOR_DEFAULTTOPRIMARY || flags == MONITOR_DEFAULTTONEAREST ? kFallbackMonitor
+	                                                                                         : nullptr;
+}
 
 BOOL CALLBACK appendMonitor (HMONITOR monitor, HDC, LPRECT, LPARAM)
 {
@@ -25,7 +73,10 @@ void refreshMonitors (int32 count)
 	if (monitorList.getCount () == count)
 		return;
 	monitorList.removeAll ();
-	EnumDisplayMonitors (nullptr, nullptr, appendMonitor, 0);
+	if (const MonitorFunctions* f = monitorTable ())
+		f->enumDisplayMonitors (nullptr, nullptr, appendMonitor, 0);
+	else
+		monitorList.add (kFallbackMonitor);
 }
 
 bool monitorInfo (int32 index, MONITORINFO& info)
@@ -33,7 +84,7 @@ bool monitorInfo (int32 index, MONITORINFO& info)
 	if (index < 0 || index >= monitorList.getCount ())
 		return false;
 	info.cbSize = sizeof (MONITORINFO);
-	return GetMonitorInfoW (monitorList.at (index), &info) != FALSE;
+	return PlatformInfo::getMonitorInfo (monitorList.at (index), info);
 }
 
 // The release names, by version index; the last one is for releases not known.
@@ -104,9 +155,67 @@ tresult PlatformInfo::queryInterface (const uint8* iid, void** obj)
 	return FObject::queryInterface (iid, obj);
 }
 
+bool PlatformInfo::loadMonitorFunctions ()
+{
+	MonitorFunctions f;
+	f.loaded = true;
+	HMODULE user = GetModuleHandleW (u"USER32");
+	// The older Windows family has only the narrow form of the monitor information.
+	OSVERSIONINFOW version;
+	bool nt = !readVersion (version) || version.dwPlatformId == VER_PLATFORM_WIN32_NT;
+	bool all = take (user, "GetSystemMetrics", f.getSystemMetrics) && take (user, "MonitorFromWindow", f.monitorFromWindow)
+	           && take (user, "MonitorFromRect", f.monitorFromRect) && take (user, "MonitorFromPoint", f.monitorFromPoint)
+	           && take (user, "EnumDisplayMonitors", f.enumDisplayMonitors)
+	           && take (user, "EnumDisplayDevicesW", f.enumDisplayDevices)
+	           && take (user, nt ? "GetMonitorInfoW" : "GetMonitorInfoA", f.getMonitorInfo);
+	if (!all)
+		f = MonitorFunctions {.loaded = true};
+	monitorFunctions = f;
+	monitorList.removeAll ();
+	return all;
+}
+
+HMONITOR PlatformInfo::monitorFromPoint (POINT point, DWORD flags)
+{
+	if (const MonitorFunctions* f = monitorTable ())
+		return f->monitorFromPoint (point, flags);
+	RECT screen = screenRect ();
+	bool onScreen = point.x >= screen.left && point.x < screen.right && point.y >= screen.top && point.y < screen.bottom;
+	return fallbackMonitor (onScreen, flags);
+}
+
+HMONITOR PlatformInfo::monitorFromWindow (HWND window, DWORD flags)
+{
+	if (const MonitorFunctions* f = monitorTable ())
+		return f->monitorFromWindow (window, flags);
+	RECT screen = screenRect (), area {};
+	bool onScreen = window && GetWindowRect (window, &area) && area.left < screen.right && area.right > screen.left
+	                && area.top < screen.bottom && area.bottom > screen.top;
+	return fallbackMonitor (onScreen, flags);
+}
+
+bool PlatformInfo::getMonitorInfo (HMONITOR monitor, MONITORINFO& info)
+{
+	if (const MonitorFunctions* f = monitorTable ())
+		return f->getMonitorInfo (monitor, &info) != FALSE;
+	if (monitor != kFallbackMonitor)
+		return false;
+	info.rcMonitor = screenRect ();
+	SystemParametersInfoW (SPI_GETWORKAREA, 0, &info.rcWork, 0);
+	info.dwFlags = MONITORINFOF_PRIMARY;
+	if (info.cbSize >= sizeof (MONITORINFOEXW))
+	{
+		char16* device = static_cast<MONITORINFOEXW&> (info).szDevice;
+		const char16 name[] = u"DISPLAY";
+		std::copy (name, name + sizeof name / sizeof name[0], device);
+	}
+	return true;
+}
+
 int32 PlatformInfo::getMonitorCount ()
 {
-	int32 count = GetSystemMetrics (SM_CMONITORS);
+	const MonitorFunctions* f = monitorTable ();
+	int32 count = f ? f->getSystemMetrics (SM_CMONITORS) : 1;
 	return count > 0 ? count : 1;
 }
 

@@ -4,6 +4,8 @@
 
 #include "base/fobject.h"
 
+#include <windows.h>
+
 struct Rect;
 class IBitmapFactory;
 class IPlatformBitmap;
@@ -78,4 +80,14 @@ public:
 	static int32 getWindowsVersionIndex ();
 	// The index of a version as GetVersionExW tells it.
 	static int32 versionIndexOf (uint32 platform, uint32 major, uint32 minor);
+
+	// Takes the monitor functions from USER32 by name (the wide monitor
+	// information on NT, the narrow one on the older family); without all of
+	// them one primary monitor covering the screen answers. Done on first use;
+	// true when all were found.
+	static bool loadMonitorFunctions ();
+	static HMONITOR monitorFromPoint (POINT point, DWORD flags);
+	static HMONITOR monitorFromWindow (HWND window, DWORD flags);
+	// cbSize says whether the device name is wanted (MONITORINFOEXW).
+	static bool getMonitorInfo (HMONITOR monitor, MONITORINFO& info);
 };

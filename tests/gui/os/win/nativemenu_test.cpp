@@ -1,0 +1,384 @@
+// Native menus: the entries a framework menu puts into its Windows menu, the
+// changes passed on while realised, pop-up menus and menu commands reaching
+// the items' handlers, and the frame's system-colour change.
+
+#include "gui/os/win/uwindowsplatformmenu.h"
+
+#include "base/fmessage.h"
+#include "base/fstring.h"
+#include "gui/app/uctrler.h"
+#include "gui/app/udesktop.h"
+#include "gui/app/uwindow.h"
+#include "gui/dialogs/umenu.h"
+#include "gui/dialogs/umenubar.h"
+#include "gui/draw/systemcolors.h"
+#include "gui/draw/ugeometry.h"
+#include "gui/os/win/languagesettings.h"
+#include "gui/os/win/mseventhandler.h"
+#include "gui/os/win/mswindow.h"
+#include "gui/os/win/platformglobals.h"
+#include "isolatedworld.h"
+
+#include "winposix/testing.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace testing_ = winposix::testing;
+
+namespace {
+
+// Records the menu messages it gets; answers "MenuCanSelect" with canSelect.
+class MenuHandler: public CmObject
+{
+public:
+	int32 handleMessage (FMessage* message) override
+	{
+		if (message->isMessage ("MenuSelect"))
+		{
+			selected.push_back (static_cast<int32> (message->getInt64 ("Tag")));
+			return 1;
+		}
+		if (message->isMessage ("MenuCanSelect"))
+		{
+			asked++;
+			return canSelect;
+		}
+		return 0;
+	}
+	std::vector<int32> selected;
+	int32 asked = 0;
+	int32 canSelect = 1;
+};
+
+struct Entry
+{
+	UINT id = 0;
+	UINT type = 0;
+	UINT state = 0;
+	HMENU subMenu = nullptr;
+	std::u16string text;
+};
+
+Entry entryAt (HMENU menu, UINT position)
+{
+	char16 buffer[128] = {};
+	MENUITEMINFOW info {};
+	info.cbSize = sizeof info;
+	info.fMask = MIIM_ID | MIIM_FTYPE | MIIM_STATE | MIIM_SUBMENU | MIIM_STRING;
+	info.dwTypeData = buffer;
+	info.cch = 128;
+	Entry entry;
+	if (!GetMenuItemInfoW (menu, position, TRUE, &info))
+		return entry;
+	return {info.wID, info.fType, info.fState, info.hSubMenu, buffer};
+}
+
+HMENU nativeOf (UMenu& menu)
+{
+	return UWindowsPlatformMenu::handleOf (menu.getPlatformMenu ());
+}
+
+std::u16string titleOf (UMenuItem* item)
+{
+	String out;
+	buildItemTitle (item, out);
+	return out.text16 ();
+}
+
+void pump ()
+{
+	MSG message;
+	while (PeekMessageW (&message, nullptr, 0, 0, PM_REMOVE))
+		DispatchMessageW (&message);
+}
+
+// A controller with its frame window, the owner of pop-up menus.
+class NativeMenuTest: public ::testing::Test, public IsolatedWorld
+{
+protected:
+	void SetUp () override
+	{
+		ASSERT_NE (frameWindow, nullptr);
+		KillTimer (frameWindow, kFrameTimerID);
+	}
+	void TearDown () override
+	{
+		testing_::clearPopupMenus ();
+		LanguageSettings::instance ()->setUILanguageIndex (language);
+		MSG message;
+		while (PeekMessageW (&message, nullptr, 0, 0, PM_REMOVE))
+			;
+	}
+
+	UController controller {1};
+	MenuHandler handler;
+	int32 language = LanguageSettings::instance ()->getUILanguageIndex ();
+};
+
+} // namespace
+
+TEST_F (NativeMenuTest, EntryTextsDoubleAmpersandsMarkTheMnemonicAndShowTheShortcut)
+{
+	struct Case
+	{
+		const char16* title;
+		char16 mnemonic;
+		int32 language;  // 3 is Japanese
+		uint32 menuFlags;
+		const char16* text;
+	};
+	const Case cases[] = {
+	    {u"Save & exit", u'x', 0, 0, u"Save && e&xit"},
+	    {u"Save & exit", u'x', 3, 0, u"Save && exit(&x)"},
+	    {u"Save & exit", u'q', 0, 0, u"Save && exit"},
+	    {u"Save & exit", u'X', 0, 0, u"Save && exit"},  // case-sensitive
+	    {u"Save & exit", u'x', 0, UMenuItem::kNoMnemonics, u"Save && exit"},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE (std::string (String (c.text).text8 ()));
+		LanguageSettings::instance ()->setUILanguageIndex (c.language);
+		UMenu menu (u"Menu", c.menuFlags, nullptr);
+		UMenuItem* item = menu.appendCommandItem (c.title, 1, &handler);
+		item->setMnemonic (c.mnemonic);
+		EXPECT_EQ (titleOf (item), c.text);
+	}
+	LanguageSettings::instance ()->setUILanguageIndex (0);
+	UMenu menu (u"Menu", 0, nullptr);
+	UMenuItem* item = menu.appendCommandItem (u"Save", 1, &handler);
+	item->setKeyCode (UKeyCode (0, 'S' + 80, UKeyCode::kControl | UKeyCode::kShift));
+	EXPECT_EQ (titleOf (item), u"Save\tCtrl+Shift+S");
+}
+
+TEST_F (NativeMenuTest, RealizedMenuMirrorsItsItemsAndFollowsTheirChanges)
+{
+	UMenu menu (u"File", 0, nullptr);
+	UMenuItem* open = menu.appendCommandItem (u"Open", 1, &handler);
+	menu.appendCommandItem (u"~-~", 0, nullptr);
+	UMenuItem* save = menu.appendCommandItem (u"Save", 2, &handler);
+	save->setEnabled (false);
+	UMenuItem* hidden = menu.appendCommandItem (u"Hidden", 3, &handler);
+	hidden->setHidden (true);
+	UMenuItem* mark = menu.appendCommandItem (u"Mark", 4, &handler);
+	mark->setChecked (true);
+	auto* recent = new UMenu (u"Recent", 0, nullptr);
+	recent->appendCommandItem (u"One", 5, &handler);
+	menu.appendItem (recent);
+
+	menu.realize ();
+	ASSERT_TRUE (menu.isRealized ());
+	HMENU native = nativeOf (menu);
+	ASSERT_NE (native, nullptr);
+	ASSERT_EQ (GetMenuItemCount (native), 5) << "the hidden item stays out";
+	EXPECT_EQ (entryAt (native, 0).id, open->getId ());
+	EXPECT_EQ (entryAt (native, 0).text, u"Open");
+	EXPECT_TRUE (entryAt (native, 1).type & MFT_SEPARATOR);
+	EXPECT_EQ (entryAt (native, 2).state & MFS_DISABLED, static_cast<UINT> (MFS_DISABLED));
+	EXPECT_TRUE (entryAt (native, 3).state & MFS_CHECKED);
+	EXPECT_EQ (entryAt (native, 4).subMenu, nativeOf (*recent));
+	EXPECT_EQ (GetMenuItemCount (nativeOf (*recent)), 1);
+	EXPECT_TRUE (open->hasFlag (UMenuItem::kPresent));
+	EXPECT_FALSE (hidden->hasFlag (UMenuItem::kPresent));
+
+	open->setTitle (u"Open...");
+	save->setEnabled (true);
+	EXPECT_EQ (entryAt (native, 0).text, u"Open...");
+	EXPECT_EQ (entryAt (native, 2).state & MFS_DISABLED, 0u);
+
+	hidden->setHidden (false);
+	ASSERT_EQ (GetMenuItemCount (native), 6);
+	EXPECT_EQ (entryAt (native, 3).id, hidden->getId ()) << "shown again at its place";
+	open->setHidden (true);
+	EXPECT_EQ (GetMenuItemCount (native), 5);
+	EXPECT_EQ (entryAt (native, 0).type & MFT_SEPARATOR, static_cast<UINT> (MFT_SEPARATOR));
+
+	UMenuItem* added = menu.insertCommandItem (2, u"Close", 6, &handler);
+	EXPECT_EQ (entryAt (native, 1).id, added->getId ()) << "after the separator, the open item being hidden";
+	menu.removeItem (added);
+	EXPECT_EQ (GetMenuItemCount (native), 5);
+
+	menu.unrealize ();
+	EXPECT_FALSE (IsMenu (native));
+	EXPECT_FALSE (save->hasFlag (UMenuItem::kPresent));
+}
+
+TEST_F (NativeMenuTest, ColumnMenuBreaksAtEveryMultipleOfTheRowsPerColumn)
+{
+	// A short second monitor does not count; the rows come from 768 pixels.
+	ASSERT_TRUE (testing_::setMonitors ({{{0, 0, 1024, 768}, {0, 0, 1024, 768}, true},
+	                                     {{1024, 0, 1124, 90}, {1024, 0, 1124, 90}, false}}));
+	UWindowsPlatformMenu::resetMenuColumnRows ();
+	int32 rows = UWindowsPlatformMenu::getMenuColumnRows ();
+	EXPECT_EQ (rows, 768 / GetSystemMetrics (SM_CYMENU));
+	ASSERT_GT (rows, 1);
+
+	UMenu columns (u"Many", UMenuItem::kColumnBreak, nullptr);
+	for (int32 i = 0; i < 2 * rows + 4; i++)
+		columns.appendCommandItem (u"Item", i, &handler);
+	UMenu plain (u"Plain", 0, nullptr);
+	plain.appendCommandItem (u"A", 1, &handler);
+	plain.appendCommandItem (u"B", 2, &handler, nullptr, UMenuItem::kColumnBreak);
+	columns.realize ();
+	plain.realize ();
+	for (int32 i = 0; i < columns.countItems (); i++)
+		EXPECT_EQ ((entryAt (nativeOf (columns), i).type & MFT_MENUBREAK) != 0, i > 0 && i % rows == 0) << i;
+	EXPECT_FALSE (entryAt (nativeOf (plain), 0).type & MFT_MENUBREAK);
+	EXPECT_TRUE (entryAt (nativeOf (plain), 1).type & MFT_MENUBREAK) << "the item's own new-column flag";
+
+	testing_::setMonitors ({});
+	UWindowsPlatformMenu::resetMenuColumnRows ();
+}
+
+TEST_F (NativeMenuTest, PopupChoiceReachesTheHandlerAndTheClosingClickIsDropped)
+{
+	UMenu menu (u"Context", 0, nullptr);
+	menu.appendCommandItem (u"Cut", 11, &handler);
+	auto* more = new UMenu (u"More", 0, nullptr);
+	UMenuItem* paste = more->appendCommandItem (u"Paste", 12, &handler);
+	menu.appendItem (more);
+
+	HWND holder = CreateWindowExW (0, kWindowClassName, u"", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr,
+	                               nullptr, nullptr);
+	SetCapture (holder);
+	testing_::setPopupMenuHandler ([&] (const testing_::PopupMenuRecord&) {
+		// The click that closes the menu.
+		PostMessageW (holder, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM (5, 5));
+		return static_cast<UINT> (paste->getId ());
+	});
+	int32 tag = 0;
+	EXPECT_EQ (menu.popup (UPoint (120, 80), -1, &tag), 1) << "the flat index of the chosen item";
+	EXPECT_EQ (tag, 12);
+	EXPECT_EQ (handler.selected, std::vector<int32> {12});
+	EXPECT_EQ (GetCapture (), holder) << "the capture comes back";
+	MSG left;
+	EXPECT_FALSE (PeekMessageW (&left, nullptr, WM_LBUTTONDOWN, WM_LBUTTONDOWN, PM_NOREMOVE));
+	EXPECT_FALSE (menu.isRealized ()) << "realised only for the pop-up";
+
+	std::vector<testing_::PopupMenuRecord> shown = testing_::popupMenus ();
+	ASSERT_EQ (shown.size (), 1u);
+	EXPECT_EQ (shown[0].owner, frameWindow);
+	EXPECT_EQ (shown[0].point.x, 120);
+	EXPECT_TRUE (shown[0].flags & TPM_RETURNCMD);
+
+	// Dismissed: nothing chosen, nothing performed; the out item keeps a choice from being performed.
+	testing_::setPopupMenuHandler ([] (const testing_::PopupMenuRecord&) { return 0u; });
+	EXPECT_EQ (menu.popup (UPoint (0, 0)), -1);
+	testing_::setPopupMenuHandler ([&] (const testing_::PopupMenuRecord&) { return static_cast<UINT> (paste->getId ()); });
+	UMenuItem* chosen = nullptr;
+	EXPECT_EQ (menu.popup (UPoint (0, 0), -1, nullptr, UMenu::kNoPreselect, &chosen), 1);
+	EXPECT_EQ (chosen, paste);
+	EXPECT_EQ (handler.selected.size (), 1u);
+
+	UMenu empty (u"Empty", 0, nullptr);
+	EXPECT_EQ (empty.popup (UPoint (0, 0)), -1);
+	EXPECT_EQ (testing_::popupMenus ().size (), 3u) << "an empty menu shows nothing";
+	ReleaseCapture ();
+	DestroyWindow (holder);
+}
+
+TEST_F (NativeMenuTest, FrameMenuCommandsAndOpeningMenusReachTheMainMenuBar)
+{
+	auto* bar = new UMenuBar;
+	auto* file = new UMenu (u"File", 0, nullptr);
+	UMenuItem* quit = file->appendCommandItem (u"Quit", 21, &handler);
+	bar->addMenu (file);
+	controller.setMenuBar (bar);
+	bar->realize (nullptr);
+	ASSERT_NE (GetMenu (frameWindow), nullptr);
+	EXPECT_EQ (GetSubMenu (GetMenu (frameWindow), 0), nativeOf (*file));
+
+	ASSERT_TRUE (testing_::chooseFromMenuBar (frameWindow, quit->getId ()));
+	pump ();
+	EXPECT_EQ (handler.selected, std::vector<int32> {21});
+
+	// The handler refuses as the menu opens: the entry is greyed before it can be chosen.
+	handler.canSelect = 0;
+	int32 askedBefore = handler.asked;
+	EXPECT_FALSE (testing_::chooseFromMenuBar (frameWindow, quit->getId ()));
+	pump ();
+	EXPECT_GT (handler.asked, askedBefore);
+	EXPECT_FALSE (quit->isEnabled ());
+	EXPECT_EQ (handler.selected.size (), 1u);
+
+	bar->unrealize ();
+	EXPECT_EQ (GetMenu (frameWindow), nullptr);
+	SendMessageW (frameWindow, WM_COMMAND, MAKEWPARAM (quit->getId (), 0), 0);
+	EXPECT_EQ (handler.selected.size (), 1u) << "an unrealised bar dispatches nothing";
+}
+
+TEST_F (NativeMenuTest, WindowMenuCommandsReachTheWindowsMenuBar)
+{
+	UWindow window (URect (0, 0, 300, 200), UWindow::kFrame | UWindow::kTitleBar, "Window");
+	auto* bar = new UMenuBar;
+	auto* edit = new UMenu (u"Edit", 0, nullptr);
+	UMenuItem* copy = edit->appendCommandItem (u"Copy", 31, &handler);
+	bar->addMenu (edit);
+	window.setMenuBar (bar);
+	bar->release ();
+	ASSERT_TRUE (window.show ());
+	HWND handle = window.getNativeHandle ();
+	ASSERT_NE (GetMenu (handle), nullptr) << "the window's own menu bar";
+
+	EXPECT_EQ (SendMessageW (handle, WM_COMMAND, MAKEWPARAM (copy->getId (), 0), 0), 0);
+	EXPECT_EQ (handler.selected, std::vector<int32> {31});
+	handler.canSelect = 0;
+	SendMessageW (handle, WM_MENUSELECT, MAKEWPARAM (0, MF_POPUP), reinterpret_cast<LPARAM> (GetMenu (handle)));
+	EXPECT_FALSE (copy->isEnabled ());
+	EXPECT_EQ (entryAt (nativeOf (*edit), 0).state & MFS_DISABLED, static_cast<UINT> (MFS_DISABLED));
+	window.hide ();
+}
+
+namespace {
+
+int colourReloads = 0;
+
+} // namespace
+
+TEST_F (NativeMenuTest, SystemColourChangeRenewsTheFrameBrushAndRunsTheSchemeHook)
+{
+	ASSERT_EQ (getSystemColorsChangedHook (), nullptr);
+	SendMessageW (frameWindow, WM_SYSCOLORCHANGE, 0, 0);  // without a hook: nothing to run
+	setSystemColorsChangedHook ([] { colourReloads++; });
+	auto before = GetClassLongPtrW (frameWindow, GCLP_HBRBACKGROUND);
+	SendMessageW (frameWindow, WM_SYSCOLORCHANGE, 0, 0);
+	EXPECT_EQ (colourReloads, 1);
+	auto after = GetClassLongPtrW (frameWindow, GCLP_HBRBACKGROUND);
+	EXPECT_NE (after, 0u);
+	EXPECT_NE (after, before);
+	setSystemColorsChangedHook (nullptr);
+}
+
+TEST_F (NativeMenuTest, MenusAddedToARealizedBarAppearInPlaceAndHiddenOnesWaitToBeShown)
+{
+	auto* bar = new UMenuBar;
+	auto* file = new UMenu (u"File", 0, nullptr);
+	file->appendCommandItem (u"Quit", 1, &handler);
+	bar->addMenu (file);
+	controller.setMenuBar (bar);
+	bar->realize (nullptr);
+	HMENU native = GetMenu (frameWindow);
+	ASSERT_NE (native, nullptr);
+
+	auto* help = new UMenu (u"Help", 0, nullptr);
+	help->appendCommandItem (u"About", 2, &handler);
+	bar->addMenu (help);
+	auto* tools = new UMenu (u"Tools", 0, nullptr);
+	tools->appendCommandItem (u"Options", 3, &handler);
+	tools->setHidden (true);
+	bar->insertMenu (tools, help);
+	ASSERT_EQ (GetMenuItemCount (native), 2);
+	EXPECT_EQ (GetSubMenu (native, 1), nativeOf (*help));
+	tools->setHidden (false);
+	ASSERT_EQ (GetMenuItemCount (native), 3);
+	EXPECT_EQ (GetSubMenu (native, 1), nativeOf (*tools)) << "between File and Help";
+
+	bar->removeMenu (tools);
+	EXPECT_EQ (GetMenuItemCount (native), 2);
+	EXPECT_EQ (bar->countMenus (), 2);
+	EXPECT_EQ (tools->getParent (), nullptr);
+	EXPECT_EQ (tools->countItems (), 1) << "the caller still has the menu";
+	tools->release ();
+}
