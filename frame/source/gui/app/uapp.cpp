@@ -7,6 +7,9 @@
 #include "gui/app/uwindow.h"
 #include "gui/dialogs/ualertcontroller.h"
 #include "gui/dialogs/umenubar.h"
+#include "gui/draw/systemcolors.h"
+#include "gui/draw/uscheme.h"
+#include "gui/draw/usystemscheme.h"
 #include "gui/utranslator.h"
 
 #include "base/fmessage.h"
@@ -26,6 +29,7 @@
 #include <windows.h>
 
 #include <ctime>
+#include <new>
 #include <string>
 
 String UApplication::applicationName (u"Uninitialized");
@@ -275,7 +279,16 @@ void UApplication::run ()
 
 	if (createSchemes ())
 	{
-		// The schemes are set up here once the drawing model has them.
+		// Each distinct default scheme once: colours, then fonts and metrics.
+		UScheme* schemes[] = {UScheme::getMainScheme (), UScheme::getDialogScheme (), UScheme::getSystemScheme ()};
+		for (int32 i = 0; i < 3; i++)
+		{
+			UScheme* scheme = schemes[i];
+			if (!scheme || (i > 0 && scheme == schemes[0]) || (i > 1 && scheme == schemes[1]))
+				continue;
+			scheme->loadSystemColors ();
+			scheme->loadDefaultFonts ();
+		}
 	}
 
 	FNPath babelfish (u"BABELFISH", FNPath::kApplicationFolder, FPath::kFile, nullptr, false);
@@ -367,8 +380,20 @@ UMenuItem* UApplication::getMenuItem (int32 /*command*/)
 
 bool UApplication::createSchemes ()
 {
-	// The drawing model's schemes are not part of this build yet.
-	return false;
+	// The setters keep their own references.
+	if (auto* scheme = new (std::nothrow) UScheme)
+	{
+		UScheme::setMainScheme (scheme);
+		UScheme::setDialogScheme (scheme);
+		scheme->release ();
+	}
+	if (auto* system = new (std::nothrow) USystemScheme)
+	{
+		UScheme::setSystemScheme (system);
+		system->release ();
+	}
+	setSystemColorsChangedHook (&UScheme::reloadSystemColors);
+	return true;
 }
 
 void UApplication::showAbout (bool atStartup)

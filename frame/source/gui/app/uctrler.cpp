@@ -1,10 +1,12 @@
 #include "gui/app/uctrler.h"
+
 #include "gui/app/upopupwindow.h"
 
 #include "gui/app/uapp.h"
 #include "gui/app/udesktop.h"
 #include "gui/dialogs/ualertcontroller.h"
 #include "gui/dialogs/umenubar.h"
+#include "gui/draw/uscheme.h"
 #include "gui/os/win/mseventhandler.h"
 
 #include "base/fclassregistry.h"
@@ -177,6 +179,10 @@ UController::~UController ()
 	gDesktop = nullptr;
 	keyHandlers.removeAll ();
 	releaseList.removeAll ();
+	// The application's default schemes go with the controller.
+	UScheme::setMainScheme (nullptr);
+	UScheme::setDialogScheme (nullptr);
+	UScheme::setSystemScheme (nullptr);
 	delete listenerLock;
 	delete releaseLock;
 	if (gController == this)

@@ -9,6 +9,7 @@
 #include "gui/controls/ulabel.h"
 #include "gui/draw/udrawport.h"
 #include "gui/draw/uscheme.h"
+#include "gui/views/urackview.h"
 #include "gui/skin/uiwizard.h"
 
 #include <cstring>
@@ -635,3 +636,33 @@ bool UExpansionBox::passRectToSubviews (const URect&)
 	}
 	return true;
 }
+
+// Racks open, close and name their expandable views through these; the rack
+// checks the class before it calls them.
+namespace {
+
+bool rackIsExpanded (UView* view)
+{
+	return static_cast<UExpandView*> (view)->isExpanded ();
+}
+
+void rackSetExpanded (UView* view, bool expanded, bool animate)
+{
+	static_cast<UExpandView*> (view)->setExpanded (expanded, animate);
+}
+
+const char8* rackIdentifier (UView* view)
+{
+	return static_cast<UExpandView*> (view)->getIdentifier ().text8 ();
+}
+
+const bool racksKnowExpandViews = [] {
+	URackView::ExpandOperations operations;
+	operations.isExpanded = &rackIsExpanded;
+	operations.setExpanded = &rackSetExpanded;
+	operations.getIdentifier = &rackIdentifier;
+	URackView::setExpandOperations (operations);
+	return true;
+}();
+
+} // namespace
