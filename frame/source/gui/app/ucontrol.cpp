@@ -6,10 +6,10 @@
 #include "base/fonetime.h"
 #include "collect/cmstring.h"
 #include "gui/app/icontroller.h"
+#include "gui/app/iplatformcontrol.h"
 #include "gui/app/uctrler.h"
 #include "gui/app/uvalue.h"
 #include "gui/app/uwindow.h"
-#include "gui/os/win/nativecontrol.h"
 #include "graphed/gcommand.h"
 #include "graphed/gcommandmanager.h"
 #include "graphed/geditmodifiers.h"
@@ -586,7 +586,7 @@ UPlatformControl::UPlatformControl (const UPlatformControl& other) : UControl (o
 
 UPlatformControl::~UPlatformControl ()
 {
-	releaseNativeControl ();
+	releasePlatformControl ();
 }
 
 CmObject* UPlatformControl::clone ()
@@ -594,9 +594,9 @@ CmObject* UPlatformControl::clone ()
 	return new (std::nothrow) UPlatformControl (*this);
 }
 
-NativeControl* UPlatformControl::createNativeControl (const URect& rect)
+IPlatformControl* UPlatformControl::makePlatformControl (const URect& rect)
 {
-	return NativeControl::create (this, rect);
+	return createPlatformControl (this, rect);
 }
 
 URect UPlatformControl::getWindowRect ()
@@ -606,11 +606,11 @@ URect UPlatformControl::getWindowRect ()
 	return URect (origin.point.x, origin.point.y, origin.point.x + getWidth (), origin.point.y + getHeight ());
 }
 
-void UPlatformControl::releaseNativeControl ()
+void UPlatformControl::releasePlatformControl ()
 {
-	if (NativeControl* old = nativeControl)
+	if (IPlatformControl* old = platformControl)
 	{
-		nativeControl = nullptr;
+		platformControl = nullptr;
 		old->release ();
 	}
 }
@@ -618,14 +618,14 @@ void UPlatformControl::releaseNativeControl ()
 void UPlatformControl::objectChanged (CmObject* object, int32 message)
 {
 	UControl::objectChanged (object, message);
-	if (nativeControl && value && object == static_cast<CmObject*> (value))
-		nativeControl->showValue (value);
+	if (platformControl && value && object == static_cast<CmObject*> (value))
+		platformControl->valueChanged (value);
 }
 
 bool UPlatformControl::invalidRect (const URect& rect)
 {
-	if (nativeControl)
-		nativeControl->repaint (rect);
+	if (platformControl)
+		platformControl->invalidate (rect);
 	return true;
 }
 
@@ -634,34 +634,41 @@ bool UPlatformControl::setEnabled (bool enable)
 	if (((viewFlags & kDisabled) == 0) == enable)
 		return true;
 	UView::setEnabled (enable);
-	if (nativeControl)
-		nativeControl->enable (enable);
+	if (platformControl)
+		platformControl->setEnabled (enable);
 	return true;
 }
 
 void UPlatformControl::focusGained ()
 {
-	if (nativeControl && (!value || value->isEnabled ()))
-		nativeControl->takeFocus ();
+	if (platformControl && (!value || value->isEnabled ()))
+		platformControl->setFocus ();
 }
 
 void UPlatformControl::focusLost ()
 {
-	if (nativeControl)
-		nativeControl->releaseFocus ();
+	if (platformControl)
+		platformControl->releaseFocus ();
 }
 
 void UPlatformControl::setName (const char8* text)
 {
 	UView::setName (text);
-	if (nativeControl)
-		nativeControl->setText (name.text8 ());
+	if (platformControl)
+		platformControl->setText (name.text16 ());
+}
+
+void UPlatformControl::setStyle (int32 newStyle)
+{
+	UControl::setStyle (newStyle);
+	if (platformControl)
+		platformControl->updateStyle ();
 }
 
 bool UPlatformControl::moved ()
 {
-	if (nativeControl)
-		nativeControl->setBounds (getWindowRect ());
+	if (platformControl)
+		platformControl->setFrame (getWindowRect ());
 	return true;
 }
 
@@ -677,7 +684,7 @@ void UPlatformControl::ancestorSizeChanged ()
 
 bool UPlatformControl::removedFromWindow (UView* parentView)
 {
-	releaseNativeControl ();
+	releasePlatformControl ();
 	return UView::removedFromWindow (parentView);
 }
 
@@ -688,12 +695,12 @@ bool UPlatformControl::attachedToWindow (UView* parentView)
 		return false;
 	if (window->hasStyle (kNoActivateWindow))
 		setFocusable (false);
-	releaseNativeControl ();
-	nativeControl = createNativeControl (getWindowRect ());
-	if (!nativeControl)
+	releasePlatformControl ();
+	platformControl = makePlatformControl (getWindowRect ());
+	if (!platformControl)
 		return false;
-	nativeControl->showValue (value);
+	platformControl->valueChanged (value);
 	if (viewFlags & kDisabled)
-		nativeControl->enable (false);
+		platformControl->setEnabled (false);
 	return UView::attachedToWindow (parentView);
 }
