@@ -70,7 +70,7 @@ public:
 	FakePlatformControl (UValue* value, std::vector<std::string>& log)
 	: UPlatformControl (URect (10, 20, 50, 40), "p", value, 0), log (log)
 	{}
-	IPlatformControl* makePlatformControl (const URect& rect) override
+	IPlatformControl* createNativeControl (const URect& rect) override
 	{
 		log.push_back ("create " + std::to_string (rect.rect.left) + "," + std::to_string (rect.rect.top) + ","
 		               + std::to_string (rect.rect.right) + "," + std::to_string (rect.rect.bottom));
@@ -411,7 +411,7 @@ TEST_F (ControlTest, PlatformControlFollowsItsNativeControlWhileAttached)
 	EXPECT_EQ (log, (std::vector<std::string> {"text Go", "bounds 5,5,45,25", "enable", "style"}));
 	log.clear ();
 	platform->removedFromWindow (box);
-	EXPECT_EQ (platform->getPlatformControl (), nullptr);
+	EXPECT_EQ (platform->getNativeControl (), nullptr);
 	platform->moved ();
 	EXPECT_TRUE (log.empty ());
 

@@ -586,7 +586,7 @@ UPlatformControl::UPlatformControl (const UPlatformControl& other) : UControl (o
 
 UPlatformControl::~UPlatformControl ()
 {
-	releasePlatformControl ();
+	releaseNativeControl ();
 }
 
 CmObject* UPlatformControl::clone ()
@@ -594,7 +594,7 @@ CmObject* UPlatformControl::clone ()
 	return new (std::nothrow) UPlatformControl (*this);
 }
 
-IPlatformControl* UPlatformControl::makePlatformControl (const URect& rect)
+IPlatformControl* UPlatformControl::createNativeControl (const URect& rect)
 {
 	return createPlatformControl (this, rect);
 }
@@ -606,11 +606,11 @@ URect UPlatformControl::getWindowRect ()
 	return URect (origin.point.x, origin.point.y, origin.point.x + getWidth (), origin.point.y + getHeight ());
 }
 
-void UPlatformControl::releasePlatformControl ()
+void UPlatformControl::releaseNativeControl ()
 {
-	if (IPlatformControl* old = platformControl)
+	if (IPlatformControl* old = nativeControl)
 	{
-		platformControl = nullptr;
+		nativeControl = nullptr;
 		old->release ();
 	}
 }
@@ -618,14 +618,14 @@ void UPlatformControl::releasePlatformControl ()
 void UPlatformControl::objectChanged (CmObject* object, int32 message)
 {
 	UControl::objectChanged (object, message);
-	if (platformControl && value && object == static_cast<CmObject*> (value))
-		platformControl->valueChanged (value);
+	if (nativeControl && value && object == static_cast<CmObject*> (value))
+		nativeControl->valueChanged (value);
 }
 
 bool UPlatformControl::invalidRect (const URect& rect)
 {
-	if (platformControl)
-		platformControl->invalidate (rect);
+	if (nativeControl)
+		nativeControl->invalidate (rect);
 	return true;
 }
 
@@ -634,41 +634,41 @@ bool UPlatformControl::setEnabled (bool enable)
 	if (((viewFlags & kDisabled) == 0) == enable)
 		return true;
 	UView::setEnabled (enable);
-	if (platformControl)
-		platformControl->setEnabled (enable);
+	if (nativeControl)
+		nativeControl->setEnabled (enable);
 	return true;
 }
 
 void UPlatformControl::focusGained ()
 {
-	if (platformControl && (!value || value->isEnabled ()))
-		platformControl->setFocus ();
+	if (nativeControl && (!value || value->isEnabled ()))
+		nativeControl->setFocus ();
 }
 
 void UPlatformControl::focusLost ()
 {
-	if (platformControl)
-		platformControl->releaseFocus ();
+	if (nativeControl)
+		nativeControl->releaseFocus ();
 }
 
 void UPlatformControl::setName (const char8* text)
 {
 	UView::setName (text);
-	if (platformControl)
-		platformControl->setText (name.text16 ());
+	if (nativeControl)
+		nativeControl->setText (name.text16 ());
 }
 
 void UPlatformControl::setStyle (int32 newStyle)
 {
 	UControl::setStyle (newStyle);
-	if (platformControl)
-		platformControl->updateStyle ();
+	if (nativeControl)
+		nativeControl->updateStyle ();
 }
 
 bool UPlatformControl::moved ()
 {
-	if (platformControl)
-		platformControl->setFrame (getWindowRect ());
+	if (nativeControl)
+		nativeControl->setFrame (getWindowRect ());
 	return true;
 }
 
@@ -684,7 +684,7 @@ void UPlatformControl::ancestorSizeChanged ()
 
 bool UPlatformControl::removedFromWindow (UView* parentView)
 {
-	releasePlatformControl ();
+	releaseNativeControl ();
 	return UView::removedFromWindow (parentView);
 }
 
@@ -695,12 +695,12 @@ bool UPlatformControl::attachedToWindow (UView* parentView)
 		return false;
 	if (window->hasStyle (kNoActivateWindow))
 		setFocusable (false);
-	releasePlatformControl ();
-	platformControl = makePlatformControl (getWindowRect ());
-	if (!platformControl)
+	releaseNativeControl ();
+	nativeControl = createNativeControl (getWindowRect ());
+	if (!nativeControl)
 		return false;
-	platformControl->valueChanged (value);
+	nativeControl->valueChanged (value);
 	if (viewFlags & kDisabled)
-		platformControl->setEnabled (false);
+		nativeControl->setEnabled (false);
 	return UView::attachedToWindow (parentView);
 }

@@ -155,15 +155,15 @@ public:
 	void setStyle (int32 newStyle) override;
 
 	// Borrowed; null while not attached.
-	IPlatformControl* getPlatformControl () const { return platformControl; }
+	IPlatformControl* getNativeControl () const { return nativeControl; }
 
 protected:
 	// The platform's native control for this control at rect (window
 	// coordinates); the caller receives the reference.
-	virtual IPlatformControl* makePlatformControl (const URect& rect);
+	virtual IPlatformControl* createNativeControl (const URect& rect);
 	// The control's rect in window coordinates.
 	URect getWindowRect ();
-	void releasePlatformControl ();
+	void releaseNativeControl ();
 
-	IPlatformControl* platformControl = nullptr;
+	IPlatformControl* nativeControl = nullptr;
 };

@@ -30,6 +30,6 @@ CmObject* UTextButton::clone ()
 void UTextButton::setDefault (bool state)
 {
 	defaultButton = state;
-	if (IPlatformControl* native = getPlatformControl ())
+	if (IPlatformControl* native = getNativeControl ())
 		native->updateStyle ();
 }

@@ -93,7 +93,7 @@ protected:
 	}
 	static HWND nativeOf (UPlatformControl* control)
 	{
-		MsControl* object = MsControl::fromPlatformControl (control->getPlatformControl ());
+		MsControl* object = MsControl::fromPlatformControl (control->getNativeControl ());
 		return object ? object->getWindow () : nullptr;
 	}
 
@@ -133,7 +133,7 @@ TEST_F (NativeControlTest, EachFrameworkKindGetsItsNativeWindow)
 	{
 		place (c.control);
 		SCOPED_TRACE (c.objectClass);
-		MsControl* object = MsControl::fromPlatformControl (c.control->getPlatformControl ());
+		MsControl* object = MsControl::fromPlatformControl (c.control->getNativeControl ());
 		ASSERT_NE (object, nullptr);
 		EXPECT_STREQ (object->className (), c.objectClass);
 		HWND native = object->getWindow ();
@@ -191,7 +191,7 @@ TEST_F (NativeControlTest, ButtonsAreSubclassedWithOneSavedClassProcedure)
 	// The class procedure still does the work: the radio shows its value.
 	UIntValue* on = new UIntValue (0, 1);
 	on->setIntValue (1);
-	buttons[1]->getPlatformControl ()->valueChanged (on);
+	buttons[1]->getNativeControl ()->valueChanged (on);
 	on->release ();
 	EXPECT_EQ (SendMessageW (nativeOf (buttons[1]), BM_GETCHECK, 0, 0), BST_CHECKED);
 	EXPECT_EQ (SendMessageW (nativeOf (buttons[0]), BM_GETCHECK, 0, 0), BST_UNCHECKED);
@@ -250,7 +250,7 @@ TEST_F (NativeControlTest, ClickRecordsALeftClickAtTheControlAndSetsOne)
 	gDesktop->clearFocus ();
 	value->setIntValue (0);
 	button->setEnabled (false);
-	MsControl::fromPlatformControl (button->getPlatformControl ())->clicked ();
+	MsControl::fromPlatformControl (button->getNativeControl ())->clicked ();
 	EXPECT_EQ (value->getIntValue (), 1);
 	EXPECT_NE (gDesktop->getFocusView (), button);
 	value->release ();
@@ -294,7 +294,7 @@ TEST_F (NativeControlTest, ProgressShowsThePercentOfTheValueOrStepsInMarquee)
 	UIntValue* value = new UIntValue (0, 100);
 	UPlatformProgressBar* bar = place (new UPlatformProgressBar (URect (0, 0, 100, 16), value, 0));
 	HWND native = nativeOf (bar);
-	auto* object = static_cast<MsProgressBar*> (MsControl::fromPlatformControl (bar->getPlatformControl ()));
+	auto* object = static_cast<MsProgressBar*> (MsControl::fromPlatformControl (bar->getNativeControl ()));
 	bar->setStyle (UPlatformProgressBar::kMarquee);
 	EXPECT_TRUE (object->isMarquee ());
 	EXPECT_TRUE (styleOf (native) & PBS_MARQUEE);
@@ -349,11 +349,11 @@ TEST_F (NativeControlTest, NativeFocusAndFrameworkFocusFollowEachOther)
 	// the holding window.
 	button->takeFocus ();
 	EXPECT_EQ (GetFocus (), native);
-	button->getPlatformControl ()->releaseFocus ();
+	button->getNativeControl ()->releaseFocus ();
 	EXPECT_EQ (GetFocus (), handle);
 	// Not focused: releasing changes nothing.
 	SetFocus (nativeOf (check));
-	button->getPlatformControl ()->releaseFocus ();
+	button->getNativeControl ()->releaseFocus ();
 	EXPECT_EQ (GetFocus (), nativeOf (check));
 }
 
@@ -369,7 +369,7 @@ TEST_F (NativeControlTest, TextEnabledStateAndLifetimeReachTheWindow)
 	EXPECT_TRUE (IsWindowEnabled (native));
 
 	// A copy made by the class machinery shares the window but does not end it.
-	MsControl* object = MsControl::fromPlatformControl (button->getPlatformControl ());
+	MsControl* object = MsControl::fromPlatformControl (button->getNativeControl ());
 	CmObject* copy = object->clone ();
 	ASSERT_NE (copy, nullptr);
 	EXPECT_EQ (static_cast<MsControl*> (copy)->getWindow (), native);
