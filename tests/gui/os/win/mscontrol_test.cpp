@@ -3,19 +3,23 @@
 
 #include "gui/os/win/mscontrol.h"
 
+#include "base/fmessage.h"
 #include "gui/app/uctrler.h"
 #include "gui/app/udesktop.h"
 #include "gui/app/uvalue.h"
 #include "gui/app/uwindow.h"
 #include "gui/controls/uplatformcheckbox.h"
 #include "gui/controls/uplatformprogressbar.h"
+#include "gui/controls/uscrollbar.h"
 #include "gui/controls/utextbutton.h"
 #include "gui/controls/utexteditorview.h"
 #include "gui/draw/ugeometry.h"
 #include "gui/draw/uscheme.h"
+#include "gui/os/win/igraphics.h"
 #include "gui/os/win/msbuttons.h"
 #include "gui/os/win/mseventhandler.h"
 #include "gui/os/win/msprogressbar.h"
+#include "gui/os/win/msscrollbar.h"
 #include "gui/os/win/mswindow.h"
 
 #include "isolatedworld.h"
@@ -26,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -35,11 +40,18 @@ public:
 	PlainController () : UController (1) {}
 };
 
+// Notes the messages it is sent.
 class ControlWindow: public UWindow
 {
 public:
 	ControlWindow () : UWindow (URect (0, 0, 300, 200), 0, "Controls") { setFrame (URect (50, 40, 350, 240), false); }
 	int32 getWindowType () const override { return kFloating; }
+	int32 handleMessage (FMessage* message) override
+	{
+		messages.push_back (message->getMessageID ());
+		return UWindow::handleMessage (message);
+	}
+	std::vector<std::string> messages;
 };
 
 std::u16string classOf (HWND handle)
@@ -407,4 +419,205 @@ TEST_F (NativeControlTest, ButtonSizeFitsTheTitleInTheSchemeFont)
 	URect rect (5, 7, 6, 8);
 	EXPECT_FALSE (getPlatformButtonSize (&bar, rect));
 	EXPECT_EQ (rect.rect, Rect (5, 7, 6, 8));
+}
+
+namespace {
+
+SCROLLINFO scrollInfoOf (HWND bar)
+{
+	SCROLLINFO info {};
+	info.cbSize = sizeof (info);
+	info.fMask = SIF_ALL;
+	GetScrollInfo (bar, SB_CTL, &info);
+	return info;
+}
+
+void pump ()
+{
+	MSG message;
+	while (PeekMessageW (&message, nullptr, 0, 0, PM_REMOVE))
+		DispatchMessageW (&message);
+}
+
+} // namespace
+
+TEST_F (NativeControlTest, ScrollGestureMovesTheValueAndTellsTheWindowOnce)
+{
+	UScrollValue* value = new UScrollValue;
+	value->setMaxValue (100);
+	value->setPageSize (10);
+	value->setLineSize (2);
+	value->setScrollStep (20);
+	UScrollBar* bar = place (new UScrollBar (URect (0, 0, 16, 150), UScrollBar::kVertical, value));
+	HWND native = nativeOf (bar);
+	ASSERT_NE (native, nullptr);
+	EXPECT_EQ (classOf (native), u"SCROLLBAR");
+	EXPECT_TRUE (styleOf (native) & SBS_VERT);
+	SCROLLINFO info = scrollInfoOf (native);
+	EXPECT_EQ (info.nMin, 0);
+	EXPECT_EQ (info.nMax, 109) << "the last position shows a whole page";
+	EXPECT_EQ (info.nPage, 10u);
+	EXPECT_EQ (info.nPos, 0);
+
+	auto send = [&] (WPARAM code) {
+		return SendMessageW (handle, WM_VSCROLL, code, reinterpret_cast<LPARAM> (native));
+	};
+	window->messages.clear ();
+	EXPECT_EQ (send (SB_LINEUP), 0);
+	EXPECT_EQ (value->getIntValue (), 0) << "nothing above the minimum";
+	send (SB_LINEDOWN);
+	EXPECT_EQ (value->getIntValue (), 2);
+	send (SB_PAGEDOWN);
+	EXPECT_EQ (value->getIntValue (), 22);
+	EXPECT_EQ (scrollInfoOf (native).nPos, 22) << "the bar follows its own gesture at once";
+	EXPECT_EQ (window->messages, (std::vector<std::string> {"VerticalScroll"}));
+
+	// During the gesture the framework does not move the bar.
+	value->setIntValue (50);
+	bar->objectChanged (value, UValue::kChanged);
+	EXPECT_EQ (scrollInfoOf (native).nPos, 22);
+	send (SB_ENDSCROLL);
+	EXPECT_EQ (window->messages, (std::vector<std::string> {"VerticalScroll", "ScrollDone"}));
+	bar->objectChanged (value, UValue::kChanged);
+	EXPECT_EQ (scrollInfoOf (native).nPos, 50);
+
+	struct Case
+	{
+		int32 start;
+		WPARAM code;
+		int32 result;
+	};
+	for (Case c : {Case {50, SB_LINEUP, 48}, Case {50, SB_PAGEUP, 30}, Case {50, SB_PAGEDOWN, 70},
+	               Case {90, SB_PAGEDOWN, 100}, Case {10, SB_PAGEUP, 0}, Case {50, SB_TOP, 0},
+	               Case {50, SB_BOTTOM, 100}, Case {50, SB_THUMBPOSITION, 50}, Case {50, 99, 50}})
+	{
+		SCOPED_TRACE (c.code);
+		value->setIntValue (c.start);
+		bar->objectChanged (value, UValue::kChanged);
+		send (c.code);
+		EXPECT_EQ (value->getIntValue (), c.result);
+		EXPECT_EQ (scrollInfoOf (native).nPos, c.result);
+		send (SB_ENDSCROLL);
+	}
+	value->release ();
+}
+
+TEST_F (NativeControlTest, DraggingTheThumbTracksTheValueInOneGesture)
+{
+	UScrollValue* value = new UScrollValue;
+	value->setMaxValue (100);
+	value->setPageSize (10);
+	UScrollBar* bar = place (new UScrollBar (URect (20, 0, 170, 16), UScrollBar::kHorizontal, value));
+	HWND native = nativeOf (bar);
+	ASSERT_NE (native, nullptr);
+	RECT r {};
+	GetWindowRect (native, &r);
+	window->messages.clear ();
+	LONG y = (r.top + r.bottom) / 2;
+	// The thumb starts right of the left arrow (at most as long as the bar is high).
+	winposix::testing::moveMouseTo (r.left + 16 + 3, y);
+	winposix::testing::pressMouseButton (winposix::testing::MouseButton::left);
+	pump ();
+	winposix::testing::moveMouseTo (r.left + 16 + 43, y);
+	pump ();
+	int32 tracked = value->getIntValue ();
+	EXPECT_GT (tracked, 0);
+	EXPECT_EQ (scrollInfoOf (native).nPos, tracked);
+	winposix::testing::releaseMouseButton (winposix::testing::MouseButton::left);
+	pump ();
+	EXPECT_EQ (value->getIntValue (), tracked);
+	EXPECT_EQ (window->messages, (std::vector<std::string> {"HorizontalScroll", "ScrollDone"}));
+
+	// Codes from a bar that went with its control reach no object.
+	box->removeView (bar);
+	EXPECT_EQ (SendMessageW (handle, WM_HSCROLL, SB_LINEDOWN, reinterpret_cast<LPARAM> (native)), 0);
+	bar->release ();
+	value->release ();
+}
+
+namespace {
+
+// A font face that offers its Windows description, or refuses to, or
+// describes a font that cannot be made.
+class FakeFace: public FObject, public INativeFontFace
+{
+public:
+	enum Kind
+	{
+		kDescribed,
+		kNoDescription,
+		kFailing
+	};
+	explicit FakeFace (Kind kind, const char16* faceName = u"Arial") : kind (kind), faceName (faceName) {}
+	tresult queryInterface (const uint8* iid, void** obj) override
+	{
+		if (iid && (IFontFace::iid == iid || (kind != kNoDescription && INativeFontFace::iid == iid)))
+		{
+			addRef ();
+			*obj = static_cast<INativeFontFace*> (this);
+			return kResultOk;
+		}
+		return FObject::queryInterface (iid, obj);
+	}
+	uint32 addRef () override { return FObject::addRef (); }
+	uint32 release () override { return FObject::release (); }
+	IFontDescription* getDescription () override { return nullptr; }
+	tresult getMetrics (double metrics[4]) override
+	{
+		metrics[0] = metrics[1] = metrics[2] = metrics[3] = 10;
+		return kResultOk;
+	}
+	double getSize () override { return 14; }
+	int32 getStyle () override { return 0; }
+	tresult getTextWidth (const char16*, double* width) override
+	{
+		*width = 10;
+		return kResultOk;
+	}
+	tresult getLogFont (LOGFONTW* font) override
+	{
+		if (kind == kFailing)
+			return kResultFalse;
+		font->lfHeight = -14;
+		for (int i = 0; faceName[i] && i < LF_FACESIZE - 1; i++)
+			font->lfFaceName[i] = faceName[i];
+		return kResultOk;
+	}
+	Kind kind;
+	const char16* faceName;
+};
+
+} // namespace
+
+TEST_F (NativeControlTest, FontFromTheFaceDescriptionReplacesThePreviousOne)
+{
+	UTextButton* button = place (new UTextButton (URect (0, 0, 80, 22), nullptr, "OK", 0));
+	MsControl* object = MsControl::fromPlatformControl (button->getNativeControl ());
+	HWND native = object->getWindow ();
+
+	auto apply = [&] (FakeFace::Kind kind) {
+		FakeFace* face = new FakeFace (kind);
+		UFont font;
+		font.setPlatformFace (face);
+		face->release ();
+		object->setFont (font);
+	};
+	apply (FakeFace::kDescribed);
+	HFONT first = object->getFont ();
+	ASSERT_NE (first, nullptr);
+	EXPECT_EQ (reinterpret_cast<HFONT> (SendMessageW (native, WM_GETFONT, 0, 0)), first);
+	LOGFONTW made {};
+	ASSERT_NE (GetObjectW (first, sizeof (made), &made), 0);
+	EXPECT_EQ (made.lfHeight, -14);
+
+	for (FakeFace::Kind kind : {FakeFace::kNoDescription, FakeFace::kFailing})
+	{
+		apply (kind);
+		EXPECT_EQ (object->getFont (), first) << "the font in place stays";
+	}
+	apply (FakeFace::kDescribed);
+	HFONT second = object->getFont ();
+	EXPECT_NE (second, first);
+	EXPECT_EQ (reinterpret_cast<HFONT> (SendMessageW (native, WM_GETFONT, 0, 0)), second);
+	EXPECT_EQ (GetObjectType (first), 0u) << "the replaced font is deleted";
 }

@@ -13,10 +13,12 @@
 #include "gui/os/win/igraphics.h"
 #include "gui/controls/uplatformcheckbox.h"
 #include "gui/controls/uplatformprogressbar.h"
+#include "gui/controls/uscrollbar.h"
 #include "gui/controls/utextbutton.h"
 #include "gui/os/win/msbuttons.h"
 #include "gui/os/win/mseventhandler.h"
 #include "gui/os/win/msprogressbar.h"
+#include "gui/os/win/msscrollbar.h"
 #include "gui/os/win/platforminfo.h"
 
 #include <commctrl.h>
@@ -254,6 +256,17 @@ bool MsControl::handleParentMessage (UINT message, WPARAM wParam, LPARAM lParam,
 		result = 0;
 		return true;
 	}
+	if (message == WM_HSCROLL || message == WM_VSCROLL)
+	{
+		MsControl* control = fromHandle (child);
+		if (!control || !control->isKindOf ("MsScrollBar"))
+			return false;
+		TRefHolder<MsControl> keep (control);
+		if (!static_cast<MsScrollBar*> (control)->scroll (LOWORD (wParam)))
+			return false;
+		result = 0;
+		return true;
+	}
 	return false;
 }
 
@@ -312,7 +325,7 @@ IPlatformControl* createPlatformControl (UControl* control, const URect& frame)
 	else if (control->isKindOf ("UPlatformRadioButton"))
 		made = new (std::nothrow) MsRadioButton (static_cast<UPlatformRadioButton*> (control), frame, parent);
 	else if (control->isKindOf ("UScrollBar"))
-		return nullptr;  // the native scroll bar is not made yet
+		made = new (std::nothrow) MsScrollBar (static_cast<UScrollBar*> (control), frame, parent);
 	else if (control->isKindOf ("UTextEditorView"))
 		return nullptr;  // the native editor is not made yet
 	else if (control->isKindOf ("UPlatformProgressBar"))
