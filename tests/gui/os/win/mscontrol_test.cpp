@@ -51,6 +51,7 @@ public:
 		messages.push_back (message->getMessageID ());
 		return UWindow::handleMessage (message);
 	}
+	using UWindow::setWindowFlag;
 	std::vector<std::string> messages;
 };
 
@@ -620,4 +621,23 @@ TEST_F (NativeControlTest, FontFromTheFaceDescriptionReplacesThePreviousOne)
 	EXPECT_NE (second, first);
 	EXPECT_EQ (reinterpret_cast<HFONT> (SendMessageW (native, WM_GETFONT, 0, 0)), second);
 	EXPECT_EQ (GetObjectType (first), 0u) << "the replaced font is deleted";
+}
+
+TEST_F (NativeControlTest, MovedControlIsRepaintedAtOnceUnlessTheWindowDefersIt)
+{
+	UTextButton* button = place (new UTextButton (URect (0, 0, 80, 22), nullptr, "OK", 0));
+	HWND native = nativeOf (button);
+	pump ();
+	auto pendingAfterMove = [&] (uint32 flags) {
+		window->setWindowFlag (0x1 | 0x10, false);
+		window->setWindowFlag (flags, true);
+		Rect& frame = button->getFrame ().rect;
+		frame = Rect (frame.left + 5, frame.top, frame.right + 5, frame.bottom);
+		button->moved ();
+		RECT r {};
+		return GetUpdateRect (native, &r, FALSE) != FALSE;
+	};
+	EXPECT_FALSE (pendingAfterMove (0x1)) << "painted at once";
+	EXPECT_TRUE (pendingAfterMove (0x1 | 0x10)) << "invalidated, painted later";
+	window->setWindowFlag (0x1 | 0x10, false);
 }
