@@ -7,7 +7,7 @@
 #include "graphed/gcommand.h"
 #include "graphed/gcommandmanager.h"
 #include "graphed/geditmodifiers.h"
-#include "gui/os/win/nativecontrol.h"
+#include "gui/app/iplatformcontrol.h"
 
 #include "valuetesting.h"
 #include "windowtesting.h"
@@ -41,21 +41,25 @@ public:
 };
 
 // A native control that notes what it was told.
-class FakeNative: public NativeControl
+class FakeNative: public FObject, public IPlatformControl
 {
 public:
 	explicit FakeNative (std::vector<std::string>& log) : log (log) {}
-	void setText (const char8* text) override { log.push_back (std::string ("text ") + text); }
-	void enable (bool state) override { log.push_back (state ? "enable" : "disable"); }
-	void showValue (UValue* value) override { log.push_back ("value " + std::to_string (value->getIntValue ())); }
-	void setBounds (const URect& r) override
+	tresult queryInterface (const uint8* iid, void** obj) override { return FObject::queryInterface (iid, obj); }
+	uint32 addRef () override { return FObject::addRef (); }
+	uint32 release () override { return FObject::release (); }
+	void setText (const char16* text) override { log.push_back (std::string ("text ") + String (text).text8 ()); }
+	void setEnabled (bool state) override { log.push_back (state ? "enable" : "disable"); }
+	void valueChanged (UValue* value) override { log.push_back ("value " + std::to_string (value->getIntValue ())); }
+	void setFrame (const URect& r) override
 	{
 		log.push_back ("bounds " + std::to_string (r.rect.left) + "," + std::to_string (r.rect.top) + ","
 		               + std::to_string (r.rect.right) + "," + std::to_string (r.rect.bottom));
 	}
-	void repaint (const URect&) override { log.push_back ("repaint"); }
-	void takeFocus () override { log.push_back ("focus"); }
+	void invalidate (const URect&) override { log.push_back ("repaint"); }
+	void setFocus () override { log.push_back ("focus"); }
 	void releaseFocus () override { log.push_back ("unfocus"); }
+	void updateStyle () override { log.push_back ("style"); }
 	std::vector<std::string>& log;
 };
 
@@ -66,7 +70,7 @@ public:
 	FakePlatformControl (UValue* value, std::vector<std::string>& log)
 	: UPlatformControl (URect (10, 20, 50, 40), "p", value, 0), log (log)
 	{}
-	NativeControl* createNativeControl (const URect& rect) override
+	IPlatformControl* createNativeControl (const URect& rect) override
 	{
 		log.push_back ("create " + std::to_string (rect.rect.left) + "," + std::to_string (rect.rect.top) + ","
 		               + std::to_string (rect.rect.right) + "," + std::to_string (rect.rect.bottom));
@@ -403,7 +407,8 @@ TEST_F (ControlTest, PlatformControlFollowsItsNativeControlWhileAttached)
 	platform->moved ();
 	platform->setEnabled (false);
 	platform->setEnabled (true);
-	EXPECT_EQ (log, (std::vector<std::string> {"text Go", "bounds 5,5,45,25", "enable"}));
+	platform->setStyle (4);
+	EXPECT_EQ (log, (std::vector<std::string> {"text Go", "bounds 5,5,45,25", "enable", "style"}));
 	log.clear ();
 	platform->removedFromWindow (box);
 	EXPECT_EQ (platform->getNativeControl (), nullptr);

@@ -6,10 +6,10 @@
 #include "base/fonetime.h"
 #include "collect/cmstring.h"
 #include "gui/app/icontroller.h"
+#include "gui/app/iplatformcontrol.h"
 #include "gui/app/uctrler.h"
 #include "gui/app/uvalue.h"
 #include "gui/app/uwindow.h"
-#include "gui/os/win/nativecontrol.h"
 #include "graphed/gcommand.h"
 #include "graphed/gcommandmanager.h"
 #include "graphed/geditmodifiers.h"
@@ -594,9 +594,9 @@ CmObject* UPlatformControl::clone ()
 	return new (std::nothrow) UPlatformControl (*this);
 }
 
-NativeControl* UPlatformControl::createNativeControl (const URect& rect)
+IPlatformControl* UPlatformControl::createNativeControl (const URect& rect)
 {
-	return NativeControl::create (this, rect);
+	return createPlatformControl (this, rect);
 }
 
 URect UPlatformControl::getWindowRect ()
@@ -608,7 +608,7 @@ URect UPlatformControl::getWindowRect ()
 
 void UPlatformControl::releaseNativeControl ()
 {
-	if (NativeControl* old = nativeControl)
+	if (IPlatformControl* old = nativeControl)
 	{
 		nativeControl = nullptr;
 		old->release ();
@@ -619,13 +619,13 @@ void UPlatformControl::objectChanged (CmObject* object, int32 message)
 {
 	UControl::objectChanged (object, message);
 	if (nativeControl && value && object == static_cast<CmObject*> (value))
-		nativeControl->showValue (value);
+		nativeControl->valueChanged (value);
 }
 
 bool UPlatformControl::invalidRect (const URect& rect)
 {
 	if (nativeControl)
-		nativeControl->repaint (rect);
+		nativeControl->invalidate (rect);
 	return true;
 }
 
@@ -635,14 +635,14 @@ bool UPlatformControl::setEnabled (bool enable)
 		return true;
 	UView::setEnabled (enable);
 	if (nativeControl)
-		nativeControl->enable (enable);
+		nativeControl->setEnabled (enable);
 	return true;
 }
 
 void UPlatformControl::focusGained ()
 {
 	if (nativeControl && (!value || value->isEnabled ()))
-		nativeControl->takeFocus ();
+		nativeControl->setFocus ();
 }
 
 void UPlatformControl::focusLost ()
@@ -655,13 +655,20 @@ void UPlatformControl::setName (const char8* text)
 {
 	UView::setName (text);
 	if (nativeControl)
-		nativeControl->setText (name.text8 ());
+		nativeControl->setText (name.text16 ());
+}
+
+void UPlatformControl::setStyle (int32 newStyle)
+{
+	UControl::setStyle (newStyle);
+	if (nativeControl)
+		nativeControl->updateStyle ();
 }
 
 bool UPlatformControl::moved ()
 {
 	if (nativeControl)
-		nativeControl->setBounds (getWindowRect ());
+		nativeControl->setFrame (getWindowRect ());
 	return true;
 }
 
@@ -692,8 +699,8 @@ bool UPlatformControl::attachedToWindow (UView* parentView)
 	nativeControl = createNativeControl (getWindowRect ());
 	if (!nativeControl)
 		return false;
-	nativeControl->showValue (value);
+	nativeControl->valueChanged (value);
 	if (viewFlags & kDisabled)
-		nativeControl->enable (false);
+		nativeControl->setEnabled (false);
 	return UView::attachedToWindow (parentView);
 }

@@ -6,7 +6,7 @@
 #include "gui/app/uview.h"
 
 class IValue;
-class NativeControl;
+class IPlatformControl;
 struct UKeyCode;
 
 // Offered by a value's owner that wants to hear of clicks on the value's
@@ -151,16 +151,19 @@ public:
 	// False, and not attached, when no native control can be made.
 	bool attachedToWindow (UView* parentView) override;
 
+	// The native control follows the style word.
+	void setStyle (int32 newStyle) override;
+
 	// Borrowed; null while not attached.
-	NativeControl* getNativeControl () const { return nativeControl; }
+	IPlatformControl* getNativeControl () const { return nativeControl; }
 
 protected:
 	// The platform's native control for this control at rect (window
 	// coordinates); the caller receives the reference.
-	virtual NativeControl* createNativeControl (const URect& rect);
+	virtual IPlatformControl* createNativeControl (const URect& rect);
 	// The control's rect in window coordinates.
 	URect getWindowRect ();
 	void releaseNativeControl ();
 
-	NativeControl* nativeControl = nullptr;
+	IPlatformControl* nativeControl = nullptr;
 };

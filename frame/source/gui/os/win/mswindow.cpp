@@ -7,6 +7,7 @@
 #include "gui/app/uwindow.h"
 #include "gui/draw/ugeometry.h"
 #include "gui/os/win/modalscope.h"
+#include "gui/os/win/mscontrol.h"
 #include "gui/os/win/mseventhandler.h"
 #include "gui/os/win/mstextedit.h"
 
@@ -126,6 +127,11 @@ LRESULT MsWindow::handleMessage (UINT message, WPARAM wParam, LPARAM lParam)
 		relayed.pt = {static_cast<int16> (LOWORD (position)), static_cast<int16> (HIWORD (position))};
 		SendMessageW (tooltip, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM> (&relayed));
 	};
+	// ---- Native controls ----
+	LRESULT controlResult = 0;
+	if (MsControl::handleParentMessage (message, wParam, lParam, controlResult))
+		return controlResult;
+	// ---- End of native controls ----
 	switch (message)
 	{
 		case WM_MOVE:

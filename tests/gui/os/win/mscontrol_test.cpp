@@ -1,0 +1,410 @@
+// Native controls inside a framework window's native window: the kinds made
+// for the framework controls, clicks and values, visibility, focus.
+
+#include "gui/os/win/mscontrol.h"
+
+#include "gui/app/uctrler.h"
+#include "gui/app/udesktop.h"
+#include "gui/app/uvalue.h"
+#include "gui/app/uwindow.h"
+#include "gui/controls/uplatformcheckbox.h"
+#include "gui/controls/uplatformprogressbar.h"
+#include "gui/controls/utextbutton.h"
+#include "gui/controls/utexteditorview.h"
+#include "gui/draw/ugeometry.h"
+#include "gui/draw/uscheme.h"
+#include "gui/os/win/msbuttons.h"
+#include "gui/os/win/mseventhandler.h"
+#include "gui/os/win/msprogressbar.h"
+#include "gui/os/win/mswindow.h"
+
+#include "isolatedworld.h"
+#include "winposix/testing.h"
+
+#include <commctrl.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+class PlainController: public UController
+{
+public:
+	PlainController () : UController (1) {}
+};
+
+class ControlWindow: public UWindow
+{
+public:
+	ControlWindow () : UWindow (URect (0, 0, 300, 200), 0, "Controls") { setFrame (URect (50, 40, 350, 240), false); }
+	int32 getWindowType () const override { return kFloating; }
+};
+
+std::u16string classOf (HWND handle)
+{
+	char16 name[64] = {};
+	GetClassNameW (handle, name, 64);
+	return name;
+}
+
+std::u16string textOf (HWND handle)
+{
+	char16 text[64] = {};
+	GetWindowTextW (handle, text, 64);
+	return text;
+}
+
+DWORD styleOf (HWND handle)
+{
+	return static_cast<DWORD> (GetWindowLongW (handle, GWL_STYLE));
+}
+
+// A shown framework window with a native window, holding a box view that
+// the controls go into.
+class NativeControlTest: public ::testing::Test, public IsolatedWorld
+{
+protected:
+	void SetUp () override
+	{
+		KillTimer (frameWindow, kFrameTimerID);
+		MsWindow::setMaker (nullptr);
+		window = new ControlWindow;
+		box = new UView (URect (10, 10, 290, 190), "box");
+		window->addView (box);
+		ASSERT_TRUE (window->show ());
+		handle = window->getNativeHandle ();
+		ASSERT_NE (handle, nullptr);
+	}
+	void TearDown () override
+	{
+		gDesktop->clearFocus ();
+		gDesktop->removeWindow (window);
+		window->release ();
+	}
+
+	// The control placed in the box, attached with its native control.
+	template <class T>
+	T* place (T* control)
+	{
+		box->addView (control);
+		return control;
+	}
+	static HWND nativeOf (UPlatformControl* control)
+	{
+		MsControl* object = MsControl::fromPlatformControl (control->getNativeControl ());
+		return object ? object->getWindow () : nullptr;
+	}
+
+	PlainController controller;
+	ControlWindow* window = nullptr;
+	UView* box = nullptr;
+	HWND handle = nullptr;
+};
+
+} // namespace
+
+TEST_F (NativeControlTest, EachFrameworkKindGetsItsNativeWindow)
+{
+	UTextButton* defaultButton = new UTextButton (URect (0, 40, 80, 62), nullptr, "Default", 0);
+	defaultButton->setDefault (true);
+	struct Case
+	{
+		UPlatformControl* control;
+		const char8* objectClass;
+		std::u16string windowClass;
+		DWORD typeBits;
+		DWORD typeMask;
+	};
+	Case cases[] = {
+	    {new UTextButton (URect (0, 0, 80, 22), nullptr, "OK", 0), "MsTextButton", u"BUTTON", BS_PUSHBUTTON, BS_TYPEMASK},
+	    {defaultButton, "MsTextButton", u"BUTTON", BS_DEFPUSHBUTTON, BS_TYPEMASK},
+	    {new UPlatformCheckBox (URect (0, 70, 80, 90), nullptr, "Check"), "MsCheckBox", u"BUTTON", BS_AUTOCHECKBOX,
+	     BS_TYPEMASK},
+	    {new UPlatformRadioButton (URect (0, 100, 80, 120), nullptr, "Radio"), "MsRadioButton", u"BUTTON",
+	     BS_RADIOBUTTON, BS_TYPEMASK},
+	    {new UPlatformProgressBar (URect (100, 0, 200, 16), nullptr, 0), "MsProgressBar", u"msctls_progress32", 0,
+	     PBS_MARQUEE},
+	    {new UPlatformProgressBar (URect (100, 30, 200, 46), nullptr, UPlatformProgressBar::kMarquee), "MsProgressBar",
+	     u"msctls_progress32", PBS_MARQUEE, PBS_MARQUEE},
+	};
+	for (const Case& c : cases)
+	{
+		place (c.control);
+		SCOPED_TRACE (c.objectClass);
+		MsControl* object = MsControl::fromPlatformControl (c.control->getNativeControl ());
+		ASSERT_NE (object, nullptr);
+		EXPECT_STREQ (object->className (), c.objectClass);
+		HWND native = object->getWindow ();
+		ASSERT_NE (native, nullptr);
+		EXPECT_EQ (MsControl::fromHandle (native), object);
+		EXPECT_EQ (GetParent (native), handle);
+		EXPECT_EQ (classOf (native), c.windowClass);
+		EXPECT_EQ (textOf (native), std::u16string (c.control->getName ().text16 ()));
+		EXPECT_EQ (styleOf (native) & (WS_CHILD | WS_VISIBLE), static_cast<DWORD> (WS_CHILD | WS_VISIBLE));
+		EXPECT_EQ (styleOf (native) & c.typeMask, c.typeBits);
+		EXPECT_TRUE (GetWindowLongW (native, GWL_EXSTYLE) & WS_EX_NOPARENTNOTIFY);
+		// In window coordinates: the box is at (10, 10).
+		RECT r {};
+		GetWindowRect (native, &r);
+		MapWindowPoints (nullptr, handle, reinterpret_cast<POINT*> (&r), 2);
+		const Rect& f = c.control->getFrame ().rect;
+		EXPECT_EQ (r.left, f.left + 10);
+		EXPECT_EQ (r.top, f.top + 10);
+		EXPECT_EQ (r.right - r.left, f.getWidth ());
+	}
+}
+
+TEST_F (NativeControlTest, ControlsOfNoNativeKindOrWithoutNativeWindowGetNone)
+{
+	UTextEditorView* editor = place (new UTextEditorView (URect (0, 0, 50, 50), "editor", nullptr, 0));
+	UPlatformControl* plain = new UPlatformControl (URect (0, 0, 50, 50), "plain", nullptr, 0);
+	box->addView (plain);
+	EXPECT_FALSE (plain->isAttached ());
+	EXPECT_EQ (createPlatformControl (editor, URect (0, 0, 50, 50)), nullptr);
+	EXPECT_EQ (createPlatformControl (plain, URect (0, 0, 50, 50)), nullptr);
+
+	// A window that was never shown has no native handle.
+	ControlWindow hidden;
+	UTextButton* button = new UTextButton (URect (0, 0, 50, 20), nullptr, "OK", 0);
+	hidden.addView (button);
+	EXPECT_EQ (createPlatformControl (button, URect (0, 0, 50, 20)), nullptr);
+	EXPECT_EQ (createPlatformControl (nullptr, URect (0, 0, 50, 20)), nullptr);
+}
+
+TEST_F (NativeControlTest, ButtonsAreSubclassedWithOneSavedClassProcedure)
+{
+	WNDCLASSW buttonClass {};
+	ASSERT_TRUE (GetClassInfoW (nullptr, u"BUTTON", &buttonClass));
+	UPlatformControl* buttons[] = {
+	    place (new UPlatformRadioButton (URect (0, 0, 80, 20), nullptr, "One")),
+	    place (new UPlatformRadioButton (URect (0, 30, 80, 50), nullptr, "Two")),
+	    place (new UTextButton (URect (0, 60, 80, 82), nullptr, "Push", 0)),
+	};
+	EXPECT_EQ (MsControl::getButtonClassProc (), buttonClass.lpfnWndProc);
+	for (UPlatformControl* button : buttons)
+	{
+		HWND native = nativeOf (button);
+		EXPECT_EQ (reinterpret_cast<WNDPROC> (GetWindowLongPtrW (native, GWLP_WNDPROC)), &MsControl::buttonProc);
+	}
+	// The class procedure still does the work: the radio shows its value.
+	UIntValue* on = new UIntValue (0, 1);
+	on->setIntValue (1);
+	buttons[1]->getNativeControl ()->valueChanged (on);
+	on->release ();
+	EXPECT_EQ (SendMessageW (nativeOf (buttons[1]), BM_GETCHECK, 0, 0), BST_CHECKED);
+	EXPECT_EQ (SendMessageW (nativeOf (buttons[0]), BM_GETCHECK, 0, 0), BST_UNCHECKED);
+}
+
+TEST_F (NativeControlTest, CheckBoxClicksToggleBetweenMinimumAndMaximum)
+{
+	struct Range
+	{
+		int32 minimum;
+		int32 maximum;
+	};
+	int32 row = 0;
+	for (Range range : {Range {0, 1}, Range {3, 7}})
+	{
+		SCOPED_TRACE (range.minimum);
+		UIntValue* value = new UIntValue (range.minimum, range.maximum);
+		UPlatformCheckBox* box_ = place (new UPlatformCheckBox (URect (0, row, 80, row + 20), value, "Check"));
+		row += 30;
+		HWND native = nativeOf (box_);
+		ASSERT_NE (native, nullptr);
+
+		// The click goes through the parent's WM_COMMAND to the object.
+		SendMessageW (native, BM_CLICK, 0, 0);
+		EXPECT_EQ (value->getIntValue (), range.maximum);
+		EXPECT_EQ (SendMessageW (native, BM_GETCHECK, 0, 0), BST_CHECKED);
+		EXPECT_EQ (gDesktop->getFocusView (), box_) << "the clicked control takes the focus";
+		SendMessageW (native, BM_CLICK, 0, 0);
+		EXPECT_EQ (value->getIntValue (), range.minimum);
+		// The box showed its own toggle first; it shows the value again: a
+		// minimum other than 0 still counts as checked.
+		EXPECT_EQ (SendMessageW (native, BM_GETCHECK, 0, 0), range.minimum ? BST_CHECKED : BST_UNCHECKED);
+		value->release ();
+	}
+}
+
+TEST_F (NativeControlTest, ClickRecordsALeftClickAtTheControlAndSetsOne)
+{
+	UIntValue* value = new UIntValue (0, 1);
+	UTextButton* button = place (new UTextButton (URect (20, 30, 100, 52), value, "OK", 0));
+	UIntValue* radioValue = new UIntValue (0, 1);
+	UPlatformRadioButton* radio = place (new UPlatformRadioButton (URect (20, 60, 100, 80), radioValue, "Radio"));
+	SendMessageW (nativeOf (button), BM_CLICK, 0, 0);
+	EXPECT_EQ (value->getIntValue (), 1);
+	UPoint origin (0, 0);
+	button->localToScreen (origin);
+	EXPECT_EQ (gController->getMousePosition (), origin.point);
+	EXPECT_EQ (gController->getMouseButtons (), 1);
+
+	SendMessageW (nativeOf (radio), BM_CLICK, 0, 0);
+	EXPECT_EQ (radioValue->getIntValue (), 1);
+	SendMessageW (nativeOf (radio), BM_CLICK, 0, 0);
+	EXPECT_EQ (radioValue->getIntValue (), 1) << "a radio button is only ever set";
+
+	// A disabled control does not take the focus, the value is still set.
+	gDesktop->clearFocus ();
+	value->setIntValue (0);
+	button->setEnabled (false);
+	MsControl::fromPlatformControl (button->getNativeControl ())->clicked ();
+	EXPECT_EQ (value->getIntValue (), 1);
+	EXPECT_NE (gDesktop->getFocusView (), button);
+	value->release ();
+	radioValue->release ();
+}
+
+TEST_F (NativeControlTest, DefaultButtonStyleFollowsTheFlag)
+{
+	UTextButton* button = place (new UTextButton (URect (0, 0, 80, 22), nullptr, "OK", 0));
+	HWND native = nativeOf (button);
+	EXPECT_EQ (styleOf (native) & BS_TYPEMASK, static_cast<DWORD> (BS_PUSHBUTTON));
+	button->setDefault (true);
+	EXPECT_EQ (styleOf (native) & BS_TYPEMASK, static_cast<DWORD> (BS_DEFPUSHBUTTON));
+	button->setDefault (false);
+	EXPECT_EQ (styleOf (native) & BS_TYPEMASK, static_cast<DWORD> (BS_PUSHBUTTON));
+	EXPECT_TRUE (button->canBeDefaultControl ());
+}
+
+TEST_F (NativeControlTest, ProgressShowsThePercentOfTheValueOrStepsInMarquee)
+{
+	struct Case
+	{
+		int32 minimum;
+		int32 maximum;
+		int32 value;
+		LRESULT position;
+	};
+	for (Case c : {Case {0, 100, 0, 0}, Case {0, 200, 100, 50}, Case {5, 5, 5, 0}, Case {-10, 10, 7, 85},
+	               Case {0, 3, 2, 67}})
+	{
+		SCOPED_TRACE (c.maximum);
+		UIntValue* value = new UIntValue (c.minimum, c.maximum);
+		value->setIntValue (c.value);
+		UPlatformProgressBar* bar = place (new UPlatformProgressBar (URect (0, 0, 100, 16), value, 0));
+		EXPECT_EQ (SendMessageW (nativeOf (bar), PBM_GETPOS, 0, 0), c.position);
+		box->removeView (bar);
+		bar->release ();
+		value->release ();
+	}
+
+	UIntValue* value = new UIntValue (0, 100);
+	UPlatformProgressBar* bar = place (new UPlatformProgressBar (URect (0, 0, 100, 16), value, 0));
+	HWND native = nativeOf (bar);
+	auto* object = static_cast<MsProgressBar*> (MsControl::fromPlatformControl (bar->getNativeControl ()));
+	bar->setStyle (UPlatformProgressBar::kMarquee);
+	EXPECT_TRUE (object->isMarquee ());
+	EXPECT_TRUE (styleOf (native) & PBS_MARQUEE);
+	LRESULT before = SendMessageW (native, PBM_GETPOS, 0, 0);
+	value->setIntValue (90);
+	object->valueChanged (value);
+	EXPECT_NE (SendMessageW (native, PBM_GETPOS, 0, 0), before) << "one step";
+	EXPECT_NE (SendMessageW (native, PBM_GETPOS, 0, 0), 90);
+	bar->setStyle (0);
+	EXPECT_FALSE (styleOf (native) & PBS_MARQUEE);
+	object->valueChanged (value);
+	EXPECT_EQ (SendMessageW (native, PBM_GETPOS, 0, 0), 90);
+	value->release ();
+}
+
+TEST_F (NativeControlTest, ControlOutOfSightIsHiddenAndShownWhenBack)
+{
+	UTextButton* button = place (new UTextButton (URect (10, 10, 90, 32), nullptr, "OK", 0));
+	HWND native = nativeOf (button);
+	ASSERT_TRUE (IsWindowVisible (native));
+	// Moved past the box's right edge (the box is 280 wide).
+	button->getFrame ().rect = Rect (300, 10, 380, 32);
+	button->moved ();
+	EXPECT_FALSE (IsWindowVisible (native));
+	button->moved ();
+	EXPECT_FALSE (IsWindowVisible (native));
+	// Partly in sight again.
+	button->getFrame ().rect = Rect (250, 10, 330, 32);
+	button->moved ();
+	EXPECT_TRUE (IsWindowVisible (native));
+	RECT r {};
+	GetWindowRect (native, &r);
+	MapWindowPoints (nullptr, handle, reinterpret_cast<POINT*> (&r), 2);
+	EXPECT_EQ (r.left, 260);
+}
+
+TEST_F (NativeControlTest, NativeFocusAndFrameworkFocusFollowEachOther)
+{
+	UTextButton* button = place (new UTextButton (URect (0, 0, 80, 22), nullptr, "OK", 0));
+	UPlatformCheckBox* check = place (new UPlatformCheckBox (URect (0, 30, 80, 50), nullptr, "Check"));
+	HWND native = nativeOf (button);
+
+	SetFocus (native);
+	EXPECT_EQ (gDesktop->getFocusView (), button);
+	SetFocus (nativeOf (check));
+	EXPECT_EQ (gDesktop->getFocusView (), check);
+	EXPECT_EQ (GetFocus (), nativeOf (check));
+	SetFocus (handle);
+	EXPECT_EQ (gDesktop->getFocusView (), nullptr) << "the native focus left the control";
+
+	// The framework focus moves the native focus; releasing it hands it to
+	// the holding window.
+	button->takeFocus ();
+	EXPECT_EQ (GetFocus (), native);
+	button->getNativeControl ()->releaseFocus ();
+	EXPECT_EQ (GetFocus (), handle);
+	// Not focused: releasing changes nothing.
+	SetFocus (nativeOf (check));
+	button->getNativeControl ()->releaseFocus ();
+	EXPECT_EQ (GetFocus (), nativeOf (check));
+}
+
+TEST_F (NativeControlTest, TextEnabledStateAndLifetimeReachTheWindow)
+{
+	UTextButton* button = place (new UTextButton (URect (0, 0, 80, 22), nullptr, "OK", 0));
+	HWND native = nativeOf (button);
+	button->setName ("Cancel");
+	EXPECT_EQ (textOf (native), u"Cancel");
+	button->setEnabled (false);
+	EXPECT_FALSE (IsWindowEnabled (native));
+	button->setEnabled (true);
+	EXPECT_TRUE (IsWindowEnabled (native));
+
+	// A copy made by the class machinery shares the window but does not end it.
+	MsControl* object = MsControl::fromPlatformControl (button->getNativeControl ());
+	CmObject* copy = object->clone ();
+	ASSERT_NE (copy, nullptr);
+	EXPECT_EQ (static_cast<MsControl*> (copy)->getWindow (), native);
+	copy->release ();
+	EXPECT_TRUE (IsWindow (native));
+
+	box->removeView (button);
+	button->release ();
+	EXPECT_FALSE (IsWindow (native)) << "the native control goes with the framework control";
+}
+
+TEST_F (NativeControlTest, ButtonSizeFitsTheTitleInTheSchemeFont)
+{
+	UScheme* scheme = UScheme::currentOrDefault ();
+	UFont label (scheme ? scheme->getFont (1) : UFont ());
+	int32 titleWidth = label.getStringWidth (u"Save");
+
+	UTextButton button (URect (0, 0, 10, 24), nullptr, "Save", 0);
+	UPlatformCheckBox check (URect (0, 0, 10, 18), nullptr, "Save");
+	UPlatformRadioButton radio (URect (0, 0, 10, 16), nullptr, "Save");
+	UPlatformProgressBar bar (URect (0, 0, 10, 16), nullptr, 0);
+	struct Case
+	{
+		UControl* control;
+		int32 width;
+		int32 height;
+	};
+	for (Case c : {Case {&button, titleWidth + 25, 24}, Case {&check, titleWidth + 20, 18},
+	               Case {&radio, titleWidth + 20, 16}})
+	{
+		URect rect (5, 7, 6, 8);
+		ASSERT_TRUE (getPlatformButtonSize (c.control, rect));
+		EXPECT_EQ (rect.rect, Rect (5, 7, 5 + c.width, 7 + c.height));
+	}
+	URect rect (5, 7, 6, 8);
+	EXPECT_FALSE (getPlatformButtonSize (&bar, rect));
+	EXPECT_EQ (rect.rect, Rect (5, 7, 6, 8));
+}
