@@ -10,6 +10,7 @@
 #include "gui/dialogs/ukeycode.h"
 #include "gui/draw/ufont.h"
 #include "gui/os/win/igraphics.h"
+#include "gui/os/win/mscontrol.h"
 #include "gui/os/win/mseventhandler.h"
 
 #include <new>
@@ -22,17 +23,6 @@ namespace {
 COLORREF toColorRef (const UColor& color)
 {
 	return RGB (color.red >> 8, color.green >> 8, color.blue >> 8);
-}
-
-// Keeps the native focus and the framework focus together.
-void synchronizeFocus (UView* owner, UINT message)
-{
-	if (!owner || !gDesktop)
-		return;
-	if (message == WM_SETFOCUS && gDesktop->getFocusView () != owner)
-		owner->takeFocus ();
-	else if (message == WM_KILLFOCUS && gDesktop->getFocusView () == owner)
-		gDesktop->clearFocus ();
 }
 
 } // namespace
@@ -220,7 +210,7 @@ LRESULT MsTextEdit::handle (UINT message, WPARAM wParam, LPARAM lParam)
 		case WM_KILLFOCUS:
 		{
 			LRESULT result = callClass (message, wParam, lParam);
-			synchronizeFocus (owner, message);
+			MsControl::synchronizeFocus (owner, message);
 			return result;
 		}
 
