@@ -8,6 +8,13 @@
 #include <mutex>
 #include <windowsx.h>
 
+// The password character of a single-line edit (ES_PASSWORD gives "*";
+// 0 shows the text). A masked edit never copies or cuts its text.
+#ifndef EM_SETPASSWORDCHAR
+#define EM_SETPASSWORDCHAR 0x00CC
+#define EM_GETPASSWORDCHAR 0x00D2
+#endif
+
 namespace winposix::controls {
 
 namespace {
@@ -32,6 +39,7 @@ struct Edit
 	bool selecting = false;  // the left button is down
 	int scrollX = 0;         // pixels the text is scrolled to the left
 	int firstLine = 0;
+	WCHAR passwordChar = 0;
 
 	int selStart () const { return std::min (anchor, caret); }
 	int selEnd () const { return std::max (anchor, caret); }
@@ -219,6 +227,9 @@ void copySelection (const Edit& e)
 
 bool readOnly (HWND w) { return (styleOf (w) & ES_READONLY) != 0; }
 
+// A masked single line keeps its text off the clipboard.
+bool masked (HWND w, const Edit& e) { return e.passwordChar != 0 && !multiline (w); }
+
 void typed (HWND w, Edit& e, WCHAR c)
 {
 	switch (c)
@@ -348,14 +359,14 @@ void paint (HWND w)
 	std::vector<int> starts = lineStarts (e->text);
 	bool showSelection = e->focused || (styleOf (w) & ES_NOHIDESEL);
 	DWORD align = styleOf (w) & (ES_CENTER | ES_RIGHT);
-	bool password = (styleOf (w) & ES_PASSWORD) && !multiline (w);
+	bool password = masked (w, *e);
 	for (int line = e->firstLine; line < static_cast<int> (starts.size ()); line++)
 	{
 		int top = (line - e->firstLine) * lineHeight;
 		if (top >= r.bottom)
 			break;
 		int begin = starts[static_cast<size_t> (line)], end = lineEnd (e->text, starts, line);
-		std::u16string shown = password ? std::u16string (static_cast<size_t> (end - begin), u'*')
+		std::u16string shown = password ? std::u16string (static_cast<size_t> (end - begin), e->passwordChar)
 		                                : e->text.substr (static_cast<size_t> (begin), static_cast<size_t> (end - begin));
 		SIZE extent {0, 0};
 		GetTextExtentPoint32W (dc, shown.c_str (), static_cast<int> (shown.size ()), &extent);
@@ -401,6 +412,8 @@ LRESULT CALLBACK editProc (HWND w, UINT message, WPARAM wParam, LPARAM lParam)
 			if (cut != std::u16string::npos)
 				e->text.resize (cut);
 		}
+		if (styleOf (w) & ES_PASSWORD)
+			e->passwordChar = u'*';
 		return 0;
 	}
 	case WM_SETTEXT:
@@ -566,9 +579,21 @@ LRESULT CALLBACK editProc (HWND w, UINT message, WPARAM wParam, LPARAM lParam)
 		InvalidateRect (w, nullptr, TRUE);
 		return 0;
 	case EM_GETMARGINS: return MAKELRESULT (e->leftMargin, e->rightMargin);
-	case WM_COPY: copySelection (*e); return 0;
+	case EM_SETPASSWORDCHAR:
+	{
+		e->passwordChar = static_cast<WCHAR> (wParam);
+		DWORD style = styleOf (w);
+		SetWindowLongW (w, GWL_STYLE, static_cast<LONG> (wParam ? style | ES_PASSWORD : style & ~ES_PASSWORD));
+		InvalidateRect (w, nullptr, TRUE);
+		return 0;
+	}
+	case EM_GETPASSWORDCHAR: return e->passwordChar;
+	case WM_COPY:
+		if (!masked (w, *e))
+			copySelection (*e);
+		return 0;
 	case WM_CUT:
-		if (readOnly (w))
+		if (readOnly (w) || masked (w, *e))
 			return 0;
 		copySelection (*e);
 		if (e->selStart () != e->selEnd ())

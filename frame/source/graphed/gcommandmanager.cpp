@@ -1,6 +1,8 @@
 #include "graphed/gcommandmanager.h"
 
 #include "graphed/gcommand.h"
+#include "graphed/gkeycommand.h"
+#include "gui/dialogs/ukeycode.h"
 
 #include <cstring>
 #include <new>
@@ -17,13 +19,15 @@ bool textIs (const String& text, const char8* expected)
 
 } // namespace
 
-GCommandManager::GCommandManager () : commands (0, 10)
+GCommandManager::GCommandManager () : commands (0, 10), keyCommands (0, 10)
 {
 	commands.ownership = 2;
+	keyCommands.ownership = 2;
 }
 
 GCommandManager::~GCommandManager ()
 {
+	keyCommands.removeAll ();
 	commands.removeAll ();
 }
 
@@ -59,6 +63,56 @@ GCommand* GCommandManager::findCommand (const char8* category, const char8* name
 		auto* command = static_cast<GCommand*> (commands.at (i));
 		if (textIs (command->getCategory (), category) && textIs (command->getName (), name))
 			return command;
+	}
+	return nullptr;
+}
+
+// ---- Key commands ----
+
+namespace {
+
+int32 compareTexts (const String& a, const String& b)
+{
+	const char8* x = a.text8 ();
+	const char8* y = b.text8 ();
+	return std::strcmp (x ? x : "", y ? y : "");
+}
+
+} // namespace
+
+bool GCommandManager::addKeyCommand (const char8* category, const char8* name, const UKeyCode& key)
+{
+	if (key.character == 0 && key.virtualKey == 0)
+		return true;
+	if (findKeyCommand (key))
+		return false;
+	GKeyCommand* binding = new (std::nothrow) GKeyCommand (category, name, key);
+	if (!binding)
+		return false;
+	// Kept by category, then name, so the keys of one command lie together.
+	int32 at = 0;
+	for (; at < keyCommands.getCount (); at++)
+	{
+		auto* other = static_cast<GKeyCommand*> (keyCommands.at (at));
+		int32 order = compareTexts (other->getCategory (), binding->getCategory ());
+		if (order == 0)
+			order = compareTexts (other->getName (), binding->getName ());
+		if (order > 0)
+			break;
+	}
+	bool added = keyCommands.insertAt (at, binding);
+	binding->release ();
+	return added;
+}
+
+GKeyCommand* GCommandManager::findKeyCommand (const UKeyCode& key) const
+{
+	uint32 code = GKeyCommand::keyCode (key);
+	for (int32 i = 0; i < keyCommands.getCount (); i++)
+	{
+		auto* binding = static_cast<GKeyCommand*> (keyCommands.at (i));
+		if (binding->getCode () == code)
+			return binding;
 	}
 	return nullptr;
 }

@@ -6,6 +6,8 @@
 #include "collect/cmobject.h"
 
 class GCommand;
+class GKeyCommand;
+struct UKeyCode;
 
 // One per process, made on first use and released at exit. Belongs to the
 // GUI thread.
@@ -28,6 +30,19 @@ public:
 	GCommand* findCommand (const char8* category, const char8* name) const;
 	int32 countCommands () const { return commands.getCount (); }
 
+	// ---- Key commands ----
+	// Binds the key to the command (category, name); the first binding of a
+	// key wins, so a key bound already is refused (false). A key of no
+	// character and no virtual key binds nothing (true).
+	bool addKeyCommand (const char8* category, const char8* name, const UKeyCode& key);
+	// The binding of the key, in the order bindings are kept (by category,
+	// then name); borrowed; null when the key is not bound.
+	GKeyCommand* findKeyCommand (const UKeyCode& key) const;
+	// ---- End of key commands ----
+
 private:
 	CmArray commands;
+	// ---- Key commands ----
+	CmArray keyCommands;  // owning, of GKeyCommand
+	// ---- End of key commands ----
 };

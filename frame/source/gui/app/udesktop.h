@@ -283,6 +283,13 @@ public:
 	void getMonitorCenterAtMouse (UPoint& out) const;
 	// ---- End of window search and monitors -----------------------------------------
 
+	// ---- Active text field ----
+	// The text field whose native edit control is open, not counted; the
+	// field clears it when its editing ends or it goes.
+	void setActiveTextField (UView* field) { activeTextField = field; }
+	UView* getActiveTextField () const { return activeTextField; }
+	// ---- End of active text field ----
+
 private:
 	// Front-most first; not owned while the desktop lives.
 	std::vector<UWindow*> windows;
@@ -312,6 +319,10 @@ private:
 	void copyCursors (const UDesktop& other);
 	void releaseCursors ();
 	// ---- End of cursors ----
+
+	// ---- Active text field ----
+	UView* activeTextField = nullptr;  // not counted
+	// ---- End of active text field ----
 };
 
 // The process-wide desktop; null while there is none.

@@ -10,6 +10,7 @@
 #include "gui/os/win/modalscope.h"
 #include "gui/os/win/mscontrol.h"
 #include "gui/os/win/mseventhandler.h"
+#include "gui/os/win/mstextedit.h"
 
 namespace {
 
@@ -334,6 +335,12 @@ LRESULT MsWindow::handleMessage (UINT message, WPARAM wParam, LPARAM lParam)
 				DefWindowProcW (handle, WM_NCACTIVATE, 1, lParam);
 				return 1;
 			}
+			return kNotHandled;
+
+		case WM_CTLCOLOREDIT:
+			// The in-place field of a text edit brings its own colours.
+			if (HBRUSH brush = MsTextEdit::colorField (reinterpret_cast<HWND> (lParam), reinterpret_cast<HDC> (wParam)))
+				return reinterpret_cast<LRESULT> (brush);
 			return kNotHandled;
 
 		case WM_CTLCOLORBTN:

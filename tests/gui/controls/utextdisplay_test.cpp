@@ -1,0 +1,288 @@
+#include "gui/controls/utextdisplay.h"
+
+#include "gui/app/ucolorvalue.h"
+#include "gui/app/utextvalue.h"
+
+#include "texttesting.h"
+
+using namespace texttest;
+
+namespace {
+
+class TextDisplayTest: public TextFixture
+{
+protected:
+	UTextDisplay* place (const URect& frame, int32 style, UValue* value, const char8* title, int32 fieldWidth)
+	{
+		auto* display = new UTextDisplay (frame, style, value, title, fieldWidth);
+		window->addView (display);
+		return display;
+	}
+};
+
+} // namespace
+
+TEST_F (TextDisplayTest, WithoutValueItOwnsAnEmptyStringValue)
+{
+	UTextDisplay* display = place (URect (0, 0, 100, 20), 0, nullptr, "", 0);
+	UValue* value = display->getValue ();
+	ASSERT_NE (value, nullptr);
+	EXPECT_TRUE (value->isKindOf ("UStringValue"));
+	EXPECT_EQ (value->getRefCount (), 1u) << "the display keeps the only reference";
+	String text;
+	display->getText (text);
+	EXPECT_EQ (wide (text), u"");
+	EXPECT_TRUE (display->isKindOf ("UControl"));
+	EXPECT_FALSE (display->isPlugTarget ());
+}
+
+TEST_F (TextDisplayTest, FieldWidthFollowsTheTitleRules)
+{
+	int32 titleWidth = widthIn ("label", u"Gain");
+	struct Case
+	{
+		const char* what;
+		int32 frameWidth;
+		int32 style;
+		int32 fieldWidth;
+		int32 expected;
+	};
+	const Case cases[] = {
+	    {"a titled field of -1 gets 100 pixels", 300, 0, -1, 100},
+	    {"but at most the width less 20", 100, 0, -1, 80},
+	    {"size-display leaves room for the title", 300, UTextDisplay::kSizeDisplay, -1, 300 - titleWidth - 6},
+	    {"and for both borders", 300, UTextDisplay::kSizeDisplay | UTextDisplay::kBorder, -1,
+	     300 - titleWidth - 6 - 2 * kBorder},
+	    {"an led border counts one pixel", 300, UTextDisplay::kSizeDisplay | UTextDisplay::kBorder | UTextDisplay::kLed,
+	     -1, 300 - titleWidth - 6 - 1},
+	    {"a given width stays", 300, 0, 50, 50},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE (c.what);
+		UTextDisplay* display = place (URect (0, 0, c.frameWidth, 20), c.style, nullptr, "Gain", c.fieldWidth);
+		EXPECT_EQ (display->getFieldWidth (), c.expected);
+		if (c.fieldWidth < 0)
+		{
+			EXPECT_EQ (display->getAlignment (), UTextDisplay::kLeft);
+		}
+	}
+
+	UTextDisplay* display = place (URect (0, 0, 120, 20), 0, nullptr, "Gain", 50);
+	display->setFieldWidth (500);
+	EXPECT_EQ (display->getFieldWidth (), 120) << "limited to the frame";
+
+	UTextDisplay* right = place (URect (10, 0, 210, 20), UTextDisplay::kTitleRight | UTextDisplay::kBorder, nullptr,
+	                             "Gain", 60);
+	EXPECT_EQ (right->getFieldRect ().rect, Rect (200 - kBorder - 60, kBorder, 200 - kBorder, 20 - kBorder));
+	UTextDisplay* whole = place (URect (0, 0, 200, 20), UTextDisplay::kTitleRight, nullptr, "Gain", 0);
+	EXPECT_EQ (whole->getFieldRect ().rect, Rect (titleWidth + 6, 0, 200, 20));
+}
+
+TEST_F (TextDisplayTest, SizeDisplayFieldGrowsWithTheFrame)
+{
+	UTextDisplay* display = place (URect (0, 0, 200, 20), UTextDisplay::kSizeDisplay, nullptr, "Gain", 80);
+	display->setFrame (URect (0, 0, 250, 20));
+	EXPECT_EQ (display->getFieldWidth (), 130);
+	EXPECT_EQ (display->getFieldRect ().rect.getWidth (), 130);
+}
+
+TEST_F (TextDisplayTest, AnInactiveValueHidesTextAndUnitUnderHideInactive)
+{
+	UIntValue* value = keep (new UIntValue (0, 10));
+	value->setIntValue (5);
+	UTextDisplay* display = place (URect (0, 0, 100, 20), UTextDisplay::kHideInactive, value, "", 0);
+	display->setUnit (u"dB");
+	paint (display);
+	EXPECT_EQ (device->strings (), (std::vector<std::u16string> {u"5 dB"}));
+
+	value->setEnabled (false);
+	String text;
+	display->getText (text);
+	EXPECT_EQ (wide (text), u"");
+	paint (display);
+	EXPECT_EQ (device->strings (), (std::vector<std::u16string> {u""}));
+
+	// Without the style an inactive value still shows, in the inactive colour.
+	display->setStyle (0);
+	paint (display);
+	ASSERT_EQ (device->texts.size (), 1u);
+	EXPECT_EQ (device->texts[0].text, u"5 dB");
+	EXPECT_EQ (device->texts[0].color, kFieldInactive);
+}
+
+TEST_F (TextDisplayTest, AutoTooltipShowsTheDisplayedText)
+{
+	struct Case
+	{
+		const char* what;
+		int32 style;
+		const char8* tooltip;
+		bool enabled;
+		std::u16string expected;
+	};
+	const Case cases[] = {
+	    {"alone", UTextDisplay::kAutoTooltip, "", true, u"hello"},
+	    {"before the control's own", UTextDisplay::kAutoTooltip, "tip", true, u"hello - tip"},
+	    {"empty while hidden", UTextDisplay::kAutoTooltip | UTextDisplay::kHideInactive, "", false, u""},
+	    {"hidden text before the own", UTextDisplay::kAutoTooltip | UTextDisplay::kHideInactive, "tip", false,
+	     u" - tip"},
+	    {"without the style, only the own", 0, "tip", true, u"tip"},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE (c.what);
+		UStringValue* value = keep (new UStringValue (u"hello"));
+		value->setEnabled (c.enabled);
+		UTextDisplay* display = place (URect (0, 0, 100, 20), c.style, value, "", 0);
+		display->setTooltip (c.tooltip);
+		EXPECT_EQ (display->hasTooltip (), (c.style & UTextDisplay::kAutoTooltip) != 0 || *c.tooltip);
+		FString tip;
+		display->getTooltip (tip, UPoint (1, 1));
+		EXPECT_EQ (wide (tip), c.expected);
+	}
+}
+
+TEST_F (TextDisplayTest, AutoTextColorContrastsWithTheBackground)
+{
+	struct Case
+	{
+		uint32 background;
+		int32 style;
+		uint32 expected;
+	};
+	const Case cases[] = {
+	    {0xFF101010, UTextDisplay::kAutoTextColor, 0xFFFFFFFF},
+	    {0xFFF0F0F0, UTextDisplay::kAutoTextColor, 0xFF000000},
+	    // Text of the background's own colour would vanish.
+	    {kFieldFore, 0, 0xFF000000},
+	    {0xFF101010, 0, kFieldFore},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE (c.background);
+		UTextDisplay* display = place (URect (0, 0, 100, 20), c.style, nullptr, "", 0);
+		display->setBackgroundBrush (UBrush (UColor (c.background)));
+		EXPECT_EQ (display->getDrawFont ().getColor ().getARGB (), c.expected);
+	}
+}
+
+TEST_F (TextDisplayTest, BackgroundValueGivesTheFillAndRedrawsOnChange)
+{
+	UColorValue* background = keep (new UColorValue (UColor (0xFF112233u)));
+	UTextDisplay* display = place (URect (0, 0, 100, 20), 0, nullptr, "", 0);
+	display->setBackgroundValue (background);
+	EXPECT_EQ (background->getRefCount (), 2u);
+	paint (display);
+	ASSERT_FALSE (device->fills.empty ());
+	EXPECT_EQ (device->fills[0].color, 0xFF112233u);
+
+	display->setBackgroundBrush (UBrush (UColor (0xFF445566u)));
+	EXPECT_EQ (background->getPackedColor (), 0xFF445566u) << "the brush recolours the value it has";
+	window->removeView (display);
+	display->release ();
+	EXPECT_EQ (background->getRefCount (), 1u);
+}
+
+TEST_F (TextDisplayTest, DrawingPutsFrameTitleAndTextInPlace)
+{
+	UStringValue* value = keep (new UStringValue (u"abc"));
+	UTextDisplay* display = place (URect (0, 0, 200, 20), UTextDisplay::kBorder, value, "Gain", 100);
+	paint (display);
+	ASSERT_EQ (device->texts.size (), 2u);
+	EXPECT_EQ (device->texts[1].inset, 1) << "centred text in a border";
+	EXPECT_EQ (device->texts[1].alignment, 0);
+	display->setAlignment (UTextDisplay::kLeft);
+	paint (display);
+	ASSERT_EQ (device->frames.size (), 1u);
+	EXPECT_EQ (device->frames[0], Rect (0, 0, 100 + 2 * kBorder, 20));
+	ASSERT_EQ (device->texts.size (), 2u);
+	EXPECT_EQ (device->texts[0].text, u"Gain");
+	EXPECT_EQ (device->texts[0].rect.left, 100 + 2 * kBorder);
+	EXPECT_EQ (device->texts[0].color, kLabel);
+	EXPECT_EQ (device->texts[1].text, u"abc");
+	EXPECT_EQ (device->texts[1].rect, Rect (kBorder, kBorder, kBorder + 100, 20 - kBorder));
+	EXPECT_EQ (device->texts[1].inset, 5) << "left-aligned text in a border";
+	EXPECT_EQ (device->texts[1].color, kFieldFore);
+
+	// With "nodraw" only the frame and the title.
+	display->setStyle (UTextDisplay::kBorder | UTextDisplay::kNoDraw);
+	paint (display);
+	EXPECT_EQ (device->strings (), (std::vector<std::u16string> {u"Gain"}));
+	EXPECT_TRUE (device->fills.empty ());
+	EXPECT_EQ (device->frames.size (), 1u);
+
+	// "allcaps" reaches text and title.
+	display->setStyle (UTextDisplay::kAllCaps);
+	paint (display);
+	EXPECT_EQ (device->strings (), (std::vector<std::u16string> {u"GAIN", u"ABC"}));
+}
+
+TEST_F (TextDisplayTest, ShowDefaultColoursTheDefaultValue)
+{
+	UIntDefValue* value = keep (new UIntDefValue (0, 10, 3));
+	value->setIntValue (3);
+	UTextDisplay* display = place (URect (0, 0, 100, 20), UTextDisplay::kShowDefault, value, "", 0);
+	EXPECT_EQ (display->getDrawFont ().getColor ().getARGB (), kDefaultText);
+	value->setIntValue (4);
+	EXPECT_EQ (display->getDrawFont ().getColor ().getARGB (), kFieldFore);
+}
+
+TEST_F (TextDisplayTest, AutoWidthFollowsTheText)
+{
+	UStringValue* value = keep (new UStringValue (u"ab"));
+	UTextDisplay* display = place (URect (10, 0, 20, 20), UTextDisplay::kAutoWidth, value, "", 0);
+	value->setString (u"abcdef");
+	flush ();
+	URect bounds;
+	UFont font (display->getDrawFont ());
+	font.getStringBounds (u"abcdef", bounds);
+	EXPECT_EQ (display->getFrame ().rect.left, 10);
+	EXPECT_EQ (display->getFrame ().rect.getWidth (), bounds.rect.getWidth ());
+
+	// Shortening wins over auto-sizing.
+	display->setStyle (UTextDisplay::kAutoWidth | UTextDisplay::kFitString);
+	value->setString (u"abcdefghijkl");
+	flush ();
+	EXPECT_EQ (display->getFrame ().rect.getWidth (), bounds.rect.getWidth ());
+}
+
+TEST_F (TextDisplayTest, TheWheelNeverChangesTheValue)
+{
+	UIntValue* value = keep (new UIntValue (0, 10));
+	value->setIntValue (5);
+	UTextDisplay* display = place (URect (0, 0, 100, 20), 0, value, "", 0);
+	FMessage* wheel = new FMessage ("Wheel");
+	wheel->setInt64 ("Axis", 1);
+	wheel->setFloat ("Distance", 3.0);
+	EXPECT_EQ (display->handleMessage (wheel), 0);
+	wheel->release ();
+	EXPECT_EQ (value->getIntValue (), 5);
+}
+
+TEST_F (TextDisplayTest, AClickGoesToTheOwnerOfAnEnabledValue)
+{
+	Owner* owner = keep (new Owner);
+	UStringValue* value = keep (new UStringValue (u"x"));
+	value->setOwner (owner, 42, false);
+	UTextDisplay* display = place (URect (0, 0, 100, 20), 0, value, "", 0);
+	EXPECT_TRUE (display->mouseDown (UPoint (5, 5)));
+	ASSERT_EQ (owner->received, (std::vector<std::string> {"TD Mouse Down"}));
+	EXPECT_EQ (owner->lastTag, 42);
+	EXPECT_EQ (owner->lastControl, display);
+
+	value->setEnabled (false);
+	EXPECT_FALSE (display->mouseDown (UPoint (5, 5)));
+	EXPECT_EQ (owner->received.size (), 1u);
+}
+
+TEST_F (TextDisplayTest, SetTextReachesOnlyAnEnabledValue)
+{
+	UIntValue* value = keep (new UIntValue (0, 100));
+	UTextDisplay* display = place (URect (0, 0, 100, 20), 0, value, "", 0);
+	display->setText (u"42");
+	EXPECT_EQ (value->getIntValue (), 42);
+	value->setEnabled (false);
+	display->setText (u"7");
+	EXPECT_EQ (value->getIntValue (), 42);
+}
