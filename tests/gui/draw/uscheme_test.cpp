@@ -1,13 +1,16 @@
 #include "gui/draw/uscheme.h"
 
 #include "collect/cmarray.h"
+#include "gui/app/ucontrol.h"
 #include "gui/draw/ugeometry.h"
+#include "gui/draw/usystemscheme.h"
 #include "gui/skin/uielementkinds.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <cstring>
+#include <utility>
 
 TEST (UScheme, StandardColourNamesAreExactAndInIndexOrder)
 {
@@ -350,4 +353,37 @@ TEST (UScheme, KindsWithoutAStandardControlAnswerNull)
 	SchemeHolder scheme (new UScheme);
 	for (int32 kind : {6, 7, 9, -1})
 		EXPECT_EQ (scheme->createStandardControl (kind, URect (0, 0, 80, 22), 0, nullptr, u"OK"), nullptr) << kind;
+}
+
+TEST (UScheme, StandardControlsComeByKindAndTheSystemSchemeMakesNativeBoxes)
+{
+	struct Case
+	{
+		int32 kind;
+		const char8* plain;
+		const char8* system;
+	} cases[] = {
+		{0, "UTextButton", "UTextButton"},
+		{2, nullptr, "UPlatformCheckBox"},
+		{3, nullptr, "UPlatformRadioButton"},
+		{4, "UScrollBar", "UScrollBar"},
+		{8, "UPlatformProgressBar", "UPlatformProgressBar"},
+	};
+	SchemeHolder plain (new UScheme);
+	SchemeHolder system (new USystemScheme);
+	for (const Case& c : cases)
+	{
+		for (auto [scheme, expected] : {std::pair {plain.scheme, c.plain}, std::pair {system.scheme, c.system}})
+		{
+			UControl* control = scheme->createStandardControl (c.kind, URect (0, 0, 80, 22), 0, nullptr, u"OK");
+			if (!expected)
+			{
+				EXPECT_EQ (control, nullptr) << c.kind;
+				continue;
+			}
+			ASSERT_NE (control, nullptr) << c.kind;
+			EXPECT_STREQ (control->className (), expected);
+			control->release ();
+		}
+	}
 }

@@ -1,6 +1,9 @@
 #include "gui/draw/uscheme.h"
 
 #include "base/fclassregistry.h"
+#include "gui/controls/uplatformprogressbar.h"
+#include "gui/controls/uscrollbar.h"
+#include "gui/controls/utextbutton.h"
 #include "collect/cmarray.h"
 
 #include <windows.h>
@@ -188,23 +191,27 @@ const UPen& UScheme::getPen (int32 index)
 	return isColorIndex (index) ? pens[index] : defaultPen ();
 }
 
-UControl* UScheme::createStandardControl (int32 kind, const URect& /*rect*/, int32 /*style*/, UValue* /*value*/,
-                                          const char16* /*title*/)
+UControl* UScheme::createStandardControl (int32 kind, const URect& rect, int32 style, UValue* value,
+                                          const char16* title)
 {
-	// The controls take (rect, value, title, style) for a push button,
-	// (rect, no tag, title) for a help button, (rect, value, title) for the
-	// drawn check and radio boxes, (rect, style, value) for a scroll bar and a
-	// slider and (rect, value, style) for a progress bar. None of these
-	// control classes is built yet, so every kind answers none.
+	// Titles reach the controls as narrow text.
+	String text (title ? title : u"");
 	switch (kind)
 	{
-	case kPushButton:
+	case kPushButton: return new (std::nothrow) UTextButton (rect, value, text.text8 (), style);
+	case kScrollBar:
+	{
+		UScrollValue* scrollValue =
+		    value && value->isKindOf (UScrollValue::classID ()) ? static_cast<UScrollValue*> (value) : nullptr;
+		return new (std::nothrow) UScrollBar (rect, style, scrollValue);
+	}
+	case kProgressBar: return new (std::nothrow) UPlatformProgressBar (rect, value, style);
+	// The help button, the drawn check and radio boxes and the slider are
+	// not part of this build.
 	case kHelpButton:
 	case kCheckBox:
 	case kRadioButton:
-	case kScrollBar:
 	case kSlider:
-	case kProgressBar:
 	default: return nullptr;
 	}
 }

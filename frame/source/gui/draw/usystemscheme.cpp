@@ -1,6 +1,7 @@
 #include "gui/draw/usystemscheme.h"
 
 #include "base/fclassregistry.h"
+#include "gui/controls/uplatformcheckbox.h"
 #include "collect/cmilinkedlist.h"
 #include "gui/skin/uviewclass.h"
 
@@ -66,13 +67,12 @@ const UFont& USystemScheme::getFont (int32 index)
 UControl* USystemScheme::createStandardControl (int32 kind, const URect& rect, int32 style, UValue* value,
                                                 const char16* title)
 {
-	// Native boxes take (rect, value, title) and a progress bar (rect, value,
-	// style); none of their classes is built yet, so they answer none.
+	// The system's own check and radio boxes.
+	String text (title ? title : u"");
 	switch (kind)
 	{
-	case kCheckBox:
-	case kRadioButton:
-	case kProgressBar: return nullptr;
+	case kCheckBox: return new (std::nothrow) UPlatformCheckBox (rect, value, text.text8 ());
+	case kRadioButton: return new (std::nothrow) UPlatformRadioButton (rect, value, text.text8 ());
 	default: return UScheme::createStandardControl (kind, rect, style, value, title);
 	}
 }
