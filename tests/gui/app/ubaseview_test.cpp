@@ -5,6 +5,7 @@
 #include "windowtesting.h"
 
 #include "gui/app/ubaseview.h"
+#include "gui/uplugview.h"
 #include "gui/app/udocwindow.h"
 #include "gui/dialogs/umenu.h"
 #include "storage/fdefaultpool.h"
@@ -281,3 +282,49 @@ TEST_F (BaseViewTest, SizeLimitsClampAViewWithoutItsOwnWindow)
 }
 
 } // namespace
+
+namespace {
+
+// A plug-in's view answering the resize query as told.
+class ResizeAnsweringPlugView: public FObject, public INativePlugView
+{
+public:
+	explicit ResizeAnsweringPlugView (tresult answer) : answer (answer) {}
+	tresult queryInterface (const uint8* iid, void** obj) override { return FObject::queryInterface (iid, obj); }
+	uint32 addRef () override { return FObject::addRef (); }
+	uint32 release () override { return FObject::release (); }
+	tresult supportsWindowType (const char8*) override { return kResultOk; }
+	tresult attachToParent (void*, const char8*) override { return kResultOk; }
+	tresult detach () override { return kResultOk; }
+	tresult wheel (float) override { return kResultFalse; }
+	tresult keyDown (char16, int16, int16) override { return kResultFalse; }
+	tresult keyUp (char16, int16, int16) override { return kResultFalse; }
+	tresult getExtent (int32*) override { return kResultOk; }
+	tresult setExtent (int32*) override { return kResultOk; }
+	tresult setFocused (bool) override { return kResultOk; }
+	tresult setHostFrame (INativePlugFrame*) override { return kResultOk; }
+	tresult isResizable () override { return answer; }
+	tresult constrainExtent (int32*) override { return kResultOk; }
+
+	tresult answer;
+};
+
+} // namespace
+
+TEST_F (BaseViewTest, AResizablePlugInViewInsideMakesTheWindowResizable)
+{
+	for (tresult answer : {kResultOk, kResultFalse})
+	{
+		auto* plug = new ResizeAnsweringPlugView (answer);
+		auto* holder = new UView (URect (0, 0, 100, 100), "holder");
+		holder->addView (new UPlugView (URect (0, 0, 50, 50), plug));
+		plug->release ();
+		view->addView (holder);
+		UWindow* window = view->openWindow (1, false, false);
+		ASSERT_NE (window, nullptr);
+		EXPECT_EQ (window->getStyle () & 0x05, answer == kResultOk ? 0x05u : 0u) << answer;
+		view->openWindow (0, false, false);
+		view->removeView (holder);
+		holder->release ();
+	}
+}

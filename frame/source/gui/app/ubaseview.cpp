@@ -1,5 +1,7 @@
 #include "gui/app/ubaseview.h"
 
+#include "gui/uplugview.h"
+
 #include "base/fattributetable.h"
 #include "base/fclassregistry.h"
 #include "base/fmessage.h"
@@ -315,20 +317,25 @@ UWindow* UBaseView::openWindow (int32 kind, bool center, bool showIt)
 		replacing = true;
 	}
 
+	// A resizable plug-in view inside makes the window resizable.
+	uint32 style = windowStyle;
+	if (UPlugView::containsResizable (this))
+		style |= 0x01 | 0x04;
+
 	UWindow* window = nullptr;
 	switch (kind)
 	{
-		case 1: window = new UDocWindow (frame, windowStyle, getName ().text8 ()); break;
-		case 2: window = new UPanel (frame, windowStyle, getName ().text8 ()); break;
-		case 3: window = new UPopupWindow (frame, windowStyle, getName ().text8 ()); break;
-		case 5: window = new UModalDialog (frame, windowStyle, getName ().text8 ()); break;
+		case 1: window = new UDocWindow (frame, style, getName ().text8 ()); break;
+		case 2: window = new UPanel (frame, style, getName ().text8 ()); break;
+		case 3: window = new UPopupWindow (frame, style, getName ().text8 ()); break;
+		case 5: window = new UModalDialog (frame, style, getName ().text8 ()); break;
 		case 6:
 		{
 			int32 monitor = -1;
 			if (FSortedAttributeTable* table = getAttributes ())
 				if (table->contains ("monitor"))
 					monitor = static_cast<int32> (table->getInt64 ("monitor"));
-			auto* full = new UFullScreenWindow (frame, windowStyle, getName ().text8 (), monitor);
+			auto* full = new UFullScreenWindow (frame, style, getName ().text8 (), monitor);
 			if (monitor < 0 && gDesktop)
 			{
 				UPoint middle;

@@ -288,6 +288,12 @@ CmObject* UScaledImage::clone ()
 	return new (std::nothrow) UScaledImage (*this);
 }
 
+bool UScaledImage::sizeChanged (const URect& oldSize)
+{
+	invalid ();
+	return UImage::sizeChanged (oldSize);
+}
+
 bool UScaledImage::passRectToSubviews (const URect&)
 {
 	if (!currentFrame)

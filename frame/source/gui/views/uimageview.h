@@ -111,6 +111,8 @@ public:
 	UScaledImage (const URect& frame, UBitmap* bitmap, uint32 options);
 	CmObject* clone () override;
 	bool passRectToSubviews (const URect& rect) override;
+	// A new size scales the whole picture anew: all of it is redrawn.
+	bool sizeChanged (const URect& oldSize) override;
 	uint32 getOptions () const { return options; }
 
 private:
