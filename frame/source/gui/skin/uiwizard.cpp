@@ -49,25 +49,6 @@ constexpr int32 kColorCode = 22;
 constexpr int32 kMaxSubstitutedLength = 64 * 1024;
 constexpr int32 kMaxReplacements = 10000;
 
-// The colours of a scheme section go into the scheme: the standard names by
-// index, any other name as a further named colour.
-void applySchemeColors (UScheme* scheme, UIDescriptionElement* section)
-{
-	for (int32 i = 0; i < section->countChildren (); i++)
-	{
-		UIDescriptionElement* child = section->getChild (i);
-		if (child->getCode () != kColorCode)
-			continue;
-		auto* element = static_cast<UIColorElement*> (child);
-		const char8* name = element->getName ().text8 ();
-		int32 index = UScheme::getColorNameIndex (name);
-		if (index >= 0)
-			scheme->setColor (index, element->color, element->group);
-		else
-			scheme->setSkinColor (name, element->color, element->group);
-	}
-}
-
 void resetDefaultScheme ()
 {
 	UScheme* scheme = UScheme::getMainScheme ();
@@ -485,7 +466,7 @@ bool UIWizard::reloadDescription ()
 	loaded->release ();
 	UScheme* scheme = UScheme::getMainScheme ();
 	if (scheme && description->hasSchemeContent ())
-		applySchemeColors (scheme, description->getSchemeSection ());
+		scheme->loadFromElement (description->getSchemeSection ());
 	notifyClients ();
 	return true;
 }
