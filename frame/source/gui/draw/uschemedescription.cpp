@@ -7,25 +7,6 @@
 #include "gui/skin/uidescriptionfonts.h"
 #include "gui/skin/uielementkinds.h"
 
-#include <vector>
-
-namespace {
-
-void deleteChildrenOfKind (UIDescriptionElement* parent, int32 code)
-{
-	std::vector<UIDescriptionElement*> doomed;
-	for (int32 i = 0; i < parent->countChildren (); i++)
-		if (parent->getChild (i)->getCode () == code)
-			doomed.push_back (parent->getChild (i));
-	for (UIDescriptionElement* child : doomed)
-	{
-		parent->removeChild (child);
-		delete child;
-	}
-}
-
-} // namespace
-
 bool UScheme::loadFromElement (UIDescriptionElement* schemeElement)
 {
 	loadedFromDescription = true;
@@ -73,7 +54,7 @@ void UScheme::exportMetrics (UIDescriptionElement* element, bool replace)
 	if (!element)
 		return;
 	if (replace)
-		deleteChildrenOfKind (element, UISizeElement::kElementCode);
+		element->deleteChildrenOfKind (UISizeElement::kElementCode);
 	for (int32 i = 0; i < kNumMetrics; i++)
 	{
 		auto* size = new UISizeElement;
@@ -88,7 +69,7 @@ void UScheme::exportFonts (UIDescriptionElement* element, bool replace)
 	if (!element)
 		return;
 	if (replace)
-		deleteChildrenOfKind (element, UIFontElement::kElementCode);
+		element->deleteChildrenOfKind (UIFontElement::kElementCode);
 	for (int32 i = 0; i < kNumFonts; i++)
 	{
 		const UFont& font = getFont (i);
@@ -110,7 +91,7 @@ void UScheme::exportColors (UIDescriptionElement* element, bool replace)
 	if (!element)
 		return;
 	if (replace)
-		deleteChildrenOfKind (element, UIColorElement::kElementCode);
+		element->deleteChildrenOfKind (UIColorElement::kElementCode);
 	for (int32 i = 0; i < kNumColors; i++)
 	{
 		auto* color = new UIColorElement;

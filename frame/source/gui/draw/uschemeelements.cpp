@@ -52,6 +52,16 @@ const P kArrowGlyphs[4][3][2] = {
 	{{{-2, -1}, {3, -1}}, {{-1, 0}, {2, 0}}, {{0, 1}, {1, 1}}},    // down
 };
 
+// Sets the label font on the port and measures the title in it.
+URect measureLabelTitle (UScheme& scheme, UDrawDevice* port, const char16* title)
+{
+	UFont font (scheme.getFont (kLabelFont));
+	port->setFont (font);
+	URect bounds;
+	port->getStringBounds (title, bounds);
+	return bounds;
+}
+
 } // namespace
 
 bool UScheme::drawElement (UDrawDevice* port, const URect& rect, int32 kind, const char16* text)
@@ -119,10 +129,7 @@ void UScheme::drawGroupFrame (UDrawDevice* port, const URect& rect, const char16
 	int32 top = t;
 	if (title)
 	{
-		UFont font (getFont (kLabelFont));
-		port->setFont (font);
-		URect bounds;
-		port->getStringBounds (title, bounds);
+		URect bounds = measureLabelTitle (*this, port, title);
 		const int32 w = bounds.rect.getWidth ();
 		const int32 h = bounds.rect.getHeight ();
 		titleBox = URect (l + margin, 0, l + 2 * margin + w, h + 4);
@@ -150,10 +157,7 @@ void UScheme::drawEtchedGroupFrame (UDrawDevice* port, const URect& rect, const 
 	int32 top = t;
 	if (title)
 	{
-		UFont font (getFont (kLabelFont));
-		port->setFont (font);
-		URect bounds;
-		port->getStringBounds (title, bounds);
+		URect bounds = measureLabelTitle (*this, port, title);
 		const int32 w = bounds.rect.getWidth ();
 		const int32 h = bounds.rect.getHeight ();
 		titleBox = URect (l + margin, 0, l + 2 * margin + w, h);

@@ -148,6 +148,19 @@ int32 UIDescriptionElement::removeChildrenOfKind (int32 code)
 	return removed;
 }
 
+void UIDescriptionElement::deleteChildrenOfKind (int32 code)
+{
+	for (int32 i = children.getCount () - 1; i >= 0; i--)
+	{
+		UIDescriptionElement* child = children.at (i);
+		if (child->getCode () == code)
+		{
+			children.removeAt (i);
+			delete child;
+		}
+	}
+}
+
 UIDescriptionElement* UIDescriptionElement::getChild (int32 index)
 {
 	if (index < 0 || index >= children.getCount ())

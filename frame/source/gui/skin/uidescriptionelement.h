@@ -82,6 +82,8 @@ public:
 	int32 indexOfChild (UIDescriptionElement* child);
 	// Removes (without destroying) every child whose getCode is the code.
 	int32 removeChildrenOfKind (int32 code);
+	// Removes and destroys every child whose getCode is the code.
+	void deleteChildrenOfKind (int32 code);
 	int32 countChildren () { return children.getCount (); }
 	// Null outside 0 to count - 1.
 	UIDescriptionElement* getChild (int32 index);

@@ -68,19 +68,6 @@ UIDescriptionElement* findInSection (UIDescriptionElement* section, const char8*
 	return found;
 }
 
-// Deletes every child of the code.
-void deleteChildrenOfKind (UIDescriptionElement* parent, int32 code)
-{
-	std::vector<UIDescriptionElement*> doomed;
-	for (int32 i = 0; i < parent->countChildren (); i++)
-		if (parent->getChild (i)->getCode () == code)
-			doomed.push_back (parent->getChild (i));
-	for (UIDescriptionElement* child : doomed)
-	{
-		parent->removeChild (child);
-		delete child;
-	}
-}
 
 } // namespace
 
@@ -269,7 +256,7 @@ void UIDescription::storeScheme (UScheme* scheme)
 		return;
 	UIDescriptionElement* section = getSchemeSection ();
 
-	deleteChildrenOfKind (section, kColor);
+	section->deleteChildrenOfKind (kColor);
 	for (int32 i = 0; i < UScheme::kNumColors; i++)
 	{
 		auto* color = new UIColorElement;
@@ -278,7 +265,7 @@ void UIDescription::storeScheme (UScheme* scheme)
 		section->addChild (color);
 	}
 
-	deleteChildrenOfKind (section, kSize);
+	section->deleteChildrenOfKind (kSize);
 	for (int32 i = 0; i < UScheme::kNumMetrics; i++)
 	{
 		auto* size = new UISizeElement;
@@ -287,7 +274,7 @@ void UIDescription::storeScheme (UScheme* scheme)
 		section->addChild (size);
 	}
 
-	deleteChildrenOfKind (section, kFont);
+	section->deleteChildrenOfKind (kFont);
 	for (int32 i = 0; i < UScheme::kNumFonts; i++)
 	{
 		const UFont& font = scheme->getFont (i);
