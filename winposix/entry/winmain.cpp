@@ -1,0 +1,12 @@
+// The stand-in's program entry: the platform starts a Windows program at
+// WinMain, so main hands over to it. The program reads its arguments through
+// GetCommandLineW, as on the platform.
+#include <windows.h>
+
+int WINAPI WinMain (HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showCommand);
+
+int main (int, char**)
+{
+	char empty[1] = {0};
+	return WinMain (GetModuleHandleW (nullptr), nullptr, empty, SW_SHOWDEFAULT);
+}
