@@ -8,6 +8,8 @@
 #include "collect/cmarray.h"
 #include "gui/app/uapp.h"
 
+class FMessage;
+class FNPath;
 class FUrl;
 class IProgressDialog;
 class UploadRequest;
@@ -35,9 +37,21 @@ public:
 	// ---- End of request file reader ----
 
 	// ---- Upload worker, progress, cancel and retry ----
+	// The GUI thread's side of the upload thread's messages "upload progress",
+	// "show are you sure" and "upload done": 1 handled, -1 the progress dialog
+	// could not be driven.
+	int32 handleUploadProgress (FMessage* message);
+	int32 handleShowAreYouSure (FMessage* message);
+	int32 handleUploadDone (FMessage* message);
+	// Ends a run of the upload thread that still goes on and waits for it, so
+	// that nothing of it outlives the application object.
+	void stopUploadThread ();
 	// ---- End of upload worker, progress, cancel and retry ----
 
 	// ---- Browser login and opening a request ----
+	// The program's argument: a request file or a login redirect address.
+	// False when it was refused or not read at all.
+	bool openFile (FNPath* path, int32 options);
 	// ---- End of browser login and opening a request ----
 
 	// The fields of one run, in order. The upload thread reads and writes

@@ -1,0 +1,6 @@
+#include "ptrackloftapplication.h"
+
+bool PTrackloftApplication::openFile (FNPath*, int32)
+{
+	return false;
+}
