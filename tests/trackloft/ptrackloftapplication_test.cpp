@@ -1,6 +1,9 @@
 #include "ptrackloftapplication.h"
 #include "servicehosts.h"
 
+#include <atomic>
+#include <thread>
+
 #include "gui/app/appfixture.h"
 
 class TrackloftApplicationTest: public PrivateWorldTest
@@ -33,4 +36,21 @@ TEST (ServiceHosts, RealHostsUnlessTheEnvironmentNamesOthers)
 	EXPECT_STREQ (ServiceHosts::getApiHost (), "api.soundcloud.com");
 	unsetenv ("TRACKLOFT_SITE_HOST");
 	unsetenv ("TRACKLOFT_API_HOST");
+}
+
+TEST_F (TrackloftApplicationTest, AWaitingThreadGoesOnWhenTheAlertIsAnswered)
+{
+	PTrackloftApplication* app = new PTrackloftApplication;
+	application = app;
+	app->setAlertShowing (true);
+	std::atomic<bool> released {false};
+	std::thread worker ([&] {
+		app->waitWhileAlertShowing ();
+		released = true;
+	});
+	EXPECT_FALSE (released.load ());
+	app->setAlertShowing (false);
+	worker.join ();
+	EXPECT_TRUE (released.load ());
+	EXPECT_FALSE (app->isAlertShowing ());
 }

@@ -24,6 +24,17 @@ public:
 	PTrackloftApplication ();
 	~PTrackloftApplication () override;
 
+	// The two bytes the upload thread and the GUI thread share without a lock
+	// stay bytes (the progress dialog holds a pointer to cancelRequested), but
+	// are read and written atomically. Clearing alertShowing wakes an upload
+	// thread that waits for the answer to a question.
+	bool isAlertShowing () const;
+	void setAlertShowing (bool showing);
+	bool isCancelRequested () const;
+	void setCancelRequested (bool requested);
+	// The upload thread waits here until alertShowing is false.
+	void waitWhileAlertShowing ();
+
 	// ---- Application ----
 	// ---- End of application ----
 
@@ -79,6 +90,7 @@ public:
 	bool networkInitialised;
 	bool requireLogin;
 	bool requestFileDeletable;
+	FEvent alertAnswered;     // set whenever alertShowing drops to false
 
 	// ---- Fields of the application ----
 	// ---- End of fields of the application ----
