@@ -4,6 +4,7 @@
 #include "font.h"
 #include "paths.h"
 #include "utf.h"
+#include "window.h"
 
 #include <algorithm>
 #include <cmath>
@@ -175,6 +176,8 @@ int DrawTextW (HDC handle, LPCWSTR text, int length, LPRECT rect, UINT format)
 	TEXTMETRICW tm;
 	textMetrics (font, dc->font->logFont, tm);
 	std::u16string_view all = textOf (text, length);
+	if (!(format & DT_CALCRECT))
+		winposix::childScriptTextDrawn (all.data (), all.size ());
 	std::vector<size_t> underlined;
 	std::u16string plain = (format & DT_NOPREFIX) ? std::u16string (all) : stripPrefixes (all, underlined);
 	double boxWidth = rect->right - rect->left;

@@ -2,6 +2,7 @@
 
 #include "gdi.h"
 #include "gdiplus_internal.h"
+#include "window.h"
 
 #include <algorithm>
 #include <atomic>
@@ -936,6 +937,10 @@ GpStatus GdipDrawString (GpGraphics* g, const WCHAR* text, INT length, const GpF
 {
 	if (!g || !text || !font || !layoutRect || !brush)
 		return InvalidParameter;
+	{
+		const char16_t* all = reinterpret_cast<const char16_t*> (text);
+		winposix::childScriptTextDrawn (all, length < 0 ? std::char_traits<char16_t>::length (all) : static_cast<size_t> (length));
+	}
 	TextLayout layout = layoutString (text, length, font, layoutRect, format);
 	winposix::gdi::FontRealization* r = font->realize ();
 	cairo_t* cr = g->begin ();

@@ -339,4 +339,9 @@ void applyInputKeys (ThreadQueue& queue, const InputMessage& input);
 // Lock released: the window under the pointer may have changed (a leave notice).
 void pointerTargetChanged (HWND target, LRESULT hitCode);
 
+// The environment's script for a program started as a process of its own
+// (child_script.cpp): a top-level window was shown; a text was drawn.
+void childScriptWindowShown (HWND window);
+void childScriptTextDrawn (const char16_t* text, size_t length);
+
 } // namespace winposix

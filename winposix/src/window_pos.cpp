@@ -502,7 +502,7 @@ BOOL SetWindowPos (HWND window, HWND insertAfter, int x, int y, int cx, int cy, 
 		newClient.bottom = std::max (newClient.bottom, newClient.top);
 	}
 
-	bool showing = false, hiding = false, activate = false, childActivate = false;
+	bool showing = false, hiding = false, activate = false, childActivate = false, topLevel = false;
 	{
 		UserLock lock;
 		if (w->destroyed)
@@ -528,6 +528,7 @@ BOOL SetWindowPos (HWND window, HWND insertAfter, int x, int y, int cx, int cy, 
 			w->style &= ~WS_VISIBLE;
 		bool nowVisible = reallyVisible (w.get ());
 		showing = nowVisible && !wasVisible;
+		topLevel = w->parent == &desktop ();
 		hiding = wasVisible && !nowVisible;
 
 		bool clientSized = width (newClient) != width (oldClient) || height (newClient) != height (oldClient);
@@ -585,6 +586,8 @@ BOOL SetWindowPos (HWND window, HWND insertAfter, int x, int y, int cx, int cy, 
 	SendMessageW (window, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM> (&pos));
 	if (hiding)
 		windowLeaving (window, false);
+	if (showing && topLevel)
+		childScriptWindowShown (window);
 	return TRUE;
 }
 

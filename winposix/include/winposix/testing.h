@@ -532,3 +532,13 @@ void resetSystemColours ();
 
 } // namespace winposix::testing
 // ---- End of system colours ----
+
+// ---- Windows and texts of a child process ----
+// A program that a test starts as a process of its own is scripted through
+// its environment (child_script.cpp):
+//   WINPOSIX_WINDOW_KEYS="<title>=<key>[,<key>...];..."  each entry answers the
+//       next top-level window shown with that title: its keys (Return, Escape,
+//       Tab, Space, a letter or digit) are typed 300 ms after it appears;
+//   WINPOSIX_TEXT_LOG=<file>  every text drawn is appended, one line per call,
+//       line breaks as "\n".
+// ---- End of windows and texts of a child process ----
