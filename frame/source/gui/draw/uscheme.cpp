@@ -4,6 +4,10 @@
 #include "gui/controls/uplatformprogressbar.h"
 #include "gui/controls/uscrollbar.h"
 #include "gui/controls/utextbutton.h"
+// ---- Drawn check boxes ----
+#include "gui/controls/ucheckbox.h"
+#include "gui/controls/uradiobutton.h"
+// ---- End of drawn check boxes ----
 #include "collect/cmarray.h"
 
 #include <windows.h>
@@ -196,6 +200,14 @@ UControl* UScheme::createStandardControl (int32 kind, const URect& rect, int32 s
 {
 	// Titles reach the controls as narrow text.
 	String text (title ? title : u"");
+	// ---- Drawn check boxes ----
+	switch (kind)
+	{
+	case kCheckBox: return new (std::nothrow) UCustomCheckBox (rect, value, text.text8 ());
+	case kRadioButton: return new (std::nothrow) UCustomRadioButton (rect, value, text.text8 ());
+	default: break;
+	}
+	// ---- End of drawn check boxes ----
 	switch (kind)
 	{
 	case kPushButton: return new (std::nothrow) UTextButton (rect, value, text.text8 (), style);
