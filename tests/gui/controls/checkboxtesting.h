@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 namespace checktest {
@@ -19,8 +20,11 @@ class Tracked: public Base
 public:
 	using Base::Base;
 
+	// Each round first notes what the test wants to see, then moves on.
 	uint16 getMouseButtons () override
 	{
+		if (step)
+			step ();
 		rounds++;
 		if (rounds > int (path.size ()))
 			return 0;
@@ -41,6 +45,7 @@ public:
 	}
 	bool click () { return clickAlong ({UPoint (1, 1)}); }
 
+	std::function<void ()> step;
 	std::vector<UPoint> path;
 	UPoint pointer {1, 1};
 	int rounds = 0;

@@ -364,6 +364,7 @@ TEST (UScheme, StandardControlsComeByKindAndTheSystemSchemeMakesNativeBoxes)
 		const char8* system;
 	} cases[] = {
 		{0, "UTextButton", "UTextButton"},
+		{1, "UHelpButton", "UHelpButton"},
 		{2, "UCustomCheckBox", "UPlatformCheckBox"},
 		{3, "UCustomRadioButton", "UPlatformRadioButton"},
 		{4, "UScrollBar", "UScrollBar"},

@@ -6,6 +6,7 @@
 #include "gui/controls/utextbutton.h"
 // ---- Drawn check boxes ----
 #include "gui/controls/ucheckbox.h"
+#include "gui/controls/uhelpbutton.h"
 #include "gui/controls/uradiobutton.h"
 // ---- End of drawn check boxes ----
 #include "collect/cmarray.h"
@@ -203,6 +204,8 @@ UControl* UScheme::createStandardControl (int32 kind, const URect& rect, int32 s
 	// ---- Drawn check boxes ----
 	switch (kind)
 	{
+	// The help button's text argument is its help locator; it is titled "Help".
+	case kHelpButton: return new (std::nothrow) UHelpButton (rect, nullptr, title ? text.text8 () : nullptr);
 	case kCheckBox: return new (std::nothrow) UCustomCheckBox (rect, value, text.text8 ());
 	case kRadioButton: return new (std::nothrow) UCustomRadioButton (rect, value, text.text8 ());
 	default: break;
@@ -218,8 +221,7 @@ UControl* UScheme::createStandardControl (int32 kind, const URect& rect, int32 s
 		return new (std::nothrow) UScrollBar (rect, style, scrollValue);
 	}
 	case kProgressBar: return new (std::nothrow) UPlatformProgressBar (rect, value, style);
-	// The help button, the drawn check and radio boxes and the slider are
-	// not part of this build.
+	// The slider is not part of this build.
 	case kHelpButton:
 	case kCheckBox:
 	case kRadioButton:
