@@ -456,6 +456,7 @@ TEST_F (RequestReaderTest, TempoIsTakenWhenAboveZero)
 	} cases[] = {
 	    {"120,5", 120.5}, {"98.25", 98.25}, {"bpm 140", 140.0}, {"1,5e2", 150.0}, {"1,000.5", 1.0},
 	    {"0", -1.0},      {"fast", -1.0},   {"-90", -1.0},      {"inf", -1.0},    {"0x10", -1.0},
+	    {"1e999", -1.0},
 	};
 	for (const Case& c : cases)
 	{
