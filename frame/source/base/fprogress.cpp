@@ -1,8 +1,20 @@
 #include "base/fprogress.h"
 
-ProgressReporter::ProgressReporter () : cancelFlag (nullptr), nestingCount (0), scale (1) {}
+#include "gui/app/utextvalue.h"
+#include "gui/app/uvalue.h"
 
-ProgressReporter::~ProgressReporter () {}
+#include <new>
+
+ProgressReporter::ProgressReporter () : cancelFlag (nullptr), nestingCount (0), scale (1)
+{
+	requestValue = new (std::nothrow) UValue;
+}
+
+ProgressReporter::~ProgressReporter ()
+{
+	if (requestValue)
+		requestValue->release ();
+}
 
 bool ProgressReporter::isActive () const
 {
@@ -24,7 +36,11 @@ void ProgressReporter::end ()
 	nestingCount--;
 }
 
-void ProgressReporter::setText (const char16* /*text*/) {}
+void ProgressReporter::setText (const char16* text)
+{
+	if (attachedText && attachedText->isKindOf (UStringValue::classID ()))
+		static_cast<UStringValue*> (attachedText)->setString (text);
+}
 
 void ProgressReporter::setCancelFlag (bool* flag)
 {
@@ -36,11 +52,27 @@ bool* ProgressReporter::getCancelFlag ()
 	return cancelFlag;
 }
 
-void ProgressReporter::setValue (int32 /*value*/) {}
+void ProgressReporter::setMinimum (int32 value)
+{
+	if (attachedValue)
+		attachedValue->setMinValue (value);
+}
+
+void ProgressReporter::setMaximum (int32 value)
+{
+	if (attachedValue)
+		attachedValue->setMaxValue (value);
+}
+
+void ProgressReporter::setValue (int32 value)
+{
+	if (attachedValue)
+		attachedValue->setIntValue (value);
+}
 
 int32 ProgressReporter::getValue ()
 {
-	return 0;
+	return attachedValue ? attachedValue->getIntValue () : 0;
 }
 
 void ProgressReporter::advance (int32 amount)
@@ -57,4 +89,25 @@ void ProgressReporter::requestCancel ()
 {
 	if (cancelFlag)
 		*cancelFlag = true;
+}
+
+void ProgressReporter::attachDisplay (UValue* progressValue)
+{
+	attachedValue = progressValue;
+}
+
+void ProgressReporter::attachText (UValue* textValue)
+{
+	attachedText = textValue;
+}
+
+void ProgressReporter::setCancelRequest (bool state)
+{
+	if (requestValue)
+		requestValue->setIntValue (state ? 1 : 0);
+}
+
+bool ProgressReporter::isCancelRequested ()
+{
+	return requestValue && requestValue->getIntValue () > 0;
 }

@@ -4,11 +4,13 @@
 
 #include "base/ftypes.h"
 
+class UValue;
+
 // A plain object with virtual operations, not reference counted: the code that
 // makes a reporter owns it, and whoever receives one only borrows it. The
-// value operations act on an attached progress display; this base has none
-// attached, so they do nothing and the value reads as 0. Derived reporters
-// (the console, dialogs) keep the value themselves. The cancel flag may be set
+// value operations act on an attached progress display; without one they do
+// nothing and the value reads as 0. Derived reporters (the console, dialogs)
+// may keep the value themselves. The cancel flag may be set
 // by another thread; everything else belongs to one thread.
 class ProgressReporter
 {
@@ -26,8 +28,8 @@ public:
 	// The flag stays the caller's; null watches none.
 	virtual void setCancelFlag (bool* flag);
 	virtual bool* getCancelFlag ();
-	virtual void setMinimum (int32 /*value*/) {}
-	virtual void setMaximum (int32 /*value*/) {}
+	virtual void setMinimum (int32 value);
+	virtual void setMaximum (int32 value);
 	virtual void setValue (int32 value);
 	// 0 when no display is attached.
 	virtual int32 getValue ();
@@ -43,8 +45,26 @@ public:
 	ProgressReporter (const ProgressReporter&) = delete;
 	ProgressReporter& operator= (const ProgressReporter&) = delete;
 
+	// ---- Attached displays ----
+	// The value operations act on the attached progress value and setText on
+	// the attached text value (a UStringValue); both stay their owner's and
+	// must outlive the attachment. Null detaches.
+	void attachDisplay (UValue* progressValue);
+	void attachText (UValue* textValue);
+	// A request to cancel kept in the reporter's own value, apart from the
+	// watched cancel flag.
+	virtual void setCancelRequest (bool state);
+	virtual bool isCancelRequested ();
+	// ---- End of attached displays ----
+
 protected:
 	bool* cancelFlag;
 	int32 nestingCount;
 	int32 scale;
+
+	// ---- Attached displays ----
+	UValue* attachedValue = nullptr;  // not owned
+	UValue* attachedText = nullptr;   // not owned
+	UValue* requestValue = nullptr;   // owned
+	// ---- End of attached displays ----
 };
