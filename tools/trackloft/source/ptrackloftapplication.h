@@ -10,6 +10,7 @@
 
 class FMessage;
 class FNPath;
+class CmDictionary;
 class FUrl;
 class IProgressDialog;
 class UploadRequest;
@@ -36,12 +37,96 @@ public:
 	void waitWhileAlertShowing ();
 
 	// ---- Application ----
+	// "Idle" is the watchdog and the place where an end message is shown and
+	// a finished run is closed down; the upload thread's three messages go to
+	// their handlers; everything else to the base.
+	int32 handleMessage (FMessage* message) override;
+	// A member-wise copy; the pointers are shared without references, so a
+	// copy is only for looking at (the program never makes one).
+	CmObject* clone () override;
+	// Listens for "Idle" and starts collecting the texts shown at the end.
+	void startupComplete () override;
+	// The tool has no main window.
+	virtual bool openMainWindow () { return false; }
+	// The program's argument: a request file or a login redirect address.
+	bool openDocument (FNPath* path, int32 flags) override;
+	// Closes the progress dialog, deletes the request file when allowed,
+	// shows the collected texts and asks the controller to quit. GUI thread.
+	void finishUploads ();
+	// Deletes the request file when requestFileDeletable (and it is there),
+	// then drops its URL.
+	void deleteRequestFile ();
+	// Appends the text to errorMessages (not the base's log); null adds
+	// nothing. Either thread.
+	void addWarning (const char16* text);
+	// Keeps the first end message of the process; later ones and null are
+	// dropped. Either thread.
+	void setEndText (const char16* text);
+	// Shows an alert on the GUI thread: 1..3 the button, 0 closed otherwise.
+	// A test may replace it to watch the alerts without a dialog.
+	using AlertFunction = int32 (*) (const char16* message, int32 kind, const char16* button1,
+	                                 const char16* button2, const char16* button3);
+	static void setAlertFunction (AlertFunction function);
+	static int32 showAlert (const char16* message, int32 kind, const char16* button1,
+	                        const char16* button2 = nullptr, const char16* button3 = nullptr);
+	// Closes the progress dialog when there is one; it stays for release.
+	void closeProgress ();
+	void releaseProgress ();
 	// ---- End of application ----
 
 	// ---- Host table and token cache ----
+	// The host of the display name (the request's "ProductFamily") or of the
+	// key (the host part of a redirect address), compared exactly; null when
+	// there is none.
+	ZlmrApplication* findHostByDisplayName (const ConstString& displayName) const;
+	ZlmrApplication* findHostByKey (const ConstString& key) const;
+	// The host named by the address's host part (between "://" and the next
+	// "/", "?" or "#"), compared exactly with the keys; null when none.
+	ZlmrApplication* findHostForAddress (const ConstString& address) const;
+	static bool getAddressHost (const ConstString& address, String& host);
+	// Stores the "access_token" parameter of a login redirect for the host the
+	// address names, in memory and in the token file, both in Base64; false
+	// when the address names no known host or there is no token.
+	bool storeAccessToken (FUrl* url, CmDictionary* parameters);
+	// A logout address: clears the stored token of the host it names (the
+	// in-memory token stays for this process) and sets finishPending. An
+	// address that names no known host clears nothing.
+	void logout (const ConstString& address);
+	// The four hosts, then the tokens of the token file (constructor).
+	void buildHostTable ();
 	// ---- End of host table and token cache ----
 
 	// ---- Error codes and texts ----
+	// The internal errors; each one ends the run through the end message.
+	// 10 is not used. libcurl's result n (other than 0 and 42) is 1000 + n.
+	enum ErrorCode
+	{
+		kErrorNoProgressDialog = 1,
+		kErrorNoArgument = 2,
+		kErrorNoDefaults = 3,
+		kErrorTrackDropped = 4,
+		kErrorLoginNotRecorded = 5,
+		kErrorQueueEmpty = 6,
+		kErrorBadDocument = 7,
+		kErrorRequestNotOpened = 8,
+		kErrorBadRedirect = 9,
+		kErrorBadArgument = 11,
+		kErrorQueueRefused = 12,
+		kErrorTakeFailed = 13,
+		kErrorFinishFailed = 14,
+		kErrorDefaultsNotCreated = 15,
+		kErrorUnknownProductFamily = 16,
+		kErrorNetworkInit = 17,
+		kErrorNoTokenCheckHandle = 18,
+		kErrorRetryWithoutThread = 19,
+		kErrorNoUploadHandle = 20,
+		kErrorNoSoundCloudPublisher = 21,
+		kErrorBadRedirectParameters = 22,
+		kErrorCurlBase = 1000
+	};
+	// Makes "Internal program error.\nError Code: %i" with the code the end
+	// message (when none is pending yet). Either thread.
+	void reportError (int32 code);
 	// ---- End of error codes and texts ----
 
 	// ---- Request file reader ----
@@ -93,6 +178,10 @@ public:
 	FEvent alertAnswered;     // set whenever alertShowing drops to false
 
 	// ---- Fields of the application ----
+	// "Idle" turns seen while no request had arrived.
+	int32 idleTicksWithoutRequest;
+	// The user-interface translation was loaded by an "Idle" turn.
+	bool translationLoaded;
 	// ---- End of fields of the application ----
 
 	// ---- Fields of the host table ----
