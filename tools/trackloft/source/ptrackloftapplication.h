@@ -130,6 +130,48 @@ public:
 	// ---- End of error codes and texts ----
 
 	// ---- Request file reader ----
+	// What readRequestFile did. The error codes it names are raised already.
+	enum RequestFileResult
+	{
+		kRequestFileRead = 0,     // the defaults and the accepted tracks are handed out
+		kRequestFileNotOpened,    // error 8
+		kRequestFileMalformed,    // no root element, another root, a version below 1.0: error 7
+		kRequestFileNoDefaults,   // error 3 (after 15 or 16)
+		kRequestFileOtherHost     // the defaults name a host other than runningHost: no track read
+	};
+	// Reads a whole request file: its defaults, then every "Track" in document
+	// order. Each accepted track is added to requests (a sharing list: it takes
+	// its own reference); each dropped one raises error 4. runningHost is the
+	// host of an upload that runs, or null. *defaults gets the defaults request
+	// with one reference for the caller for kRequestFileRead and
+	// kRequestFileOtherHost, else null. The file is closed on every path.
+	int32 readRequestFile (class FPath* path, ZlmrApplication* runningHost, CmArray& requests,
+	                       UploadRequest** defaults);
+	// Opens the file for reading (mode 5), parses and closes it. The document,
+	// for the caller to release, when its root is an "AudioExportDescription"
+	// element of version 1.0 or more; else null. opened (may be null) tells
+	// whether the file could be opened at all.
+	class Document* loadRequestDocument (class FPath* path, bool* opened);
+	// The defaults request (one reference for the caller) made from the
+	// root's "Application" and "Configuration", or null (errors 15, 16). Also
+	// sets requireLogin and guiMode.
+	UploadRequest* readApplication (class Element* root);
+	// A clone of the defaults filled from one "Track" (one reference for the
+	// caller), or null when the track is dropped (notes, error 21).
+	UploadRequest* readTrack (class Element* track, UploadRequest* defaults);
+	// Reads the sharing block among the parent's children; false only for a
+	// null argument.
+	bool readSharing (class Element* parent, UploadRequest* request);
+	// Appends a CmString for every child named childName: the value of the
+	// attribute, or without attributeName the child's text; empty values are
+	// skipped. The list is not cleared first. True.
+	bool readTextList (class Element* parent, const char16* childName, CmArray& list,
+	                   const char16* attributeName);
+	// The notes for a value that was not taken; keptValue may be null.
+	void reportRejectedValue (UploadRequest* request, const char16* elementName, const char16* keptValue);
+	// Appends a copy of the text to noteMessages under messageLock; null adds
+	// nothing. Callable from both threads.
+	void addNote (const char16* text);
 	// ---- End of request file reader ----
 
 	// ---- Upload worker, progress, cancel and retry ----
