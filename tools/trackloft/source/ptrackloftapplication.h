@@ -56,6 +56,9 @@ public:
 	// Deletes the request file when requestFileDeletable (and it is there),
 	// then drops its URL.
 	void deleteRequestFile ();
+	// An end message that cuts a run short keeps the request file while a
+	// request is still queued or being sent.
+	void keepRequestFileWhenUnfinished ();
 	// Appends the text to errorMessages (not the base's log); null adds
 	// nothing. Either thread.
 	void addWarning (const char16* text);
