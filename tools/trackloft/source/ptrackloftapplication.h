@@ -235,6 +235,15 @@ public:
 	// The browser opener, made on first use with the file association and
 	// kept for the process; null when it cannot be made.
 	GHTMLBrowser* getBrowserOpener ();
+	// Consumes the login memo: deletes the request file that waited for a
+	// login (when it is another request file) and the memo itself.
+	void clearLoginMemo (FPath* requestFile);
+#if !__has_include("uploadthread.h")
+	// Stand-ins while the upload worker is not in this build; the worker's
+	// block declares the real ones.
+	void queueRequest (UploadRequest* request);
+	void startUpload (ZlmrApplication* host);
+#endif
 	// ---- End of browser login and opening a request ----
 
 	// The fields of one run, in order. The upload thread reads and writes
@@ -293,6 +302,8 @@ public:
 	BrowserOpener browserOpener;
 	// The state the connect page of this process was opened with.
 	String loginState;
+	// The host the upload thread was first started for.
+	ZlmrApplication* uploadHost = nullptr;
 	void addLoginNote (const char16* text);
 	// ---- End of fields of the browser login ----
 };
