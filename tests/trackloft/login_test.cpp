@@ -90,6 +90,8 @@ TEST_F (LoginRedirect, ATokenIsTakenOnlyWithTheStateOfThePendingLogin)
 	    {u"5eed", u"zlmr://meridel/successfullLogin?code=c#access_token=T0k/en=", false},
 	    {u"5eed", u"zlmr://meridel/successfullLogin?code=c&state=#access_token=T0k/en=", false},
 	    {nullptr, u"zlmr://meridel/successfullLogin?code=c&state=5eed#access_token=T0k/en=", false},
+	    // A word in the parameters makes no logout of it.
+	    {u"5eed", u"zlmr://meridel/successfullLogin?state=5eed#access_token=T0k/en=&x=logout", true},
 	};
 	for (const Case& c : cases)
 	{

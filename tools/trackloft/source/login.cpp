@@ -300,7 +300,11 @@ bool PTrackloftApplication::handleRedirectUrl (FPath* url)
 
 	String text;
 	getRedirectText (url, text);
-	if (text.findNext (0, ConstString (u"logout")) >= 0)
+	// A logout is named by the address itself, never by its parameters: a
+	// token or a state that happens to hold the word logs nobody out.
+	std::u16string address (text.text16 () ? text.text16 () : u"");
+	address = address.substr (0, address.find_first_of (u"?#"));
+	if (address.find (u"logout") != std::u16string::npos)
 	{
 		logout (text);
 		return true;
