@@ -131,3 +131,88 @@ TEST_F (OpenRequest, TheNextRequestFileUsesUpTheLoginMemo)
 		endApplication ();
 	}
 }
+
+namespace {
+
+std::string requestFor (const char* host, const char* language, const std::string& audio)
+{
+	return std::string ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<AudioExportDescription version=\"1.0\">"
+	                    "<Application><ProductFamily>") +
+	       host + "</ProductFamily><Language>" + language +
+	       "</Language></Application>"
+	       "<Configuration><Publishers><Publisher name=\"soundcloud\"/></Publishers></Configuration>"
+	       "<Track><Path>" +
+	       audio + "</Path></Track></AudioExportDescription>";
+}
+
+std::vector<std::u16string> alerts;
+
+int32 recordAlert (const char16* message, int32, const char16*, const char16*, const char16*)
+{
+	alerts.push_back (message ? message : u"");
+	return 1;
+}
+
+} // namespace
+
+TEST_F (OpenRequest, ARequestOfAnotherHostDuringAnUploadTouchesNothing)
+{
+	std::string audio = write ("take.wav", "RIFF");
+	std::string running = write ("running.xml", requestFor ("Meridel", "us", TrackloftWorld::hostPath ("") + "x"));
+	std::string other = write ("other.xml", requestFor ("Pellino", "us", "Z:" + audio));
+	PTrackloftApplication* app = makeApplication ();
+	FNPath* runningPath = new FNPath (win (running).c_str (), FPath::kFile);
+	app->requestFileUrl = runningPath;
+	// An upload for the first host goes on (a stand-in pointer, never used).
+	app->uploadHost = app->findHostByDisplayName (u"Meridel");
+	app->uploadThread = reinterpret_cast<UploadThread*> (app);
+	alerts.clear ();
+	PTrackloftApplication::setAlertFunction (&recordAlert);
+
+	EXPECT_FALSE (open (app, win (other)));
+	app->uploadThread = nullptr;
+	PTrackloftApplication::setAlertFunction (nullptr);
+
+	ASSERT_EQ (alerts.size (), 1u);
+	EXPECT_EQ (alerts[0], u"You cannot upload tracks from 2 different Zelmorith applications at the same time.\n"
+	                      u"Please wait until the current upload has finished.");
+	EXPECT_EQ (app->requestFileUrl, runningPath);
+	EXPECT_EQ (app->queue.getCount (), 0);
+	EXPECT_TRUE (std::filesystem::exists (running));
+	EXPECT_TRUE (std::filesystem::exists (other));
+	EXPECT_FALSE (app->isAlertShowing ());
+}
+
+TEST_F (OpenRequest, TheFirstRequestWithAKnownLanguageChoosesItForTheProcess)
+{
+	std::string audio = write ("take.wav", "RIFF");
+	std::string languageFile = dataFolder () + "/language.xml";
+	struct Case
+	{
+		const char* language;
+		const char* remembered;  // what the language file holds afterwards; null: no file
+	};
+	const Case cases[] = {
+	    {"en", nullptr},  // unknown: nothing is remembered
+	    {"fr", "fr"},
+	    {"en", "fr"},     // the remembered one is used, and kept
+	    {"de", "de"},
+	};
+	for (const Case& c : cases)
+	{
+		std::string request = write ("language.xml", requestFor ("Meridel", c.language, "Z:" + audio));
+		PTrackloftApplication* app = makeApplication ();
+		open (app, win (request));
+		EXPECT_TRUE (app->translationLoaded);
+		std::string stored = readFile (languageFile);
+		if (c.remembered)
+			EXPECT_NE (stored.find (std::string ("value=\"") + c.remembered + "\""), std::string::npos) << stored;
+		else
+			EXPECT_FALSE (std::filesystem::exists (languageFile));
+		// A second request in the same process changes nothing.
+		std::string second = write ("second.xml", requestFor ("Meridel", "it", "Z:" + audio));
+		open (app, win (second));
+		EXPECT_EQ (readFile (languageFile), stored);
+		endApplication ();
+	}
+}
