@@ -53,8 +53,12 @@ protected:
 		return out;
 	}
 
-	// The run and everything it posted has been handled.
-	bool settled () { return !app->isUploadRunning () && !gMessenger->hasPosted (app); }
+	// The run has returned and everything it posted has been handled.
+	bool settled ()
+	{
+		return !app->isUploadRunning () && app->uploadThread && app->uploadThread->waitForEnd (0) &&
+		       !gMessenger->hasPosted (app);
+	}
 };
 
 // The user presses Abort while the second of three tracks is on its way; the

@@ -193,8 +193,10 @@ void UploadThread::startRun ()
 
 void UploadThread::stop ()
 {
-	stopping = true;
+	// The cancel first: the run's last take then puts its current request
+	// back into the queue, so nothing is left half-held.
 	application->setCancelRequested (true);
+	stopping = true;
 	// Releases a progress callback that waits for the answer to the cancel
 	// question; it sees stopping and aborts.
 	application->setAlertShowing (false);
@@ -243,7 +245,7 @@ int32 UploadThread::run ()
 			// The take and the end of the run are one step under the queue
 			// lock: a request queued after it finds no run and starts one.
 			FGuard guard (application->queueLock);
-			request = stopping ? nullptr : application->takeNextRequest ();
+			request = application->takeNextRequest ();
 			if (!request)
 			{
 				runActive = false;
