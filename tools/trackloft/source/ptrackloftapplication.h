@@ -12,6 +12,9 @@ class FMessage;
 class FNPath;
 class CmDictionary;
 class FUrl;
+class GHTMLBrowser;
+class CmDictionary;
+class FPath;
 class IProgressDialog;
 class UploadRequest;
 class UploadThread;
@@ -56,6 +59,9 @@ public:
 	// Deletes the request file when requestFileDeletable (and it is there),
 	// then drops its URL.
 	void deleteRequestFile ();
+	// An end message that cuts a run short keeps the request file while a
+	// request is still queued or being sent.
+	void keepRequestFileWhenUnfinished ();
 	// Appends the text to errorMessages (not the base's log); null adds
 	// nothing. Either thread.
 	void addWarning (const char16* text);
@@ -184,12 +190,82 @@ public:
 	// Ends a run of the upload thread that still goes on and waits for it, so
 	// that nothing of it outlives the application object.
 	void stopUploadThread ();
+
+	// The upload queue, under queueLock. queueRequest adds a reference of the
+	// queue's own; takeNextRequest answers the next request to send (null when
+	// the queue is empty or a cancel was asked for) and counts the one before
+	// as done; finishRequest counts a request as failed.
+	void queueRequest (UploadRequest* request);
+	UploadRequest* takeNextRequest ();
+	void finishRequest (UploadRequest* request);
+	// Starts the upload thread for the host's new requests, or with null for
+	// the retry of the failed ones. A run that is still going on takes the
+	// new requests itself; one that has ended is followed by a new run.
+	void startUpload (ZlmrApplication* host);
+	// Whether a run of the upload thread takes requests now (queueLock).
+	bool isUploadRunning ();
+
+	// Process-wide: the first uploaded track's edit page has not been opened
+	// yet; the user has confirmed a cancel in the current transfer.
+	static std::atomic<bool> editPageOpenAllowed;
+	static std::atomic<bool> areYouSureAsked;
 	// ---- End of upload worker, progress, cancel and retry ----
 
 	// ---- Browser login and opening a request ----
 	// The program's argument: a request file or a login redirect address.
 	// False when it was refused or not read at all.
 	bool openFile (FNPath* path, int32 options);
+	// Chooses the user-interface language once per process: the request's
+	// "Language" when it is a known one (and remembered), else the one
+	// remembered, else the default translation.
+	void readLanguage (FNPath* path);
+
+	// True when the connect page was sent to the browser, or the login could
+	// not go on (then an end message is set); false when the stored token is
+	// to be used.
+	bool login (ZlmrApplication* host);
+	// What login did, for the reader of the request.
+	enum LoginStep
+	{
+		kUseStoredToken,  // the token is good: upload
+		kBrowserOpened,   // the connect page is open; loginState holds its state
+		kLoginFailed      // no browser, or the token check failed: end message set
+	};
+	LoginStep startLogin (ZlmrApplication* host);
+	// The token (Base64 form, never changed) checked against the API.
+	bool checkToken (const ConstString& accessToken);
+	enum TokenCheck
+	{
+		kTokenValid,
+		kTokenRefused,  // no token, or the API refused it
+		kTokenUnknown   // the transfer failed; error 1000 + libcurl's code is set
+	};
+	TokenCheck checkTokenState (const ConstString& accessToken);
+	// True once libcurl's global initialisation has been done in this process.
+	bool ensureNetworkInit ();
+
+	// A login redirect or logout address given as the program's argument.
+	bool handleRedirectUrl (FPath* url);
+	// The redirect's parameters into the dictionary (give it ownership 1).
+	bool parseUrlParameters (FPath* url, CmDictionary& parameters);
+	// An "error" parameter becomes the end message; true when there was one.
+	bool readErrorResponse (CmDictionary& parameters);
+	// The address text of the argument, with the slashes the path object had
+	// turned into backslashes given back.
+	bool getRedirectText (FPath* url, String& text);
+
+	// The browser opener, made on first use with the file association and
+	// kept for the process; null when it cannot be made.
+	GHTMLBrowser* getBrowserOpener ();
+	// Consumes the login memo: deletes the request file that waited for a
+	// login (when it is another request file) and the memo itself.
+	void clearLoginMemo (FPath* requestFile);
+#if !__has_include("uploadthread.h")
+	// Stand-ins while the upload worker is not in this build; the worker's
+	// block declares the real ones.
+	void queueRequest (UploadRequest* request);
+	void startUpload (ZlmrApplication* host);
+#endif
 	// ---- End of browser login and opening a request ----
 
 	// The fields of one run, in order. The upload thread reads and writes
@@ -197,7 +273,7 @@ public:
 	// and endText, errorMessages and noteMessages under messageLock.
 	bool guiMode;
 	bool alertShowing;
-	FUrl* requestFileUrl;
+	FPath* requestFileUrl;    // the request file (a native path)
 	UploadThread* uploadThread;
 	CmArray hosts;            // ZlmrApplication entries, owned
 	CmArray queue;            // UploadRequests waiting, shared
@@ -236,5 +312,20 @@ public:
 	// ---- End of fields of the upload worker ----
 
 	// ---- Fields of the browser login ----
+	// Releases the opener with the application object.
+	struct BrowserOpener
+	{
+		GHTMLBrowser* browser = nullptr;
+		BrowserOpener () = default;
+		BrowserOpener (const BrowserOpener&) = delete;
+		BrowserOpener& operator= (const BrowserOpener&) = delete;
+		~BrowserOpener ();
+	};
+	BrowserOpener browserOpener;
+	// The state the connect page of this process was opened with.
+	String loginState;
+	// The host the upload thread was first started for.
+	ZlmrApplication* uploadHost = nullptr;
+	void addLoginNote (const char16* text);
 	// ---- End of fields of the browser login ----
 };
