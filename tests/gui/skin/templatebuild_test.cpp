@@ -162,12 +162,20 @@ protected:
 	}
 	void TearDown () override
 	{
-		for (UView* view : built)
-			view->release ();
+		releaseBuilt ();
 		wizard->release ();
 		delete scope;
 		scheme->release ();
 		UpdateHandler::instance ()->flushDeferredChanges (nullptr);
+	}
+
+	// A built root keeps its controller: a test whose controller lives on its
+	// stack lets go of its views first.
+	void releaseBuilt ()
+	{
+		for (UView* view : built)
+			view->release ();
+		built.clear ();
 	}
 
 	// Builds the template of the text; the fixture releases the view.
@@ -231,6 +239,7 @@ TEST_F (TemplateBuild, AlertBoxWithOneButtonAsksTheControllerForEveryNamedPart)
 	// Icon left of the message; the button row below them.
 	EXPECT_LT (inRoot (icon, root).left, inRoot (message, root).left);
 	EXPECT_GT (inRoot (buttons[0], root).top, inRoot (message, root).bottom - 1);
+	releaseBuilt ();
 }
 
 TEST_F (TemplateBuild, AlertBoxWithEveryOptionHasThreeButtonsAndTheCheckBoxInItsDecor)
@@ -271,6 +280,7 @@ TEST_F (TemplateBuild, AlertBoxWithEveryOptionHasThreeButtonsAndTheCheckBoxInIts
 	Rect decor = inRoot (decors[0], root);
 	EXPECT_GE (decor.top, inRoot (named (root, "message"), root).bottom);
 	EXPECT_LE (decor.bottom, inRoot (buttons[0], root).top);
+	releaseBuilt ();
 }
 
 TEST_F (TemplateBuild, WithoutControllerTheTemplateStillBuilds)
@@ -403,6 +413,7 @@ TEST_F (TemplateBuild, LoopOffsetsMoveEachPassAndConditionsSkipOrStop)
 		view->release ();
 		local->release ();
 	}
+	releaseBuilt ();
 }
 
 TEST_F (TemplateBuild, NestedLoopsOfOneVariableLetTheInnerValueWin)
@@ -412,6 +423,7 @@ TEST_F (TemplateBuild, NestedLoopsOfOneVariableLetTheInnerValueWin)
 	       "<for variable=\"$i\" range=\"7,7\"><view name=\"i$i\"/></for></for></template>",
 	       "N", &controller);
 	EXPECT_EQ (controller.createdNames, (std::vector<std::string> {"o1", "i7", "o2", "i7"}));
+	releaseBuilt ();
 }
 
 TEST_F (TemplateBuild, SetDefinesItsWordsForItsChildrenOnly)
@@ -428,6 +440,7 @@ TEST_F (TemplateBuild, SetDefinesItsWordsForItsChildrenOnly)
 	EXPECT_EQ (controller.createdNames, (std::vector<std::string> {"inner"}));
 	EXPECT_FALSE (wizard->isWordDefined ("a"));
 	EXPECT_FALSE (wizard->isWordDefined ("b"));
+	releaseBuilt ();
 }
 
 TEST_F (TemplateBuild, MutablePadsMissingSettingsWithEmptyTexts)
@@ -439,6 +452,7 @@ TEST_F (TemplateBuild, MutablePadsMissingSettingsWithEmptyTexts)
 	       "M", &controller);
 	EXPECT_EQ (controller.createdNames, (std::vector<std::string> {"x1..", "imposed"}));
 	EXPECT_EQ (wizard->getVariables ().top (), nullptr);
+	releaseBuilt ();
 }
 
 TEST_F (TemplateBuild, ControllerElementsSwitchToTheSubController)
@@ -451,6 +465,7 @@ TEST_F (TemplateBuild, ControllerElementsSwitchToTheSubController)
 	       "C", &controller);
 	EXPECT_EQ (sub.createdNames, (std::vector<std::string> {"a"}));
 	EXPECT_EQ (controller.createdNames, (std::vector<std::string> {"c"}));
+	releaseBuilt ();
 }
 
 //------------------------------------------------------------------------------
@@ -528,6 +543,7 @@ TEST_F (TemplateBuild, CollectingSkipsVariantsThatDoNotHold)
 	ASSERT_NE (root, nullptr);
 	built.push_back (root);
 	EXPECT_EQ (controller.createdNames, (std::vector<std::string> {"a", "b", "c"}));
+	releaseBuilt ();
 }
 
 //------------------------------------------------------------------------------
@@ -541,7 +557,9 @@ TEST_F (TemplateBuild, ElementKindsWithoutAViewGiveNull)
 	{
 		UIDescriptionElement* child = element->getChild (i);
 		if (child->isKindOf (UIViewElement::kElementCode))
+		{
 			EXPECT_EQ (wizard->createViewFromElement (parent, static_cast<UIViewElement*> (child), nullptr), nullptr);
+		}
 	}
 	EXPECT_EQ (wizard->createViewFromElement (parent, static_cast<UIViewElement*> (element), nullptr), nullptr);
 	EXPECT_EQ (parent->countSubviews (), 0);
@@ -706,7 +724,9 @@ TEST_F (TemplateBuild, CheckBoxesFollowTheirStyleWords)
 		const bool cross = dynamic_cast<UCrossCheckBox*> (box) != nullptr;
 		EXPECT_EQ (cross, std::strcmp (c.className, "UCrossCheckBox") == 0) << c.attributes;
 		if (!cross)
+		{
 			EXPECT_TRUE (box->isKindOf (c.className)) << c.attributes;
+		}
 		ASSERT_TRUE (box->isKindOf ("UCheckBoxBase"));
 		EXPECT_EQ (static_cast<UCheckBoxBase*> (box)->getFlags () & (UCheckBoxBase::kRadio | UCheckBoxBase::kPush), c.flags)
 		    << c.attributes;
@@ -810,4 +830,5 @@ TEST_F (TemplateBuild, AViewTheControllerDropsIsNotAdded)
 	ASSERT_EQ (root->countSubviews (), 1);
 	// The children of a view that was not made are not built.
 	EXPECT_EQ (controller.createdNames, (std::vector<std::string> {"drop", "keep"}));
+	releaseBuilt ();
 }
