@@ -101,7 +101,7 @@ UView* collapseSingleChildView (UView* view)
 	if (!base->hasBaseFlag (UIWizard::kStrippableView) || base->countSubviews () != 1)
 		return view;
 	UView* child = base->getFirstSubview ();
-	child->addRef ();
+	// Taking the subview out hands its reference to us.
 	base->removeView (child);
 	base->release ();
 	return child;
@@ -473,7 +473,6 @@ void UIWizard::buildScrollView (UView* parent, UIDescriptionElement* child, ICon
 	if (client->countSubviews () == 1)
 	{
 		UView* only = client->getFirstSubview ();
-		only->addRef ();
 		client->removeView (only);
 		client->release ();
 		client = only;
