@@ -80,6 +80,8 @@ public:
 	void valueChanged (CmObject* changed);
 
 	int32 getResult () const { return result; }
+	// The caller's text; null with a message view.
+	const char16* getMessage () const { return message; }
 	int32 getKind () const { return kind; }
 
 	// The create function of the service's class record: the static service,
