@@ -97,6 +97,8 @@ public:
 	}
 	const std::vector<std::u16string>& shown () const { return recorder->shown; }
 	void clear () { recorder->shown.clear (); }
+	// The buttons the next alerts are answered with (0: the close request).
+	void answer (std::vector<int32> buttons) { recorder->answers = std::move (buttons); }
 
 	AlertWorld (const AlertWorld&) = delete;
 	AlertWorld& operator= (const AlertWorld&) = delete;
