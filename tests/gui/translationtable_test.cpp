@@ -1,6 +1,7 @@
 // The translation table: what it takes from the reader, how it answers
 // lookups, the language choice through "lang.cfg" and the built-in table.
 
+#include "dialogs/alertrecorder.h"
 #include "gui/app/languagetable.h"
 #include "gui/os/win/languagesettings.h"
 #include "gui/utranslator.h"
@@ -135,15 +136,15 @@ TEST (TranslationTable, BeforeLoadingAndInEnglishEveryKeyAnswersItself)
 
 TEST (TranslationTable, AFaultyFileKeepsWhatItDeliveredAndShowsItsError)
 {
-	winposix::testing::clearMessageBoxes ();
+	AlertWorld alerts;
 	FTranslationTable table;
 	table.setLanguageAndLoadFile ("de", nullptr);
 	std::string file = "<Translation><StringTable><String Key=\"a\"><de>b</de></String><Bad/></StringTable></Translation>";
 	EXPECT_FALSE (load (table, file));
 	EXPECT_EQ (text (table.lookupHere (u"a")), u"b");
-	auto shown = winposix::testing::messageBoxes ();
+	auto shown = alerts.shown ();
 	ASSERT_EQ (shown.size (), 1u);
-	EXPECT_EQ (shown[0].text.rfind (u"You must set the string key first!\n\n", 0), 0u);
+	EXPECT_EQ (shown[0].rfind (u"You must set the string key first!\n\n", 0), 0u);
 }
 
 //------------------------------------------------------------------------------
@@ -247,6 +248,9 @@ TEST_F (StartUp, WithoutLangCfgTheUsersLanguageIsTaken)
 
 TEST_F (StartUp, TranslationXmlInTheProgramFolderComesFirst)
 {
+	AlertWorld alerts;
+	// The controller names its own program folder; the test's comes back.
+	getApplicationFolder () = FNPath (win ("program").c_str (), FPath::kFolder);
 	writeFile ("data/lang.cfg", "fr");
 	writeFile ("program/translation.xml",
 	           makeFile ({{"fr", "Fran\xE7" "ais"}}, {{"Cancel", {{"fr", "Annuler tout"}}}}, false));
@@ -260,7 +264,7 @@ TEST_F (StartUp, TranslationXmlInTheProgramFolderComesFirst)
 	writeFile ("program/translation.xml", "<Translation><StringTable><String Key=\"Cancel\"><fr>Non</fr></String><x y=\"1\"/>");
 	FTranslationTable second;
 	second.loadTranslations (false);
-	EXPECT_EQ (winposix::testing::messageBoxes ().size (), 1u);
+	EXPECT_EQ (alerts.shown ().size (), 1u);
 	EXPECT_EQ (text (second.lookupHere (u"Cancel")), u"Non");
 	EXPECT_EQ (text (second.lookupHere (u"Replace")), u"Remplacer");
 }

@@ -1,3 +1,4 @@
+#include "../gui/dialogs/alertrecorder.h"
 #include "tempfolder.h"
 
 #include "base/fcomponentregistry.h"
@@ -201,20 +202,18 @@ TEST_F (ResourceArchiveTest, AMissingEngineIsReported)
 	}
 	FZlibEngine::unregisterComponent ();
 	FNPath target = path ("packed.zrf");
-	winposix::testing::clearMessageBoxes ();
+	AlertWorld alerts;
 	TRefHolder<FResourceArchive> archive (new FResourceArchive (&target), false);
 	EXPECT_FALSE (archive->open ());
-	std::vector<winposix::testing::MessageBoxRecord> boxes = winposix::testing::messageBoxes ();
-	ASSERT_EQ (boxes.size (), 1u);
-	EXPECT_EQ (boxes[0].text, u"Resource File Error: Compression not supported!");
+	ASSERT_EQ (alerts.shown ().size (), 1u);
+	EXPECT_EQ (alerts.shown ()[0], u"Resource File Error: Compression not supported!");
 
 	// With the errors switched off the user hears nothing.
 	FFileArchive::setShowErrors (false);
 	TRefHolder<FResourceArchive> quiet (new FResourceArchive (&target), false);
 	EXPECT_FALSE (quiet->open ());
 	FFileArchive::setShowErrors (true);
-	EXPECT_EQ (winposix::testing::messageBoxes ().size (), 1u);
-	winposix::testing::clearMessageBoxes ();
+	EXPECT_EQ (alerts.shown ().size (), 1u);
 }
 
 TEST_F (ResourceArchiveTest, ReplacingEntryDataMovesLaterData)

@@ -2,6 +2,7 @@
 // their descriptions against the application, the list of skins and the
 // hand-over of a chosen skin to the application.
 
+#include "../gui/dialogs/alertrecorder.h"
 #include "base/fmessage.h"
 #include "base/fmessenger.h"
 #include "base/fonetime.h"
@@ -188,14 +189,18 @@ TEST_F (FSkinManagerTest, ValidationTellsWhyWhenAsked)
 	FNPath broken = path ("Broken.xml");
 	FNPath missing = path ("Missing.xml");
 
-	EXPECT_FALSE (manager.isValidSkin (&other, true));
-	EXPECT_FALSE (manager.isValidSkin (&broken, true));
-	EXPECT_FALSE (manager.isValidSkin (&missing, true));
-	std::vector<winposix::testing::MessageBoxRecord> boxes = winposix::testing::messageBoxes ();
+	std::vector<std::u16string> boxes;
+	{
+		AlertWorld alerts;
+		EXPECT_FALSE (manager.isValidSkin (&other, true));
+		EXPECT_FALSE (manager.isValidSkin (&broken, true));
+		EXPECT_FALSE (manager.isValidSkin (&missing, true));
+		boxes = alerts.shown ();
+	}
 	ASSERT_EQ (boxes.size (), 2u) << "the builder's open step reports a missing skin itself";
-	EXPECT_EQ (boxes[0].text, u"'Other.xml' is no valid skin file for this application!");
-	EXPECT_EQ (boxes[1].text.rfind (u"Skin validation failed: ", 0), 0u);
-	EXPECT_NE (boxes[1].text.find (u"\nLine 3"), std::u16string::npos);
+	EXPECT_EQ (boxes[0], u"'Other.xml' is no valid skin file for this application!");
+	EXPECT_EQ (boxes[1].rfind (u"Skin validation failed: ", 0), 0u);
+	EXPECT_NE (boxes[1].find (u"\nLine 3"), std::u16string::npos);
 
 	// Only native paths can be opened.
 	FPath plain (win ("Other.xml").c_str (), FPath::kFile);

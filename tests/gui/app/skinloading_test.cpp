@@ -2,6 +2,7 @@
 // their alert texts, remembering only a skin that loaded, the order in which
 // the default skin is looked for, and the loader thread of start-up.
 
+#include "../dialogs/alertrecorder.h"
 #include "appfixture.h"
 
 #include "base/fonetime.h"
@@ -42,9 +43,12 @@ protected:
 		std::filesystem::create_directories (base + "/program/Skins");
 		FDefaultPool::instance ()->removeDefaults ("UApplication", 0);
 		savedServices = gSkinServices;
+		recorder->install ();
 	}
 	void TearDown () override
 	{
+		recorder->uninstall ();
+		recorder->release ();
 		if (FSkinManager::instance)
 			FSkinManager::instance->release ();
 		FSkinManager::instance = nullptr;
@@ -113,15 +117,14 @@ protected:
 		skin.getFullPath (text);
 		return text.text16 ();
 	}
-	static std::vector<std::u16string> alerts ()
+	std::vector<std::u16string> alerts ()
 	{
-		std::vector<std::u16string> texts;
-		for (const auto& box : winposix::testing::messageBoxes ())
-			texts.push_back (box.text);
-		return texts;
+		return recorder->shown;
 	}
 
 	SkinServices savedServices;
+	// The alerts are answered as they open.
+	AlertRecorder* recorder = new AlertRecorder;
 };
 
 } // namespace
@@ -148,7 +151,7 @@ TEST_F (SkinLoadingTest, FailuresAreReportedInEnglishAndNeverRemembered)
 
 	// A skin the manager does not know.
 	manager ();
-	winposix::testing::clearMessageBoxes ();
+	recorder->shown.clear ();
 	EXPECT_FALSE (app ().loadSkin (&outside, true));
 	EXPECT_EQ (alerts (), (std::vector<std::u16string> {u"'outside.xml' is not a valid skin file for this application!"}));
 	EXPECT_EQ (remembered (), u"");

@@ -1,6 +1,7 @@
 // The application object: construction, the start-up stages and the loop,
 // quitting, the standard messages, named values and the warnings log.
 
+#include "../dialogs/alertrecorder.h"
 #include "gui/app/uapp.h"
 
 #include "appfixture.h"
@@ -266,9 +267,12 @@ TEST_F (ApplicationTest, MenuQuitCountsOnlyTheExactTag)
 	EXPECT_EQ (application->handleMessage (&select), 0);
 	EXPECT_EQ (vetoing->asked, 0);
 	select.setInt64 ("Tag", 16);
+	AlertRecorder* alerts = new AlertRecorder;
+	alerts->install ();
 	EXPECT_EQ (application->handleMessage (&select), 1);
-	ASSERT_EQ (testing_::messageBoxes ().size (), 1u);
-	EXPECT_EQ (testing_::messageBoxes ()[0].text, u"Vetoing") << "About shows the application name";
+	alerts->uninstall ();
+	EXPECT_EQ (alerts->shown, (std::vector<std::u16string> {u"Vetoing"})) << "About shows the application name";
+	alerts->release ();
 	select.setInt64 ("Tag", 7);
 	vetoing->agree = true;
 	EXPECT_EQ (application->handleMessage (&select), 1);
@@ -450,9 +454,13 @@ TEST_F (ApplicationTest, ShowingTheWarningsClearsThemAndAnEmptyLogShowsNothing)
 	EXPECT_TRUE (testing_::messageBoxes ().empty ());
 	application->setCollectWarnings (true);
 	application->addWarning (u"late upload");
+	AlertRecorder* alerts = new AlertRecorder;
+	alerts->install ();
 	EXPECT_TRUE (application->showWarnings (nullptr));
-	ASSERT_EQ (testing_::messageBoxes ().size (), 1u);
-	EXPECT_NE (testing_::messageBoxes ()[0].text.find (u"late upload"), std::u16string::npos);
+	alerts->uninstall ();
+	ASSERT_EQ (alerts->shown.size (), 1u);
+	EXPECT_NE (alerts->shown[0].find (u"late upload"), std::u16string::npos);
+	alerts->release ();
 	EXPECT_EQ (application->getWarnings ().getCount (), 0);
 	EXPECT_FALSE (application->showWarnings (nullptr));
 }

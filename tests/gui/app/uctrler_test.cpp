@@ -1,6 +1,7 @@
 // The application controller: the idle pass, quitting, the current mouse
 // event, the menu bar and the process's folders.
 
+#include "../dialogs/alertrecorder.h"
 #include "gui/app/uctrler.h"
 
 #include "appfixture.h"
@@ -238,14 +239,19 @@ TEST_F (ControllerTest, ObjectsHandedOverAreReleasedOnTheNextIdlePass)
 
 TEST_F (ControllerTest, NotificationIsShownAndQuitIsAgreedOnce)
 {
+	AlertRecorder* alerts = new AlertRecorder;
+	alerts->install ();
 	controller->postNotification (u"Upload finished");
 	controller->postPopupMessage (u"Saved", 1500);
+	// The alert's loop ends at once once the controller quits: it is
+	// answered before the quit is posted.
+	controller->onIdle (false);
 	controller->postQuit ();
 	controller->postQuit ();
 	controller->onIdle (false);
-	auto boxes = testing_::messageBoxes ();
-	ASSERT_EQ (boxes.size (), 1u);
-	EXPECT_EQ (boxes[0].text, u"Upload finished");
+	alerts->uninstall ();
+	EXPECT_EQ (alerts->shown, (std::vector<std::u16string> {u"Upload finished"}));
+	alerts->release ();
 	EXPECT_TRUE (controller->isQuitting ());
 	EXPECT_TRUE (controller->quit (nullptr)) << "once quitting, quit agrees at once";
 

@@ -1,3 +1,4 @@
+#include "../dialogs/alertrecorder.h"
 #include "gui/skin/uiwizard.h"
 
 #include "base/fmessage.h"
@@ -375,10 +376,11 @@ TEST_F (SkinFolder, XmlSkinLoadsAndABrokenOneKeepsTheOldDescription)
 	EXPECT_FALSE (load (wizard, "misplaced.xml"));
 	EXPECT_EQ (text (wizard.getLastError ()), "Unexpected Tag!");
 
+	AlertWorld alerts;
 	wizard.showValidationError ();
-	auto boxes = winposix::testing::messageBoxes ();
+	auto boxes = alerts.shown ();
 	ASSERT_EQ (boxes.size (), 1u);
-	EXPECT_EQ (boxes[0].text, u"Skin validation failed: Unexpected Tag!\nLine 1");
+	EXPECT_EQ (boxes[0], u"Skin validation failed: Unexpected Tag!\nLine 1");
 }
 
 TEST_F (SkinFolder, IncludesNestTwoLevelsDeep)

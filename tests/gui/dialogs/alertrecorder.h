@@ -1,0 +1,116 @@
+#pragma once
+// Answers the framework's alert boxes in tests that run with an application
+// controller: each alert that opens while the recorder is installed is noted
+// (its message) and answered with the next scripted answer (a button
+// number, 0 for the close request; without answers the first button).
+
+#include "base/fmessage.h"
+#include "base/fmessenger.h"
+#include "gui/app/ucontrol.h"
+#include "gui/app/udesktop.h"
+#include "gui/app/uvalue.h"
+#include "gui/app/uwindow.h"
+#include "gui/dialogs/ualertcontroller.h"
+#include "gui/dialogs/umodaldialog.h"
+
+#include <string>
+#include <vector>
+
+class AlertRecorder: public CmObject
+{
+public:
+	// Looks for alerts whenever the messenger delivers, inside their loops.
+	void install () { gMessenger->post (this, new FMessage ("look")); }
+	void uninstall () { gMessenger->removePosted (this); }
+
+	int32 handleMessage (FMessage* message) override
+	{
+		if (!message->isMessage ("look"))
+			return 0;
+		UWindow* dialog = gDesktop ? gDesktop->findWindowByType (UWindow::kModal) : nullptr;
+		UAlertController* alert =
+		    dialog ? dynamic_cast<UAlertController*> (castToCmObject (dialog->getController ())) : nullptr;
+		if (alert && !dialog->hasWindowFlag (UWindow::kClosing))
+		{
+			shown.push_back (alert->getMessage () ? alert->getMessage () : u"");
+			int32 answer = answers.empty () ? 1 : answers.front ();
+			if (!answers.empty ())
+				answers.erase (answers.begin ());
+			UControl* button = answer > 0 ? UModalDialog::findControlByTag (dialog, 100 + answer) : nullptr;
+			if (button)
+				static_cast<IValue*> (button->getValue ())->setIntAndEdit (button->getValue ()->getMaxValue ());
+			else
+				dialog->requestClose ();
+		}
+		install ();
+		return 1;
+	}
+
+	std::vector<std::u16string> shown;
+	std::vector<int32> answers;
+};
+
+// For tests that run without a window system of their own: an application
+// controller (in a runtime folder of its own, so that no other test
+// process's counts as a running instance), the schemes an application
+// makes, and a recorder answering the alerts while it lives.
+#include "base/fmessenger.h"
+#include "gui/app/uctrler.h"
+#include "gui/draw/uscheme.h"
+#include "gui/os/win/mswindow.h"
+
+#include "winposix/testing.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+class AlertWorld
+{
+public:
+	AlertWorld ()
+	{
+		char pattern[] = "/tmp/trackloft-alerts-XXXXXX";
+		if (mkdtemp (pattern))
+			folder = pattern;
+		winposix::testing::useRuntimeFolder (folder.c_str ());
+		MsWindow::setMaker (nullptr);
+		controller = new Controller;
+		UScheme* scheme = new UScheme;
+		scheme->loadDefaultFonts ();
+		UScheme::setMainScheme (scheme);
+		UScheme::setDialogScheme (scheme);
+		scheme->release ();
+		recorder->install ();
+	}
+	~AlertWorld ()
+	{
+		recorder->uninstall ();
+		recorder->release ();
+		UScheme::setCurrentOverride (nullptr);
+		UScheme::setDialogScheme (nullptr);
+		UScheme::setMainScheme (nullptr);
+		controller->release ();
+		gMessenger = savedMessenger;
+		winposix::testing::useRuntimeFolder (nullptr);
+		if (!folder.empty ())
+			std::filesystem::remove_all (folder);
+	}
+	const std::vector<std::u16string>& shown () const { return recorder->shown; }
+	void clear () { recorder->shown.clear (); }
+	// The buttons the next alerts are answered with (0: the close request).
+	void answer (std::vector<int32> buttons) { recorder->answers = std::move (buttons); }
+
+	AlertWorld (const AlertWorld&) = delete;
+	AlertWorld& operator= (const AlertWorld&) = delete;
+
+private:
+	class Controller: public UController
+	{
+	public:
+		Controller () : UController (1) {}
+	};
+	std::string folder;
+	FMessenger* savedMessenger = gMessenger;
+	Controller* controller = nullptr;
+	AlertRecorder* recorder = new AlertRecorder;
+};
