@@ -364,8 +364,9 @@ TEST (UScheme, StandardControlsComeByKindAndTheSystemSchemeMakesNativeBoxes)
 		const char8* system;
 	} cases[] = {
 		{0, "UTextButton", "UTextButton"},
-		{2, nullptr, "UPlatformCheckBox"},
-		{3, nullptr, "UPlatformRadioButton"},
+		{1, "UHelpButton", "UHelpButton"},
+		{2, "UCustomCheckBox", "UPlatformCheckBox"},
+		{3, "UCustomRadioButton", "UPlatformRadioButton"},
 		{4, "UScrollBar", "UScrollBar"},
 		{8, "UPlatformProgressBar", "UPlatformProgressBar"},
 	};

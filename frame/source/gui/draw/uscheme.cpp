@@ -4,6 +4,11 @@
 #include "gui/controls/uplatformprogressbar.h"
 #include "gui/controls/uscrollbar.h"
 #include "gui/controls/utextbutton.h"
+// ---- Drawn check boxes ----
+#include "gui/controls/ucheckbox.h"
+#include "gui/controls/uhelpbutton.h"
+#include "gui/controls/uradiobutton.h"
+// ---- End of drawn check boxes ----
 #include "collect/cmarray.h"
 
 #include <windows.h>
@@ -196,6 +201,16 @@ UControl* UScheme::createStandardControl (int32 kind, const URect& rect, int32 s
 {
 	// Titles reach the controls as narrow text.
 	String text (title ? title : u"");
+	// ---- Drawn check boxes ----
+	switch (kind)
+	{
+	// The help button's text argument is its help locator; it is titled "Help".
+	case kHelpButton: return new (std::nothrow) UHelpButton (rect, nullptr, title ? text.text8 () : nullptr);
+	case kCheckBox: return new (std::nothrow) UCustomCheckBox (rect, value, text.text8 ());
+	case kRadioButton: return new (std::nothrow) UCustomRadioButton (rect, value, text.text8 ());
+	default: break;
+	}
+	// ---- End of drawn check boxes ----
 	switch (kind)
 	{
 	case kPushButton: return new (std::nothrow) UTextButton (rect, value, text.text8 (), style);
@@ -206,8 +221,7 @@ UControl* UScheme::createStandardControl (int32 kind, const URect& rect, int32 s
 		return new (std::nothrow) UScrollBar (rect, style, scrollValue);
 	}
 	case kProgressBar: return new (std::nothrow) UPlatformProgressBar (rect, value, style);
-	// The help button, the drawn check and radio boxes and the slider are
-	// not part of this build.
+	// The slider is not part of this build.
 	case kHelpButton:
 	case kCheckBox:
 	case kRadioButton:
