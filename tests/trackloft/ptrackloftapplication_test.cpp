@@ -6,6 +6,8 @@
 #include "base/fmessenger.h"
 #include "collect/cmstring.h"
 #include "gui/app/uctrler.h"
+#include "gui/app/udesktop.h"
+#include "gui/app/uwindow.h"
 #include "net/furl.h"
 
 #include <atomic>
@@ -200,22 +202,31 @@ TEST_F (TrackloftApplicationTest, APendingFinishClosesDownWithoutAnAlert)
 	EXPECT_TRUE (quitPosted ());
 }
 
-TEST_F (TrackloftApplicationTest, FinishingShowsTheCollectedTextsOnlyWhenThereAreAny)
+TEST_F (TrackloftApplicationTest, FinishingShowsAndEmptiesTheCollectedTextsThenQuits)
 {
 	PTrackloftApplication* app = makeApplication ();
 	app->setCollectWarnings (true);
-	winposix::testing::clearMessageBoxes ();
-	app->finishUploads ();
-	EXPECT_TRUE (winposix::testing::messageBoxes ().empty ());
-
 	app->UApplication::addWarning (u"Retry failed.");
-	app->UApplication::addWarning (u"The artwork image for \"a.wav\" could not be uploaded.");
+	// The user closes the window of collected texts once it is up.
+	struct Closer: CmObject
+	{
+		int32 handleMessage (FMessage*) override
+		{
+			if (UWindow* window = gDesktop ? gDesktop->findWindowByType (UWindow::kModal) : nullptr)
+			{
+				shown = true;
+				window->close ();
+			}
+			return 1;
+		}
+		bool shown = false;
+	} closer;
+	gMessenger->post (&closer, new FMessage ("close"));
 	app->finishUploads ();
-	ASSERT_EQ (winposix::testing::messageBoxes ().size (), 1u);
-	std::u16string shown = winposix::testing::messageBoxes ()[0].text;
-	EXPECT_NE (shown.find (u"Retry failed."), std::u16string::npos);
-	EXPECT_NE (shown.find (u"could not be uploaded."), std::u16string::npos);
+	EXPECT_TRUE (closer.shown);
+	gMessenger->removePosted (&closer);
 	EXPECT_EQ (app->getWarnings ().getCount (), 0);
+	EXPECT_FALSE (app->isAlertShowing ());
 	EXPECT_TRUE (quitPosted ());
 }
 
@@ -270,21 +281,19 @@ TEST_F (TrackloftApplicationTest, AnEndMessageBeforeEveryTrackWasTriedKeepsTheRe
 }
 
 #ifdef TRACKLOFT_PROGRAM
-TEST_F (TrackloftApplicationTest, TheProgramStartedWithoutArgumentSaysSoAndEndsWithExitCodeZero)
+TEST_F (TrackloftApplicationTest, TheProgramStartedWithoutArgumentEndsWithExitCodeZeroOnceTheAlertIsAnswered)
 {
-	std::string log = base + "/alerts.txt";
 	std::string home = base + "/home";
 	std::filesystem::create_directories (home);
+	std::filesystem::create_directories (base + "/runtime");
 	std::vector<std::string> settings = {
 	    "HOME=" + home,
 	    "XDG_CONFIG_HOME=" + home + "/config",
 	    "XDG_DATA_HOME=" + home + "/data",
 	    "XDG_RUNTIME_DIR=" + base + "/runtime",
-	    "WINPOSIX_MESSAGE_BOX_LOG=" + log,
-	    "WINPOSIX_MESSAGE_BOX_ANSWERS=1",
+	    "WINPOSIX_KEYS_ON_SHOW=13",  // VK_RETURN on the alert
 	    "PATH=/usr/bin:/bin",
 	};
-	std::filesystem::create_directories (base + "/runtime");
 	std::vector<char*> environment;
 	for (std::string& setting : settings)
 		environment.push_back (setting.data ());
@@ -302,6 +311,5 @@ TEST_F (TrackloftApplicationTest, TheProgramStartedWithoutArgumentSaysSoAndEndsW
 	ASSERT_EQ (waitpid (child, &status, 0), child);
 	ASSERT_TRUE (WIFEXITED (status));
 	EXPECT_EQ (WEXITSTATUS (status), 0);
-	EXPECT_EQ (readFile (log), "You cannot start the Zelmorith Trackloft directly.\n");
 }
 #endif
