@@ -249,7 +249,8 @@ TEST_F (StartUp, WithoutLangCfgTheUsersLanguageIsTaken)
 TEST_F (StartUp, TranslationXmlInTheProgramFolderComesFirst)
 {
 	AlertWorld alerts;
-	// The controller names its own program folder; the test's comes back.
+	// The controller names its own folders; the test's come back.
+	getApplicationDataFolder () = FNPath (win ("data").c_str (), FPath::kFolder);
 	getApplicationFolder () = FNPath (win ("program").c_str (), FPath::kFolder);
 	writeFile ("data/lang.cfg", "fr");
 	writeFile ("program/translation.xml",
@@ -271,18 +272,20 @@ TEST_F (StartUp, TranslationXmlInTheProgramFolderComesFirst)
 
 TEST_F (StartUp, ChoosingALanguageWritesLangCfgForTheNextStart)
 {
+	AlertWorld alerts;
+	getApplicationDataFolder () = FNPath (win ("data").c_str (), FPath::kFolder);
+	getApplicationFolder () = FNPath (win ("program").c_str (), FPath::kFolder);
 	writeFile ("data/lang.cfg", "de");
 	FTranslationTable table;
 	table.loadTranslations (false);
 	table.selectLanguage (1);  // the current one: nothing happens
 	EXPECT_EQ (readFile ("data/lang.cfg"), "de");
-	EXPECT_TRUE (winposix::testing::messageBoxes ().empty ());
+	EXPECT_TRUE (alerts.shown ().empty ());
 
 	table.selectLanguage (2);
 	EXPECT_EQ (readFile ("data/lang.cfg"), "fr");
-	auto shown = winposix::testing::messageBoxes ();
-	ASSERT_EQ (shown.size (), 1u);
-	EXPECT_EQ (shown[0].text, u"You must restart the application for the language switch to take effect.");
+	ASSERT_EQ (alerts.shown ().size (), 1u);
+	EXPECT_EQ (alerts.shown ()[0], u"You must restart the application for the language switch to take effect.");
 	EXPECT_EQ (std::string (table.getLanguageCode ()), "de");  // from the next start on
 	table.selectLanguage (7);
 	EXPECT_EQ (readFile ("data/lang.cfg"), "fr");

@@ -5,6 +5,7 @@
 #include "base/fclassregistry.h"
 #include "base/fstream.h"
 #include "base/fstring.h"
+#include "gui/dialogs/alertrecorder.h"
 #include "storage/fattrfile.h"
 #include "storage/fnfilesystem.h"
 #include "tempfolder.h"
@@ -215,18 +216,21 @@ TEST_F (AttributeFiles, TheStepsNameTheSafetyCopyOnlyWhileOneExists)
 
 TEST_F (AttributeFiles, ReplacingAsksTheUserFirst)
 {
+	AlertWorld alerts;
+	// The controller names its own folders; the test's come back.
+	getApplicationDataFolder () = FNPath (win ("data").c_str (), FPath::kFolder);
+	getApplicationFolder () = FNPath (win ("program").c_str (), FPath::kFolder);
 	EXPECT_TRUE (save (u"Cache", "first", true));  // nothing to replace: no question
-	EXPECT_TRUE (winposix::testing::messageBoxes ().empty ());
+	EXPECT_TRUE (alerts.shown ().empty ());
 
-	winposix::testing::answerMessageBoxes ({IDCANCEL});
+	alerts.answer ({2});  // Cancel
 	EXPECT_FALSE (save (u"Cache", "second", true));
 	EXPECT_EQ (load (u"Cache"), "first");
 	EXPECT_FALSE (fileExists ("data/Cache_old.xml"));
-	auto boxes = winposix::testing::messageBoxes ();
-	ASSERT_EQ (boxes.size (), 1u);
-	EXPECT_EQ (boxes[0].text, u"Do you want to replace Cache?");
+	ASSERT_EQ (alerts.shown ().size (), 1u);
+	EXPECT_EQ (alerts.shown ()[0], u"Do you want to replace Cache?");
 
-	winposix::testing::answerMessageBoxes ({IDOK});
+	alerts.answer ({1});  // Replace
 	EXPECT_TRUE (save (u"Cache", "third", true));
 	EXPECT_EQ (load (u"Cache"), "third");
 }

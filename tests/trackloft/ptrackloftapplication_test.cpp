@@ -291,7 +291,8 @@ TEST_F (TrackloftApplicationTest, TheProgramStartedWithoutArgumentEndsWithExitCo
 	    "XDG_CONFIG_HOME=" + home + "/config",
 	    "XDG_DATA_HOME=" + home + "/data",
 	    "XDG_RUNTIME_DIR=" + base + "/runtime",
-	    "WINPOSIX_KEYS_ON_SHOW=13",  // VK_RETURN on the alert
+	    "WINPOSIX_WINDOW_KEYS=Zelmorith Trackloft=Return",  // the alert's OK
+	    "WINPOSIX_TEXT_LOG=" + base + "/texts",
 	    "PATH=/usr/bin:/bin",
 	};
 	std::vector<char*> environment;
@@ -311,5 +312,8 @@ TEST_F (TrackloftApplicationTest, TheProgramStartedWithoutArgumentEndsWithExitCo
 	ASSERT_EQ (waitpid (child, &status, 0), child);
 	ASSERT_TRUE (WIFEXITED (status));
 	EXPECT_EQ (WEXITSTATUS (status), 0);
+	std::ifstream texts (base + "/texts");
+	std::string drawn ((std::istreambuf_iterator<char> (texts)), std::istreambuf_iterator<char> ());
+	EXPECT_NE (drawn.find ("You cannot start the Zelmorith Trackloft directly."), std::string::npos);
 }
 #endif

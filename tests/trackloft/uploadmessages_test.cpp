@@ -127,8 +127,8 @@ TEST_F (UploadQuestions, TheRetryQuestionResendsOnlyTheFailedTrackOnYes)
 			newApplication ();
 			askedQuestions.clear ();
 			std::filesystem::remove (server.log);
-			winposix::testing::clearMessageBoxes ();
 		}
+		alerts->shown.clear ();
 		app->setCollectWarnings (true);
 		server.script ({"tracks errors"});
 		questionAnswers = {c.answer};
@@ -138,9 +138,8 @@ TEST_F (UploadQuestions, TheRetryQuestionResendsOnlyTheFailedTrackOnYes)
 		ASSERT_TRUE (pumpUntil ([&] { return !askedQuestions.empty () && settled (); }));
 
 		EXPECT_EQ (askedQuestions, std::vector<std::string> {kRetryQuestion});
-		auto boxes = winposix::testing::messageBoxes ();
-		ASSERT_FALSE (boxes.empty ());
-		String shown (reinterpret_cast<const char16*> (boxes[0].text.c_str ()));
+		ASSERT_FALSE (alerts->shown.empty ());
+		String shown (reinterpret_cast<const char16*> (alerts->shown[0].c_str ()));
 		shown.makeNarrow (65001);
 		EXPECT_NE (std::string (shown.text8 ()).find ("Title is too long"), std::string::npos)
 		    << "the errors come before the question";

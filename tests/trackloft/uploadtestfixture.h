@@ -13,6 +13,7 @@
 #include "base/fmessenger.h"
 #include "collect/cmstring.h"
 #include "gui/app/appfixture.h"
+#include "gui/dialogs/alertrecorder.h"
 #include "net/base64.h"
 #include "storage/fnpath.h"
 
@@ -56,11 +57,14 @@ protected:
 		if (app)
 		{
 			app->stopUploadThread ();
+			alerts->uninstall ();
 			endApplication ();  // puts back the messenger the application's end cleared
 		}
 		app = new PTrackloftApplication;
 		application = app;
 		app->setCollectWarnings (true);
+		// The collected texts are shown in an alert box: answered with OK.
+		alerts->install ();
 		getApplicationFolder () = FNPath (win (base + "/program").c_str (), FPath::kFolder);
 		host = app->hosts.getCount () > 0 ? static_cast<ZlmrApplication*> (app->hosts.at (0)) : nullptr;
 		ASSERT_NE (host, nullptr);
@@ -74,6 +78,9 @@ protected:
 	{
 		if (app)
 			app->stopUploadThread ();
+		if (gMessenger)
+			alerts->uninstall ();
+		alerts->release ();
 		PTrackloftApplication::setAlertFunction (nullptr);
 		winposix::testing::stopInterceptingShellOpens ();
 		unsetenv ("TRACKLOFT_API_HOST");
@@ -202,5 +209,6 @@ protected:
 
 	uploadtest::SoundCloudServer server;
 	PTrackloftApplication* app = nullptr;
+	AlertRecorder* alerts = new AlertRecorder;
 	ZlmrApplication* host = nullptr;
 };

@@ -694,33 +694,6 @@ void placeForShowState (HWND window, int command, UINT extraFlags)
 
 } // namespace winposix
 
-namespace {
-
-// A program that a test starts as a process of its own: the virtual keys of
-// WINPOSIX_KEYS_ON_SHOW ("13,27") are pressed, one each, on the next
-// top-level windows that appear, as a user answering them would.
-void pressEnvironmentKey (HWND window)
-{
-	static std::mutex lock;
-	static const char* next = getenv ("WINPOSIX_KEYS_ON_SHOW");
-	WPARAM key = 0;
-	{
-		std::lock_guard<std::mutex> guard (lock);
-		if (!next || !*next)
-			return;
-		char* end = nullptr;
-		key = static_cast<WPARAM> (strtol (next, &end, 10));
-		next = end == next ? nullptr : (*end == ',' ? end + 1 : end);
-	}
-	if (key)
-	{
-		PostMessageW (window, WM_KEYDOWN, key, 1);
-		PostMessageW (window, WM_KEYUP, key, 0xC0000001);
-	}
-}
-
-} // namespace
-
 BOOL ShowWindow (HWND window, int command)
 {
 	bool wasVisible, minimized, maximized, child;
@@ -786,8 +759,6 @@ BOOL ShowWindow (HWND window, int command)
 	// A window minimized without activation hands activation on.
 	if (state == SW_MINIMIZE && !activate)
 		windowLeaving (window, true);
-	if (!wasVisible && !child)
-		pressEnvironmentKey (window);
 	return wasVisible;
 }
 
