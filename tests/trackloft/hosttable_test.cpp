@@ -181,6 +181,10 @@ TEST_F (HostTable, ALogoutClearsTheStoredTokenOfTheHostItNamesOnly)
 	EXPECT_EQ (stored ("Meridel"), "");
 	EXPECT_EQ (stored ("Tessaly"), "dGVzcw==");
 	EXPECT_EQ (stored ("Quorra"), "cXVvcnJh");
+	// No token reaches a list of texts the user may see or save.
+	EXPECT_EQ (app->errorMessages.getCount (), 0);
+	EXPECT_EQ (app->noteMessages.getCount (), 0);
+	EXPECT_EQ (app->getWarnings ().getCount (), 0);
 	// This process keeps its token; the next one starts without it.
 	EXPECT_EQ (token (app, u"Meridel"), "bWVyaWRlbC10b2tlbg==");
 	endApplication ();

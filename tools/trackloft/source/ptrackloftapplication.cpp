@@ -149,6 +149,7 @@ int32 PTrackloftApplication::handleMessage (FMessage* message)
 	if (!endText.isEmpty ())
 	{
 		closeProgress ();
+		keepRequestFileWhenUnfinished ();
 		setAlertShowing (true);
 		showAlert (endText.text16 (), 0, StandardTexts::ok.get ());
 		setAlertShowing (false);
@@ -187,6 +188,15 @@ void PTrackloftApplication::finishUploads ()
 
 	if (gController)
 		gController->postQuit ();
+}
+
+void PTrackloftApplication::keepRequestFileWhenUnfinished ()
+{
+	// Tracks that were never tried are still in the request file; the host
+	// application can hand it over again.
+	FGuard guard (queueLock);
+	if (queue.getCount () > 0 || currentRequest)
+		requestFileDeletable = false;
 }
 
 void PTrackloftApplication::deleteRequestFile ()

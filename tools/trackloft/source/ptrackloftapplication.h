@@ -59,6 +59,9 @@ public:
 	// Deletes the request file when requestFileDeletable (and it is there),
 	// then drops its URL.
 	void deleteRequestFile ();
+	// An end message that cuts a run short keeps the request file while a
+	// request is still queued or being sent.
+	void keepRequestFileWhenUnfinished ();
 	// Appends the text to errorMessages (not the base's log); null adds
 	// nothing. Either thread.
 	void addWarning (const char16* text);
@@ -187,6 +190,25 @@ public:
 	// Ends a run of the upload thread that still goes on and waits for it, so
 	// that nothing of it outlives the application object.
 	void stopUploadThread ();
+
+	// The upload queue, under queueLock. queueRequest adds a reference of the
+	// queue's own; takeNextRequest answers the next request to send (null when
+	// the queue is empty or a cancel was asked for) and counts the one before
+	// as done; finishRequest counts a request as failed.
+	void queueRequest (UploadRequest* request);
+	UploadRequest* takeNextRequest ();
+	void finishRequest (UploadRequest* request);
+	// Starts the upload thread for the host's new requests, or with null for
+	// the retry of the failed ones. A run that is still going on takes the
+	// new requests itself; one that has ended is followed by a new run.
+	void startUpload (ZlmrApplication* host);
+	// Whether a run of the upload thread takes requests now (queueLock).
+	bool isUploadRunning ();
+
+	// Process-wide: the first uploaded track's edit page has not been opened
+	// yet; the user has confirmed a cancel in the current transfer.
+	static std::atomic<bool> editPageOpenAllowed;
+	static std::atomic<bool> areYouSureAsked;
 	// ---- End of upload worker, progress, cancel and retry ----
 
 	// ---- Browser login and opening a request ----

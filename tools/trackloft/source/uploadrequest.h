@@ -59,4 +59,9 @@ public:
 	bool commentable;
 	bool streamable;
 	bool downloadable;
+
+	// ---- Artwork path ----
+	// The full path text of artworkFile; empty when there is no artwork.
+	void getArtworkPath (FString& out) const;
+	// ---- End of artwork path ----
 };
