@@ -140,14 +140,58 @@ protected:
 		fs::remove_all (root, ignored);
 	}
 
-	bool startServer ()
+	bool startServer (std::vector<std::string> more = {})
 	{
-		return server.start ({"--tls", certificates.path ("server.pem"), certificates.path ("server.key"), "--token",
-		                      "t0k/en", "--log", serverLog});
+		std::vector<std::string> options = {"--tls", certificates.path ("server.pem"), certificates.path ("server.key"),
+		                                    "--token", "t0k/en", "--log", serverLog};
+		options.insert (options.end (), more.begin (), more.end ());
+		return server.start (options);
+	}
+
+	// The token file as a login leaves it: "t0k/en" for Meridel.
+	void storeToken ()
+	{
+		std::string folder = root + "/home/.config/Zelmorith/Zelmorith Trackloft";
+		fs::create_directories (folder);
+		std::ofstream (folder + "/scat.xml") << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<scat>\n"
+		                                        "   <string name=\"Meridel\" value=\"dDBrL2Vu\"/>\n</scat>\n";
+	}
+
+	std::string requestText (const char* host, const char* title)
+	{
+		return std::string ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<AudioExportDescription version=\"1.0\">"
+		                    "<Application><ProductFamily>") +
+		       host +
+		       "</ProductFamily></Application>"
+		       "<Configuration><GuiMode>true</GuiMode><Publishers><Publisher name=\"soundcloud\"/></Publishers>"
+		       "</Configuration><Track><Path>" +
+		       windows (audio) + "</Path><MediaTrackTitle>" + title +
+		       "</MediaTrackTitle></Track></AudioExportDescription>\n";
+	}
+
+	// Waits until the file holds the text; false after a minute.
+	static bool waitFor (const std::string& file, const std::string& text)
+	{
+		for (int i = 0; i < 600; i++)
+		{
+			if (readFile (file).find (text) != std::string::npos)
+				return true;
+			std::this_thread::sleep_for (std::chrono::milliseconds (100));
+		}
+		return false;
 	}
 
 	// Runs the program with the argument to its end; its exit code.
-	int run (const std::string& argument, uint16 port)
+	int run (const std::string& argument, uint16 port) { return finish (start (argument, port)); }
+	static int finish (pid_t child)
+	{
+		if (child < 0)
+			return -1;
+		int status = 0;
+		waitpid (child, &status, 0);
+		return WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+	}
+	pid_t start (const std::string& argument, uint16 port)
 	{
 		std::string hosts = "127.0.0.1:" + std::to_string (port);
 		std::vector<std::string> variables = {
@@ -171,9 +215,7 @@ protected:
 		pid_t child = -1;
 		if (posix_spawn (&child, program.c_str (), nullptr, nullptr, argv.data (), environment.data ()) != 0)
 			return -1;
-		int status = 0;
-		waitpid (child, &status, 0);
-		return WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+		return child;
 	}
 
 	// The browser's log once it holds the text (the browser runs on after
@@ -233,4 +275,48 @@ TEST_F (LoginFlow, AFailedTokenCheckEndsTheRunWithoutBrowserAndKeepsTheRequest)
 	EXPECT_EQ (run (windows (request), port), 0);
 	EXPECT_EQ (readFile (browserLog), before);  // no browser
 	EXPECT_TRUE (fs::exists (request));          // nothing lost
+}
+
+TEST_F (LoginFlow, ASecondStartHandsItsRequestToTheRunningUpload)
+{
+	struct Case
+	{
+		const char* secondHost;
+		int uploads;          // tracks the server receives in all
+		bool secondKept;      // the second request file is still there at the end
+	};
+	const Case cases[] = {
+	    {"Meridel", 2, false},  // same host: queued behind the running track
+	    {"Pellino", 1, true},   // another host: refused with the alert, its file untouched
+	};
+	for (const Case& c : cases)
+	{
+		std::string control = root + "/control";
+		std::ofstream (control) << "tracks hold\n";
+		fs::remove (control + ".release");
+		fs::remove (serverLog);
+		ASSERT_TRUE (startServer ({"--control", control}));
+		storeToken ();
+		std::string first = root + "/request/first.xml";
+		std::string second = root + "/request/second.xml";
+		std::ofstream (first) << requestText ("Meridel", "First Take");
+		std::ofstream (second) << requestText (c.secondHost, "Second Take");
+
+		pid_t running = start (windows (first), server.port);
+		ASSERT_TRUE (waitFor (serverLog, "\"path\": \"/tracks\"")) << "the first upload never started";
+		// The second start hands its argument over and ends.
+		EXPECT_EQ (run (windows (second), server.port), 0);
+		std::ofstream (control + ".release") << "go";
+		EXPECT_EQ (finish (running), 0);
+
+		std::string received = readFile (serverLog);
+		size_t posts = 0;
+		for (size_t at = 0; (at = received.find ("\"path\": \"/tracks\"", at)) != std::string::npos; at++)
+			posts++;
+		EXPECT_EQ (posts, static_cast<size_t> (c.uploads)) << c.secondHost;
+		EXPECT_EQ (received.find ("Second Take") != std::string::npos, c.uploads == 2) << c.secondHost;
+		EXPECT_FALSE (fs::exists (first));
+		EXPECT_EQ (fs::exists (second), c.secondKept) << c.secondHost;
+		server.stop ();
+	}
 }
