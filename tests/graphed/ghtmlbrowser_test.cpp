@@ -6,6 +6,7 @@
 #include "base/fmessage.h"
 #include "base/fmessenger.h"
 #include "base/fonetime.h"
+#include "storage/fnpath.h"
 #include "storage/fpath.h"
 #include "storage/fregistry.h"
 
@@ -259,4 +260,28 @@ TEST_F (Browser, PostedAddressesOpenOnDeliveryAndDieWithTheBrowser)
 	browser->release ();
 	gMessenger->deliver ();
 	EXPECT_EQ (requests ().size (), 2u);
+}
+
+TEST_F (Browser, LocalFilesOpenWithTheirAnchorAndMissingOnesAreReported)
+{
+	std::string page = root + "/help/page.htm";
+	fs::create_directories (root + "/help");
+	std::ofstream (page) << "<html/>";
+	FNPath present (winposix::windowsPath (page).c_str (), FPath::kFile);
+	EXPECT_TRUE (GHTMLBrowser::openLocalFile (present, u"part-2"));
+	EXPECT_TRUE (GHTMLBrowser::openLocalFile (present, nullptr));
+	std::vector<ShellOpenRequest> seen = requests ();
+	ASSERT_EQ (seen.size (), 2u);
+	EXPECT_EQ (seen[0].file, u"file:///" + winposix::windowsPath (page) + u"#part-2");
+	EXPECT_EQ (seen[1].file, winposix::windowsPath (page));
+
+	winposix::testing::clearMessageBoxes ();
+	FNPath missing (winposix::windowsPath (root + "/help/gone.htm").c_str (), FPath::kFile);
+	EXPECT_FALSE (GHTMLBrowser::openLocalFile (missing, nullptr));
+	EXPECT_EQ (requests ().size (), 2u);
+	auto boxes = winposix::testing::messageBoxes ();
+	ASSERT_EQ (boxes.size (), 1u);
+	EXPECT_EQ (boxes[0].text, u"The file " + winposix::windowsPath (root + "/help/gone.htm") +
+	                              u" could not be found.\nYou may want to check your installation...");
+	winposix::testing::clearMessageBoxes ();
 }

@@ -64,8 +64,20 @@ protected:
 	}
 	void TearDown () override
 	{
+		close ();
 		winposix::testing::stopInterceptingShellOpens ();
 		TrackloftWorld::TearDown ();
+	}
+	// The application goes as the program's end would take it, its request
+	// file left where it is (finishUploads is what drops it in the program).
+	void close ()
+	{
+		if (auto* app = static_cast<PTrackloftApplication*> (application))
+		{
+			app->requestFileDeletable = false;
+			app->deleteRequestFile ();
+		}
+		endApplication ();
 	}
 	// A login that waits for its redirect, as the browser was sent off with.
 	void pendingLogin (const char16* state)
@@ -108,7 +120,7 @@ TEST_F (LoginRedirect, ATokenIsTakenOnlyWithTheStateOfThePendingLogin)
 			EXPECT_TRUE (answer);
 			EXPECT_EQ (endText (app), internalError (9));
 		}
-		endApplication ();
+		close ();
 	}
 }
 
@@ -135,12 +147,12 @@ TEST_F (LoginRedirect, ErrorsAndLogoutsNeedNoPendingLogin)
 	EXPECT_TRUE (redirect (app, u"zlmr://pellino/successfullLogin?error=access_denied"
 	                            u"&error_description=The+user+denied+access%2C+sorry"));
 	EXPECT_EQ (endText (app), u"SoundCloud answered:\naccess_denied\nThe user denied access, sorry");
-	endApplication ();
+	close ();
 
 	app = makeApplication ();
 	EXPECT_TRUE (redirect (app, u"zlmr://pellino/successfullLogin?code=only"));
 	EXPECT_EQ (endText (app), internalError (9));
-	endApplication ();
+	close ();
 
 	app = makeApplication ();
 	EXPECT_TRUE (redirect (app, u"zlmr://tessaly/logout"));
@@ -235,7 +247,7 @@ TEST_F (TokenCheck, AFailedTransferIsNoAnswerAndOpensNoBrowser)
 		EXPECT_TRUE (winposix::testing::shellOpenRequests ().empty ());
 		// The stored form is never touched.
 		EXPECT_EQ (std::string (host->accessToken.text8 ()), base64 ("stored"));
-		endApplication ();
+		close ();
 	}
 }
 

@@ -26,8 +26,20 @@ protected:
 	}
 	void TearDown () override
 	{
+		close ();
 		winposix::testing::stopInterceptingShellOpens ();
 		TrackloftWorld::TearDown ();
+	}
+	// The application goes as the program's end would take it, its request
+	// file left where it is (finishUploads is what drops it in the program).
+	void close ()
+	{
+		if (auto* app = static_cast<PTrackloftApplication*> (application))
+		{
+			app->requestFileDeletable = false;
+			app->deleteRequestFile ();
+		}
+		endApplication ();
 	}
 
 	std::string write (const std::string& name, const std::string& text = "<AudioExportDescription/>")
@@ -96,7 +108,7 @@ TEST_F (OpenRequest, ArgumentsThatAreNoRequestFile)
 		EXPECT_EQ (answer, c.answer);
 		EXPECT_EQ (endText (app), c.endText) << (const char8*)String (c.argument.c_str ());
 		EXPECT_EQ (app->requestFileUrl, nullptr);
-		endApplication ();
+		close ();
 	}
 	// None of them touched the login that waits.
 	LoginCache::Memo memo;
@@ -128,7 +140,7 @@ TEST_F (OpenRequest, TheNextRequestFileUsesUpTheLoginMemo)
 		LoginCache::Memo memo;
 		EXPECT_FALSE (LoginCache::read (memo));
 		ASSERT_NE (app->requestFileUrl, nullptr);
-		endApplication ();
+		close ();
 	}
 }
 
@@ -213,6 +225,6 @@ TEST_F (OpenRequest, TheFirstRequestWithAKnownLanguageChoosesItForTheProcess)
 		std::string second = write ("second.xml", requestFor ("Meridel", "it", "Z:" + audio));
 		open (app, win (second));
 		EXPECT_EQ (readFile (languageFile), stored);
-		endApplication ();
+		close ();
 	}
 }

@@ -2,6 +2,7 @@
 // to the browser with a fresh state, and the redirect address that brings
 // the token back.
 
+#include "hostfilepath.h"
 #include "loginaddress.h"
 #include "logincache.h"
 #include "ptrackloftapplication.h"
@@ -27,24 +28,15 @@
 namespace {
 
 
-// The certificate authorities beside the program, as a path of this system:
-// the program folder's drive Z: is the root of the file system.
+// The certificate authorities beside the program, as the host names them.
 std::string caBundlePath ()
 {
-	String folder;
-	getApplicationFolder ().getFullPath (folder);
-	std::u16string text (folder.text16 () ? folder.text16 () : u"");
-	if (text.size () >= 2 && (text[0] == u'Z' || text[0] == u'z') && text[1] == u':')
-		text.erase (0, 2);
-	if (!text.empty () && text.back () != u'\\')
-		text += u'\\';
-	text += u"cacert.pem";
-	for (char16& c : text)
-		if (c == u'\\')
-			c = u'/';
-	String path (text.c_str ());
-	path.makeNarrow ();
-	return path.text8 ();
+	FNPath file (u"cacert.pem", getApplicationFolder (), FPath::kFile);
+	String text, hostPath;
+	file.getFullPath (text);
+	getHostFilePath (text, hostPath);
+	hostPath.makeNarrow ();
+	return hostPath.text8 () ? hostPath.text8 () : "";
 }
 
 // What the API answered to the token check: refused when the reply is no

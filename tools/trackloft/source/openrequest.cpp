@@ -22,10 +22,6 @@
 
 #include <new>
 
-#if __has_include("uploadthread.h")
-#define TRACKLOFT_HAS_UPLOAD_WORKER 1
-#endif
-
 namespace {
 
 constexpr const char16* kLanguageFile = u"language";
@@ -227,16 +223,3 @@ void PTrackloftApplication::clearLoginMemo (FPath* requestFile)
 	}
 	LoginCache::remove ();
 }
-
-#ifndef TRACKLOFT_HAS_UPLOAD_WORKER
-// Until the upload worker is in: the queue is filled, nothing is sent.
-void PTrackloftApplication::queueRequest (UploadRequest* request)
-{
-	FGuard guard (queueLock);
-	queue.add (request);
-}
-
-void PTrackloftApplication::startUpload (ZlmrApplication*)
-{
-}
-#endif

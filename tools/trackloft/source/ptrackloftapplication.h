@@ -260,12 +260,6 @@ public:
 	// Consumes the login memo: deletes the request file that waited for a
 	// login (when it is another request file) and the memo itself.
 	void clearLoginMemo (FPath* requestFile);
-#if !__has_include("uploadthread.h")
-	// Stand-ins while the upload worker is not in this build; the worker's
-	// block declares the real ones.
-	void queueRequest (UploadRequest* request);
-	void startUpload (ZlmrApplication* host);
-#endif
 	// ---- End of browser login and opening a request ----
 
 	// The fields of one run, in order. The upload thread reads and writes
