@@ -6,6 +6,7 @@
 #include "base/fmessage.h"
 #include "base/fmessenger.h"
 #include "base/fonetime.h"
+#include "gui/dialogs/alertrecorder.h"
 #include "storage/fnpath.h"
 #include "storage/fpath.h"
 #include "storage/fregistry.h"
@@ -275,13 +276,11 @@ TEST_F (Browser, LocalFilesOpenWithTheirAnchorAndMissingOnesAreReported)
 	EXPECT_EQ (seen[0].file, u"file:///" + winposix::windowsPath (page) + u"#part-2");
 	EXPECT_EQ (seen[1].file, winposix::windowsPath (page));
 
-	winposix::testing::clearMessageBoxes ();
+	AlertWorld alerts;
 	FNPath missing (winposix::windowsPath (root + "/help/gone.htm").c_str (), FPath::kFile);
 	EXPECT_FALSE (GHTMLBrowser::openLocalFile (missing, nullptr));
 	EXPECT_EQ (requests ().size (), 2u);
-	auto boxes = winposix::testing::messageBoxes ();
-	ASSERT_EQ (boxes.size (), 1u);
-	EXPECT_EQ (boxes[0].text, u"The file " + winposix::windowsPath (root + "/help/gone.htm") +
+	ASSERT_EQ (alerts.shown ().size (), 1u);
+	EXPECT_EQ (alerts.shown ()[0], u"The file " + winposix::windowsPath (root + "/help/gone.htm") +
 	                              u" could not be found.\nYou may want to check your installation...");
-	winposix::testing::clearMessageBoxes ();
 }

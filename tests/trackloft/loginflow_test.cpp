@@ -205,6 +205,9 @@ protected:
 		    "SCRIPTED_BROWSER_PROGRAM=" + program,
 		    "TRACKLOFT_SITE_HOST=" + hosts,
 		    "TRACKLOFT_API_HOST=" + hosts,
+		    // Every alert box of the run is answered with its first button.
+		    "WINPOSIX_WINDOW_KEYS=Zelmorith Trackloft=Return;Zelmorith Trackloft=Return;Zelmorith Trackloft=Return;"
+		    "Zelmorith Trackloft=Return;Zelmorith Trackloft=Return",
 		};
 		std::vector<char*> environment;
 		for (auto& variable : variables)
