@@ -1,24 +1,107 @@
 #include "ptrackloftapplication.h"
 #include "servicehosts.h"
+#include "trackloftworld.h"
+
+#include "base/fmessage.h"
+#include "base/fmessenger.h"
+#include "collect/cmstring.h"
+#include "gui/app/uctrler.h"
+#include "net/furl.h"
 
 #include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <string>
 #include <thread>
+#include <vector>
 
-#include "gui/app/appfixture.h"
+#include <sys/wait.h>
 
-class TrackloftApplicationTest: public PrivateWorldTest
+namespace {
+
+struct AlertRecord
 {
+	std::string message;
+	int32 kind;
+	std::string button1;
+	bool button2;
 };
+std::vector<AlertRecord> alerts;
+PTrackloftApplication* watched = nullptr;
+bool alertShowingSeen = false;
+bool messageLockFree = true;
+
+int32 recordAlert (const char16* message, int32 kind, const char16* button1, const char16* button2,
+                   const char16* button3)
+{
+	alerts.push_back ({String (message).text8 (), kind, String (button1).text8 (), button2 || button3});
+	if (watched)
+	{
+		alertShowingSeen = watched->isAlertShowing ();
+		// The upload thread's setEndText and addWarning wait meanwhile.
+		std::thread other ([] {
+			messageLockFree = watched->messageLock.trylock ();
+			if (messageLockFree)
+				watched->messageLock.unlock ();
+		});
+		other.join ();
+	}
+	return 1;
+}
+
+class TrackloftApplicationTest: public TrackloftWorld
+{
+protected:
+	void SetUp () override
+	{
+		TrackloftWorld::SetUp ();
+		alerts.clear ();
+		PTrackloftApplication::setAlertFunction (&recordAlert);
+	}
+	void TearDown () override
+	{
+		PTrackloftApplication::setAlertFunction (nullptr);
+		watched = nullptr;
+		TrackloftWorld::TearDown ();
+	}
+
+	int32 idle (PTrackloftApplication* app, int32 turns = 1)
+	{
+		int32 result = 0;
+		for (int32 i = 0; i < turns; i++)
+		{
+			FMessage message ("Idle");
+			result = app->handleMessage (&message);
+		}
+		return result;
+	}
+	bool quitPosted () { return gMessenger && gMessenger->hasPosted (static_cast<CmObject*> (gController), "Quit"); }
+
+	// A request file and the application's URL of it.
+	std::string makeRequestFile (PTrackloftApplication* app)
+	{
+		std::string path = base + "/request.xml";
+		std::ofstream (path) << "<AudioExportDescription/>";
+		std::u16string url = u"file://Z:";
+		for (char c : path)
+			url += static_cast<char16_t> (c);
+		app->requestFileUrl = new FUrl (url.c_str ());
+		return path;
+	}
+};
+
+} // namespace
 
 TEST_F (TrackloftApplicationTest, StartsWithNothingToDoAndOwnsItsLists)
 {
-	PTrackloftApplication* app = new PTrackloftApplication;
-	application = app;
+	PTrackloftApplication* app = makeApplication ();
 	EXPECT_STREQ (app->className (), "PTrackloftApplication");
 	EXPECT_TRUE (app->isKindOf ("UApplication"));
 	EXPECT_EQ (UApplication::getApplicationName (), "Zelmorith Trackloft");
+	EXPECT_EQ (UApplication::getVersion (), "1");
 	EXPECT_FALSE (app->requestReceived);
 	EXPECT_TRUE (app->requestFileDeletable);
+	EXPECT_FALSE (app->openMainWindow ());
 	EXPECT_EQ (app->hosts.ownership, 1);
 	EXPECT_EQ (app->queue.ownership, 2);
 	EXPECT_EQ (app->errorMessages.ownership, 1);
@@ -40,8 +123,7 @@ TEST (ServiceHosts, RealHostsUnlessTheEnvironmentNamesOthers)
 
 TEST_F (TrackloftApplicationTest, AWaitingThreadGoesOnWhenTheAlertIsAnswered)
 {
-	PTrackloftApplication* app = new PTrackloftApplication;
-	application = app;
+	PTrackloftApplication* app = makeApplication ();
 	app->setAlertShowing (true);
 	std::atomic<bool> released {false};
 	std::thread worker ([&] {
@@ -54,3 +136,172 @@ TEST_F (TrackloftApplicationTest, AWaitingThreadGoesOnWhenTheAlertIsAnswered)
 	EXPECT_TRUE (released.load ());
 	EXPECT_FALSE (app->isAlertShowing ());
 }
+
+TEST_F (TrackloftApplicationTest, TheTwentyFirstIdleWithoutARequestEndsTheProgram)
+{
+	PTrackloftApplication* app = makeApplication ();
+	watched = app;
+	idle (app, 20);
+	EXPECT_TRUE (alerts.empty ());
+	EXPECT_TRUE (app->endText.isEmpty ());
+	EXPECT_FALSE (quitPosted ());
+
+	EXPECT_EQ (idle (app), 1);
+	ASSERT_EQ (alerts.size (), 1u);
+	EXPECT_EQ (alerts[0].message, "You cannot start the Zelmorith Trackloft directly.");
+	EXPECT_EQ (alerts[0].kind, 0);
+	EXPECT_EQ (alerts[0].button1, "OK");
+	EXPECT_FALSE (alerts[0].button2);
+	EXPECT_TRUE (alertShowingSeen);
+	EXPECT_FALSE (messageLockFree);
+	EXPECT_FALSE (app->isAlertShowing ());
+	EXPECT_TRUE (quitPosted ());
+}
+
+TEST_F (TrackloftApplicationTest, ARequestOnTheTwentiethIdleKeepsTheWatchdogQuiet)
+{
+	PTrackloftApplication* app = makeApplication ();
+	idle (app, 19);
+	app->requestReceived = true;
+	idle (app, 30);
+	EXPECT_TRUE (alerts.empty ());
+	EXPECT_TRUE (app->endText.isEmpty ());
+	EXPECT_FALSE (quitPosted ());
+
+	// Once a request is there, the next turn shows a pending end message.
+	app->reportError (PTrackloftApplication::kErrorQueueEmpty);
+	app->reportError (PTrackloftApplication::kErrorBadDocument);
+	EXPECT_EQ (idle (app), 1);
+	ASSERT_EQ (alerts.size (), 1u);
+	EXPECT_EQ (alerts[0].message, "Internal program error.\nError Code: 6");
+	EXPECT_TRUE (quitPosted ());
+}
+
+TEST_F (TrackloftApplicationTest, AnErrorBeforeAnyRequestReplacesTheWatchdogText)
+{
+	PTrackloftApplication* app = makeApplication ();
+	app->reportError (PTrackloftApplication::kErrorUnknownProductFamily);
+	idle (app, 20);
+	EXPECT_TRUE (alerts.empty ());
+	idle (app);
+	ASSERT_EQ (alerts.size (), 1u);
+	EXPECT_EQ (alerts[0].message, "Internal program error.\nError Code: 16");
+}
+
+TEST_F (TrackloftApplicationTest, APendingFinishClosesDownWithoutAnAlert)
+{
+	PTrackloftApplication* app = makeApplication ();
+	app->requestReceived = true;
+	EXPECT_EQ (idle (app), 0);
+	EXPECT_FALSE (quitPosted ());
+	app->finishPending = true;
+	EXPECT_EQ (idle (app), 1);
+	EXPECT_TRUE (alerts.empty ());
+	EXPECT_TRUE (quitPosted ());
+}
+
+TEST_F (TrackloftApplicationTest, FinishingShowsTheCollectedTextsOnlyWhenThereAreAny)
+{
+	PTrackloftApplication* app = makeApplication ();
+	app->setCollectWarnings (true);
+	winposix::testing::clearMessageBoxes ();
+	app->finishUploads ();
+	EXPECT_TRUE (winposix::testing::messageBoxes ().empty ());
+
+	app->UApplication::addWarning (u"Retry failed.");
+	app->UApplication::addWarning (u"The artwork image for \"a.wav\" could not be uploaded.");
+	app->finishUploads ();
+	ASSERT_EQ (winposix::testing::messageBoxes ().size (), 1u);
+	std::u16string shown = winposix::testing::messageBoxes ()[0].text;
+	EXPECT_NE (shown.find (u"Retry failed."), std::u16string::npos);
+	EXPECT_NE (shown.find (u"could not be uploaded."), std::u16string::npos);
+	EXPECT_EQ (app->getWarnings ().getCount (), 0);
+	EXPECT_TRUE (quitPosted ());
+}
+
+TEST_F (TrackloftApplicationTest, TheRequestFileGoesAtTheEndOnlyWhenDeletable)
+{
+	PTrackloftApplication* app = makeApplication ();
+	std::string path = makeRequestFile (app);
+	app->requestFileDeletable = false;  // a browser login waits for it
+	app->deleteRequestFile ();
+	EXPECT_EQ (app->requestFileUrl, nullptr);
+	EXPECT_TRUE (std::filesystem::exists (path));
+
+	makeRequestFile (app);
+	app->requestFileDeletable = true;
+	app->deleteRequestFile ();
+	EXPECT_EQ (app->requestFileUrl, nullptr);
+	EXPECT_FALSE (std::filesystem::exists (path));
+
+	// Already gone: the URL is simply dropped.
+	makeRequestFile (app);
+	std::filesystem::remove (path);
+	app->deleteRequestFile ();
+	EXPECT_EQ (app->requestFileUrl, nullptr);
+}
+
+TEST_F (TrackloftApplicationTest, AnEndMessageBeforeEveryTrackWasTriedKeepsTheRequestFile)
+{
+	struct Case
+	{
+		bool queued;
+		bool current;
+		bool kept;
+	};
+	const Case cases[] = {{true, false, true}, {false, true, true}, {false, false, false}};
+	for (const Case& c : cases)
+	{
+		PTrackloftApplication* app = makeApplication ();
+		app->requestReceived = true;
+		std::string path = makeRequestFile (app);
+		CmObject waiting;
+		if (c.queued)
+			app->queue.add (&waiting);
+		if (c.current)
+			app->currentRequest = reinterpret_cast<UploadRequest*> (&waiting);
+		app->reportError (PTrackloftApplication::kErrorCurlBase + 7);
+		idle (app);
+		EXPECT_EQ (std::filesystem::exists (path), c.kept) << c.queued << c.current;
+		app->queue.removeAll ();
+		app->currentRequest = nullptr;
+		endApplication ();
+	}
+}
+
+#ifdef TRACKLOFT_PROGRAM
+TEST_F (TrackloftApplicationTest, TheProgramStartedWithoutArgumentSaysSoAndEndsWithExitCodeZero)
+{
+	std::string log = base + "/alerts.txt";
+	std::string home = base + "/home";
+	std::filesystem::create_directories (home);
+	std::vector<std::string> settings = {
+	    "HOME=" + home,
+	    "XDG_CONFIG_HOME=" + home + "/config",
+	    "XDG_DATA_HOME=" + home + "/data",
+	    "XDG_RUNTIME_DIR=" + base + "/runtime",
+	    "WINPOSIX_MESSAGE_BOX_LOG=" + log,
+	    "WINPOSIX_MESSAGE_BOX_ANSWERS=1",
+	    "PATH=/usr/bin:/bin",
+	};
+	std::filesystem::create_directories (base + "/runtime");
+	std::vector<char*> environment;
+	for (std::string& setting : settings)
+		environment.push_back (setting.data ());
+	environment.push_back (nullptr);
+
+	pid_t child = fork ();
+	ASSERT_GE (child, 0);
+	if (child == 0)
+	{
+		const char* program = TRACKLOFT_PROGRAM;
+		execle (program, program, static_cast<char*> (nullptr), environment.data ());
+		_exit (127);
+	}
+	int status = 0;
+	ASSERT_EQ (waitpid (child, &status, 0), child);
+	ASSERT_TRUE (WIFEXITED (status));
+	EXPECT_EQ (WEXITSTATUS (status), 0);
+	EXPECT_EQ (readFile (log), "You cannot start the Zelmorith Trackloft directly.\n");
+}
+#endif

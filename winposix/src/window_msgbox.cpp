@@ -1,10 +1,13 @@
 // Message boxes: recorded, answered as a test scripted, modal to their owner.
 
+#include "utf.h"
 #include "window.h"
 
 #include "winposix/testing.h"
 #include "winposix/winmenu.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -21,9 +24,46 @@ struct Script
 	std::vector<testing::MessageBoxRecord> shown;
 };
 
+// A program started by a test as a process of its own takes its answers
+// from WINPOSIX_MESSAGE_BOX_ANSWERS ("1,2,...") and writes each box's text
+// to the file WINPOSIX_MESSAGE_BOX_LOG, one line each, with a backslash and
+// "n" for each line break.
+void loadEnvironmentAnswers (std::deque<int>& answers)
+{
+	const char* text = getenv ("WINPOSIX_MESSAGE_BOX_ANSWERS");
+	while (text && *text)
+	{
+		char* end = nullptr;
+		long answer = strtol (text, &end, 10);
+		if (end == text)
+			break;
+		answers.push_back (static_cast<int> (answer));
+		text = *end == ',' ? end + 1 : end;
+	}
+}
+
+void logToEnvironment (const std::u16string& text)
+{
+	const char* path = getenv ("WINPOSIX_MESSAGE_BOX_LOG");
+	if (!path || !*path)
+		return;
+	std::string line;
+	for (char c : utf16ToUtf8 (text))
+		line += c == '\n' ? std::string ("\\n") : std::string (1, c);
+	if (FILE* file = fopen (path, "a"))
+	{
+		fprintf (file, "%s\n", line.c_str ());
+		fclose (file);
+	}
+}
+
 Script& script ()
 {
-	static auto* s = new Script;
+	static auto* s = [] {
+		auto* made = new Script;
+		loadEnvironmentAnswers (made->answers);
+		return made;
+	}();
 	return *s;
 }
 
@@ -77,6 +117,7 @@ int MessageBoxW (HWND owner, LPCWSTR text, LPCWSTR caption, UINT type)
 		Script& s = script ();
 		std::lock_guard<std::mutex> guard (s.lock);
 		s.shown.push_back (record);
+		logToEnvironment (record.text);
 		handler = s.handler;
 		if (!handler)
 		{

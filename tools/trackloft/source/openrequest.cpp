@@ -1,6 +1,225 @@
-#include "ptrackloftapplication.h"
+// The program's argument: a request file is read into the upload queue and
+// either the browser login or the upload starts; any other text is taken for
+// a login redirect address.
 
-bool PTrackloftApplication::openFile (FNPath*, int32)
+#include "logincache.h"
+#include "ptrackloftapplication.h"
+#include "tracklofttexts.h"
+#include "uploadrequest.h"
+#include "zlmrapplication.h"
+
+#include "base/fattributes.h"
+#include "base/xmldocument.h"
+#include "base/xmlparser.h"
+#include "gui/app/udesktop.h"
+#include "gui/app/uwindow.h"
+#include "gui/utranslator.h"
+#include "storage/fattrfile.h"
+#include "storage/fnfilesystem.h"
+#include "storage/fnpath.h"
+
+#include <windows.h>
+
+#include <new>
+
+namespace {
+
+constexpr const char16* kLanguageFile = u"language";
+constexpr const char8* kLanguageRoot = "language";
+constexpr const char8* kLanguageKey = "language";
+constexpr int32 kModalWindowType = 2;
+
+bool isKnownLanguage (const String& code)
 {
+	for (const char8* known : {"de", "es", "fr", "it", "jp", "zh", "us"})
+		if (code == known)
+			return true;
 	return false;
+}
+
+bool isRequestFile (FPath* path)
+{
+	return path && path->getFileType () == getXmlFileType ();
+}
+
+// The first "Language" of every "Application" child; the last one wins.
+void findLanguage (Element* root, String& code)
+{
+	TDLinkedList<Node*>& children = root->getChildren ();
+	for (int32 i = 0; i < children.getCount (); i++)
+	{
+		auto* application = dynamic_cast<Element*> (children.at (i));
+		if (!application || application->name != ConstString (u"Application"))
+			continue;
+		TDLinkedList<Node*>& entries = application->getChildren ();
+		for (int32 j = 0; j < entries.getCount (); j++)
+		{
+			auto* language = dynamic_cast<Element*> (entries.at (j));
+			if (language && language->name == ConstString (u"Language"))
+			{
+				language->getText (code);
+				break;
+			}
+		}
+	}
+}
+
+} // namespace
+
+void PTrackloftApplication::readLanguage (FNPath* path)
+{
+	if (translationLoaded)
+		return;
+	String code;
+	if (isRequestFile (path))
+	{
+		if (Document* document = loadRequestDocument (path, nullptr))
+		{
+			if (Element* root = document->getRoot ())
+				findLanguage (root, code);
+			document->release ();
+		}
+	}
+	FTranslationTable* table = FTranslationTable::instance ();
+	if (isKnownLanguage (code))
+	{
+		code.makeNarrow ();
+		if (table)
+			table->loadLanguage (code.text8 ());
+		FAttributes remembered;
+		remembered.setString16 (kLanguageKey, String (code).text16 ());
+		saveAttributesToXmlFile (kLanguageFile, kLanguageRoot, &remembered, false);
+	}
+	else
+	{
+		FAttributes remembered;
+		String stored;
+		if (loadAttributesFromXmlFile (kLanguageFile, kLanguageRoot, &remembered) &&
+		    remembered.getString (kLanguageKey, stored))
+		{
+			stored.makeNarrow ();
+			if (table)
+				table->loadLanguage (stored.text8 ());
+		}
+		else if (table)
+			table->loadTranslations (false);
+	}
+	translationLoaded = true;
+}
+
+bool PTrackloftApplication::openFile (FNPath* path, int32 /*options*/)
+{
+	requestReceived = true;
+	if (gDesktop)
+	{
+		if (UWindow* modal = gDesktop->findWindowByType (kModalWindowType))
+			if (HWND handle = modal->getNativeHandle ())
+				SetForegroundWindow (handle);
+	}
+	// No request is taken while a question is on screen; its file stays where
+	// it is, so the host can hand it over again.
+	if (isAlertShowing ())
+		return false;
+
+	readLanguage (path);
+	if (!path)
+	{
+		reportError (kErrorNoArgument);
+		return false;
+	}
+	if (!isRequestFile (path))
+	{
+		if (path->getType () == FPath::kFile)
+			return handleRedirectUrl (path);
+		reportError (kErrorBadArgument);
+		return true;
+	}
+
+	CmArray requests (0, 10);
+	requests.ownership = 2;
+	UploadRequest* defaults = nullptr;
+	int32 read = readRequestFile (path, uploadThread ? uploadHost : nullptr, requests, &defaults);
+	if (read == kRequestFileOtherHost)
+	{
+		// The running upload and its request file stay as they are.
+		setAlertShowing (true);
+		showAlert (TrackloftTexts::twoApplications.get (), 0, nullptr);
+		setAlertShowing (false);
+		if (defaults)
+			defaults->release ();
+		return false;
+	}
+
+	deleteRequestFile ();
+	path->addRef ();
+	requestFileUrl = path;
+	clearLoginMemo (path);
+
+	if (read != kRequestFileRead)
+	{
+		if (defaults)
+			defaults->release ();
+		return read == kRequestFileMalformed;
+	}
+
+	for (int32 i = 0; i < requests.getCount (); i++)
+		queueRequest (static_cast<UploadRequest*> (requests.at (i)));
+	requests.removeAll ();
+
+	int32 queued = 0;
+	{
+		FGuard guard (queueLock);
+		queued = queue.getCount ();
+	}
+	ZlmrApplication* host = defaults ? defaults->host : nullptr;
+	if (queued > 0)
+	{
+		switch (startLogin (host))
+		{
+			case kUseStoredToken:
+				if (!uploadThread)
+					uploadHost = host;
+				startUpload (host);
+				break;
+			case kBrowserOpened:
+			{
+				String fullPath;
+				if (path->getFullPath (fullPath) && !fullPath.isEmpty () && LoginCache::write (fullPath, loginState))
+				{
+					requestFileDeletable = false;
+					finishPending = true;
+				}
+				else
+					reportError (kErrorLoginNotRecorded);
+				break;
+			}
+			case kLoginFailed:
+				// The end message tells why; the request waits for another try.
+				requestFileDeletable = false;
+				finishPending = true;
+				break;
+		}
+	}
+	else
+		reportError (kErrorQueueEmpty);
+
+	if (defaults)
+		defaults->release ();
+	return true;
+}
+
+void PTrackloftApplication::clearLoginMemo (FPath* requestFile)
+{
+	LoginCache::Memo memo;
+	if (LoginCache::read (memo) && !memo.requestFile.isEmpty ())
+	{
+		// Only a request file that waited for the login goes, never another.
+		FNPath* waiting = new (std::nothrow) FNPath (memo.requestFile.text16 (), FPath::kFile);
+		if (waiting && nativeFileSystem && isRequestFile (waiting) && !waiting->isEqual (requestFile) &&
+		    nativeFileSystem->exists (waiting))
+			nativeFileSystem->deleteFile (waiting);
+		if (waiting)
+			waiting->release ();
+	}
+	LoginCache::remove ();
 }

@@ -1,4 +1,40 @@
 #include "ptrackloftapplication.h"
+#include "tracklofttexts.h"
+#include "zlmrapplication.h"
+
+#include "base/fmessage.h"
+#include "base/fmessenger.h"
+#include "gui/app/uctrler.h"
+#include "gui/dialogs/ualertcontroller.h"
+#include "gui/utranslator.h"
+#include "net/furl.h"
+#include "storage/fnfilesystem.h"
+
+#if __has_include("uploadthread.h")
+#include "uploadthread.h"
+#define TRACKLOFT_HAS_UPLOAD_THREAD 1
+#endif
+
+#if __has_include("gui/dialogs/iprogressdialog.h")
+#include "gui/dialogs/iprogressdialog.h"
+#define TRACKLOFT_HAS_PROGRESS_DIALOG 1
+#endif
+
+#include <curl/curl.h>
+
+#include <new>
+
+namespace {
+
+int32 alertThroughController (const char16* message, int32 kind, const char16* button1, const char16* button2,
+                              const char16* button3)
+{
+	return UAlertController::showAlert (message, kind, button1, button2, button3, nullptr);
+}
+
+PTrackloftApplication::AlertFunction alertFunction = &alertThroughController;
+
+} // namespace
 
 PTrackloftApplication::PTrackloftApplication ()
 : UApplication (1, "Zelmorith Trackloft")
@@ -23,6 +59,8 @@ PTrackloftApplication::PTrackloftApplication ()
 , networkInitialised (false)
 , requireLogin (false)
 , requestFileDeletable (true)
+, idleTicksWithoutRequest (0)
+, translationLoaded (false)
 {
 	hosts.ownership = 1;
 	errorMessages.ownership = 1;
@@ -30,8 +68,160 @@ PTrackloftApplication::PTrackloftApplication ()
 	queue.ownership = 2;
 	doneRequests.ownership = 2;
 	failedRequests.ownership = 2;
+
+	// The translation waits for the first "Idle" that gets past the
+	// watchdog, by when a request has chosen its language.
+	translationSelected = false;
+	setVersion (u"1", u"");
+	buildHostTable ();
 }
 
 PTrackloftApplication::~PTrackloftApplication ()
 {
+	if (gMessenger)
+		gMessenger->removePosted (static_cast<CmObject*> (this));
+
+	// A run that an end message cut short must not touch this object once
+	// it is gone: it is ended and waited for before the thread goes.
+	stopUploadThread ();
+#ifdef TRACKLOFT_HAS_UPLOAD_THREAD
+	if (uploadThread)
+		uploadThread->CmObject::release ();
+#endif
+	uploadThread = nullptr;
+
+	if (networkInitialised)
+		curl_global_cleanup ();
+	releaseProgress ();
+}
+
+CmObject* PTrackloftApplication::clone ()
+{
+	// The base cannot be copied (it is the process's application object);
+	// the program never clones its application.
+	return nullptr;
+}
+
+void PTrackloftApplication::setAlertFunction (AlertFunction function)
+{
+	alertFunction = function ? function : &alertThroughController;
+}
+
+int32 PTrackloftApplication::showAlert (const char16* message, int32 kind, const char16* button1,
+                                        const char16* button2, const char16* button3)
+{
+	return alertFunction (message, kind, button1, button2, button3);
+}
+
+int32 PTrackloftApplication::handleMessage (FMessage* message)
+{
+	if (!message)
+		return UApplication::handleMessage (message);
+	if (message->isMessage ("upload progress"))
+		return handleUploadProgress (message);
+	if (message->isMessage ("show are you sure"))
+		return handleShowAreYouSure (message);
+	if (message->isMessage ("upload done"))
+		return handleUploadDone (message);
+	if (!message->isMessage ("Idle"))
+		return UApplication::handleMessage (message);
+
+	// The watchdog counts turns, not time: the 21st turn without a request
+	// ends a program that was started by hand.
+	if (!requestReceived)
+		idleTicksWithoutRequest++;
+	if (!requestReceived && idleTicksWithoutRequest <= 20)
+		return UApplication::handleMessage (message);
+
+	if (!translationLoaded)
+	{
+		translationLoaded = true;
+		if (FTranslationTable* table = FTranslationTable::instance ())
+			table->loadTranslations (false);
+	}
+
+	if (!requestReceived)
+		setEndText (TrackloftTexts::cannotStartDirectly.get ());
+
+	// Held while the alert shows, so that the upload thread's next message
+	// waits for the program to close down.
+	FGuard guard (messageLock);
+	if (!endText.isEmpty ())
+	{
+		closeProgress ();
+		keepRequestFileWhenUnfinished ();
+		setAlertShowing (true);
+		showAlert (endText.text16 (), 0, StandardTexts::ok.get ());
+		setAlertShowing (false);
+		finishUploads ();
+		return 1;
+	}
+	if (finishPending)
+	{
+		finishUploads ();
+		return 1;
+	}
+	return UApplication::handleMessage (message);
+}
+
+void PTrackloftApplication::startupComplete ()
+{
+	UApplication::startupComplete ();
+	if (gController)
+		gController->addIdleListener (this);
+	setCollectWarnings (true);
+}
+
+bool PTrackloftApplication::openDocument (FNPath* path, int32 flags)
+{
+	return openFile (path, flags);
+}
+
+void PTrackloftApplication::finishUploads ()
+{
+	closeProgress ();
+	deleteRequestFile ();
+
+	setAlertShowing (true);
+	showWarnings (nullptr);
+	setAlertShowing (false);
+
+	if (gController)
+		gController->postQuit ();
+}
+
+void PTrackloftApplication::keepRequestFileWhenUnfinished ()
+{
+	// Tracks that were never tried are still in the request file; the host
+	// application can hand it over again.
+	FGuard guard (queueLock);
+	if (queue.getCount () > 0 || currentRequest)
+		requestFileDeletable = false;
+}
+
+void PTrackloftApplication::deleteRequestFile ()
+{
+	if (!requestFileUrl)
+		return;
+	if (requestFileDeletable && nativeFileSystem && nativeFileSystem->exists (requestFileUrl))
+		nativeFileSystem->deleteFile (requestFileUrl);
+	requestFileUrl->release ();
+	requestFileUrl = nullptr;
+}
+
+void PTrackloftApplication::closeProgress ()
+{
+#ifdef TRACKLOFT_HAS_PROGRESS_DIALOG
+	if (progress)
+		progress->close ();
+#endif
+}
+
+void PTrackloftApplication::releaseProgress ()
+{
+#ifdef TRACKLOFT_HAS_PROGRESS_DIALOG
+	if (progress)
+		progress->release ();
+#endif
+	progress = nullptr;
 }

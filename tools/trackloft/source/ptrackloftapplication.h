@@ -10,7 +10,11 @@
 
 class FMessage;
 class FNPath;
+class CmDictionary;
 class FUrl;
+class GHTMLBrowser;
+class CmDictionary;
+class FPath;
 class IProgressDialog;
 class UploadRequest;
 class UploadThread;
@@ -36,15 +40,144 @@ public:
 	void waitWhileAlertShowing ();
 
 	// ---- Application ----
+	// "Idle" is the watchdog and the place where an end message is shown and
+	// a finished run is closed down; the upload thread's three messages go to
+	// their handlers; everything else to the base.
+	int32 handleMessage (FMessage* message) override;
+	// A member-wise copy; the pointers are shared without references, so a
+	// copy is only for looking at (the program never makes one).
+	CmObject* clone () override;
+	// Listens for "Idle" and starts collecting the texts shown at the end.
+	void startupComplete () override;
+	// The tool has no main window.
+	virtual bool openMainWindow () { return false; }
+	// The program's argument: a request file or a login redirect address.
+	bool openDocument (FNPath* path, int32 flags) override;
+	// Closes the progress dialog, deletes the request file when allowed,
+	// shows the collected texts and asks the controller to quit. GUI thread.
+	void finishUploads ();
+	// Deletes the request file when requestFileDeletable (and it is there),
+	// then drops its URL.
+	void deleteRequestFile ();
+	// An end message that cuts a run short keeps the request file while a
+	// request is still queued or being sent.
+	void keepRequestFileWhenUnfinished ();
+	// Appends the text to errorMessages (not the base's log); null adds
+	// nothing. Either thread.
+	void addWarning (const char16* text);
+	// Keeps the first end message of the process; later ones and null are
+	// dropped. Either thread.
+	void setEndText (const char16* text);
+	// Shows an alert on the GUI thread: 1..3 the button, 0 closed otherwise.
+	// A test may replace it to watch the alerts without a dialog.
+	using AlertFunction = int32 (*) (const char16* message, int32 kind, const char16* button1,
+	                                 const char16* button2, const char16* button3);
+	static void setAlertFunction (AlertFunction function);
+	static int32 showAlert (const char16* message, int32 kind, const char16* button1,
+	                        const char16* button2 = nullptr, const char16* button3 = nullptr);
+	// Closes the progress dialog when there is one; it stays for release.
+	void closeProgress ();
+	void releaseProgress ();
 	// ---- End of application ----
 
 	// ---- Host table and token cache ----
+	// The host of the display name (the request's "ProductFamily") or of the
+	// key (the host part of a redirect address), compared exactly; null when
+	// there is none.
+	ZlmrApplication* findHostByDisplayName (const ConstString& displayName) const;
+	ZlmrApplication* findHostByKey (const ConstString& key) const;
+	// The host named by the address's host part (between "://" and the next
+	// "/", "?" or "#"), compared exactly with the keys; null when none.
+	ZlmrApplication* findHostForAddress (const ConstString& address) const;
+	static bool getAddressHost (const ConstString& address, String& host);
+	// Stores the "access_token" parameter of a login redirect for the host the
+	// address names, in memory and in the token file, both in Base64; false
+	// when the address names no known host or there is no token.
+	bool storeAccessToken (FUrl* url, CmDictionary* parameters);
+	// A logout address: clears the stored token of the host it names (the
+	// in-memory token stays for this process) and sets finishPending. An
+	// address that names no known host clears nothing.
+	void logout (const ConstString& address);
+	// The four hosts, then the tokens of the token file (constructor).
+	void buildHostTable ();
 	// ---- End of host table and token cache ----
 
 	// ---- Error codes and texts ----
+	// The internal errors; each one ends the run through the end message.
+	// 10 is not used. libcurl's result n (other than 0 and 42) is 1000 + n.
+	enum ErrorCode
+	{
+		kErrorNoProgressDialog = 1,
+		kErrorNoArgument = 2,
+		kErrorNoDefaults = 3,
+		kErrorTrackDropped = 4,
+		kErrorLoginNotRecorded = 5,
+		kErrorQueueEmpty = 6,
+		kErrorBadDocument = 7,
+		kErrorRequestNotOpened = 8,
+		kErrorBadRedirect = 9,
+		kErrorBadArgument = 11,
+		kErrorQueueRefused = 12,
+		kErrorTakeFailed = 13,
+		kErrorFinishFailed = 14,
+		kErrorDefaultsNotCreated = 15,
+		kErrorUnknownProductFamily = 16,
+		kErrorNetworkInit = 17,
+		kErrorNoTokenCheckHandle = 18,
+		kErrorRetryWithoutThread = 19,
+		kErrorNoUploadHandle = 20,
+		kErrorNoSoundCloudPublisher = 21,
+		kErrorBadRedirectParameters = 22,
+		kErrorCurlBase = 1000
+	};
+	// Makes "Internal program error.\nError Code: %i" with the code the end
+	// message (when none is pending yet). Either thread.
+	void reportError (int32 code);
 	// ---- End of error codes and texts ----
 
 	// ---- Request file reader ----
+	// What readRequestFile did. The error codes it names are raised already.
+	enum RequestFileResult
+	{
+		kRequestFileRead = 0,     // the defaults and the accepted tracks are handed out
+		kRequestFileNotOpened,    // error 8
+		kRequestFileMalformed,    // no root element, another root, a version below 1.0: error 7
+		kRequestFileNoDefaults,   // error 3 (after 15 or 16)
+		kRequestFileOtherHost     // the defaults name a host other than runningHost: no track read
+	};
+	// Reads a whole request file: its defaults, then every "Track" in document
+	// order. Each accepted track is added to requests (a sharing list: it takes
+	// its own reference); each dropped one raises error 4. runningHost is the
+	// host of an upload that runs, or null. *defaults gets the defaults request
+	// with one reference for the caller for kRequestFileRead and
+	// kRequestFileOtherHost, else null. The file is closed on every path.
+	int32 readRequestFile (class FPath* path, ZlmrApplication* runningHost, CmArray& requests,
+	                       UploadRequest** defaults);
+	// Opens the file for reading (mode 5), parses and closes it. The document,
+	// for the caller to release, when its root is an "AudioExportDescription"
+	// element of version 1.0 or more; else null. opened (may be null) tells
+	// whether the file could be opened at all.
+	class Document* loadRequestDocument (class FPath* path, bool* opened);
+	// The defaults request (one reference for the caller) made from the
+	// root's "Application" and "Configuration", or null (errors 15, 16). Also
+	// sets requireLogin and guiMode.
+	UploadRequest* readApplication (class Element* root);
+	// A clone of the defaults filled from one "Track" (one reference for the
+	// caller), or null when the track is dropped (notes, error 21).
+	UploadRequest* readTrack (class Element* track, UploadRequest* defaults);
+	// Reads the sharing block among the parent's children; false only for a
+	// null argument.
+	bool readSharing (class Element* parent, UploadRequest* request);
+	// Appends a CmString for every child named childName: the value of the
+	// attribute, or without attributeName the child's text; empty values are
+	// skipped. The list is not cleared first. True.
+	bool readTextList (class Element* parent, const char16* childName, CmArray& list,
+	                   const char16* attributeName);
+	// The notes for a value that was not taken; keptValue may be null.
+	void reportRejectedValue (UploadRequest* request, const char16* elementName, const char16* keptValue);
+	// Appends a copy of the text to noteMessages under messageLock; null adds
+	// nothing. Callable from both threads.
+	void addNote (const char16* text);
 	// ---- End of request file reader ----
 
 	// ---- Upload worker, progress, cancel and retry ----
@@ -57,12 +190,76 @@ public:
 	// Ends a run of the upload thread that still goes on and waits for it, so
 	// that nothing of it outlives the application object.
 	void stopUploadThread ();
+
+	// The upload queue, under queueLock. queueRequest adds a reference of the
+	// queue's own; takeNextRequest answers the next request to send (null when
+	// the queue is empty or a cancel was asked for) and counts the one before
+	// as done; finishRequest counts a request as failed.
+	void queueRequest (UploadRequest* request);
+	UploadRequest* takeNextRequest ();
+	void finishRequest (UploadRequest* request);
+	// Starts the upload thread for the host's new requests, or with null for
+	// the retry of the failed ones. A run that is still going on takes the
+	// new requests itself; one that has ended is followed by a new run.
+	void startUpload (ZlmrApplication* host);
+	// Whether a run of the upload thread takes requests now (queueLock).
+	bool isUploadRunning ();
+
+	// Process-wide: the first uploaded track's edit page has not been opened
+	// yet; the user has confirmed a cancel in the current transfer.
+	static std::atomic<bool> editPageOpenAllowed;
+	static std::atomic<bool> areYouSureAsked;
 	// ---- End of upload worker, progress, cancel and retry ----
 
 	// ---- Browser login and opening a request ----
 	// The program's argument: a request file or a login redirect address.
 	// False when it was refused or not read at all.
 	bool openFile (FNPath* path, int32 options);
+	// Chooses the user-interface language once per process: the request's
+	// "Language" when it is a known one (and remembered), else the one
+	// remembered, else the default translation.
+	void readLanguage (FNPath* path);
+
+	// True when the connect page was sent to the browser, or the login could
+	// not go on (then an end message is set); false when the stored token is
+	// to be used.
+	bool login (ZlmrApplication* host);
+	// What login did, for the reader of the request.
+	enum LoginStep
+	{
+		kUseStoredToken,  // the token is good: upload
+		kBrowserOpened,   // the connect page is open; loginState holds its state
+		kLoginFailed      // no browser, or the token check failed: end message set
+	};
+	LoginStep startLogin (ZlmrApplication* host);
+	// The token (Base64 form, never changed) checked against the API.
+	bool checkToken (const ConstString& accessToken);
+	enum TokenCheck
+	{
+		kTokenValid,
+		kTokenRefused,  // no token, or the API refused it
+		kTokenUnknown   // the transfer failed; error 1000 + libcurl's code is set
+	};
+	TokenCheck checkTokenState (const ConstString& accessToken);
+	// True once libcurl's global initialisation has been done in this process.
+	bool ensureNetworkInit ();
+
+	// A login redirect or logout address given as the program's argument.
+	bool handleRedirectUrl (FPath* url);
+	// The redirect's parameters into the dictionary (give it ownership 1).
+	bool parseUrlParameters (FPath* url, CmDictionary& parameters);
+	// An "error" parameter becomes the end message; true when there was one.
+	bool readErrorResponse (CmDictionary& parameters);
+	// The address text of the argument, with the slashes the path object had
+	// turned into backslashes given back.
+	bool getRedirectText (FPath* url, String& text);
+
+	// The browser opener, made on first use with the file association and
+	// kept for the process; null when it cannot be made.
+	GHTMLBrowser* getBrowserOpener ();
+	// Consumes the login memo: deletes the request file that waited for a
+	// login (when it is another request file) and the memo itself.
+	void clearLoginMemo (FPath* requestFile);
 	// ---- End of browser login and opening a request ----
 
 	// The fields of one run, in order. The upload thread reads and writes
@@ -70,7 +267,7 @@ public:
 	// and endText, errorMessages and noteMessages under messageLock.
 	bool guiMode;
 	bool alertShowing;
-	FUrl* requestFileUrl;
+	FPath* requestFileUrl;    // the request file (a native path)
 	UploadThread* uploadThread;
 	CmArray hosts;            // ZlmrApplication entries, owned
 	CmArray queue;            // UploadRequests waiting, shared
@@ -93,6 +290,10 @@ public:
 	FEvent alertAnswered;     // set whenever alertShowing drops to false
 
 	// ---- Fields of the application ----
+	// "Idle" turns seen while no request had arrived.
+	int32 idleTicksWithoutRequest;
+	// The user-interface translation was loaded by an "Idle" turn.
+	bool translationLoaded;
 	// ---- End of fields of the application ----
 
 	// ---- Fields of the host table ----
@@ -105,5 +306,20 @@ public:
 	// ---- End of fields of the upload worker ----
 
 	// ---- Fields of the browser login ----
+	// Releases the opener with the application object.
+	struct BrowserOpener
+	{
+		GHTMLBrowser* browser = nullptr;
+		BrowserOpener () = default;
+		BrowserOpener (const BrowserOpener&) = delete;
+		BrowserOpener& operator= (const BrowserOpener&) = delete;
+		~BrowserOpener ();
+	};
+	BrowserOpener browserOpener;
+	// The state the connect page of this process was opened with.
+	String loginState;
+	// The host the upload thread was first started for.
+	ZlmrApplication* uploadHost = nullptr;
+	void addLoginNote (const char16* text);
 	// ---- End of fields of the browser login ----
 };

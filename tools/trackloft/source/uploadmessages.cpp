@@ -1,20 +1,163 @@
 #include "ptrackloftapplication.h"
+#include "transfercontext.h"
+#include "uploadrequest.h"
+#include "uploadthread.h"
 
-int32 PTrackloftApplication::handleUploadProgress (FMessage*)
+#include "base/fclassregistry.h"
+#include "base/fmessage.h"
+#include "base/fmessenger.h"
+#include "collect/cmstring.h"
+#include "gui/dialogs/iprogressdialog.h"
+#include "gui/utranslator.h"
+
+namespace {
+
+// The web site's real domain: it is part of the translation key.
+FTranslatedString progressTitleText ("Uploading audio file(s) to soundcloud.com...");
+FTranslatedString progressLineText ("Uploading \"%s\" (%i of %i)");
+FTranslatedString cancelQuestionText (
+    "Do you want to cancel the upload?\nTracks that were uploaded before the current track will remain uploaded.");
+FTranslatedString retryQuestionText ("Some files could not be uploaded. Do you want to retry?");
+FTranslatedString retryFailedText ("Retry failed.");
+
+// Folds a step's result into the first failure.
+void fold (tresult& result, tresult step)
 {
-	return 1;
+	if (result == 0)
+		result = step;
+}
+
+} // namespace
+
+namespace {
+
+// A yes-or-no question: 1 "Yes", 2 "No", 0 closed otherwise.
+int32 askYesNo (const char16* message)
+{
+	return PTrackloftApplication::showAlert (message, 1, StandardTexts::yes.get (), StandardTexts::no.get ());
+}
+
+bool hasEndMessage (PTrackloftApplication& application)
+{
+	FGuard guard (application.messageLock);
+	return !application.endText.isEmpty ();
+}
+
+// Hands the texts of a list to the base's message collection, in order.
+void collectTexts (PTrackloftApplication& application, CmArray& texts)
+{
+	FGuard guard (application.messageLock);
+	for (int32 i = 0; i < texts.getCount (); i++)
+		if (CmObject* text = texts.at (i); text && text->isKindOf ("CmString"))
+			application.UApplication::addWarning (static_cast<CmString*> (text)->text16 ());
+}
+
+} // namespace
+
+int32 PTrackloftApplication::handleUploadProgress (FMessage* message)
+{
+	if (finishPending || isCancelRequested () || hasEndMessage (*this))
+		return 1;
+	tresult result = 0;
+	if (!progress)
+	{
+		ClassFactory* factory = ClassFactory::instance (true);
+		FUnknown* instance = factory ? factory->createInstanceByID (kProgressDialogClassID) : nullptr;
+		if (instance)
+		{
+			instance->queryInterface (IProgressDialog::iid, reinterpret_cast<void**> (&progress));
+			instance->release ();
+		}
+		if (!progress)
+		{
+			reportError (1);
+			return -1;
+		}
+		fold (result, progress->open (1, progressTitleText.get (), &cancelRequested));
+		fold (result, progress->setMaximum (100));
+		fold (result, progress->show ());
+	}
+	bool held = gMessenger ? gMessenger->setDispatchFlag (true) : false;
+	int64 percent = message ? message->getInt64 ("progress") : 0;
+	fold (result, progress->setValue (static_cast<int32> (percent & 0xFFFFFFFF)));
+	CmObject* object = message ? message->getObject ("request") : nullptr;
+	if (object && object->isKindOf ("UploadRequest"))
+	{
+		auto* request = static_cast<UploadRequest*> (object);
+		FGuard guard (queueLock);
+		int32 finished = doneRequests.getCount () + failedRequests.getCount ();
+		String text;
+		text.printf (progressLineText.get (), request->audioFile.getName ().text16 (), finished + 1,
+		             queue.getCount () + finished + 1);
+		fold (result, progress->setText (text.text16 ()));
+	}
+	if (gMessenger)
+		gMessenger->setDispatchFlag (held);
+	return result == 0 ? 1 : -1;
 }
 
 int32 PTrackloftApplication::handleShowAreYouSure (FMessage*)
 {
+	// With the program about to end, the next "Idle" releases the waiting
+	// upload thread.
+	if (finishPending || hasEndMessage (*this))
+		return 1;
+	closeProgress ();
+	setAlertShowing (true);
+	int32 answer = askYesNo (cancelQuestionText.get ());
+	if (answer == 2)
+		setCancelRequested (false);
+	setAlertShowing (false);
 	return 1;
 }
 
 int32 PTrackloftApplication::handleUploadDone (FMessage*)
 {
+	if (hasEndMessage (*this) || finishPending)
+		return 1;
+	// A request that came after this run's last take started a new run,
+	// whose own "upload done" follows.
+	if (isUploadRunning ())
+		return 1;
+	closeProgress ();
+	bool failed = false;
+	{
+		FGuard guard (queueLock);
+		failed = !failedRequests.isEmpty ();
+	}
+	// A confirmed cancel stops the run; nothing is offered again.
+	if (failed && !isCancelRequested ())
+	{
+		setAlertShowing (true);
+		collectTexts (*this, errorMessages);
+		showWarnings (nullptr);
+		int32 answer = askYesNo (retryQuestionText.get ());
+		if (answer == 1)
+		{
+			setAlertShowing (false);
+			bool ok = false;
+			{
+				FGuard guard (queueLock);
+				ok = queue.addAll (failedRequests);
+				if (ok)
+					failedRequests.removeAll ();
+			}
+			if (ok)
+			{
+				{
+					FGuard guard (messageLock);
+					errorMessages.removeAll ();
+				}
+				startUpload (nullptr);
+				return 1;
+			}
+			addUploadNote (this, retryFailedText.get ());
+		}
+		else
+			setCancelRequested (true);  // "No" or the box closed
+		setAlertShowing (false);
+	}
+	collectTexts (*this, noteMessages);
+	finishUploads ();
 	return 1;
-}
-
-void PTrackloftApplication::stopUploadThread ()
-{
 }

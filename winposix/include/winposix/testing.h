@@ -542,3 +542,12 @@ void resetSystemColours ();
 //   WINPOSIX_TEXT_LOG=<file>  every text drawn is appended, one line per call,
 //       line breaks as "\n".
 // ---- End of windows and texts of a child process ----
+
+// ---- Message boxes of a child process ----
+// A program that a test starts as a process of its own cannot be scripted
+// through the calls above. Its environment does it instead:
+//   WINPOSIX_MESSAGE_BOX_ANSWERS="1,2"  the answers of its first message boxes,
+//                                       in order (then the default button);
+//   WINPOSIX_MESSAGE_BOX_LOG=<file>     each box's text is appended to the file,
+//                                       one line per box, line breaks as "\n".
+// ---- End of message boxes of a child process ----

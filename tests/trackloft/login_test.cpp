@@ -1,0 +1,286 @@
+#include "logincache.h"
+#include "trackloftworld.h"
+#include "zlmrapplication.h"
+
+#include "../net/httpfixture.h"
+
+#include "collect/cmdictionary.h"
+#include "net/base64.h"
+
+#include <winposix/testing.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+std::u16string endText (PTrackloftApplication* app)
+{
+	return app->endText.text16 () ? std::u16string (app->endText.text16 ()) : std::u16string ();
+}
+
+std::u16string internalError (int code)
+{
+	std::u16string text = u"Internal program error.\nError Code: ";
+	for (char c : std::to_string (code))
+		text += static_cast<char16_t> (c);
+	return text;
+}
+
+std::string token (PTrackloftApplication* app, const char16* displayName)
+{
+	ZlmrApplication* host = app->findHostByDisplayName (displayName);
+	return host ? std::string (host->accessToken.text8 ()) : std::string ("?");
+}
+
+std::string base64 (const char8* text)
+{
+	String encoded (text);
+	base64Encode (encoded);
+	encoded.makeNarrow ();
+	return encoded.text8 ();
+}
+
+// The argument as the platform layer hands it over: a native path of the
+// undefined type, whose slashes become backslashes.
+bool redirect (PTrackloftApplication* app, const char16* address)
+{
+	FNPath* path = new FNPath (address, FPath::kFile);
+	bool answer = app->handleRedirectUrl (path);
+	path->release ();
+	return answer;
+}
+
+class LoginRedirect: public TrackloftWorld
+{
+protected:
+	void SetUp () override
+	{
+		TrackloftWorld::SetUp ();
+		winposix::testing::interceptShellOpens ();
+	}
+	void TearDown () override
+	{
+		close ();
+		winposix::testing::stopInterceptingShellOpens ();
+		TrackloftWorld::TearDown ();
+	}
+	// The application goes as the program's end would take it, its request
+	// file left where it is (finishUploads is what drops it in the program).
+	void close ()
+	{
+		if (auto* app = static_cast<PTrackloftApplication*> (application))
+		{
+			app->requestFileDeletable = false;
+			app->deleteRequestFile ();
+		}
+		endApplication ();
+	}
+	// A login that waits for its redirect, as the browser was sent off with.
+	void pendingLogin (const char16* state)
+	{
+		ASSERT_TRUE (LoginCache::write (String (u"Z:\\tmp\\waiting request.xml"), String (state)));
+	}
+};
+
+} // namespace
+
+TEST_F (LoginRedirect, ATokenIsTakenOnlyWithTheStateOfThePendingLogin)
+{
+	struct Case
+	{
+		const char16* pendingState;  // null: no login pending
+		const char16* address;
+		bool stored;
+	};
+	const Case cases[] = {
+	    {u"5eed", u"zlmr://meridel/successfullLogin?code=c&state=5eed#access_token=T0k/en=&scope=x", true},
+	    {u"5eed", u"zlmr://meridel/successfullLogin?code=c&state=other#access_token=T0k/en=", false},
+	    {u"5eed", u"zlmr://meridel/successfullLogin?code=c#access_token=T0k/en=", false},
+	    {u"5eed", u"zlmr://meridel/successfullLogin?code=c&state=#access_token=T0k/en=", false},
+	    {nullptr, u"zlmr://meridel/successfullLogin?code=c&state=5eed#access_token=T0k/en=", false},
+	    // A word in the parameters makes no logout of it.
+	    {u"5eed", u"zlmr://meridel/successfullLogin?state=5eed#access_token=T0k/en=&x=logout", true},
+	};
+	for (const Case& c : cases)
+	{
+		std::filesystem::remove (tokenFile ());
+		PTrackloftApplication* app = makeApplication ();
+		LoginCache::remove ();
+		if (c.pendingState)
+			pendingLogin (c.pendingState);
+		bool answer = redirect (app, c.address);
+		EXPECT_EQ (token (app, u"Meridel"), c.stored ? base64 ("T0k/en=") : "") << (const char8*)String (c.address);
+		EXPECT_EQ (app->loggedInThisRun, c.stored);
+		if (!c.stored)
+		{
+			EXPECT_TRUE (answer);
+			EXPECT_EQ (endText (app), internalError (9));
+		}
+		close ();
+	}
+}
+
+TEST_F (LoginRedirect, TheRedirectReopensTheWaitingRequestOnce)
+{
+	PTrackloftApplication* app = makeApplication ();
+	pendingLogin (u"5eed");
+	EXPECT_FALSE (LoginCache::Memo ().requestFile.length ());
+	redirect (app, u"zlmr://orvanta/successfullLogin?state=5eed#access_token=first");
+	EXPECT_TRUE (app->requestReceived);  // the waiting request went to the reader
+	LoginCache::Memo memo;
+	EXPECT_FALSE (LoginCache::read (memo));  // and the memo is used up
+	EXPECT_EQ (token (app, u"Orvanta"), base64 ("first"));
+
+	// The same redirect again finds no login waiting for it.
+	app->endText.assign (u"");
+	redirect (app, u"zlmr://orvanta/successfullLogin?state=5eed#access_token=second");
+	EXPECT_EQ (token (app, u"Orvanta"), base64 ("first"));
+}
+
+TEST_F (LoginRedirect, ErrorsAndLogoutsNeedNoPendingLogin)
+{
+	PTrackloftApplication* app = makeApplication ();
+	EXPECT_TRUE (redirect (app, u"zlmr://pellino/successfullLogin?error=access_denied"
+	                            u"&error_description=The+user+denied+access%2C+sorry"));
+	EXPECT_EQ (endText (app), u"SoundCloud answered:\naccess_denied\nThe user denied access, sorry");
+	close ();
+
+	app = makeApplication ();
+	EXPECT_TRUE (redirect (app, u"zlmr://pellino/successfullLogin?code=only"));
+	EXPECT_EQ (endText (app), internalError (9));
+	close ();
+
+	app = makeApplication ();
+	EXPECT_TRUE (redirect (app, u"zlmr://tessaly/logout"));
+	EXPECT_TRUE (app->finishPending);
+	EXPECT_EQ (endText (app), u"");
+	EXPECT_TRUE (winposix::testing::shellOpenRequests ().empty ());
+}
+
+TEST_F (LoginRedirect, AMalformedPieceIsReportedAndThePairsBeforeItStillCount)
+{
+	PTrackloftApplication* app = makeApplication ();
+	pendingLogin (u"5eed");
+	redirect (app, u"zlmr://meridel/successfullLogin?state=5eed&access_token=kept&broken&error=late");
+	EXPECT_EQ (endText (app), internalError (22));
+	EXPECT_EQ (token (app, u"Meridel"), base64 ("kept"));
+}
+
+//------------------------------------------------------------------------------
+// The token check and the login decision, against a real HTTPS server.
+
+namespace {
+
+class TokenCheck: public LoginRedirect
+{
+protected:
+	void SetUp () override
+	{
+		LoginRedirect::SetUp ();
+		nettest::startUp ();
+		root = base + "/net";
+		std::filesystem::create_directories (root + "/program");
+		ASSERT_TRUE (certificates.make (root)) << "the openssl command made no test CA";
+		ASSERT_TRUE (server.start ({"--tls", certificates.path ("server.pem"), certificates.path ("server.key")},
+		                           root + "/server.log"));
+		std::string host = "127.0.0.1:" + std::to_string (server.port);
+		setenv ("TRACKLOFT_API_HOST", host.c_str (), 1);
+		setenv ("TRACKLOFT_SITE_HOST", host.c_str (), 1);
+	}
+	void TearDown () override
+	{
+		server.stop ();
+		unsetenv ("TRACKLOFT_API_HOST");
+		unsetenv ("TRACKLOFT_SITE_HOST");
+		getApplicationFolder () = FNPath (FPath::kFolder);
+		LoginRedirect::TearDown ();
+	}
+
+	PTrackloftApplication* makeApplicationTrusting (const char* pem)
+	{
+		PTrackloftApplication* app = makeApplication ();
+		if (pem)
+			std::filesystem::copy_file (certificates.path (pem), root + "/program/cacert.pem",
+			                            std::filesystem::copy_options::overwrite_existing);
+		getApplicationFolder () = FNPath (httptest::HttpTest::win (root + "/program").c_str (), FPath::kFolder);
+		return app;
+	}
+
+	std::string root;
+	httptest::TestCertificates certificates;
+	httptest::FixtureServer server;
+};
+
+} // namespace
+
+TEST_F (TokenCheck, AFailedTransferIsNoAnswerAndOpensNoBrowser)
+{
+	struct Case
+	{
+		const char* trusted;  // null: no cacert.pem
+		bool serverUp;
+		int error;
+	};
+	const Case cases[] = {
+	    {"other.pem", true, 1060},  // the server's certificate is refused
+	    {nullptr, true, 1077},      // no authorities to check it with
+	    {"ca.pem", false, 1007},    // nobody listens
+	};
+	for (const Case& c : cases)
+	{
+		if (!c.serverUp)
+			server.stop ();
+		PTrackloftApplication* app = makeApplicationTrusting (c.trusted);
+		std::filesystem::remove (root + "/program/cacert.pem");
+		if (c.trusted)
+			std::filesystem::copy_file (certificates.path (c.trusted), root + "/program/cacert.pem");
+		ZlmrApplication* host = app->findHostByDisplayName (u"Meridel");
+		host->accessToken.assign (base64 ("stored").c_str ());
+		EXPECT_EQ (app->checkTokenState (host->accessToken), PTrackloftApplication::kTokenUnknown);
+		EXPECT_TRUE (app->login (host));
+		EXPECT_EQ (app->startLogin (host), PTrackloftApplication::kLoginFailed);
+		EXPECT_EQ (endText (app), internalError (c.error)) << c.error;
+		EXPECT_TRUE (winposix::testing::shellOpenRequests ().empty ());
+		// The stored form is never touched.
+		EXPECT_EQ (std::string (host->accessToken.text8 ()), base64 ("stored"));
+		close ();
+	}
+}
+
+TEST_F (TokenCheck, ARefusedTokenSendsTheUserToTheConnectPage)
+{
+	PTrackloftApplication* app = makeApplicationTrusting ("ca.pem");
+	ZlmrApplication* host = app->findHostByDisplayName (u"Orvanta");
+	host->accessToken.assign (base64 ("stored").c_str ());
+	// The fixture answers "/me" with a page that is no XML reply.
+	EXPECT_EQ (app->checkTokenState (host->accessToken), PTrackloftApplication::kTokenRefused);
+	EXPECT_EQ (app->startLogin (host), PTrackloftApplication::kBrowserOpened);
+	EXPECT_EQ (endText (app), u"");
+	std::vector<std::string> heads = server.requests ();
+	ASSERT_FALSE (heads.empty ());
+	EXPECT_EQ (heads[0].rfind ("GET /me?oauth_token=stored ", 0), 0u) << heads[0];
+
+	auto opened = winposix::testing::shellOpenRequests ();
+	ASSERT_EQ (opened.size (), 1u);
+	std::u16string expected = u"https://127.0.0.1:" + std::u16string (String (std::to_string (server.port).c_str ()).text16 ()) +
+	                          u"/connect?response_type=code_and_token&client_id=7e2b9c40d5a1f8e36c0b4d9a27f1e5c3"
+	                          u"&redirect_uri=zlmr://orvanta/successfullLogin&state=" +
+	                          std::u16string (app->loginState.text16 ());
+	EXPECT_EQ (app->loginState.length (), 32);
+	const std::u16string& sent = opened[0].parameters.empty () ? opened[0].file : opened[0].parameters;
+	EXPECT_NE (sent.find (expected), std::u16string::npos) << (const char8*)String (sent.c_str ());
+}
+
+TEST_F (TokenCheck, WithoutATokenTheBrowserOpensWithoutAnyNetworkAccess)
+{
+	PTrackloftApplication* app = makeApplicationTrusting ("ca.pem");
+	ZlmrApplication* host = app->findHostByDisplayName (u"Tessaly");
+	EXPECT_EQ (app->startLogin (host), PTrackloftApplication::kBrowserOpened);
+	EXPECT_TRUE (server.requests ().empty ());
+	EXPECT_FALSE (app->networkInitialised);
+	EXPECT_EQ (winposix::testing::shellOpenRequests ().size (), 1u);
+}

@@ -1,0 +1,101 @@
+#include "loginaddress.h"
+
+#include "base/fstring.h"
+#include "collect/cmdictionary.h"
+#include "collect/cmstring.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using Pairs = std::vector<std::pair<std::u16string, std::u16string>>;
+
+Pairs pairsOf (CmDictionary& dictionary)
+{
+	Pairs pairs;
+	for (int32 i = 0; i < dictionary.getCount (); i++)
+	{
+		auto* association = static_cast<CmAssociation*> (dictionary.at (i));
+		pairs.emplace_back (static_cast<CmString*> (association->getKey ())->getText16 (),
+		                    static_cast<CmString*> (association->getValue ())->getText16 ());
+	}
+	return pairs;
+}
+
+} // namespace
+
+TEST (LoginAddress, RedirectParametersAreSplitBeforeTheyAreDecoded)
+{
+	struct Case
+	{
+		const char16* address;
+		bool parsed;
+		Pairs pairs;
+	};
+	const std::vector<Case> cases = {
+	    // Query and fragment give one list.
+	    {u"zlmr://meridel/successfullLogin?code=c0de&state=5a7e#access_token=T0k3n&scope=non-expiring",
+	     true,
+	     {{u"code", u"c0de"}, {u"state", u"5a7e"}, {u"access_token", u"T0k3n"}, {u"scope", u"non-expiring"}}},
+	    // Encoded separators stay inside their values.
+	    {u"zlmr://pellino/successfullLogin?error=a%26b&error_description=x%3Dy%23z",
+	     true,
+	     {{u"error", u"a&b"}, {u"error_description", u"x=y#z"}}},
+	    // A value may hold "=" itself.
+	    {u"zlmr://k/successfullLogin?state=s#access_token=YWJj==", true, {{u"state", u"s"}, {u"access_token", u"YWJj=="}}},
+	    // "+" is left to the reader of the value.
+	    {u"zlmr://k/successfullLogin?error_description=Access+denied", true, {{u"error_description", u"Access+denied"}}},
+	    // Parts are trimmed and empty ones dropped.
+	    {u"zlmr://k/x?a=1&& b=2 &#", true, {{u"a", u"1"}, {u"b", u"2"}}},
+	    // A part without "=" stops the parse; what came before stays.
+	    {u"zlmr://k/x?a=1&broken&b=2", false, {{u"a", u"1"}}},
+	    // A key twice is refused.
+	    {u"zlmr://k/x?a=1#a=2", false, {{u"a", u"1"}}},
+	    // An encoded "?" is no start of parameters.
+	    {u"zlmr://k/x%3Fa=1", true, {}},
+	    {u"", false, {}},
+	};
+	for (const Case& c : cases)
+	{
+		CmDictionary parameters;
+		parameters.ownership = 1;
+		EXPECT_EQ (LoginAddress::parseParameters (c.address, parameters), c.parsed) << (const char8*)String (c.address);
+		EXPECT_EQ (pairsOf (parameters), c.pairs) << (const char8*)String (c.address);
+	}
+}
+
+TEST (LoginAddress, TheConnectPageNamesTheHostAndTheStateUnencoded)
+{
+	setenv ("TRACKLOFT_SITE_HOST", "127.0.0.1:4431", 1);
+	String address;
+	LoginAddress::buildConnectAddress (u"c3f17a0e5b9d2846f0e4a1c7d95b3e28", u"meridel", u"0123abcd", address);
+	EXPECT_EQ (std::u16string (address.text16 ()),
+	           u"https://127.0.0.1:4431/connect?response_type=code_and_token&client_id=c3f17a0e5b9d2846f0e4a1c7d95b3e28"
+	           u"&redirect_uri=zlmr://meridel/successfullLogin&state=0123abcd");
+	unsetenv ("TRACKLOFT_SITE_HOST");
+	LoginAddress::buildConnectAddress (u"id", u"orvanta", u"s", address);
+	EXPECT_EQ (std::u16string (address.text16 ()),
+	           u"https://soundcloud.com/connect?response_type=code_and_token&client_id=id"
+	           u"&redirect_uri=zlmr://orvanta/successfullLogin&state=s");
+}
+
+TEST (LoginAddress, EveryLoginGetsAStateOfItsOwn)
+{
+	std::set<std::u16string> seen;
+	for (int i = 0; i < 20; i++)
+	{
+		String state;
+		ASSERT_TRUE (LoginAddress::makeLoginState (state));
+		std::u16string text (state.text16 ());
+		EXPECT_EQ (text.size (), 32u);
+		EXPECT_EQ (text.find_first_not_of (u"0123456789abcdef"), std::u16string::npos);
+		seen.insert (text);
+	}
+	EXPECT_EQ (seen.size (), 20u);
+}

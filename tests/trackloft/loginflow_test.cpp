@@ -1,0 +1,322 @@
+// The browser login with real processes: the program, the scripted browser
+// it starts through $BROWSER and the local HTTPS stand-in of the service.
+
+#include "../net/httpfixture.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readFile (const std::string& path)
+{
+	std::ifstream in (path, std::ios::binary);
+	std::stringstream text;
+	text << in.rdbuf ();
+	return text.str ();
+}
+
+std::string windows (const std::string& hostPath)
+{
+	std::string text = "Z:" + hostPath;
+	for (char& c : text)
+		if (c == '/')
+			c = '\\';
+	return text;
+}
+
+// The service stand-in; ended (by its id) when this goes.
+struct ServiceServer
+{
+	pid_t pid = -1;
+	int toServer = -1;
+	uint16 port = 0;
+
+	bool start (const std::vector<std::string>& options)
+	{
+		std::vector<std::string> words = {"python3", httptest::fixturesFolder () + "/soundcloudserver.py"};
+		words.insert (words.end (), options.begin (), options.end ());
+		std::vector<char*> argv;
+		for (auto& word : words)
+			argv.push_back (word.data ());
+		argv.push_back (nullptr);
+		int input[2], output[2];
+		if (pipe (input) != 0 || pipe (output) != 0)
+			return false;
+		posix_spawn_file_actions_t actions;
+		posix_spawn_file_actions_init (&actions);
+		posix_spawn_file_actions_adddup2 (&actions, input[0], 0);
+		posix_spawn_file_actions_adddup2 (&actions, output[1], 1);
+		posix_spawn_file_actions_addclose (&actions, input[1]);
+		posix_spawn_file_actions_addclose (&actions, output[0]);
+		int spawned = posix_spawnp (&pid, "python3", &actions, nullptr, argv.data (), environ);
+		posix_spawn_file_actions_destroy (&actions);
+		close (input[0]);
+		close (output[1]);
+		toServer = input[1];
+		if (spawned != 0)
+		{
+			pid = -1;
+			close (output[0]);
+			return false;
+		}
+		std::string line;
+		char c = 0;
+		while (read (output[0], &c, 1) == 1 && c != '\n')
+			line += c;
+		close (output[0]);
+		if (line.rfind ("PORT ", 0) != 0)
+			return false;
+		port = static_cast<uint16> (std::stoi (line.substr (5)));
+		return true;
+	}
+	void stop ()
+	{
+		if (toServer >= 0)
+			close (toServer);
+		toServer = -1;
+		if (pid > 0)
+		{
+			kill (pid, SIGTERM);
+			waitpid (pid, nullptr, 0);
+		}
+		pid = -1;
+	}
+	~ServiceServer () { stop (); }
+};
+
+class LoginFlow: public ::testing::Test
+{
+protected:
+	void SetUp () override
+	{
+		char pattern[] = "/tmp/trackloft-login-XXXXXX";
+		ASSERT_NE (mkdtemp (pattern), nullptr);
+		root = pattern;
+		for (const char* folder : {"program", "home", "runtime", "temp", "request", "certificates"})
+			fs::create_directories (root + "/" + folder);
+		ASSERT_TRUE (certificates.make (root + "/certificates")) << "the openssl command made no test CA";
+		program = root + "/program/trackloft";
+		fs::copy_file (TRACKLOFT_PROGRAM, program);
+		fs::copy_file (certificates.path ("ca.pem"), root + "/program/cacert.pem");
+		browserLog = root + "/browser.log";
+		serverLog = root + "/server.log";
+		audio = root + "/request/song one.wav";
+		std::ofstream (audio, std::ios::binary) << std::string (4096, '\x11');
+		request = root + "/request/request.xml";
+		std::ofstream (root + "/request.copy") << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+		                           "<AudioExportDescription version=\"1.0\">\n"
+		                           "  <Application><ProductFamily>Meridel</ProductFamily></Application>\n"
+		                           "  <Configuration><Publishers><Publisher name=\"soundcloud\"/></Publishers>"
+		                           "</Configuration>\n"
+		                           "  <Track><Path>"
+		                        << windows (audio)
+		                        << "</Path><MediaTrackTitle>Song One</MediaTrackTitle></Track>\n"
+		                           "</AudioExportDescription>\n";
+		fs::copy_file (root + "/request.copy", request);
+	}
+	void TearDown () override
+	{
+		server.stop ();
+		std::error_code ignored;
+		fs::remove_all (root, ignored);
+	}
+
+	bool startServer (std::vector<std::string> more = {})
+	{
+		std::vector<std::string> options = {"--tls", certificates.path ("server.pem"), certificates.path ("server.key"),
+		                                    "--token", "t0k/en", "--log", serverLog};
+		options.insert (options.end (), more.begin (), more.end ());
+		return server.start (options);
+	}
+
+	// The token file as a login leaves it: "t0k/en" for Meridel.
+	void storeToken ()
+	{
+		std::string folder = root + "/home/.config/Zelmorith/Zelmorith Trackloft";
+		fs::create_directories (folder);
+		std::ofstream (folder + "/scat.xml") << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<scat>\n"
+		                                        "   <string name=\"Meridel\" value=\"dDBrL2Vu\"/>\n</scat>\n";
+	}
+
+	std::string requestText (const char* host, const char* title)
+	{
+		return std::string ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<AudioExportDescription version=\"1.0\">"
+		                    "<Application><ProductFamily>") +
+		       host +
+		       "</ProductFamily></Application>"
+		       "<Configuration><GuiMode>true</GuiMode><Publishers><Publisher name=\"soundcloud\"/></Publishers>"
+		       "</Configuration><Track><Path>" +
+		       windows (audio) + "</Path><MediaTrackTitle>" + title +
+		       "</MediaTrackTitle></Track></AudioExportDescription>\n";
+	}
+
+	// Waits until the file holds the text; false after a minute.
+	static bool waitFor (const std::string& file, const std::string& text)
+	{
+		for (int i = 0; i < 600; i++)
+		{
+			if (readFile (file).find (text) != std::string::npos)
+				return true;
+			std::this_thread::sleep_for (std::chrono::milliseconds (100));
+		}
+		return false;
+	}
+
+	// Runs the program with the argument to its end; its exit code.
+	int run (const std::string& argument, uint16 port) { return finish (start (argument, port)); }
+	static int finish (pid_t child)
+	{
+		if (child < 0)
+			return -1;
+		int status = 0;
+		waitpid (child, &status, 0);
+		return WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+	}
+	pid_t start (const std::string& argument, uint16 port)
+	{
+		std::string hosts = "127.0.0.1:" + std::to_string (port);
+		std::vector<std::string> variables = {
+		    "HOME=" + root + "/home",
+		    "XDG_RUNTIME_DIR=" + root + "/runtime",
+		    "TMPDIR=" + root + "/temp",
+		    "PATH=" + std::string (getenv ("PATH") ? getenv ("PATH") : "/usr/bin:/bin"),
+		    "BROWSER=" + httptest::fixturesFolder () + "/scriptedbrowser.py",
+		    "SCRIPTED_BROWSER_LOG=" + browserLog,
+		    "SCRIPTED_BROWSER_CA=" + certificates.path ("ca.pem"),
+		    "SCRIPTED_BROWSER_PROGRAM=" + program,
+		    "TRACKLOFT_SITE_HOST=" + hosts,
+		    "TRACKLOFT_API_HOST=" + hosts,
+		};
+		std::vector<char*> environment;
+		for (auto& variable : variables)
+			environment.push_back (variable.data ());
+		environment.push_back (nullptr);
+		std::string argumentText = argument;
+		std::vector<char*> argv = {program.data (), argumentText.data (), nullptr};
+		pid_t child = -1;
+		if (posix_spawn (&child, program.c_str (), nullptr, nullptr, argv.data (), environment.data ()) != 0)
+			return -1;
+		return child;
+	}
+
+	// The browser's log once it holds the text (the browser runs on after
+	// the program that started it has ended); what it holds after a minute
+	// otherwise.
+	std::string browserLogWith (const std::string& text)
+	{
+		for (int i = 0; i < 600 && readFile (browserLog).find (text) == std::string::npos; i++)
+			std::this_thread::sleep_for (std::chrono::milliseconds (100));
+		return readFile (browserLog);
+	}
+
+	std::string root, program, browserLog, serverLog, audio, request;
+	httptest::TestCertificates certificates;
+	ServiceServer server;
+};
+
+} // namespace
+
+TEST_F (LoginFlow, WithoutATokenTheBrowserLogsInAndTheRememberedRequestIsUploaded)
+{
+	ASSERT_TRUE (startServer ());
+	EXPECT_EQ (run (windows (request), server.port), 0);
+	// The first process ended with the login sent off and its request kept.
+	EXPECT_TRUE (fs::exists (request));
+
+	std::string log = browserLogWith ("exit ");
+	std::string site = "https://127.0.0.1:" + std::to_string (server.port);
+	std::regex connect ("^" + site +
+	                    "/connect\\?response_type=code_and_token&client_id=c3f17a0e5b9d2846f0e4a1c7d95b3e28"
+	                    "&redirect_uri=zlmr://meridel/successfullLogin&state=[0-9a-f]{32}\n");
+	EXPECT_TRUE (std::regex_search (log, connect)) << log;
+	EXPECT_NE (log.find ("exit 0 zlmr://meridel/successfullLogin?"), std::string::npos) << log;
+
+	// The second process took the token and uploaded the remembered request.
+	std::string received = readFile (serverLog);
+	EXPECT_NE (received.find ("/me?oauth_token=t0k/en"), std::string::npos) << received;
+	EXPECT_NE (received.find ("\"path\": \"/tracks\""), std::string::npos) << received;
+	EXPECT_NE (browserLogWith ("/edit\n").find ("/edit\n"), std::string::npos);
+	EXPECT_FALSE (fs::exists (request));
+}
+
+TEST_F (LoginFlow, AFailedTokenCheckEndsTheRunWithoutBrowserAndKeepsTheRequest)
+{
+	// A first request logs in, so a token is stored.
+	ASSERT_TRUE (startServer ());
+	uint16 port = server.port;
+	ASSERT_EQ (run (windows (request), port), 0);
+	ASSERT_NE (browserLogWith ("exit ").find ("exit 0"), std::string::npos);
+	ASSERT_FALSE (fs::exists (request));
+	// The uploaded track's edit page is opened by a browser of its own.
+	std::string before = browserLogWith ("/edit\n");
+
+	// The next one finds nobody where the API should be.
+	server.stop ();
+	std::ofstream (request) << readFile (root + "/request.copy");
+	EXPECT_EQ (run (windows (request), port), 0);
+	EXPECT_EQ (readFile (browserLog), before);  // no browser
+	EXPECT_TRUE (fs::exists (request));          // nothing lost
+}
+
+TEST_F (LoginFlow, ASecondStartHandsItsRequestToTheRunningUpload)
+{
+	struct Case
+	{
+		const char* secondHost;
+		int uploads;          // tracks the server receives in all
+		bool secondKept;      // the second request file is still there at the end
+	};
+	const Case cases[] = {
+	    {"Meridel", 2, false},  // same host: queued behind the running track
+	    {"Pellino", 1, true},   // another host: refused with the alert, its file untouched
+	};
+	for (const Case& c : cases)
+	{
+		std::string control = root + "/control";
+		std::ofstream (control) << "tracks hold\n";
+		fs::remove (control + ".release");
+		fs::remove (serverLog);
+		ASSERT_TRUE (startServer ({"--control", control}));
+		storeToken ();
+		std::string first = root + "/request/first.xml";
+		std::string second = root + "/request/second.xml";
+		std::ofstream (first) << requestText ("Meridel", "First Take");
+		std::ofstream (second) << requestText (c.secondHost, "Second Take");
+
+		pid_t running = start (windows (first), server.port);
+		ASSERT_TRUE (waitFor (serverLog, "\"path\": \"/tracks\"")) << "the first upload never started";
+		// The second start hands its argument over and ends.
+		EXPECT_EQ (run (windows (second), server.port), 0);
+		std::ofstream (control + ".release") << "go";
+		EXPECT_EQ (finish (running), 0);
+
+		std::string received = readFile (serverLog);
+		size_t posts = 0;
+		for (size_t at = 0; (at = received.find ("\"path\": \"/tracks\"", at)) != std::string::npos; at++)
+			posts++;
+		EXPECT_EQ (posts, static_cast<size_t> (c.uploads)) << c.secondHost;
+		EXPECT_EQ (received.find ("Second Take") != std::string::npos, c.uploads == 2) << c.secondHost;
+		EXPECT_FALSE (fs::exists (first));
+		EXPECT_EQ (fs::exists (second), c.secondKept) << c.secondHost;
+		server.stop ();
+	}
+}

@@ -1,0 +1,230 @@
+#include "logincache.h"
+#include "trackloftworld.h"
+
+#include "storage/fnpath.h"
+
+#include <winposix/testing.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+class OpenRequest: public TrackloftWorld
+{
+protected:
+	void SetUp () override
+	{
+		TrackloftWorld::SetUp ();
+		winposix::testing::interceptShellOpens ();
+		files = base + "/requests";
+		std::filesystem::create_directories (files);
+		dataFolder ();  // the folder of the login memo
+	}
+	void TearDown () override
+	{
+		close ();
+		winposix::testing::stopInterceptingShellOpens ();
+		TrackloftWorld::TearDown ();
+	}
+	// The application goes as the program's end would take it, its request
+	// file left where it is (finishUploads is what drops it in the program).
+	void close ()
+	{
+		if (auto* app = static_cast<PTrackloftApplication*> (application))
+		{
+			app->requestFileDeletable = false;
+			app->deleteRequestFile ();
+		}
+		endApplication ();
+	}
+
+	std::string write (const std::string& name, const std::string& text = "<AudioExportDescription/>")
+	{
+		std::ofstream (files + "/" + name) << text;
+		return files + "/" + name;
+	}
+	static std::u16string win (const std::string& hostPath)
+	{
+		std::u16string text = u"Z:";
+		for (char c : hostPath)
+			text += c == '/' ? u'\\' : static_cast<char16_t> (static_cast<unsigned char> (c));
+		return text;
+	}
+	bool open (PTrackloftApplication* app, const std::u16string& text, FPath::PathType type = FPath::kFile)
+	{
+		FNPath* path = new FNPath (text.c_str (), type);
+		bool answer = app->openFile (path, 0);
+		path->release ();
+		return answer;
+	}
+	static std::u16string endText (PTrackloftApplication* app)
+	{
+		return app->endText.text16 () ? std::u16string (app->endText.text16 ()) : std::u16string ();
+	}
+
+	std::string files;
+};
+
+} // namespace
+
+TEST_F (OpenRequest, ARequestDuringAQuestionIsRefusedAndItsFileKept)
+{
+	PTrackloftApplication* app = makeApplication ();
+	std::string request = write ("during question.xml");
+	app->setAlertShowing (true);
+	EXPECT_FALSE (open (app, win (request)));
+	app->setAlertShowing (false);
+	EXPECT_TRUE (app->requestReceived);
+	EXPECT_TRUE (std::filesystem::exists (request));
+	EXPECT_EQ (app->requestFileUrl, nullptr);
+	EXPECT_EQ (endText (app), u"");
+}
+
+TEST_F (OpenRequest, ArgumentsThatAreNoRequestFile)
+{
+	struct Case
+	{
+		std::u16string argument;  // empty: none at all
+		FPath::PathType type;
+		bool answer;
+		std::u16string endText;
+	};
+	const Case cases[] = {
+	    {u"", FPath::kFile, false, u"Internal program error.\nError Code: 2"},
+	    // Anything else of the undefined type is a redirect address; this one carries nothing.
+	    {u"zlmr://meridel/successfullLogin", FPath::kFile, true, u"Internal program error.\nError Code: 9"},
+	    {u"Z:\\tmp\\notes.txt", FPath::kFile, true, u"Internal program error.\nError Code: 9"},
+	    {u"Z:\\tmp", FPath::kFolder, true, u"Internal program error.\nError Code: 11"},
+	};
+	ASSERT_TRUE (LoginCache::write (String (u"Z:\\tmp\\waiting.xml"), String (u"5eed")));
+	for (const Case& c : cases)
+	{
+		PTrackloftApplication* app = makeApplication ();
+		bool answer = c.argument.empty () ? app->openFile (nullptr, 0) : open (app, c.argument, c.type);
+		EXPECT_EQ (answer, c.answer);
+		EXPECT_EQ (endText (app), c.endText) << (const char8*)String (c.argument.c_str ());
+		EXPECT_EQ (app->requestFileUrl, nullptr);
+		close ();
+	}
+	// None of them touched the login that waits.
+	LoginCache::Memo memo;
+	ASSERT_TRUE (LoginCache::read (memo));
+	EXPECT_EQ (std::u16string (memo.state.text16 ()), u"5eed");
+}
+
+TEST_F (OpenRequest, TheNextRequestFileUsesUpTheLoginMemo)
+{
+	struct Case
+	{
+		std::string waiting;  // the file the memo names
+		bool deleted;
+	};
+	const Case cases[] = {
+	    {"waiting.xml", true},
+	    {"notes.txt", false},     // only a request file is ever deleted for the memo
+	    {"NEW REQUEST.XML", false},  // the new request itself (names compare without case)
+	};
+	for (const Case& c : cases)
+	{
+		std::string request = write ("new request.xml");
+		std::string waiting = c.waiting == "NEW REQUEST.XML" ? request : write (c.waiting);
+		std::u16string named = c.waiting == "NEW REQUEST.XML" ? win (files + "/" + c.waiting) : win (waiting);
+		ASSERT_TRUE (LoginCache::write (String (named.c_str ()), String (u"5eed")));
+		PTrackloftApplication* app = makeApplication ();
+		open (app, win (request));
+		EXPECT_EQ (std::filesystem::exists (waiting), !c.deleted) << c.waiting;
+		LoginCache::Memo memo;
+		EXPECT_FALSE (LoginCache::read (memo));
+		ASSERT_NE (app->requestFileUrl, nullptr);
+		close ();
+	}
+}
+
+namespace {
+
+std::string requestFor (const char* host, const char* language, const std::string& audio)
+{
+	return std::string ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<AudioExportDescription version=\"1.0\">"
+	                    "<Application><ProductFamily>") +
+	       host + "</ProductFamily><Language>" + language +
+	       "</Language></Application>"
+	       "<Configuration><Publishers><Publisher name=\"soundcloud\"/></Publishers></Configuration>"
+	       "<Track><Path>" +
+	       audio + "</Path></Track></AudioExportDescription>";
+}
+
+std::vector<std::u16string> alerts;
+
+int32 recordAlert (const char16* message, int32, const char16*, const char16*, const char16*)
+{
+	alerts.push_back (message ? message : u"");
+	return 1;
+}
+
+} // namespace
+
+TEST_F (OpenRequest, ARequestOfAnotherHostDuringAnUploadTouchesNothing)
+{
+	std::string audio = write ("take.wav", "RIFF");
+	std::string running = write ("running.xml", requestFor ("Meridel", "us", TrackloftWorld::hostPath ("") + "x"));
+	std::string other = write ("other.xml", requestFor ("Pellino", "us", "Z:" + audio));
+	PTrackloftApplication* app = makeApplication ();
+	FNPath* runningPath = new FNPath (win (running).c_str (), FPath::kFile);
+	app->requestFileUrl = runningPath;
+	// An upload for the first host goes on (a stand-in pointer, never used).
+	app->uploadHost = app->findHostByDisplayName (u"Meridel");
+	app->uploadThread = reinterpret_cast<UploadThread*> (app);
+	alerts.clear ();
+	PTrackloftApplication::setAlertFunction (&recordAlert);
+
+	EXPECT_FALSE (open (app, win (other)));
+	app->uploadThread = nullptr;
+	PTrackloftApplication::setAlertFunction (nullptr);
+
+	ASSERT_EQ (alerts.size (), 1u);
+	EXPECT_EQ (alerts[0], u"You cannot upload tracks from 2 different Zelmorith applications at the same time.\n"
+	                      u"Please wait until the current upload has finished.");
+	EXPECT_EQ (app->requestFileUrl, runningPath);
+	EXPECT_EQ (app->queue.getCount (), 0);
+	EXPECT_TRUE (std::filesystem::exists (running));
+	EXPECT_TRUE (std::filesystem::exists (other));
+	EXPECT_FALSE (app->isAlertShowing ());
+}
+
+TEST_F (OpenRequest, TheFirstRequestWithAKnownLanguageChoosesItForTheProcess)
+{
+	std::string audio = write ("take.wav", "RIFF");
+	std::string languageFile = dataFolder () + "/language.xml";
+	struct Case
+	{
+		const char* language;
+		const char* remembered;  // what the language file holds afterwards; null: no file
+	};
+	const Case cases[] = {
+	    {"en", nullptr},  // unknown: nothing is remembered
+	    {"fr", "fr"},
+	    {"en", "fr"},     // the remembered one is used, and kept
+	    {"de", "de"},
+	};
+	for (const Case& c : cases)
+	{
+		std::string request = write ("language.xml", requestFor ("Meridel", c.language, "Z:" + audio));
+		PTrackloftApplication* app = makeApplication ();
+		open (app, win (request));
+		EXPECT_TRUE (app->translationLoaded);
+		std::string stored = readFile (languageFile);
+		if (c.remembered)
+			EXPECT_NE (stored.find (std::string ("value=\"") + c.remembered + "\""), std::string::npos) << stored;
+		else
+			EXPECT_FALSE (std::filesystem::exists (languageFile));
+		// A second request in the same process changes nothing.
+		std::string second = write ("second.xml", requestFor ("Meridel", "it", "Z:" + audio));
+		open (app, win (second));
+		EXPECT_EQ (readFile (languageFile), stored);
+		close ();
+	}
+}

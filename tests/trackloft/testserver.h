@@ -1,0 +1,273 @@
+#pragma once
+// What the upload tool's tests share: the local SoundCloud stand-in
+// (tests/fixtures/soundcloudserver.py, real HTTPS on 127.0.0.1 at a port the
+// system chose), a test certificate authority made with the openssl command,
+// and reading what the server recorded.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace uploadtest {
+
+inline std::string fixturesFolder ()
+{
+	const char* folder = std::getenv ("TRACKLOFT_FIXTURES");
+	return folder ? folder : "tests/fixtures";
+}
+
+inline std::string readWhole (const std::string& file)
+{
+	std::ifstream in (file, std::ios::binary);
+	return std::string ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char> ());
+}
+
+// A test certificate authority and a server certificate it signed for
+// 127.0.0.1 and "localhost", made once per folder.
+struct TestAuthority
+{
+	std::string folder;
+
+	bool make (const std::string& where)
+	{
+		folder = where;
+		std::filesystem::create_directories (folder);
+		std::ofstream (folder + "/server.ext") << "subjectAltName=DNS:localhost,IP:127.0.0.1\n"
+		                                          "basicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n";
+		const std::string key = " -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
+		const std::string ca = " -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign";
+		std::string in = "cd '" + folder + "' && ";
+		return run (in + "openssl req -x509" + key + " -keyout ca.key -out ca.pem -days 2 -subj '/CN=Upload Test CA'" + ca) &&
+		       run (in + "openssl req -x509" + key + " -keyout other.key -out other.pem -days 2 -subj '/CN=Other CA'" + ca) &&
+		       run (in + "openssl req" + key + " -keyout server.key -out server.csr -subj '/CN=localhost'") &&
+		       run (in + "openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 2"
+		                 " -extfile server.ext -out server.pem");
+	}
+
+	std::string path (const std::string& name) const { return folder + "/" + name; }
+
+private:
+	static bool run (const std::string& command) { return std::system ((command + " >/dev/null 2>&1").c_str ()) == 0; }
+};
+
+// One part of a multipart upload as the server received it.
+struct ReceivedPart
+{
+	int request = 0;
+	std::string name;
+	std::string value;     // text parts
+	std::string filename;  // file parts
+	long size = -1;        // file parts
+};
+
+// Reads the flat JSON objects the server writes, one per line.
+inline std::map<std::string, std::string> parseJsonLine (const std::string& line)
+{
+	std::map<std::string, std::string> fields;
+	size_t i = 0;
+	auto readString = [&] (std::string& out) {
+		++i;  // opening quote
+		while (i < line.size () && line[i] != '"')
+		{
+			if (line[i] == '\\' && i + 1 < line.size ())
+			{
+				char c = line[++i];
+				if (c == 'n')
+					out += '\n';
+				else if (c == 't')
+					out += '\t';
+				else if (c == 'r')
+					out += '\r';
+				else if (c == 'u' && i + 4 < line.size ())
+				{
+					unsigned code = static_cast<unsigned> (std::stoul (line.substr (i + 1, 4), nullptr, 16));
+					if (code < 0x80)
+						out += static_cast<char> (code);
+					else if (code < 0x800)
+					{
+						out += static_cast<char> (0xC0 | (code >> 6));
+						out += static_cast<char> (0x80 | (code & 0x3F));
+					}
+					else
+					{
+						out += static_cast<char> (0xE0 | (code >> 12));
+						out += static_cast<char> (0x80 | ((code >> 6) & 0x3F));
+						out += static_cast<char> (0x80 | (code & 0x3F));
+					}
+					i += 4;
+				}
+				else
+					out += c;
+			}
+			else
+				out += line[i];
+			++i;
+		}
+		++i;  // closing quote
+	};
+	while (i < line.size ())
+	{
+		while (i < line.size () && line[i] != '"')
+			++i;
+		if (i >= line.size ())
+			break;
+		std::string key, value;
+		readString (key);
+		while (i < line.size () && (line[i] == ':' || line[i] == ' '))
+			++i;
+		if (i < line.size () && line[i] == '"')
+			readString (value);
+		else
+			while (i < line.size () && line[i] != ',' && line[i] != '}')
+				value += line[i++];
+		fields[key] = value;
+	}
+	return fields;
+}
+
+// One run of the SoundCloud stand-in; ended (by its id) when this goes.
+class SoundCloudServer
+{
+public:
+	SoundCloudServer () = default;
+	SoundCloudServer (const SoundCloudServer&) = delete;
+	~SoundCloudServer () { stop (); }
+
+	// folder receives the log and the control file; with an authority the
+	// server speaks TLS with the certificate it signed.
+	bool start (const std::string& folder, const TestAuthority* authority, const std::string& token = "test-token-1")
+	{
+		log = folder + "/server.log";
+		control = folder + "/server.control";
+		std::string python = access ("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
+		std::vector<std::string> words = {python, fixturesFolder () + "/soundcloudserver.py", "--log", log,
+		                                  "--control", control, "--token", token};
+		if (authority)
+			words.insert (words.end (), {"--tls", authority->path ("server.pem"), authority->path ("server.key")});
+		std::vector<char*> argv;
+		for (auto& word : words)
+			argv.push_back (word.data ());
+		argv.push_back (nullptr);
+
+		int input[2], output[2];
+		if (pipe (input) != 0 || pipe (output) != 0)
+			return false;
+		posix_spawn_file_actions_t actions;
+		posix_spawn_file_actions_init (&actions);
+		posix_spawn_file_actions_adddup2 (&actions, input[0], 0);
+		posix_spawn_file_actions_adddup2 (&actions, output[1], 1);
+		posix_spawn_file_actions_addclose (&actions, input[1]);
+		posix_spawn_file_actions_addclose (&actions, output[0]);
+		int spawned = posix_spawnp (&pid, python.c_str (), &actions, nullptr, argv.data (), environ);
+		posix_spawn_file_actions_destroy (&actions);
+		close (input[0]);
+		close (output[1]);
+		toServer = input[1];
+		if (spawned != 0)
+		{
+			pid = -1;
+			close (output[0]);
+			return false;
+		}
+		std::string line;
+		char c = 0;
+		while (read (output[0], &c, 1) == 1 && c != '\n')
+			line += c;
+		close (output[0]);
+		if (line.rfind ("PORT ", 0) != 0)
+			return false;
+		port = std::stoi (line.substr (5));
+		return port != 0;
+	}
+
+	void stop ()
+	{
+		if (toServer >= 0)
+			close (toServer);  // the server ends when its input closes
+		toServer = -1;
+		if (pid > 0)
+		{
+			kill (pid, SIGTERM);
+			waitpid (pid, nullptr, 0);
+		}
+		pid = -1;
+	}
+
+	// "127.0.0.1:<port>", the form TRACKLOFT_API_HOST and TRACKLOFT_SITE_HOST take.
+	std::string hostAndPort () const { return "127.0.0.1:" + std::to_string (port); }
+
+	// The modes of the next requests of a route, in order ("tracks errors").
+	void script (const std::vector<std::string>& lines) const
+	{
+		std::ofstream out (control, std::ios::app);
+		for (const auto& line : lines)
+			out << line << "\n";
+	}
+	// Lets a reply held by the mode "hold" go out.
+	void release () const { std::ofstream (control + ".release") << "go\n"; }
+
+	std::vector<std::map<std::string, std::string>> records () const
+	{
+		std::vector<std::map<std::string, std::string>> all;
+		std::istringstream lines (readWhole (log));
+		for (std::string line; std::getline (lines, line);)
+			if (!line.empty ())
+				all.push_back (parseJsonLine (line));
+		return all;
+	}
+
+	// The paths of the requests received, in order ("POST /tracks").
+	std::vector<std::string> requests () const
+	{
+		std::vector<std::string> out;
+		for (auto& record : records ())
+			if (record["kind"] == "request")
+				out.push_back (record["method"] + " " + record["path"]);
+		return out;
+	}
+
+	std::vector<ReceivedPart> parts () const
+	{
+		std::vector<ReceivedPart> out;
+		for (auto& record : records ())
+		{
+			if (record["kind"] != "part")
+				continue;
+			ReceivedPart part;
+			part.request = std::stoi (record["n"]);
+			part.name = record["name"];
+			if (record.count ("filename"))
+			{
+				part.filename = record["filename"];
+				part.size = std::stol (record["size"]);
+			}
+			else
+				part.value = record["value"];
+			out.push_back (part);
+		}
+		return out;
+	}
+
+	int port = 0;
+	std::string log;
+	std::string control;
+
+private:
+	pid_t pid = -1;
+	int toServer = -1;
+};
+
+} // namespace uploadtest

@@ -1,0 +1,327 @@
+#include "transfercontext.h"
+#include "uploadtestfixture.h"
+
+#include "collect/cmtime.h"
+#include "net/furl.h"
+
+namespace {
+
+struct Part
+{
+	std::string name;
+	std::string value;  // file parts: the file's name
+	long size = -1;     // file parts only
+};
+
+std::vector<Part> partsOf (const std::vector<uploadtest::ReceivedPart>& received, int request)
+{
+	std::vector<Part> out;
+	for (auto& part : received)
+		if (part.request == request)
+			out.push_back (part.size >= 0 ? Part {part.name, part.filename, part.size} : Part {part.name, part.value});
+	return out;
+}
+
+void expectParts (const std::vector<Part>& actual, const std::vector<Part>& expected)
+{
+	ASSERT_EQ (actual.size (), expected.size ());
+	for (size_t i = 0; i < expected.size (); i++)
+	{
+		EXPECT_EQ (actual[i].name, expected[i].name) << "part " << i;
+		EXPECT_EQ (actual[i].value, expected[i].value) << expected[i].name;
+		EXPECT_EQ (actual[i].size, expected[i].size) << expected[i].name;
+	}
+}
+
+// The request numbers of the server's POSTs, in order.
+std::vector<int> postNumbers (const uploadtest::SoundCloudServer& server)
+{
+	std::vector<int> out;
+	for (auto& record : server.records ())
+		if (record["kind"] == "request" && record["method"] == "POST")
+			out.push_back (std::stoi (record["n"]));
+	return out;
+}
+
+std::u16string text16 (const std::string& text)
+{
+	return std::u16string (text.begin (), text.end ());
+}
+
+} // namespace
+
+TEST_F (UploadTest, SendsEveryPartInOrderWithItsExactValue)
+{
+	UploadRequest* full = makeRequest ("song.wav", 5000);
+	full->artworkFile = FNPath (makeFile ("cover.png", 300).c_str (), FPath::kFile);
+	full->title.assign (u"Nachtflug");
+	full->description.assign (u"\u00DCber den Wolken");
+	full->tempo = 120;
+	full->rootKey.assign (u"A minor");
+	full->genre.assign (u"Ambient");
+	full->trackType.assign (u"original");
+	full->isrc.assign (u"DE-A12-12-00001");
+	full->labelName.assign (u"Nordlicht");
+	full->labelCode.assign (u"LC 01234");
+	full->releaseDate = CmDate (7, 3, 2012);
+	full->purchaseUrl = FUrl (u"https://shop.example/buy");
+	full->sharing.assign (u"public");
+	full->commentable = false;
+	full->downloadable = true;
+	for (const char16* keyword : {u"a", u"b c", u"say \"hi\""})
+	{
+		CmString* text = new CmString (keyword);
+		full->keywords.add (text);
+		if (full->keywords.ownership != 2)
+			continue;
+		text->release ();
+	}
+	queue (full);
+	// Everything left at its default: only the parts that are always sent.
+	UploadRequest* plain = makeRequest ("plain.wav", 10);
+	queue (plain);
+
+	app->startUpload (host);
+	ASSERT_TRUE (waitForRunEnd ());
+
+	std::vector<int> posts = postNumbers (server);
+	ASSERT_EQ (posts.size (), 2u);
+	auto received = server.parts ();
+	expectParts (partsOf (received, posts[0]),
+	             {{"track[asset_data]", "song.wav", 5000},
+	              {"oauth_token", "test-token-1"},
+	              {"track[artwork_data]", "cover.png", 300},
+	              {"track[title]", "Nachtflug"},
+	              {"track[description]", "\xC3\x9C" "ber den Wolken"},
+	              {"track[bpm]", "120.0"},
+	              {"track[key_signature]", "A minor"},
+	              {"track[genre]", "Ambient"},
+	              {"track[track_type]", "original"},
+	              {"track[isrc]", "DE-A12-12-00001"},
+	              {"track[label_name]", "Nordlicht"},
+	              {"track[release]", "LC 01234"},
+	              {"track[release_year]", "2012.0"},
+	              {"track[release_month]", "3.0"},
+	              {"track[release_day]", "7.0"},
+	              {"track[license]", "all-rights-reserved"},
+	              {"track[purchase_url]", "https://shop.example/buy"},
+	              {"track[sharing]", "public"},
+	              {"track[commentable]", "false"},
+	              {"track[streamable]", "true"},
+	              {"track[downloadable]", "true"},
+	              {"track[tag_list]", "\"a\" \"b c\" say \"hi\" "}});
+	expectParts (partsOf (received, posts[1]),
+	             {{"track[asset_data]", "plain.wav", 10},
+	              {"oauth_token", "test-token-1"},
+	              {"track[title]", "title"},
+	              {"track[license]", "all-rights-reserved"},
+	              {"track[sharing]", "private"},
+	              {"track[commentable]", "true"},
+	              {"track[streamable]", "true"},
+	              {"track[downloadable]", "false"}});
+
+	EXPECT_EQ (count (app->doneRequests), 2);
+	EXPECT_EQ (count (app->failedRequests), 0);
+	EXPECT_TRUE (warnings ().empty ());
+	// The stored token keeps its Base64 form: the upload decoded a copy.
+	String stored ("test-token-1");
+	base64Encode (stored);
+	EXPECT_TRUE (host->accessToken == stored);
+	// Only the first uploaded track's edit page, once per process.
+	EXPECT_EQ (openedPages (),
+	           std::vector<std::u16string> {text16 ("https://" + server.hostAndPort () + "/tester/track-" +
+	                                                std::to_string (posts[0]) + "/edit")});
+}
+
+TEST_F (UploadTest, AnErrorsReplyFailsTheTrackWithItsTextsAndTheNextTrackGoesOn)
+{
+	server.script ({"tracks errors"});
+	queue (makeRequest ("refused.wav"));
+	queue (makeRequest ("taken.wav"));
+	app->startUpload (host);
+	ASSERT_TRUE (waitForRunEnd ());
+
+	EXPECT_EQ (count (app->failedRequests), 1);
+	EXPECT_EQ (count (app->doneRequests), 1);
+	std::vector<std::string> shown = warnings ();
+	ASSERT_EQ (shown.size (), 4u);
+	EXPECT_NE (shown[0].find ("refused.wav\" could not be uploaded to SoundCloud."), std::string::npos) << shown[0];
+	EXPECT_EQ (shown[1], "SoundCloud answered:");
+	EXPECT_EQ (shown[2], "Title is too long");
+	EXPECT_EQ (shown[3], "Asset data is invalid");
+	EXPECT_EQ (openedPages ().size (), 1u) << "the track that got through opens its page";
+	EXPECT_EQ (endText (), "");
+}
+
+// How one reply or transfer ends the track: the reply is read whole after
+// the transfer, any status of 400 or more fails it, and a transfer that
+// failed in libcurl fails it with the error 1000 + libcurl's code.
+TEST_F (UploadTest, EachWayAReplyCanEndDecidesTheTrack)
+{
+	struct Case
+	{
+		const char* script;
+		bool trustOtherAuthority;
+		bool failed;
+		const char* endText;
+	} cases[] = {
+	    {"tracks split", false, false, ""},
+	    {"tracks 500", false, true, ""},
+	    {"tracks error", false, true, ""},
+	    {"tracks badxml", false, true, ""},
+	    {"tracks drop", false, true, "Internal program error.\nError Code: 1052"},
+	    {"tracks ok", true, true, "Internal program error.\nError Code: 1060"},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE (c.script);
+		newApplication ();
+		std::filesystem::copy_file (authority ().path (c.trustOtherAuthority ? "other.pem" : "ca.pem"),
+		                            base + "/program/cacert.pem", std::filesystem::copy_options::overwrite_existing);
+
+		server.script ({c.script});
+		queue (makeRequest ("one.wav"));
+		app->startUpload (host);
+		ASSERT_TRUE (waitForRunEnd ());
+		EXPECT_EQ (count (app->failedRequests), c.failed ? 1 : 0);
+		EXPECT_EQ (count (app->doneRequests), c.failed ? 0 : 1);
+		EXPECT_EQ (endText (), c.endText);
+	}
+}
+
+TEST_F (UploadTest, AMissingAudioFileIsReportedAndNeverSent)
+{
+	queue (makeRequest ("gone.wav", 0));
+	app->startUpload (host);
+	ASSERT_TRUE (waitForRunEnd ());
+	EXPECT_EQ (count (app->failedRequests), 1);
+	EXPECT_TRUE (postNumbers (server).empty ());
+	ASSERT_EQ (warnings ().size (), 1u);
+	EXPECT_NE (warnings ()[0].find ("gone.wav\" could not be found."), std::string::npos) << warnings ()[0];
+}
+
+TEST_F (UploadTest, OnlyWebAddressesFromTheReplyAreOpened)
+{
+	for (const char* link : {"javascript:alert(1)", "file:///etc/passwd"})
+	{
+		SCOPED_TRACE (link);
+		server.script ({std::string ("tracks permalink ") + link});
+		queue (makeRequest ("song.wav"));
+		app->startUpload (host);
+		ASSERT_TRUE (waitForRunEnd ());
+		EXPECT_TRUE (openedPages ().empty ());
+		std::vector<std::string> said = notes ();
+		ASSERT_GE (said.size (), 2u);
+		EXPECT_NE (said[said.size () - 2].find ("Could not open SoundCloud edit page"), std::string::npos);
+		EXPECT_EQ (said.back (), "Be sure to check the edit page on SoundCloud.");
+	}
+	EXPECT_EQ (count (app->doneRequests), 2) << "the tracks themselves were uploaded";
+}
+
+TEST_F (UploadTest, GuiModeOpensNoEditPage)
+{
+	app->guiMode = true;
+	queue (makeRequest ("song.wav"));
+	app->startUpload (host);
+	ASSERT_TRUE (waitForRunEnd ());
+	EXPECT_EQ (count (app->doneRequests), 1);
+	EXPECT_TRUE (openedPages ().empty ());
+	EXPECT_TRUE (notes ().empty ());
+}
+
+TEST_F (UploadTest, ARequestQueuedAfterTheRunEndedStartsANewRun)
+{
+	queue (makeRequest ("first.wav"));
+	app->startUpload (host);
+	ASSERT_TRUE (waitForRunEnd ());
+	queue (makeRequest ("second.wav"));
+	app->startUpload (host);
+	ASSERT_TRUE (waitForRunEnd ());
+	EXPECT_EQ (count (app->doneRequests), 2);
+	EXPECT_EQ (count (app->queue), 0);
+	EXPECT_EQ (postNumbers (server).size (), 2u);
+}
+
+TEST_F (UploadTest, StoppingEndsARunThatWaitsForItsReply)
+{
+	server.script ({"tracks hold"});
+	queue (makeRequest ("held.wav"));
+	queue (makeRequest ("never.wav"));
+	app->startUpload (host);
+	ASSERT_TRUE (pumpUntil ([&] { return postNumbers (server).size () == 1; }, false));
+	app->stopUploadThread ();  // returns only once the thread has
+	EXPECT_FALSE (app->isUploadRunning ());
+	EXPECT_FALSE (gMessenger->hasPosted (app, "upload done")) << "nothing reaches an application that goes";
+	EXPECT_EQ (postNumbers (server).size (), 1u);
+	server.release ();
+}
+
+// The form's own rules, without a transfer.
+class UploadForm: public PrivateWorldTest
+{
+};
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+
+TEST_F (UploadForm, ARefusedPartShowsNoToken)
+{
+	PTrackloftApplication* app = new PTrackloftApplication;
+	application = app;
+	app->setCollectWarnings (true);
+	UploadRequest* request = new UploadRequest;
+	TransferContext context;
+	context.application = app;
+	context.request = request;
+	struct curl_httppost* first = nullptr;
+	struct curl_httppost* last = nullptr;
+	// The name option twice: libcurl refuses the part.
+	addFormField (&first, &last, "oauth_token", CURLFORM_COPYNAME, "secret-token-value", &context);
+	addFormField (&first, &last, "track[title]", CURLFORM_COPYNAME, "My Title", &context);
+	{
+		FGuard guard (app->messageLock);
+		ASSERT_EQ (app->errorMessages.getCount (), 4);
+		std::vector<std::string> said;
+		for (int32 i = 0; i < 4; i++)
+		{
+			String text (*static_cast<CmString*> (app->errorMessages.at (i)));
+			text.makeNarrow (65001);
+			said.push_back (text.text8 ());
+		}
+		EXPECT_EQ (said[0].find ("secret-token-value"), std::string::npos) << said[0];
+		EXPECT_NE (said[0].find ("\"oauth_token\""), std::string::npos) << said[0];
+		EXPECT_NE (said[1].find ("SoundCloud error code: "), std::string::npos);
+		EXPECT_NE (said[2].find ("\"My Title\""), std::string::npos) << "other values are shown";
+	}
+	curl_formfree (first);
+	request->release ();
+}
+
+#pragma GCC diagnostic pop
+
+TEST_F (UploadForm, NumbersAndTagListsInTheFormsTheServiceExpects)
+{
+	struct
+	{
+		double value;
+		const char* text;
+	} numbers[] = {{120, "120.0"}, {98.5, "98.5"}, {2012, "2012.0"}, {3, "3.0"}, {0.125, "0.125"}};
+	for (auto& n : numbers)
+	{
+		String text;
+		formatFormNumber (n.value, text);
+		text.makeNarrow (0);
+		EXPECT_STREQ (text.text8 (), n.text);
+	}
+
+	CmArray keywords (0, 10);
+	keywords.ownership = 1;
+	keywords.add (new CmString (u"a"));
+	keywords.add (new CmString (u"b c"));
+	String tags;
+	formatTagList (keywords, tags);
+	EXPECT_TRUE (tags == ConstString (u"\"a\" \"b c\" "));
+	keywords.removeAll ();
+	formatTagList (keywords, tags);
+	EXPECT_TRUE (tags.isEmpty ());
+}

@@ -1,0 +1,339 @@
+// The browser login: the token check against the API, the connect page sent
+// to the browser with a fresh state, and the redirect address that brings
+// the token back.
+
+#include "hostfilepath.h"
+#include "loginaddress.h"
+#include "logincache.h"
+#include "ptrackloftapplication.h"
+#include "tracklofttexts.h"
+#include "zlmrapplication.h"
+
+#include "base/fmemorystream.h"
+#include "base/xmldocument.h"
+#include "collect/cmdictionary.h"
+#include "collect/cmstring.h"
+#include "graphed/ghtmlbrowser.h"
+#include "gui/app/uctrler.h"
+#include "gui/utranslator.h"
+#include "net/base64.h"
+#include "net/furl.h"
+#include "storage/fnpath.h"
+
+#include <curl/curl.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+
+// The certificate authorities beside the program, as the host names them.
+std::string caBundlePath ()
+{
+	FNPath file (u"cacert.pem", getApplicationFolder (), FPath::kFile);
+	String text, hostPath;
+	file.getFullPath (text);
+	getHostFilePath (text, hostPath);
+	hostPath.makeNarrow ();
+	return hostPath.text8 () ? hostPath.text8 () : "";
+}
+
+// What the API answered to the token check: refused when the reply is no
+// XML document with a root element, or its root is "error" or "errors".
+struct TokenReply
+{
+	bool refused = false;
+	std::vector<String> errors;
+};
+
+TokenReply readTokenReply (const char* data, int32 size)
+{
+	TokenReply answer;
+	FMemoryStream stream (const_cast<char*> (data), size);
+	Document document;
+	Element* root = size > 0 && document.load (&stream) ? document.getRoot () : nullptr;
+	if (!root)
+	{
+		answer.refused = true;
+		return answer;
+	}
+	if (root->name == ConstString (u"error"))
+	{
+		answer.refused = true;
+		String text;
+		if (root->getText (text))
+			answer.errors.push_back (text);
+	}
+	else if (root->name == ConstString (u"errors"))
+	{
+		answer.refused = true;
+		TDLinkedList<Node*>& children = root->getChildren ();
+		for (int32 i = 0; i < children.getCount (); i++)
+		{
+			auto* child = dynamic_cast<Element*> (children.at (i));
+			String text;
+			if (child && child->name == ConstString (u"error") && child->getText (text))
+				answer.errors.push_back (text);
+		}
+	}
+	return answer;
+}
+
+size_t collectReply (char* data, size_t size, size_t count, void* target)
+{
+	static_cast<std::string*> (target)->append (data, size * count);
+	return size * count;
+}
+
+} // namespace
+
+//------------------------------------------------------------------------------
+// Network
+
+bool PTrackloftApplication::ensureNetworkInit ()
+{
+	if (networkInitialised)
+		return true;
+	if (curl_global_init (CURL_GLOBAL_ALL) != CURLE_OK)
+	{
+		reportError (17);
+		return false;
+	}
+	networkInitialised = true;
+	return true;
+}
+
+PTrackloftApplication::TokenCheck PTrackloftApplication::checkTokenState (const ConstString& accessToken)
+{
+	if (accessToken.length () == 0)
+		return kTokenRefused;
+	if (!ensureNetworkInit ())
+		return kTokenRefused;
+	CURL* handle = curl_easy_init ();
+	if (!handle)
+	{
+		reportError (18);
+		return kTokenRefused;
+	}
+	// The stored form stays untouched: the upload thread may read it meanwhile.
+	String token (accessToken);
+	base64Decode (token);
+	String address;
+	LoginAddress::buildTokenCheckAddress (token, address);
+	address.makeNarrow ();
+	std::string reply;
+	std::string caBundle = caBundlePath ();
+
+	CURLcode result = curl_easy_setopt (handle, CURLOPT_URL, address.text8 ());
+	if (result == CURLE_OK)
+		result = curl_easy_setopt (handle, CURLOPT_WRITEFUNCTION, &collectReply);
+	if (result == CURLE_OK)
+		result = curl_easy_setopt (handle, CURLOPT_WRITEDATA, &reply);
+	if (result == CURLE_OK)
+		result = curl_easy_setopt (handle, CURLOPT_SSL_VERIFYPEER, 1L);
+	if (result == CURLE_OK)
+		result = curl_easy_setopt (handle, CURLOPT_SSL_VERIFYHOST, 2L);
+	if (result == CURLE_OK)
+		result = curl_easy_setopt (handle, CURLOPT_CAINFO, caBundle.c_str ());
+	if (result == CURLE_OK)
+		result = curl_easy_perform (handle);
+	long status = 0;
+	if (result == CURLE_OK)
+		curl_easy_getinfo (handle, CURLINFO_RESPONSE_CODE, &status);
+	curl_easy_cleanup (handle);
+	// The address held the token: wipe it before it goes back to the heap.
+	address.assignRepeated (char8 (' '), address.length ());
+	token.assignRepeated (char8 (' '), token.length ());
+
+	if (result != CURLE_OK && result != CURLE_ABORTED_BY_CALLBACK)
+	{
+		// Nothing is known about the token; the end message says why.
+		reportError (1000 + static_cast<int32> (result));
+		return kTokenUnknown;
+	}
+	if (result != CURLE_OK)
+		return kTokenUnknown;
+	TokenReply answer = readTokenReply (reply.data (), static_cast<int32> (reply.size ()));
+	if (answer.refused || status >= 400)
+	{
+		if (!answer.errors.empty ())
+		{
+			addLoginNote (TrackloftTexts::serverError.get ());
+			addLoginNote (TrackloftTexts::soundCloudAnswered.get ());
+			for (const String& text : answer.errors)
+				addLoginNote (text.text16 ());
+		}
+		return kTokenRefused;
+	}
+	return kTokenValid;
+}
+
+bool PTrackloftApplication::checkToken (const ConstString& accessToken)
+{
+	return checkTokenState (accessToken) == kTokenValid;
+}
+
+void PTrackloftApplication::addLoginNote (const char16* text)
+{
+	CmString* note = new (std::nothrow) CmString (text);
+	if (!note)
+		return;
+	FGuard guard (messageLock);
+	if (!noteMessages.add (note))
+		note->release ();
+}
+
+//------------------------------------------------------------------------------
+// Login
+
+PTrackloftApplication::BrowserOpener::~BrowserOpener ()
+{
+	if (browser)
+		browser->release ();
+}
+
+GHTMLBrowser* PTrackloftApplication::getBrowserOpener ()
+{
+	if (!browserOpener.browser)
+		browserOpener.browser = new (std::nothrow) GHTMLBrowser (GHTMLBrowser::kFileAssociation);
+	return browserOpener.browser;
+}
+
+PTrackloftApplication::LoginStep PTrackloftApplication::startLogin (ZlmrApplication* host)
+{
+	if (!host)
+		return kLoginFailed;
+	TokenCheck check = checkTokenState (host->accessToken);
+	if (check == kTokenUnknown)
+		return kLoginFailed;
+	bool valid = check == kTokenValid;
+	if (valid && (!requireLogin || loggedInThisRun || uploadThread))
+		return kUseStoredToken;
+
+	String state;
+	if (!LoginAddress::makeLoginState (state))
+	{
+		setEndText (TrackloftTexts::browserNotOpened.get ());
+		return kLoginFailed;
+	}
+	String address;
+	LoginAddress::buildConnectAddress (host->clientId.text16 (), host->key.text16 (), state.text16 (), address);
+	GHTMLBrowser* browser = getBrowserOpener ();
+	if (!browser || !browser->openURL (address.text16 ()))
+	{
+		setEndText (TrackloftTexts::browserNotOpened.get ());
+		return kLoginFailed;
+	}
+	loginState.assign (state);
+	return kBrowserOpened;
+}
+
+bool PTrackloftApplication::login (ZlmrApplication* host)
+{
+	return startLogin (host) != kUseStoredToken;
+}
+
+//------------------------------------------------------------------------------
+// Redirect
+
+bool PTrackloftApplication::parseUrlParameters (FPath* url, CmDictionary& parameters)
+{
+	String text;
+	if (!url || !getRedirectText (url, text) || text.isEmpty ())
+		return false;
+	return LoginAddress::parseParameters (text.text16 (), parameters);
+}
+
+bool PTrackloftApplication::getRedirectText (FPath* url, String& text)
+{
+	if (!url || !url->getFullPath (text))
+		return false;
+	// A path object turns the address's slashes into backslashes; an address
+	// never holds a backslash of its own (it would be "%5C").
+	String restored;
+	for (int32 i = 0; i < text.length (); i++)
+	{
+		char16 c = text.charAt16 (i);
+		restored.append (c == u'\\' ? u'/' : c);
+	}
+	text.takeFrom (restored);
+	return true;
+}
+
+bool PTrackloftApplication::readErrorResponse (CmDictionary& parameters)
+{
+	const char16* error = LoginAddress::getParameter (parameters, "error");
+	if (!error)
+		return false;
+	const char16* description = LoginAddress::getParameter (parameters, "error_description");
+	std::u16string text = TrackloftTexts::soundCloudAnswered.get ();
+	text += u'\n';
+	text += error;
+	if (description)
+	{
+		text += u'\n';
+		text += description;
+	}
+	// The service writes blanks as "+".
+	for (char16& c : text)
+		if (c == u'+')
+			c = u' ';
+	setEndText (text.c_str ());
+	return true;
+}
+
+bool PTrackloftApplication::handleRedirectUrl (FPath* url)
+{
+	CmDictionary parameters;
+	parameters.ownership = 1;
+	if (!parseUrlParameters (url, parameters))
+		reportError (22);
+
+	String text;
+	getRedirectText (url, text);
+	// A logout is named by the address itself, never by its parameters: a
+	// token or a state that happens to hold the word logs nobody out.
+	std::u16string address (text.text16 () ? text.text16 () : u"");
+	address = address.substr (0, address.find_first_of (u"?#"));
+	if (address.find (u"logout") != std::u16string::npos)
+	{
+		logout (text);
+		return true;
+	}
+
+	if (LoginAddress::getParameter (parameters, "access_token"))
+	{
+		// Only the browser this program sent to the connect page may hand a
+		// token back: a login must be pending and the state must be its own.
+		LoginCache::Memo memo;
+		const char16* state = LoginAddress::getParameter (parameters, "state");
+		bool pending = LoginCache::read (memo) && !memo.state.isEmpty () && !memo.requestFile.isEmpty ();
+		if (!pending || !state || memo.state != ConstString (state))
+		{
+			if (uploadThread)
+				return false;  // a running upload goes on undisturbed
+			reportError (9);
+			return true;
+		}
+		// The address as it was sent, for the host test of the token cache.
+		FUrl redirect (text.text16 ());
+		if (storeAccessToken (&redirect, &parameters))
+		{
+			if (loggedInThisRun)
+				return true;
+			loggedInThisRun = true;
+			FNPath* requestFile = new (std::nothrow) FNPath (memo.requestFile.text16 (), FPath::kFile);
+			if (!requestFile)
+				return true;
+			bool opened = openFile (requestFile, 0);
+			requestFile->release ();
+			return opened;
+		}
+	}
+
+	if (readErrorResponse (parameters))
+		return true;
+	reportError (9);
+	return true;
+}

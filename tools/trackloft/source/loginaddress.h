@@ -1,0 +1,42 @@
+#pragma once
+// The addresses of the browser login: the connect page sent to the browser,
+// the token check's address, the random state that ties a redirect to the
+// login that asked for it, and the parameters of a redirect address.
+
+#include "base/ftypes.h"
+
+class CmDictionary;
+class ConstString;
+class String;
+
+namespace LoginAddress {
+
+// "https://" site host "/connect?response_type=code_and_token&client_id="
+// clientId "&redirect_uri=zlmr://" key "/successfullLogin&state=" state.
+// Nothing is URL-encoded.
+void buildConnectAddress (const char16* clientId, const char16* key, const char16* state, String& out);
+
+// "https://" API host "/me?oauth_token=" and the decoded token. The address
+// holds the token: it goes to libcurl alone, never to a text the user or a
+// log sees.
+void buildTokenCheckAddress (const ConstString& decodedToken, String& out);
+
+// A fresh random state of 32 lower-case hexadecimal digits; false when the
+// system has no random source.
+[[nodiscard]] bool makeLoginState (String& out);
+
+// The parameters of a redirect address into the dictionary (CmString keys
+// and values, which it takes over; give it ownership 1). The text after the
+// first "?" is split at "&", every piece at "#" (so query and fragment give
+// one list; parts trimmed, empty ones dropped), every part at its first "=",
+// and only then are key and value URL-decoded, so an encoded "&", "#" or "="
+// stays inside its value. False for a missing or empty address, at a part
+// without "=" (the pairs before it stay) and when a key comes twice; an
+// address without "?" gives true and no pairs.
+bool parseParameters (const char16* address, CmDictionary& target);
+
+// The text of a CmString value stored under the key; null when there is
+// none or the value is no CmString.
+const char16* getParameter (CmDictionary& parameters, const char8* key);
+
+} // namespace LoginAddress

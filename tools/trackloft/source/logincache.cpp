@@ -1,0 +1,39 @@
+#include "logincache.h"
+
+#include "base/fattributes.h"
+#include "storage/fattrfile.h"
+
+namespace LoginCache {
+namespace {
+
+constexpr const char16* kFileName = u"Zelmorith Trackloft Cache";
+constexpr const char8* kRootName = "ZelmorithTrackloftCache";
+constexpr const char8* kRequestFileKey = "latest request file";
+constexpr const char8* kStateKey = "login state";
+
+} // namespace
+
+bool read (Memo& memo)
+{
+	FAttributes attributes;
+	if (!loadAttributesFromXmlFile (kFileName, kRootName, &attributes))
+		return false;
+	attributes.getString (kRequestFileKey, memo.requestFile);
+	attributes.getString (kStateKey, memo.state);
+	return true;
+}
+
+bool write (const ConstString& requestFile, const ConstString& state)
+{
+	FAttributes attributes;
+	return attributes.setString16 (kRequestFileKey, requestFile.text16 ()) &&
+	       attributes.setString16 (kStateKey, state.text16 ()) &&
+	       saveAttributesToXmlFile (kFileName, kRootName, &attributes, false);
+}
+
+void remove ()
+{
+	deleteAttributeFile (kFileName);
+}
+
+} // namespace LoginCache

@@ -1,0 +1,23 @@
+#pragma once
+// The upload cache "Zelmorith Trackloft Cache": the request file that waits
+// for a browser login ("latest request file") and the state that login was
+// sent with ("login state"). Written when the browser is opened, read by the
+// redirect, removed by whatever request file arrives next.
+
+#include "base/fstring.h"
+
+namespace LoginCache {
+
+struct Memo
+{
+	String requestFile;
+	String state;
+};
+
+// False when the file cannot be read; entries it lacks stay empty.
+bool read (Memo& memo);
+// Replaces the file; false when it could not be written.
+bool write (const ConstString& requestFile, const ConstString& state);
+void remove ();
+
+} // namespace LoginCache

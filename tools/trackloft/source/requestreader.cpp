@@ -1,0 +1,505 @@
+// The request file reader: a host application's XML request becomes a
+// defaults request and one cloned request per "Track". Bad values never stop
+// the reading; they leave the field as it was and add notes for the user.
+
+#include "ptrackloftapplication.h"
+#include "tracklofttexts.h"
+#include "uploadrequest.h"
+#include "zlmrapplication.h"
+
+#include "base/fstream.h"
+#include "base/xmldocument.h"
+#include "collect/cmstring.h"
+#include "storage/fnfilesystem.h"
+
+#include <charconv>
+#include <new>
+#include <string>
+
+using namespace TrackloftTexts;
+
+namespace {
+
+const char16* const kTrackTypes[] = {u"other",  u"sample",    u"sound effect", u"loop",  u"stem",
+                                     u"in progress", u"demo", u"podcast",   u"spoken", u"recording",
+                                     u"live",   u"remix",     u"original"};
+
+// Visits the element children of a node in document order; other nodes
+// (character data, comments) are skipped.
+template <class Visit>
+void forEachChildElement (Element* parent, Visit visit)
+{
+	if (!parent)
+		return;
+	TIterator<Node*>* iterator = parent->getChildren ().newIterator ();
+	if (!iterator)
+		return;
+	while (!iterator->done ())
+	{
+		Node* node = iterator->next ();
+		if (node && node->isA ("Element"))
+			visit (static_cast<Element*> (node));
+	}
+	delete iterator;
+}
+
+// The element's text, a fresh one each time: getText appends to what it is given.
+FString textOf (Element* element)
+{
+	FString text;
+	element->getText (text);
+	return text;
+}
+
+bool isNamed (Element* element, const char16* name)
+{
+	return element->name.compare (ConstString (name), kCaseSensitive) == 0;
+}
+
+bool isExactly (const ConstString& text, const char8* value)
+{
+	return text.compare (ConstString (value), kCaseSensitive) == 0;
+}
+
+// A decimal number (optional sign, digits, optional point with fraction
+// digits, optional exponent) from the first place in the text where one can
+// be read, the first comma taken as the point: "r2" reads 2, "120,5" 120.5.
+// Neither hexadecimal numbers nor "inf" or "nan" count.
+bool readDecimal (const ConstString& text, double& value)
+{
+	std::string bytes;
+	bool commaSeen = false;
+	for (int32 i = 0; i < text.length (); i++)
+	{
+		char16 c = text.isWideString () ? text.charAt16 (i) : static_cast<char16> (static_cast<uint8> (text.charAt8 (i)));
+		if (c == u',' && !commaSeen)
+		{
+			commaSeen = true;
+			c = u'.';
+		}
+		bytes += c < 128 ? static_cast<char> (c) : '\x7f';
+	}
+	auto isDigit = [&] (size_t i) { return i < bytes.size () && bytes[i] >= '0' && bytes[i] <= '9'; };
+	for (size_t start = 0; start < bytes.size (); start++)
+	{
+		size_t p = start;
+		bool negative = false;
+		if (bytes[p] == '+' || bytes[p] == '-')
+			negative = bytes[p++] == '-';
+		size_t mantissa = p;
+		bool digits = false;
+		while (isDigit (p))
+			p++, digits = true;
+		if (p < bytes.size () && bytes[p] == '.')
+		{
+			size_t afterPoint = p + 1;
+			while (isDigit (afterPoint))
+				afterPoint++, digits = true;
+			if (digits)
+				p = afterPoint;
+		}
+		if (!digits)
+			continue;
+		if (p < bytes.size () && (bytes[p] == 'e' || bytes[p] == 'E'))
+		{
+			size_t e = p + 1;
+			if (e < bytes.size () && (bytes[e] == '+' || bytes[e] == '-'))
+				e++;
+			if (isDigit (e))
+			{
+				while (isDigit (e))
+					e++;
+				p = e;
+			}
+		}
+		double read = 0.0;
+		auto result = std::from_chars (bytes.data () + mantissa, bytes.data () + p, read);
+		if (result.ec == std::errc::result_out_of_range)
+			continue;  // a value beyond double's range is no usable number
+		if (result.ec != std::errc ())
+			continue;
+		value = negative ? -read : read;
+		return true;
+	}
+	return false;
+}
+
+// A whole number from the first digits of the text, cut to 32 bits; 0 when
+// the text holds none.
+uint32 readWholeNumber (const ConstString& text)
+{
+	uint64 value = 0;
+	if (!text.parseUInt64 (value, 0, true))
+		return 0;
+	return static_cast<uint32> (value);
+}
+
+// The last case-insensitive occurrence of the extension must start exactly at
+// the name's last characters, and something must come before it.
+bool hasArtworkExtension (const ConstString& name)
+{
+	static const char16* const extensions[] = {u".png", u".gif", u".jpg", u".jpeg"};
+	for (const char16* extension : extensions)
+	{
+		ConstString ext (extension);
+		int32 at = name.findPrev (-1, ext, -1, kCaseInsensitive);
+		if (at >= 0 && name.length () > ext.length () && at == name.length () - ext.length ())
+			return true;
+	}
+	return false;
+}
+
+bool fileExists (FPath& path)
+{
+	return nativeFileSystem && nativeFileSystem->exists (&path);
+}
+
+} // namespace
+
+void PTrackloftApplication::addNote (const char16* text)
+{
+	if (!text)
+		return;
+	CmString* note = new (std::nothrow) CmString (text);
+	if (!note)
+		return;
+	FGuard guard (messageLock);
+	if (!noteMessages.add (note))
+		note->release ();
+}
+
+void PTrackloftApplication::reportRejectedValue (UploadRequest* request, const char16* elementName,
+                                                 const char16* keptValue)
+{
+	if (!request || !elementName || !elementName[0])
+		return;
+	FString path;
+	request->getFilePath (path);
+	String note;
+	if (path.isEmpty ())
+		note.printf (parameterNotTakenForAny.get (), elementName);
+	else
+		note.printf (parameterNotTakenForFile.get (), elementName, path.text16 ());
+	addNote (note.text16 ());
+	if (keptValue)
+	{
+		note.printf (parameterWillBe.get (), keptValue);
+		addNote (note.text16 ());
+	}
+	addNote (checkEditPage.get ());
+}
+
+bool PTrackloftApplication::readTextList (Element* parent, const char16* childName, CmArray& list,
+                                          const char16* attributeName)
+{
+	forEachChildElement (parent, [&] (Element* child) {
+		if (!childName || !isNamed (child, childName))
+			return;
+		FString value;
+		if (attributeName)
+		{
+			if (Attribute* attribute = child->findAttribute (attributeName))
+				value.assign (attribute->value);
+		}
+		else
+			value = textOf (child);
+		if (value.isEmpty ())
+			return;
+		CmString* entry = new (std::nothrow) CmString (value);
+		if (!entry)
+			return;
+		// An owning list takes this reference over; a sharing one adds its own.
+		if (!list.add (entry) || list.ownership != 1)
+			entry->release ();
+	});
+	return true;
+}
+
+bool PTrackloftApplication::readSharing (Element* parent, UploadRequest* request)
+{
+	if (!parent || !request)
+		return false;
+	forEachChildElement (parent, [&] (Element* child) {
+		FString text = textOf (child);
+		if (isNamed (child, u"Commentable"))
+			request->commentable = isExactly (text, "true");
+		else if (isNamed (child, u"Sharing"))
+		{
+			if (isExactly (text, "private") || isExactly (text, "public"))
+				request->sharing.assign (text);
+			else
+				reportRejectedValue (request, u"Sharing", request->sharing.text16 ());
+		}
+		else if (isNamed (child, u"Streamable") || isNamed (child, u"Downloadable"))
+		{
+			bool& flag = isNamed (child, u"Streamable") ? request->streamable : request->downloadable;
+			if (isExactly (text, "true"))
+				flag = true;
+			else if (isExactly (text, "false"))
+				flag = false;
+			else
+				reportRejectedValue (request, child->name.text16 (), flag ? u"true" : u"false");
+		}
+		else if (isNamed (child, u"Publishers"))
+			readTextList (child, u"Publisher", request->publishers, u"name");
+	});
+	return true;
+}
+
+UploadRequest* PTrackloftApplication::readApplication (Element* root)
+{
+	if (!root)
+		return nullptr;
+	UploadRequest* request = new (std::nothrow) UploadRequest;
+	if (!request)
+	{
+		reportError (15);
+		return nullptr;
+	}
+	Element* configuration = nullptr;
+	forEachChildElement (root, [&] (Element* child) {
+		if (isNamed (child, u"Application"))
+		{
+			forEachChildElement (child, [&] (Element* entry) {
+				if (!isNamed (entry, u"ProductFamily"))
+					return;
+				FString family = textOf (entry);
+				for (int32 i = 0; i < hosts.getCount (); i++)
+				{
+					auto* host = static_cast<ZlmrApplication*> (hosts.at (i));
+					if (host && family.compare (ConstString (host->displayName), kCaseSensitive) == 0)
+						request->host = host;
+				}
+			});
+		}
+		else if (isNamed (child, u"Configuration"))
+		{
+			configuration = child;
+			forEachChildElement (child, [&] (Element* option) {
+				if (isNamed (option, u"RequireLogin"))
+					requireLogin = isExactly (textOf (option), "true");
+				else if (isNamed (option, u"GuiMode"))
+					guiMode = isExactly (textOf (option), "true");
+			});
+		}
+	});
+	if (!request->host)
+	{
+		reportError (16);
+		request->release ();
+		return nullptr;
+	}
+	if (configuration)
+		readSharing (configuration, request);
+	return request;
+}
+
+UploadRequest* PTrackloftApplication::readTrack (Element* track, UploadRequest* defaults)
+{
+	if (!track || !defaults)
+		return nullptr;
+	auto* request = static_cast<UploadRequest*> (defaults->clone ());
+	if (!request)
+		return nullptr;
+
+	uint32 year = 0;
+	uint32 month = 0;
+	uint32 day = 0;
+	forEachChildElement (track, [&] (Element* child) {
+		FString text = textOf (child);
+		const String& name = child->name;
+		auto is = [&] (const char16* candidate) { return name.compare (ConstString (candidate), kCaseSensitive) == 0; };
+
+		if (is (u"Path"))
+			request->audioFile = FNPath (text.text16 (), FPath::kFile);
+		else if (is (u"MediaTrackTitle"))
+			request->title.assign (text);
+		else if (is (u"AudioISRC"))
+			request->isrc.assign (text);
+		else if (is (u"LabelCode"))
+			request->labelCode.assign (text);
+		else if (is (u"MediaComment"))
+			request->description.assign (text);
+		else if (is (u"MusicalRootKey"))
+			request->rootKey.assign (text);
+		else if (is (u"MusicalSignature"))
+			request->musicalSignature.assign (text);
+		else if (is (u"MediaGenre"))
+			request->genre.assign (text);
+		else if (is (u"LabelName"))
+			request->labelName.assign (text);
+		else if (is (u"UrlArtwork"))
+		{
+			FNPath artwork (text.text16 (), FPath::kFile);
+			String note;
+			if (!fileExists (artwork))
+			{
+				note.printf (fileNotFound.get (), text.text16 ());
+				addNote (note.text16 ());
+			}
+			else if (hasArtworkExtension (artwork.getName ()))
+				request->artworkFile = artwork;
+			else
+			{
+				FString fullPath;
+				artwork.getFullPath (fullPath);
+				note.printf (artworkNotUploaded.get (), fullPath.text16 ());
+				addNote (note.text16 ());
+				addNote (artworkType.get ());
+			}
+		}
+		else if (is (u"MusicalTempo"))
+		{
+			double tempo = 0.0;
+			if (readDecimal (text, tempo) && tempo > 0.0)
+				request->tempo = tempo;
+			else
+				reportRejectedValue (request, u"MusicalTempo", nullptr);
+		}
+		else if (is (u"UploadTrackType"))
+		{
+			bool known = false;
+			for (const char16* type : kTrackTypes)
+				known = known || text.compare (ConstString (type), kCaseSensitive) == 0;
+			if (known)
+				request->trackType.assign (text);
+			else
+				reportRejectedValue (request, u"UploadTrackType", nullptr);
+		}
+		else if (is (u"MediaKeywords"))
+			readTextList (child, u"Keyword", request->keywords, nullptr);
+		else if (is (u"ReleaseYear"))
+			year = readWholeNumber (text);
+		else if (is (u"ReleaseMonth"))
+			month = readWholeNumber (text);
+		else if (is (u"ReleaseDay"))
+			day = readWholeNumber (text);
+		else if (is (u"MediaLicense"))
+		{
+			if (isExactly (text, "all-rights-reserved"))
+				request->license.assign (text);
+			else
+				reportRejectedValue (request, u"MediaLicense", request->license.text16 ());
+		}
+		else if (is (u"UrlPurchase"))
+			request->purchaseUrl = FUrl (text.text16 ());
+		else if (is (u"UrlVideo"))
+			request->videoUrl = FUrl (text.text16 ());
+	});
+
+	if (!fileExists (request->audioFile))
+	{
+		FString path;
+		request->getFilePath (path);
+		String note;
+		note.printf (fileNotFound.get (), path.text16 ());
+		addNote (note.text16 ());
+		request->release ();
+		return nullptr;
+	}
+	if (request->title.isEmpty ())
+		request->audioFile.getNameWithoutExtension (request->title, false);
+
+	// Each setter refuses a value that makes no date with the others and keeps
+	// the date as it was: 2012-2-30 stays 28 February 2012, which the user is
+	// not told about.
+	if (year > 0 && month > 0 && day > 0)
+	{
+		request->releaseDate.setYear (year);
+		request->releaseDate.setMonth (month);
+		request->releaseDate.setDay (day);
+	}
+
+	readSharing (track, request);
+
+	for (int32 i = 0; i < request->publishers.getCount (); i++)
+	{
+		auto* publisher = static_cast<CmString*> (request->publishers.at (i));
+		if (publisher && isExactly (publisher->getString (), "soundcloud"))
+			return request;
+	}
+	reportError (21);
+	request->release ();
+	return nullptr;
+}
+
+Document* PTrackloftApplication::loadRequestDocument (FPath* path, bool* opened)
+{
+	if (opened)
+		*opened = false;
+	if (!path || !nativeFileSystem)
+		return nullptr;
+	FStream* stream = nativeFileSystem->openStream (path, kOpenRead | kOpenShareRead, nullptr);
+	if (!stream)
+		return nullptr;
+	if (opened)
+		*opened = true;
+	Document* document = new (std::nothrow) Document;
+	bool loaded = document && document->load (stream);
+	nativeFileSystem->closeStream (stream);
+
+	Element* root = loaded ? document->getRoot () : nullptr;
+	double version = 1.0;
+	if (root)
+	{
+		if (Attribute* attribute = root->findAttribute (u"version"))
+			readDecimal (attribute->value, version);
+	}
+	if (!root || !isNamed (root, u"AudioExportDescription") || version < 1.0)
+	{
+		if (document)
+			document->release ();
+		return nullptr;
+	}
+	return document;
+}
+
+int32 PTrackloftApplication::readRequestFile (FPath* path, ZlmrApplication* runningHost, CmArray& requests,
+                                              UploadRequest** defaults)
+{
+	if (defaults)
+		*defaults = nullptr;
+	bool opened = false;
+	Document* document = loadRequestDocument (path, &opened);
+	if (!opened)
+	{
+		reportError (8);
+		return kRequestFileNotOpened;
+	}
+	if (!document)
+	{
+		reportError (7);
+		return kRequestFileMalformed;
+	}
+	Element* root = document->getRoot ();
+	UploadRequest* defaultRequest = readApplication (root);
+	if (!defaultRequest)
+	{
+		reportError (3);
+		document->release ();
+		return kRequestFileNoDefaults;
+	}
+	int32 result = kRequestFileOtherHost;
+	if (!runningHost || defaultRequest->host == runningHost)
+	{
+		result = kRequestFileRead;
+		forEachChildElement (root, [&] (Element* child) {
+			if (!isNamed (child, u"Track"))
+				return;
+			UploadRequest* request = readTrack (child, defaultRequest);
+			if (!request)
+			{
+				reportError (4);
+				return;
+			}
+			if (!requests.add (request) || requests.ownership != 1)
+				request->release ();
+		});
+	}
+	document->release ();
+	if (defaults)
+		*defaults = defaultRequest;
+	else
+		defaultRequest->release ();
+	return result;
+}

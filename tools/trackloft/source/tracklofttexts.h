@@ -1,0 +1,33 @@
+#pragma once
+// The texts the upload tool shows, by their English wording; each is
+// translated on first use. The SoundCloud domain inside two of them is the
+// real one even when the service hosts are pointed elsewhere: it is part of
+// the translation key.
+
+#include "gui/utranslator.h"
+
+namespace TrackloftTexts {
+extern FTranslatedString uploadingTitle;        // "Uploading audio file(s) to soundcloud.com..."
+extern FTranslatedString uploadingFile;         // "Uploading \"%s\" (%i of %i)"
+extern FTranslatedString retryQuestion;
+extern FTranslatedString cancelQuestion;
+extern FTranslatedString cannotStartDirectly;
+extern FTranslatedString fileNotFound;          // %s
+extern FTranslatedString fileNotUploaded;       // %s
+extern FTranslatedString serverError;
+extern FTranslatedString soundCloudAnswered;
+extern FTranslatedString soundCloudErrorCode;   // %i
+extern FTranslatedString browserNotOpened;
+extern FTranslatedString editPageNotOpened;     // %s
+extern FTranslatedString checkEditPage;         // "Be sure to check the edit page on soundcloud.com."
+extern FTranslatedString retryFailed;
+extern FTranslatedString outOfMemory;
+extern FTranslatedString twoApplications;
+extern FTranslatedString parameterNotSet;       // %s %s %s
+extern FTranslatedString parameterNotTakenForFile;  // %s %s
+extern FTranslatedString parameterNotTakenForAny;   // %s
+extern FTranslatedString parameterWillBe;       // %s
+extern FTranslatedString internalError;         // %i
+extern FTranslatedString artworkNotUploaded;    // %s
+extern FTranslatedString artworkType;
+} // namespace TrackloftTexts

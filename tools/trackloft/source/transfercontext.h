@@ -1,0 +1,61 @@
+#pragma once
+// What one libcurl transfer hands to its callbacks: the upload of one track
+// (request set) or the token check (no request). The reply is collected whole
+// and read once the transfer has ended, so a reply that arrives in several
+// blocks is one document.
+
+#include "base/fstring.h"
+
+#include <curl/curl.h>
+
+#include <string>
+
+class PTrackloftApplication;
+class UploadRequest;
+class ZlmrApplication;
+
+struct TransferContext
+{
+	PTrackloftApplication* application = nullptr;
+	UploadRequest* request = nullptr;  // null for the token check
+	FString status;                    // empty, or "error"
+	std::string reply;                 // the reply's bytes as received
+};
+
+// Appends a note (shown when the program ends) under the message lock.
+void addUploadNote (PTrackloftApplication* application, const char16* text);
+
+// libcurl's write callback: keeps the block and takes all of it.
+size_t onResponseData (char* data, size_t size, size_t count, void* context);
+
+// Reads the collected reply as one XML document after the transfer: an
+// "error" or "errors" reply adds its texts (warnings with a request, notes
+// without) and fails the transfer; a "track" reply opens the first uploaded
+// track's edit page. A reply with an HTTP status of 400 or more fails the
+// transfer whatever its body says. The reply is emptied.
+void handleReply (TransferContext& context, long httpStatus);
+
+// 0 for success and for the cancel (CURLE_ABORTED_BY_CALLBACK); any other
+// result is reported as internal error 1000 + result and answers -1.
+int32 checkCurlResult (int32 result, TransferContext* context);
+
+// libcurl's progress callback for the uploads: posts "upload progress", asks
+// whether a cancel is meant, and answers non-zero to abort the transfer.
+int onUploadProgress (void* context, double downloadTotal, double downloadNow, double uploadTotal, double uploadNow);
+
+// Adds one part to the form; a part libcurl refuses is left out with two
+// warnings (the value of "oauth_token" never shows in them).
+void addFormField (struct curl_httppost** first, struct curl_httppost** last, const char8* name, int32 valueOption,
+                   const char8* value, TransferContext* context);
+
+// The number text of the form: six decimals, trailing zeros cut down to one
+// digit after the point ("120.0", "98.5").
+void formatFormNumber (double value, String& text);
+// The tag list of the form: each keyword quoted, followed by a blank; one
+// that holds a double quote unquoted.
+void formatTagList (const class CmContainer& keywords, String& text);
+
+// The multipart form of one track, part after part; the audio file goes by
+// its host path. The host's token is decoded into a copy of its own.
+void buildUploadForm (TransferContext& context, ZlmrApplication* host, const String& audioHostPath,
+                      struct curl_httppost** first, struct curl_httppost** last);

@@ -1,0 +1,176 @@
+#include "hostfilepath.h"
+#include "ptrackloftapplication.h"
+#include "transfercontext.h"
+#include "uploadrequest.h"
+#include "zlmrapplication.h"
+
+#include "collect/cmstring.h"
+#include "gui/utranslator.h"
+#include "net/base64.h"
+#include "storage/fnfilesystem.h"
+
+// The form goes through libcurl's older form interface (curl_formadd), which
+// it still offers but marks deprecated.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+
+namespace {
+
+FTranslatedString refusedPartText ("Could not set SoundCloud parameter \"%s\" to \"%s\" for file \"%s\".");
+FTranslatedString formErrorCodeText ("SoundCloud error code: %i");
+FTranslatedString artworkNotUploadedText ("The artwork image for \"%s\" could not be uploaded.");
+
+// Texts go into the form as 8-bit text in the system code page.
+void addTextPart (TransferContext& context, curl_httppost** first, curl_httppost** last, const char8* name,
+                  const String& value)
+{
+	String narrow (value);
+	narrow.makeNarrow (0);
+	addFormField (first, last, name, CURLFORM_COPYCONTENTS, narrow.text8 (), &context);
+}
+
+void addTextPartUnlessEmpty (TransferContext& context, curl_httppost** first, curl_httppost** last,
+                             const char8* name, const String& value)
+{
+	if (!value.isEmpty ())
+		addTextPart (context, first, last, name, value);
+}
+
+void addNumberPart (TransferContext& context, curl_httppost** first, curl_httppost** last, const char8* name,
+                    double value)
+{
+	String text;
+	formatFormNumber (value, text);
+	addTextPart (context, first, last, name, text);
+}
+
+void addUrlPart (TransferContext& context, curl_httppost** first, curl_httppost** last, const char8* name,
+                 const FUrl& url)
+{
+	String text;
+	url.getFullPath (text);
+	if (!(text == "://"))
+		addTextPart (context, first, last, name, text);
+}
+
+void addFlagPart (TransferContext& context, curl_httppost** first, curl_httppost** last, const char8* name,
+                  bool value)
+{
+	addFormField (first, last, name, CURLFORM_COPYCONTENTS, value ? "true" : "false", &context);
+}
+
+} // namespace
+
+void UploadRequest::getArtworkPath (FString& path) const
+{
+	path.assign (u"");
+	artworkFile.getFullPath (path);
+}
+
+void formatFormNumber (double value, String& text)
+{
+	text.assign ("");
+	text.fromFloat (value);
+}
+
+void formatTagList (const CmContainer& keywords, String& text)
+{
+	text.assign (u"");
+	for (int32 i = 0; i < keywords.getCount (); i++)
+	{
+		CmObject* element = keywords.at (i);
+		if (!element || !element->isKindOf ("CmString"))
+			continue;
+		const CmString* keyword = static_cast<const CmString*> (element);
+		bool quoted = keyword->findNext (0, u'"') < 0;
+		if (quoted)
+			text.append (u'"');
+		text.append (*keyword);
+		if (quoted)
+			text.append (u'"');
+		text.append (u' ');
+	}
+}
+
+void addFormField (curl_httppost** first, curl_httppost** last, const char8* name, int32 valueOption,
+                   const char8* value, TransferContext* context)
+{
+	CURLFORMcode result = curl_formadd (first, last, CURLFORM_COPYNAME, name, static_cast<CURLformoption> (valueOption),
+	                                    value, CURLFORM_END);
+	if (result == CURL_FORMADD_OK || !context || !context->application)
+		return;
+	String wideName (name);
+	wideName.makeWide (0);
+	// The token is a secret: its value shows in no warning.
+	String wideValue (String (name) == "oauth_token" ? "..." : (value ? value : ""));
+	wideValue.makeWide (0);
+	FString file;
+	if (context->request)
+		context->request->getFilePath (file);
+	String text;
+	text.printf (refusedPartText.get (), wideName.text16 (), wideValue.text16 (), file.text16 ());
+	context->application->addWarning (text.text16 ());
+	text.printf (formErrorCodeText.get (), static_cast<int32> (result));
+	context->application->addWarning (text.text16 ());
+}
+
+void buildUploadForm (TransferContext& context, ZlmrApplication* host, const String& audioHostPath,
+                      curl_httppost** first, curl_httppost** last)
+{
+	UploadRequest* request = context.request;
+	PTrackloftApplication* application = context.application;
+
+	addFormField (first, last, "track[asset_data]", CURLFORM_FILE, audioHostPath.text8 (), &context);
+
+	// A copy of the token, decoded here: the stored form stays as it is for
+	// every other reader.
+	String token (host ? host->accessToken.text16 () : u"");
+	base64Decode (token);
+	token.makeNarrow (0);
+	addFormField (first, last, "oauth_token", CURLFORM_COPYCONTENTS, token.text8 (), &context);
+
+	FString artworkPath;
+	request->getArtworkPath (artworkPath);
+	if (!request->artworkFile.getName ().isEmpty ())
+	{
+		String artworkHostPath;
+		if (!artworkPath.isEmpty () && nativeFileSystem && nativeFileSystem->exists (&request->artworkFile) &&
+		    getHostFilePath (artworkPath, artworkHostPath))
+			addFormField (first, last, "track[artwork_data]", CURLFORM_FILE, artworkHostPath.text8 (), &context);
+		else
+		{
+			String text;
+			text.printf (artworkNotUploadedText.get (), artworkPath.text16 ());
+			addUploadNote (application, text.text16 ());
+		}
+	}
+
+	addTextPart (context, first, last, "track[title]", request->title.isEmpty () ? String ("title") : String (request->title));
+	addTextPartUnlessEmpty (context, first, last, "track[description]", request->description);
+	if (request->tempo > 0)
+		addNumberPart (context, first, last, "track[bpm]", request->tempo);
+	addTextPartUnlessEmpty (context, first, last, "track[key_signature]", request->rootKey);
+	addTextPartUnlessEmpty (context, first, last, "track[genre]", request->genre);
+	addTextPartUnlessEmpty (context, first, last, "track[track_type]", request->trackType);
+	addTextPartUnlessEmpty (context, first, last, "track[isrc]", request->isrc);
+	addTextPartUnlessEmpty (context, first, last, "track[label_name]", request->labelName);
+	addTextPartUnlessEmpty (context, first, last, "track[release]", request->labelCode);
+	if (request->releaseDate.getJulianDay () > 0)
+	{
+		addNumberPart (context, first, last, "track[release_year]", request->releaseDate.getYear ());
+		addNumberPart (context, first, last, "track[release_month]", request->releaseDate.getMonth ());
+		addNumberPart (context, first, last, "track[release_day]", request->releaseDate.getDay ());
+	}
+	addTextPartUnlessEmpty (context, first, last, "track[license]", request->license);
+	addUrlPart (context, first, last, "track[purchase_url]", request->purchaseUrl);
+	addUrlPart (context, first, last, "track[video_url]", request->videoUrl);
+	addTextPartUnlessEmpty (context, first, last, "track[sharing]", request->sharing);
+	addFlagPart (context, first, last, "track[commentable]", request->commentable);
+	addFlagPart (context, first, last, "track[streamable]", request->streamable);
+	addFlagPart (context, first, last, "track[downloadable]", request->downloadable);
+	String tags;
+	formatTagList (request->keywords, tags);
+	addTextPartUnlessEmpty (context, first, last, "track[tag_list]", tags);
+}
+
+#pragma GCC diagnostic pop

@@ -1,0 +1,40 @@
+#pragma once
+// UploadThread: the worker that sends the queued tracks, one multipart POST
+// to the API's "/tracks" each, and reports to the GUI thread only by posted
+// messages and the application's message lists.
+
+#include "base/fthread.h"
+#include "collect/cmobject.h"
+
+#include <atomic>
+
+class PTrackloftApplication;
+class ZlmrApplication;
+
+class UploadThread: public FThread, public CmObject
+{
+public:
+	UploadThread (PTrackloftApplication* application, ZlmrApplication* host);
+	~UploadThread () override;
+
+	// One run: every request the queue gives, then "upload done".
+	int32 run () override;
+
+	// Starts a new run once the previous one (if any) has returned.
+	void startRun ();
+	// Ends a run that is still going on (its transfer is aborted, a question
+	// it waits for is given up) and waits until it has returned.
+	void stop ();
+	bool isStopping () const { return stopping.load (); }
+
+	PTrackloftApplication* application;  // the owner, not retained
+	ZlmrApplication* host;               // whose token signs the uploads, not retained
+
+	// A run takes requests (under the application's queueLock): set by the
+	// start, cleared by the run when it finds the queue empty.
+	bool runActive = false;
+	bool everStarted = false;
+
+private:
+	std::atomic<bool> stopping {false};
+};

@@ -1,0 +1,217 @@
+#include "ptrackloftapplication.h"
+#include "transfercontext.h"
+#include "uploadrequest.h"
+#include "uploadthread.h"
+
+#include "base/fmemorystream.h"
+#include "base/fmessage.h"
+#include "base/fmessenger.h"
+#include "base/xmldocument.h"
+#include "collect/cmstring.h"
+#include "gui/utranslator.h"
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include <new>
+
+namespace {
+
+FTranslatedString notUploadedText ("The file \"%s\" could not be uploaded to SoundCloud.");
+FTranslatedString serverErrorText ("Error communicating with SoundCloud server.");
+FTranslatedString answeredText ("SoundCloud answered:");
+FTranslatedString editPageFailedText ("Could not open SoundCloud edit page for uploaded audio file \"%s\".");
+FTranslatedString checkEditPageText ("Be sure to check the edit page on SoundCloud.");
+
+bool isNamed (const Node* node, const char16* name)
+{
+	return node && node->name == ConstString (name);
+}
+
+// Warnings go with a track, notes with the token check.
+void report (TransferContext& context, const char16* text)
+{
+	if (context.request)
+		context.application->addWarning (text);
+	else
+		addUploadNote (context.application, text);
+}
+
+void reportErrorTexts (TransferContext& context, Element* root, bool list)
+{
+	if (context.request)
+	{
+		FString file;
+		context.request->getFilePath (file);
+		String text;
+		text.printf (notUploadedText.get (), file.text16 ());
+		context.application->addWarning (text.text16 ());
+		context.application->addWarning (answeredText.get ());
+	}
+	else
+	{
+		addUploadNote (context.application, serverErrorText.get ());
+		addUploadNote (context.application, answeredText.get ());
+	}
+	String text;
+	if (!list)
+	{
+		text.assign (u"");
+		if (root->getText (text))
+			report (context, text.text16 ());
+		return;
+	}
+	TDLinkedList<Node*>& children = root->getChildren ();
+	for (int32 i = 0; i < children.getCount (); i++)
+	{
+		Node* node = children.at (i);
+		text.assign (u"");
+		auto* element = node && node->isKindOf ("Element") ? static_cast<Element*> (node) : nullptr;
+		if (isNamed (element, u"error") && element->getText (text))
+			report (context, text.text16 ());
+	}
+}
+
+Element* firstChild (Element* parent, const char16* name)
+{
+	TDLinkedList<Node*>& children = parent->getChildren ();
+	for (int32 i = 0; i < children.getCount (); i++)
+		if (Node* node = children.at (i); node && node->isKindOf ("Element") && isNamed (node, name))
+			return static_cast<Element*> (node);
+	return nullptr;
+}
+
+bool startsWithNoCase (const String& text, const char16* prefix)
+{
+	ConstString start (prefix);
+	return text.length () >= start.length () && text.compare (start, start.length (), kCaseInsensitive) == 0;
+}
+
+// Only web addresses go to the browser; anything else in a reply (a file, a
+// script) is not opened.
+bool openEditPage (const String& address)
+{
+	if (!startsWithNoCase (address, u"https://") && !startsWithNoCase (address, u"http://"))
+		return false;
+	INT_PTR result = reinterpret_cast<INT_PTR> (
+	    ShellExecuteW (nullptr, reinterpret_cast<LPCWSTR> (u"open"), reinterpret_cast<LPCWSTR> (address.text16 ()),
+	                   nullptr, nullptr, SW_SHOW));
+	return result > 32;
+}
+
+void openTrackPage (TransferContext& context, Element* track)
+{
+	String address;
+	Element* permalink = firstChild (track, u"permalink-url");
+	bool opened = false;
+	if (permalink && permalink->getText (address) && !address.isEmpty ())
+	{
+		address.append (u"/edit");
+		opened = openEditPage (address);
+		if (opened)
+			PTrackloftApplication::editPageOpenAllowed = false;
+	}
+	if (opened)
+		return;
+	FString file;
+	context.request->getFilePath (file);
+	String text;
+	text.printf (editPageFailedText.get (), file.text16 ());
+	addUploadNote (context.application, text.text16 ());
+	addUploadNote (context.application, checkEditPageText.get ());
+}
+
+} // namespace
+
+void addUploadNote (PTrackloftApplication* application, const char16* text)
+{
+	if (!application || !text)
+		return;
+	CmString* note = new (std::nothrow) CmString (text);
+	if (!note)
+		return;
+	FGuard guard (application->messageLock);
+	if (!application->noteMessages.add (note))
+		note->release ();
+}
+
+size_t onResponseData (char* data, size_t size, size_t count, void* context)
+{
+	auto* transfer = static_cast<TransferContext*> (context);
+	if (transfer && data)
+		transfer->reply.append (data, size * count);
+	return size * count;
+}
+
+void handleReply (TransferContext& context, long httpStatus)
+{
+	Document document;
+	bool loaded = false;
+	if (!context.reply.empty ())
+	{
+		FMemoryStream stream (context.reply.data (), static_cast<int32> (context.reply.size ()));
+		loaded = document.load (&stream) && document.getRoot ();
+	}
+	context.reply.clear ();
+	// A refused request is a failure whatever its body says.
+	if (httpStatus >= 400 || !loaded)
+		context.status.assign ("error");
+	if (!loaded)
+		return;
+	Element* root = document.getRoot ();
+	if (isNamed (root, u"error") || isNamed (root, u"errors"))
+	{
+		context.status.assign ("error");
+		reportErrorTexts (context, root, isNamed (root, u"errors"));
+	}
+	else if (isNamed (root, u"track") && httpStatus < 400 && context.request && !context.application->guiMode &&
+	         PTrackloftApplication::editPageOpenAllowed)
+		openTrackPage (context, root);
+}
+
+int32 checkCurlResult (int32 result, TransferContext* context)
+{
+	if (result == CURLE_OK || result == CURLE_ABORTED_BY_CALLBACK)
+		return 0;
+	if (context && context->application)
+		context->application->reportError (1000 + result);
+	return -1;
+}
+
+int onUploadProgress (void* data, double, double, double uploadTotal, double uploadNow)
+{
+	auto* context = static_cast<TransferContext*> (data);
+	if (!context || !context->application || !gMessenger)
+		return 1;
+	PTrackloftApplication* application = context->application;
+	UploadThread* thread = application->uploadThread;
+	if (thread && thread->isStopping ())
+		return 1;
+
+	FMessage* message = new FMessage ("upload progress");
+	if (context->request)
+	{
+		context->request->addRef ();
+		message->setObject ("request", context->request, true);
+	}
+	int64 percent = uploadTotal > 0 ? static_cast<int64> (uploadNow / uploadTotal * 100.0) : 0;
+	message->setInt64 ("progress", percent);
+	gMessenger->post (application, message);
+
+	if (application->isCancelRequested () && !PTrackloftApplication::areYouSureAsked)
+	{
+		application->setAlertShowing (true);
+		// A stop that came before the flag was set would never clear it.
+		if (thread && thread->isStopping ())
+		{
+			application->setAlertShowing (false);
+			return 1;
+		}
+		gMessenger->post (application, new FMessage ("show are you sure"));
+		application->waitWhileAlertShowing ();
+		PTrackloftApplication::areYouSureAsked = application->isCancelRequested ();
+	}
+	if (thread && thread->isStopping ())
+		return 1;
+	return application->isCancelRequested () ? 1 : 0;
+}

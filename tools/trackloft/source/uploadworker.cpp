@@ -1,0 +1,319 @@
+#include "hostfilepath.h"
+#include "ptrackloftapplication.h"
+#include "servicehosts.h"
+#include "transfercontext.h"
+#include "uploadrequest.h"
+#include "uploadthread.h"
+#include "zlmrapplication.h"
+
+#include "base/fmessage.h"
+#include "base/fmessenger.h"
+#include "gui/utranslator.h"
+#include "storage/fnfilesystem.h"
+#include "storage/fnpath.h"
+
+#include <windows.h>
+
+#include <new>
+
+namespace {
+
+FTranslatedString fileNotFoundText ("The file \"%s\" could not be found.");
+FTranslatedString outOfMemoryText ("Out of memory.");
+
+const char16* const kCertificatesFile = u"cacert.pem";
+
+void postToApplication (PTrackloftApplication* application, FMessage* message)
+{
+	if (gMessenger)
+		gMessenger->post (application, message);
+	else
+		message->release ();
+}
+
+// libcurl's global set-up, once per process (undone by the destructor).
+bool initNetworkOnce (PTrackloftApplication* application)
+{
+	if (application->networkInitialised)
+		return true;
+	if (curl_global_init (CURL_GLOBAL_ALL) != CURLE_OK)
+	{
+		application->reportError (17);
+		return false;
+	}
+	application->networkInitialised = true;
+	return true;
+}
+
+} // namespace
+
+//------------------------------------------------------------------------------
+// The queue
+
+std::atomic<bool> PTrackloftApplication::editPageOpenAllowed {true};
+std::atomic<bool> PTrackloftApplication::areYouSureAsked {false};
+
+void PTrackloftApplication::queueRequest (UploadRequest* request)
+{
+	if (!request)
+		return;
+	bool ok = false;
+	{
+		FGuard guard (queueLock);
+		ok = queue.add (request);
+	}
+	if (!ok)
+		reportError (12);
+}
+
+UploadRequest* PTrackloftApplication::takeNextRequest ()
+{
+	FGuard guard (queueLock);
+	bool ok = true;
+	bool cancel = isCancelRequested ();
+	if (currentRequest)
+	{
+		// A request interrupted by a cancel goes back to the end of the queue.
+		if (cancel)
+			ok = queue.add (currentRequest) && ok;
+		else
+			ok = doneRequests.add (currentRequest) && ok;
+		currentRequest->release ();
+		currentRequest = nullptr;
+	}
+	if (!cancel)
+	{
+		CmObject* next = queue.at (0);
+		if (next && next->isKindOf ("UploadRequest"))
+		{
+			currentRequest = static_cast<UploadRequest*> (next);
+			currentRequest->addRef ();
+			ok = queue.removeAt (0) && ok;
+		}
+	}
+	if (!ok)
+		reportError (13);
+	return currentRequest;
+}
+
+void PTrackloftApplication::finishRequest (UploadRequest* request)
+{
+	if (!request)
+		return;
+	FGuard guard (queueLock);
+	bool ok = true;
+	if (!failedRequests.containsIdentical (request))
+		ok = failedRequests.add (request) && ok;
+	if (queue.containsIdentical (request))
+		ok = queue.remove (request) && ok;
+	if (doneRequests.containsIdentical (request))
+		ok = doneRequests.remove (request) && ok;
+	if (currentRequest == request)
+	{
+		currentRequest->release ();
+		currentRequest = nullptr;
+	}
+	if (!ok)
+		reportError (14);
+}
+
+bool PTrackloftApplication::isUploadRunning ()
+{
+	FGuard guard (queueLock);
+	return uploadThread && uploadThread->runActive;
+}
+
+void PTrackloftApplication::startUpload (ZlmrApplication* host)
+{
+	if (!host && (!uploadThread || !uploadThread->application))
+	{
+		reportError (19);
+		return;
+	}
+	if (!initNetworkOnce (this))
+		return;
+	if (!uploadThread)
+	{
+		uploadThread = new (std::nothrow) UploadThread (this, host);
+		if (!uploadThread)
+		{
+			setEndText (outOfMemoryText.get ());
+			return;
+		}
+	}
+	// A run that still takes requests finds the new ones in the queue; once
+	// it has found the queue empty it is over, and a new run starts.
+	bool startNow = false;
+	{
+		FGuard guard (queueLock);
+		if (!uploadThread->runActive)
+		{
+			uploadThread->runActive = true;
+			if (host)
+				uploadThread->host = host;
+			startNow = true;
+		}
+	}
+	if (startNow)
+		uploadThread->startRun ();
+}
+
+void PTrackloftApplication::stopUploadThread ()
+{
+	if (!uploadThread)
+		return;
+	uploadThread->stop ();
+	// What the run posted last must not reach an application that goes.
+	if (gMessenger)
+		for (const char8* id : {"upload progress", "show are you sure", "upload done"})
+		{
+			FMessage* filter = new FMessage (id);
+			gMessenger->removePosted (this, filter);
+			filter->release ();
+		}
+}
+
+//------------------------------------------------------------------------------
+// UploadThread
+
+UploadThread::UploadThread (PTrackloftApplication* application, ZlmrApplication* host)
+: FThread ("Upload Thread")
+, application (application)
+, host (host)
+{
+	setPriority (4);
+}
+
+UploadThread::~UploadThread ()
+{
+}
+
+void UploadThread::startRun ()
+{
+	if (everStarted)
+	{
+		// The previous run has posted "upload done" as its last act; let it
+		// return before the thread is started again.
+		waitForEnd (0xFFFFFFFF);
+		if (handle)
+		{
+			CloseHandle (handle);
+			handle = nullptr;
+		}
+	}
+	everStarted = true;
+	start ();
+}
+
+void UploadThread::stop ()
+{
+	stopping = true;
+	application->setCancelRequested (true);
+	// Releases a progress callback that waits for the answer to the cancel
+	// question; it sees stopping and aborts.
+	application->setAlertShowing (false);
+	if (everStarted)
+		waitForEnd (0xFFFFFFFF);
+}
+
+int32 UploadThread::run ()
+{
+	TransferContext context;
+	context.application = application;
+
+	CURL* curl = curl_easy_init ();
+	if (!curl)
+	{
+		application->reportError (20);
+		FGuard guard (application->queueLock);
+		runActive = false;
+		return -1;
+	}
+
+	String url ("");
+	url.printf ("https://%s/tracks", ServiceHosts::getApiHost ());
+	String certificates, certificatesHostPath;
+	FNPath certificatesPath (kCertificatesFile, getApplicationFolder (), FPath::kFile);
+	certificatesPath.getFullPath (certificates);
+	getHostFilePath (certificates, certificatesHostPath);
+
+	checkCurlResult (curl_easy_setopt (curl, CURLOPT_URL, url.text8 ()), &context);
+	checkCurlResult (curl_easy_setopt (curl, CURLOPT_NOPROGRESS, 0L), &context);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+	checkCurlResult (curl_easy_setopt (curl, CURLOPT_PROGRESSFUNCTION, &onUploadProgress), &context);
+	checkCurlResult (curl_easy_setopt (curl, CURLOPT_PROGRESSDATA, &context), &context);
+#pragma GCC diagnostic pop
+	checkCurlResult (curl_easy_setopt (curl, CURLOPT_SSL_VERIFYPEER, 1L), &context);
+	checkCurlResult (curl_easy_setopt (curl, CURLOPT_SSL_VERIFYHOST, 2L), &context);
+	checkCurlResult (curl_easy_setopt (curl, CURLOPT_CAINFO, certificatesHostPath.text8 ()), &context);
+	checkCurlResult (curl_easy_setopt (curl, CURLOPT_WRITEFUNCTION, &onResponseData), &context);
+	checkCurlResult (curl_easy_setopt (curl, CURLOPT_WRITEDATA, &context), &context);
+
+	for (;;)
+	{
+		UploadRequest* request = nullptr;
+		{
+			// The take and the end of the run are one step under the queue
+			// lock: a request queued after it finds no run and starts one.
+			FGuard guard (application->queueLock);
+			request = stopping ? nullptr : application->takeNextRequest ();
+			if (!request)
+			{
+				runActive = false;
+				break;
+			}
+		}
+		context.request = request;
+		context.status.assign ("");
+		context.reply.clear ();
+
+		FString audioPath;
+		request->getFilePath (audioPath);
+		String audioHostPath;
+		if (audioPath.isEmpty () || !nativeFileSystem || !nativeFileSystem->exists (&request->audioFile) ||
+		    !getHostFilePath (audioPath, audioHostPath))
+		{
+			String text;
+			text.printf (fileNotFoundText.get (), audioPath.text16 ());
+			application->addWarning (text.text16 ());
+			application->finishRequest (request);
+			continue;
+		}
+
+		struct curl_httppost* first = nullptr;
+		struct curl_httppost* last = nullptr;
+		buildUploadForm (context, host, audioHostPath, &first, &last);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+		checkCurlResult (curl_easy_setopt (curl, CURLOPT_HTTPPOST, first), &context);
+#pragma GCC diagnostic pop
+
+		// The GUI opens the progress dialog before the first byte goes out.
+		FMessage* opening = new FMessage ("upload progress");
+		opening->setInt64 ("progress", 0);
+		postToApplication (application, opening);
+
+		CURLcode result = curl_easy_perform (curl);
+		if (checkCurlResult (result, &context) != 0)
+			context.status.assign ("error");  // the track did not get through
+		else if (result == CURLE_OK)
+		{
+			long httpStatus = 0;
+			curl_easy_getinfo (curl, CURLINFO_RESPONSE_CODE, &httpStatus);
+			handleReply (context, httpStatus);
+		}
+		if (context.status == "error")
+			application->finishRequest (request);
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+		curl_easy_setopt (curl, CURLOPT_HTTPPOST, static_cast<curl_httppost*> (nullptr));
+		curl_formfree (first);
+#pragma GCC diagnostic pop
+	}
+
+	curl_easy_cleanup (curl);
+	postToApplication (application, new FMessage ("upload done"));
+	return 0;
+}
