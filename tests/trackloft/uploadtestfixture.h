@@ -172,8 +172,15 @@ protected:
 	std::vector<std::u16string> openedPages ()
 	{
 		std::vector<std::u16string> out;
+		// The browser program gets the address as its one argument; without
+		// one the shell opens the address itself.
 		for (auto& request : winposix::testing::shellOpenRequests ())
-			out.push_back (request.file);
+		{
+			std::u16string address = request.parameters.empty () ? request.file : request.parameters;
+			if (address.size () >= 2 && address.front () == u'"' && address.back () == u'"')
+				address = address.substr (1, address.size () - 2);
+			out.push_back (address);
+		}
 		return out;
 	}
 

@@ -22,9 +22,6 @@ struct TransferContext
 	std::string reply;                 // the reply's bytes as received
 };
 
-// Appends a note (shown when the program ends) under the message lock.
-void addUploadNote (PTrackloftApplication* application, const char16* text);
-
 // libcurl's write callback: keeps the block and takes all of it.
 size_t onResponseData (char* data, size_t size, size_t count, void* context);
 

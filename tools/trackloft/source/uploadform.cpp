@@ -141,7 +141,7 @@ void buildUploadForm (TransferContext& context, ZlmrApplication* host, const Str
 		{
 			String text;
 			text.printf (artworkNotUploadedText.get (), artworkPath.text16 ());
-			addUploadNote (application, text.text16 ());
+			application->addNote (text.text16 ());
 		}
 	}
 

@@ -151,7 +151,7 @@ int32 PTrackloftApplication::handleUploadDone (FMessage*)
 				startUpload (nullptr);
 				return 1;
 			}
-			addUploadNote (this, retryFailedText.get ());
+			addNote (retryFailedText.get ());
 		}
 		else
 			setCancelRequested (true);  // "No" or the box closed

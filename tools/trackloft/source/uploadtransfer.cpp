@@ -7,13 +7,9 @@
 #include "base/fmessage.h"
 #include "base/fmessenger.h"
 #include "base/xmldocument.h"
-#include "collect/cmstring.h"
+#include "graphed/ghtmlbrowser.h"
 #include "gui/utranslator.h"
 
-#include <windows.h>
-#include <shellapi.h>
-
-#include <new>
 
 namespace {
 
@@ -34,7 +30,7 @@ void report (TransferContext& context, const char16* text)
 	if (context.request)
 		context.application->addWarning (text);
 	else
-		addUploadNote (context.application, text);
+		context.application->addNote (text);
 }
 
 void reportErrorTexts (TransferContext& context, Element* root, bool list)
@@ -50,8 +46,8 @@ void reportErrorTexts (TransferContext& context, Element* root, bool list)
 	}
 	else
 	{
-		addUploadNote (context.application, serverErrorText.get ());
-		addUploadNote (context.application, answeredText.get ());
+		context.application->addNote (serverErrorText.get ());
+		context.application->addNote (answeredText.get ());
 	}
 	String text;
 	if (!list)
@@ -89,14 +85,12 @@ bool startsWithNoCase (const String& text, const char16* prefix)
 
 // Only web addresses go to the browser; anything else in a reply (a file, a
 // script) is not opened.
-bool openEditPage (const String& address)
+bool openEditPage (PTrackloftApplication* application, const String& address)
 {
 	if (!startsWithNoCase (address, u"https://") && !startsWithNoCase (address, u"http://"))
 		return false;
-	INT_PTR result = reinterpret_cast<INT_PTR> (
-	    ShellExecuteW (nullptr, reinterpret_cast<LPCWSTR> (u"open"), reinterpret_cast<LPCWSTR> (address.text16 ()),
-	                   nullptr, nullptr, SW_SHOW));
-	return result > 32;
+	GHTMLBrowser* browser = application->getBrowserOpener ();
+	return browser && browser->openURL (address.text16 ());
 }
 
 void openTrackPage (TransferContext& context, Element* track)
@@ -107,7 +101,7 @@ void openTrackPage (TransferContext& context, Element* track)
 	if (permalink && permalink->getText (address) && !address.isEmpty ())
 	{
 		address.append (u"/edit");
-		opened = openEditPage (address);
+		opened = openEditPage (context.application, address);
 		if (opened)
 			PTrackloftApplication::editPageOpenAllowed = false;
 	}
@@ -117,23 +111,11 @@ void openTrackPage (TransferContext& context, Element* track)
 	context.request->getFilePath (file);
 	String text;
 	text.printf (editPageFailedText.get (), file.text16 ());
-	addUploadNote (context.application, text.text16 ());
-	addUploadNote (context.application, checkEditPageText.get ());
+	context.application->addNote (text.text16 ());
+	context.application->addNote (checkEditPageText.get ());
 }
 
 } // namespace
-
-void addUploadNote (PTrackloftApplication* application, const char16* text)
-{
-	if (!application || !text)
-		return;
-	CmString* note = new (std::nothrow) CmString (text);
-	if (!note)
-		return;
-	FGuard guard (application->messageLock);
-	if (!application->noteMessages.add (note))
-		note->release ();
-}
 
 size_t onResponseData (char* data, size_t size, size_t count, void* context)
 {

@@ -31,20 +31,6 @@ void postToApplication (PTrackloftApplication* application, FMessage* message)
 		message->release ();
 }
 
-// libcurl's global set-up, once per process (undone by the destructor).
-bool initNetworkOnce (PTrackloftApplication* application)
-{
-	if (application->networkInitialised)
-		return true;
-	if (curl_global_init (CURL_GLOBAL_ALL) != CURLE_OK)
-	{
-		application->reportError (17);
-		return false;
-	}
-	application->networkInitialised = true;
-	return true;
-}
-
 } // namespace
 
 //------------------------------------------------------------------------------
@@ -130,7 +116,7 @@ void PTrackloftApplication::startUpload (ZlmrApplication* host)
 		reportError (19);
 		return;
 	}
-	if (!initNetworkOnce (this))
+	if (!ensureNetworkInit ())
 		return;
 	if (!uploadThread)
 	{
