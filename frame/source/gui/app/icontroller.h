@@ -40,6 +40,14 @@ public:
 	// After a view was built from a template and given this controller.
 	virtual void templateViewCreated (UView* /*view*/, UIViewElement* /*element*/) {}
 	// ---- End of Controller services ----
+	// ---- Template building ----
+	// Every view the builder made for an element passes here before it is
+	// added; the answer is added instead (null: nothing is added). By default
+	// the view as verifyView answers it.
+	virtual UView* processView (UView* view, UIViewElement* element) { return verifyView (view, element); }
+	// A template's view is complete (element: the template).
+	virtual void viewCreated (UView* view, UIViewElement* element) { templateViewCreated (view, element); }
+	// ---- End of template building ----
 
 	static const FUID iid;
 };

@@ -275,6 +275,13 @@ public:
 	}
 	// ---- End of animation switch ----
 
+	// ---- Nested platform operations ----
+	// Set by the window layer while a nested platform operation (a native
+	// dialog) owns the screen; framework alerts are not offered meanwhile.
+	void setInPlatformOperation (bool state) { inPlatformOperation = state; }
+	bool isInPlatformOperation () const { return inPlatformOperation; }
+	// ---- End of nested platform operations ----
+
 private:
 	// Folders, then the shell's own start-up; false when this process must end.
 	bool startupPlatform (int32 mode);
@@ -304,6 +311,9 @@ private:
 	// ---- Animation switch ----
 	bool animationEnabled = true;
 	// ---- End of animation switch ----
+	// ---- Nested platform operations ----
+	bool inPlatformOperation = false;
+	// ---- End of nested platform operations ----
 };
 
 // The process-wide controller; null while there is none.

@@ -4,6 +4,7 @@
 // the full-screen window also covers a whole monitor.
 
 #include "gui/app/uwindow.h"
+#include "gui/dialogs/umodaldialog.h"
 
 class UDocWindow: public UWindow
 {
@@ -19,15 +20,6 @@ public:
 	DECLARE_FCLASS (UPanel, UWindow)
 	UPanel (const URect& size, int32 style, const char8* name) : UWindow (size, style, name) {}
 	int32 getWindowType () const override { return kFloating; }
-};
-
-class UModalDialog: public UWindow
-{
-public:
-	DECLARE_FCLASS (UModalDialog, UWindow)
-	// Starts with no style bit; the style follows.
-	UModalDialog (const URect& size, int32 style, const char8* name) : UWindow (size, 0, name) { setStyle (style); }
-	int32 getWindowType () const override { return kModal; }
 };
 
 class UFullScreenWindow: public UWindow

@@ -22,6 +22,9 @@ class UIDescription;
 class UIDescriptionElement;
 class UScheme;
 class UView;
+class UBaseView;
+class UIViewElement;
+class UWindow;
 
 // A variable in force while a template is built. The name is borrowed: the
 // text of the element or string that pushed it, which outlives the variable.
@@ -224,7 +227,40 @@ public:
 	// ---- Views from templates ----
 	// The view of the named template, bound to the controller's values; a new
 	// reference for the caller. Null without a description or such a template.
+	// The flags are not used: this builds without a target.
 	virtual UView* createViewFromTemplate (const char8* name, IController* controller, int32 flags);
+	// The same, filling the target (cleared first) when one is given; the
+	// caller's target gets no extra reference.
+	UView* createViewFromTemplate (const char8* name, IController* controller, UBaseView* target);
+	// The template's view: the target, or a new UBaseView (one reference).
+	UView* buildTemplate (UIDescriptionElement* templateElement, IController* controller, UView* target);
+	// Builds the element's children into the parent.
+	void buildChildren (UView* parent, UIDescriptionElement* element, IController* controller);
+	// The view of one view element, processed by the controller and added to
+	// the parent (which then holds it); with no parent the caller owns it.
+	// Null when the kind makes nothing. The element's children are not built.
+	UView* createViewFromElement (UView* parent, UIViewElement* element, IController* controller);
+	// Appends the children (depth first; a "variant" only when its condition
+	// holds) to the list; true when the list is not empty.
+	bool collectElements (UIDescriptionElement* element, IController* controller,
+	                      TArray<UIDescriptionElement*>* list);
+	// A new document window holding the named template's view, opened; null
+	// without such a template.
+	UWindow* createWindowFromTemplate (const char8* name, IController* controller, int32 windowType,
+	                                   int32 windowStyle, int32 margin);
+	// A negative margin is the window scheme's margin metric.
+	static void placeInWindow (UView* view, UWindow* window, int32 margin);
+
+	// The UBaseView option of templates with view-style "strippable".
+	static constexpr uint32 kStrippableView = 0x80;
+
+	void buildRowColumn (UView* parent, UIDescriptionElement* element, IController* controller);
+	void buildLoop (UView* parent, UIDescriptionElement* element, IController* controller);
+	void buildMutable (UView* parent, UIDescriptionElement* element, IController* controller);
+	void buildSeparated (UView* parent, UIDescriptionElement* element, IController* controller);
+	void buildScrollView (UView* parent, UIDescriptionElement* element, IController* controller);
+	// The UI events the element declares, stored as executors for the view.
+	void applyUIEvents (UView* view, UIViewElement* element);
 	// ---- End of views from templates ----
 
 protected:

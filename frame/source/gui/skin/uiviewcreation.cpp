@@ -1,0 +1,435 @@
+// The view of one view element: its value, its kind's view, the attributes
+// every view element shares, the controller's say and its place in the parent.
+
+#include "gui/skin/uiwizard.h"
+
+#include "base/fattributetable.h"
+#include "graphed/gcommand.h"
+#include "graphed/gcommandmanager.h"
+#include "gui/app/icontroller.h"
+#include "gui/app/ucontrol.h"
+#include "gui/app/ucursor.h"
+#include "gui/app/uvalue.h"
+#include "gui/app/uview.h"
+#include "gui/controls/ulabel.h"
+#include "gui/controls/utextdisplay.h"
+#include "gui/controls/utextedit.h"
+#include "gui/draw/ubrush.h"
+#include "gui/draw/ucolor.h"
+#include "gui/draw/ufont.h"
+#include "gui/draw/uscheme.h"
+#include "gui/skin/uidescription.h"
+#include "gui/skin/uidescriptionfonts.h"
+#include "gui/skin/uielementkinds.h"
+#include "gui/skin/uitemplatebuilder.h"
+#include "gui/skin/uviewclass.h"
+#include "gui/skin/uiviewelement.h"
+#include "gui/skin/upropertycollection.h"
+#include "gui/views/ualignview.h"
+#include "gui/views/uframe.h"
+#include "gui/views/urackview.h"
+#include "gui/views/urowcolumn.h"
+#include "gui/views/utextview.h"
+
+#include <cctype>
+#include <cstring>
+
+namespace {
+
+enum ElementCode : int32
+{
+	kFontCode = 37,
+	kPropertyCode = 41,
+	kViewCode = 45,
+	kControlCode = 47,
+	kAlignCode = 48,
+	kButtonCode = 50,
+	kCheckBoxCode = 53,
+	kScrollBarCode = 56,
+	kTextCode = 61,
+	kEditCode = 62,
+	kBitmapTextCode = 68,
+	kLabelCode = 70,
+	kTextViewCode = 71,
+	kRowColumnCode = 73,
+	kRackCode = 74,
+	kDecorCode = 77,
+	kProgressBarCode = 80,
+	kCustomViewCode = 84,
+	kFirstViewCode = 45,
+	kLastViewCode = 105
+};
+
+constexpr uint32 kCheckBoxCross = 0x1;
+constexpr uint32 kNoRemoteFlag = 0x10000;
+
+// The font of the nearest enclosing "font" element.
+bool getEnclosingFont (UIDescriptionElement* element, UFont& font)
+{
+	UIDescriptionElement* fontElement = element->findAncestorOfKind (kFontCode);
+	return fontElement && fontFromElement (static_cast<UIFontElement*> (fontElement), font);
+}
+
+// True when the text holds the word, not as part of a longer word.
+bool hasWord (const char8* text, const char8* word)
+{
+	if (!text || !word)
+		return false;
+	size_t length = std::strlen (word);
+	for (const char8* p = std::strstr (text, word); p; p = std::strstr (p + 1, word))
+	{
+		bool startOk = p == text || !(std::isalnum (static_cast<unsigned char> (p[-1])) || p[-1] == '-');
+		char8 after = p[length];
+		bool endOk = !(std::isalnum (static_cast<unsigned char> (after)) || after == '-');
+		if (startOk && endOk)
+			return true;
+	}
+	return false;
+}
+
+UScheme* currentScheme ()
+{
+	return UScheme::currentOrDefault ();
+}
+
+int32 schemeMetric (const char8* name)
+{
+	UScheme* scheme = currentScheme ();
+	return scheme ? scheme->getMetric (UScheme::getMetricIndex (name)) : 0;
+}
+
+} // namespace
+
+//------------------------------------------------------------------------------
+
+namespace {
+
+// The kinds of this builder; the caller has substituted names where needed.
+class ViewMaker
+{
+public:
+	ViewMaker (UIWizard& wizard, UIViewElement* element, IController* controller, UValue* value)
+	: wizard (wizard), element (element), controller (controller), value (value)
+	{
+		element->getSizeRect (rect);
+	}
+
+	UView* make ()
+	{
+		switch (element->getCode ())
+		{
+		case kViewCode: return makeView ();
+		case kControlCode: return makeControl ();
+		case kAlignCode: return makeAlign ();
+		case kButtonCode: return makeButton ();
+		case kCheckBoxCode: return makeCheckBox ();
+		case kRowColumnCode: return makeRowColumn ();
+		case kRackCode: return makeRack ();
+		case kDecorCode: return makeDecor ();
+		case kTextCode: return new UTextDisplay (rect, 0, value, title ().text8 (), 0);
+		case kEditCode: return new UTextEdit (rect, 0, value, title ().text8 (), 0);
+		case kLabelCode: return new ULabel (rect, title ().text8 (), 0, 0);
+		case kTextViewCode: return new UTextView (rect, title ().text8 (), 0, value, 0);
+		case kScrollBarCode: return makeStandard (UScheme::kScrollBar);
+		case kProgressBarCode: return makeStandard (UScheme::kProgressBar);
+		default: return nullptr;
+		}
+	}
+
+private:
+	UIWizard& wizard;
+	UIViewElement* element;
+	IController* controller;
+	UValue* value;
+	URect rect;
+
+	const String& title () const { return element->title; }
+
+	UView* fromController ()
+	{
+		return controller ? controller->createView (element, wizard.getDescription ()) : nullptr;
+	}
+
+	UView* makeView ()
+	{
+		UIWizard::NameSubstitution substitution (wizard, element);
+		if (UView* view = fromController ())
+			return view;
+
+		const char8* name = element->getName ().text8 ();
+		if (UIDescriptionElement* source = wizard.getDescription ()->findTemplate (name))
+		{
+			IController* templateController = controller;
+			if (!element->getData ().isEmpty () && controller)
+				if (IController* sub = controller->getController (element->getData ().text8 ()))
+					templateController = sub;
+			UView* view = collapseSingleChildView (wizard.buildTemplate (source, templateController, nullptr));
+			if (view)
+			{
+				URect frame (rect);
+				if (frame.rect.getWidth () <= 0)
+					frame.setWidth (view->getFrame ().rect.getWidth ());
+				if (frame.rect.getHeight () <= 0)
+					frame.setHeight (view->getFrame ().rect.getHeight ());
+				if (!(frame.rect == view->getFrame ().rect))
+					view->setFrame (frame, false);
+				return view;
+			}
+		}
+		else if (UViewClass* viewClass = UViewClass::find (name))
+		{
+			if (UView* view = viewClass->getCreator () (element, controller))
+			{
+				if (element->attachment != 0)
+					view->setAttachment (element->attachment);
+				return view;
+			}
+		}
+		return new UView (rect, title ().text8 ());
+	}
+
+	UView* makeControl ()
+	{
+		UIWizard::NameSubstitution substitution (wizard, element);
+		if (UView* view = fromController ())
+			return view;
+		UIControlElement* control = static_cast<UIControlElement*> (element);
+		String className;
+		if (control->getClassName (className) && !className.isEmpty ())
+		{
+			if (UControlClass* controlClass = UControlClass::find (className.text8 ()))
+			{
+				if (UView* view = controlClass->getCreator () (element, controller))
+				{
+					if (element->attachment != 0)
+						view->setAttachment (element->attachment);
+					return view;
+				}
+			}
+		}
+		// The application makes no controls of its own in this build.
+		return nullptr;
+	}
+
+	UView* makeAlign ()
+	{
+		UIAlignElement* align = static_cast<UIAlignElement*> (element);
+		uint32 style = align->style ? align->style : 3;
+		return new UAlignView (rect, style, align->group.isEmpty () ? nullptr : align->group.text8 ());
+	}
+
+	UView* makeButton ()
+	{
+		if (rect.rect.getWidth () == 0)
+			rect.setWidth (schemeMetric ("buttonwidth"));
+		if (rect.rect.getHeight () == 0)
+			rect.setHeight (schemeMetric ("buttonheight"));
+		UScheme* scheme = currentScheme ();
+		if (!scheme)
+			return nullptr;
+		UControl* button = scheme->createStandardControl (UScheme::kPushButton, rect, 0, value, title ().text16 ());
+		if (button && static_cast<UIButtonElement*> (element)->isDefaultButton)
+			button->setDefaultControl (true);
+		return button;
+	}
+
+	UView* makeCheckBox ()
+	{
+		UICheckBoxElement* checkBox = static_cast<UICheckBoxElement*> (element);
+		const int32 side = schemeMetric ("checkboxheight");
+		if (rect.rect.getWidth () == 0)
+			rect.setWidth (side);
+		if (rect.rect.getHeight () == 0)
+			rect.setHeight (side);
+
+		String text (title ());
+		if (!checkBox->titleValue.isEmpty () && controller)
+		{
+			String key (wizard.substituteVariables (checkBox->titleValue.text8 (), false));
+			CmObject* object = controller->getObject (key.text8 ());
+			if (object && object->isKindOf ("UValue"))
+			{
+				static_cast<UValue*> (object)->toString (text);
+			}
+		}
+
+		// The bitmap and cross check boxes have no class in this build; the
+		// scheme's check box stands in for them.
+		UScheme* scheme = currentScheme ();
+		if (!scheme)
+			return nullptr;
+		UControl* control = scheme->createStandardControl (UScheme::kCheckBox, rect, 0, value, text.text16 ());
+		(void)kCheckBoxCross;
+		return control;
+	}
+
+	UView* makeRowColumn ()
+	{
+		UIRowColumnElement* rowColumn = static_cast<UIRowColumnElement*> (element);
+		URowColumn* view = new URowColumn (rect, rowColumn->style);
+		configureRowColumn (view, rowColumn);
+		return view;
+	}
+
+	UView* makeRack ()
+	{
+		UIRowColumnElement* rowColumn = static_cast<UIRowColumnElement*> (element);
+		URackView* view = new URackView (rect, rowColumn->style, value);
+		configureRowColumn (view, rowColumn);
+		return view;
+	}
+
+	void configureRowColumn (URowColumn* view, UIRowColumnElement* rowColumn)
+	{
+		view->setName (title ().text8 ());
+		const int32* s = rowColumn->spacing;
+		view->setMargins (s[0], s[1], s[2], s[3]);
+		view->getLayout ().setCellPitch (rowColumn->cellSize);
+	}
+
+	UView* makeDecor ()
+	{
+		UIDecorElement* decor = static_cast<UIDecorElement*> (element);
+		UFrame* frame = new UFrame (rect, decor->style, nullptr);
+		UColor color;
+		if (!decor->backgroundColor.isEmpty () && wizard.resolveColor (decor->backgroundColor.text8 (), color))
+			frame->setFrameColor (UBrush (color));
+		if (!title ().isEmpty ())
+			frame->setName (wizard.substituteVariables (title ().text8 (), false));
+		frame->setAttachment (element->attachment);
+		return frame;
+	}
+
+	UView* makeStandard (int32 kind)
+	{
+		UScheme* scheme = currentScheme ();
+		return scheme ? scheme->createStandardControl (kind, rect, 0, value, title ().text16 ()) : nullptr;
+	}
+};
+
+} // namespace
+
+//------------------------------------------------------------------------------
+
+UView* UIWizard::createViewFromElement (UView* parent, UIViewElement* element, IController* controller)
+{
+	if (!element)
+		return nullptr;
+	const int32 code = element->getCode ();
+	if (code < kFirstViewCode || code > kLastViewCode)
+		return nullptr;
+
+	CmObject* found = nullptr;
+	if (code != kViewCode && code != kControlCode && code != kAlignCode && code != kCustomViewCode
+	    && !element->getName ().isEmpty ())
+		found = findValue (element->getName ().text8 (), controller);
+	UValue* value = found && found->isKindOf ("UValue") ? static_cast<UValue*> (found) : nullptr;
+
+	UView* view = ViewMaker (*this, element, controller, value).make ();
+
+	if (view)
+	{
+		// Text displays: the enclosing font and the raw colour of a control.
+		if (view->isKindOf ("UTextDisplay"))
+		{
+			UTextDisplay* display = static_cast<UTextDisplay*> (view);
+			UFont font;
+			if (getEnclosingFont (element, font))
+				display->setFont (font);
+			if (code == kControlCode)
+			{
+				UColor color;
+				const char8* text = static_cast<UIControlElement*> (element)->getAttribute ("bgcolor");
+				if (text && *text && color.parseString (text))
+					display->setTitleColor (color);
+			}
+		}
+
+		if (code == kControlCode && view->isKindOf ("UControl"))
+		{
+			UControl* control = static_cast<UControl*> (view);
+			if (control->canBeDefaultControl () && static_cast<UIControlElement*> (element)->isDefault ())
+				control->setDefaultControl (true);
+		}
+
+		UFont font;
+		if (view->isKindOf ("ULabel") && getEnclosingFont (element, font))
+			static_cast<ULabel*> (view)->setFont (font);
+
+		if (!element->tooltip.isEmpty ())
+			view->setTooltip (substituteVariables (element->tooltip.text8 (), false));
+		if (!element->tooltipID.isEmpty ())
+			view->setTooltipId (element->tooltipID.text8 ());
+
+		UPropertyCollection* properties = nullptr;
+		for (int32 i = 0; i < element->countChildren (); i++)
+		{
+			UIDescriptionElement* child = element->getChild (i);
+			if (child->getCode () != kPropertyCode)
+				continue;
+			UIPropertyElement* property = static_cast<UIPropertyElement*> (child);
+			if (!(property->getStyle () & UIPropertyElement::kEmbedded))
+				continue;
+			if (!properties)
+				properties = new UPropertyCollection;
+			properties->addProperty (property->getName (), property->getData ());
+		}
+		if (properties)
+		{
+			view->useAttributes ().setUnknown ("PropertyCollection", static_cast<FObject*> (properties), 2);
+			properties->release ();
+		}
+
+		if (!element->command.isEmpty ())
+		{
+			const char8* text = element->command.text8 ();
+			const char8* bar = std::strchr (text, '|');
+			if (bar && !std::strchr (bar + 1, '|'))
+			{
+				String category (substituteVariables (String (text, static_cast<int32> (bar - text)).text8 (), false));
+				String name (substituteVariables (bar + 1, false));
+				GCommandManager* manager = GCommandManager::instance ();
+				GCommand* command = manager ? manager->findCommand (category.text8 (), name.text8 ()) : nullptr;
+				if (command)
+				{
+					view->useAttributes ().setString8 ("commandCategory", command->getCategory ().text8 (), false);
+					view->useAttributes ().setString8 ("commandName", command->getName ().text8 (), false);
+				}
+			}
+		}
+
+		if (element->attachment != 0)
+			view->setAttachment (element->attachment);
+		if (element->width <= 0 || element->height <= 0)
+			view->sizeToSubviews (0, 0);
+		if (element->noFocus)
+			view->setFocusable (false);
+		else if (element->noRemoteFocus)
+			view->setNavigationExcluded (true);
+
+		applyUIEvents (view, element);
+	}
+
+	if (controller && view)
+		view = controller->processView (view, element);
+
+	if (view && parent)
+	{
+		if (!element->cursor.isEmpty ())
+		{
+			UCursor* cursor = getDescription ()->getCursor (element->cursor.text8 ());
+			if (cursor)
+			{
+				UCursorView* cursorView = new UCursorView (view->getFrame (), cursor, nullptr);
+				cursorView->setAttachment (view->getAttachment ());
+				parent->addView (cursorView);
+			}
+		}
+		parent->addView (view);
+	}
+
+	if (found)
+		found->release ();
+	return view;
+}
+

@@ -1,0 +1,109 @@
+// UI events that a view element declares ("onMouseover" ... "onSwitchoff"),
+// turned into executors of the process-wide event collection.
+
+#include "gui/skin/uiwizard.h"
+
+#include "gui/app/uievents.h"
+#include "gui/app/uview.h"
+#include "gui/draw/uanimation.h"
+#include "gui/draw/ubitmap.h"
+#include "gui/draw/udelegatedbitmap.h"
+#include "gui/script/uiscript.h"
+#include "gui/skin/uidescription.h"
+#include "gui/skin/uiviewelement.h"
+#include "gui/views/uimageview.h"
+
+#include <cstring>
+
+namespace {
+
+// In kind order.
+const char8* const kEventAttributes[kUIEventKindCount] = {"onMouseover", "onMouseout",  "onMousedown",
+                                                          "onMouseup",   "onSwitchon", "onSwitchoff"};
+
+bool startsWith (const char8* text, const char8* prefix)
+{
+	return std::strncmp (text, prefix, std::strlen (prefix)) == 0;
+}
+
+UIEventHandler* makeExecutor (UIDescription* description, const char8* text, UView* view, UAnimatedBitmap* bitmap)
+{
+	if (startsWith (text, "script:"))
+	{
+		UIScript* script = description->getScript (text + 7);
+		return script ? new UIScriptExecutor (script, view) : nullptr;
+	}
+	if (startsWith (text, "inline:"))
+	{
+		IScriptEngine* engine = IScriptEngine::instance ();
+		if (!engine)
+			return nullptr;
+		CmObject* compiled = engine->compile (text + 7, -1, nullptr);
+		if (!compiled)
+			return nullptr;
+		UIScript* script = new UIScript (compiled);
+		compiled->release ();
+		UIEventHandler* executor = new UIScriptExecutor (script, view);
+		script->release ();
+		return executor;
+	}
+	if (!bitmap)
+		return nullptr;
+	UAnimation* animation = description->getAnimation (text, view, bitmap);
+	return animation ? new UAnimationExecutor (animation, bitmap) : nullptr;
+}
+
+} // namespace
+
+void UIWizard::applyUIEvents (UView* view, UIViewElement* element)
+{
+	// Only a control element keeps its attribute list; the other kinds keep
+	// no event texts.
+	if (!view || !element || !element->isKindOf (UIControlElement::kElementCode))
+		return;
+	UIControlElement* control = static_cast<UIControlElement*> (element);
+	const char8* texts[kUIEventKindCount];
+	bool any = false;
+	for (int32 kind = 0; kind < kUIEventKindCount; kind++)
+	{
+		texts[kind] = control->getAttribute (kEventAttributes[kind]);
+		any = any || (texts[kind] && *texts[kind]);
+	}
+	if (!any || !UIEventCollection::instance)
+		return;
+	UIDescription* source = getDescription ();
+
+	// The second bitmap when the element names one, else the first, drawn
+	// through an animated wrapper by an image view.
+	UAnimatedBitmap* animated = nullptr;
+	if (view->isKindOf ("UImage"))
+	{
+		UBitmap* bitmap = nullptr;
+		const char8* icon = control->getAttribute ("icon");
+		if (icon && *icon)
+			bitmap = source->getBitmap (substituteVariables (icon, false), true);
+		if (!bitmap)
+		{
+			const char8* name = control->getAttribute ("bitmap");
+			if (name && *name)
+				bitmap = source->getBitmap (substituteVariables (name, false), true);
+		}
+		if (!bitmap)
+			bitmap = static_cast<UImage*> (view)->getCurrentFrame ();
+		if (bitmap)
+		{
+			animated = new UAnimatedBitmap (bitmap);
+			static_cast<UImage*> (view)->setBitmap (animated);
+		}
+	}
+
+	for (int32 kind = 0; kind < kUIEventKindCount; kind++)
+	{
+		if (!texts[kind] || !*texts[kind])
+			continue;
+		if (UIEventHandler* executor = makeExecutor (source, texts[kind], view, animated))
+			UIEventCollection::instance->setExecutor (view, kind, executor);
+	}
+	if (animated)
+		animated->release ();
+}
