@@ -113,6 +113,8 @@ protected:
 		for (char c : win (name))
 			path += static_cast<char16_t> (static_cast<unsigned char> (c));
 		FNPath file (path.c_str (), FPath::kFile);
+		if (defaults)
+			defaults->release ();  // of an earlier case
 		return app->readRequestFile (&file, runningHost, requests, &defaults);
 	}
 	UploadRequest* request (int32 index) { return static_cast<UploadRequest*> (requests.at (index)); }
@@ -248,9 +250,6 @@ TEST_F (RequestReaderTest, AcceptsVersionsFromOneOnAndOnlyItsOwnRoot)
 		              "<Track><Path>@FOLDER@\\song.wav</Path></Track>", c.root);
 		EXPECT_EQ (read ("request.xml"), c.result);
 		EXPECT_EQ (requests.getCount (), c.result == PTrackloftApplication::kRequestFileRead ? 1 : 0);
-		if (defaults)
-			defaults->release ();
-		defaults = nullptr;
 	}
 	EXPECT_EQ (errorCode (), 7);
 }
@@ -374,9 +373,6 @@ TEST_F (RequestReaderTest, FlagsTakeOnlyTheExactWords)
 		SCOPED_TRACE (std::string (c.element) + " " + c.text);
 		requests.removeAll ();
 		app->noteMessages.removeAll ();
-		if (defaults)
-			defaults->release ();
-		defaults = nullptr;
 		std::string element = std::string ("<") + c.element + ">" + c.text + "</" + c.element + ">";
 		writeRequest ("<Publishers><Publisher name=\"soundcloud\"/></Publishers>" + element,
 		              "<Track><Path>@FOLDER@\\song.wav</Path></Track>");
@@ -456,6 +452,7 @@ TEST_F (RequestReaderTest, TempoIsTakenWhenAboveZero)
 	} cases[] = {
 	    {"120,5", 120.5}, {"98.25", 98.25}, {"bpm 140", 140.0}, {"1,5e2", 150.0}, {"1,000.5", 1.0},
 	    {"0", -1.0},      {"fast", -1.0},   {"-90", -1.0},      {"inf", -1.0},    {"0x10", -1.0},
+	    {"1e999", -1.0},
 	};
 	for (const Case& c : cases)
 	{

@@ -114,10 +114,10 @@ bool readDecimal (const ConstString& text, double& value)
 		}
 		double read = 0.0;
 		auto result = std::from_chars (bytes.data () + mantissa, bytes.data () + p, read);
-		if (result.ec == std::errc::result_out_of_range)
-			continue;  // a value beyond double's range is no usable number
+		// A value beyond the range of double is no usable number; the digits
+		// behind it are not tried on their own ("1e999" is not 999).
 		if (result.ec != std::errc ())
-			continue;
+			return false;
 		value = negative ? -read : read;
 		return true;
 	}
