@@ -38,6 +38,11 @@ public:
 	UProgressDialog* getDialog () const { return dialog; }
 	bool isMultiStep () const { return multiStep; }
 
+protected:
+	// A new dialog of the kind (1, 2 or 3), hidden, with the caller's
+	// reference; null when it could not be made.
+	virtual UProgressDialog* createDialog (int32 kind, const char16* title, bool* cancelFlag);
+
 private:
 	UProgressDialog* dialog;
 	bool multiStep;

@@ -205,6 +205,16 @@ public:
 	// The override, else the scheme the caller names as its default.
 	static UScheme* currentOrDefault (UScheme* defaultScheme);
 
+	// ---- Progress bars ----
+	// A fraction from 0 to 1 fills that share from the left with the text
+	// (null for none) over it; a negative fraction draws the empty look.
+	// Busy: a block at the fraction's place instead of a filled share.
+	virtual void drawProgressBar (UDrawDevice* port, const URect& rect, float fraction, bool busy,
+	                              const char16* text);
+	// The frame about a framed progress bar.
+	virtual void drawFrame (UDrawDevice* port, const URect& rect);
+	// ---- End of progress bars ----
+
 protected:
 	UPen pens[kNumColors];
 	UBrush brushes[kNumColors];
