@@ -4,12 +4,16 @@
 #include "gui/skin/uiwizard.h"
 
 #include "base/fupdatehandler.h"
+#include "base/fattributetable.h"
+#include "graphed/gcommand.h"
+#include "graphed/gcommandmanager.h"
 #include "gui/app/icontroller.h"
 #include "gui/app/uievents.h"
 #include "gui/app/ubaseview.h"
 #include "gui/app/ucontrol.h"
 #include "gui/app/uschemescope.h"
 #include "gui/app/uvalue.h"
+#include "gui/controls/ucheckbox.h"
 #include "gui/app/uview.h"
 #include "gui/draw/ubitmap.h"
 #include "gui/draw/uscheme.h"
@@ -105,28 +109,6 @@ public:
 	}
 };
 
-// Stands in for the scheme's check box, whatever class makes it later.
-class TestCheckBox: public UControl
-{
-public:
-	TestCheckBox (const URect& rect, UValue* value, const char8* title) : UControl (rect, title, value, 0) {}
-};
-
-class TestScheme: public UScheme
-{
-public:
-	UControl* createStandardControl (int32 kind, const URect& rect, int32 style, UValue* value,
-	                                 const char16* title) override
-	{
-		if (kind == kCheckBox)
-		{
-			String text (title);
-			return new TestCheckBox (rect, value, text.text8 ());
-		}
-		return UScheme::createStandardControl (kind, rect, style, value, title);
-	}
-};
-
 void collect (UView* view, const char8* className, std::vector<UView*>& found)
 {
 	for (UView* child : view->getSubviews ())
@@ -135,20 +117,6 @@ void collect (UView* view, const char8* className, std::vector<UView*>& found)
 			found.push_back (child);
 		collect (child, className, found);
 	}
-}
-
-// The test check boxes have no class name of their own.
-std::vector<UView*> checkBoxesOf (UView* view)
-{
-	std::vector<UView*> found;
-	for (UView* child : view->getSubviews ())
-	{
-		if (dynamic_cast<TestCheckBox*> (child))
-			found.push_back (child);
-		std::vector<UView*> deeper = checkBoxesOf (child);
-		found.insert (found.end (), deeper.begin (), deeper.end ());
-	}
-	return found;
 }
 
 std::vector<UView*> viewsOf (UView* root, const char8* className)
@@ -185,7 +153,7 @@ protected:
 	void SetUp () override
 	{
 		ASSERT_NE (UpdateHandler::instance (), nullptr);
-		scheme = new TestScheme;
+		scheme = new UScheme;
 		scheme->setMetric (UScheme::getMetricIndex ("buttonwidth"), 70);
 		scheme->setMetric (UScheme::getMetricIndex ("buttonheight"), 22);
 		scheme->setMetric (UScheme::getMetricIndex ("checkboxheight"), 14);
@@ -212,7 +180,7 @@ protected:
 		return view;
 	}
 
-	TestScheme* scheme = nullptr;
+	UScheme* scheme = nullptr;
 	USchemeScope* scope = nullptr;
 	UIWizard* wizard = nullptr;
 	std::vector<UView*> built;
@@ -240,7 +208,7 @@ TEST_F (TemplateBuild, AlertBoxWithOneButtonAsksTheControllerForEveryNamedPart)
 	EXPECT_EQ (buttons[0]->getWidth (), 70);
 	EXPECT_EQ (buttons[0]->getHeight (), 22);
 	EXPECT_TRUE (viewsOf (root, "UFrame").empty ());
-	EXPECT_TRUE (checkBoxesOf (root).empty ());
+	EXPECT_TRUE (viewsOf (root, "UCheckBoxBase").empty ());
 
 	// The controller made icon and message; the builder did not.
 	UView* icon = named (root, "icon");
@@ -289,11 +257,15 @@ TEST_F (TemplateBuild, AlertBoxWithEveryOptionHasThreeButtonsAndTheCheckBoxInIts
 	// The column makes its rows equally wide; the height is the element's.
 	EXPECT_GE (decors[0]->getWidth (), 230);
 	EXPECT_EQ (decors[0]->getHeight (), 20);
-	std::vector<UView*> boxes = checkBoxesOf (root);
+	std::vector<UView*> boxes = viewsOf (root, "UCheckBoxBase");
 	ASSERT_EQ (boxes.size (), 1u);
 	EXPECT_EQ (boxes[0]->getParent (), decors[0]);
 	EXPECT_EQ (static_cast<UControl*> (boxes[0])->getValue (), notAgain);
-	EXPECT_EQ (boxes[0]->getFrame ().rect, Rect (2, 0, 232, 20));
+	EXPECT_TRUE (boxes[0]->isKindOf ("UCustomCheckBox"));
+	// The drawn box fits its width to its title.
+	EXPECT_EQ (boxes[0]->getFrame ().rect.left, 2);
+	EXPECT_EQ (boxes[0]->getFrame ().rect.top, 0);
+	EXPECT_EQ (boxes[0]->getHeight (), 20);
 
 	// Between the message row and the buttons.
 	Rect decor = inRoot (decors[0], root);
@@ -703,4 +675,139 @@ TEST_F (TemplateBuild, ABitmapBackgroundGivesItsSizeAndHoldsTheChildren)
 	ASSERT_EQ (coloured->countSubviews (), 1);
 	EXPECT_FALSE (coloured->getFirstSubview ()->isKindOf ("UImage"));
 	EXPECT_EQ (coloured->getFrame ().rect, Rect (0, 0, 30, 20));
+}
+
+struct CheckBoxCase
+{
+	const char8* attributes;
+	const char8* className;
+	uint16 flags;
+};
+
+TEST_F (TemplateBuild, CheckBoxesFollowTheirStyleWords)
+{
+	const CheckBoxCase cases[] = {
+	    {"", "UCustomCheckBox", 0},
+	// The cross box answers its base's class name.
+	    {"style=\"cross\"", "UCrossCheckBox", 0},
+	    {"style=\"radio|push\"", "UCustomCheckBox", UCheckBoxBase::kRadio | UCheckBoxBase::kPush},
+	    // A bitmap the description does not have is no bitmap.
+	    {"bitmap=\"nothing\" style=\"push\"", "UCustomCheckBox", UCheckBoxBase::kPush},
+	};
+	for (const CheckBoxCase& c : cases)
+	{
+		std::string text = std::string ("<template name=\"X\"><checkbox ") + c.attributes + "/></template>";
+		UIWizard* local = new UIWizard;
+		local->addDescriptionText (text.c_str ());
+		UView* root = local->createViewFromTemplate ("X", nullptr, static_cast<UBaseView*> (nullptr));
+		ASSERT_NE (root, nullptr);
+		ASSERT_EQ (root->countSubviews (), 1) << c.attributes;
+		UView* box = root->getFirstSubview ();
+		const bool cross = dynamic_cast<UCrossCheckBox*> (box) != nullptr;
+		EXPECT_EQ (cross, std::strcmp (c.className, "UCrossCheckBox") == 0) << c.attributes;
+		if (!cross)
+			EXPECT_TRUE (box->isKindOf (c.className)) << c.attributes;
+		ASSERT_TRUE (box->isKindOf ("UCheckBoxBase"));
+		EXPECT_EQ (static_cast<UCheckBoxBase*> (box)->getFlags () & (UCheckBoxBase::kRadio | UCheckBoxBase::kPush), c.flags)
+		    << c.attributes;
+		// Without a size: a square of the scheme's check box height.
+		EXPECT_EQ (box->getHeight (), 14) << c.attributes;
+		root->release ();
+		local->release ();
+	}
+}
+
+namespace {
+
+UView* makeClassView (UIViewElement*, IController*)
+{
+	return new UView (URect (0, 0, 7, 7), "from class");
+}
+
+} // namespace
+
+TEST_F (TemplateBuild, ViewElementsTakeATemplateFirstThenARegisteredClassThenAPlainView)
+{
+	UViewClass::registerClass ("TemplateBuildBoth", &makeClassView);
+	UViewClass::registerClass ("TemplateBuildClass", &makeClassView);
+	wizard->addDescriptionText ("<template name=\"TemplateBuildBoth\" size=\"0,0,200,100\"/>");
+	UView* root = build ("<template name=\"R\"><view name=\"TemplateBuildBoth\"/><view name=\"TemplateBuildClass\" "
+	                     "attach=\"right\"/><view name=\"None\" titleNT=\"plain\" size=\"1,2,3,4\"/></template>",
+	                     "R", nullptr);
+	ASSERT_NE (root, nullptr);
+	ASSERT_EQ (root->countSubviews (), 3);
+	UView* instance = root->getSubviews ()[0];
+	EXPECT_TRUE (instance->isKindOf ("UBaseView"));
+	// The empty element size takes the instance's size.
+	EXPECT_EQ (instance->getFrame ().rect, Rect (0, 0, 200, 100));
+	EXPECT_EQ (narrow (root->getSubviews ()[1]->getName ()), "from class");
+	EXPECT_EQ (root->getSubviews ()[1]->getAttachment (), UView::kAttachRight);
+	EXPECT_EQ (narrow (root->getSubviews ()[2]->getName ()), "plain");
+	EXPECT_EQ (root->getSubviews ()[2]->getFrame ().rect, Rect (1, 2, 4, 6));
+}
+
+TEST_F (TemplateBuild, CommandsAndEmbeddedPropertiesGoToTheViewAttributes)
+{
+	GCommand* command = new GCommand ("TemplateBuild", "Open");
+	ASSERT_TRUE (GCommandManager::instance ()->addCommand (command));
+	UView* root = build ("<template name=\"C\">"
+	                     "<view size=\"0,0,1,1\" command=\"TemplateBuild|Open\"><property name=\"p\" value=\"1\" "
+	                     "style=\"embedded\"/><property name=\"q\" value=\"2\"/></view>"
+	                     "<view size=\"0,0,1,1\" command=\"TemplateBuild\"/>"
+	                     "<view size=\"0,0,1,1\" command=\"TemplateBuild|Open|More\"/>"
+	                     "<view size=\"0,0,1,1\" command=\"TemplateBuild|Close\"/></template>",
+	                     "C", nullptr);
+	GCommandManager::instance ()->removeCommand (command);
+	command->release ();
+	ASSERT_NE (root, nullptr);
+	ASSERT_EQ (root->countSubviews (), 4);
+
+	UView* known = root->getSubviews ()[0];
+	ASSERT_NE (known->getAttributes (), nullptr);
+	EXPECT_STREQ (known->getAttributes ()->getString8 ("commandCategory"), "TemplateBuild");
+	EXPECT_STREQ (known->getAttributes ()->getString8 ("commandName"), "Open");
+	EXPECT_NE (known->getAttributes ()->find ("PropertyCollection"), nullptr);
+	for (int32 i = 1; i < 4; i++)
+	{
+		FSortedAttributeTable* attributes = root->getSubviews ()[i]->getAttributes ();
+		EXPECT_TRUE (!attributes || !attributes->find ("commandName")) << i;
+		EXPECT_TRUE (!attributes || !attributes->find ("PropertyCollection")) << i;
+	}
+}
+
+TEST_F (TemplateBuild, AKnownCursorPutsACursorViewBehindTheView)
+{
+	UView* root = build ("<template name=\"K\"><view size=\"3,4,10,10\" attach=\"all\" cursor=\"cross\"/>"
+	                     "<view size=\"0,0,5,5\" cursor=\"noSuchCursor\"/></template>",
+	                     "K", nullptr);
+	ASSERT_NE (root, nullptr);
+	ASSERT_EQ (root->countSubviews (), 3);
+	UView* cursorView = root->getSubviews ()[0];
+	ASSERT_TRUE (cursorView->isKindOf ("UCursorView"));
+	EXPECT_EQ (cursorView->getFrame ().rect, root->getSubviews ()[1]->getFrame ().rect);
+	EXPECT_EQ (cursorView->getAttachment (), UView::kAttachAll);
+	EXPECT_FALSE (root->getSubviews ()[2]->isKindOf ("UCursorView"));
+}
+
+TEST_F (TemplateBuild, AViewTheControllerDropsIsNotAdded)
+{
+	class Dropping: public TestController
+	{
+	public:
+		UView* processView (UView* view, UIViewElement* element) override
+		{
+			TestController::processView (view, element);
+			if (element->getName () != "drop")
+				return view;
+			view->release ();
+			return nullptr;
+		}
+	} controller;
+	UView* root = build ("<template name=\"D\"><view name=\"drop\" size=\"0,0,5,5\"><view name=\"inner\"/></view>"
+	                     "<view name=\"keep\" size=\"0,0,5,5\"/></template>",
+	                     "D", &controller);
+	ASSERT_NE (root, nullptr);
+	ASSERT_EQ (root->countSubviews (), 1);
+	// The children of a view that was not made are not built.
+	EXPECT_EQ (controller.createdNames, (std::vector<std::string> {"drop", "keep"}));
 }

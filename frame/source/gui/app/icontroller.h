@@ -42,8 +42,9 @@ public:
 	// ---- End of Controller services ----
 	// ---- Template building ----
 	// Every view the builder made for an element passes here before it is
-	// added; the answer is added instead (null: nothing is added). By default
-	// the view as verifyView answers it.
+	// added; the answer is added instead (null: nothing is added). A
+	// controller that answers something else takes over the view it was given.
+	// By default the view as verifyView answers it.
 	virtual UView* processView (UView* view, UIViewElement* element) { return verifyView (view, element); }
 	// A template's view is complete (element: the template).
 	virtual void viewCreated (UView* view, UIViewElement* element) { templateViewCreated (view, element); }

@@ -11,9 +11,12 @@
 #include "gui/app/ucursor.h"
 #include "gui/app/uvalue.h"
 #include "gui/app/uview.h"
+#include "gui/controls/ubitmapcheckbox.h"
+#include "gui/controls/ucheckbox.h"
 #include "gui/controls/ulabel.h"
 #include "gui/controls/utextdisplay.h"
 #include "gui/controls/utextedit.h"
+#include "gui/draw/ubitmap.h"
 #include "gui/draw/ubrush.h"
 #include "gui/draw/ucolor.h"
 #include "gui/draw/ufont.h"
@@ -61,6 +64,9 @@ enum ElementCode : int32
 };
 
 constexpr uint32 kCheckBoxCross = 0x1;
+constexpr uint32 kCheckBoxRadio = 0x2;
+constexpr uint32 kCheckBoxUseFont = 0x4;
+constexpr uint32 kCheckBoxPush = 0x8;
 constexpr uint32 kNoRemoteFlag = 0x10000;
 
 // The font of the nearest enclosing "font" element.
@@ -253,13 +259,30 @@ private:
 			}
 		}
 
-		// The bitmap and cross check boxes have no class in this build; the
-		// scheme's check box stands in for them.
-		UScheme* scheme = currentScheme ();
-		if (!scheme)
-			return nullptr;
-		UControl* control = scheme->createStandardControl (UScheme::kCheckBox, rect, 0, value, text.text16 ());
-		(void)kCheckBoxCross;
+		UControl* control = nullptr;
+		UBitmap* bitmap = checkBox->bitmap.isEmpty () ? nullptr
+		                                              : wizard.getDescription ()->getBitmap (checkBox->bitmap.text8 (), true);
+		if (bitmap)
+			control = new UBitmapCheckBox (rect, value, text.text8 (), bitmap);
+		else if (checkBox->style & kCheckBoxCross)
+			control = new UCrossCheckBox (rect, value, text.text8 ());
+		else if (UScheme* scheme = currentScheme ())
+			control = scheme->createStandardControl (UScheme::kCheckBox, rect, 0, value, text.text16 ());
+
+		// The drawn kinds take the behaviour words; the system's own box has none.
+		if (control && control->isKindOf ("UCheckBoxBase"))
+		{
+			UCheckBoxBase* box = static_cast<UCheckBoxBase*> (control);
+			uint16 flags = box->getFlags ();
+			if (checkBox->style & kCheckBoxRadio)
+				flags |= UCheckBoxBase::kRadio;
+			if (checkBox->style & kCheckBoxPush)
+				flags |= UCheckBoxBase::kPush;
+			box->setFlags (flags);
+			UFont font;
+			if ((checkBox->style & kCheckBoxUseFont) && getEnclosingFont (element, font))
+				box->setFont (font);
+		}
 		return control;
 	}
 
@@ -353,8 +376,13 @@ UView* UIWizard::createViewFromElement (UView* parent, UIViewElement* element, I
 		}
 
 		UFont font;
-		if (view->isKindOf ("ULabel") && getEnclosingFont (element, font))
-			static_cast<ULabel*> (view)->setFont (font);
+		if (view->isKindOf ("ULabel"))
+		{
+			if (getEnclosingFont (element, font))
+				static_cast<ULabel*> (view)->setFont (font);
+		}
+		else if (view->isKindOf ("UCheckBoxBase") && getEnclosingFont (element, font))
+			static_cast<UCheckBoxBase*> (view)->setFont (font);
 
 		if (!element->tooltip.isEmpty ())
 			view->setTooltip (substituteVariables (element->tooltip.text8 (), false));
