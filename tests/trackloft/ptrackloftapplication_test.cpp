@@ -282,6 +282,9 @@ TEST_F (TrackloftApplicationTest, TheProgramStartedWithoutArgumentSaysSoAndEndsW
 	    "XDG_RUNTIME_DIR=" + base + "/runtime",
 	    "WINPOSIX_MESSAGE_BOX_LOG=" + log,
 	    "WINPOSIX_MESSAGE_BOX_ANSWERS=1",
+	    // The alert is the application's own alert box: answered by key, its texts logged.
+	    "WINPOSIX_WINDOW_KEYS=Zelmorith Trackloft=Return",
+	    "WINPOSIX_TEXT_LOG=" + log,
 	    "PATH=/usr/bin:/bin",
 	};
 	std::filesystem::create_directories (base + "/runtime");
@@ -302,6 +305,6 @@ TEST_F (TrackloftApplicationTest, TheProgramStartedWithoutArgumentSaysSoAndEndsW
 	ASSERT_EQ (waitpid (child, &status, 0), child);
 	ASSERT_TRUE (WIFEXITED (status));
 	EXPECT_EQ (WEXITSTATUS (status), 0);
-	EXPECT_EQ (readFile (log), "You cannot start the Zelmorith Trackloft directly.\n");
+	EXPECT_EQ (readFile (log).rfind ("You cannot start the Zelmorith Trackloft directly.\n", 0), 0u) << readFile (log);
 }
 #endif
