@@ -205,6 +205,8 @@ protected:
 		    "SCRIPTED_BROWSER_PROGRAM=" + program,
 		    "TRACKLOFT_SITE_HOST=" + hosts,
 		    "TRACKLOFT_API_HOST=" + hosts,
+		    // End messages and alerts are the application's alert boxes.
+		    "WINPOSIX_WINDOW_KEYS=Zelmorith Trackloft=Return;Zelmorith Trackloft=Return",
 		};
 		std::vector<char*> environment;
 		for (auto& variable : variables)
