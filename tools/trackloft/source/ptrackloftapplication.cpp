@@ -192,10 +192,10 @@ void PTrackloftApplication::finishUploads ()
 
 void PTrackloftApplication::keepRequestFileWhenUnfinished ()
 {
-	// Tracks that were never tried are still in the request file; the host
-	// application can hand it over again.
+	// Tracks that were never tried or failed without a retry offered are
+	// still in the request file; the host application can hand it over again.
 	FGuard guard (queueLock);
-	if (queue.getCount () > 0 || currentRequest)
+	if (queue.getCount () > 0 || currentRequest || failedRequests.getCount () > 0)
 		requestFileDeletable = false;
 }
 

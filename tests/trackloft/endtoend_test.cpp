@@ -1,0 +1,251 @@
+// The upload program as a real process against the local HTTPS stand-in of
+// the service: uploads, replies, errors, the retry and the cancel, with its
+// windows answered through the stand-in's scripted keys.
+
+#include "programworld.h"
+
+#include <map>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Alert boxes carry the program's title; the progress dialog its own.
+const std::string kAlert = "Zelmorith Trackloft";
+const std::string kProgress = "Uploading audio file(s) to soundcloud.com...";
+
+const char* const kCancelQuestion = "Do you want to cancel the upload?";
+const char* const kRetryQuestion = "Some files could not be uploaded. Do you want to retry?";
+
+struct Part
+{
+	std::string name;
+	std::string value;  // the file name for file parts
+	long size = -1;     // file parts only
+	bool operator== (const Part& other) const
+	{
+		return name == other.name && value == other.value && size == other.size;
+	}
+};
+
+std::ostream& operator<< (std::ostream& out, const Part& part)
+{
+	out << part.name << "=" << part.value;
+	if (part.size >= 0)
+		out << " (" << part.size << " bytes)";
+	return out;
+}
+
+// The parts of every POST, by its request number, in the order received.
+std::map<int, std::vector<Part>> postedForms (const uploadtest::SoundCloudServer& server)
+{
+	std::map<int, std::vector<Part>> forms;
+	for (auto& part : server.parts ())
+		forms[part.request].push_back (
+		    part.size >= 0 ? Part {part.name, part.filename, part.size} : Part {part.name, part.value, -1});
+	return forms;
+}
+
+size_t occurrences (const std::string& text, const std::string& piece)
+{
+	size_t count = 0;
+	for (size_t at = 0; (at = text.find (piece, at)) != std::string::npos; at += piece.size ())
+		count++;
+	return count;
+}
+
+} // namespace
+
+class EndToEnd: public ProgramWorld
+{
+};
+
+TEST_F (EndToEnd, WithAStoredTokenEveryTrackIsUploadedWithItsExactParts)
+{
+	struct Case
+	{
+		bool guiMode;
+		bool editPage;
+	} cases[] = {{false, true}, {true, false}};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE (c.guiMode ? "GuiMode" : "no GuiMode");
+		fs::remove (server.log);
+		fs::remove (browserLog);
+		storeToken ();
+		std::string night = makeAudio ("night drive.wav", 5000);
+		std::string second = makeAudio ("second take.wav", 12);
+		fs::copy_file (uploadtest::fixturesFolder () + "/images/rgba_2x2.png", root + "/media/cover.png",
+		               fs::copy_options::overwrite_existing);
+		writeRequest (std::string ("<GuiMode>") + (c.guiMode ? "true" : "false") +
+		                  "</GuiMode><Commentable>false</Commentable><Downloadable>true</Downloadable>",
+		              "  <Track><Path>" + night +
+		                  "</Path><MediaTrackTitle>Night Drive</MediaTrackTitle>"
+		                  "<UrlArtwork>" +
+		                  windows (root + "/media/cover.png") +
+		                  "</UrlArtwork><MusicalTempo>120</MusicalTempo><MediaGenre>Ambient</MediaGenre>"
+		                  "<MediaKeywords><Keyword>night</Keyword><Keyword>b c</Keyword></MediaKeywords>"
+		                  "<ReleaseYear>2012</ReleaseYear><ReleaseMonth>3</ReleaseMonth><ReleaseDay>7</ReleaseDay>"
+		                  "<Sharing>public</Sharing></Track>\n" +
+		                  track (second));
+
+		EXPECT_EQ (run (windows (request)), 0) << shown ();
+
+		auto forms = postedForms (server);
+		ASSERT_EQ (forms.size (), 2u) << shown ();
+		auto first = forms.begin ();
+		long artwork = static_cast<long> (fs::file_size (root + "/media/cover.png"));
+		EXPECT_EQ (first->second, (std::vector<Part> {{"track[asset_data]", "night drive.wav", 5000},
+		                                              {"oauth_token", kToken},
+		                                              {"track[artwork_data]", "cover.png", artwork},
+		                                              {"track[title]", "Night Drive"},
+		                                              {"track[bpm]", "120.0"},
+		                                              {"track[genre]", "Ambient"},
+		                                              {"track[release_year]", "2012.0"},
+		                                              {"track[release_month]", "3.0"},
+		                                              {"track[release_day]", "7.0"},
+		                                              {"track[license]", "all-rights-reserved"},
+		                                              {"track[sharing]", "public"},
+		                                              {"track[commentable]", "false"},
+		                                              {"track[streamable]", "true"},
+		                                              {"track[downloadable]", "true"},
+		                                              {"track[tag_list]", "\"night\" \"b c\" "}}));
+		EXPECT_EQ (std::next (first)->second, (std::vector<Part> {{"track[asset_data]", "second take.wav", 12},
+		                                                          {"oauth_token", kToken},
+		                                                          {"track[title]", "second take"},
+		                                                          {"track[license]", "all-rights-reserved"},
+		                                                          {"track[sharing]", "private"},
+		                                                          {"track[commentable]", "false"},
+		                                                          {"track[streamable]", "true"},
+		                                                          {"track[downloadable]", "true"}}));
+
+		// The first track's edit page, once per process; none in GuiMode.
+		std::vector<std::string> pages;
+		if (c.editPage)
+			pages.push_back ("https://" + server.hostAndPort () + "/tester/track-" + std::to_string (first->first) +
+			                 "/edit");
+		EXPECT_EQ (openedPages (), pages);
+		EXPECT_FALSE (fs::exists (request));
+	}
+}
+
+// One track, answered as the server's mode says; what the run shows and
+// whether the request file stays.
+TEST_F (EndToEnd, EachReplyEndsTheRunAsItShould)
+{
+	struct Case
+	{
+		const char* mode;
+		std::string keys;
+		std::vector<std::string> shownTexts;
+		bool kept;
+	} cases[] = {
+	    // A reply written in several pieces is read whole.
+	    {"split", "", {}, false},
+	    // A broken transfer is libcurl's "got nothing" (52): its end message
+	    // quits before any retry, so the failed track stays in the file.
+	    {"drop", kAlert + "=Return", {"Internal program error.", "Error Code: 1052"}, true},
+	    // An empty 500 counts as failed, not uploaded: the retry question, declined.
+	    {"500", kAlert + "=Escape", {kRetryQuestion}, false},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE (c.mode);
+		fs::remove (server.log);
+		fs::remove (textLog);
+		fs::remove (boxLog);
+		storeToken ();
+		writeRequest ("<GuiMode>true</GuiMode>", track (makeAudio ("one.wav", 100)));
+		server.script ({std::string ("tracks ") + c.mode});
+
+		EXPECT_EQ (run (windows (request), c.keys), 0) << shown ();
+		EXPECT_EQ (sentFiles (), std::vector<std::string> {"one.wav"});
+		for (const std::string& text : c.shownTexts)
+			EXPECT_NE (shown ().find (text), std::string::npos) << text << "\n" << shown ();
+		EXPECT_EQ (shown ().find (kRetryQuestion) != std::string::npos,
+		           c.shownTexts.size () == 1 && c.shownTexts[0] == kRetryQuestion)
+		    << shown ();
+		EXPECT_EQ (fs::exists (request), c.kept);
+	}
+}
+
+// The first of two tracks gets an "errors" reply: its texts are shown, then
+// the retry question; Yes sends the failed track again and only that one.
+TEST_F (EndToEnd, AnErrorsReplyShowsItsTextsAndYesResendsOnlyTheFailedTrack)
+{
+	struct Case
+	{
+		const char* answer;  // to the retry question
+		std::vector<std::string> sent;
+	} cases[] = {
+	    {"Return", {"refused.wav", "taken.wav", "refused.wav"}},
+	    {"Escape", {"refused.wav", "taken.wav"}},  // 0 means No
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE (c.answer);
+		fs::remove (server.log);
+		fs::remove (textLog);
+		fs::remove (boxLog);
+		storeToken ();
+		writeRequest ("<GuiMode>true</GuiMode>",
+		              track (makeAudio ("refused.wav", 100)) + track (makeAudio ("taken.wav", 200)));
+		server.script ({"tracks errors"});
+
+		// The errors come first, then the question.
+		EXPECT_EQ (run (windows (request), kAlert + "=Return;" + kAlert + "=" + c.answer + ";" + kAlert + "=Return"), 0)
+		    << shown ();
+		EXPECT_EQ (sentFiles (), c.sent);
+		std::string texts = shown ();
+		size_t errors = texts.find ("Title is too long");
+		size_t question = texts.find (kRetryQuestion);
+		EXPECT_NE (errors, std::string::npos) << texts;
+		EXPECT_NE (texts.find ("Asset data is invalid"), std::string::npos) << texts;
+		EXPECT_NE (question, std::string::npos) << texts;
+		EXPECT_LT (errors, question) << texts;
+		EXPECT_EQ (occurrences (texts, kRetryQuestion), 1u) << texts;
+		EXPECT_FALSE (fs::exists (request)) << "every track uploaded, or the retry declined";
+	}
+}
+
+// Escape on the progress dialog during the second of three tracks asks the
+// cancel question; Yes stops without the retry question although the first
+// track failed, No lets the run go on.
+TEST_F (EndToEnd, CancelOnTheProgressDialogStopsOrGoesOnByTheAnswer)
+{
+	struct Case
+	{
+		const char* answer;  // to the cancel question
+		std::vector<std::string> sent;
+		bool retryAsked;
+	} cases[] = {
+	    {"Return", {"one.wav", "two.wav"}, false},
+	    {"Tab,Return", {"one.wav", "two.wav", "three.wav"}, true},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE (c.answer);
+		fs::remove (server.log);
+		fs::remove (server.control + ".release");
+		fs::remove (textLog);
+		fs::remove (boxLog);
+		storeToken ();
+		writeRequest ("<GuiMode>true</GuiMode>", track (makeAudio ("one.wav", 100)) + track (makeAudio ("two.wav", 100)) +
+		                                             track (makeAudio ("three.wav", 100)));
+		server.script ({"tracks errors", "tracks hold"});
+
+		// The progress dialog opens once per run; the first run's dialog is
+		// the one to close. The later alerts: the cancel question, the
+		// errors, the retry question (declined).
+		pid_t child = start (windows (request), kProgress + "=Escape;" + kAlert + "=" + c.answer + ";" + kAlert +
+		                                            "=Return;" + kAlert + "=Escape;" + kAlert + "=Escape");
+		fileWith (textLog, kCancelQuestion);
+		server.release ();
+		EXPECT_EQ (finish (child), 0) << shown ();
+
+		std::string texts = shown ();
+		EXPECT_NE (texts.find (kCancelQuestion), std::string::npos) << texts;
+		EXPECT_EQ (sentFiles (), c.sent);
+		EXPECT_EQ (texts.find (kRetryQuestion) != std::string::npos, c.retryAsked) << texts;
+	}
+}
