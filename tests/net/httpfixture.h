@@ -6,6 +6,7 @@
 
 #include "base/fmessenger.h"
 #include "net/furlhttphandler.h"
+#include "fixtureprocess.h"
 #include "nettest.h"
 #include "storage/fdefaultpool.h"
 #include "storage/fdefaults.h"
@@ -51,44 +52,9 @@ public:
 	bool start (const std::vector<std::string>& options, const std::string& logFile)
 	{
 		log = logFile;
-		// The system's interpreter starts fastest; any other on the path will do.
-		std::string python = access ("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
-		std::vector<std::string> words = {python, fixturesFolder () + "/httpserver.py", "--log", log};
+		std::vector<std::string> words = {fixturesFolder () + "/httpserver.py", "--log", log};
 		words.insert (words.end (), options.begin (), options.end ());
-		std::vector<char*> argv;
-		for (auto& word : words)
-			argv.push_back (word.data ());
-		argv.push_back (nullptr);
-
-		int input[2], output[2];
-		if (pipe (input) != 0 || pipe (output) != 0)
-			return false;
-		posix_spawn_file_actions_t actions;
-		posix_spawn_file_actions_init (&actions);
-		posix_spawn_file_actions_adddup2 (&actions, input[0], 0);
-		posix_spawn_file_actions_adddup2 (&actions, output[1], 1);
-		posix_spawn_file_actions_addclose (&actions, input[1]);
-		posix_spawn_file_actions_addclose (&actions, output[0]);
-		int spawned = posix_spawnp (&pid, python.c_str (), &actions, nullptr, argv.data (), environ);
-		posix_spawn_file_actions_destroy (&actions);
-		close (input[0]);
-		close (output[1]);
-		toServer = input[1];
-		if (spawned != 0)
-		{
-			pid = -1;
-			close (output[0]);
-			return false;
-		}
-		// "PORT <n>" once it listens.
-		std::string line;
-		char c = 0;
-		while (read (output[0], &c, 1) == 1 && c != '\n')
-			line += c;
-		close (output[0]);
-		if (line.rfind ("PORT ", 0) != 0)
-			return false;
-		port = static_cast<uint16> (std::stoi (line.substr (5)));
+		port = static_cast<uint16> (startFixtureServer (words, pid, toServer));
 		return port != 0;
 	}
 

@@ -2,6 +2,7 @@
 // it starts through $BROWSER and the local HTTPS stand-in of the service.
 
 #include "../net/httpfixture.h"
+#include "fixtureprocess.h"
 
 #include <gtest/gtest.h>
 
@@ -52,41 +53,10 @@ struct ServiceServer
 
 	bool start (const std::vector<std::string>& options)
 	{
-		std::vector<std::string> words = {"python3", httptest::fixturesFolder () + "/soundcloudserver.py"};
+		std::vector<std::string> words = {httptest::fixturesFolder () + "/soundcloudserver.py"};
 		words.insert (words.end (), options.begin (), options.end ());
-		std::vector<char*> argv;
-		for (auto& word : words)
-			argv.push_back (word.data ());
-		argv.push_back (nullptr);
-		int input[2], output[2];
-		if (pipe (input) != 0 || pipe (output) != 0)
-			return false;
-		posix_spawn_file_actions_t actions;
-		posix_spawn_file_actions_init (&actions);
-		posix_spawn_file_actions_adddup2 (&actions, input[0], 0);
-		posix_spawn_file_actions_adddup2 (&actions, output[1], 1);
-		posix_spawn_file_actions_addclose (&actions, input[1]);
-		posix_spawn_file_actions_addclose (&actions, output[0]);
-		int spawned = posix_spawnp (&pid, "python3", &actions, nullptr, argv.data (), environ);
-		posix_spawn_file_actions_destroy (&actions);
-		close (input[0]);
-		close (output[1]);
-		toServer = input[1];
-		if (spawned != 0)
-		{
-			pid = -1;
-			close (output[0]);
-			return false;
-		}
-		std::string line;
-		char c = 0;
-		while (read (output[0], &c, 1) == 1 && c != '\n')
-			line += c;
-		close (output[0]);
-		if (line.rfind ("PORT ", 0) != 0)
-			return false;
-		port = static_cast<uint16> (std::stoi (line.substr (5)));
-		return true;
+		port = static_cast<uint16> (startFixtureServer (words, pid, toServer));
+		return port != 0;
 	}
 	void stop ()
 	{
