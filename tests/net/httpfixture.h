@@ -7,6 +7,7 @@
 #include "base/fmessenger.h"
 #include "net/furlhttphandler.h"
 #include "fixtureprocess.h"
+#include "testcertificates.h"
 #include "nettest.h"
 #include "storage/fdefaultpool.h"
 #include "storage/fdefaults.h"
@@ -33,6 +34,8 @@
 extern char** environ;
 
 namespace httptest {
+
+using ::TestCertificates;
 
 inline std::string fixturesFolder ()
 {
@@ -89,33 +92,6 @@ private:
 	pid_t pid = -1;
 	int toServer = -1;
 	std::string log;
-};
-
-// A test certificate authority, a server certificate it signed for
-// "secure.test" and 127.0.0.1, and an unrelated authority.
-struct TestCertificates
-{
-	std::string folder;
-
-	bool make (const std::string& where)
-	{
-		folder = where;
-		std::ofstream (folder + "/server.ext") << "subjectAltName=DNS:secure.test,IP:127.0.0.1\n"
-		                                          "basicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n";
-		const std::string key = " -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
-		const std::string ca = " -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign";
-		std::string in = "cd '" + folder + "' && ";
-		return run (in + "openssl req -x509" + key + " -keyout ca.key -out ca.pem -days 2 -subj '/CN=Test CA'" + ca) &&
-		       run (in + "openssl req -x509" + key + " -keyout other.key -out other.pem -days 2 -subj '/CN=Other CA'" + ca) &&
-		       run (in + "openssl req" + key + " -keyout server.key -out server.csr -subj '/CN=secure.test'") &&
-		       run (in + "openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 2"
-		                 " -extfile server.ext -out server.pem");
-	}
-
-	std::string path (const std::string& name) const { return folder + "/" + name; }
-
-private:
-	static bool run (const std::string& command) { return std::system ((command + " >/dev/null 2>&1").c_str ()) == 0; }
 };
 
 // A private program folder (where "cacert.pem" is looked for), the client's

@@ -5,6 +5,7 @@
 // and reading what the server recorded.
 
 #include "fixtureprocess.h"
+#include "testcertificates.h"
 
 #include <gtest/gtest.h>
 
@@ -39,30 +40,9 @@ inline std::string readWhole (const std::string& file)
 
 // A test certificate authority and a server certificate it signed for
 // 127.0.0.1 and "localhost", made once per folder.
-struct TestAuthority
+struct TestAuthority: TestCertificates
 {
-	std::string folder;
-
-	bool make (const std::string& where)
-	{
-		folder = where;
-		std::filesystem::create_directories (folder);
-		std::ofstream (folder + "/server.ext") << "subjectAltName=DNS:localhost,IP:127.0.0.1\n"
-		                                          "basicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n";
-		const std::string key = " -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
-		const std::string ca = " -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign";
-		std::string in = "cd '" + folder + "' && ";
-		return run (in + "openssl req -x509" + key + " -keyout ca.key -out ca.pem -days 2 -subj '/CN=Upload Test CA'" + ca) &&
-		       run (in + "openssl req -x509" + key + " -keyout other.key -out other.pem -days 2 -subj '/CN=Other CA'" + ca) &&
-		       run (in + "openssl req" + key + " -keyout server.key -out server.csr -subj '/CN=localhost'") &&
-		       run (in + "openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 2"
-		                 " -extfile server.ext -out server.pem");
-	}
-
-	std::string path (const std::string& name) const { return folder + "/" + name; }
-
-private:
-	static bool run (const std::string& command) { return std::system ((command + " >/dev/null 2>&1").c_str ()) == 0; }
+	bool make (const std::string& where) { return TestCertificates::make (where, "localhost"); }
 };
 
 // One part of a multipart upload as the server received it.
