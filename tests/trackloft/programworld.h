@@ -181,9 +181,15 @@ protected:
 	// ended program started has gone (they outlive it by a moment).
 	std::vector<std::string> openedPages ()
 	{
+		// A browser caught in the middle of an exec (env handing over to
+		// python) reads as an empty process, so only several quiet looks in a
+		// row mean that no browser is left.
 		auto until = std::chrono::steady_clock::now () + std::chrono::seconds (kLimitSeconds);
-		while (browserRunning () && std::chrono::steady_clock::now () < until)
+		for (int quiet = 0; quiet < 3 && std::chrono::steady_clock::now () < until;)
+		{
+			quiet = browserRunning () ? 0 : quiet + 1;
 			std::this_thread::sleep_for (std::chrono::milliseconds (50));
+		}
 		std::vector<std::string> pages;
 		std::istringstream lines (uploadtest::readWhole (browserLog));
 		for (std::string line; std::getline (lines, line);)
