@@ -195,8 +195,9 @@ PTrackloftApplication::BrowserOpener::~BrowserOpener ()
 
 GHTMLBrowser* PTrackloftApplication::getBrowserOpener ()
 {
-	if (!browserOpener.browser)
+	std::call_once (browserOpener.made, [this] {
 		browserOpener.browser = new (std::nothrow) GHTMLBrowser (GHTMLBrowser::kFileAssociation);
+	});
 	return browserOpener.browser;
 }
 

@@ -8,6 +8,8 @@
 #include "collect/cmarray.h"
 #include "gui/app/uapp.h"
 
+#include <mutex>
+
 class FMessage;
 class FNPath;
 class CmDictionary;
@@ -306,10 +308,12 @@ public:
 	// ---- End of fields of the upload worker ----
 
 	// ---- Fields of the browser login ----
-	// Releases the opener with the application object.
+	// Releases the opener with the application object. The main thread (a
+	// login) and the upload thread (an edit page) may both be first to use it.
 	struct BrowserOpener
 	{
 		GHTMLBrowser* browser = nullptr;
+		std::once_flag made;
 		BrowserOpener () = default;
 		BrowserOpener (const BrowserOpener&) = delete;
 		BrowserOpener& operator= (const BrowserOpener&) = delete;
