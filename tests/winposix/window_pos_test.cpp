@@ -410,6 +410,40 @@ TEST_F (WindowTest, DraggingTheFrameSizesTheWindowThroughSizing)
 	EXPECT_EQ (GetCapture (), nullptr);
 }
 
+TEST_F (WindowTest, APointerThatMovesAsTheLoopBeginsBelongsToTheDrag)
+{
+	HWND w = createWindow ("w", WS_OVERLAPPEDWINDOW | WS_VISIBLE, at (100, 100, 300, 200));
+	pump ();
+	// The hand is quicker than the loop: it moves outside the window and lets
+	// go while the window is still being told that the loop begins.
+	HANDLE left = CreateEventW (nullptr, TRUE, FALSE, nullptr);
+	setHandler (w, [left] (HWND, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+		if (m == WM_ENTERSIZEMOVE)
+		{
+			winposix::testing::moveMouseTo (447, 337);
+			winposix::testing::releaseMouseButton (MouseButton::left);
+		}
+		if (m == WM_EXITSIZEMOVE)
+			SetEvent (left);
+		return std::nullopt;
+	});
+	// Should the input be lost, Escape ends the loop rather than the test hanging.
+	DWORD gui = GetCurrentThreadId ();
+	std::thread watch ([left, gui] {
+		if (WaitForSingleObject (left, patience) != WAIT_OBJECT_0)
+			PostThreadMessageW (gui, WM_KEYDOWN, VK_ESCAPE, 0);
+	});
+	winposix::testing::moveMouseTo (397, 297);
+	winposix::testing::pressMouseButton (MouseButton::left);
+	while (WaitForSingleObject (left, 0) != WAIT_OBJECT_0)
+		if (!pump ())
+			Sleep (1);
+	watch.join ();
+	setHandler (w, nullptr);
+	CloseHandle (left);
+	EXPECT_TRUE (sameRect (windowRect (w), at (100, 100, 350, 240)));
+}
+
 TEST_F (WindowTest, SizingMayBeCorrectedAndTheOppositeCornerStays)
 {
 	HWND w = createWindow ("w", WS_OVERLAPPEDWINDOW | WS_VISIBLE, at (100, 100, 300, 200));

@@ -83,6 +83,9 @@ void sizeMoveLoop (HWND window, UINT edge, POINT start)
 			return;
 		startRect = w->rect;
 	}
+	// Capture first: a pointer that moves while the window hears of the loop
+	// already belongs to the drag.
+	SetCapture (window);
 	SendMessageW (window, WM_ENTERSIZEMOVE, 0, 0);
 	MINMAXINFO mmi = queryMinMaxInfo (window);
 	bool sizing = edge != 0;
