@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include <signal.h>
 #include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -56,4 +58,18 @@ inline int startFixtureServer (const std::vector<std::string>& scriptAndOptions,
 	if (line.rfind ("PORT ", 0) != 0)
 		return 0;
 	return std::stoi (line.substr (5));
+}
+
+// Ends a server that startFixtureServer started, and forgets it.
+inline void stopFixtureServer (pid_t& pid, int& toServer)
+{
+	if (toServer >= 0)
+		close (toServer);  // the server ends when its input closes
+	toServer = -1;
+	if (pid > 0)
+	{
+		kill (pid, SIGTERM);
+		waitpid (pid, nullptr, 0);
+	}
+	pid = -1;
 }

@@ -61,18 +61,7 @@ public:
 		return port != 0;
 	}
 
-	void stop ()
-	{
-		if (toServer >= 0)
-			close (toServer);  // the server ends when its input closes
-		toServer = -1;
-		if (pid > 0)
-		{
-			kill (pid, SIGTERM);
-			waitpid (pid, nullptr, 0);
-		}
-		pid = -1;
-	}
+	void stop () { stopFixtureServer (pid, toServer); }
 
 	// The request heads the server received, in order.
 	std::vector<std::string> requests () const

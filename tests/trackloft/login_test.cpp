@@ -54,31 +54,9 @@ bool redirect (PTrackloftApplication* app, const char16* address)
 	return answer;
 }
 
-class LoginRedirect: public TrackloftWorld
+class LoginRedirect: public ShellOpenWorld
 {
 protected:
-	void SetUp () override
-	{
-		TrackloftWorld::SetUp ();
-		winposix::testing::interceptShellOpens ();
-	}
-	void TearDown () override
-	{
-		close ();
-		winposix::testing::stopInterceptingShellOpens ();
-		TrackloftWorld::TearDown ();
-	}
-	// The application goes as the program's end would take it, its request
-	// file left where it is (finishUploads is what drops it in the program).
-	void close ()
-	{
-		if (auto* app = static_cast<PTrackloftApplication*> (application))
-		{
-			app->requestFileDeletable = false;
-			app->deleteRequestFile ();
-		}
-		endApplication ();
-	}
 	// A login that waits for its redirect, as the browser was sent off with.
 	void pendingLogin (const char16* state)
 	{

@@ -13,33 +13,15 @@
 
 namespace {
 
-class OpenRequest: public TrackloftWorld
+class OpenRequest: public ShellOpenWorld
 {
 protected:
 	void SetUp () override
 	{
-		TrackloftWorld::SetUp ();
-		winposix::testing::interceptShellOpens ();
+		ShellOpenWorld::SetUp ();
 		files = base + "/requests";
 		std::filesystem::create_directories (files);
 		dataFolder ();  // the folder of the login memo
-	}
-	void TearDown () override
-	{
-		close ();
-		winposix::testing::stopInterceptingShellOpens ();
-		TrackloftWorld::TearDown ();
-	}
-	// The application goes as the program's end would take it, its request
-	// file left where it is (finishUploads is what drops it in the program).
-	void close ()
-	{
-		if (auto* app = static_cast<PTrackloftApplication*> (application))
-		{
-			app->requestFileDeletable = false;
-			app->deleteRequestFile ();
-		}
-		endApplication ();
 	}
 
 	std::string write (const std::string& name, const std::string& text = "<AudioExportDescription/>")

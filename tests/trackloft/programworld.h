@@ -29,18 +29,12 @@ protected:
 	// What the stand-in server hands out and the token file of storeToken holds.
 	static constexpr const char* kToken = "t0k/en";
 
-	static void SetUpTestSuite ()
-	{
-		char pattern[] = "/tmp/trackloft-e2e-ca-XXXXXX";
-		ASSERT_NE (mkdtemp (pattern), nullptr);
-		authorityFolder () = pattern;
-		authorityMade () = authority ().make (authorityFolder ());
-	}
-	static void TearDownTestSuite () { std::filesystem::remove_all (authorityFolder ()); }
+	static void SetUpTestSuite () { uploadtest::SuiteAuthority::make (); }
+	static void TearDownTestSuite () { uploadtest::SuiteAuthority::remove (); }
 
 	void SetUp () override
 	{
-		ASSERT_TRUE (authorityMade ()) << "the openssl command made no test CA";
+		ASSERT_TRUE (uploadtest::SuiteAuthority::made ()) << "the openssl command made no test CA";
 		char pattern[] = "/tmp/trackloft-e2e-XXXXXX";
 		ASSERT_NE (mkdtemp (pattern), nullptr);
 		root = pattern;
@@ -210,11 +204,7 @@ protected:
 	// What the program showed: every text it drew and every message box.
 	std::string shown () const { return uploadtest::readWhole (textLog) + uploadtest::readWhole (boxLog); }
 
-	static uploadtest::TestAuthority& authority ()
-	{
-		static uploadtest::TestAuthority value;
-		return value;
-	}
+	static uploadtest::TestAuthority& authority () { return uploadtest::SuiteAuthority::get (); }
 
 	std::string root, program, browserLog, textLog, boxLog, request;
 	uploadtest::SoundCloudServer server;
@@ -234,16 +224,5 @@ private:
 				return true;
 		}
 		return false;
-	}
-
-	static std::string& authorityFolder ()
-	{
-		static std::string value;
-		return value;
-	}
-	static bool& authorityMade ()
-	{
-		static bool value = false;
-		return value;
 	}
 };

@@ -45,6 +45,42 @@ struct TestAuthority: TestCertificates
 	bool make (const std::string& where) { return TestCertificates::make (where, "localhost"); }
 };
 
+// One test authority for a whole test suite, in a fresh folder of its own:
+// make() from SetUpTestSuite, remove() from TearDownTestSuite.
+struct SuiteAuthority
+{
+	static TestAuthority& get ()
+	{
+		static TestAuthority value;
+		return value;
+	}
+	static bool made () { return state ().made; }
+	static void make ()
+	{
+		char pattern[] = "/tmp/trackloft-ca-XXXXXX";
+		state ().folder = mkdtemp (pattern) ? pattern : "";
+		state ().made = !state ().folder.empty () && get ().make (state ().folder);
+	}
+	static void remove ()
+	{
+		if (!state ().folder.empty ())
+			std::filesystem::remove_all (state ().folder);
+		state () = {};
+	}
+
+private:
+	struct State
+	{
+		std::string folder;
+		bool made = false;
+	};
+	static State& state ()
+	{
+		static State value;
+		return value;
+	}
+};
+
 // One part of a multipart upload as the server received it.
 struct ReceivedPart
 {
@@ -142,18 +178,7 @@ public:
 		return port != 0;
 	}
 
-	void stop ()
-	{
-		if (toServer >= 0)
-			close (toServer);  // the server ends when its input closes
-		toServer = -1;
-		if (pid > 0)
-		{
-			kill (pid, SIGTERM);
-			waitpid (pid, nullptr, 0);
-		}
-		pid = -1;
-	}
+	void stop () { stopFixtureServer (pid, toServer); }
 
 	// "127.0.0.1:<port>", the form TRACKLOFT_API_HOST and TRACKLOFT_SITE_HOST take.
 	std::string hostAndPort () const { return "127.0.0.1:" + std::to_string (port); }

@@ -8,6 +8,8 @@
 #include "gui/app/appfixture.h"
 #include "storage/fnpath.h"
 
+#include <winposix/testing.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -68,4 +70,33 @@ protected:
 	}
 
 	std::string folder;
+};
+
+// The application as the program runs it, with the addresses it opens
+// recorded instead of opened.
+class ShellOpenWorld: public TrackloftWorld
+{
+protected:
+	void SetUp () override
+	{
+		TrackloftWorld::SetUp ();
+		winposix::testing::interceptShellOpens ();
+	}
+	void TearDown () override
+	{
+		close ();
+		winposix::testing::stopInterceptingShellOpens ();
+		TrackloftWorld::TearDown ();
+	}
+	// The application goes as the program's end would take it, its request
+	// file left where it is (finishUploads is what drops it in the program).
+	void close ()
+	{
+		if (auto* app = static_cast<PTrackloftApplication*> (application))
+		{
+			app->requestFileDeletable = false;
+			app->deleteRequestFile ();
+		}
+		endApplication ();
+	}
 };

@@ -24,19 +24,13 @@
 class UploadTest: public PrivateWorldTest
 {
 protected:
-	static void SetUpTestSuite ()
-	{
-		char pattern[] = "/tmp/trackloft-ca-XXXXXX";
-		ASSERT_NE (mkdtemp (pattern), nullptr);
-		authorityFolder () = pattern;
-		authorityMade () = authority ().make (authorityFolder ());
-	}
-	static void TearDownTestSuite () { std::filesystem::remove_all (authorityFolder ()); }
+	static void SetUpTestSuite () { uploadtest::SuiteAuthority::make (); }
+	static void TearDownTestSuite () { uploadtest::SuiteAuthority::remove (); }
 
 	void SetUp () override
 	{
 		PrivateWorldTest::SetUp ();
-		ASSERT_TRUE (authorityMade ()) << "the openssl command made no test CA";
+		ASSERT_TRUE (uploadtest::SuiteAuthority::made ()) << "the openssl command made no test CA";
 		std::filesystem::create_directories (base + "/program");
 		std::filesystem::create_directories (base + "/media");
 		std::filesystem::copy_file (authority ().path ("ca.pem"), base + "/program/cacert.pem");
@@ -191,21 +185,7 @@ protected:
 		return out;
 	}
 
-	static uploadtest::TestAuthority& authority ()
-	{
-		static uploadtest::TestAuthority value;
-		return value;
-	}
-	static std::string& authorityFolder ()
-	{
-		static std::string value;
-		return value;
-	}
-	static bool& authorityMade ()
-	{
-		static bool value = false;
-		return value;
-	}
+	static uploadtest::TestAuthority& authority () { return uploadtest::SuiteAuthority::get (); }
 
 	uploadtest::SoundCloudServer server;
 	PTrackloftApplication* app = nullptr;
