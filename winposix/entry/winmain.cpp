@@ -1,12 +1,16 @@
 // The stand-in's program entry: the platform starts a Windows program at
 // WinMain, so main hands over to it. The program reads its arguments through
-// GetCommandLineW, as on the platform.
+// GetCommandLineW, as on the platform. With an X display in the environment
+// the windows are shown there.
 #include <windows.h>
+
+#include "winposix/xdisplay.h"
 
 int WINAPI WinMain (HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showCommand);
 
 int main (int, char**)
 {
+	winposix::showWindowsOnDisplayFromEnvironment ();
 	char empty[1] = {0};
 	return WinMain (GetModuleHandleW (nullptr), nullptr, empty, SW_SHOWDEFAULT);
 }

@@ -1,6 +1,7 @@
 // Cursors and icons as data: the standard ones, those made from bit planes or
 // bitmaps, the current cursor and its visibility counter.
 
+#include "display.h"
 #include "gdi.h"
 #include "window.h"
 
@@ -227,6 +228,7 @@ HCURSOR SetCursor (HCURSOR cursor)
 	HCURSOR previous = t.currentSet ? t.current : standardOf (false, 32512);
 	t.current = cursor;
 	t.currentSet = true;
+	display::cursorChanged (cursor);
 	return previous;
 }
 

@@ -2,6 +2,7 @@
 // activation and double clicks, the wheel, keys with their scan codes, key
 // state, mouse tracking, and turning keys into characters.
 
+#include "display.h"
 #include "input_layout.h"
 #include "window.h"
 
@@ -421,7 +422,7 @@ void injectKey (const KEYBDINPUT& ki)
 	DWORD bits = 1 | (scan << 16) | (extended ? 1u << 24 : 0) | (sys && altContext ? 1u << 29 : 0) |
 	             (up || wasDown ? 1u << 30 : 0) | (up ? 1u << 31 : 0);
 	InputMessage input;
-	input.msg = {target, message, generic, static_cast<LPARAM> (bits), time, s.cursor, 0};
+	input.msg = {target, message, generic, static_cast<LPARAM> (bits), time, s.cursor, display::keyTextId (ki.dwExtraInfo)};
 	input.keys[0] = static_cast<BYTE> (specific);
 	input.states[0] = s.async[specific];
 	input.keyCount = 1;
@@ -651,6 +652,14 @@ BOOL TranslateMessage (const MSG* message)
 	{
 		WCHAR ch = HIWORD (message->lParam);
 		PostMessageW (message->hwnd, WM_CHAR, ch, 1);
+		return TRUE;
+	}
+	// A key from an X display brings the text its input method made.
+	std::u16string text;
+	if (display::takeKeyText (message->lPrivate, text))
+	{
+		for (char16_t ch : text)
+			PostMessageW (message->hwnd, charMessage, ch, message->lParam);
 		return TRUE;
 	}
 	BYTE keys[256];

@@ -3,6 +3,7 @@
 
 #include "clock.h"
 #include "crossproc.h"
+#include "display.h"
 #include "paint_dc.h"
 #include "utf.h"
 #include "window.h"
@@ -179,6 +180,14 @@ bool takeMessage (UserLock& lock, ThreadQueue& q, MSG* out, HWND filter, UINT mi
 			q.sent.pop_front ();
 			lock.unlock ();
 			handleSent (q, sent);
+			lock.lock ();
+			continue;
+		}
+		// Input from an X display becomes messages here, as it is taken.
+		if (display::hasWork (q.threadId))
+		{
+			lock.unlock ();
+			display::runWork (q.threadId);
 			lock.lock ();
 			continue;
 		}
@@ -597,6 +606,12 @@ BOOL WaitMessage ()
 			handleSent (*q, sent);
 			lock.lock ();
 			continue;
+		}
+		if (display::hasWork (q->threadId))
+		{
+			lock.unlock ();
+			display::runWork (q->threadId);
+			lock.lock ();
 		}
 		if (q->changeBits & ~QS_SENDMESSAGE)
 			return TRUE;

@@ -1,5 +1,6 @@
 // Window surfaces and the drawing contexts over them.
 
+#include "display.h"
 #include "gdi.h"
 #include "paint_dc.h"
 
@@ -97,6 +98,30 @@ bool attach (HDC handle, WindowDC& entry, Window* w)
 		dc->visible = area;
 	}
 	return true;
+}
+
+// Under the lock. What a context drew is shown on the display (once it is
+// released, or its painting ends).
+void showDrawn (const WindowDC& entry)
+{
+	if (!display::active () || entry.orphaned)
+		return;
+	Window* w = lookupWindow (entry.window);
+	if (!w)
+		return;
+	if (entry.wholeWindow)
+	{
+		display::pixelsChanged (*w, {0, 0, width (w->rect), height (w->rect)});
+		return;
+	}
+	RECT client = offsetRect (w->client, -w->rect.left, -w->rect.top);
+	if (!entry.clipped)
+	{
+		display::pixelsChanged (*w, client);
+		return;
+	}
+	for (const RECT& r : entry.clip)
+		display::pixelsChanged (*w, rectIntersection (offsetRect (r, client.left, client.top), client));
 }
 
 // Under the lock. A new context for the window.
@@ -215,6 +240,7 @@ void scrollClientPixels (Window& w, const RECT& rect, int dx, int dy)
 			if (tx >= area.left && tx < area.right && ty >= area.top && ty < area.bottom)
 				s.pixels[static_cast<size_t> (ty) * s.width + tx] = copy[static_cast<size_t> (y) * s.width + x];
 		}
+	display::pixelsChanged (w, area);
 }
 
 bool copyIntoWindow (Window& w, HDC source, POINT at)
@@ -239,6 +265,7 @@ bool copyIntoWindow (Window& w, HDC source, POINT at)
 				memcpy (&s.pixels[static_cast<size_t> (y) * s.width + x], data + static_cast<ptrdiff_t> (sy) * stride + sx * 4, 4);
 		}
 	}
+	display::pixelsChanged (w, {0, 0, s.width, s.height});
 	return true;
 }
 
@@ -272,6 +299,7 @@ void endPaintDC (HWND window, HDC dc)
 			return;
 		if (it->second.own)
 		{
+			showDrawn (it->second);
 			// The own context draws on the whole client area again.
 			it->second.clipped = false;
 			it->second.clip.clear ();
@@ -298,6 +326,7 @@ int ReleaseDC (HWND, HDC dc)
 		return 0;
 	if (it->second.own)  // a class's own context stays with its window
 		return 1;
+	showDrawn (it->second);
 	gdi::DC* d = gdi::toDC (dc);
 	bool ours = d && d->ownSurface == it->second.surface;
 	table.erase (it);

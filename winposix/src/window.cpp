@@ -2,6 +2,7 @@
 // data, window text and the enumerations.
 
 #include "crossproc.h"
+#include "display.h"
 #include "menu.h"
 #include "paint_dc.h"
 #include "utf.h"
@@ -178,10 +179,14 @@ void removeWindow (Window& w)
 		if (q->focus == w.handle)
 			q->focus = nullptr;
 		if (q->capture == w.handle)
+		{
 			q->capture = nullptr;
+			display::captureChanged (nullptr);
+		}
 	}
 	if (foregroundWindow () == w.handle)
 		foregroundWindow () = nullptr;
+	display::windowRemoved (w);
 	killWindowTimers (w);
 	dropWindowDCs (w);
 	dropWindowMenus (w);

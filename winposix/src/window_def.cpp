@@ -1,6 +1,7 @@
 // The default window procedure and the system's own loops for moving and
 // sizing a window with the mouse and for pressing a caption button.
 
+#include "display.h"
 #include "paint_dc.h"
 #include "window.h"
 
@@ -192,6 +193,7 @@ LRESULT setText (HWND window, LPCWSTR text)
 	if (!w)
 		return FALSE;
 	w->text = text && !IS_INTRESOURCE (text) ? text : u"";
+	display::windowChanged (*w);
 	return TRUE;
 }
 

@@ -1,6 +1,7 @@
 // Activation, the foreground window, the keyboard focus, the mouse capture and
 // enabling windows.
 
+#include "display.h"
 #include "window.h"
 
 namespace winposix {
@@ -82,6 +83,8 @@ void activateWindow (HWND target, int how, bool bringToTop, DWORD threadIfNull)
 		tq->active = target;
 		if (target || oldThread == targetThread)
 			foregroundWindow () = target;
+		if (target)
+			display::activated (target);
 		if (target && oldThread && oldThread != targetThread)
 		{
 			// The thread losing the foreground loses its activation and focus too.
@@ -391,6 +394,7 @@ HWND SetCapture (HWND window)
 		}
 		old = lookupWindow (q->capture) ? q->capture : nullptr;
 		q->capture = window;
+		display::captureChanged (window);
 	}
 	if (old && old != window)
 		SendMessageW (old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM> (window));
@@ -412,6 +416,8 @@ BOOL ReleaseCapture ()
 		UserLock lock;
 		old = lookupWindow (q->capture) ? q->capture : nullptr;
 		q->capture = nullptr;
+		if (old)
+			display::captureChanged (nullptr);
 	}
 	if (old)
 		SendMessageW (old, WM_CAPTURECHANGED, 0, 0);

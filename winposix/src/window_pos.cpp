@@ -2,6 +2,7 @@
 // sizing with their messages, showing, minimizing and maximizing, placement,
 // hit testing and the window under a point.
 
+#include "display.h"
 #include "menu.h"
 #include "paint_dc.h"
 #include "window.h"
@@ -573,6 +574,7 @@ BOOL SetWindowPos (HWND window, HWND insertAfter, int x, int y, int cx, int cy, 
 			if (parentShows && !sameRect (oldRect, newRect))
 				invalidateLocked (*parent, &oldRect, true, Children::none);
 		}
+		display::windowChanged (*w);
 		if (!(pos.flags & SWP_NOACTIVATE) && nowVisible)
 		{
 			if (w->parent == &desktop ())

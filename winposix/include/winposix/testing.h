@@ -551,3 +551,17 @@ void resetSystemColours ();
 //   WINPOSIX_MESSAGE_BOX_LOG=<file>     each box's text is appended to the file,
 //                                       one line per box, line breaks as "\n".
 // ---- End of message boxes of a child process ----
+
+// ---- An X display ----
+namespace winposix::testing {
+// From now on the windows are shown on the X display of that name (":5") and
+// take its input, as a program does with DISPLAY set; null goes back to
+// headless. False when the display cannot be used.
+bool useDisplay (const char* name);
+// Waits until the display has everything asked of it so far and the input its
+// server sent before now waits in the threads' queues (turned into messages
+// when they next look); false without a display.
+bool flushDisplay ();
+// The X window that shows a top-level window (after a flush); 0 for none.
+unsigned long displayWindowOf (HWND window);
+} // namespace winposix::testing

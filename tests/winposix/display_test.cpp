@@ -1,0 +1,559 @@
+// Windows on an X display: an Xvfb server of the tests' own shows them; the
+// tests read the server's pixels back, give input through XTEST and act as a
+// window manager would (moving, closing, taking the focus).
+
+#include "window_fixture.h"
+#include "xvfbserver.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <memory>
+
+using namespace wintest;
+namespace testing_ = winposix::testing;
+
+namespace {
+
+struct Key
+{
+	UINT message;
+	WPARAM wParam;
+	bool operator== (const Key& other) const { return message == other.message && wParam == other.wParam; }
+};
+
+std::ostream& operator<< (std::ostream& out, const Key& k)
+{
+	return out << messageName (k.message) << "(" << k.wParam << ")";
+}
+
+class DisplayTest : public WindowTest
+{
+protected:
+	static void SetUpTestSuite ()
+	{
+		server = new XvfbServer;
+		if (!server->start ())
+			return;
+		viewer = XOpenDisplay (server->name ().c_str ());
+	}
+
+	static void TearDownTestSuite ()
+	{
+		if (viewer)
+			XCloseDisplay (viewer);
+		viewer = nullptr;
+		delete server;
+		server = nullptr;
+	}
+
+	void SetUp () override
+	{
+		if (!viewer)
+			GTEST_SKIP () << "no X server for the display tests: " << server->error ();
+		WindowTest::SetUp ();
+		ASSERT_TRUE (testing_::useDisplay (server->name ().c_str ()));
+	}
+
+	void TearDown () override
+	{
+		if (!viewer)
+			return;
+		WindowTest::TearDown ();
+		testing_::useDisplay (nullptr);
+	}
+
+	// Lets the display and the window system catch up with each other: the
+	// display's input becomes messages, painting is shown.
+	static void settle ()
+	{
+		for (int i = 0; i < 3; i++)
+		{
+			testing_::flushDisplay ();
+			XSync (viewer, False);
+			pump ();
+		}
+		testing_::flushDisplay ();
+	}
+
+	// A shown window with a caption whose client area is painted in three colours.
+	HWND paintedWindow (RECT rect, DWORD style = WS_OVERLAPPEDWINDOW | WS_VISIBLE)
+	{
+		HWND w = createWindow ("main", style, rect, nullptr, 0, [] (HWND h, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+			if (m != WM_PAINT)
+				return std::nullopt;
+			PAINTSTRUCT ps;
+			HDC dc = BeginPaint (h, &ps);
+			RECT client;
+			GetClientRect (h, &client);
+			HBRUSH red = CreateSolidBrush (RGB (200, 20, 30));
+			HBRUSH blue = CreateSolidBrush (RGB (10, 40, 220));
+			HBRUSH green = CreateSolidBrush (RGB (20, 180, 60));
+			RECT left {0, 0, client.right / 2, client.bottom};
+			RECT right {client.right / 2, 0, client.right, client.bottom};
+			RECT spot {10, 10, 30, 25};
+			FillRect (dc, &left, red);
+			FillRect (dc, &right, blue);
+			FillRect (dc, &spot, green);
+			DeleteObject (red);
+			DeleteObject (blue);
+			DeleteObject (green);
+			EndPaint (h, &ps);
+			return 0;
+		});
+		settle ();
+		return w;
+	}
+
+	// The server's pixels of an X window (0x00RRGGBB).
+	static std::vector<uint32_t> serverPixels (unsigned long xid, int width, int height)
+	{
+		std::vector<uint32_t> out;
+		XImage* image = XGetImage (viewer, xid, 0, 0, static_cast<unsigned> (width), static_cast<unsigned> (height),
+		                           AllPlanes, ZPixmap);
+		if (!image)
+			return out;
+		for (int y = 0; y < height; y++)
+			for (int x = 0; x < width; x++)
+				out.push_back (static_cast<uint32_t> (XGetPixel (image, x, y)) & 0xFFFFFF);
+		XDestroyImage (image);
+		return out;
+	}
+
+	static std::vector<uint32_t> surfacePixels (HWND window, int& width, int& height)
+	{
+		std::vector<uint32_t> pixels;
+		testing_::readWindowPixels (window, pixels, width, height);
+		for (uint32_t& p : pixels)
+			p &= 0xFFFFFF;
+		return pixels;
+	}
+
+	static RECT serverPlace (unsigned long xid)
+	{
+		XWindowAttributes a {};
+		if (!XGetWindowAttributes (viewer, xid, &a))
+			return {0, 0, 0, 0};
+		int x = 0, y = 0;
+		::Window child;
+		XTranslateCoordinates (viewer, xid, DefaultRootWindow (viewer), 0, 0, &x, &y, &child);
+		return {x, y, x + a.width, y + a.height};
+	}
+
+	static int mapState (unsigned long xid)
+	{
+		XWindowAttributes a {};
+		if (!XGetWindowAttributes (viewer, xid, &a))
+			return -1;
+		return a.map_state;
+	}
+
+	static void click (int x, int y, unsigned button = 1)
+	{
+		XTestFakeMotionEvent (viewer, DefaultScreen (viewer), x, y, 0);
+		XTestFakeButtonEvent (viewer, button, True, 0);
+		XTestFakeButtonEvent (viewer, button, False, 0);
+		XSync (viewer, False);
+	}
+
+	static void key (KeySym sym, bool press)
+	{
+		XTestFakeKeyEvent (viewer, XKeysymToKeycode (viewer, sym), press ? True : False, 0);
+		XSync (viewer, False);
+	}
+
+	static XvfbServer* server;
+	static Display* viewer;
+};
+
+XvfbServer* DisplayTest::server = nullptr;
+Display* DisplayTest::viewer = nullptr;
+
+// A rectangle as text, so that a mismatch shows both.
+std::string str (const RECT& r)
+{
+	return std::to_string (r.left) + "," + std::to_string (r.top) + "," + std::to_string (r.right) + "," +
+	       std::to_string (r.bottom);
+}
+
+} // namespace
+
+TEST_F (DisplayTest, AShownWindowIsAnXWindowOfItsClientAreaWithItsTitleAndPixels)
+{
+	HWND w = paintedWindow ({100, 80, 420, 300});
+	SetWindowTextW (w, u"Caf\u00e9 \u65e5\u672c");
+	settle ();
+	unsigned long xid = testing_::displayWindowOf (w);
+	ASSERT_NE (xid, 0u);
+	EXPECT_EQ (mapState (xid), IsViewable);
+
+	RECT client;
+	GetClientRect (w, &client);
+	POINT origin {0, 0};
+	ClientToScreen (w, &origin);
+	EXPECT_EQ (str (serverPlace (xid)), str (RECT {origin.x, origin.y, origin.x + client.right, origin.y + client.bottom}));
+
+	// The title, in UTF-8 for the window manager.
+	Atom name = XInternAtom (viewer, "_NET_WM_NAME", False);
+	Atom type;
+	int format;
+	unsigned long count, after;
+	unsigned char* data = nullptr;
+	ASSERT_EQ (XGetWindowProperty (viewer, xid, name, 0, 64, False, AnyPropertyType, &type, &format, &count, &after, &data),
+	           Success);
+	ASSERT_NE (data, nullptr);
+	EXPECT_EQ (std::string (reinterpret_cast<char*> (data), count), "Caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac");
+	XFree (data);
+
+	int width = 0, height = 0;
+	std::vector<uint32_t> surface = surfacePixels (w, width, height);
+	ASSERT_EQ (width, client.right);
+	std::vector<uint32_t> shown = serverPixels (xid, width, height);
+	ASSERT_EQ (shown.size (), surface.size ());
+	EXPECT_TRUE (shown == surface);
+	EXPECT_EQ (shown[static_cast<size_t> (15) * width + 15], 0x14B43Cu);  // the green spot
+}
+
+TEST_F (DisplayTest, AnAreaPaintedAgainIsShownWithoutTheRest)
+{
+	HWND w = paintedWindow ({100, 80, 420, 300});
+	unsigned long xid = testing_::displayWindowOf (w);
+	ASSERT_NE (xid, 0u);
+	// Paint a yellow square straight into the server's window: only what the
+	// program paints again may replace it.
+	GC gc = XCreateGC (viewer, xid, 0, nullptr);
+	XSetForeground (viewer, gc, 0xFFFF00);
+	XFillRectangle (viewer, xid, gc, 0, 0, 300, 150);
+	XFreeGC (viewer, gc);
+	XSync (viewer, False);
+
+	setHandler (w, [] (HWND h, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+		if (m != WM_PAINT)
+			return std::nullopt;
+		PAINTSTRUCT ps;
+		HDC dc = BeginPaint (h, &ps);
+		HBRUSH white = CreateSolidBrush (RGB (255, 255, 255));
+		FillRect (dc, &ps.rcPaint, white);
+		DeleteObject (white);
+		EndPaint (h, &ps);
+		return 0;
+	});
+	RECT area {40, 30, 90, 60};
+	InvalidateRect (w, &area, FALSE);
+	UpdateWindow (w);
+	settle ();
+	int width = 0, height = 0;
+	surfacePixels (w, width, height);
+	std::vector<uint32_t> shown = serverPixels (xid, width, height);
+	EXPECT_EQ (shown[static_cast<size_t> (45) * width + 60], 0xFFFFFFu);  // painted and shown
+	EXPECT_EQ (shown[static_cast<size_t> (5) * width + 5], 0xFFFF00u);    // never painted again
+	EXPECT_EQ (shown[static_cast<size_t> (100) * width + 200], 0xFFFF00u);
+}
+
+TEST_F (DisplayTest, ExposedPartsAreInvalidatedAndShownAgain)
+{
+	HWND w = paintedWindow ({100, 80, 420, 300});
+	unsigned long xid = testing_::displayWindowOf (w);
+	ASSERT_NE (xid, 0u);
+	log ().clear ();
+	// Another program's window covers ours for a moment.
+	::Window cover = XCreateSimpleWindow (viewer, DefaultRootWindow (viewer), 50, 50, 500, 400, 0, 0, 0xFFFFFF);
+	XSetWindowAttributes a {};
+	a.override_redirect = True;
+	XChangeWindowAttributes (viewer, cover, CWOverrideRedirect, &a);
+	XMapRaised (viewer, cover);
+	XSync (viewer, False);
+	XDestroyWindow (viewer, cover);
+	XSync (viewer, False);
+	settle ();
+	EXPECT_FALSE (log ().takeOnly ({WM_PAINT}).empty ());
+	int width = 0, height = 0;
+	std::vector<uint32_t> surface = surfacePixels (w, width, height);
+	EXPECT_TRUE (serverPixels (xid, width, height) == surface);
+}
+
+TEST_F (DisplayTest, ShowHideMinimizeAndDestroyFollowTheWindow)
+{
+	HWND w = paintedWindow ({100, 80, 420, 300});
+	unsigned long xid = testing_::displayWindowOf (w);
+	ASSERT_NE (xid, 0u);
+	ShowWindow (w, SW_HIDE);
+	settle ();
+	EXPECT_EQ (mapState (xid), IsUnmapped);
+	ShowWindow (w, SW_SHOW);
+	settle ();
+	EXPECT_EQ (mapState (xid), IsViewable);
+	ShowWindow (w, SW_MINIMIZE);
+	settle ();
+	EXPECT_NE (mapState (xid), IsViewable);
+	ShowWindow (w, SW_RESTORE);
+	settle ();
+	EXPECT_EQ (mapState (xid), IsViewable);
+	MoveWindow (w, 200, 150, 300, 200, TRUE);
+	settle ();
+	POINT origin {0, 0};
+	ClientToScreen (w, &origin);
+	RECT client;
+	GetClientRect (w, &client);
+	EXPECT_EQ (str (serverPlace (xid)), str (RECT {origin.x, origin.y, origin.x + client.right, origin.y + client.bottom}));
+	DestroyWindow (w);
+	settle ();
+	EXPECT_EQ (testing_::displayWindowOf (w), 0u);
+	EXPECT_EQ (mapState (xid), -1);
+}
+
+TEST_F (DisplayTest, PopupsWithoutCaptionAreWholeWindowsTheWindowManagerLeavesAlone)
+{
+	HWND owner = paintedWindow ({100, 80, 420, 300});
+	HWND tip = createWindow ("tip", WS_POPUP | WS_BORDER, {150, 120, 250, 150}, owner, WS_EX_TOOLWINDOW);
+	ShowWindow (tip, SW_SHOWNOACTIVATE);
+	settle ();
+	unsigned long xid = testing_::displayWindowOf (tip);
+	ASSERT_NE (xid, 0u);
+	XWindowAttributes a {};
+	ASSERT_TRUE (XGetWindowAttributes (viewer, xid, &a));
+	EXPECT_TRUE (a.override_redirect);
+	EXPECT_EQ (str (serverPlace (xid)), str (RECT {150, 120, 250, 150}));
+	EXPECT_EQ (GetActiveWindow (), owner);
+}
+
+TEST_F (DisplayTest, InputFromTheServerArrivesAsMessagesInOrder)
+{
+	HWND w = paintedWindow ({100, 80, 420, 300});
+	std::vector<Key> keys;
+	std::vector<std::string> buttons;
+	setHandler (w, [&] (HWND, UINT m, WPARAM wp, LPARAM) -> std::optional<LRESULT> {
+		if ((m >= WM_KEYFIRST && m <= WM_KEYLAST) || m == WM_MOUSEWHEEL)
+			keys.push_back ({m, m == WM_MOUSEWHEEL ? static_cast<WPARAM> (static_cast<SHORT> (HIWORD (wp))) : wp});
+		return std::nullopt;
+	});
+	POINT p {50, 40};
+	ClientToScreen (w, &p);
+	log ().clear ();
+
+	click (p.x, p.y);
+	settle ();
+	EXPECT_EQ (log ().takeOnly ({WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_RBUTTONDOWN}),
+	           (std::vector<std::string> {"main WM_LBUTTONDOWN", "main WM_LBUTTONUP"}));
+	POINT at {0, 0};
+	GetCursorPos (&at);
+	EXPECT_EQ (at.x, p.x);
+	EXPECT_EQ (at.y, p.y);
+
+	// A double click: two quick clicks on the same place, then a right click.
+	click (p.x + 20, p.y);
+	click (p.x + 20, p.y);
+	click (p.x + 20, p.y, 3);
+	settle ();
+	EXPECT_EQ (log ().takeOnly ({WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_RBUTTONDOWN, WM_RBUTTONUP}),
+	           (std::vector<std::string> {"main WM_LBUTTONDOWN", "main WM_LBUTTONUP", "main WM_LBUTTONDBLCLK",
+	                                      "main WM_LBUTTONUP", "main WM_RBUTTONDOWN", "main WM_RBUTTONUP"}));
+
+	// A key with Shift, and the wheel turned one notch away and one back.
+	key (XK_Shift_L, true);
+	key (XK_a, true);
+	key (XK_a, false);
+	key (XK_Shift_L, false);
+	XTestFakeButtonEvent (viewer, 4, True, 0);
+	XTestFakeButtonEvent (viewer, 4, False, 0);
+	XTestFakeButtonEvent (viewer, 5, True, 0);
+	XTestFakeButtonEvent (viewer, 5, False, 0);
+	XSync (viewer, False);
+	settle ();
+	std::vector<Key> expected {{WM_KEYDOWN, VK_SHIFT}, {WM_KEYDOWN, 'A'},      {WM_CHAR, 'A'},
+	                           {WM_KEYUP, 'A'},        {WM_KEYUP, VK_SHIFT},  {WM_MOUSEWHEEL, 120},
+	                           {WM_MOUSEWHEEL, static_cast<WPARAM> (-120)}};
+	EXPECT_EQ (keys, expected);
+}
+
+TEST_F (DisplayTest, TextFromTheInputMethodArrivesAsCharactersInUtf16)
+{
+	HWND w = paintedWindow ({100, 80, 420, 300});
+	std::u16string typed;
+	setHandler (w, [&] (HWND, UINT m, WPARAM wp, LPARAM) -> std::optional<LRESULT> {
+		if (m == WM_CHAR)
+			typed += static_cast<char16_t> (wp);
+		return std::nullopt;
+	});
+	// Keys that give an accented letter, a Japanese character and one beyond
+	// the 16-bit range: a free keycode laid out for each in turn.
+	int lowest = 0, highest = 0;
+	XDisplayKeycodes (viewer, &lowest, &highest);
+	KeyCode spare = 0;
+	for (int code = highest; code >= lowest && !spare; code--)
+	{
+		int per = 0;
+		KeySym* syms = XGetKeyboardMapping (viewer, static_cast<KeyCode> (code), 1, &per);
+		bool empty = true;
+		for (int i = 0; i < per; i++)
+			empty = empty && syms[i] == NoSymbol;
+		XFree (syms);
+		if (empty)
+			spare = static_cast<KeyCode> (code);
+	}
+	ASSERT_NE (spare, 0);
+	for (KeySym sym : {static_cast<KeySym> (XK_eacute), static_cast<KeySym> (0x10065E5), static_cast<KeySym> (0x101F600)})
+	{
+		KeySym layout[2] = {sym, sym};
+		XChangeKeyboardMapping (viewer, spare, 2, layout, 1);
+		XSync (viewer, False);
+		XTestFakeKeyEvent (viewer, spare, True, 0);
+		XTestFakeKeyEvent (viewer, spare, False, 0);
+		XSync (viewer, False);
+		settle ();
+	}
+	KeySym none[2] = {NoSymbol, NoSymbol};
+	XChangeKeyboardMapping (viewer, spare, 2, none, 1);
+	XSync (viewer, False);
+	EXPECT_EQ (typed, u"\u00e9\u65e5\U0001F600");
+}
+
+TEST_F (DisplayTest, AHeldKeyRepeatsAsWin32RepeatsDo)
+{
+	HWND w = paintedWindow ({100, 80, 420, 300});
+	std::vector<LPARAM> downs;
+	setHandler (w, [&] (HWND, UINT m, WPARAM wp, LPARAM lp) -> std::optional<LRESULT> {
+		if (m == WM_KEYDOWN && wp == 'B')
+			downs.push_back (lp);
+		return std::nullopt;
+	});
+	// The server repeats a held key: presses without releases between.
+	XkbSetAutoRepeatRate (viewer, XkbUseCoreKbd, 50, 20);
+	key (XK_b, true);
+	std::this_thread::sleep_for (std::chrono::milliseconds (250));
+	key (XK_b, false);
+	settle ();
+	ASSERT_GE (downs.size (), 2u);
+	EXPECT_FALSE (downs[0] & (1 << 30));  // first press: the key was up
+	for (size_t i = 1; i < downs.size (); i++)
+		EXPECT_TRUE (downs[i] & (1 << 30));  // repeats: it was down already
+	EXPECT_EQ (downs.back () & 0xFFFF, 1);
+	XkbSetAutoRepeatRate (viewer, XkbUseCoreKbd, 660, 40);
+	XSync (viewer, False);
+}
+
+TEST_F (DisplayTest, AWindowDisabledByAModalOneTakesNoClicks)
+{
+	HWND w = paintedWindow ({100, 80, 420, 300});
+	EnableWindow (w, FALSE);
+	POINT p {50, 40};
+	ClientToScreen (w, &p);
+	log ().clear ();
+	click (p.x, p.y);
+	settle ();
+	EXPECT_TRUE (log ().takeOnly ({WM_LBUTTONDOWN, WM_LBUTTONUP}).empty ());
+}
+
+TEST_F (DisplayTest, TheCaptureGrabsThePointer)
+{
+	HWND w = paintedWindow ({100, 80, 420, 300});
+	SetCapture (w);
+	settle ();
+	::Window root = DefaultRootWindow (viewer);
+	EXPECT_EQ (XGrabPointer (viewer, root, False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None, None, CurrentTime),
+	           AlreadyGrabbed);
+	// Outside the window the captured window still hears the pointer.
+	log ().clear ();
+	XTestFakeMotionEvent (viewer, DefaultScreen (viewer), 700, 600, 0);
+	XSync (viewer, False);
+	settle ();
+	EXPECT_EQ (log ().takeOnly ({WM_MOUSEMOVE}), (std::vector<std::string> {"main WM_MOUSEMOVE"}));
+	ReleaseCapture ();
+	settle ();
+	EXPECT_EQ (XGrabPointer (viewer, root, False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None, None, CurrentTime),
+	           GrabSuccess);
+	XUngrabPointer (viewer, CurrentTime);
+	XSync (viewer, False);
+}
+
+TEST_F (DisplayTest, AMoveAndAResizeFromOutsideArriveAsTheirMessages)
+{
+	HWND w = paintedWindow ({100, 80, 420, 300});
+	unsigned long xid = testing_::displayWindowOf (w);
+	ASSERT_NE (xid, 0u);
+	RECT before;
+	GetWindowRect (w, &before);
+	POINT origin {0, 0};
+	ClientToScreen (w, &origin);
+	log ().clear ();
+	XMoveWindow (viewer, xid, origin.x + 60, origin.y + 40);
+	XSync (viewer, False);
+	settle ();
+	EXPECT_EQ (log ().takeOnly ({WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED, WM_MOVE, WM_SIZE}),
+	           (std::vector<std::string> {"main WM_WINDOWPOSCHANGING", "main WM_WINDOWPOSCHANGED", "main WM_MOVE"}));
+	RECT after;
+	GetWindowRect (w, &after);
+	EXPECT_EQ (str (after), str (RECT {before.left + 60, before.top + 40, before.right + 60, before.bottom + 40}));
+
+	XResizeWindow (viewer, xid, 200, 120);
+	XSync (viewer, False);
+	settle ();
+	EXPECT_EQ (log ().takeOnly ({WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED, WM_MOVE, WM_SIZE}),
+	           (std::vector<std::string> {"main WM_WINDOWPOSCHANGING", "main WM_WINDOWPOSCHANGED", "main WM_SIZE"}));
+	RECT client;
+	GetClientRect (w, &client);
+	EXPECT_EQ (str (client), str (RECT {0, 0, 200, 120}));
+	// Nothing comes back from the server once it agrees.
+	settle ();
+	EXPECT_TRUE (log ().takeOnly ({WM_WINDOWPOSCHANGING}).empty ());
+}
+
+TEST_F (DisplayTest, TheCloseBoxClosesTheWindow)
+{
+	HWND w = paintedWindow ({100, 80, 420, 300});
+	unsigned long xid = testing_::displayWindowOf (w);
+	ASSERT_NE (xid, 0u);
+	log ().clear ();
+	// What the window manager sends when its close box is clicked.
+	XEvent e {};
+	e.xclient.type = ClientMessage;
+	e.xclient.window = xid;
+	e.xclient.message_type = XInternAtom (viewer, "WM_PROTOCOLS", False);
+	e.xclient.format = 32;
+	e.xclient.data.l[0] = static_cast<long> (XInternAtom (viewer, "WM_DELETE_WINDOW", False));
+	e.xclient.data.l[1] = CurrentTime;
+	XSendEvent (viewer, xid, False, NoEventMask, &e);
+	XSync (viewer, False);
+	settle ();
+	EXPECT_EQ (log ().takeOnly ({WM_SYSCOMMAND, WM_CLOSE, WM_DESTROY}),
+	           (std::vector<std::string> {"main WM_SYSCOMMAND", "main WM_CLOSE", "main WM_DESTROY"}));
+	EXPECT_FALSE (IsWindow (w));
+	EXPECT_EQ (mapState (xid), -1);
+}
+
+TEST_F (DisplayTest, TheKeyboardFocusOfTheServerIsTheActivation)
+{
+	HWND w = paintedWindow ({100, 80, 420, 300});
+	unsigned long xid = testing_::displayWindowOf (w);
+	ASSERT_NE (xid, 0u);
+	SetFocus (w);
+	settle ();
+	::Window focus = 0;
+	int revert = 0;
+	XGetInputFocus (viewer, &focus, &revert);
+	EXPECT_EQ (focus, xid);
+	log ().clear ();
+
+	// Another program takes the keyboard, then gives it back.
+	::Window other = XCreateSimpleWindow (viewer, DefaultRootWindow (viewer), 600, 500, 100, 100, 0, 0, 0);
+	XMapWindow (viewer, other);
+	XSync (viewer, False);
+	XSetInputFocus (viewer, other, RevertToParent, CurrentTime);
+	XSync (viewer, False);
+	settle ();
+	EXPECT_EQ (log ().takeOnly ({WM_ACTIVATE, WM_KILLFOCUS, WM_SETFOCUS}),
+	           (std::vector<std::string> {"main WM_ACTIVATE", "main WM_KILLFOCUS"}));
+	EXPECT_EQ (GetForegroundWindow (), nullptr);
+	XSetInputFocus (viewer, xid, RevertToParent, CurrentTime);
+	XSync (viewer, False);
+	settle ();
+	EXPECT_EQ (GetForegroundWindow (), w);
+	EXPECT_EQ (log ().takeOnly ({WM_ACTIVATE, WM_SETFOCUS}),
+	           (std::vector<std::string> {"main WM_ACTIVATE", "main WM_SETFOCUS"}));
+	XDestroyWindow (viewer, other);
+	XSync (viewer, False);
+}
