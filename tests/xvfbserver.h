@@ -53,6 +53,8 @@ public:
 		posix_spawn_file_actions_t actions;
 		posix_spawn_file_actions_init (&actions);
 		posix_spawn_file_actions_addclose (&actions, fds[0]);
+		// Its output would keep a reader of ours waiting after we are gone.
+		posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
 		posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
 		int spawned = posix_spawn (&pid_, program.c_str (), &actions, nullptr, const_cast<char**> (argv), environ);
 		posix_spawn_file_actions_destroy (&actions);

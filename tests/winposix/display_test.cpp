@@ -218,6 +218,17 @@ TEST_F (DisplayTest, AShownWindowIsAnXWindowOfItsClientAreaWithItsTitleAndPixels
 	EXPECT_EQ (shown[static_cast<size_t> (15) * width + 15], 0x14B43Cu);  // the green spot
 }
 
+TEST_F (DisplayTest, WithoutSharedMemoryThePixelsGoInRequests)
+{
+	ASSERT_TRUE (testing_::useDisplay (server->name ().c_str (), false));
+	HWND w = paintedWindow ({100, 80, 420, 300});
+	unsigned long xid = testing_::displayWindowOf (w);
+	ASSERT_NE (xid, 0u);
+	int width = 0, height = 0;
+	std::vector<uint32_t> surface = surfacePixels (w, width, height);
+	EXPECT_TRUE (serverPixels (xid, width, height) == surface);
+}
+
 TEST_F (DisplayTest, AnAreaPaintedAgainIsShownWithoutTheRest)
 {
 	HWND w = paintedWindow ({100, 80, 420, 300});

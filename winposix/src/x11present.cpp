@@ -1304,7 +1304,7 @@ void stopLocked ()
 	testing::setMonitors ({});
 }
 
-bool startLocked (const char* name)
+bool startLocked (const char* name, bool sharedMemory)
 {
 	stopLocked ();
 	connectionLost = false;
@@ -1334,7 +1334,7 @@ bool startLocked (const char* name)
 	c->programName = programName ();
 	int major, minor;
 	Bool pixmaps;
-	c->shmOffered = XShmQueryVersion (dpy, &major, &minor, &pixmaps) && getenv ("WINPOSIX_NO_SHM") == nullptr;
+	c->shmOffered = sharedMemory && XShmQueryVersion (dpy, &major, &minor, &pixmaps);
 	Bool detectable = False;
 	XkbSetDetectableAutoRepeat (dpy, True, &detectable);  // held keys repeat without releases
 
@@ -1579,14 +1579,14 @@ bool showWindowsOnDisplayFromEnvironment ()
 	if (!name || !*name || (headless && *headless))
 		return false;
 	std::lock_guard<std::mutex> guard (display::startLock);
-	return display::startLocked (name);
+	return display::startLocked (name, true);
 }
 
 } // namespace winposix
 
 namespace winposix::testing {
 
-bool useDisplay (const char* name)
+bool useDisplay (const char* name, bool sharedMemory)
 {
 	std::lock_guard<std::mutex> guard (display::startLock);
 	if (!name)
@@ -1594,7 +1594,7 @@ bool useDisplay (const char* name)
 		display::stopLocked ();
 		return true;
 	}
-	return display::startLocked (name);
+	return display::startLocked (name, sharedMemory);
 }
 
 bool flushDisplay ()

@@ -556,8 +556,10 @@ void resetSystemColours ();
 namespace winposix::testing {
 // From now on the windows are shown on the X display of that name (":5") and
 // take its input, as a program does with DISPLAY set; null goes back to
-// headless. False when the display cannot be used.
-bool useDisplay (const char* name);
+// headless. Without sharedMemory the pixels go to the server in requests
+// (XPutImage), as to a server on another machine. False when the display
+// cannot be used.
+bool useDisplay (const char* name, bool sharedMemory = true);
 // Waits until the display has everything asked of it so far and the input its
 // server sent before now waits in the threads' queues (turned into messages
 // when they next look); false without a display.
