@@ -12,6 +12,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <atomic>
 #include <memory>
 
 using namespace wintest;
@@ -567,4 +568,75 @@ TEST_F (DisplayTest, TheKeyboardFocusOfTheServerIsTheActivation)
 	           (std::vector<std::string> {"main WM_ACTIVATE", "main WM_SETFOCUS"}));
 	XDestroyWindow (viewer, other);
 	XSync (viewer, False);
+}
+
+TEST_F (DisplayTest, AMessageBoxIsAWindowOnTheScreenThatAPersonAnswers)
+{
+	HWND owner = paintedWindow ({100, 80, 420, 300});
+	testing_::clearMessageBoxes ();
+	// Someone at the screen waits for the box and presses Return.
+	std::atomic<bool> seen {false};
+	std::thread person ([&] {
+		for (int i = 0; i < 500 && !seen; i++)
+		{
+			std::this_thread::sleep_for (std::chrono::milliseconds (10));
+			::Window root, parent, *children = nullptr;
+			unsigned count = 0;
+			if (!XQueryTree (viewer, DefaultRootWindow (viewer), &root, &parent, &children, &count))
+				continue;
+			for (unsigned c = 0; c < count; c++)
+			{
+				XWindowAttributes a {};
+				char* name = nullptr;
+				if (XGetWindowAttributes (viewer, children[c], &a) && a.map_state == IsViewable &&
+				    XFetchName (viewer, children[c], &name) && name)
+				{
+					seen = seen || std::string (name) == "Question";
+					XFree (name);
+				}
+			}
+			if (children)
+				XFree (children);
+		}
+		std::this_thread::sleep_for (std::chrono::milliseconds (100));
+		key (XK_Return, true);
+		key (XK_Return, false);
+	});
+	int answer = MessageBoxW (owner, u"Keep the changes?", u"Question", MB_YESNO | MB_DEFBUTTON2);
+	person.join ();
+	EXPECT_TRUE (seen);
+	EXPECT_EQ (answer, IDNO);
+	EXPECT_TRUE (IsWindowEnabled (owner));
+	ASSERT_EQ (testing_::messageBoxes ().size (), 1u);
+	testing_::clearMessageBoxes ();
+}
+
+TEST_F (DisplayTest, TheZOrderOfTheWindowsIsTheServers)
+{
+	HWND back = paintedWindow ({100, 80, 420, 300});
+	HWND front = paintedWindow ({200, 150, 520, 370});
+	unsigned long backId = testing_::displayWindowOf (back), frontId = testing_::displayWindowOf (front);
+	ASSERT_NE (backId, 0u);
+	ASSERT_NE (frontId, 0u);
+	// The server lists the children of the root bottom to top.
+	auto above = [] (unsigned long upper, unsigned long lower) {
+		::Window root, parent, *children = nullptr;
+		unsigned count = 0;
+		int upperAt = -1, lowerAt = -1;
+		if (XQueryTree (viewer, DefaultRootWindow (viewer), &root, &parent, &children, &count))
+			for (unsigned i = 0; i < count; i++)
+			{
+				if (children[i] == upper)
+					upperAt = static_cast<int> (i);
+				if (children[i] == lower)
+					lowerAt = static_cast<int> (i);
+			}
+		if (children)
+			XFree (children);
+		return upperAt > lowerAt && lowerAt >= 0;
+	};
+	EXPECT_TRUE (above (frontId, backId));
+	SetWindowPos (back, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+	settle ();
+	EXPECT_TRUE (above (backId, frontId));
 }

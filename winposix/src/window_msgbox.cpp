@@ -1,6 +1,8 @@
 // Message boxes: recorded, answered as a test scripted, modal to their owner.
 
+#include "display.h"
 #include "utf.h"
+#include "window_msgbox_shown.h"
 #include "window.h"
 
 #include "winposix/testing.h"
@@ -112,6 +114,7 @@ int MessageBoxW (HWND owner, LPCWSTR text, LPCWSTR caption, UINT type)
 	bool disabled = owner && IsWindowEnabled (owner) && !EnableWindow (owner, FALSE);
 
 	int answer = 0;
+	bool person = false;  // a person answers it on the display
 	std::function<int (const testing::MessageBoxRecord&)> handler;
 	{
 		Script& s = script ();
@@ -121,6 +124,7 @@ int MessageBoxW (HWND owner, LPCWSTR text, LPCWSTR caption, UINT type)
 		handler = s.handler;
 		if (!handler)
 		{
+			person = s.answers.empty () && display::active ();
 			answer = s.answers.empty () ? defaultAnswer (type, *buttons) : s.answers.front ();
 			if (!s.answers.empty ())
 				s.answers.pop_front ();
@@ -128,6 +132,8 @@ int MessageBoxW (HWND owner, LPCWSTR text, LPCWSTR caption, UINT type)
 	}
 	if (handler)
 		answer = handler (record);
+	else if (person)
+		answer = showMessageBoxWindow (owner, record.text, record.caption, type, *buttons, answer);
 
 	if (disabled)
 		EnableWindow (owner, TRUE);

@@ -73,6 +73,7 @@ struct Shared
 	bool captureSet = false;
 	HWND capture = nullptr;
 	bool cursorSet = false;
+	bool cursorKnown = false;
 	HCURSOR cursor = nullptr;
 	bool activateSet = false;
 	HWND activate = nullptr;
@@ -909,8 +910,6 @@ void onFocusIn (Connection& c, XWin& xw)
 {
 	if (xw.ic)
 		XSetICFocus (xw.ic);
-	if (c.focusLeft == xw.handle)
-		c.focusLeft = nullptr;
 	c.focusLeft = nullptr;  // the focus stays with one of ours
 	if (c.focusAsked == xw.id)
 	{
@@ -1134,10 +1133,6 @@ void onEvent (Connection& c, XEvent& e)
 		}
 		if (c.focusWhenShown == xw.handle)
 			giveFocus (c, xw);
-		if (c.grabbed == nullptr)
-		{
-			// A capture asked before the window showed.
-		}
 		break;
 	case UnmapNotify:
 		xw.viewable = false;
@@ -1296,7 +1291,7 @@ void stopLocked ()
 		s.ids.clear ();
 		s.stop = false;
 		s.woken = false;
-		s.captureSet = s.cursorSet = s.activateSet = false;
+		s.captureSet = s.cursorSet = s.activateSet = s.cursorKnown = false;
 	}
 	close (c.wakeRead);
 	delete connection;
@@ -1499,8 +1494,9 @@ void cursorChanged (HCURSOR cursor)
 		return;
 	Shared& s = shared ();
 	std::lock_guard<std::mutex> guard (s.lock);
-	if (s.cursor == cursor && !s.cursorSet && connection && connection->cursor == cursor)
-		return;
+	if (s.cursorKnown && s.cursor == cursor)
+		return;  // set again on every move of the pointer
+	s.cursorKnown = true;
 	s.cursorSet = true;
 	s.cursor = cursor;
 	wakeLocked (s);
