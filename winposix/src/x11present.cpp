@@ -212,6 +212,7 @@ struct Connection
 	HWND focusLeft = nullptr;             // lost the focus in this batch of events
 	HCURSOR cursor = nullptr;
 	std::map<unsigned int, Cursor> fontCursors;
+	std::map<HCURSOR, Cursor> planeCursors;
 	HWND grabbed = nullptr;
 	std::string programName;
 
@@ -432,11 +433,55 @@ void destroyX (Connection& c, XWin& xw)
 	}
 }
 
+// A cursor made from two bit planes (rows of whole 16-bit words, the
+// leftmost pixel in the highest bit): transparent where the AND plane is set
+// and the XOR plane clear, white where XOR alone is set, black elsewhere.
+Cursor planeCursor (Connection& c, const testing::CursorShape& s)
+{
+	int w = s.width, h = s.height;
+	size_t stride = static_cast<size_t> ((w + 15) / 16) * 2;
+	if (w <= 0 || h <= 0 || s.andPlane.size () < stride * h || s.xorPlane.size () < stride * h)
+		return None;
+	size_t xStride = static_cast<size_t> ((w + 7) / 8);
+	std::vector<char> source (xStride * h, 0), mask (xStride * h, 0);
+	for (int y = 0; y < h; y++)
+		for (int x = 0; x < w; x++)
+		{
+			size_t at = static_cast<size_t> (y) * stride + static_cast<size_t> (x / 8);
+			int bit = 7 - (x % 8);
+			bool a = (s.andPlane[at] >> bit) & 1, o = (s.xorPlane[at] >> bit) & 1;
+			size_t xAt = static_cast<size_t> (y) * xStride + static_cast<size_t> (x / 8);
+			if (!a || o)
+				mask[xAt] = static_cast<char> (mask[xAt] | (1 << (x % 8)));
+			if (!a && o)
+				source[xAt] = static_cast<char> (source[xAt] | (1 << (x % 8)));
+		}
+	Pixmap sp = XCreateBitmapFromData (c.dpy, c.root, source.data (), static_cast<unsigned> (w), static_cast<unsigned> (h));
+	Pixmap mp = XCreateBitmapFromData (c.dpy, c.root, mask.data (), static_cast<unsigned> (w), static_cast<unsigned> (h));
+	XColor white {}, black {};
+	white.red = white.green = white.blue = 0xFFFF;
+	white.flags = black.flags = DoRed | DoGreen | DoBlue;
+	Cursor made = XCreatePixmapCursor (c.dpy, sp, mp, &white, &black, static_cast<unsigned> (std::clamp<LONG> (s.hotspot.x, 0, w - 1)),
+	                                   static_cast<unsigned> (std::clamp<LONG> (s.hotspot.y, 0, h - 1)));
+	XFreePixmap (c.dpy, sp);
+	XFreePixmap (c.dpy, mp);
+	return made;
+}
+
 Cursor cursorFor (Connection& c, HCURSOR handle)
 {
 	unsigned int shape = XC_left_ptr;
 	testing::CursorShape s;
-	if (handle && testing::cursorShape (handle, s) && s.standard)
+	bool known = handle && testing::cursorShape (handle, s);
+	if (known && !s.standard && !s.andPlane.empty ())
+	{
+		auto it = c.planeCursors.find (handle);
+		if (it != c.planeCursors.end ())
+			return it->second;
+		if (Cursor made = planeCursor (c, s))
+			return c.planeCursors[handle] = made;
+	}
+	if (known && s.standard)
 		switch (s.number)
 		{
 		case 32513: shape = XC_xterm; break;                // IDC_IBEAM
@@ -1274,6 +1319,8 @@ void stopLocked ()
 		for (auto& entry : c.windows)
 			destroyX (c, entry.second);
 		for (auto& entry : c.fontCursors)
+			XFreeCursor (c.dpy, entry.second);
+		for (auto& entry : c.planeCursors)
 			XFreeCursor (c.dpy, entry.second);
 		if (c.im)
 			XCloseIM (c.im);
