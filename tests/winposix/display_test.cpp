@@ -550,16 +550,20 @@ TEST_F (DisplayTest, TheKeyboardFocusOfTheServerIsTheActivation)
 	EXPECT_EQ (focus, xid);
 	log ().clear ();
 
-	// Another program takes the keyboard, then gives it back.
+	// Another program takes the keyboard while Alt is held (Alt+Tab), then gives it back.
+	key (XK_Alt_L, true);
+	settle ();
+	EXPECT_TRUE (GetAsyncKeyState (VK_MENU) & 0x8000);
 	::Window other = XCreateSimpleWindow (viewer, DefaultRootWindow (viewer), 600, 500, 100, 100, 0, 0, 0);
 	XMapWindow (viewer, other);
 	XSync (viewer, False);
 	XSetInputFocus (viewer, other, RevertToParent, CurrentTime);
-	XSync (viewer, False);
+	key (XK_Alt_L, false);
 	settle ();
 	EXPECT_EQ (log ().takeOnly ({WM_ACTIVATE, WM_KILLFOCUS, WM_SETFOCUS}),
 	           (std::vector<std::string> {"main WM_ACTIVATE", "main WM_KILLFOCUS"}));
 	EXPECT_EQ (GetForegroundWindow (), nullptr);
+	EXPECT_FALSE (GetAsyncKeyState (VK_MENU) & 0x8000);  // released with the focus, not left down
 	XSetInputFocus (viewer, xid, RevertToParent, CurrentTime);
 	XSync (viewer, False);
 	settle ();

@@ -214,6 +214,7 @@ struct Connection
 	std::map<unsigned int, Cursor> fontCursors;
 	std::map<HCURSOR, Cursor> planeCursors;
 	HWND grabbed = nullptr;
+	std::map<unsigned int, KeyMapping> held;  // keys pressed in our windows, by keycode
 	std::string programName;
 
 	Atom wmProtocols, wmDelete, wmState, wmChangeState, netWmPing, netWmName, utf8String, netWmPid, netActiveWindow,
@@ -1009,8 +1010,17 @@ void afterEvents (Connection& c)
 	XGetInputFocus (c.dpy, &focus, &revert);
 	if (c.byId.count (focus))
 		return;
-	// Another program has the keyboard now.
-	postWork (left, [left] {
+	// Another program has the keyboard now: the keys held here are let go
+	// (their releases go there), so that no Alt or Shift stays down for us.
+	std::vector<KeyMapping> released;
+	for (auto& entry : c.held)
+		released.push_back (entry.second);
+	c.held.clear ();
+	DWORD time = tickNow ();
+	postWork (left, [left, released, time] {
+		for (const KeyMapping& key : released)
+			sendKey (static_cast<WORD> (key.virtualKey), key.scan,
+			         KEYEVENTF_KEYUP | (key.extended ? KEYEVENTF_EXTENDEDKEY : 0), time, 0);
 		DWORD thread = 0;
 		{
 			UserLock lock;
@@ -1081,6 +1091,10 @@ void onKey (Connection& c, XWin& xw, XKeyEvent& e)
 		});
 		return;
 	}
+	if (press)
+		c.held[e.keycode] = key;
+	else
+		c.held.erase (e.keycode);
 	ULONG_PTR extra = wide.empty () ? 0 : (keyTextTag | rememberKeyText (wide));
 	DWORD flags = (press ? 0 : KEYEVENTF_KEYUP) | (key.extended ? KEYEVENTF_EXTENDEDKEY : 0);
 	postWork (xw.handle, [key, flags, time, extra] {
