@@ -718,8 +718,6 @@ void restack (Connection& c, const std::vector<HWND>& order)
 
 void giveFocus (Connection& c, XWin& xw)
 {
-	if (xw.overrideRedirect)
-		return;
 	if (!xw.viewable)
 	{
 		c.focusWhenShown = xw.handle;
@@ -727,7 +725,7 @@ void giveFocus (Connection& c, XWin& xw)
 	}
 	c.focusWhenShown = nullptr;
 	c.focusAsked = xw.id;
-	if (windowManagerRunning (c))
+	if (!xw.overrideRedirect && windowManagerRunning (c))
 	{
 		XEvent e {};
 		e.xclient.type = ClientMessage;
@@ -1232,6 +1230,16 @@ void onEvent (Connection& c, XEvent& e)
 		}
 		break;
 	case MotionNotify:
+		// Only the last of the moves that wait one behind the other counts.
+		while (XPending (c.dpy))
+		{
+			XEvent next;
+			XPeekEvent (c.dpy, &next);
+			if (next.type != MotionNotify || next.xany.window != e.xany.window)
+				break;
+			XNextEvent (c.dpy, &e);
+		}
+		[[fallthrough]];
 	case EnterNotify:
 	{
 		int x = e.type == MotionNotify ? e.xmotion.x_root : e.xcrossing.x_root;
