@@ -245,6 +245,7 @@ int ShowCursor (BOOL show)
 	UserLock lock;
 	CursorTable& t = table ();
 	t.showCount += show ? 1 : -1;
+	display::cursorShown (t.showCount >= 0);
 	return t.showCount;
 }
 

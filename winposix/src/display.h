@@ -28,8 +28,9 @@ void windowRemoved (const Window& w);
 void pixelsChanged (const Window& w, const RECT& area);
 // Under the lock. The thread's capture window (null: released).
 void captureChanged (HWND capture);
-// Under the lock. The cursor set now.
+// Under the lock. The cursor set now; whether the pointer shows (ShowCursor).
 void cursorChanged (HCURSOR cursor);
+void cursorShown (bool shown);
 // Under the lock. A top-level window became the active one.
 void activated (HWND window);
 

@@ -46,6 +46,7 @@ struct Shared
 	HWND capture = nullptr;
 	bool cursorSet = false;
 	bool cursorKnown = false;
+	bool cursorHidden = false;
 	HCURSOR cursor = nullptr;
 	bool activateSet = false;
 	HWND activate = nullptr;
@@ -109,6 +110,8 @@ struct Connection
 	HCURSOR cursor = nullptr;
 	std::map<unsigned int, Cursor> fontCursors;
 	std::map<HCURSOR, Cursor> planeCursors;
+	bool cursorHidden = false;
+	Cursor blankCursor = None;
 	HWND grabbed = nullptr;
 	std::map<unsigned int, KeyMapping> held;  // keys pressed in our windows, by keycode
 	std::string programName;

@@ -286,6 +286,18 @@ Cursor planeCursor (Connection& c, const testing::CursorShape& s)
 
 Cursor cursorFor (Connection& c, HCURSOR handle)
 {
+	if (c.cursorHidden)
+	{
+		if (!c.blankCursor)
+		{
+			char nothing = 0;
+			Pixmap empty = XCreateBitmapFromData (c.dpy, c.root, &nothing, 1, 1);
+			XColor black {};
+			c.blankCursor = XCreatePixmapCursor (c.dpy, empty, empty, &black, &black, 0, 0);
+			XFreePixmap (c.dpy, empty);
+		}
+		return c.blankCursor;
+	}
 	unsigned int shape = XC_left_ptr;
 	testing::CursorShape s;
 	bool known = handle && testing::cursorShape (handle, s);
@@ -615,6 +627,7 @@ struct Batch
 	bool captureSet = false;
 	HWND capture = nullptr;
 	bool cursorSet = false;
+	bool cursorHidden = false;
 	HCURSOR cursor = nullptr;
 	bool activateSet = false;
 	HWND activate = nullptr;
@@ -632,6 +645,7 @@ Batch takeBatch ()
 	b.captureSet = s.captureSet;
 	b.capture = s.capture;
 	b.cursorSet = s.cursorSet;
+	b.cursorHidden = s.cursorHidden;
 	b.cursor = s.cursor;
 	b.activateSet = s.activateSet;
 	b.activate = s.activate;
@@ -678,6 +692,7 @@ void apply (Connection& c, Batch& b)
 	if (b.cursorSet)
 	{
 		c.cursor = b.cursor;
+		c.cursorHidden = b.cursorHidden;
 		Cursor xc = cursorFor (c, b.cursor);
 		for (auto& entry : c.windows)
 			XDefineCursor (c.dpy, entry.second.id, xc);
@@ -781,6 +796,8 @@ void stopLocked ()
 			XFreeCursor (c.dpy, entry.second);
 		for (auto& entry : c.planeCursors)
 			XFreeCursor (c.dpy, entry.second);
+		if (c.blankCursor)
+			XFreeCursor (c.dpy, c.blankCursor);
 		if (c.im)
 			XCloseIM (c.im);
 		XFreeGC (c.dpy, c.gc);
@@ -797,7 +814,7 @@ void stopLocked ()
 		s.ids.clear ();
 		s.stop = false;
 		s.woken = false;
-		s.captureSet = s.cursorSet = s.activateSet = s.cursorKnown = false;
+		s.captureSet = s.cursorSet = s.activateSet = s.cursorKnown = s.cursorHidden = false;
 	}
 	close (c.wakeRead);
 	delete connection;
@@ -1008,6 +1025,19 @@ void cursorChanged (HCURSOR cursor)
 	s.cursorKnown = true;
 	s.cursorSet = true;
 	s.cursor = cursor;
+	wakeLocked (s);
+}
+
+void cursorShown (bool shown)
+{
+	if (!active ())
+		return;
+	Shared& s = shared ();
+	std::lock_guard<std::mutex> guard (s.lock);
+	if (s.cursorHidden == !shown)
+		return;
+	s.cursorHidden = !shown;
+	s.cursorSet = true;
 	wakeLocked (s);
 }
 
