@@ -1,4 +1,9 @@
+#include "transfercontext.h"
 #include "uploadtestfixture.h"
+
+#include "base/fmessage.h"
+#include "gui/dialogs/progressdialogcomponent.h"
+#include "gui/dialogs/uprogressdialog.h"
 
 namespace {
 
@@ -156,4 +161,103 @@ TEST_F (UploadQuestions, TheRetryQuestionResendsOnlyTheFailedTrackOnYes)
 			EXPECT_TRUE (app->isCancelRequested ()) << "any answer but Yes is No";
 		}
 	}
+}
+
+namespace {
+
+UProgressDialog* progressDialog (PTrackloftApplication* app)
+{
+	auto* component = dynamic_cast<ProgressDialogComponent*> (app->progress);
+	return component ? component->getDialog () : nullptr;
+}
+
+std::string progressLine (PTrackloftApplication* app)
+{
+	UProgressDialog* dialog = progressDialog (app);
+	UValue* info = dialog ? dialog->getValues ()->findValue (UProgressValues::kInfo) : nullptr;
+	if (!info)
+		return "<no dialog>";
+	String text;
+	info->toString (text);
+	text.makeNarrow (65001);
+	return text.text8 ();
+}
+
+int32 progressValue (PTrackloftApplication* app)
+{
+	UProgressDialog* dialog = progressDialog (app);
+	return dialog && dialog->getProgressValue () ? dialog->getProgressValue ()->getIntValue () : -1;
+}
+
+} // namespace
+
+// "upload progress" as the GUI thread handles it: one dialog for the
+// process, the line counting the track on its way among all of the run.
+TEST_F (UploadQuestions, TheProgressDialogIsMadeOnceAndCountsTheTrackOnItsWay)
+{
+	UploadRequest* tracks[3] = {makeRequest ("one.wav"), makeRequest ("two.wav"), makeRequest ("three.wav")};
+	for (UploadRequest* track : tracks)
+		app->queueRequest (track);
+	auto progressOf = [&] (UploadRequest* request, int64 percent) {
+		FMessage message ("upload progress");
+		message.setInt64 ("progress", percent);
+		if (request)
+		{
+			request->addRef ();
+			message.setObject ("request", request, true);
+		}
+		EXPECT_EQ (app->handleUploadProgress (&message), 1);
+	};
+
+	ASSERT_EQ (app->takeNextRequest (), tracks[0]);
+	progressOf (nullptr, 0);  // just before the transfer
+	IProgressDialog* made = app->progress;
+	ASSERT_NE (made, nullptr);
+	progressOf (tracks[0], 40);
+	EXPECT_EQ (progressLine (app), "Uploading \"one.wav\" (1 of 3)");
+	EXPECT_EQ (progressValue (app), 40);
+
+	// The first one fails; a message of it that comes late still counts it
+	// as the first of three.
+	app->finishRequest (tracks[0]);
+	ASSERT_EQ (app->takeNextRequest (), tracks[1]);
+	progressOf (tracks[0], 100);
+	EXPECT_EQ (progressLine (app), "Uploading \"one.wav\" (1 of 3)");
+	progressOf (tracks[1], 0);
+	EXPECT_EQ (progressLine (app), "Uploading \"two.wav\" (2 of 3)");
+	EXPECT_EQ (progressValue (app), 0);
+	EXPECT_EQ (app->progress, made) << "the dialog is made once per process";
+
+	app->closeProgress ();
+	for (UploadRequest* track : tracks)
+		track->release ();
+}
+
+// libcurl's progress callback posts the percent of the upload, truncated,
+// and 0 while the total is not known yet.
+TEST_F (UploadQuestions, TheProgressCallbackPostsThePercentAndZeroForAnUnknownTotal)
+{
+	struct Case
+	{
+		double total;
+		double now;
+		int32 percent;
+	} cases[] = {{0, 500, 0}, {1000, 250, 25}, {3, 2, 66}, {800, 800, 100}};
+	UploadRequest* request = makeRequest ("one.wav");
+	app->queueRequest (request);
+	ASSERT_EQ (app->takeNextRequest (), request);
+	TransferContext context;
+	context.application = app;
+	context.request = request;
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE (c.total);
+		EXPECT_EQ (onUploadProgress (&context, 0, 0, c.total, c.now), 0);
+		ASSERT_TRUE (gMessenger->hasPosted (app, "upload progress"));
+		gMessenger->deliver ();
+		EXPECT_EQ (progressValue (app), c.percent);
+		EXPECT_EQ (progressLine (app), "Uploading \"one.wav\" (1 of 1)");
+	}
+	app->closeProgress ();
+	request->release ();
 }
