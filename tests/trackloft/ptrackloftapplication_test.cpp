@@ -10,6 +10,7 @@
 #include "gui/app/uwindow.h"
 #include "net/furl.h"
 
+
 #include <atomic>
 #include <chrono>
 #include <cstdlib>

@@ -5,6 +5,8 @@
 #include "gui/dialogs/progressdialogcomponent.h"
 #include "gui/dialogs/uprogressdialog.h"
 
+#include <winposix/testing.h>
+
 namespace {
 
 // The questions the upload asked, in order, and the answers to give.
@@ -260,4 +262,62 @@ TEST_F (UploadQuestions, TheProgressCallbackPostsThePercentAndZeroForAnUnknownTo
 	}
 	app->closeProgress ();
 	request->release ();
+}
+
+// "Export Warnings" asks for the file through the file selector, proposing
+// the application's (and the document's) name, and writes the log there; a
+// cancelled selector writes nothing.
+TEST_F (UploadQuestions, ExportWarningsWritesTheLogWhereTheSelectorSays)
+{
+	std::string target = base + "/exported.txt";
+	struct Case
+	{
+		bool confirm;
+		const char16* document;
+		std::u16string proposed;
+	} cases[] = {
+	    {true, nullptr, u"Zelmorith Trackloft Warnings.txt"},
+	    {false, nullptr, u"Zelmorith Trackloft Warnings.txt"},
+	    {true, u"Z:\\tmp\\song.xml", u"Zelmorith Trackloft Warnings - song.xml.txt"},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE (c.confirm);
+		app->setCollectWarnings (true);
+		app->UApplication::addWarning (u"The file \"a.wav\" could not be found.");
+		app->UApplication::addWarning (u"\u4E00\u90E8");
+		winposix::testing::clearFileDialogs ();
+		winposix::testing::FileDialogAnswer answer;
+		answer.confirm = c.confirm;
+		std::u16string path = u"Z:";
+		for (char ch : target)
+			path += ch == '/' ? u'\\' : static_cast<char16_t> (ch);
+		answer.paths = {path};
+		winposix::testing::scriptFileDialog (answer);
+
+		FNPath document (c.document ? c.document : u"", FPath::kFile);
+		app->exportWarnings (c.document ? &document : nullptr);
+
+		auto asked = winposix::testing::fileDialogRequests ();
+		ASSERT_EQ (asked.size (), 1u);
+		EXPECT_EQ (asked[0].kind, winposix::testing::FileDialogKind::Save);
+		EXPECT_EQ (asked[0].title, u"Export Warnings");
+		EXPECT_EQ (asked[0].fileName, c.proposed);
+		app->clearWarnings ();
+
+		ASSERT_EQ (std::filesystem::exists (target), c.confirm);
+		if (!c.confirm)
+			continue;
+		std::string bytes = uploadtest::readWhole (target);
+		ASSERT_GE (bytes.size (), 2u);
+		EXPECT_EQ (bytes.substr (0, 2), std::string ("\xFF\xFE"));
+		std::u16string text;
+		for (size_t i = 2; i + 1 < bytes.size (); i += 2)
+			text += static_cast<char16_t> (static_cast<unsigned char> (bytes[i]) |
+			                               (static_cast<unsigned char> (bytes[i + 1]) << 8));
+		EXPECT_EQ (text.find (u"Zelmorith Trackloft Warnings ("), 0u);
+		EXPECT_NE (text.find (u"\r\nThe file \"a.wav\" could not be found.\r\n\u4E00\u90E8\r\n"), std::u16string::npos);
+		EXPECT_EQ (text.find (u"On loading: ") != std::u16string::npos, c.document != nullptr);
+		std::filesystem::remove (target);
+	}
 }
