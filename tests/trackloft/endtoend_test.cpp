@@ -327,3 +327,4 @@ TEST_F (EndToEnd, AlertsAreDrawnInTheLanguageOfTheRequest)
 		EXPECT_EQ (texts.find ("??"), std::string::npos) << texts;
 	}
 }
+
