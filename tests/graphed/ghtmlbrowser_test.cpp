@@ -129,10 +129,20 @@ TEST (GHTMLBrowser, DestroyingWithoutBrowserDoesNothing)
 
 TEST_F (Browser, TheAssociatedProgramGetsEachAddressAsOneArgument)
 {
+	// A link planted in the shared temporary folder under the old fixed
+	// name must not make the lookup write through it.
+	std::ofstream (root + "/victim") << "keep";
+	fs::create_symlink (root + "/victim", root + "/temp/Temphtm.htm");
 	GHTMLBrowser browser (GHTMLBrowser::kFileAssociation);
 	EXPECT_EQ (std::u16string (browser.getBrowser ().text16 ()), winposix::windowsPath (program));
+	std::ifstream victim (root + "/victim");
+	EXPECT_EQ (std::string (std::istreambuf_iterator<char> (victim), std::istreambuf_iterator<char> ()), "keep");
 	// The probe file lives only while the association is asked.
-	EXPECT_FALSE (fs::exists (root + "/temp/Temphtm.htm"));
+	std::vector<std::string> left;
+	for (auto& entry : fs::directory_iterator (root + "/temp"))
+		left.push_back (entry.path ().filename ().string ());
+	EXPECT_EQ (left, std::vector<std::string> {"Temphtm.htm"});
+	fs::remove (root + "/temp/Temphtm.htm");
 
 	const std::vector<std::u16string> addresses = {
 	    u"https://example.test/connect?response_type=code_and_token&client_id=ab&redirect_uri=zlmr://k/x",

@@ -147,6 +147,29 @@ TEST_F (LinkViewTest, ATitledLinkShowsItUnderlinedInTheLinkColourAndRenamesOnlyI
 	scheme->release ();
 }
 
+// A title outside the system code page keeps its characters: the label
+// draws its 16-bit name, which is the title itself.
+TEST_F (LinkViewTest, ATitleInAnyLanguageIsShownAsWritten)
+{
+	for (const char16* title : {u"Gr\u00FC\u00DFe", u"\u65E5\u672C\u8A9E\u306E\u30DA\u30FC\u30B8"})
+	{
+		ULinkView* view = ULinkView::createLinkView (URect (0, 0, 200, 20), title, u"https://example.org/\u00E4");
+		ASSERT_NE (view->getLabel (), nullptr);
+		EXPECT_EQ (std::u16string (view->getLabel ()->getName ().text16 ()), std::u16string (title));
+		EXPECT_EQ (std::u16string (view->getLink ().text16 ()), u"https://example.org/\u00E4");
+		// The label sized itself to the characters, not to a byte form of them.
+		EXPECT_GT (view->getLabel ()->getWidth (), 0);
+		view->release ();
+	}
+	// The same width as a label given the text in the system code page.
+	ULinkView* view = ULinkView::createLinkView (URect (0, 0, 200, 20), u"Gr\u00FC\u00DFe", u"x");
+	ULabel* reference = new ULabel (URect (0, 0, 200, 20), "Gr\xFC\xDF" "e", ULabel::kLeft, ULabel::kAutoWidth);
+	reference->setFont (view->getLabel ()->getFont ());
+	EXPECT_EQ (view->getLabel ()->getWidth (), reference->getWidth ());
+	reference->release ();
+	view->release ();
+}
+
 TEST_F (LinkViewTest, AnImageLinkShowsTheBitmapOverItsFrame)
 {
 	ULinkView* view = ULinkView::createImageLinkView (URect (10, 10, 42, 26), nullptr, u"https://example.org");

@@ -218,9 +218,12 @@ TEST_F (EndToEnd, CancelOnTheProgressDialogStopsOrGoesOnByTheAnswer)
 		const char* answer;  // to the cancel question
 		std::vector<std::string> sent;
 		bool retryAsked;
+		bool kept;  // the request file, after the run
 	} cases[] = {
-	    {"Return", {"one.wav", "two.wav"}, false},
-	    {"Tab,Return", {"one.wav", "two.wav", "three.wav"}, true},
+	    // The cancel keeps the file: the second and third tracks were not sent.
+	    {"Return", {"one.wav", "two.wav"}, false, true},
+	    // The retry declined: the file goes.
+	    {"Tab,Return", {"one.wav", "two.wav", "three.wav"}, true, false},
 	};
 	for (const Case& c : cases)
 	{
@@ -247,5 +250,81 @@ TEST_F (EndToEnd, CancelOnTheProgressDialogStopsOrGoesOnByTheAnswer)
 		EXPECT_NE (texts.find (kCancelQuestion), std::string::npos) << texts;
 		EXPECT_EQ (sentFiles (), c.sent);
 		EXPECT_EQ (texts.find (kRetryQuestion) != std::string::npos, c.retryAsked) << texts;
+		// Why the first track failed is shown either way.
+		EXPECT_NE (texts.find ("Title is too long"), std::string::npos) << texts;
+		EXPECT_EQ (fs::exists (request), c.kept);
 	}
 }
+
+// A reply that never ends is cut off at its limit: the track fails with the
+// communication error (the upload) or the run ends with it (the token
+// check), and the program ends either way.
+TEST_F (EndToEnd, AnEndlessReplyIsCutOffAndTheProgramEnds)
+{
+	const std::string kServerError = "Error communicating with SoundCloud server.";
+	struct Case
+	{
+		const char* script;
+		std::string keys;
+		std::vector<std::string> sent;
+		bool retryAsked;
+		bool kept;
+	} cases[] = {
+	    // The errors, then the retry question, declined.
+	    {"tracks endless", kAlert + "=Return;" + kAlert + "=Escape", {"one.wav"}, true, false},
+	    // The end message: nothing is sent, the request waits for another try.
+	    {"me endless", kAlert + "=Return", {}, false, true},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE (c.script);
+		fs::remove (server.log);
+		fs::remove (textLog);
+		fs::remove (boxLog);
+		storeToken ();
+		writeRequest ("<GuiMode>true</GuiMode>", track (makeAudio ("one.wav", 100)));
+		server.script ({c.script});
+
+		EXPECT_EQ (run (windows (request), c.keys), 0) << shown ();
+		std::string texts = shown ();
+		EXPECT_EQ (sentFiles (), c.sent);
+		EXPECT_NE (texts.find (kServerError), std::string::npos) << texts;
+		EXPECT_EQ (texts.find (kRetryQuestion) != std::string::npos, c.retryAsked) << texts;
+		EXPECT_EQ (texts.find ("Internal program error"), std::string::npos) << texts;
+		EXPECT_EQ (fs::exists (request), c.kept);
+	}
+}
+
+// A request that names Japanese or Chinese is answered in it: the alert's
+// message and button titles are drawn with their own characters.
+TEST_F (EndToEnd, AlertsAreDrawnInTheLanguageOfTheRequest)
+{
+	struct Case
+	{
+		const char* language;
+		std::vector<std::string> drawn;  // the retry question and its buttons
+	} cases[] = {
+	    {"jp", {"\u4E00\u90E8\u306E\u30D5\u30A1\u30A4\u30EB\u3092", "\u306F\u3044", "\u3044\u3044\u3048"}},
+	    {"zh", {"\u90E8\u5206\u6587\u4EF6\u672A\u80FD\u4E0A\u4F20", "\u662F\n", "\u5426\n"}},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE (c.language);
+		fs::remove (server.log);
+		fs::remove (textLog);
+		fs::remove (boxLog);
+		fs::remove_all (root + "/home/.config");
+		storeToken ();
+		writeRequest ("<GuiMode>true</GuiMode>", track (makeAudio ("one.wav", 100)),
+		              std::string ("<Language>") + c.language + "</Language>");
+		server.script ({"tracks errors"});
+
+		// The errors, then the retry question, declined.
+		EXPECT_EQ (run (windows (request), kAlert + "=Return;" + kAlert + "=Escape"), 0) << shown ();
+		std::string texts = shown ();
+		for (const std::string& text : c.drawn)
+			EXPECT_NE (texts.find (text), std::string::npos) << text << "\n" << texts;
+		EXPECT_EQ (texts.find ("??"), std::string::npos) << texts;
+	}
+}
+

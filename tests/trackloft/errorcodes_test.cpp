@@ -1,7 +1,14 @@
 // Internal errors become one end message per process; warnings go to the
 // tool's own error list.
 
+#include "transfercontext.h"
 #include "trackloftworld.h"
+
+#include "storage/fnpath.h"
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
 
 #include "collect/cmstring.h"
 
@@ -18,22 +25,101 @@ std::string text8 (const String& text)
 
 } // namespace
 
-TEST_F (ErrorCodes, EveryCodeIsShownThroughTheOneInternalErrorText)
+// Each situation, brought about for real, ends the run with its own code in
+// the one internal error text.
+TEST_F (ErrorCodes, EachFailureEndsTheRunWithItsOwnCode)
 {
-	using App = PTrackloftApplication;
-	const int32 codes[] = {App::kErrorNoProgressDialog, App::kErrorBadRedirect,  App::kErrorBadArgument,
-	                       App::kErrorDefaultsNotCreated, App::kErrorUnknownProductFamily,
-	                       App::kErrorBadRedirectParameters, App::kErrorCurlBase + 7, App::kErrorCurlBase + 60};
-	const char8* shown[] = {"1", "9", "11", "15", "16", "22", "1007", "1060"};
-	for (int32 i = 0; i < 8; i++)
+	std::string folder = base + "/requests";
+	std::filesystem::create_directories (folder);
+	auto write = [&] (const std::string& name, const std::string& text) {
+		std::ofstream (folder + "/" + name) << text;
+		return folder + "/" + name;
+	};
+	auto request = [] (const std::string& host, const std::string& track, bool soundcloud = true) {
+		return "<AudioExportDescription version=\"1.0\"><Application><ProductFamily>" + host +
+		       "</ProductFamily></Application><Configuration>" +
+		       (soundcloud ? "<Publishers><Publisher name=\"soundcloud\"/></Publishers>" : std::string ()) +
+		       "</Configuration>" + track + "</AudioExportDescription>";
+	};
+	std::string audio = write ("take.wav", "RIFF");
+	auto open = [&] (PTrackloftApplication* app, const std::string& path, FPath::PathType type) {
+		FNPath argument (String (("Z:" + path).c_str ()).text16 (), type);
+		app->openFile (&argument, 0);
+	};
+	struct Case
 	{
+		const char* situation;
+		std::function<void (PTrackloftApplication*)> bringAbout;
+		int32 code;
+	};
+	const Case cases[] = {
+	    {"no argument", [] (PTrackloftApplication* app) { app->openFile (nullptr, 0); }, 2},
+	    {"another root",
+	     [&] (PTrackloftApplication* app) { open (app, write ("root.xml", "<Other/>"), FPath::kFile); }, 7},
+	    {"no such file", [&] (PTrackloftApplication* app) { open (app, folder + "/gone.xml", FPath::kFile); }, 8},
+	    {"unknown host",
+	     [&] (PTrackloftApplication* app) { open (app, write ("host.xml", request ("Nobody", "")), FPath::kFile); },
+	     16},
+	    {"a track without its audio file",
+	     [&] (PTrackloftApplication* app) {
+		     open (app, write ("track.xml", request ("Meridel", "<Track><Path>Z:" + folder + "/gone.wav</Path></Track>")),
+		           FPath::kFile);
+	     },
+	     4},
+	    {"a track for another publisher",
+	     [&] (PTrackloftApplication* app) {
+		     open (app,
+		           write ("publisher.xml",
+		                  request ("Meridel",
+		                           "<Track><Path>Z:" + audio +
+		                               "</Path><Publishers><Publisher name=\"elsewhere\"/></Publishers></Track>",
+		                           false)),
+		           FPath::kFile);
+	     },
+	     21},
+	    {"a folder", [&] (PTrackloftApplication* app) { open (app, folder, FPath::kFolder); }, 11},
+	    {"a redirect without token or error",
+	     [&] (PTrackloftApplication* app) {
+		     FNPath redirect (u"zlmr://meridel/successfullLogin", FPath::kFile);
+		     app->openFile (&redirect, 0);
+	     },
+	     9},
+	    {"a redirect piece without a value",
+	     [&] (PTrackloftApplication* app) {
+		     FNPath redirect (u"zlmr://meridel/successfullLogin?code", FPath::kFile);
+		     app->openFile (&redirect, 0);
+	     },
+	     22},
+	    {"a retry without an upload thread", [] (PTrackloftApplication* app) { app->startUpload (nullptr); }, 19},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE (c.situation);
 		PTrackloftApplication* app = makeApplication ();
-		app->reportError (codes[i]);
-		EXPECT_EQ (text8 (app->endText), std::string ("Internal program error.\nError Code: ") + shown[i]);
+		c.bringAbout (app);
+		EXPECT_EQ (text8 (app->endText), "Internal program error.\nError Code: " + std::to_string (c.code));
+		app->requestFileDeletable = false;
+		app->deleteRequestFile ();
 		endApplication ();
 	}
-	// The codes run 1 to 22 without 10.
-	EXPECT_EQ (App::kErrorBadRedirect + 2, App::kErrorBadArgument);
+}
+
+// libcurl's results: the cancel and success are no error; any other result
+// n is the code 1000 + n.
+TEST_F (ErrorCodes, LibcurlResultsBecomeCodesAboveAThousand)
+{
+	for (int32 result : {0, 42, 7, 60})
+	{
+		SCOPED_TRACE (result);
+		PTrackloftApplication* app = makeApplication ();
+		TransferContext context;
+		context.application = app;
+		bool failure = result != 0 && result != 42;
+		EXPECT_EQ (checkCurlResult (result, &context), failure ? -1 : 0);
+		EXPECT_EQ (text8 (app->endText),
+		           failure ? "Internal program error.\nError Code: " + std::to_string (1000 + result) : "");
+		endApplication ();
+	}
 }
 
 TEST_F (ErrorCodes, TheFirstEndMessageOfTheProcessWins)

@@ -83,6 +83,8 @@ protected:
 		root = pattern;
 		for (const char* folder : {"program", "home", "runtime", "temp", "request", "certificates"})
 			fs::create_directories (root + "/" + folder);
+		// Only a private runtime folder carries the hand-over of a second start.
+		fs::permissions (root + "/runtime", fs::perms::owner_all);
 		ASSERT_TRUE (certificates.make (root + "/certificates")) << "the openssl command made no test CA";
 		program = root + "/program/trackloft";
 		fs::copy_file (TRACKLOFT_PROGRAM, program);
@@ -179,6 +181,7 @@ protected:
 		    "WINPOSIX_WINDOW_KEYS=Zelmorith Trackloft=Return;Zelmorith Trackloft=Return;Zelmorith Trackloft=Return;"
 		    "Zelmorith Trackloft=Return;Zelmorith Trackloft=Return",
 		};
+		variables.insert (variables.end (), extraVariables.begin (), extraVariables.end ());
 		std::vector<char*> environment;
 		for (auto& variable : variables)
 			environment.push_back (variable.data ());
@@ -202,6 +205,7 @@ protected:
 	}
 
 	std::string root, program, browserLog, serverLog, audio, request;
+	std::vector<std::string> extraVariables;  // more of the program's environment
 	httptest::TestCertificates certificates;
 	ServiceServer server;
 };
@@ -254,16 +258,28 @@ TEST_F (LoginFlow, ASecondStartHandsItsRequestToTheRunningUpload)
 {
 	struct Case
 	{
-		const char* secondHost;
-		int uploads;          // tracks the server receives in all
-		bool secondKept;      // the second request file is still there at the end
+		const char* name;
+		std::string secondText;  // the second request file; empty: none is written
+		bool secondIsFile;       // else the second argument is a logout address
+		int uploads;             // tracks the server receives in all
+		bool firstKept;          // the first request file is still there at the end
+		bool secondKept;         // the second request file is still there at the end
 	};
 	const Case cases[] = {
-	    {"Meridel", 2, false},  // same host: queued behind the running track
-	    {"Pellino", 1, true},   // another host: refused with the alert, its file untouched
+	    // Same host: queued behind the running track.
+	    {"same host", requestText ("Meridel", "Second Take"), true, 2, false, false},
+	    // Another host: refused with the alert, its file untouched.
+	    {"other host", requestText ("Pellino", "Second Take"), true, 1, false, true},
+	    // A file that cannot be read ends the run with its error; the running
+	    // request, whose track was cut off, keeps its file.
+	    {"other root", "<Other/>", true, 1, true, true},
+	    {"no file", "", true, 1, true, false},
+	    // A logout ends the run too, the first request file kept.
+	    {"logout", "", false, 1, true, false},
 	};
 	for (const Case& c : cases)
 	{
+		SCOPED_TRACE (c.name);
 		std::string control = root + "/control";
 		std::ofstream (control) << "tracks hold\n";
 		fs::remove (control + ".release");
@@ -273,23 +289,82 @@ TEST_F (LoginFlow, ASecondStartHandsItsRequestToTheRunningUpload)
 		std::string first = root + "/request/first.xml";
 		std::string second = root + "/request/second.xml";
 		std::ofstream (first) << requestText ("Meridel", "First Take");
-		std::ofstream (second) << requestText (c.secondHost, "Second Take");
+		fs::remove (second);
+		if (!c.secondText.empty ())
+			std::ofstream (second) << c.secondText;
 
 		pid_t running = start (windows (first), server.port);
 		ASSERT_TRUE (waitFor (serverLog, "\"path\": \"/tracks\"")) << "the first upload never started";
 		// The second start hands its argument over and ends.
-		EXPECT_EQ (run (windows (second), server.port), 0);
+		EXPECT_EQ (run (c.secondIsFile ? windows (second) : "zlmr://meridel/logout", server.port), 0);
+		// A run that is cut short ends while its track waits for the reply.
+		if (c.firstKept)
+		{
+			EXPECT_EQ (finish (running), 0);
+		}
 		std::ofstream (control + ".release") << "go";
-		EXPECT_EQ (finish (running), 0);
+		if (!c.firstKept)
+		{
+			EXPECT_EQ (finish (running), 0);
+		}
 
 		std::string received = readFile (serverLog);
 		size_t posts = 0;
 		for (size_t at = 0; (at = received.find ("\"path\": \"/tracks\"", at)) != std::string::npos; at++)
 			posts++;
-		EXPECT_EQ (posts, static_cast<size_t> (c.uploads)) << c.secondHost;
-		EXPECT_EQ (received.find ("Second Take") != std::string::npos, c.uploads == 2) << c.secondHost;
-		EXPECT_FALSE (fs::exists (first));
-		EXPECT_EQ (fs::exists (second), c.secondKept) << c.secondHost;
+		EXPECT_EQ (posts, static_cast<size_t> (c.uploads));
+		EXPECT_EQ (received.find ("Second Take") != std::string::npos, c.uploads == 2);
+		EXPECT_EQ (fs::exists (first), c.firstKept);
+		EXPECT_EQ (fs::exists (second), c.secondKept);
 		server.stop ();
 	}
+}
+
+// The login redirect reaches the first process while it still uploads: a
+// second request of the same host needed a new login, the browser hands the
+// token back at once. Each track goes once and the run ends normally.
+TEST_F (LoginFlow, ARedirectHandedToTheRunningProcessSendsEveryTrackOnce)
+{
+	std::string control = root + "/control";
+	// The first request's token check, its held upload, then the second
+	// request's token check refused.
+	std::ofstream (control) << "me ok\ntracks hold\nme invalid\n";
+	ASSERT_TRUE (startServer ({"--control", control}));
+	storeToken ();
+	std::string first = root + "/request/first.xml";
+	std::string second = root + "/request/second.xml";
+	std::ofstream (first) << requestText ("Meridel", "First Take");
+	std::ofstream (second) << requestText ("Meridel", "Second Take");
+	extraVariables = {"SCRIPTED_BROWSER_HAND_OVER=1"};
+
+	pid_t running = start (windows (first), server.port);
+	ASSERT_TRUE (waitFor (serverLog, "\"path\": \"/tracks\"")) << "the first upload never started";
+	EXPECT_EQ (run (windows (second), server.port), 0);
+	// The browser's start of the redirect has handed it over and ended, and
+	// the running process has checked the new token.
+	EXPECT_NE (browserLogWith ("exit ").find ("exit 0 zlmr://meridel/successfullLogin?"), std::string::npos)
+	    << readFile (browserLog);
+	auto checks = [&] {
+		std::string received = readFile (serverLog);
+		size_t count = 0;
+		for (size_t at = 0; (at = received.find ("/me?oauth_token=", at)) != std::string::npos; at++)
+			count++;
+		return count;
+	};
+	for (int i = 0; i < 600 && checks () < 3; i++)
+		std::this_thread::sleep_for (std::chrono::milliseconds (100));
+	EXPECT_EQ (checks (), 3u);
+	std::ofstream (control + ".release") << "go";
+	EXPECT_EQ (finish (running), 0);
+
+	std::string received = readFile (serverLog);
+	size_t firsts = 0, seconds = 0;
+	for (size_t at = 0; (at = received.find ("First Take", at)) != std::string::npos; at++)
+		firsts++;
+	for (size_t at = 0; (at = received.find ("Second Take", at)) != std::string::npos; at++)
+		seconds++;
+	EXPECT_EQ (firsts, 1u) << received;
+	EXPECT_EQ (seconds, 1u) << received;
+	EXPECT_FALSE (fs::exists (first));
+	EXPECT_FALSE (fs::exists (second));
 }

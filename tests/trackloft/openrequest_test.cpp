@@ -1,6 +1,8 @@
 #include "logincache.h"
+#include "uploadrequest.h"
 #include "trackloftworld.h"
 
+#include "base/fmessage.h"
 #include "storage/fnpath.h"
 
 #include <winposix/testing.h>
@@ -50,6 +52,21 @@ protected:
 
 	std::string files;
 };
+
+} // namespace
+
+namespace {
+
+std::string requestFor (const char* host, const char* language, const std::string& audio)
+{
+	return std::string ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<AudioExportDescription version=\"1.0\">"
+	                    "<Application><ProductFamily>") +
+	       host + "</ProductFamily><Language>" + language +
+	       "</Language></Application>"
+	       "<Configuration><Publishers><Publisher name=\"soundcloud\"/></Publishers></Configuration>"
+	       "<Track><Path>" +
+	       audio + "</Path></Track></AudioExportDescription>";
+}
 
 } // namespace
 
@@ -112,7 +129,8 @@ TEST_F (OpenRequest, TheNextRequestFileUsesUpTheLoginMemo)
 	};
 	for (const Case& c : cases)
 	{
-		std::string request = write ("new request.xml");
+		// A request that reads (its one track is dropped: nothing to log in for).
+		std::string request = write ("new request.xml", requestFor ("Meridel", "us", "Z:\\nowhere\\gone.wav"));
 		std::string waiting = c.waiting == "NEW REQUEST.XML" ? request : write (c.waiting);
 		std::u16string named = c.waiting == "NEW REQUEST.XML" ? win (files + "/" + c.waiting) : win (waiting);
 		ASSERT_TRUE (LoginCache::write (String (named.c_str ()), String (u"5eed")));
@@ -127,17 +145,6 @@ TEST_F (OpenRequest, TheNextRequestFileUsesUpTheLoginMemo)
 }
 
 namespace {
-
-std::string requestFor (const char* host, const char* language, const std::string& audio)
-{
-	return std::string ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<AudioExportDescription version=\"1.0\">"
-	                    "<Application><ProductFamily>") +
-	       host + "</ProductFamily><Language>" + language +
-	       "</Language></Application>"
-	       "<Configuration><Publishers><Publisher name=\"soundcloud\"/></Publishers></Configuration>"
-	       "<Track><Path>" +
-	       audio + "</Path></Track></AudioExportDescription>";
-}
 
 std::vector<std::u16string> alerts;
 
@@ -209,4 +216,61 @@ TEST_F (OpenRequest, TheFirstRequestWithAKnownLanguageChoosesItForTheProcess)
 		EXPECT_EQ (readFile (languageFile), stored);
 		close ();
 	}
+}
+
+// A second start whose file cannot be read (another root, no file at all, no
+// known host) changes nothing of the request in hand: its file, its queued
+// track and the login that waits stay; the end message then ends the run
+// and the file of the track not sent is kept.
+TEST_F (OpenRequest, AnUnreadableRequestLeavesTheOneInHandAsItIs)
+{
+	std::string audio = write ("take.wav", "RIFF");
+	struct Case
+	{
+		const char* name;
+		std::string text;  // empty: the file is not there
+		std::u16string endText;
+	};
+	const Case cases[] = {
+	    {"other root.xml", "<Other/>", u"Internal program error.\nError Code: 7"},
+	    {"missing.xml", "", u"Internal program error.\nError Code: 8"},
+	    {"no host.xml", requestFor ("Nobody", "us", "Z:" + audio), u"Internal program error.\nError Code: 16"},
+	};
+	alerts.clear ();
+	PTrackloftApplication::setAlertFunction (&recordAlert);
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE (c.name);
+		std::string running = write ("running.xml", requestFor ("Meridel", "us", "Z:" + audio));
+		std::string waiting = write ("waiting.xml", requestFor ("Meridel", "us", "Z:" + audio));
+		ASSERT_TRUE (LoginCache::write (String (win (waiting).c_str ()), String (u"5eed")));
+		PTrackloftApplication* app = makeApplication ();
+		FNPath* runningPath = new FNPath (win (running).c_str (), FPath::kFile);
+		app->requestFileUrl = runningPath;
+		UploadRequest* track = new UploadRequest;
+		app->queueRequest (track);
+		track->release ();
+
+		std::string bad = files + "/" + c.name;
+		if (!c.text.empty ())
+			write (c.name, c.text);
+		open (app, win (bad));
+		EXPECT_EQ (endText (app), c.endText);
+		EXPECT_EQ (app->requestFileUrl, runningPath);
+		EXPECT_EQ (app->queue.getCount (), 1);
+		EXPECT_TRUE (app->requestFileDeletable);
+		LoginCache::Memo memo;
+		ASSERT_TRUE (LoginCache::read (memo));
+		EXPECT_EQ (std::u16string (memo.state.text16 ()), u"5eed");
+		EXPECT_TRUE (std::filesystem::exists (waiting));
+
+		FMessage idle ("Idle");
+		app->handleMessage (&idle);
+		EXPECT_TRUE (std::filesystem::exists (running)) << "the queued track was never sent";
+		EXPECT_EQ (std::filesystem::exists (bad), !c.text.empty ());
+		app->queue.removeAll ();
+		endApplication ();
+		std::filesystem::remove (bad);
+	}
+	PTrackloftApplication::setAlertFunction (nullptr);
 }

@@ -40,6 +40,8 @@ protected:
 		root = pattern;
 		for (const char* folder : {"program", "home", "runtime", "temp", "media"})
 			std::filesystem::create_directories (root + "/" + folder);
+		// Only a private runtime folder carries the hand-over of a second start.
+		std::filesystem::permissions (root + "/runtime", std::filesystem::perms::owner_all);
 		// A copy, not a link: the program finds cacert.pem beside its own file.
 		program = root + "/program/trackloft";
 		std::filesystem::copy_file (TRACKLOFT_PROGRAM, program);
@@ -84,11 +86,14 @@ protected:
 		return text;
 	}
 
-	// A request file for Meridel; tracks are <Track> elements.
-	void writeRequest (const std::string& configuration, const std::string& tracks)
+	// A request file for Meridel; tracks are <Track> elements, application
+	// more elements of <Application> (a <Language>).
+	void writeRequest (const std::string& configuration, const std::string& tracks, const std::string& application = "")
 	{
 		std::ofstream (request) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<AudioExportDescription version=\"1.0\">\n"
-		                           "  <Application><ProductFamily>Meridel</ProductFamily></Application>\n"
+		                           "  <Application><ProductFamily>Meridel</ProductFamily>"
+		                        << application
+		                        << "</Application>\n"
 		                           "  <Configuration>"
 		                        << configuration
 		                        << "<Publishers><Publisher name=\"soundcloud\"/></Publishers></Configuration>\n"

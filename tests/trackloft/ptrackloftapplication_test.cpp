@@ -10,7 +10,9 @@
 #include "gui/app/uwindow.h"
 #include "net/furl.h"
 
+
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -128,10 +130,16 @@ TEST_F (TrackloftApplicationTest, AWaitingThreadGoesOnWhenTheAlertIsAnswered)
 	PTrackloftApplication* app = makeApplication ();
 	app->setAlertShowing (true);
 	std::atomic<bool> released {false};
+	std::atomic<bool> waiting {false};
 	std::thread worker ([&] {
+		waiting = true;
 		app->waitWhileAlertShowing ();
 		released = true;
 	});
+	// A wait that returned at once would have set released by now.
+	while (!waiting)
+		std::this_thread::yield ();
+	std::this_thread::sleep_for (std::chrono::milliseconds (300));
 	EXPECT_FALSE (released.load ());
 	app->setAlertShowing (false);
 	worker.join ();
@@ -252,32 +260,55 @@ TEST_F (TrackloftApplicationTest, TheRequestFileGoesAtTheEndOnlyWhenDeletable)
 	EXPECT_EQ (app->requestFileUrl, nullptr);
 }
 
-TEST_F (TrackloftApplicationTest, AnEndMessageBeforeEveryTrackWasTriedKeepsTheRequestFile)
+// Every early end keeps the request file while a track is queued, being sent
+// or failed without a retry offered: an end message, and the pending finish
+// of a logout.
+TEST_F (TrackloftApplicationTest, AnEarlyEndBeforeEveryTrackWentKeepsTheRequestFile)
 {
 	struct Case
 	{
 		bool queued;
 		bool current;
+		bool failed;
 		bool kept;
 	};
-	const Case cases[] = {{true, false, true}, {false, true, true}, {false, false, false}};
-	for (const Case& c : cases)
-	{
-		PTrackloftApplication* app = makeApplication ();
-		app->requestReceived = true;
-		std::string path = makeRequestFile (app);
-		CmObject waiting;
-		if (c.queued)
-			app->queue.add (&waiting);
-		if (c.current)
-			app->currentRequest = reinterpret_cast<UploadRequest*> (&waiting);
-		app->reportError (PTrackloftApplication::kErrorCurlBase + 7);
-		idle (app);
-		EXPECT_EQ (std::filesystem::exists (path), c.kept) << c.queued << c.current;
-		app->queue.removeAll ();
-		app->currentRequest = nullptr;
-		endApplication ();
-	}
+	const Case cases[] = {{true, false, false, true},
+	                      {false, true, false, true},
+	                      {false, false, true, true},
+	                      {false, false, false, false}};
+	for (bool endMessage : {true, false})
+		for (const Case& c : cases)
+		{
+			SCOPED_TRACE (testing::Message () << "end message " << endMessage << " queued " << c.queued << " current "
+			                                  << c.current << " failed " << c.failed);
+			PTrackloftApplication* app = makeApplication ();
+			app->requestReceived = true;
+			std::string path = makeRequestFile (app);
+			// An earlier request file of the same run shares the rule.
+			std::string earlier = base + "/earlier.xml";
+			std::ofstream (earlier) << "<AudioExportDescription/>";
+			FNPath* earlierPath = new FNPath (String (("Z:" + earlier).c_str ()).text16 (), FPath::kFile);
+			app->earlierRequestFiles.add (earlierPath);
+			earlierPath->release ();
+			CmObject waiting;
+			if (c.queued)
+				app->queue.add (&waiting);
+			if (c.failed)
+				app->failedRequests.add (&waiting);
+			if (c.current)
+				app->currentRequest = reinterpret_cast<UploadRequest*> (&waiting);
+			if (endMessage)
+				app->reportError (PTrackloftApplication::kErrorCurlBase + 7);
+			else
+				app->logout (u"zlmr://meridel/logout");
+			idle (app);
+			EXPECT_EQ (std::filesystem::exists (path), c.kept);
+			EXPECT_EQ (std::filesystem::exists (earlier), c.kept);
+			app->queue.removeAll ();
+			app->failedRequests.removeAll ();
+			app->currentRequest = nullptr;
+			endApplication ();
+		}
 }
 
 #ifdef TRACKLOFT_PROGRAM

@@ -1,4 +1,11 @@
+#include "transfercontext.h"
 #include "uploadtestfixture.h"
+
+#include "base/fmessage.h"
+#include "gui/dialogs/progressdialogcomponent.h"
+#include "gui/dialogs/uprogressdialog.h"
+
+#include <winposix/testing.h>
 
 namespace {
 
@@ -155,5 +162,162 @@ TEST_F (UploadQuestions, TheRetryQuestionResendsOnlyTheFailedTrackOnYes)
 			EXPECT_EQ (count (app->failedRequests), 1);
 			EXPECT_TRUE (app->isCancelRequested ()) << "any answer but Yes is No";
 		}
+	}
+}
+
+namespace {
+
+UProgressDialog* progressDialog (PTrackloftApplication* app)
+{
+	auto* component = dynamic_cast<ProgressDialogComponent*> (app->progress);
+	return component ? component->getDialog () : nullptr;
+}
+
+std::string progressLine (PTrackloftApplication* app)
+{
+	UProgressDialog* dialog = progressDialog (app);
+	UValue* info = dialog ? dialog->getValues ()->findValue (UProgressValues::kInfo) : nullptr;
+	if (!info)
+		return "<no dialog>";
+	String text;
+	info->toString (text);
+	text.makeNarrow (65001);
+	return text.text8 ();
+}
+
+int32 progressValue (PTrackloftApplication* app)
+{
+	UProgressDialog* dialog = progressDialog (app);
+	return dialog && dialog->getProgressValue () ? dialog->getProgressValue ()->getIntValue () : -1;
+}
+
+} // namespace
+
+// "upload progress" as the GUI thread handles it: one dialog for the
+// process, the line counting the track on its way among all of the run.
+TEST_F (UploadQuestions, TheProgressDialogIsMadeOnceAndCountsTheTrackOnItsWay)
+{
+	UploadRequest* tracks[3] = {makeRequest ("one.wav"), makeRequest ("two.wav"), makeRequest ("three.wav")};
+	for (UploadRequest* track : tracks)
+		app->queueRequest (track);
+	auto progressOf = [&] (UploadRequest* request, int64 percent) {
+		FMessage message ("upload progress");
+		message.setInt64 ("progress", percent);
+		if (request)
+		{
+			request->addRef ();
+			message.setObject ("request", request, true);
+		}
+		EXPECT_EQ (app->handleUploadProgress (&message), 1);
+	};
+
+	ASSERT_EQ (app->takeNextRequest (), tracks[0]);
+	progressOf (nullptr, 0);  // just before the transfer
+	IProgressDialog* made = app->progress;
+	ASSERT_NE (made, nullptr);
+	progressOf (tracks[0], 40);
+	EXPECT_EQ (progressLine (app), "Uploading \"one.wav\" (1 of 3)");
+	EXPECT_EQ (progressValue (app), 40);
+
+	// The first one fails; a message of it that comes late still counts it
+	// as the first of three.
+	app->finishRequest (tracks[0]);
+	ASSERT_EQ (app->takeNextRequest (), tracks[1]);
+	progressOf (tracks[0], 100);
+	EXPECT_EQ (progressLine (app), "Uploading \"one.wav\" (1 of 3)");
+	progressOf (tracks[1], 0);
+	EXPECT_EQ (progressLine (app), "Uploading \"two.wav\" (2 of 3)");
+	EXPECT_EQ (progressValue (app), 0);
+	EXPECT_EQ (app->progress, made) << "the dialog is made once per process";
+
+	app->closeProgress ();
+	for (UploadRequest* track : tracks)
+		track->release ();
+}
+
+// libcurl's progress callback posts the percent of the upload, truncated,
+// and 0 while the total is not known yet.
+TEST_F (UploadQuestions, TheProgressCallbackPostsThePercentAndZeroForAnUnknownTotal)
+{
+	struct Case
+	{
+		double total;
+		double now;
+		int32 percent;
+	} cases[] = {{0, 500, 0}, {1000, 250, 25}, {3, 2, 66}, {800, 800, 100}};
+	UploadRequest* request = makeRequest ("one.wav");
+	app->queueRequest (request);
+	ASSERT_EQ (app->takeNextRequest (), request);
+	TransferContext context;
+	context.application = app;
+	context.request = request;
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE (c.total);
+		EXPECT_EQ (onUploadProgress (&context, 0, 0, c.total, c.now), 0);
+		ASSERT_TRUE (gMessenger->hasPosted (app, "upload progress"));
+		gMessenger->deliver ();
+		EXPECT_EQ (progressValue (app), c.percent);
+		EXPECT_EQ (progressLine (app), "Uploading \"one.wav\" (1 of 1)");
+	}
+	app->closeProgress ();
+	request->release ();
+}
+
+// "Export Warnings" asks for the file through the file selector, proposing
+// the application's (and the document's) name, and writes the log there; a
+// cancelled selector writes nothing.
+TEST_F (UploadQuestions, ExportWarningsWritesTheLogWhereTheSelectorSays)
+{
+	std::string target = base + "/exported.txt";
+	struct Case
+	{
+		bool confirm;
+		const char16* document;
+		std::u16string proposed;
+	} cases[] = {
+	    {true, nullptr, u"Zelmorith Trackloft Warnings.txt"},
+	    {false, nullptr, u"Zelmorith Trackloft Warnings.txt"},
+	    {true, u"Z:\\tmp\\song.xml", u"Zelmorith Trackloft Warnings - song.xml.txt"},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE (c.confirm);
+		app->setCollectWarnings (true);
+		app->UApplication::addWarning (u"The file \"a.wav\" could not be found.");
+		app->UApplication::addWarning (u"\u4E00\u90E8");
+		winposix::testing::clearFileDialogs ();
+		winposix::testing::FileDialogAnswer answer;
+		answer.confirm = c.confirm;
+		std::u16string path = u"Z:";
+		for (char ch : target)
+			path += ch == '/' ? u'\\' : static_cast<char16_t> (ch);
+		answer.paths = {path};
+		winposix::testing::scriptFileDialog (answer);
+
+		FNPath document (c.document ? c.document : u"", FPath::kFile);
+		app->exportWarnings (c.document ? &document : nullptr);
+
+		auto asked = winposix::testing::fileDialogRequests ();
+		ASSERT_EQ (asked.size (), 1u);
+		EXPECT_EQ (asked[0].kind, winposix::testing::FileDialogKind::Save);
+		EXPECT_EQ (asked[0].title, u"Export Warnings");
+		EXPECT_EQ (asked[0].fileName, c.proposed);
+		app->clearWarnings ();
+
+		ASSERT_EQ (std::filesystem::exists (target), c.confirm);
+		if (!c.confirm)
+			continue;
+		std::string bytes = uploadtest::readWhole (target);
+		ASSERT_GE (bytes.size (), 2u);
+		EXPECT_EQ (bytes.substr (0, 2), std::string ("\xFF\xFE"));
+		std::u16string text;
+		for (size_t i = 2; i + 1 < bytes.size (); i += 2)
+			text += static_cast<char16_t> (static_cast<unsigned char> (bytes[i]) |
+			                               (static_cast<unsigned char> (bytes[i + 1]) << 8));
+		EXPECT_EQ (text.find (u"Zelmorith Trackloft Warnings ("), 0u);
+		EXPECT_NE (text.find (u"\r\nThe file \"a.wav\" could not be found.\r\n\u4E00\u90E8\r\n"), std::u16string::npos);
+		EXPECT_EQ (text.find (u"On loading: ") != std::u16string::npos, c.document != nullptr);
+		std::filesystem::remove (target);
 	}
 }

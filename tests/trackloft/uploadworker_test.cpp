@@ -4,6 +4,8 @@
 #include "collect/cmtime.h"
 #include "net/furl.h"
 
+#include <algorithm>
+
 namespace {
 
 struct Part
@@ -200,6 +202,45 @@ TEST_F (UploadTest, AMissingAudioFileIsReportedAndNeverSent)
 	EXPECT_NE (warnings ()[0].find ("gone.wav\" could not be found."), std::string::npos) << warnings ()[0];
 }
 
+TEST_F (UploadTest, AnArtworkFileGoneBeforeTheUploadIsNotedAndTheTrackGoesWithoutIt)
+{
+	UploadRequest* request = makeRequest ("song.wav", 100);
+	std::u16string cover = makeFile ("cover.png", 300);
+	request->artworkFile = FNPath (cover.c_str (), FPath::kFile);
+	queue (request);
+	std::filesystem::remove (base + "/media/cover.png");
+	app->startUpload (host);
+	ASSERT_TRUE (waitForRunEnd ());
+
+	std::vector<int> posts = postNumbers (server);
+	ASSERT_EQ (posts.size (), 1u);
+	std::vector<std::string> names;
+	for (const Part& part : partsOf (server.parts (), posts[0]))
+		names.push_back (part.name);
+	EXPECT_EQ (std::count (names.begin (), names.end (), "track[artwork_data]"), 0);
+	EXPECT_EQ (std::count (names.begin (), names.end (), "track[asset_data]"), 1);
+	EXPECT_EQ (count (app->doneRequests), 1);
+	String path (cover.c_str ());
+	path.makeNarrow (65001);
+	EXPECT_EQ (notes (), std::vector<std::string> {std::string ("The artwork image for \"") + path.text8 () +
+	                                               "\" could not be uploaded."});
+}
+
+// A reply that would pass its limit is not collected further: the block is
+// refused, which aborts the transfer.
+TEST (UploadReply, IsCollectedUpToItsLimitOnly)
+{
+	std::string reply;
+	std::string block (64 * 1024, 'x');
+	size_t taken = 0;
+	while (collectReplyBlock (reply, block.data (), block.size ()))
+		taken += block.size ();
+	EXPECT_EQ (taken, kReplyLimit);
+	EXPECT_EQ (reply.size (), kReplyLimit);
+	EXPECT_FALSE (collectReplyBlock (reply, "y", 1));
+	EXPECT_TRUE (collectReplyBlock (reply, "", 0));
+}
+
 TEST_F (UploadTest, OnlyWebAddressesFromTheReplyAreOpened)
 {
 	for (const char* link : {"javascript:alert(1)", "file:///etc/passwd"})
@@ -213,7 +254,7 @@ TEST_F (UploadTest, OnlyWebAddressesFromTheReplyAreOpened)
 		std::vector<std::string> said = notes ();
 		ASSERT_GE (said.size (), 2u);
 		EXPECT_NE (said[said.size () - 2].find ("Could not open SoundCloud edit page"), std::string::npos);
-		EXPECT_EQ (said.back (), "Be sure to check the edit page on SoundCloud.");
+		EXPECT_EQ (said.back (), "Be sure to check the edit page on soundcloud.com.");
 	}
 	EXPECT_EQ (count (app->doneRequests), 2) << "the tracks themselves were uploaded";
 }

@@ -13,6 +13,7 @@
 #include <shellapi.h>
 #include <windows.h>
 
+#include <atomic>
 #include <cstring>
 
 MetaClass GHTMLBrowser::metaClass ("GHTMLBrowser", nullptr, nullptr, &CmObject::metaClass);
@@ -22,8 +23,38 @@ GHTMLBrowser* GHTMLBrowser::instance = nullptr;
 namespace {
 
 constexpr const char16* kBrowserKey = u"Software\\Classes\\HtmlDefBrowser\\shell\\open\\command\\";
-constexpr const char16* kProbeFileName = u"Temphtm.htm";
+constexpr const char16* kProbeFileName = u"Temphtm";
 constexpr int32 kTempPathSize = 260;
+
+// Creates a new empty file "Temphtm-<process>-<n>.htm" in the temporary
+// folder (CREATE_NEW: an existing name, or a link planted under it, is never
+// opened) and leaves its path in path; false when none could be made.
+bool makeProbeFile (char16 (&path)[kTempPathSize])
+{
+	DWORD length = GetTempPathW (kTempPathSize, path);
+	if (length == 0 || length >= static_cast<DWORD> (kTempPathSize))
+		return false;
+	static std::atomic<uint32> counter {0};
+	for (int32 attempt = 0; attempt < 16; attempt++)
+	{
+		String name;
+		name.printf (u"%s-%u-%u.htm", kProbeFileName, static_cast<uint32> (GetCurrentProcessId ()),
+		             counter.fetch_add (1) ^ static_cast<uint32> (GetTickCount ()));
+		size_t nameLength = static_cast<size_t> (name.length ());
+		if (length + nameLength >= static_cast<size_t> (kTempPathSize))
+			return false;
+		std::char_traits<char16>::copy (path + length, name.text16 (), nameLength + 1);
+		HANDLE file = CreateFileW (path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+		if (file != INVALID_HANDLE_VALUE)
+		{
+			CloseHandle (file);
+			return true;
+		}
+		if (GetLastError () != ERROR_FILE_EXISTS && GetLastError () != ERROR_ALREADY_EXISTS)
+			return false;
+	}
+	return false;
+}
 
 bool shellSucceeded (HINSTANCE answer)
 {
@@ -103,16 +134,12 @@ void GHTMLBrowser::lookUpBrowser ()
 		case kFileAssociation:
 		{
 			// The program the system would open an HTML file with: asked of a
-			// throw-away file that exists only for the question.
+			// throw-away file that exists only for the question. The folder
+			// is shared with every user, so the name is new and only a file
+			// made here is asked and removed, never one planted beforehand.
 			char16 path[kTempPathSize];
-			DWORD length = GetTempPathW (kTempPathSize, path);
-			size_t nameLength = std::char_traits<char16>::length (kProbeFileName);
-			if (length == 0 || length + nameLength >= static_cast<size_t> (kTempPathSize))
+			if (!makeProbeFile (path))
 				return;
-			std::char_traits<char16>::copy (path + length, kProbeFileName, nameLength + 1);
-			HANDLE file = CreateFileW (path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-			if (file != INVALID_HANDLE_VALUE)
-				CloseHandle (file);
 			char16 program[MAX_PATH] = {0};
 			bool found = shellSucceeded (FindExecutableW (path, nullptr, program));
 			DeleteFileW (path);

@@ -61,9 +61,9 @@ ULinkView::~ULinkView ()
 ULinkView* ULinkView::createLinkView (const URect& frame, const char16* title, const char16* text)
 {
 	URect labelRect (0, 0, frame.rect.getWidth (), frame.rect.getHeight ());
-	String name (title ? title : u"");
-	name.makeNarrow (65001);
-	ULabel* label = new ULabel (labelRect, name.text8 (), ULabel::kLeft, ULabel::kAutoWidth);
+	ULabel* label = new ULabel (labelRect, "", ULabel::kLeft, ULabel::kAutoWidth);
+	// The title stays wide: the label draws every character as it is.
+	label->setName16 (title);
 	UFont font (label->getFont ());
 	if (UScheme* scheme = UScheme::getMainScheme ())
 		font.setColor (scheme->getStandardColor (kHyperlinkColor));
@@ -116,7 +116,5 @@ void ULinkView::setName (const char8* text)
 void ULinkView::setLink (const char16* text)
 {
 	link.assign (text ? text : u"");
-	String tip (link);
-	tip.makeNarrow (65001);
-	setTooltip (tip.text8 ());
+	tooltip.assign (link.text16 ());
 }

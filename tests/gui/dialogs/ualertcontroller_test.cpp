@@ -11,6 +11,7 @@
 #include "gui/dialogs/unativemessagebox.h"
 #include "gui/skin/uidescription.h"
 #include "gui/skin/uiwizard.h"
+#include "gui/views/utextview.h"
 
 #include "dialogtesting.h"
 
@@ -107,6 +108,35 @@ TEST_F (DialogTest, AlertShowsItsButtonsWithTheirTitlesAndOkForANullTitle)
 		EXPECT_EQ (seen, c.titles);
 		EXPECT_FALSE (checkBox) << "no flag, no check box";
 	}
+}
+
+// Texts of languages outside the system code page reach the views as they
+// are: the message and every button title.
+TEST_F (DialogTest, AlertTextsKeepTheirCharactersInEveryLanguage)
+{
+	const std::u16string message = u"\u4E00\u90E8\u306E\u30D5\u30A1\u30A4\u30EB";
+	std::vector<std::u16string> seen;
+	then ([&] {
+		for (int32 tag : {101, 102})
+		{
+			UControl* control = alertControl (tag);
+			seen.push_back (control ? std::u16string (control->getName ().text16 ()) : u"<none>");
+		}
+		winposix::testing::typeKey (VK_RETURN);
+	});
+	EXPECT_EQ (UAlertController::showAlert (message.c_str (), UAlertController::kQuestion, u"\u306F\u3044",
+	                                        u"\u3044\u3044\u3048", nullptr, nullptr),
+	           1);
+	EXPECT_EQ (seen, (std::vector<std::u16string> {u"\u306F\u3044", u"\u3044\u3044\u3048"}));
+
+	UAlertController controller (message.c_str (), nullptr, UAlertController::kQuestion, nullptr, nullptr, nullptr,
+	                             nullptr);
+	UView* view = controller.createView ("message", nullptr);
+	ASSERT_NE (view, nullptr);
+	auto* text = dynamic_cast<UTextView*> (view);
+	ASSERT_NE (text, nullptr);
+	EXPECT_EQ (std::u16string (text->getText ().text16 ()), message);
+	view->release ();
 }
 
 TEST_F (DialogTest, CheckBoxSetsTheFlagOnlyWhenTouched)

@@ -7,6 +7,7 @@
 #include "logincache.h"
 #include "ptrackloftapplication.h"
 #include "tracklofttexts.h"
+#include "transfercontext.h"
 #include "zlmrapplication.h"
 
 #include "base/fmemorystream.h"
@@ -80,9 +81,21 @@ TokenReply readTokenReply (const char* data, int32 size)
 	return answer;
 }
 
+// The token check's reply, bounded as the uploads' replies are.
+struct TokenTransfer
+{
+	std::string reply;
+	bool tooLong = false;
+};
+
 size_t collectReply (char* data, size_t size, size_t count, void* target)
 {
-	static_cast<std::string*> (target)->append (data, size * count);
+	auto* transfer = static_cast<TokenTransfer*> (target);
+	if (!collectReplyBlock (transfer->reply, data, size * count))
+	{
+		transfer->tooLong = true;
+		return 0;  // aborts the transfer
+	}
 	return size * count;
 }
 
@@ -122,14 +135,14 @@ PTrackloftApplication::TokenCheck PTrackloftApplication::checkTokenState (const 
 	String address;
 	LoginAddress::buildTokenCheckAddress (token, address);
 	address.makeNarrow ();
-	std::string reply;
+	TokenTransfer transfer;
 	std::string caBundle = caBundlePath ();
 
 	CURLcode result = curl_easy_setopt (handle, CURLOPT_URL, address.text8 ());
 	if (result == CURLE_OK)
 		result = curl_easy_setopt (handle, CURLOPT_WRITEFUNCTION, &collectReply);
 	if (result == CURLE_OK)
-		result = curl_easy_setopt (handle, CURLOPT_WRITEDATA, &reply);
+		result = curl_easy_setopt (handle, CURLOPT_WRITEDATA, &transfer);
 	if (result == CURLE_OK)
 		result = curl_easy_setopt (handle, CURLOPT_SSL_VERIFYPEER, 1L);
 	if (result == CURLE_OK)
@@ -146,6 +159,12 @@ PTrackloftApplication::TokenCheck PTrackloftApplication::checkTokenState (const 
 	address.assignRepeated (char8 (' '), address.length ());
 	token.assignRepeated (char8 (' '), token.length ());
 
+	if (transfer.tooLong)
+	{
+		// No answer of the service: nothing is known about the token.
+		setEndText (TrackloftTexts::serverError.get ());
+		return kTokenUnknown;
+	}
 	if (result != CURLE_OK && result != CURLE_ABORTED_BY_CALLBACK)
 	{
 		// Nothing is known about the token; the end message says why.
@@ -154,7 +173,7 @@ PTrackloftApplication::TokenCheck PTrackloftApplication::checkTokenState (const 
 	}
 	if (result != CURLE_OK)
 		return kTokenUnknown;
-	TokenReply answer = readTokenReply (reply.data (), static_cast<int32> (reply.size ()));
+	TokenReply answer = readTokenReply (transfer.reply.data (), static_cast<int32> (transfer.reply.size ()));
 	if (answer.refused || status >= 400)
 	{
 		if (!answer.errors.empty ())
@@ -321,9 +340,19 @@ bool PTrackloftApplication::handleRedirectUrl (FPath* url)
 		FUrl redirect (text.text16 ());
 		if (storeAccessToken (&redirect, &parameters))
 		{
+			// The state answers one login only, whatever becomes of the
+			// request that waited for it.
+			LoginCache::remove ();
 			if (loggedInThisRun)
 				return true;
 			loggedInThisRun = true;
+			// The login this process waited for is done: it goes on with the
+			// request instead of closing down.
+			if (waitingForLogin)
+			{
+				waitingForLogin = false;
+				finishPending = false;
+			}
 			FNPath* requestFile = new (std::nothrow) FNPath (memo.requestFile.text16 (), FPath::kFile);
 			if (!requestFile)
 				return true;

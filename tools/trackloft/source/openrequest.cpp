@@ -116,9 +116,9 @@ bool PTrackloftApplication::openFile (FNPath* path, int32 /*options*/)
 			if (HWND handle = modal->getNativeHandle ())
 				SetForegroundWindow (handle);
 	}
-	// No request is taken while a question is on screen; its file stays where
-	// it is, so the host can hand it over again.
-	if (isAlertShowing ())
+	// No request is taken while a question is on screen or the program is
+	// closing; its file stays where it is, so the host can hand it over again.
+	if (isAlertShowing () || finishing)
 		return false;
 
 	readLanguage (path);
@@ -149,22 +149,17 @@ bool PTrackloftApplication::openFile (FNPath* path, int32 /*options*/)
 			defaults->release ();
 		return false;
 	}
-
-	deleteRequestFile ();
-	path->addRef ();
-	requestFileUrl = path;
-	clearLoginMemo (path);
-
 	if (read != kRequestFileRead)
 	{
+		// A file that could not be read changes nothing of the request in
+		// hand: its file, its tracks and a login it waits for stay.
 		if (defaults)
 			defaults->release ();
 		return read == kRequestFileMalformed;
 	}
 
-	for (int32 i = 0; i < requests.getCount (); i++)
-		queueRequest (static_cast<UploadRequest*> (requests.at (i)));
-	requests.removeAll ();
+	takeRequestFile (path);
+	clearLoginMemo (path);
 
 	int32 queued = 0;
 	{
@@ -172,22 +167,30 @@ bool PTrackloftApplication::openFile (FNPath* path, int32 /*options*/)
 		queued = queue.getCount ();
 	}
 	ZlmrApplication* host = defaults ? defaults->host : nullptr;
-	if (queued > 0)
+	if (queued + requests.getCount () > 0)
 	{
 		switch (startLogin (host))
 		{
 			case kUseStoredToken:
+				for (int32 i = 0; i < requests.getCount (); i++)
+					queueRequest (static_cast<UploadRequest*> (requests.at (i)));
 				if (!uploadThread)
 					uploadHost = host;
 				startUpload (host);
 				break;
 			case kBrowserOpened:
 			{
+				// The tracks are not queued: whichever process the redirect
+				// reaches reads them again from the file, once.
 				String fullPath;
 				if (path->getFullPath (fullPath) && !fullPath.isEmpty () && LoginCache::write (fullPath, loginState))
 				{
 					requestFileDeletable = false;
-					finishPending = true;
+					waitingForLogin = true;
+					// A run of earlier requests goes on; its end closes the
+					// program down.
+					if (!isUploadRunning ())
+						finishPending = true;
 				}
 				else
 					reportError (kErrorLoginNotRecorded);
@@ -202,10 +205,36 @@ bool PTrackloftApplication::openFile (FNPath* path, int32 /*options*/)
 	}
 	else
 		reportError (kErrorQueueEmpty);
+	requests.removeAll ();
 
 	if (defaults)
 		defaults->release ();
 	return true;
+}
+
+bool PTrackloftApplication::hasUnsentTracks ()
+{
+	FGuard guard (queueLock);
+	return queue.getCount () > 0 || currentRequest || failedRequests.getCount () > 0;
+}
+
+void PTrackloftApplication::takeRequestFile (FNPath* path)
+{
+	if (requestFileUrl)
+	{
+		// The previous file goes only once its tracks are through; until
+		// then it waits beside the new one.
+		if (requestFileDeletable && hasUnsentTracks ())
+			earlierRequestFiles.add (requestFileUrl);
+		else if (requestFileDeletable && nativeFileSystem && nativeFileSystem->exists (requestFileUrl))
+			nativeFileSystem->deleteFile (requestFileUrl);
+		requestFileUrl->release ();
+		requestFileUrl = nullptr;
+	}
+	path->addRef ();
+	requestFileUrl = path;
+	requestFileDeletable = true;
+	waitingForLogin = false;
 }
 
 void PTrackloftApplication::clearLoginMemo (FPath* requestFile)

@@ -10,15 +10,9 @@
 #include "net/furl.h"
 #include "storage/fnfilesystem.h"
 
-#if __has_include("uploadthread.h")
 #include "uploadthread.h"
-#define TRACKLOFT_HAS_UPLOAD_THREAD 1
-#endif
 
-#if __has_include("gui/dialogs/iprogressdialog.h")
 #include "gui/dialogs/iprogressdialog.h"
-#define TRACKLOFT_HAS_PROGRESS_DIALOG 1
-#endif
 
 #include <curl/curl.h>
 
@@ -59,6 +53,7 @@ PTrackloftApplication::PTrackloftApplication ()
 , networkInitialised (false)
 , requireLogin (false)
 , requestFileDeletable (true)
+, earlierRequestFiles (0, 10)
 , idleTicksWithoutRequest (0)
 , translationLoaded (false)
 {
@@ -68,6 +63,7 @@ PTrackloftApplication::PTrackloftApplication ()
 	queue.ownership = 2;
 	doneRequests.ownership = 2;
 	failedRequests.ownership = 2;
+	earlierRequestFiles.ownership = 2;
 
 	// The translation waits for the first "Idle" that gets past the
 	// watchdog, by when a request has chosen its language.
@@ -84,10 +80,8 @@ PTrackloftApplication::~PTrackloftApplication ()
 	// A run that an end message cut short must not touch this object once
 	// it is gone: it is ended and waited for before the thread goes.
 	stopUploadThread ();
-#ifdef TRACKLOFT_HAS_UPLOAD_THREAD
 	if (uploadThread)
 		uploadThread->CmObject::release ();
-#endif
 	uploadThread = nullptr;
 
 	if (networkInitialised)
@@ -158,6 +152,9 @@ int32 PTrackloftApplication::handleMessage (FMessage* message)
 	}
 	if (finishPending)
 	{
+		// A logout or a login that another process takes up: tracks not yet
+		// sent stay in their request file.
+		keepRequestFileWhenUnfinished ();
 		finishUploads ();
 		return 1;
 	}
@@ -179,6 +176,7 @@ bool PTrackloftApplication::openDocument (FNPath* path, int32 flags)
 
 void PTrackloftApplication::finishUploads ()
 {
+	finishing = true;
 	closeProgress ();
 	deleteRequestFile ();
 
@@ -194,13 +192,24 @@ void PTrackloftApplication::keepRequestFileWhenUnfinished ()
 {
 	// Tracks that were never tried or failed without a retry offered are
 	// still in the request file; the host application can hand it over again.
-	FGuard guard (queueLock);
-	if (queue.getCount () > 0 || currentRequest || failedRequests.getCount () > 0)
+	if (hasUnsentTracks ())
+	{
 		requestFileDeletable = false;
+		earlierFilesDeletable = false;
+	}
 }
 
 void PTrackloftApplication::deleteRequestFile ()
 {
+	// The files before the newest one were kept only because their tracks
+	// were still to go; a login the newest one waits for does not keep them.
+	for (int32 i = 0; i < earlierRequestFiles.getCount (); i++)
+	{
+		auto* earlier = static_cast<FPath*> (earlierRequestFiles.at (i));
+		if (earlier && earlierFilesDeletable && nativeFileSystem && nativeFileSystem->exists (earlier))
+			nativeFileSystem->deleteFile (earlier);
+	}
+	earlierRequestFiles.removeAll ();
 	if (!requestFileUrl)
 		return;
 	if (requestFileDeletable && nativeFileSystem && nativeFileSystem->exists (requestFileUrl))
@@ -211,17 +220,13 @@ void PTrackloftApplication::deleteRequestFile ()
 
 void PTrackloftApplication::closeProgress ()
 {
-#ifdef TRACKLOFT_HAS_PROGRESS_DIALOG
 	if (progress)
 		progress->close ();
-#endif
 }
 
 void PTrackloftApplication::releaseProgress ()
 {
-#ifdef TRACKLOFT_HAS_PROGRESS_DIALOG
 	if (progress)
 		progress->release ();
-#endif
 	progress = nullptr;
 }

@@ -61,8 +61,9 @@ public:
 	// Deletes the request file when requestFileDeletable (and it is there),
 	// then drops its URL.
 	void deleteRequestFile ();
-	// An end message that cuts a run short keeps the request file while a
-	// request is still queued or being sent.
+	// Every early end (an end message, a pending finish, a confirmed cancel)
+	// keeps the request files while a request is still queued, being sent or
+	// failed without a retry offered.
 	void keepRequestFileWhenUnfinished ();
 	// Appends the text to errorMessages (not the base's log); null adds
 	// nothing. Either thread.
@@ -192,6 +193,9 @@ public:
 	// Ends a run of the upload thread that still goes on and waits for it, so
 	// that nothing of it outlives the application object.
 	void stopUploadThread ();
+	// The run could not be started: it is over before it began, and the end
+	// message closes the program down.
+	void uploadStartFailed ();
 
 	// The upload queue, under queueLock. queueRequest adds a reference of the
 	// queue's own; takeNextRequest answers the next request to send (null when
@@ -200,6 +204,10 @@ public:
 	void queueRequest (UploadRequest* request);
 	UploadRequest* takeNextRequest ();
 	void finishRequest (UploadRequest* request);
+	// takeNextRequest for a caller that holds queueLock: ok turns false when a
+	// list refused; the caller raises error 13 once the lock is released, so
+	// that messageLock is never taken under queueLock.
+	UploadRequest* takeNextRequestLocked (bool& ok);
 	// Starts the upload thread for the host's new requests, or with null for
 	// the retry of the failed ones. A run that is still going on takes the
 	// new requests itself; one that has ended is followed by a new run.
@@ -259,6 +267,11 @@ public:
 	// The browser opener, made on first use with the file association and
 	// kept for the process; null when it cannot be made.
 	GHTMLBrowser* getBrowserOpener ();
+	// Makes the file the request file; the previous one is deleted when
+	// allowed, or kept beside it while tracks are still to be sent.
+	void takeRequestFile (FNPath* path);
+	// Tracks queued, being sent, or failed (queueLock).
+	bool hasUnsentTracks ();
 	// Consumes the login memo: deletes the request file that waited for a
 	// login (when it is another request file) and the memo itself.
 	void clearLoginMemo (FPath* requestFile);
@@ -290,6 +303,15 @@ public:
 	bool requireLogin;
 	bool requestFileDeletable;
 	FEvent alertAnswered;     // set whenever alertShowing drops to false
+	// Request files read before requestFileUrl whose tracks were still to be
+	// sent when the next one came; they go (or stay) with it. FPaths, shared.
+	CmArray earlierRequestFiles;
+	bool earlierFilesDeletable = true;
+	// The connect page was opened for the request file in requestFileUrl and
+	// this process waits for the redirect (finishPending was set for it).
+	bool waitingForLogin = false;
+	// finishUploads has run: the program is closing and takes no argument.
+	bool finishing = false;
 
 	// ---- Fields of the application ----
 	// "Idle" turns seen while no request had arrived.

@@ -20,10 +20,24 @@ struct TransferContext
 	UploadRequest* request = nullptr;  // null for the token check
 	FString status;                    // empty, or "error"
 	std::string reply;                 // the reply's bytes as received
+	bool replyTooLong = false;         // the reply passed kReplyLimit: the transfer was aborted
 };
 
-// libcurl's write callback: keeps the block and takes all of it.
+// The service's replies are a few KB; a reply that goes on past this is
+// no answer of it, and collecting it would only eat the memory.
+constexpr size_t kReplyLimit = 1024 * 1024;
+
+// Appends a reply block to the collected reply; false (nothing taken) when
+// the reply would pass kReplyLimit.
+bool collectReplyBlock (std::string& reply, const char* data, size_t length);
+
+// libcurl's write callback: keeps the block and takes all of it; past
+// kReplyLimit it takes nothing, which aborts the transfer.
 size_t onResponseData (char* data, size_t size, size_t count, void* context);
+
+// After an upload's transfer: a reply that passed kReplyLimit fails the
+// track with the communication error; true when it did.
+bool failOverlongReply (TransferContext& context);
 
 // Reads the collected reply as one XML document after the transfer: an
 // "error" or "errors" reply adds its texts (warnings with a request, notes

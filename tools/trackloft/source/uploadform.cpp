@@ -1,5 +1,6 @@
 #include "hostfilepath.h"
 #include "ptrackloftapplication.h"
+#include "tracklofttexts.h"
 #include "transfercontext.h"
 #include "uploadrequest.h"
 #include "zlmrapplication.h"
@@ -15,10 +16,6 @@
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 
 namespace {
-
-FTranslatedString refusedPartText ("Could not set SoundCloud parameter \"%s\" to \"%s\" for file \"%s\".");
-FTranslatedString formErrorCodeText ("SoundCloud error code: %i");
-FTranslatedString artworkNotUploadedText ("The artwork image for \"%s\" could not be uploaded.");
 
 // Texts go into the form as 8-bit text in the system code page.
 void addTextPart (TransferContext& context, curl_httppost** first, curl_httppost** last, const char8* name,
@@ -108,9 +105,9 @@ void addFormField (curl_httppost** first, curl_httppost** last, const char8* nam
 	if (context->request)
 		context->request->getFilePath (file);
 	String text;
-	text.printf (refusedPartText.get (), wideName.text16 (), wideValue.text16 (), file.text16 ());
+	text.printf (TrackloftTexts::parameterNotSet.get (), wideName.text16 (), wideValue.text16 (), file.text16 ());
 	context->application->addWarning (text.text16 ());
-	text.printf (formErrorCodeText.get (), static_cast<int32> (result));
+	text.printf (TrackloftTexts::soundCloudErrorCode.get (), static_cast<int32> (result));
 	context->application->addWarning (text.text16 ());
 }
 
@@ -128,6 +125,9 @@ void buildUploadForm (TransferContext& context, ZlmrApplication* host, const Str
 	base64Decode (token);
 	token.makeNarrow (0);
 	addFormField (first, last, "oauth_token", CURLFORM_COPYCONTENTS, token.text8 (), &context);
+	// libcurl keeps a copy of its own; this one is wiped before it goes back
+	// to the heap.
+	token.assignRepeated (char8 (' '), token.length ());
 
 	FString artworkPath;
 	request->getArtworkPath (artworkPath);
@@ -140,7 +140,7 @@ void buildUploadForm (TransferContext& context, ZlmrApplication* host, const Str
 		else
 		{
 			String text;
-			text.printf (artworkNotUploadedText.get (), artworkPath.text16 ());
+			text.printf (TrackloftTexts::artworkNotUploaded.get (), artworkPath.text16 ());
 			application->addNote (text.text16 ());
 		}
 	}

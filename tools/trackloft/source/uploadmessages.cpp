@@ -1,4 +1,5 @@
 #include "ptrackloftapplication.h"
+#include "tracklofttexts.h"
 #include "transfercontext.h"
 #include "uploadrequest.h"
 #include "uploadthread.h"
@@ -11,14 +12,6 @@
 #include "gui/utranslator.h"
 
 namespace {
-
-// The web site's real domain: it is part of the translation key.
-FTranslatedString progressTitleText ("Uploading audio file(s) to soundcloud.com...");
-FTranslatedString progressLineText ("Uploading \"%s\" (%i of %i)");
-FTranslatedString cancelQuestionText (
-    "Do you want to cancel the upload?\nTracks that were uploaded before the current track will remain uploaded.");
-FTranslatedString retryQuestionText ("Some files could not be uploaded. Do you want to retry?");
-FTranslatedString retryFailedText ("Retry failed.");
 
 // Folds a step's result into the first failure.
 void fold (tresult& result, tresult step)
@@ -73,7 +66,7 @@ int32 PTrackloftApplication::handleUploadProgress (FMessage* message)
 			reportError (1);
 			return -1;
 		}
-		fold (result, progress->open (1, progressTitleText.get (), &cancelRequested));
+		fold (result, progress->open (1, TrackloftTexts::uploadingTitle.get (), &cancelRequested));
 		fold (result, progress->setMaximum (100));
 		fold (result, progress->show ());
 	}
@@ -86,9 +79,14 @@ int32 PTrackloftApplication::handleUploadProgress (FMessage* message)
 		auto* request = static_cast<UploadRequest*> (object);
 		FGuard guard (queueLock);
 		int32 finished = doneRequests.getCount () + failedRequests.getCount ();
+		// The message may come after its request was finished (the next one
+		// may be on its way already): it is then one of the finished ones.
+		bool over = doneRequests.containsIdentical (request) || failedRequests.containsIdentical (request);
+		int32 position = over ? finished : finished + 1;
+		int32 count = queue.getCount () + finished + (currentRequest || !over ? 1 : 0);
 		String text;
-		text.printf (progressLineText.get (), request->audioFile.getName ().text16 (), finished + 1,
-		             queue.getCount () + finished + 1);
+		text.printf (TrackloftTexts::uploadingFile.get (), request->audioFile.getName ().text16 (), position,
+		             count < position ? position : count);
 		fold (result, progress->setText (text.text16 ()));
 	}
 	if (gMessenger)
@@ -104,7 +102,7 @@ int32 PTrackloftApplication::handleShowAreYouSure (FMessage*)
 		return 1;
 	closeProgress ();
 	setAlertShowing (true);
-	int32 answer = askYesNo (cancelQuestionText.get ());
+	int32 answer = askYesNo (TrackloftTexts::cancelQuestion.get ());
 	if (answer == 2)
 		setCancelRequested (false);
 	setAlertShowing (false);
@@ -125,13 +123,21 @@ int32 PTrackloftApplication::handleUploadDone (FMessage*)
 		FGuard guard (queueLock);
 		failed = !failedRequests.isEmpty ();
 	}
-	// A confirmed cancel stops the run; nothing is offered again.
-	if (failed && !isCancelRequested ())
+	bool cancelled = isCancelRequested ();
+	if (cancelled)
+	{
+		// A confirmed cancel stops the run and offers nothing again, but the
+		// reasons of the tracks that failed are shown with the notes; the
+		// tracks not sent stay in the request file.
+		collectTexts (*this, errorMessages);
+		keepRequestFileWhenUnfinished ();
+	}
+	else if (failed)
 	{
 		setAlertShowing (true);
 		collectTexts (*this, errorMessages);
 		showWarnings (nullptr);
-		int32 answer = askYesNo (retryQuestionText.get ());
+		int32 answer = askYesNo (TrackloftTexts::retryQuestion.get ());
 		if (answer == 1)
 		{
 			setAlertShowing (false);
@@ -151,7 +157,7 @@ int32 PTrackloftApplication::handleUploadDone (FMessage*)
 				startUpload (nullptr);
 				return 1;
 			}
-			addNote (retryFailedText.get ());
+			addNote (TrackloftTexts::retryFailed.get ());
 		}
 		else
 			setCancelRequested (true);  // "No" or the box closed

@@ -20,8 +20,9 @@ public:
 	// One run: every request the queue gives, then "upload done".
 	int32 run () override;
 
-	// Starts a new run once the previous one (if any) has returned.
-	void startRun ();
+	// Starts a new run once the previous one (if any) has returned; false
+	// when the thread could not be made.
+	bool startRun ();
 	// Ends a run that is still going on (its transfer is aborted, a question
 	// it waits for is given up) and waits until it has returned.
 	void stop ();

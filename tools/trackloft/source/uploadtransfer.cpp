@@ -1,4 +1,5 @@
 #include "ptrackloftapplication.h"
+#include "tracklofttexts.h"
 #include "transfercontext.h"
 #include "uploadrequest.h"
 #include "uploadthread.h"
@@ -10,14 +11,9 @@
 #include "graphed/ghtmlbrowser.h"
 #include "gui/utranslator.h"
 
+#include <algorithm>
 
 namespace {
-
-FTranslatedString notUploadedText ("The file \"%s\" could not be uploaded to SoundCloud.");
-FTranslatedString serverErrorText ("Error communicating with SoundCloud server.");
-FTranslatedString answeredText ("SoundCloud answered:");
-FTranslatedString editPageFailedText ("Could not open SoundCloud edit page for uploaded audio file \"%s\".");
-FTranslatedString checkEditPageText ("Be sure to check the edit page on SoundCloud.");
 
 bool isNamed (const Node* node, const char16* name)
 {
@@ -40,14 +36,14 @@ void reportErrorTexts (TransferContext& context, Element* root, bool list)
 		FString file;
 		context.request->getFilePath (file);
 		String text;
-		text.printf (notUploadedText.get (), file.text16 ());
+		text.printf (TrackloftTexts::fileNotUploaded.get (), file.text16 ());
 		context.application->addWarning (text.text16 ());
-		context.application->addWarning (answeredText.get ());
+		context.application->addWarning (TrackloftTexts::soundCloudAnswered.get ());
 	}
 	else
 	{
-		context.application->addNote (serverErrorText.get ());
-		context.application->addNote (answeredText.get ());
+		context.application->addNote (TrackloftTexts::serverError.get ());
+		context.application->addNote (TrackloftTexts::soundCloudAnswered.get ());
 	}
 	String text;
 	if (!list)
@@ -110,19 +106,50 @@ void openTrackPage (TransferContext& context, Element* track)
 	FString file;
 	context.request->getFilePath (file);
 	String text;
-	text.printf (editPageFailedText.get (), file.text16 ());
+	text.printf (TrackloftTexts::editPageNotOpened.get (), file.text16 ());
 	context.application->addNote (text.text16 ());
-	context.application->addNote (checkEditPageText.get ());
+	context.application->addNote (TrackloftTexts::checkEditPage.get ());
 }
 
 } // namespace
 
+bool collectReplyBlock (std::string& reply, const char* data, size_t length)
+{
+	if (length > kReplyLimit - std::min (reply.size (), kReplyLimit))
+		return false;
+	if (data)
+		reply.append (data, length);
+	return true;
+}
+
 size_t onResponseData (char* data, size_t size, size_t count, void* context)
 {
 	auto* transfer = static_cast<TransferContext*> (context);
-	if (transfer && data)
-		transfer->reply.append (data, size * count);
+	if (transfer && !collectReplyBlock (transfer->reply, data, size * count))
+	{
+		transfer->replyTooLong = true;
+		return 0;
+	}
 	return size * count;
+}
+
+bool failOverlongReply (TransferContext& context)
+{
+	if (!context.replyTooLong)
+		return false;
+	context.replyTooLong = false;
+	context.reply.clear ();
+	context.status.assign ("error");
+	if (context.request && context.application)
+	{
+		FString file;
+		context.request->getFilePath (file);
+		String text;
+		text.printf (TrackloftTexts::fileNotUploaded.get (), file.text16 ());
+		context.application->addWarning (text.text16 ());
+		context.application->addWarning (TrackloftTexts::serverError.get ());
+	}
+	return true;
 }
 
 void handleReply (TransferContext& context, long httpStatus)

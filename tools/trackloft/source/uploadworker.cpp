@@ -1,6 +1,7 @@
 #include "hostfilepath.h"
 #include "ptrackloftapplication.h"
 #include "servicehosts.h"
+#include "tracklofttexts.h"
 #include "transfercontext.h"
 #include "uploadrequest.h"
 #include "uploadthread.h"
@@ -17,9 +18,6 @@
 #include <new>
 
 namespace {
-
-FTranslatedString fileNotFoundText ("The file \"%s\" could not be found.");
-FTranslatedString outOfMemoryText ("Out of memory.");
 
 const char16* const kCertificatesFile = u"cacert.pem";
 
@@ -54,8 +52,20 @@ void PTrackloftApplication::queueRequest (UploadRequest* request)
 
 UploadRequest* PTrackloftApplication::takeNextRequest ()
 {
-	FGuard guard (queueLock);
 	bool ok = true;
+	UploadRequest* request = nullptr;
+	{
+		FGuard guard (queueLock);
+		request = takeNextRequestLocked (ok);
+	}
+	if (!ok)
+		reportError (kErrorTakeFailed);
+	return request;
+}
+
+UploadRequest* PTrackloftApplication::takeNextRequestLocked (bool& ok)
+{
+	FGuard guard (queueLock);
 	bool cancel = isCancelRequested ();
 	if (currentRequest)
 	{
@@ -77,8 +87,6 @@ UploadRequest* PTrackloftApplication::takeNextRequest ()
 			ok = queue.removeAt (0) && ok;
 		}
 	}
-	if (!ok)
-		reportError (13);
 	return currentRequest;
 }
 
@@ -86,21 +94,25 @@ void PTrackloftApplication::finishRequest (UploadRequest* request)
 {
 	if (!request)
 		return;
-	FGuard guard (queueLock);
 	bool ok = true;
-	if (!failedRequests.containsIdentical (request))
-		ok = failedRequests.add (request) && ok;
-	if (queue.containsIdentical (request))
-		ok = queue.remove (request) && ok;
-	if (doneRequests.containsIdentical (request))
-		ok = doneRequests.remove (request) && ok;
-	if (currentRequest == request)
 	{
-		currentRequest->release ();
-		currentRequest = nullptr;
+		FGuard guard (queueLock);
+		if (!failedRequests.containsIdentical (request))
+			ok = failedRequests.add (request) && ok;
+		if (queue.containsIdentical (request))
+			ok = queue.remove (request) && ok;
+		if (doneRequests.containsIdentical (request))
+			ok = doneRequests.remove (request) && ok;
+		if (currentRequest == request)
+		{
+			currentRequest->release ();
+			currentRequest = nullptr;
+		}
 	}
+	// messageLock is never taken under queueLock (the GUI takes them the
+	// other way round).
 	if (!ok)
-		reportError (14);
+		reportError (kErrorFinishFailed);
 }
 
 bool PTrackloftApplication::isUploadRunning ()
@@ -123,7 +135,7 @@ void PTrackloftApplication::startUpload (ZlmrApplication* host)
 		uploadThread = new (std::nothrow) UploadThread (this, host);
 		if (!uploadThread)
 		{
-			setEndText (outOfMemoryText.get ());
+			setEndText (TrackloftTexts::outOfMemory.get ());
 			return;
 		}
 	}
@@ -140,8 +152,19 @@ void PTrackloftApplication::startUpload (ZlmrApplication* host)
 			startNow = true;
 		}
 	}
-	if (startNow)
-		uploadThread->startRun ();
+	if (startNow && !uploadThread->startRun ())
+		uploadStartFailed ();
+}
+
+void PTrackloftApplication::uploadStartFailed ()
+{
+	{
+		FGuard guard (queueLock);
+		if (uploadThread)
+			uploadThread->runActive = false;
+	}
+	// The next "Idle" shows why and closes down; the tracks stay in their file.
+	setEndText (TrackloftTexts::outOfMemory.get ());
 }
 
 void PTrackloftApplication::stopUploadThread ()
@@ -174,7 +197,7 @@ UploadThread::~UploadThread ()
 {
 }
 
-void UploadThread::startRun ()
+bool UploadThread::startRun ()
 {
 	if (everStarted)
 	{
@@ -187,8 +210,10 @@ void UploadThread::startRun ()
 			handle = nullptr;
 		}
 	}
-	everStarted = true;
 	start ();
+	// A thread that could not be made leaves no handle.
+	everStarted = handle != nullptr;
+	return everStarted;
 }
 
 void UploadThread::stop ()
@@ -241,20 +266,23 @@ int32 UploadThread::run ()
 	for (;;)
 	{
 		UploadRequest* request = nullptr;
+		bool ok = true;
 		{
 			// The take and the end of the run are one step under the queue
 			// lock: a request queued after it finds no run and starts one.
 			FGuard guard (application->queueLock);
-			request = application->takeNextRequest ();
+			request = application->takeNextRequestLocked (ok);
 			if (!request)
-			{
 				runActive = false;
-				break;
-			}
 		}
+		if (!ok)
+			application->reportError (PTrackloftApplication::kErrorTakeFailed);
+		if (!request)
+			break;
 		context.request = request;
 		context.status.assign ("");
 		context.reply.clear ();
+		context.replyTooLong = false;
 
 		FString audioPath;
 		request->getFilePath (audioPath);
@@ -263,7 +291,7 @@ int32 UploadThread::run ()
 		    !getHostFilePath (audioPath, audioHostPath))
 		{
 			String text;
-			text.printf (fileNotFoundText.get (), audioPath.text16 ());
+			text.printf (TrackloftTexts::fileNotFound.get (), audioPath.text16 ());
 			application->addWarning (text.text16 ());
 			application->finishRequest (request);
 			continue;
@@ -283,13 +311,18 @@ int32 UploadThread::run ()
 		postToApplication (application, opening);
 
 		CURLcode result = curl_easy_perform (curl);
-		if (checkCurlResult (result, &context) != 0)
-			context.status.assign ("error");  // the track did not get through
-		else if (result == CURLE_OK)
+		// A reply cut off at its limit fails the track with the communication
+		// error; it is no fault of the program, and the run goes on.
+		if (!failOverlongReply (context))
 		{
-			long httpStatus = 0;
-			curl_easy_getinfo (curl, CURLINFO_RESPONSE_CODE, &httpStatus);
-			handleReply (context, httpStatus);
+			if (checkCurlResult (result, &context) != 0)
+				context.status.assign ("error");  // the track did not get through
+			else if (result == CURLE_OK)
+			{
+				long httpStatus = 0;
+				curl_easy_getinfo (curl, CURLINFO_RESPONSE_CODE, &httpStatus);
+				handleReply (context, httpStatus);
+			}
 		}
 		if (context.status == "error")
 			application->finishRequest (request);

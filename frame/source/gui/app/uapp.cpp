@@ -548,13 +548,36 @@ bool UApplication::showWarnings (const FNPath* document)
 	}
 	int32 chosen =
 	    UAlertController::showAlert (message.text16 (), 0, okText.get (), exportWarningsText.get (), nullptr, nullptr);
-	// "Export Warnings" (the second button) asks for the file through the
-	// native file selector, which the file system does not offer yet; the
-	// file itself is written by writeWarnings.
-	(void)chosen;
-	(void)document;
+	if (chosen == 2)
+		exportWarnings (document);
 	clearWarnings ();
 	return true;
+}
+
+void UApplication::exportWarnings (const FNPath* document)
+{
+	if (!nativeFileSystem)
+		return;
+	// "<application> Warnings[ - <document>].txt" is proposed.
+	String name (getApplicationName ());
+	name.append (u" Warnings");
+	if (document)
+	{
+		name.append (u" - ");
+		name.append (const_cast<FNPath*> (document)->getName ());
+	}
+	const FFileType& textType = FFileType::getTextFileType ();
+	name.append (u".");
+	name.append (textType.getExtension ());
+	FNPath proposal (FPath::kFile);
+	proposal.setName (name.text16 ());
+	// A cancelled selector or a file that cannot be made ends the export
+	// silently.
+	FNPath* chosen = nativeFileSystem->runFolderSelector (exportWarningsText.get (), textType, &proposal, 0, nullptr);
+	if (!chosen)
+		return;
+	writeWarnings (*chosen, document);
+	chosen->release ();
 }
 
 bool UApplication::writeWarnings (FNPath& file, const FNPath* document)

@@ -173,6 +173,9 @@ public:
 	// Writes the log as UTF-16 text with byte-order mark and CR LF line ends;
 	// false when the file cannot be made.
 	bool writeWarnings (FNPath& file, const FNPath* document);
+	// Asks for the file (the native save selector, proposing the application's
+	// and the document's names) and writes the log into it.
+	void exportWarnings (const FNPath* document);
 
 	UApplication (const UApplication&) = delete;
 	UApplication& operator= (const UApplication&) = delete;

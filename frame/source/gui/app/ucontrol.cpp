@@ -658,6 +658,13 @@ void UPlatformControl::setName (const char8* text)
 		nativeControl->setText (name.text16 ());
 }
 
+void UPlatformControl::setName16 (const char16* text)
+{
+	UView::setName16 (text);
+	if (nativeControl)
+		nativeControl->setText (name.text16 ());
+}
+
 void UPlatformControl::setStyle (int32 newStyle)
 {
 	UControl::setStyle (newStyle);

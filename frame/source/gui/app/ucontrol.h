@@ -144,6 +144,7 @@ public:
 	void focusGained () override;
 	void focusLost () override;
 	void setName (const char8* text) override;
+	void setName16 (const char16* text) override;
 	bool moved () override;
 	bool sizeChanged (const URect& oldSize) override;
 	void ancestorSizeChanged () override;

@@ -457,6 +457,11 @@ void UView::setName (const char8* text)
 	name.assign (text ? text : "");
 }
 
+void UView::setName16 (const char16* text)
+{
+	name.assign (text ? text : u"");
+}
+
 void UView::getTooltip (FString& text, const UPoint&)
 {
 	text.assign (tooltip.text8 ());

@@ -139,6 +139,9 @@ public:
 	virtual bool bringToFront (UView* view);
 	virtual bool sendToBack (UView* view);
 	virtual void setName (const char8* text);
+	// The same for a wide text, which keeps the characters of every language
+	// (a narrow name is in the system code page).
+	virtual void setName16 (const char16* text);
 	virtual bool hasTooltip () const;
 	virtual void getTooltip (FString& text, const UPoint& where);
 	virtual bool getCommand (FString& category, FString& name);

@@ -300,6 +300,12 @@ void UCheckBoxBase::setName (const char8* text)
 	sizeToSubviews (0, 0);
 }
 
+void UCheckBoxBase::setName16 (const char16* text)
+{
+	UControl::setName16 (text);
+	sizeToSubviews (0, 0);
+}
+
 void UCheckBoxBase::sizeToSubviews (int32 /*marginX*/, int32 /*marginY*/)
 {
 	int32 width = getBoxWidth () + 4;

@@ -45,6 +45,7 @@ public:
 	void drawFocus (bool focused) override;
 	// Renames and fits the width.
 	void setName (const char8* text) override;
+	void setName16 (const char16* text) override;
 	// Fits the width to the box and the title; the margins are not used.
 	void sizeToSubviews (int32 marginX, int32 marginY) override;
 

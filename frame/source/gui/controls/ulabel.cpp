@@ -67,6 +67,15 @@ void ULabel::setName (const char8* text)
 	invalid ();
 }
 
+void ULabel::setName16 (const char16* text)
+{
+	if (name == ConstString (text ? text : u""))
+		return;
+	UView::setName16 (text);
+	fit ();
+	invalid ();
+}
+
 bool ULabel::sizeChanged (const URect& oldSize)
 {
 	bool widthChanged = oldSize.rect.getWidth () != getWidth ();

@@ -36,6 +36,7 @@ public:
 	bool passRectToSubviews (const URect& rect) override;
 	// The same text again changes nothing.
 	void setName (const char8* text) override;
+	void setName16 (const char16* text) override;
 	// The invalidation of a size change, then the base layout.
 	bool sizeChanged (const URect& oldSize) override;
 	// Fits the frame to the text plus the margins, along the auto axes.

@@ -292,13 +292,17 @@ UView* UAlertController::createView (const char8* name, UIDescriptionElement* el
 			messageView->addRef ();
 			return messageView;
 		}
-		String text (message ? message : u"");
-		UTextView* view = new UTextView (area, text.text8 (), 0x4001, nullptr, 800);
+		UTextView* view = new UTextView (area, "", 0x4001, nullptr, 800);
+		// Wide all the way: a message in Japanese or Chinese has no narrow
+		// form. The view fits itself to it in its font.
+		view->setText (message ? message : u"");
 		UFont font;
 		if (fontOfElement (element, font))
 			view->setFont (font);
 		else if (UScheme* scheme = UScheme::getMainScheme ())
 			view->setFont (scheme->getFont (0));
+		else
+			view->sizeToSubviews (0, 0);
 		return view;
 	}
 	if (isName (name, "icon"))
@@ -333,9 +337,9 @@ UView* UAlertController::processView (UView* view, UIViewElement* /*element*/)
 		return view;
 	switch (control->getValue ()->getTag ())
 	{
-		case kButton1Tag: control->setName (String (button1).text8 ()); break;
-		case kButton2Tag: control->setName (String (button2).text8 ()); break;
-		case kButton3Tag: control->setName (String (button3).text8 ()); break;
+		case kButton1Tag: control->setName16 (button1); break;
+		case kButton2Tag: control->setName16 (button2); break;
+		case kButton3Tag: control->setName16 (button3); break;
 		case kNotAgainTag:
 		{
 			if (!control->getName ().isEmpty ())
@@ -345,7 +349,7 @@ UView* UAlertController::processView (UView* view, UIViewElement* /*element*/)
 			                     : kind == kInformation ? notAgainInformation.get ()
 			                                          : nullptr;
 			if (text)
-				control->setName (String (text).text8 ());
+				control->setName16 (text);
 			break;
 		}
 		default: break;

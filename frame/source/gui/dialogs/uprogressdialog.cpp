@@ -18,6 +18,8 @@
 #include "gui/utranslator.h"
 #include "gui/views/utextview.h"
 
+#include <atomic>
+
 #include <new>
 
 namespace {
@@ -36,6 +38,13 @@ FTranslatedString abortTitle ("Abort");
 FTranslatedString progressTitle ("Progress");
 
 const char8* const kSingleTemplate = "UProgressDialog";
+
+// The owner's byte is read by a worker thread (the upload reads it from its
+// transfer callback) while the GUI thread writes it here.
+void storeCancelFlag (bool* flag, bool value)
+{
+	std::atomic_ref<bool> (*flag).store (value);
+}
 const char8* const kMultiTemplate = "UMultiStepProgressDialog";
 
 UValue* findValue (UProgressValues* values, int32 tag)
@@ -136,7 +145,7 @@ UProgressDialog::UProgressDialog (const URect& size, const char16* title, bool* 
 
 	setText (values, UProgressValues::kTitle, title);
 	if (cancelFlag)
-		*cancelFlag = false;
+		storeCancelFlag (cancelFlag, false);
 }
 
 UProgressDialog::~UProgressDialog ()
@@ -202,6 +211,8 @@ void UProgressDialog::addStandardAbortButton ()
 	    findValue (values, UProgressValues::kAbort), abortTitle.get ());
 	if (!button)
 		return;
+	// The scheme takes its titles narrow; the translation keeps its own characters.
+	button->setName16 (abortTitle.get ());
 	addView (button);
 	abortButton = button;
 	setDefaultButton (button);
@@ -255,7 +266,7 @@ void UProgressDialog::raiseCancel ()
 {
 	if (!cancelFlag)
 		return;
-	*cancelFlag = true;
+	storeCancelFlag (cancelFlag, true);
 	cancelled = true;
 }
 
