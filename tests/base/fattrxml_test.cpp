@@ -307,6 +307,41 @@ TEST (AttributesXml, ReadingChecksWhereElementsStand)
 	}
 }
 
+// Members nested to the binary form's limit read back; deeper documents fail
+// with an error instead of running out of stack.
+TEST (AttributesXml, NestingDeeperThanTheLimitFailsToRead)
+{
+	struct Case
+	{
+		int32 depth;
+		bool ok;
+	} cases[] = {{256, true}, {257, false}, {100000, false}};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE (c.depth);
+		std::string body = "<Cfg>";
+		for (int32 i = 0; i < c.depth; i++)
+			body += "<member name=\"m\">";
+		body += "<int name=\"x\" value=\"7\"/>";
+		for (int32 i = 0; i < c.depth; i++)
+			body += "</member>";
+		body += "</Cfg>";
+		bool ok = !c.ok;
+		int32 error = 0;
+		auto tree = read (kDeclaration + body, ok, &error);
+		EXPECT_EQ (ok, c.ok);
+		EXPECT_EQ (error != 0, !c.ok);
+		if (c.ok)
+		{
+			FAttributes* level = tree;
+			for (int32 i = 0; i < c.depth && level; i++)
+				level = level->getSubAttributes ("m");
+			ASSERT_NE (level, nullptr);
+			EXPECT_EQ (level->getInt64 ("x"), 7);
+		}
+	}
+}
+
 TEST (AttributesXml, NumbersThatDoNotParseBecomeZero)
 {
 	bool ok = false;

@@ -10,10 +10,15 @@
 
 #include <zlib.h>
 
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -441,6 +446,43 @@ TEST_F (FCompressionStreamTest, ADecompressedViewShowsTheContentInMemory)
 	EXPECT_EQ (FCompressionStream::asCompressionStream (static_cast<IByteStream*> (source.get ())), nullptr);
 	EXPECT_EQ (FCompressionStream::asCompressionStream (static_cast<IByteStream*> (reader.get ())), reader.get ());
 	EXPECT_EQ (FCompressionStream::asCompressionStream (nullptr), nullptr);
+}
+
+// The size an archive claims is outside input: memory grows with the bytes that
+// arrive. In a child process whose address space could not take the claim.
+TEST_F (FCompressionStreamTest, AClaimedSizeIsNotAllocatedBeforeTheDataArrives)
+{
+	Bytes data = sampleData (5000);
+	Bytes compressed = compress (data, engine);
+	pid_t child = fork ();
+	ASSERT_GE (child, 0);
+	if (child == 0)
+	{
+		long pages = 0;
+		if (FILE* statm = std::fopen ("/proc/self/statm", "r"))
+		{
+			if (std::fscanf (statm, "%ld", &pages) != 1)
+				pages = 0;
+			std::fclose (statm);
+		}
+		rlimit limit {};
+		limit.rlim_cur = limit.rlim_max = static_cast<rlim_t> (pages) * sysconf (_SC_PAGESIZE) + (256 << 20);
+		if (pages == 0 || setrlimit (RLIMIT_AS, &limit) != 0)
+			_exit (2);
+		TRefHolder<FMemoryStream> source (newMemoryStream (compressed), false);
+		TRefHolder<FCompressionStream> reader (new FCompressionStream (source, engine), false);
+		if (!reader->startDecompression (1500000000))
+			_exit (3);
+		DecompressedView view (reader);
+		FStream* shown = view.getStream ();
+		bool ok = shown != reader.get () && shown->isA ("FMemoryStream")
+		          && contentOf (*static_cast<FMemoryStream*> (shown)) == data;
+		_exit (ok ? 0 : 1);
+	}
+	int status = 0;
+	ASSERT_EQ (waitpid (child, &status, 0), child);
+	ASSERT_TRUE (WIFEXITED (status));
+	EXPECT_EQ (WEXITSTATUS (status), 0);
 }
 
 TEST_F (FCompressionStreamTest, TheEngineCarriesFlagsAndAKey)

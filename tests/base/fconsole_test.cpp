@@ -209,6 +209,20 @@ TEST_F (ConsoleTest, ProgressTextLine)
 	EXPECT_EQ (row (0), u"(100.00 %) Upload track.wav...");
 }
 
+TEST_F (ConsoleTest, ProgressRangeComesFromTheBase)
+{
+	FStdConsole console;
+	FConsoleProgress progress (&console, FConsoleProgress::kText, "Copy");
+	ProgressReporter& base = progress;
+	base.setMinimum (100);
+	base.setMaximum (500);
+	progress.setValue (200);
+	EXPECT_EQ (row (0), u"(25.00 %) Copy ...");
+	progress.setValue (900);
+	EXPECT_EQ (progress.getValue (), 500) << "kept within the range";
+	EXPECT_EQ (row (0), u"(100.00 %) Copy ...");
+}
+
 TEST_F (ConsoleTest, SpinnerTurnsInOneCell)
 {
 	FStdConsole console;

@@ -2,7 +2,10 @@
 
 #include "base/fattributevalue.h"
 #include "base/fclassregistry.h"
+#include "base/fcomponentregistry.h"
 #include "base/fmemorystream.h"
+#include "base/ftaggedvalue.h"
+#include "base/iattributes.h"
 #include "collect/cmarchive.h"
 #include "collect/cmstring.h"
 
@@ -232,6 +235,103 @@ TEST (FMessage, BinaryFormIsTheIdTheCountAndTheValues)
 	message.getValues ().setInt ("local", 2, FSortedAttributeTable::kMarkNotStored);
 	std::vector<uint8> expected = Bytes ().text ("Hi").i32 (1).text ("n").i16 (1).i64 (1).data;
 	EXPECT_EQ (writeMessage (message), expected);
+}
+
+namespace {
+
+// A component outside the framework's class tree with one number as its data.
+class NumberComponent: public IObjectData
+{
+public:
+	static inline const FUID cid {0x6D0A7A64, 0x0A0B0C0D, 0x11223344, 0x55667788};
+	static inline int32 alive = 0;
+
+	NumberComponent () { alive++; }
+
+	tresult queryInterface (const uint8* iid, void** obj) override
+	{
+		if (FUnknown::iid == iid || IObjectData::iid == iid)
+		{
+			addRef ();
+			*obj = static_cast<IObjectData*> (this);
+			return kResultOk;
+		}
+		*obj = nullptr;
+		return kNoInterface;
+	}
+	uint32 addRef () override { return ++count; }
+	uint32 release () override
+	{
+		if (--count > 0)
+			return count;
+		delete this;
+		return 0;
+	}
+	tresult getClassID (uint8 classID[16]) override
+	{
+		cid.copyTo (classID);
+		return kResultOk;
+	}
+	tresult saveData (IAttributeAccess* attributes) override
+	{
+		TaggedValue number;
+		number.assign (value);
+		return attributes->setValue ("value", &number) == 0 ? kResultOk : kResultFalse;
+	}
+	tresult restoreData (IAttributeAccess* attributes) override
+	{
+		TaggedValue number;
+		if (attributes->getValue ("value", &number) != 0)
+			return kResultFalse;
+		value = number.asInteger ();
+		return kResultOk;
+	}
+
+	int64 value = 0;
+
+private:
+	virtual ~NumberComponent () { alive--; }
+	uint32 count = 1;
+};
+
+FUnknown* createNumberComponent (void*, FComponentDescription*)
+{
+	return static_cast<IObjectData*> (new NumberComponent);
+}
+
+} // namespace
+
+// An interface value is written as its class and data, and read back as a new
+// object of that class that the message holds and releases.
+TEST (FMessage, AnInterfaceValueWritesAndReadsBack)
+{
+	ASSERT_TRUE (FComponentRegistry::instance->registerComponent ("Test Number", "Data", 1, &createNumberComponent,
+	                                                              NumberComponent::cid));
+	int32 aliveBefore = NumberComponent::alive;
+	{
+		auto* component = new NumberComponent;
+		component->value = 2026;
+		FMessage message ("with a component");
+		ASSERT_EQ (message.getInterface ()->setObject ("component", component), kResultOk);
+		component->release ();
+		message.setInt64 ("after", 5);
+		std::vector<uint8> bytes = writeMessage (message);
+
+		FMemoryStream stream (bytes.data (), static_cast<int32> (bytes.size ()));
+		CmOffsetArchive archive (&stream, false, nullptr);
+		FMessage read;
+		ASSERT_TRUE (read.readFromStream (archive));
+		EXPECT_EQ (read.getInt64 ("after"), 5);
+		FUnknown* back = read.getInterface ()->getObject ("component");
+		ASSERT_NE (back, nullptr);
+		IObjectData* data = nullptr;
+		ASSERT_EQ (back->queryInterface (IObjectData::iid, reinterpret_cast<void**> (&data)), kResultOk);
+		EXPECT_NE (data, static_cast<IObjectData*> (component)) << "a new object of the class";
+		EXPECT_EQ (static_cast<NumberComponent*> (data)->value, 2026);
+		data->release ();
+	}
+	EXPECT_EQ (NumberComponent::alive, aliveBefore) << "every object made was released";
+	FComponentRegistry::instance->removeDescription (NumberComponent::cid);
 }
 
 TEST (FMessage, BinaryFormRoundTrips)

@@ -220,6 +220,28 @@ TEST (FStream, CopyStopsAtAFailedOrCancelledRead)
 	EXPECT_EQ (buffer.getUsedSize (), 0u);
 }
 
+// A target that takes fewer bytes than it is given (a full caller's block, a
+// buffer that cannot grow) fails the copy instead of passing as done.
+TEST (FStream, ATargetThatTakesFewerBytesFailsTheCopy)
+{
+	RecordingStream source (pattern (3000));
+	char8 block[1500];
+	FMemoryStream fixed (block, sizeof (block));
+	EXPECT_FALSE (source.copyTo (&fixed, 3000));
+
+	Buffer buffer;
+	FBufferStream bufferTarget (&buffer);
+	BufferTesting::failNextAllocations (1);
+	EXPECT_EQ (bufferTarget.writeRaw ("abc", 3), 0) << "a failed append is no write";
+	EXPECT_EQ (buffer.getUsedSize (), 0u);
+	RecordingStream small (pattern (10));
+	BufferTesting::failNextAllocations (1);
+	EXPECT_FALSE (bufferTarget.copyFrom (&small, 10));
+	BufferTesting::failNextAllocations (0);
+	EXPECT_EQ (bufferTarget.writeRaw ("abc", 3), 3);
+	EXPECT_EQ (buffer.getUsedSize (), 3u);
+}
+
 TEST (FStream, EqualContentComparesWholeStreamsFromTheStart)
 {
 	RecordingStream a (pattern (1024));

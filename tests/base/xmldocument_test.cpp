@@ -144,4 +144,77 @@ TEST (Document, AStoppedWriteReportsFailure)
 	EXPECT_FALSE (document.write (small, false));
 }
 
+std::string nested (int32 depth)
+{
+	std::string text;
+	for (int32 i = 0; i < depth; i++)
+		text += "<a>";
+	for (int32 i = 0; i < depth; i++)
+		text += "</a>";
+	return text;
+}
+
+// Replies from outside: a document deeper than the limit is refused, one at
+// the limit loads; neither a refused nor a deep built tree needs a call level
+// per tree level.
+TEST (Document, RefusesDocumentsNestedDeeperThanTheLimit)
+{
+	struct Case
+	{
+		int32 depth;
+		bool loads;
+	} cases[] = {{Document::kMaxDepth, true}, {Document::kMaxDepth + 1, false}, {200000, false}};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE (c.depth);
+		Document document;
+		EXPECT_EQ (document.load (streamOf (nested (c.depth))), c.loads);
+		EXPECT_EQ (document.getRoot () != nullptr, c.loads);
+	}
+}
+
+TEST (Element, ADeepBuiltTreeIsWrittenFormattedAndReleasedWithoutRecursion)
+{
+	constexpr int32 kDepth = 200000;
+	Element* root = new Element (u"a", nullptr);
+	Element* parent = root;
+	for (int32 i = 1; i < kDepth; i++)
+	{
+		Element* child = new Element (u"a", parent);
+		parent->addChild (child);
+		child->release ();
+		parent = child;
+	}
+	Document document (root);
+	root->release ();
+	TRefHolder<FMemoryStream> out (new FMemoryStream, false);
+	ASSERT_TRUE (document.write (out, false));
+	std::string text (static_cast<const char*> (out->getData ()), static_cast<size_t> (out->getSize ()));
+	std::string expected = nested (kDepth);
+	expected.replace (3 * (kDepth - 1), 7, "<a/>");
+	EXPECT_EQ (text, kHeader + expected);
+
+	// Re-indenting a deep subtree, then the whole tree going away.
+	Element* shallow = new Element (u"r", nullptr);
+	Element* chain = shallow;
+	for (int32 i = 0; i < 3000; i++)
+	{
+		Element* child = new Element (u"b", chain);
+		chain->addChild (child);
+		child->release ();
+		chain = child;
+	}
+	shallow->format (0);
+	// Each level: its indentation, then the child element.
+	Element* level = shallow;
+	int32 levels = 0;
+	while (level && level->getChildren ().getCount () == 2)
+	{
+		level = childElement (level, 1);
+		levels++;
+	}
+	EXPECT_EQ (levels, 3000);
+	shallow->release ();
+}
+
 } // namespace

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -145,6 +147,31 @@ public:
 	}
 };
 MetaClass ArLongReader::metaClass ("ArLongReader", &createFObject<ArLongReader>, nullptr, &ArValue::metaClass);
+
+// A value and two nested objects; counts the objects it has read.
+class ArPair: public ArValue
+{
+public:
+	DECLARE_CMCLASS (ArPair, ArValue)
+	using ArValue::ArValue;
+
+	bool readFromStream (CmObjectArchive& archive) override
+	{
+		if (!ArValue::readFromStream (archive))
+			return false;
+		for (auto* child : {&first, &second})
+		{
+			child->adopt (archive.readObject (nullptr));
+			if (++reads > 1000000)
+				return false;
+		}
+		return true;
+	}
+
+	TRefHolder<CmObject> first, second;
+	static inline int32 reads = 0;
+};
+MetaClass ArPair::metaClass ("ArPair", &createFObject<ArPair>, nullptr, &ArValue::metaClass);
 
 class ArFailingWrite: public ArValue
 {
@@ -596,6 +623,72 @@ TEST (CmOffsetArchive, FaultyRecordsReportTheirCodes)
 			TRefHolder<CmObject> next (archive.readObject ("ArValue"), false);
 			ASSERT_TRUE (next);
 			EXPECT_EQ (as<ArValue> (next)->value, 6);
+		}
+	}
+}
+
+// Each pair's record claims only its value, so its children lie behind it: a
+// reader that let them would, after each first child, seek back into that
+// child and read its bytes again as the second one, and so on at every level.
+TEST (CmOffsetArchive, ANestedRecordOutsideItsParentIsRefused)
+{
+	std::string bytes = "ffffffff 07000000 41725061697200 0100 04000000 01000000";
+	for (int32 level = 0; level < 60; level++)
+		bytes += "00000080 04000000 01000000";
+	bytes += "00000000 00000000";
+	FMemoryStream stream;
+	load (stream, bytes.c_str ());
+	EXPECT_LT (stream.getSize (), 1000);
+	ArPair::reads = 0;
+	CmOffsetArchive archive (&stream, false, nullptr);
+	TRefHolder<CmObject> top (archive.readObject ("ArPair"), false);
+	EXPECT_NE (archive.getError (), 0);
+	EXPECT_LE (ArPair::reads, 2);
+	ASSERT_TRUE (top);
+	EXPECT_FALSE (as<ArPair> (top)->first);
+}
+
+// Records nested in order but deeper than the limit: the reader stops there
+// instead of running out of stack.
+TEST (CmOffsetArchive, NestingIsLimited)
+{
+	struct Case
+	{
+		int32 depth;
+		int32 error;
+	} cases[] = {{CmOffsetArchive::kMaxDepth, 0}, {CmOffsetArchive::kMaxDepth + 1, kArchiveObjectFailed},
+	             {20000, kArchiveObjectFailed}};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE (c.depth);
+		// Built by hand: writing so deep a chain would itself recurse. A node's
+		// record holds its value and its child's record (or the final null).
+		std::string bytes = "ffffffff 07000000 41724e6f646500 0200";
+		for (int32 level = 0; level < c.depth; level++)
+		{
+			int32 length = 8 + 12 * (c.depth - 1 - level);
+			char field[20];
+			std::snprintf (field, sizeof (field), "%02x%02x%02x%02x 01000000", length & 255, (length >> 8) & 255,
+			               (length >> 16) & 255, (length >> 24) & 255);
+			bytes += std::string (level > 0 ? "00000080 " : "") + field;
+		}
+		bytes += "00000000";
+		FMemoryStream stream;
+		load (stream, bytes.c_str ());
+		CmOffsetArchive archive (&stream, false, nullptr);
+		TRefHolder<CmObject> top (archive.readObject ("ArNode"), false);
+		ASSERT_TRUE (top);
+		EXPECT_EQ (archive.getError (), c.error);
+		int32 levels = 0;
+		for (CmObject* node = top; node; node = as<ArNode> (node)->child.get ())
+			levels++;
+		EXPECT_EQ (levels, std::min (c.depth, CmOffsetArchive::kMaxDepth));
+		// Taken apart from the top down, as a long chain cannot go at once.
+		while (top && as<ArNode> (top)->child)
+		{
+			TRefHolder<CmObject> next (as<ArNode> (top)->child.get ());
+			as<ArNode> (top)->child = nullptr;
+			top = next;
 		}
 	}
 }

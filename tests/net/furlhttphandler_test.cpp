@@ -131,6 +131,26 @@ TEST_F (HttpClient, ErrorStatusFailsAndLeavesNoStreamSoTheNextOpenAsksAgain)
 	EXPECT_EQ (server.requests ().size (), 2u);
 }
 
+// A header line longer than the stream takes, or a header longer than the
+// client keeps, fails the open rather than handing out a stream that stands
+// inside the header.
+TEST_F (HttpClient, AnOverlongHeaderFailsTheOpen)
+{
+	FixtureServer server;
+	ASSERT_TRUE (startServer (server, "origin"));
+	for (const char* path : {"/longline", "/manylines"})
+	{
+		SCOPED_TRACE (path);
+		FUrl url (address ("http", "127.0.0.1", server.port, path).c_str ());
+		FUrlHandler* handler = url.getHandler ();
+		EXPECT_FALSE (handler->open ());
+		EXPECT_EQ (handler->getStream (), nullptr);
+	}
+	FUrl plain (address ("http", "127.0.0.1", server.port, "/stay").c_str ());
+	ASSERT_TRUE (plain.getHandler ()->open ()) << "an ordinary reply still opens";
+	EXPECT_EQ (readBody (plain.getHandler ()), "stayed");
+}
+
 TEST_F (HttpClient, ConnectionFailureAnswersFalse)
 {
 	uint16 unused = 0;

@@ -414,6 +414,30 @@ TEST_F (MessengerTest, CloseEndsAConnectionThatStopsHalfWay)
 	idle->release ();
 }
 
+// One peer stops inside its record and stays connected; the receiver gives up
+// on it, so a second peer's message still arrives, and the silent peer's
+// connection is closed.
+TEST_F (MessengerTest, APeerThatStopsHalfWayDoesNotHoldUpTheOthers)
+{
+	Target target ("MessengerTestTarget");
+	ASSERT_TRUE (start ());
+	NSocket* silent = new NSocket;
+	ASSERT_EQ (silent->create (AF_INET, SOCK_STREAM, 6), kSocketOk);
+	ASSERT_EQ (silent->connect ("127.0.0.1", messenger->getPort ()), kSocketOk);
+	EXPECT_EQ (silent->send ("\0\0", 2), 2);  // half of the target name's length
+	FThread::sleep (100);  // lets the receiver reach its read
+
+	FMessage* message = new FMessage ("AfterTheSilentOne");
+	EXPECT_TRUE (writeConnection (messenger->getPort (), "MessengerTestTarget", 0, message));
+	message->release ();
+	ASSERT_TRUE (pumpUntil ([&] { return target.recorder->count () >= 1; }, 15000));
+	EXPECT_TRUE (target.recorder->at (0)->isMessage ("AfterTheSilentOne"));
+
+	char byte = 0;
+	EXPECT_LE (silent->receive (&byte, 1), 0) << "the receiver closed the silent connection";
+	silent->release ();
+}
+
 TEST_F (MessengerTest, AMessagePortInUseIsAnnouncedAs65535)
 {
 	nettest::LoopbackServer taken;

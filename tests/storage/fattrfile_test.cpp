@@ -147,6 +147,46 @@ TEST_F (AttributeFiles, AFullDiskLeavesThePreviousFileIntact)
 	EXPECT_FALSE (fileExists ("data/Fresh.xml"));
 }
 
+// A save that ended half way leaves the safety copy beside a missing or broken
+// file: loading reads the copy, and the next save keeps it until it succeeds.
+TEST_F (AttributeFiles, TheSafetyCopyOfACrashedSaveIsReadAndKept)
+{
+	struct Case
+	{
+		const char* what;
+		const char* left;  // what stands as Cache.xml; null for nothing
+	} cases[] = {
+	    {"missing", nullptr},
+	    {"cut short", "<?xml version=\"1.0\"?>\r\n<Cache>\r\n   <string name=\"token\" val"},
+	    {"empty", ""},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE (c.what);
+		ASSERT_TRUE (save (u"Cache", "good"));
+		std::filesystem::rename (host ("data/Cache.xml"), host ("data/Cache_old.xml"));
+		if (c.left)
+			writeFile ("data/Cache.xml", c.left);
+		EXPECT_EQ (load (u"Cache"), "good");
+
+		winposix::testing::failFileWritesAfter (10);
+		EXPECT_FALSE (save (u"Cache", "lost"));
+		winposix::testing::failFileWritesAfter (-1);
+		EXPECT_EQ (load (u"Cache"), "good") << "a failed save still leaves the good state";
+
+		ASSERT_TRUE (save (u"Cache", "next"));
+		EXPECT_EQ (load (u"Cache"), "next");
+		EXPECT_FALSE (fileExists ("data/Cache_old.xml"));
+		deleteAttributeFile (u"Cache");
+	}
+	// A sound file comes first; a stale safety copy beside it is not read.
+	ASSERT_TRUE (save (u"Cache", "stale"));
+	std::filesystem::rename (host ("data/Cache.xml"), host ("data/Cache_old.xml"));
+	ASSERT_TRUE (save (u"Fresh", "fresh"));
+	std::filesystem::rename (host ("data/Fresh.xml"), host ("data/Cache.xml"));
+	EXPECT_EQ (load (u"Cache"), "fresh");
+}
+
 TEST_F (AttributeFiles, AFailingStoreLeavesThePreviousFileIntact)
 {
 	TRefHolder<Stored> object (new Stored, false);

@@ -1,7 +1,10 @@
 #include "../gui/dialogs/alertrecorder.h"
 #include "tempfolder.h"
 
+#include "base/fcompressionstream.h"
 #include "base/fcomponentregistry.h"
+#include "base/fmemorystream.h"
+#include "base/fprogress.h"
 #include "base/fzlibengine.h"
 #include "base/fstring.h"
 #include "storage/ffilearchivenode.h"
@@ -13,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -271,6 +275,48 @@ TEST_F (ResourceArchiveTest, SavingLeavesRemovedEntriesOut)
 	for (auto& e : std::filesystem::directory_iterator (root))
 		files += e.is_regular_file ();
 	EXPECT_EQ (files, 1);
+}
+
+// Only a compressed entry of the archive itself (a compression stream over a
+// window of the archive) answers its uncompressed size.
+TEST_F (ResourceArchiveTest, TheSizeOfACompressedStreamIsKnownOnlyForItsOwnEntries)
+{
+	std::filesystem::create_directories (host ("src"));
+	writeFile ("src/big.txt", std::string (20000, 'z'));
+	WithZlib zlib;
+	ASSERT_TRUE (build ("packed.zrf", FResourceArchive::kCompress, &FZlibEngine::cid));
+	auto archive = openArchive ("packed.zrf");
+	FPath entry (u"big.txt", FPath::kFile);
+	FStream* stream = archive->openStream (&entry, kOpenRead, nullptr);
+	ASSERT_NE (stream, nullptr);
+	ASSERT_TRUE (stream->isKindOf ("FCompressionStream"));
+	EXPECT_EQ (archive->getSize (stream), 20000);
+	archive->closeStream (stream);
+
+	TRefHolder<FMemoryStream> memory (new FMemoryStream, false);
+	TRefHolder<FCompressionStream> stray (new FCompressionStream (memory, nullptr), false);
+	ASSERT_TRUE (stray->startDecompression (1000));
+	EXPECT_EQ (archive->getSize (stray), 0);
+}
+
+// Saving names each file it adds in the progress text.
+TEST_F (ResourceArchiveTest, SavingShowsEachFileItAdds)
+{
+	struct Texts: ProgressReporter
+	{
+		void setText (const char16* text) override { seen.push_back (text); }
+		std::vector<std::u16string> seen;
+	} progress;
+	makeSource ();
+	ASSERT_TRUE (build ("p.zrf", FResourceArchive::kIncludeSubfolders));
+	auto archive = openArchive ("p.zrf");
+	ASSERT_TRUE (archive->save (0, &progress, nullptr));
+	std::vector<std::u16string> adding;
+	for (const std::u16string& text : progress.seen)
+		if (text.rfind (u"Adding File: ", 0) == 0)
+			adding.push_back (text);
+	std::sort (adding.begin (), adding.end ());
+	EXPECT_EQ (adding, (std::vector<std::u16string> {u"Adding File: b.txt...", u"Adding File: top.txt..."}));
 }
 
 TEST_F (ResourceArchiveTest, AFailedSaveKeepsTheOldArchive)

@@ -401,6 +401,105 @@ TEST_F (CrossProcess, WindowOfAnotherProcessTakesPostsUntilItIsGone)
 	EXPECT_FALSE (std::filesystem::exists (base_ + "/winposix/proc-" + std::to_string (running.pid ()) + ".sock"));
 }
 
+// One request of the hand-off written by hand to a process's socket, as any
+// process of the user could write it; the answer's bytes ("" when none came).
+std::string rawRequest (const std::string& socketPath, uint32_t kind, const std::string& payload, size_t answerSize)
+{
+	sockaddr_un address {};
+	address.sun_family = AF_UNIX;
+	strncpy (address.sun_path, socketPath.c_str (), sizeof (address.sun_path) - 1);
+	int fd = socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+	if (fd < 0)
+		return "";
+	std::string answer;
+	uint32_t header[3] = {0x31585057, kind, static_cast<uint32_t> (payload.size ())};  // "WPX1"
+	if (connect (fd, reinterpret_cast<sockaddr*> (&address), sizeof (address)) == 0
+	    && write (fd, header, sizeof (header)) == static_cast<ssize_t> (sizeof (header))
+	    && write (fd, payload.data (), payload.size ()) == static_cast<ssize_t> (payload.size ()))
+	{
+		answer.resize (answerSize);
+		size_t got = 0;
+		pollfd p {fd, POLLIN, 0};
+		while (got < answerSize && poll (&p, 1, patienceMs) > 0)
+		{
+			ssize_t n = read (fd, answer.data () + got, answerSize - got);
+			if (n <= 0)
+				break;
+			got += static_cast<size_t> (n);
+		}
+		answer.resize (got);
+	}
+	close (fd);
+	return answer;
+}
+
+template <class T>
+void append (std::string& bytes, T value)
+{
+	bytes.append (reinterpret_cast<const char*> (&value), sizeof (value));
+}
+
+// A message whose parameter is an address is refused by PostMessageW, in this
+// process and towards another; and the other process refuses it too when a
+// request is written to its socket by hand.
+TEST_F (CrossProcess, MessagesCarryingPointersAreNeverPosted)
+{
+	HWND own = createTopLevel (u"ZlmrMain own", u"", frameProc);
+	ASSERT_NE (own, nullptr);
+	for (UINT message : {UINT (WM_SETTEXT), UINT (WM_GETTEXT), UINT (WM_COPYDATA), UINT (WM_NCCREATE)})
+	{
+		SCOPED_TRACE (message);
+		SetLastError (0);
+		EXPECT_FALSE (PostMessageW (own, message, 0, 0x1000));
+		EXPECT_EQ (GetLastError (), static_cast<DWORD> (ERROR_MESSAGE_SYNC_ONLY));
+		SetLastError (0);
+		EXPECT_FALSE (PostThreadMessageW (GetCurrentThreadId (), message, 0, 0x1000));
+		EXPECT_EQ (GetLastError (), static_cast<DWORD> (ERROR_MESSAGE_SYNC_ONLY));
+	}
+	MSG msg;
+	EXPECT_FALSE (PeekMessageW (&msg, nullptr, 0, 0, PM_REMOVE)) << "nothing reached the queue";
+
+	Child running ("receive", base_);
+	ASSERT_EQ (running.line (), "ready");
+	HWND inbox = FindWindowW (u"ZlmrMain receiver", nullptr);
+	ASSERT_NE (inbox, nullptr);
+	SetLastError (0);
+	EXPECT_FALSE (PostMessageW (inbox, WM_SETTEXT, 0, 0x1000));
+	EXPECT_EQ (GetLastError (), static_cast<DWORD> (ERROR_MESSAGE_SYNC_ONLY));
+	EXPECT_TRUE (IsWindow (inbox)) << "a refused message leaves the handle valid";
+
+	// By hand: find the window in the other process's terms, then post to it.
+	std::string socketPath = base_ + "/winposix/proc-" + std::to_string (running.pid ()) + ".sock";
+	std::string find;
+	std::u16string className = u"ZlmrMain receiver";
+	append<uint32_t> (find, static_cast<uint32_t> (className.size ()));
+	find.append (reinterpret_cast<const char*> (className.data ()), className.size () * sizeof (char16_t));
+	append<uint32_t> (find, 0xFFFFFFFF);
+	std::string found = rawRequest (socketPath, 1, find, 16);
+	ASSERT_EQ (found.size (), 16u);
+	uint64_t handle = 0;
+	memcpy (&handle, found.data (), sizeof (handle));
+	ASSERT_NE (handle, 0u);
+	auto post = [&] (UINT message, uint64_t wParam, uint64_t lParam) {
+		std::string payload;
+		append<uint64_t> (payload, handle);
+		append<uint32_t> (payload, message);
+		append<uint64_t> (payload, wParam);
+		append<uint64_t> (payload, lParam);
+		std::string answer = rawRequest (socketPath, 2, payload, 8);
+		uint64_t posted = 2;
+		if (answer.size () == 8)
+			memcpy (&posted, answer.data (), sizeof (posted));
+		return posted;
+	};
+	EXPECT_EQ (post (WM_SETTEXT, 0, 0xDEAD0000), 0u);
+	EXPECT_EQ (post (handOffMessage, 0, 0), 1u);
+	EXPECT_EQ (running.line (), "got ") << "the other process lives on and takes what may be posted";
+	ASSERT_TRUE (PostMessageW (inbox, destroyRequest, 0, 0));
+	EXPECT_EQ (running.line (), "destroyed");
+	EXPECT_EQ (running.finish (), 0);
+}
+
 TEST_F (CrossProcess, PostToAProcessThatDiedFailsAndItsLeftoverSocketIsCleared)
 {
 	Child running ("receive", base_);

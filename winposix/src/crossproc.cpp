@@ -269,7 +269,9 @@ std::string handlePost (const std::string& payload)
 	WPARAM wParam = static_cast<WPARAM> (r.get<uint64_t> ());
 	LPARAM lParam = static_cast<LPARAM> (r.get<uint64_t> ());
 	bool posted = false;
-	if (r.ok)
+	// Another process may write any request: a message whose parameter is an
+	// address in the poster's memory is refused here as well.
+	if (r.ok && !carriesPointer (message))
 	{
 		UserLock lock;
 		Window* w = lookupWindow (handle);

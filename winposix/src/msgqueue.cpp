@@ -312,6 +312,42 @@ void wakeThread (DWORD threadId, UINT bits)
 		wakeQueue (*q, bits);
 }
 
+bool carriesPointer (UINT message)
+{
+	// The system messages whose wParam or lParam is an address: a posted copy
+	// would reach the receiver after the sender's memory is gone, or in another
+	// process where the address means nothing.
+	static constexpr UINT kPointerMessages[] = {
+	    WM_CREATE, WM_SETTEXT, WM_GETTEXT,
+	    0x001A,  // WM_SETTINGCHANGE: the section name
+	    0x001B,  // WM_DEVMODECHANGE
+	    WM_GETMINMAXINFO, WM_DRAWITEM, WM_MEASUREITEM,
+	    0x002D,  // WM_DELETEITEM
+	    0x0039,  // WM_COMPAREITEM
+	    WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED, WM_COPYDATA, WM_NOTIFY,
+	    0x0053,  // WM_HELP
+	    WM_STYLECHANGING, WM_STYLECHANGED, WM_NCCREATE, WM_NCCALCSIZE, WM_GETDLGCODE,
+	    0x00B0,  // EM_GETSEL
+	    0x00B2, 0x00B3, 0x00B4,  // EM_GETRECT, EM_SETRECT, EM_SETRECTNP
+	    0x00C2,  // EM_REPLACESEL
+	    0x00C4,  // EM_GETLINE
+	    0x00CB,  // EM_SETTABSTOPS
+	    0x0140,  // CB_GETEDITSEL
+	    0x0143, 0x0145, 0x0148, 0x014A, 0x014C, 0x014D,  // CB_ADDSTRING .. CB_SELECTSTRING
+	    0x0152,  // CB_GETDROPPEDCONTROLRECT
+	    0x0158,  // CB_FINDSTRINGEXACT
+	    0x0180, 0x0181, 0x0189, 0x018C, 0x018D, 0x018F,  // LB_ADDSTRING .. LB_FINDSTRING
+	    0x0191, 0x0192, 0x0196, 0x0198, 0x01A2,  // LB_GETSELITEMS .. LB_FINDSTRINGEXACT
+	    0x0213,  // WM_NEXTMENU
+	    WM_SIZING, WM_MOVING,
+	    0x0220,  // WM_MDICREATE
+	};
+	for (UINT pointerMessage : kPointerMessages)
+		if (message == pointerMessage)
+			return true;
+	return false;
+}
+
 bool postToThread (DWORD threadId, const MSG& msg)
 {
 	ThreadQueue* q = queueOf (threadId);
@@ -449,6 +485,11 @@ LRESULT SendMessageA (HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 
 BOOL PostMessageW (HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
+	if (carriesPointer (message))
+	{
+		SetLastError (ERROR_MESSAGE_SYNC_ONLY);
+		return FALSE;
+	}
 	if (!window)
 		return PostThreadMessageW (GetCurrentThreadId (), message, wParam, lParam);
 	if (window == HWND_BROADCAST)
@@ -476,6 +517,11 @@ BOOL PostMessageW (HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 
 BOOL PostThreadMessageW (DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam)
 {
+	if (carriesPointer (message))
+	{
+		SetLastError (ERROR_MESSAGE_SYNC_ONLY);
+		return FALSE;
+	}
 	if (threadId == GetCurrentThreadId ())
 		currentQueue ();
 	UserLock lock;

@@ -279,6 +279,9 @@ void wakeQueue (ThreadQueue& queue, UINT bits);
 void wakeThread (DWORD threadId, UINT bits);
 // Under the lock. Posts to a thread's queue; false when it has none.
 bool postToThread (DWORD threadId, const MSG& msg);
+// Whether a system message's parameters point into the sender's memory, so
+// that it can only be sent, never posted (ERROR_MESSAGE_SYNC_ONLY).
+bool carriesPointer (UINT message);
 void postInput (ThreadQueue& queue, const InputMessage& input);
 // Under the lock. Removes a window's timers (it is going away).
 void killWindowTimers (Window& w);

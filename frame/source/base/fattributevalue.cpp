@@ -4,6 +4,7 @@
 #include "base/fstream.h"
 #include "base/fstring.h"
 #include "collect/cmarchive.h"
+#include "collect/cmdelegatingunknown.h"
 #include "collect/cmstring.h"
 
 #include <cstdlib>
@@ -450,8 +451,15 @@ bool FAttributeValue::writeToStream (CmObjectArchive& archive)
 		case kFloat:
 			written = stream->writeDouble (payload.number);
 			break;
+		case kInterface:
+		{
+			// The wrapper writes the object's class and its data.
+			CmDelegatingUnknown wrapper (payload.unknown);
+			written = payload.unknown && wrapper.writeToStream (archive);
+			break;
+		}
 		default:
-			// Interfaces, identifiers and empty values have no payload record.
+			// Identifiers and empty values have no payload record.
 			return false;
 	}
 	if (!written && archive.getError () == 0)
@@ -493,6 +501,26 @@ bool FAttributeValue::readFromStream (CmObjectArchive& archive)
 			flags = stored;
 			read = stream->readDouble (payload.number);
 			break;
+		case kInterface:
+		{
+			// The wrapper makes the object; the value keeps it with a reference
+			// of its own, which it releases when it lets go.
+			CmDelegatingUnknown wrapper;
+			void* object = nullptr;
+			if (!wrapper.readFromStream (archive)
+			    || wrapper.queryInterface (FUnknown::iid, &object) != kResultOk || !object)
+			{
+				flags = stored & kMarkMask;
+				if (archive.getError () == 0)
+					archive.setError (kArchiveObjectFailed, "FAttributeValue");
+				return false;
+			}
+			payload.unknown = static_cast<FUnknown*> (object);
+			flags = stored;
+			if (!(flags & kOwnershipMask))
+				flags |= kAdopted;
+			break;
+		}
 		default:
 			flags = stored & kMarkMask;
 			archive.setError (kArchiveBadLength, "FAttributeValue");

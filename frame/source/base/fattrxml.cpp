@@ -1,5 +1,6 @@
 #include "base/fattrxml.h"
 
+#include "base/fattrbinary.h"
 #include "base/fattributelist.h"
 #include "base/fattributes.h"
 #include "base/fattributevalue.h"
@@ -635,6 +636,12 @@ private:
 	// Parses the content of the element just opened in the given context.
 	bool parseContent (XmlReadContext context)
 	{
+		// Each level is a call level: nesting is bounded as in the binary form.
+		if (contexts.size () > static_cast<size_t> (FAttrBinaryContext::kMaxDepth))
+		{
+			error = kMalformed;
+			return false;
+		}
 		contexts.push_back (context);
 		bool result = parse (static_cast<int32> (contexts.size () - 1));
 		contexts.pop_back ();

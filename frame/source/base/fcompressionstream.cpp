@@ -33,6 +33,46 @@ bool reportAndCheckCancel (ProgressReporter* progress, int64 total)
 	return progress->isCancelled ();
 }
 
+// The claimed size of compressed content is outside input: the block grows as
+// the bytes arrive, doubling from one chunk, and never beyond this.
+constexpr int64 kMaxDecompressedSize = 512 * 1024 * 1024;
+
+// Reads up to size bytes into a new memory stream whose block grows with what
+// arrives. Null when the block cannot grow or the size passes the limit; the
+// stream holds the bytes that arrived (fewer when the data ended early).
+FMemoryStream* readGrowing (FCompressionStream* compressed, int64 size)
+{
+	if (size > kMaxDecompressedSize)
+		return nullptr;
+	auto* memory = new (std::nothrow) FMemoryStream;
+	if (!memory)
+		return nullptr;
+	int64 total = 0;
+	int64 room = 0;
+	while (total < size)
+	{
+		if (total == room)
+		{
+			room = total < kCopyBufferSize ? kCopyBufferSize : total * 2;
+			if (room > size)
+				room = size;
+			memory->setSize (room);
+			if (!memory->getData () || memory->getSize () != room)
+			{
+				memory->release ();
+				return nullptr;
+			}
+		}
+		int64 got = compressed->readRaw (static_cast<char8*> (memory->getData ()) + total, room - total);
+		if (got <= 0)
+			break;
+		total += got;
+	}
+	memory->setSize (total);
+	memory->rewind ();
+	return memory;
+}
+
 } // namespace
 
 FCompressor::~FCompressor () {}
@@ -361,35 +401,21 @@ IByteStream* decompressToMemory (IByteStream* stream)
 			stream->addRef ();
 		return stream;
 	}
-	auto* memory = new FMemoryStream;
 	int64 size = compressed->getUncompressedSize ();
-	if (size > 0)
+	if (size <= 0)
 	{
-		memory->setSize (size);
-		if (!memory->getData () || memory->getSize () != size)
-		{
-			memory->release ();
-			return nullptr;
-		}
-		// A decompressor may deliver in parts; fewer bytes than the size says
-		// means damaged or cut data, which must not pass as zeros.
-		auto* data = static_cast<char8*> (memory->getData ());
-		int64 total = 0;
-		while (total < size)
-		{
-			int64 got = compressed->readRaw (data + total, size - total);
-			if (got <= 0)
-				break;
-			total += got;
-		}
-		if (total != size)
-		{
-			memory->release ();
-			return nullptr;
-		}
+		auto* empty = new FMemoryStream;
+		return static_cast<IByteStream*> (empty);
 	}
-	memory->rewind ();
-	return static_cast<IByteStream*> (memory);
+	// Fewer bytes than the size says means damaged or cut data, which must not
+	// pass as zeros.
+	FMemoryStream* memory = readGrowing (compressed, size);
+	if (memory && memory->getSize () != size)
+	{
+		memory->release ();
+		memory = nullptr;
+	}
+	return memory ? static_cast<IByteStream*> (memory) : nullptr;
 }
 
 //------------------------------------------------------------------------
@@ -404,12 +430,8 @@ DecompressedView::DecompressedView (FStream* viewed) : stream (viewed), memorySt
 	uint32 size = static_cast<uint32> (compressed->getUncompressedSize ());
 	if (size < 1 || size > INT_MAX)
 		return;
-	buffer = new CmBuffer (size);
-	if (!buffer->getData ())
-		return;
-	int64 got = compressed->readRaw (buffer->getData (), size);
 	// The view covers what arrived, never bytes that were not written.
-	memoryStream = new FMemoryStream (buffer->getData (), static_cast<int32> (got > 0 ? got : 0));
+	memoryStream = readGrowing (compressed, size < kMaxDecompressedSize ? size : kMaxDecompressedSize);
 }
 
 DecompressedView::~DecompressedView ()

@@ -161,13 +161,15 @@ bool decompressStream (FStream* source, FStream* target, FCompressionEngine* eng
 float estimateCompressionRatio (FStream* source, FCompressionEngine* engine, float level);
 // A compression stream with a known size becomes a new memory stream of its
 // whole decompressed content, at its start; null when the content cannot be
-// held or fewer bytes arrive than the size says. A compression stream of
+// held, the size passes 512 MB or fewer bytes arrive than the size says. The
+// memory grows with the bytes that arrive, never ahead of them by the size. A compression stream of
 // unknown size gives an empty memory stream. Any other stream comes back
 // itself. The result carries one reference for the caller.
 IByteStream* decompressToMemory (IByteStream* stream);
 
-// A memory view of a compression stream of known size, filled by one read,
-// for code that reads a block in place; any other stream is seen as it is.
+// A memory view of a compression stream of known size, holding what the
+// stream delivers up to that size (at most 512 MB), for code that reads a
+// block in place; any other stream is seen as it is.
 // Lives on the caller's stack; the stream must outlive it.
 class DecompressedView
 {
@@ -184,5 +186,5 @@ public:
 private:
 	FStream* stream;
 	FMemoryStream* memoryStream;
-	CmBuffer* buffer;
+	CmBuffer* buffer;  // null: the memory stream owns the bytes
 };

@@ -375,12 +375,17 @@ FConsoleProgress::FConsoleProgress (FConsole* console, int32 mode, const char8* 
   progressValue (new (std::nothrow) UIntValue (0, 100)),
   textValue (new (std::nothrow) UStringValue)
 {
+	// The base's value operations (setMinimum, setMaximum) reach the bar's value.
+	attachDisplay (progressValue);
+	attachText (textValue);
 	if (console)
 		console->getCursorPosition (home);
 }
 
 FConsoleProgress::~FConsoleProgress ()
 {
+	attachDisplay (nullptr);
+	attachText (nullptr);
 	if (progressValue)
 		progressValue->release ();
 	if (textValue)

@@ -143,7 +143,8 @@ public:
 	void begin () override;
 	void end () override;
 	void setText (const char16* text) override;
-	// Kept within 0..100.
+	// Kept within the range, 0..100 unless setMinimum and setMaximum of the
+	// base changed it.
 	void setValue (int32 value) override;
 	int32 getValue () override;
 	void advance (int32 amount) override { addValue (amount); }
@@ -157,7 +158,7 @@ private:
 	UPoint home;
 	String title;
 	int32 spinnerStep;
-	UIntValue* progressValue;  // 0..100, owned
+	UIntValue* progressValue;  // owned; also the base's attached display
 	UStringValue* textValue;   // owned
 
 	float getFraction () const;

@@ -465,8 +465,11 @@ int64 FBufferStream::readRaw (void* dest, int64 count)
 
 int64 FBufferStream::writeRaw (const void* source, int64 count)
 {
-	if (buffer && count > 0)
-		buffer->put (source, static_cast<uint32> (count));
+	if (count <= 0)
+		return count;
+	// A buffer that could not grow took nothing; nor does a count beyond 32 bits.
+	if (!buffer || count > UINT32_MAX || !buffer->put (source, static_cast<uint32> (count)))
+		return 0;
 	return count;
 }
 

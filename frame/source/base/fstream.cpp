@@ -86,7 +86,8 @@ bool FStream::copyInChunks (FStream* source, FStream* target, uint32 size)
 			return false;
 		if (read == 0)
 			break;  // the source has ended
-		if (target->writeRaw (chunk, read) < 0)
+		// A target that takes fewer bytes (full, failed) ends the copy as failed.
+		if (target->writeRaw (chunk, read) != read)
 			return false;
 	}
 	return true;

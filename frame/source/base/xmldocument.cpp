@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -62,6 +63,99 @@ bool writeEscapedWide (IByteStream* stream, const String& text)
 		escapeXmlText (out, narrow.text8 (), true);
 	}
 	return writeBuffer (stream, out);
+}
+
+// Releases the nodes taken from a list. An element about to go away hands its
+// own children to the work list first, so a deep tree is freed without one
+// call level per tree level.
+void releaseNodes (TDLinkedList<Node*>& list)
+{
+	std::vector<Node*> pending;
+	while (list.getCount () > 0)
+		pending.push_back (list.removeFirst ());
+	while (!pending.empty ())
+	{
+		Node* node = pending.back ();
+		pending.pop_back ();
+		if (node->getRefCount () == 1 && node->isA ("Element"))
+		{
+			TDLinkedList<Node*>& children = static_cast<Element*> (node)->getChildren ();
+			while (children.getCount () > 0)
+				pending.push_back (children.removeFirst ());
+		}
+		node->release ();
+	}
+}
+
+bool writeStartTag (IByteStream* stream, Element* element)
+{
+	if (!writeText (stream, "<") || !writeText (stream, toUTF8 (element->name).c_str ()))
+		return false;
+	TArray<Attribute*>& attributes = element->getAttributes ();
+	for (int32 i = 0; i < attributes.getCount (); i++)
+		if (!writeText (stream, " ") || !attributes.at (i)->write (stream))
+			return false;
+	return writeText (stream, element->getChildren ().getCount () == 0 ? "/>" : ">");
+}
+
+// One level of re-indentation; the child elements are added to found.
+void formatLevel (Element* element, int32 depth, std::vector<std::pair<Element*, int32>>& found)
+{
+	TDLinkedList<Node*>& children = element->getChildren ();
+	bool lastWasBlank = false;
+	int32 i = 0;
+	while (i < children.getCount ())
+	{
+		Node* child = children.at (i);
+		if (child->isA ("ElementData"))
+		{
+			if (static_cast<ElementData*> (child)->isWhitespace ())
+			{
+				children.removeAt (i);
+				child->release ();
+				lastWasBlank = true;
+				continue;
+			}
+			lastWasBlank = false;
+			i++;
+			continue;
+		}
+		if (child->isA ("Element") || child->isA ("Comment"))
+		{
+			// Only blank text as the very last child asks for the closing break;
+			// so a second pass finds what the first one made.
+			lastWasBlank = false;
+			std::string indent = "\n" + std::string (depth + 1, '\t');
+			ElementData* blank = new (std::nothrow) ElementData;
+			if (blank)
+			{
+				blank->setData (indent.c_str (), static_cast<int32> (indent.size ()));
+				if (children.insertAt (i, blank))
+					i++;
+				else
+					blank->release ();
+			}
+			if (child->isA ("Element"))
+				found.push_back ({static_cast<Element*> (child), depth + 1});
+		}
+		i++;
+	}
+	if (lastWasBlank)
+	{
+		std::string indent = "\n" + std::string (depth, '\t');
+		ElementData* blank = new (std::nothrow) ElementData;
+		if (blank)
+		{
+			blank->setData (indent.c_str (), static_cast<int32> (indent.size ()));
+			if (!children.add (blank))
+				blank->release ();
+		}
+	}
+}
+
+bool writeEndTag (IByteStream* stream, Element* element)
+{
+	return writeText (stream, "</") && writeText (stream, toUTF8 (element->name).c_str ()) && writeText (stream, ">");
 }
 
 } // namespace
@@ -253,8 +347,7 @@ bool Element::removeChild (Node* node)
 
 void Element::removeAllChildren ()
 {
-	while (children.getCount () > 0)
-		children.removeFirst ()->release ();
+	releaseNodes (children);
 }
 
 bool Element::insertBefore (Node* position, Node* node)
@@ -284,72 +377,53 @@ bool Element::removeAttribute (Attribute* attribute)
 
 void Element::format (int32 depth)
 {
-	bool lastWasBlank = false;
-	int32 i = 0;
-	while (i < children.getCount ())
+	// A work list of elements still to indent, not one call per level.
+	std::vector<std::pair<Element*, int32>> pending {{this, depth}};
+	while (!pending.empty ())
 	{
-		Node* child = children.at (i);
-		if (child->isA ("ElementData"))
-		{
-			if (static_cast<ElementData*> (child)->isWhitespace ())
-			{
-				children.removeAt (i);
-				child->release ();
-				lastWasBlank = true;
-				continue;
-			}
-			lastWasBlank = false;
-			i++;
-			continue;
-		}
-		if (child->isA ("Element") || child->isA ("Comment"))
-		{
-			// Only blank text as the very last child asks for the closing break;
-			// so a second pass finds what the first one made.
-			lastWasBlank = false;
-			std::string indent = "\n" + std::string (depth + 1, '\t');
-			ElementData* blank = new (std::nothrow) ElementData;
-			if (blank)
-			{
-				blank->setData (indent.c_str (), static_cast<int32> (indent.size ()));
-				if (children.insertAt (i, blank))
-					i++;
-				else
-					blank->release ();
-			}
-			if (child->isA ("Element"))
-				static_cast<Element*> (child)->format (depth + 1);
-		}
-		i++;
-	}
-	if (lastWasBlank)
-	{
-		std::string indent = "\n" + std::string (depth, '\t');
-		ElementData* blank = new (std::nothrow) ElementData;
-		if (blank)
-		{
-			blank->setData (indent.c_str (), static_cast<int32> (indent.size ()));
-			if (!children.add (blank))
-				blank->release ();
-		}
+		auto next = pending.back ();
+		pending.pop_back ();
+		formatLevel (next.first, next.second, pending);
 	}
 }
 
 bool Element::write (IByteStream* stream)
 {
-	if (!writeText (stream, "<") || !writeText (stream, toUTF8 (name).c_str ()))
+	// The open elements and the next child of each, not one call per level.
+	struct Open
+	{
+		Element* element;
+		int32 next;
+	};
+	if (!writeStartTag (stream, this))
 		return false;
-	for (int32 i = 0; i < attributes.getCount (); i++)
-		if (!writeText (stream, " ") || !attributes.at (i)->write (stream))
-			return false;
 	if (children.getCount () == 0)
-		return writeText (stream, "/>");
-	if (!writeText (stream, ">"))
-		return false;
-	for (int32 i = 0; i < children.getCount (); i++)
-		if (!children.at (i)->write (stream))
+		return true;
+	std::vector<Open> open {{this, 0}};
+	while (!open.empty ())
+	{
+		Open& top = open.back ();
+		TDLinkedList<Node*>& list = top.element->children;
+		if (top.next >= list.getCount ())
+		{
+			if (!writeEndTag (stream, top.element))
+				return false;
+			open.pop_back ();
+			continue;
+		}
+		Node* child = list.at (top.next++);
+		if (child->isA ("Element"))
+		{
+			auto* element = static_cast<Element*> (child);
+			if (!writeStartTag (stream, element))
+				return false;
+			if (element->children.getCount () > 0)
+				open.push_back ({element, 0});
+		}
+		else if (!child->write (stream))
 			return false;
-	return writeText (stream, "</") && writeText (stream, toUTF8 (name).c_str ()) && writeText (stream, ">");
+	}
+	return true;
 }
 
 //------------------------------------------------------------------------------
@@ -421,10 +495,18 @@ tresult DocumentBuilder::queryInterface (const uint8* iid, void** obj)
 uint32 DocumentBuilder::addRef () { return FObject::addRef (); }
 uint32 DocumentBuilder::release () { return FObject::release (); }
 
-void DocumentBuilder::startElement (IXmlParser2*, const char8* name, const char8** attributes)
+void DocumentBuilder::startElement (IXmlParser2* from, const char8* name, const char8** attributes)
 {
 	if (done)
 		return;
+	if (depth >= Document::kMaxDepth)
+	{
+		// Outside input: a tree this deep is refused rather than built.
+		done = true;
+		if (from)
+			from->stop ();
+		return;
+	}
 	String wideName = fromUTF8 (name);
 	Element* element = new (std::nothrow) Element (wideName.text16 (), current);
 	if (!element)
@@ -453,12 +535,14 @@ void DocumentBuilder::startElement (IXmlParser2*, const char8* name, const char8
 		return;
 	}
 	current = element;
+	depth++;
 }
 
 void DocumentBuilder::endElement (IXmlParser2*, const char8*)
 {
 	if (done || !current)
 		return;
+	depth--;
 	if (current == root)
 		done = true;
 	else

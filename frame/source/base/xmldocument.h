@@ -106,7 +106,8 @@ public:
 	TArray<Attribute*>& getAttributes () { return attributes; }
 
 	// Replaces the blank character data between children by a line break and
-	// tabs, so that each child element and comment starts its own line.
+	// tabs, so that each child element and comment starts its own line. Like
+	// write and the destructor, it walks the tree without recursion.
 	void format (int32 depth);
 	bool write (IByteStream* stream) override;
 
@@ -121,11 +122,15 @@ class Document: public FObject
 public:
 	DECLARE_FCLASS (Document, FObject)
 
+	// Deeper documents fail to load, as the binary form of attribute trees does.
+	static constexpr int32 kMaxDepth = 256;
+
 	explicit Document (Element* root = nullptr);
 	~Document () override;
 
 	// Replaces the tree by the one read from the stream; false, without root,
-	// when the stream holds no well-formed document.
+	// when the stream holds no well-formed document or one nested deeper than
+	// kMaxDepth elements.
 	bool load (IByteStream* stream);
 	// Byte order mark, XML declaration and the root, re-indented when pretty.
 	// False without root or at the first failed write.
@@ -159,4 +164,5 @@ public:
 	Element* root = nullptr;  // the builder's reference until it is handed on
 	Element* current = nullptr;
 	bool done = false;
+	int32 depth = 0;  // open elements
 };

@@ -560,6 +560,21 @@ CmObject* CmOffsetArchive::readObject (const char8* expectedClass, bool /*share*
 	int64 start = stream->tell ();
 	int64 end = start + length;
 
+	// A nested record lies inside the one being read: a forged length that
+	// reached past it would make the reader seek back and parse the same bytes
+	// again, once per level.
+	if (recordEnd >= 0 && end > recordEnd)
+	{
+		setError (kArchiveBadLength, nullptr);
+		return nullptr;
+	}
+	if (readDepth >= kMaxDepth)
+	{
+		setError (kArchiveObjectFailed, record->getClassName ());
+		skipRecord (length);
+		return nullptr;
+	}
+
 	// A class that cannot be made, or an object of another class: the record is
 	// skipped by its length, so that the next entry can still be read.
 	MetaClass::CreateFunction create = record->getCreateFunction ();
@@ -593,8 +608,13 @@ CmObject* CmOffsetArchive::readObject (const char8* expectedClass, bool /*share*
 	}
 
 	int32 savedVersion = currentVersion;
+	int64 savedEnd = recordEnd;
 	currentVersion = version;
+	recordEnd = end;
+	readDepth++;
 	bool read = object->readFromStream (*this);
+	readDepth--;
+	recordEnd = savedEnd;
 	if (read)
 		object->addRef ();  // the caller's
 	else

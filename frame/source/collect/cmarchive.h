@@ -196,6 +196,9 @@ public:
 
 	int32 getOrigin () const { return origin; }
 
+	// Objects read inside objects deeper than this fail to read.
+	static constexpr int32 kMaxDepth = 256;
+
 private:
 	MetaClass* lookUpClass (const char8* name);
 	bool readDefinitionAt (uint32 classOffset);
@@ -204,6 +207,8 @@ private:
 	int32 position ();
 
 	int32 origin;
+	int32 readDepth = 0;    // records being read, one inside the other
+	int64 recordEnd = -1;   // the end of the innermost of them; -1 at the top
 	TOrderedArray<UObjectEntry, UObjectEntry>* objectTable;
 	TOrderedArray<UClassEntry, UClassEntry>* classTable;
 	THashTable<UWrittenEntry>* writtenTable;

@@ -381,11 +381,17 @@ FUrlHttpHandler::HeaderResult FUrlHttpHandler::readReply (int32& redirects, int3
 	for (;;)
 	{
 		int32 length = urlStream->readLine (line);
+		// A line without end within the stream's limit is no header: taken for
+		// the end of the connection, it would leave the stream inside the header.
+		if (length < 0 && urlStream->wasLineTooLong ())
+			return kHeaderFailed;
 		if (length < 0)
 			// The connection ended inside the header.
 			return replyHeader.isEmpty () ? kHeaderFailed : kHeaderDone;
 		if (length == 0)
 			return status >= 400 && status <= 599 ? kHeaderFailed : kHeaderDone;
+		if (replyHeader.length () + length + 1 > kMaxReplyHeader)
+			return kHeaderFailed;
 
 		line.makeWide ();
 		replyHeader.append (line);

@@ -21,6 +21,8 @@ public:
 	// Redirects and repeated authentication requests followed by one open.
 	static constexpr int32 kMaxRedirects = 5;
 	static constexpr int32 kMaxAuthenticationRequests = 3;
+	// A reply header longer than this, in characters, fails the open.
+	static constexpr int32 kMaxReplyHeader = 256 * 1024;
 
 	explicit FUrlHttpHandler (FUrl* url);
 	FUrlHttpHandler (const FUrlHttpHandler& other);

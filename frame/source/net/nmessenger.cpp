@@ -240,6 +240,10 @@ OneTimeProcedure messengerExit (false, &deleteProcessMessenger, "NMessenger", 50
 class NMessenger::MessageReceiver: public FThread
 {
 public:
+	// Milliseconds a peer may pause inside its record, and take for all of it.
+	static constexpr uint32 kReceiveIdle = 2000;
+	static constexpr uint32 kReceiveTotal = 30000;
+
 	MessageReceiver (NMessenger& owner, uint16 port)
 	: FThread ("Network Message Receiver"), owner (owner), port (port), stopping (false), server (nullptr),
 	  current (nullptr)
@@ -297,6 +301,9 @@ public:
 private:
 	void handleConnection (NStream* connection)
 	{
+		// One receiver reads every peer in turn: a peer that stops inside its
+		// record must not hold up the others.
+		connection->setReadTimeout (kReceiveIdle, kReceiveTotal);
 		int64 tick = 0;
 		processTick (tick);
 		{

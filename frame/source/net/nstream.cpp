@@ -7,11 +7,19 @@
 #include <winsock2.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <new>
 
 namespace {
+
+int64 steadyMilliseconds ()
+{
+	return std::chrono::duration_cast<std::chrono::milliseconds> (
+	           std::chrono::steady_clock::now ().time_since_epoch ())
+	    .count ();
+}
 
 FUnknown* createStreamByClassID ()
 {
@@ -112,6 +120,15 @@ int64 NStream::readRaw (void* buffer, int64 size)
 	while (got < size)
 	{
 		int32 chunk = static_cast<int32> (std::min<int64> (size - got, INT_MAX));
+		if (readIdle > 0 || readDeadline > 0)
+		{
+			// select takes a wait of at least 1 ms here: 0 would wait for ever.
+			int64 wait = readIdle > 0 ? readIdle : INT_MAX;
+			if (readDeadline > 0)
+				wait = std::min (wait, readDeadline - steadyMilliseconds ());
+			if (wait <= 0 || !socket->select (0, static_cast<uint32> (std::min<int64> (wait, 0x7FFFFFFF))))
+				break;
+		}
 		int32 n = socket->receive (bytes + got, chunk);
 		if (n <= 0)
 			break;
@@ -121,6 +138,12 @@ int64 NStream::readRaw (void* buffer, int64 size)
 	if (monitor && got > 0)
 		monitor->writeRaw (buffer, got);
 	return got;
+}
+
+void NStream::setReadTimeout (uint32 idle, uint32 total)
+{
+	readIdle = idle;
+	readDeadline = total > 0 ? steadyMilliseconds () + total : 0;
 }
 
 int64 NStream::writeRaw (const void* buffer, int64 size)
@@ -199,6 +222,7 @@ bool NStream::close ()
 int32 NStream::readLine (String& line)
 {
 	line.assign ("");
+	lineTooLong = false;
 	if (!usable () || aborted)
 		return -1;
 
@@ -209,7 +233,10 @@ int32 NStream::readLine (String& line)
 	while (!aborted)
 	{
 		if (length == kMaxLineLength)
+		{
+			lineTooLong = true;
 			return -1;
+		}
 		char8 c = 0;
 		if (readRaw (&c, 1) != 1)
 			break;

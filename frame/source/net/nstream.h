@@ -55,6 +55,8 @@ public:
 	// then empty and the stream stands inside that line).
 	virtual int32 readLine (String& line);
 	using FStream::readLine;
+	// Whether the last readLine ended at kMaxLineLength without a line end.
+	bool wasLineTooLong () const { return lineTooLong; }
 	// Marks the stream aborted for good and closes its socket, once.
 	virtual void abort ();
 
@@ -64,6 +66,10 @@ public:
 	void removeMonitor ();
 	// Without waiting; false without a socket.
 	bool isReadable ();
+	// From now on a read waits at most idle milliseconds for each piece and
+	// delivers what came once total milliseconds have passed (a short read);
+	// 0 and 0 wait without limit, as a new stream does.
+	void setReadTimeout (uint32 idle, uint32 total);
 
 	bool isConnected () const { return connected; }
 	bool isAborted () const { return aborted.load (); }
@@ -95,6 +101,9 @@ protected:
 	int64 bytesReceived;
 	FStream* monitor;
 	bool resolveOnOpen;
+	bool lineTooLong = false;
+	uint32 readIdle = 0;
+	int64 readDeadline = 0;  // steady clock, milliseconds; 0 for none
 };
 
 // The same over a datagram socket whose connect fixes the peer.

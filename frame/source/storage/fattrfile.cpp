@@ -4,6 +4,7 @@
 #include "base/fattrxml.h"
 #include "base/ffilestream.h"
 #include "base/fstring.h"
+#include "base/xmldocument.h"
 #include "gui/dialogs/ualertcontroller.h"
 #include "gui/utranslator.h"
 #include "storage/ffiletype.h"
@@ -282,6 +283,36 @@ FFileType& getAttributeFileBackupType ()
 	return type;
 }
 
+namespace {
+
+bool readTreeFile (FStream* stream, const char8* rootName, FAttributes* target)
+{
+	bool read;
+	{
+		FAttrXmlContext context (stream, false);
+		read = context.read (rootName, target);
+	}
+	nativeFileSystem->closeStream (stream);
+	return read;
+}
+
+// Whether the file holds a well-formed XML document.
+bool isWellFormed (FNPath& path)
+{
+	FStream* stream = openForReading (path);
+	if (!stream)
+		return false;
+	bool loaded;
+	{
+		Document document;
+		loaded = document.load (stream);
+	}
+	nativeFileSystem->closeStream (stream);
+	return loaded;
+}
+
+} // namespace
+
 FStream* openAttributeFileForReading (const char16* name)
 {
 	if (!nativeFileSystem)
@@ -300,16 +331,28 @@ bool loadAttributesFromXmlFile (const char16* name, const char8* rootName, FAttr
 {
 	if (!target)
 		return false;
-	FStream* stream = openAttributeFileForReading (name);
-	if (!stream)
+	if (!nativeFileSystem)
 		return false;
-	bool read;
+	// A save that ended half way leaves N.xml missing or broken beside the
+	// safety copy N_old.xml, which then holds the last good state.
+	FNPath path, old;
+	bool haveOld = dataFilePath (path, name) && safetyCopyPath (old, name) && nativeFileSystem->exists (&old);
+	if (haveOld)
 	{
-		FAttrXmlContext context (stream, false);
-		read = context.read (rootName, target);
+		bool wasEmpty = target->getTable ().count () == 0;
+		if (FStream* stream = openForReading (path))
+		{
+			if (readTreeFile (stream, rootName, target))
+				return true;
+			// What the broken file gave is dropped where nothing else was there.
+			if (wasEmpty)
+				target->removeAll ();
+		}
+		if (FStream* stream = openForReading (old))
+			return readTreeFile (stream, rootName, target);
 	}
-	nativeFileSystem->closeStream (stream);
-	return read;
+	FStream* stream = openAttributeFileForReading (name);
+	return stream && readTreeFile (stream, rootName, target);
 }
 
 bool loadObjectFromXmlFile (const char16* name, const char8* rootName, CmObject* object)
@@ -330,9 +373,16 @@ FStream* openAttributeFileForWriting (const char16* name, bool confirmReplace, F
 		return nullptr;
 	if (confirmReplace && nativeFileSystem->exists (&path) && !userAgreesToReplace (name))
 		return nullptr;
+	// A missing or broken N.xml beside a sound safety copy is what a crashed
+	// save left: the copy holds the last good state and stays the safety copy
+	// of this save, rather than making way for the broken file.
+	bool exists = nativeFileSystem->exists (&path);
+	bool keepOld = (!exists || !isWellFormed (path)) && isWellFormed (old);
+	if (keepOld && exists && !nativeFileSystem->deleteFile (&path))
+		return nullptr;
 	bool movedAside = false;
 	FStream* stream = openFileForSafeWriting (path, old, true, movedAside);
-	if (stream && movedAside)
+	if (stream && (movedAside || keepOld))
 		safetyCopy = old;
 	return stream;
 }

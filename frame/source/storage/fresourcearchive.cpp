@@ -24,6 +24,7 @@
 
 namespace {
 FTranslatedString compressionNotSupported ("Resource File Error: Compression not supported!");
+FTranslatedString addingFileText ("Adding File: %s...");
 } // namespace
 
 MetaClass FResourceEntry::metaClass ("FResourceEntry", nullptr, nullptr, &FFileArchiveNode::metaClass);
@@ -682,8 +683,14 @@ FStream* FResourceArchive::openStream (FPath* archivePath, int32 mode, int32* sy
 
 int64 FResourceArchive::getSize (FStream* entryStream)
 {
+	// Only this archive's own compressed entries (a compression stream over a
+	// window of the archive) know their size; any other compression stream 0.
 	if (entryStream && entryStream->isKindOf ("FCompressionStream"))
-		return static_cast<FCompressionStream*> (entryStream)->getUncompressedSize ();
+	{
+		auto* compressed = static_cast<FCompressionStream*> (entryStream);
+		FStream* inner = compressed->getStream ();
+		return inner && inner->isKindOf ("FStreamProxy") ? compressed->getUncompressedSize () : 0;
+	}
 	return FFileArchive::getSize (entryStream);
 }
 
@@ -825,9 +832,9 @@ bool FResourceArchive::writeAllEntryData (FResourceArchive* target, FFileArchive
 		child->getName (name);
 		if (progress)
 		{
-			String text (u"Adding File: ");
-			text.append (name);
-			text.append (u"...");
+			String text;
+			name.makeWide ();
+			text.printf (addingFileText.get (), name.text16 ());
 			progress->setText (text.text16 ());
 		}
 		bool written = target->writeEntryData (source, target->stream, child, nullptr);

@@ -11,6 +11,7 @@
 #include "winposix/windef.h"
 #include "winposix/winmodule.h"
 
+#define ERROR_MESSAGE_SYNC_ONLY 1159L
 #define ERROR_INVALID_WINDOW_HANDLE 1400L
 #define ERROR_TLW_WITH_WSCHILD 1406L
 #define ERROR_CANNOT_FIND_WND_CLASS 1407L
