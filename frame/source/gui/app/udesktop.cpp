@@ -419,6 +419,20 @@ void UDesktop::releaseFocusOf (UWindow* window)
 	captureView = nullptr;
 }
 
+void UDesktop::releaseEditFocus ()
+{
+	UView* field = activeTextField;
+	if (!field)
+		return;
+	if (UWindow* holder = field->getWindow ())
+		if (holder->getFocusView () == field)
+			holder->UWindow::setFocusView (nullptr);
+	if (field == focusView)
+		clearFocus ();
+	else
+		field->focusLost ();
+}
+
 void UDesktop::forgetView (UView* view)
 {
 	if (!view)

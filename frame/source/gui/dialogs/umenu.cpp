@@ -142,11 +142,17 @@ void UMenuItem::setEnabled (bool state)
 
 void UMenuItem::setIcon (CmObject* newIcon)
 {
+	if (newIcon == icon)
+		return;
 	if (newIcon)
 		newIcon->addRef ();
 	if (icon)
 		icon->release ();
 	icon = newIcon;
+	// An entry already in a native menu shows the new icon.
+	UMenu* menu = getParentMenu ();
+	if (hasFlag (kPresent) && menu && menu->getPlatformMenu ())
+		menu->getPlatformMenu ()->refreshItem (this);
 }
 
 void UMenuItem::setTitle (const char16* text)

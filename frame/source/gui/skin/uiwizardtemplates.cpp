@@ -147,7 +147,10 @@ UView* UIWizard::buildTemplate (UIDescriptionElement* element, IController* cont
 			view->setName (title.text8 ());
 		view->setFrame (sizeRect, false);
 		if (view->isKindOf ("UBaseView"))
+		{
 			baseView = static_cast<UBaseView*> (view);
+			baseView->setWindowStyle (templateElement->windowStyle);
+		}
 	}
 	else
 	{
