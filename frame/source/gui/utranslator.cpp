@@ -410,7 +410,7 @@ void FTranslationTable::selectLanguage (int32 index)
 		stream->write (code, 2, &written);
 		nativeFileSystem->closeStream (stream);
 	}
-	// The drawing layer's text hook is not part of this program, so the notice
+	// Least version: the drawing layer's text hook (UTextHook); the notice
 	// always shows.
 	UAlertController::showAlert (StandardTexts::restartNotice.get (), 0, nullptr, nullptr, nullptr, nullptr);
 }

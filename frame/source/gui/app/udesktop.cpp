@@ -508,7 +508,8 @@ IWindow* UDesktop::getFrontPanel ()
 
 tresult UDesktop::getNamedValueUnderMouse (FUnknown**, FString*)
 {
-	// Values under the mouse come with the wheel routing.
+	// Least version: findValueUnderMouse and UValueProxy, through which the
+	// named value under the mouse is handed out.
 	return kResultFalse;
 }
 

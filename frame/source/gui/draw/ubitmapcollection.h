@@ -59,8 +59,8 @@ public:
 
 	// Finds the collection of a name in the current skin: new reference or null.
 	using Lookup = UBitmapCollection* (*) (const char8* name);
-	// The skin's lookup; the view description offers no collections yet, so
-	// there is none until the skin installs one.
+	// Least version: the view description's bitmap collections (UIDescription);
+	// without them there is no lookup until the skin installs one.
 	static void setLookup (Lookup lookup);
 
 	USkinBitmapCollection ();

@@ -450,8 +450,8 @@ void UIWizard::buildMutable (UView* parent, UIDescriptionElement* child, IContro
 
 void UIWizard::buildSeparated (UView* parent, UIDescriptionElement* child, IController* controller)
 {
-	// The separator views between the parts have no class in this build:
-	// the parts themselves are built.
+	// Least version: USeparatorView, the views between the parts; the parts
+	// themselves are built.
 	buildChildren (parent, child, controller);
 }
 
