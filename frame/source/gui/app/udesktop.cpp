@@ -8,6 +8,7 @@
 #include "gui/app/uctrler.h"
 #include "gui/app/ueventhandlerregistry.h"
 #include "gui/app/uscreen.h"
+#include "gui/app/uvalueproxy.h"
 #include "gui/dialogs/ukeycode.h"
 #include "gui/draw/ugeometry.h"
 #include "gui/os/win/modalscope.h"
@@ -506,11 +507,40 @@ IWindow* UDesktop::getFrontPanel ()
 	return window ? window->getIWindow () : nullptr;
 }
 
-tresult UDesktop::getNamedValueUnderMouse (FUnknown**, FString*)
+// A proxy that keeps no reference, so the caller cannot keep the control's
+// value alive; the value's end clears it.
+static FUnknown* newProxyOf (UValue* value)
 {
-	// Least version: findValueUnderMouse and UValueProxy, through which the
-	// named value under the mouse is handed out.
-	return kResultFalse;
+	if (!value)
+		return nullptr;
+	UNonOwningValueProxy* proxy = new (std::nothrow) UNonOwningValueProxy ();
+	if (!proxy)
+		return nullptr;
+	proxy->setTarget (value);
+	return static_cast<IValue*> (proxy);
+}
+
+FUnknown* UDesktop::getValueUnderMouse ()
+{
+	UValue* value = nullptr;
+	FString name;
+	if (!findValueUnderMouse (value, name, 1))
+		return nullptr;
+	return newProxyOf (value);
+}
+
+tresult UDesktop::getNamedValueUnderMouse (FUnknown** value, FString* text)
+{
+	int32 mode = value && *value == reinterpret_cast<FUnknown*> (1) ? 0 : 1;
+	UValue* found = nullptr;
+	FString name;
+	if (!findValueUnderMouse (found, name, mode))
+		return kResultFalse;
+	if (value)
+		*value = newProxyOf (found);
+	if (text)
+		*text = name;
+	return kResultOk;
 }
 
 tresult UDesktop::getMousePosition (int32* x, int32* y)

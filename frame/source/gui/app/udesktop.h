@@ -164,7 +164,7 @@ public:
 	void setFlag (uint32 flag, bool state) { setWindowFlag (flag, state); }
 
 	// IDesktopService
-	FUnknown* getValueUnderMouse () override { return nullptr; }
+	FUnknown* getValueUnderMouse () override;
 	IWindow* getFrontDocumentWindow () override;
 	IWindow* getFrontPanel () override;
 	tresult getNamedValueUnderMouse (FUnknown** value, FString* text) override;
