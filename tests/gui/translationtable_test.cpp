@@ -3,6 +3,7 @@
 
 #include "dialogs/alertrecorder.h"
 #include "gui/app/languagetable.h"
+#include "gui/draw/udrawdevice.h"
 #include "gui/os/win/languagesettings.h"
 #include "gui/utranslator.h"
 #include "storage/fnpath.h"
@@ -289,6 +290,31 @@ TEST_F (StartUp, ChoosingALanguageWritesLangCfgForTheNextStart)
 	EXPECT_EQ (std::string (table.getLanguageCode ()), "de");  // from the next start on
 	table.selectLanguage (7);
 	EXPECT_EQ (readFile ("data/lang.cfg"), "fr");
+}
+
+// Stands in for a hook that switches the texts itself.
+class SilentTextHook: public UTextHook
+{
+public:
+	const char16* replaceText (UDrawDevice*, const char16* text, const URect&) override { return text; }
+	int32 getStringWidth (const UFont*, const char16*) override { return 0; }
+	void getStringBounds (const UFont*, const char16*, URect&) override {}
+};
+
+TEST_F (StartUp, WithATextHookInstalledTheLanguageIsWrittenWithoutTheRestartNotice)
+{
+	AlertWorld alerts;
+	getApplicationDataFolder () = FNPath (win ("data").c_str (), FPath::kFolder);
+	getApplicationFolder () = FNPath (win ("program").c_str (), FPath::kFolder);
+	writeFile ("data/lang.cfg", "de");
+	FTranslationTable table;
+	table.loadTranslations (false);
+	SilentTextHook hook;
+	setTextHook (&hook);
+	table.selectLanguage (2);
+	setTextHook (nullptr);
+	EXPECT_EQ (readFile ("data/lang.cfg"), "fr");
+	EXPECT_TRUE (alerts.shown ().empty ());
 }
 
 TEST_F (StartUp, AGivenLanguageIsTakenWithoutLangCfg)

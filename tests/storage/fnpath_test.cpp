@@ -869,6 +869,15 @@ TEST_F (UniqueNames, ListingSkipsPastTakenNumbers)
 	EXPECT_EQ (nameAfterMakeUnique ("b"), u"b-10");
 }
 
+TEST_F (UniqueNames, ListingSeesNumbersInFrontOfTheExtension)
+{
+	// a-01.txt is taken; the folder's highest neighbour is A-07.TXT, and a-09.doc
+	// with another extension is no neighbour.
+	for (const char* name : {"a.txt", "a-01.txt", "A-07.TXT", "a-09.doc", "ab-12.txt"})
+		writeFile (name, "");
+	EXPECT_EQ (nameAfterMakeUnique ("a.txt"), u"a-08.txt");
+}
+
 TEST_F (UniqueNames, EmptyNamesAndFolders)
 {
 	FNPath untitled (FPath::kFile);

@@ -212,6 +212,40 @@ TEST_F (WindowTest, RedrawWindowPaintsAndValidatesOnRequest)
 	EXPECT_FALSE (GetUpdateRect (w, &bounds, FALSE));
 }
 
+TEST_F (WindowTest, RedrawWindowTakesARegionInPlaceOfTheRectangle)
+{
+	HWND w = createWindow ("w", WS_POPUP | WS_VISIBLE, at (0, 0, 100, 100));
+	pump ();
+	HRGN region = CreateRectRgn (0, 0, 10, 10);
+	HRGN second = CreateRectRgn (50, 50, 60, 60);
+	CombineRgn (region, region, second, RGN_OR);
+	RECT ignored = at (80, 80, 10, 10);
+	RECT bounds;
+	EXPECT_TRUE (RedrawWindow (w, &ignored, region, RDW_INVALIDATE));
+	ASSERT_TRUE (GetUpdateRect (w, &bounds, FALSE));
+	EXPECT_TRUE (bounds == RECT ({0, 0, 60, 60}));
+
+	// Validating one part leaves the other.
+	HRGN first = CreateRectRgn (0, 0, 10, 10);
+	EXPECT_TRUE (RedrawWindow (w, nullptr, first, RDW_VALIDATE));
+	ASSERT_TRUE (GetUpdateRect (w, &bounds, FALSE));
+	EXPECT_TRUE (bounds == RECT ({50, 50, 60, 60}));
+	EXPECT_TRUE (RedrawWindow (w, nullptr, second, RDW_VALIDATE));
+	EXPECT_FALSE (GetUpdateRect (w, &bounds, FALSE));
+
+	// An empty region invalidates nothing; a handle that is no region fails.
+	HRGN empty = CreateRectRgn (0, 0, 0, 0);
+	EXPECT_TRUE (RedrawWindow (w, nullptr, empty, RDW_INVALIDATE | RDW_ERASE));
+	EXPECT_FALSE (GetUpdateRect (w, &bounds, FALSE));
+	HBRUSH brush = CreateSolidBrush (0);
+	EXPECT_FALSE (RedrawWindow (w, nullptr, reinterpret_cast<HRGN> (brush), RDW_INVALIDATE));
+	EXPECT_FALSE (GetUpdateRect (w, &bounds, FALSE));
+	for (HGDIOBJ o : {static_cast<HGDIOBJ> (region), static_cast<HGDIOBJ> (second), static_cast<HGDIOBJ> (first),
+	                  static_cast<HGDIOBJ> (empty), static_cast<HGDIOBJ> (brush)})
+		DeleteObject (o);
+	DestroyWindow (w);
+}
+
 TEST_F (WindowTest, ChildPixelsShowOverTheirParents)
 {
 	HWND parent = createWindow ("parent", WS_POPUP | WS_VISIBLE, at (0, 0, 100, 100));

@@ -1,5 +1,6 @@
 // Update regions, WM_PAINT and WM_ERASEBKGND, and scrolling a window.
 
+#include "gdi.h"
 #include "paint_dc.h"
 #include "window.h"
 
@@ -224,11 +225,23 @@ BOOL UpdateWindow (HWND window)
 
 BOOL RedrawWindow (HWND window, const RECT* rect, HRGN region, UINT flags)
 {
+	// A region wins over a rectangle; its rectangles are taken one by one.
+	std::vector<RECT> parts;
 	if (region)
 	{
-		SetLastError (ERROR_INVALID_PARAMETER);
-		return FALSE;
+		gdi::Region* r = gdi::toObjectAs<gdi::Region> (region, gdi::Kind::Region);
+		if (!r)
+			return FALSE;
+		int n = cairo_region_num_rectangles (r->region);
+		for (int i = 0; i < n; ++i)
+		{
+			cairo_rectangle_int_t c;
+			cairo_region_get_rectangle (r->region, i, &c);
+			parts.push_back ({c.x, c.y, c.x + c.width, c.y + c.height});
+		}
 	}
+	else if (rect)
+		parts.push_back (*rect);
 	Children mode = childMode (flags);
 	std::vector<HWND> roots;
 	{
@@ -246,10 +259,15 @@ BOOL RedrawWindow (HWND window, const RECT* rect, HRGN region, UINT flags)
 		for (HWND h : roots)
 		{
 			Window* w = lookupWindow (h);
-			const RECT* area = window ? rect : nullptr;
+			// Null: the whole client area (the desktop's windows always wholly).
+			const bool whole = !window || (!region && !rect);
 			if (flags & RDW_INVALIDATE)
 			{
-				invalidateLocked (*w, area, (flags & RDW_ERASE) != 0, mode);
+				if (whole)
+					invalidateLocked (*w, nullptr, (flags & RDW_ERASE) != 0, mode);
+				else
+					for (const RECT& part : parts)
+						invalidateLocked (*w, &part, (flags & RDW_ERASE) != 0, mode);
 				if ((flags & RDW_INTERNALPAINT) && paintable (*w))
 				{
 					w->internalPaint = true;
@@ -264,8 +282,16 @@ BOOL RedrawWindow (HWND window, const RECT* rect, HRGN region, UINT flags)
 					wakeThread (w->threadId, QS_PAINT);
 				}
 			}
-			if (flags & RDW_VALIDATE)
-				validateLocked (*w, area, mode, (flags & RDW_NOERASE) != 0, (flags & RDW_NOINTERNALPAINT) != 0);
+			if ((flags & RDW_VALIDATE) && whole)
+				validateLocked (*w, nullptr, mode, (flags & RDW_NOERASE) != 0, (flags & RDW_NOINTERNALPAINT) != 0);
+			else if (flags & RDW_VALIDATE)
+			{
+				// An empty region still drops what the flags say.
+				if (parts.empty ())
+					parts.push_back ({0, 0, 0, 0});
+				for (const RECT& part : parts)
+					validateLocked (*w, &part, mode, (flags & RDW_NOERASE) != 0, (flags & RDW_NOINTERNALPAINT) != 0);
+			}
 			if ((flags & RDW_NOERASE) && !(flags & RDW_VALIDATE))
 				w->eraseNeeded = false;
 		}

@@ -18,8 +18,8 @@ MetaClass FEncryptionKey::metaClass ("FEncryptionKey", &createFObject<FEncryptio
 
 namespace {
 
-// The maker's name in the registry path of the key list; the application
-// layer's company-name text, which that layer does not offer yet.
+// The maker's name in the registry path of the key list.
+// Least version: getCompanyName, the application layer's company-name text.
 const char16* const kCompanyName = u"Zelmorith";
 
 const FFileType& keyFileType ()

@@ -1,7 +1,8 @@
 #pragma once
 // UPlugView: a view that shows a plug-in's own view, reached through the
-// plug-in's INativePlugView. Only what windows ask of it exists so far:
-// whether the plug-in's view can be resized.
+// plug-in's INativePlugView: whether the plug-in's view can be resized.
+// Least version: the hosting of plug-in views, of which only what windows ask
+// is built.
 
 #include "base/funknown.h"
 #include "gui/app/uview.h"

@@ -7,6 +7,7 @@
 #include "base/widelit.h"
 #include "gui/app/languagetable.h"
 #include "gui/dialogs/ualertcontroller.h"
+#include "gui/draw/udrawdevice.h"
 #include "gui/os/win/languagesettings.h"
 #include "gui/os/win/platformresource.h"
 #include "storage/fnfilesystem.h"
@@ -410,9 +411,9 @@ void FTranslationTable::selectLanguage (int32 index)
 		stream->write (code, 2, &written);
 		nativeFileSystem->closeStream (stream);
 	}
-	// The drawing layer's text hook is not part of this program, so the notice
-	// always shows.
-	UAlertController::showAlert (StandardTexts::restartNotice.get (), 0, nullptr, nullptr, nullptr, nullptr);
+	// A text hook in place can take the new language at once.
+	if (!getTextHook ())
+		UAlertController::showAlert (StandardTexts::restartNotice.get (), 0, nullptr, nullptr, nullptr, nullptr);
 }
 
 //------------------------------------------------------------------------------

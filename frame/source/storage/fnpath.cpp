@@ -363,8 +363,12 @@ bool FNPath::makeUnique ()
 			std::u16string entryName = pathtext::of (entry->getName ());
 			if (entryName.size () != candidate.size ())
 				continue;
-			size_t compared = candidate.size () > 3 ? candidate.size () - 3 : 0;
-			if (!pathtext::equalNoCase (entryName.substr (0, compared), candidate.substr (0, compared)))
+			// The three characters that may differ are the counter's end, in front of
+			// the extension: "a-07.txt" is a neighbour of "a-01.txt".
+			size_t tail = hasExtension ? extension.size () + 1 : 0;
+			size_t compared = candidate.size () - tail > 3 ? candidate.size () - tail - 3 : 0;
+			if (!pathtext::equalNoCase (entryName.substr (0, compared), candidate.substr (0, compared)) ||
+			    !pathtext::equalNoCase (entryName.substr (entryName.size () - tail), candidate.substr (candidate.size () - tail)))
 				continue;
 			String entryBase;
 			entry->getNameWithoutExtension (entryBase, false);

@@ -44,7 +44,7 @@ public:
 		modalState = state;
 	}
 	int32 getModalState () override { return modalState; }
-	void scroll (const URect&, const UPoint&) override {}
+	void scroll (const URect& area, const UPoint& delta) override { scrolls.push_back ({area.rect, delta.point}); }
 	void convertPoint (uint8, UPoint&) override {}
 	void setMouseCapture (bool state) override { captures.push_back (state); }
 	bool addTooltip (UView*, const char16*) override { return false; }
@@ -60,6 +60,7 @@ public:
 	UPoint lastSize;
 	int32 centred = 0;
 	std::vector<Rect> invalidated;
+	std::vector<std::pair<Rect, Point>> scrolls;  // area, delta
 	std::vector<int32> styleCalls;
 	int32 fronts = 0;
 	int32 modalState = 2;

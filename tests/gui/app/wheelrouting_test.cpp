@@ -6,6 +6,8 @@
 #include "base/fattributetable.h"
 #include "base/fstring.h"
 #include "gui/app/ueventhandlerregistry.h"
+#include "gui/app/uvalue.h"
+#include "gui/app/uvalueproxy.h"
 #include "gui/app/uview.h"
 
 #include "winposix/testing.h"
@@ -48,12 +50,13 @@ public:
 	{
 		return isWheel (message) ? wheel.answer (tag, message) : UView::handleMessage (message);
 	}
-	bool getPlugValue (const UPoint& where, bool flag, UValue*&, FString& name) override
+	bool getPlugValue (const UPoint& where, bool flag, UValue*& value, FString& name) override
 	{
 		plugAsks.push_back (where.point);
 		plugFlags.push_back (flag);
 		if (!hasValue)
 			return false;
+		value = plugValue;
 		name.assign (tag.c_str ());
 		return true;
 	}
@@ -61,6 +64,7 @@ public:
 	WheelLog& wheel;
 	std::string tag;
 	bool hasValue = false;
+	UValue* plugValue = nullptr;
 	std::vector<Point> plugAsks;
 	std::vector<bool> plugFlags;
 };
@@ -328,6 +332,79 @@ TEST_F (WheelRoutingTest, TheValueUnderTheMouseComesFromTheInnermostViewThatHasO
 	EXPECT_EQ (group->plugFlags.back (), false);
 	EXPECT_EQ (inner->plugAsks.size (), 1u);
 	EXPECT_TRUE (outer->plugAsks.empty ());
+}
+
+// The service hands out a proxy of the value under the mouse that keeps no
+// reference: the value's end empties it instead of being held off.
+TEST_F (WheelRoutingTest, TheServiceHandsOutAProxyThatDoesNotKeepTheValue)
+{
+	IDesktopService* service = gDesktop;
+	EXPECT_EQ (service->getValueUnderMouse (), nullptr);  // no mouse window
+	gDesktop->setMouseWindow (window);
+	window->useAttributes ().setObject ("mouseLoc", new UPoint (30, 30), 1);
+	EXPECT_EQ (service->getValueUnderMouse (), nullptr);  // no view has one
+
+	UIntValue* value = new UIntValue (0, 10);
+	value->setIntValue (7);
+	group->hasValue = true;
+	group->plugValue = value;
+	FUnknown* found = service->getValueUnderMouse ();
+	ASSERT_NE (found, nullptr);
+	EXPECT_EQ (group->plugFlags.back (), true);  // mode 1
+	IValueProxy* proxy = nullptr;
+	ASSERT_EQ (found->queryInterface (IValueProxy::iid, reinterpret_cast<void**> (&proxy)), kResultOk);
+	EXPECT_EQ (proxy->getTarget (), static_cast<IValue*> (value));
+	EXPECT_EQ (proxy->getTarget ()->getInt (), 7);
+	proxy->release ();
+
+	EXPECT_EQ (value->release (), 0u);
+	group->plugValue = nullptr;
+	EXPECT_EQ (proxy->getTarget (), nullptr);
+	EXPECT_EQ (found->release (), 0u);
+}
+
+TEST_F (WheelRoutingTest, TheNamedValueUnderTheMouseComesWithItsNameAndMode)
+{
+	IDesktopService* service = gDesktop;
+	FUnknown* found = nullptr;
+	FString name;
+	EXPECT_EQ (service->getNamedValueUnderMouse (&found, &name), kResultFalse);
+	gDesktop->setMouseWindow (window);
+	window->useAttributes ().setObject ("mouseLoc", new UPoint (30, 30), 1);
+	EXPECT_EQ (service->getNamedValueUnderMouse (&found, &name), kResultFalse);
+	EXPECT_EQ (found, nullptr);
+
+	UIntValue* value = new UIntValue (0, 10);
+	group->hasValue = true;
+	group->plugValue = value;
+	struct Case
+	{
+		FUnknown* given;
+		bool modeFlag;
+	};
+	for (Case c : {Case {nullptr, true}, Case {reinterpret_cast<FUnknown*> (1), false}})
+	{
+		found = c.given;
+		name.assign ("");
+		EXPECT_EQ (service->getNamedValueUnderMouse (&found, &name), kResultOk);
+		EXPECT_EQ (group->plugFlags.back (), c.modeFlag);
+		EXPECT_STREQ (name.text8 (), "group");
+		ASSERT_NE (found, nullptr);
+		ASSERT_NE (found, c.given);
+		IValue* through = nullptr;
+		ASSERT_EQ (found->queryInterface (IValue::iid, reinterpret_cast<void**> (&through)), kResultOk);
+		through->setIntAndEdit (4);
+		through->release ();
+		EXPECT_EQ (value->getIntValue (), 4);
+		value->setIntValue (0);
+		found->release ();
+	}
+	// The text receiver is optional; a view that names no value gives no proxy.
+	group->plugValue = nullptr;
+	found = reinterpret_cast<FUnknown*> (0x10);
+	EXPECT_EQ (service->getNamedValueUnderMouse (&found, nullptr), kResultOk);
+	EXPECT_EQ (found, nullptr);
+	value->release ();
 }
 
 } // namespace

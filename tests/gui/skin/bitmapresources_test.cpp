@@ -10,6 +10,7 @@
 #include "gui/skin/uidescriptionbitmaps.h"
 #include "gui/skin/uidescriptionxmlhandler.h"
 #include "gui/skin/uielementkinds.h"
+#include "gui/skin/uiwizard.h"
 #include "storage/fvfilesystem.h"
 #include "storage/tempfolder.h"
 #include "../draw/bitmapengine.h"
@@ -460,6 +461,31 @@ TEST_F (BitmapResourcesTest, CollectionTakesTheLoadableChildrenInOrderUnderTheir
 	EXPECT_EQ (description->getBitmapCollection ("empty"), nullptr);
 	writeFile ("x.img", image (1, 1, {0xFF000000}));
 	EXPECT_NE (description->getBitmapCollection ("empty"), nullptr);
+}
+
+TEST_F (BitmapResourcesTest, SkinCollectionsFindTheirNameInTheBuildersDescription)
+{
+	writeFile ("a.img", image (1, 1, {0xFF000000}));
+	read ("<bitmapcollection name=\"set\"><bitmap name=\"a\" path=\"a.img\"/></bitmapcollection>");
+	// A builder of this test's own, so that no process-wide one stays behind.
+	UIWizard* previous = UIWizard::instance;
+	UIWizard wizard;
+	UIWizard::instance = &wizard;
+	wizard.setDescription (description);
+	{
+		USkinBitmapCollection skin ("set");
+		USkinBitmapCollection absent ("absent");
+		ASSERT_TRUE (skin.isValid ());
+		EXPECT_EQ (skin.getResolved (), description->getBitmapCollection ("set"));
+		EXPECT_EQ (skin.getCount (), 1);
+		EXPECT_FALSE (absent.isValid ());
+
+		// Another skin: the name is looked up again.
+		wizard.setDescription (nullptr);
+		wizard.notifyClients ();
+		EXPECT_FALSE (skin.isValid ());
+	}
+	UIWizard::instance = previous;
 }
 
 TEST_F (BitmapResourcesTest, BitmapFontsTakeTheirCharacterSetWidthsAndFallback)

@@ -89,6 +89,46 @@ struct PreferenceScope
 	}
 };
 
+TEST (UValueDefineTable, EachTypeMakesItsKindOfValue)
+{
+	struct Case
+	{
+		uint32 type;
+		const char8* className;
+		bool ranged;
+	};
+	const Case cases[] = {
+	    {UValueDefineTable::kBool, "UValue", false},
+	    {UValueDefineTable::kInt, "UIntValue", true},
+	    {UValueDefineTable::kScroll, "UScrollValue", true},
+	    {0, nullptr, false},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE (c.type);
+		UIValueDefineElement element;
+		element.type = c.type;
+		element.minimum = 2;
+		element.maximum = 9;
+		element.setting = 5;
+		UValue* value = UValueDefineTable::createValue (&element);
+		if (!c.className)
+		{
+			EXPECT_EQ (value, nullptr);
+			continue;
+		}
+		ASSERT_NE (value, nullptr);
+		EXPECT_TRUE (value->isA (c.className));
+		if (c.ranged)
+		{
+			EXPECT_EQ (value->getMinValue (), 2);
+			EXPECT_EQ (value->getMaxValue (), 9);
+			EXPECT_EQ (value->getIntValue (), 5);
+		}
+		value->release ();
+	}
+}
+
 TEST (UIWizard, DefinedValuesComeBeforeTheControllersObjects)
 {
 	UIWizard wizard;

@@ -115,6 +115,35 @@ TEST_F (FontElementTest, InstalledFaceThenStandardFaceThenSchemeFont)
 	}
 }
 
+TEST_F (FontElementTest, FontFieldsReadBackAsTheSameFont)
+{
+	UFont arial (u"Arial", 14, UFont::kBold | UFont::kItalic, 1, 1.0f);
+	arial.setColor (UColor (uint32 (0xFF102030)));
+	UFont translucent (u"Courier New", 9, 0, 0, 1.0f);
+	translucent.setColor (UColor (uint32 (0x80FF0000)));
+	for (const UFont& font : {arial, translucent, UFont (u"Arial", 12, 0, 0, 1.0f)})
+	{
+		SCOPED_TRACE (name (font).size ());
+		UIFontElement* e = element ({{"name", "label"}, {"face", "Nope"}, {"size", "30"}, {"style", "underline"}});
+		e->setFontFields (font);
+		EXPECT_STREQ (e->getName ().text8 (), "label") << "the name stays";
+		UFont read (u"Before", 99, 0, 5, 1.0f);
+		ASSERT_TRUE (fontFromInstalledFace (e, read));
+		EXPECT_EQ (read, font);
+
+		// The fields survive the element's text form.
+		CmArray* list = UIDescriptionElement::newAttributeList ();
+		e->writeAttributes (list);
+		UIFontElement copy;
+		copy.readAttributes (list);
+		list->release ();
+		UFont reread;
+		ASSERT_TRUE (fontFromInstalledFace (&copy, reread));
+		EXPECT_EQ (reread, font);
+		delete e;
+	}
+}
+
 TEST_F (FontElementTest, FailingElementLeavesTheFontAsItWas)
 {
 	UFont before (u"Before", 99, 0, 5, 1.0f);

@@ -5,6 +5,7 @@
 
 #include "base/fupdatehandler.h"
 #include "base/fattributetable.h"
+#include "base/fonetime.h"
 #include "graphed/gcommand.h"
 #include "graphed/gcommandmanager.h"
 #include "gui/app/icontroller.h"
@@ -14,6 +15,7 @@
 #include "gui/app/uschemescope.h"
 #include "gui/app/uvalue.h"
 #include "gui/controls/ucheckbox.h"
+#include "gui/controls/utextedit.h"
 #include "gui/app/uview.h"
 #include "gui/draw/ubitmap.h"
 #include "gui/draw/uscheme.h"
@@ -326,12 +328,14 @@ TEST_F (TemplateBuild, ATargetIsClearedAndFilled)
 {
 	UBaseView* target = new UBaseView (URect (0, 0, 5, 5), nullptr);
 	target->addView (new UView (URect (0, 0, 1, 1), "old"));
-	wizard->addDescriptionText ("<template name=\"T\" title=\"Hello\" size=\"0,0,80,60\"><view name=\"a\" size=\"0,0,10,10\"/></template>");
+	wizard->addDescriptionText ("<template name=\"T\" title=\"Hello\" size=\"0,0,80,60\" style=\"sizable|closebutton\">"
+	                            "<view name=\"a\" size=\"0,0,10,10\"/></template>");
 	UView* answer = wizard->createViewFromTemplate ("T", nullptr, target);
 	EXPECT_EQ (answer, target);
 	ASSERT_EQ (target->countSubviews (), 1);
 	EXPECT_EQ (narrow (target->getName ()), "Hello");
 	EXPECT_EQ (target->getFrame ().rect, Rect (0, 0, 80, 60));
+	EXPECT_EQ (target->getWindowStyle (), 0x11u) << "the window it opens in takes the template's style";
 	target->release ();
 }
 
@@ -662,6 +666,17 @@ TEST_F (TemplateBuild, DeclaredUIEventsBecomeExecutorsOfTheView)
 	                      "P", nullptr);
 	ASSERT_NE (plain, nullptr);
 	EXPECT_FALSE (events->hasHandler (plain->getFirstSubview ()));
+
+	// Every view kind declares them, not only a control.
+	IScriptEngine::setInstance (&engine);
+	UView* kinds = build ("<template name=\"K\"><view size=\"0,0,10,10\" onMouseup=\"inline:up ()\"/>"
+	                      "<button size=\"0,0,10,10\" onMousedown=\"inline:press ()\"/></template>",
+	                      "K", nullptr);
+	IScriptEngine::setInstance (nullptr);
+	ASSERT_NE (kinds, nullptr);
+	ASSERT_EQ (kinds->countSubviews (), 2);
+	EXPECT_NE (events->getExecutor (kinds->getSubviews ()[0], kUIEventMouseUp), nullptr);
+	EXPECT_NE (events->getExecutor (kinds->getSubviews ()[1], kUIEventMouseDown), nullptr);
 }
 
 TEST_F (TemplateBuild, ABitmapBackgroundGivesItsSizeAndHoldsTheChildren)
@@ -693,6 +708,38 @@ TEST_F (TemplateBuild, ABitmapBackgroundGivesItsSizeAndHoldsTheChildren)
 	ASSERT_EQ (coloured->countSubviews (), 1);
 	EXPECT_FALSE (coloured->getFirstSubview ()->isKindOf ("UImage"));
 	EXPECT_EQ (coloured->getFrame ().rect, Rect (0, 0, 30, 20));
+}
+
+TEST_F (TemplateBuild, LabeledTextEditsNeedTheirLabelBitmap)
+{
+	ASSERT_TRUE (OneTimeProcedure::runStartup (50));
+	ASSERT_NE (UControlClass::find ("ULabeledTextEdit"), nullptr);
+	wizard->addDescriptionText ("<skin><resources><bitmap name=\"lens\" path=\"lens.png\"/></resources></skin>");
+	auto* element = static_cast<UIBitmapElement*> (wizard->getDescription ()->findBitmapElement ("lens"));
+	ASSERT_NE (element, nullptr);
+	UBitmap* image = new UBitmap (UPoint (12, 10));
+	element->setImage (image);
+	image->release ();
+
+	TestController controller;
+	UValue* value = controller.addValue ("query");
+	UView* root = build ("<template name=\"L\" size=\"0,0,200,40\">"
+	                     "<control class=\"ULabeledTextEdit\" name=\"query\" size=\"0,0,120,20\" style=\"hover|edit\" "
+	                     "labelBitmap=\"lens\" labelString=\"Search\" just=\"left\"/>"
+	                     "<control class=\"ULabeledTextEdit\" size=\"0,20,120,20\" labelString=\"No icon\"/>"
+	                     "<control class=\"ULabeledTextEdit\" size=\"0,20,120,20\" labelBitmap=\"missing\"/></template>",
+	                     "L", &controller);
+	ASSERT_NE (root, nullptr);
+	ASSERT_EQ (root->countSubviews (), 1) << "without a bitmap nothing is made";
+	UView* made = root->getFirstSubview ();
+	ASSERT_TRUE (made->isKindOf ("ULabeledTextEdit"));
+	auto* field = static_cast<ULabeledTextEdit*> (made);
+	EXPECT_EQ (field->getStyle (), ULabeledTextEdit::kHover) << "only the word hover is known here";
+	EXPECT_EQ (field->getValue (), value);
+	EXPECT_EQ (field->getLabelBitmapWidth (), 12);
+	EXPECT_EQ (field->getLabelString ().compare (ConstString (u"Search")), 0);
+	EXPECT_EQ (field->getAlignment (), UTextDisplay::kLeft);
+	releaseBuilt ();
 }
 
 struct CheckBoxCase

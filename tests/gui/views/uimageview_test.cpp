@@ -249,6 +249,42 @@ TEST_F (ImageViewTest, ScaledViewStretchesOrFitsTheBitmap)
 	EXPECT_EQ (draws.back ().dest, Rect (30, 10, 70, 50));  // natural size, centred
 }
 
+namespace {
+
+// Notes where its subview stood whenever it was invalidated.
+class InvalidNotingImage: public UScaledImage
+{
+public:
+	using UScaledImage::UScaledImage;
+	bool invalidRect (const URect& rect) override
+	{
+		invalidated.push_back (rect.rect);
+		childLeft.push_back (getFirstSubview () ? getFirstSubview ()->getFrame ().rect.left : -1);
+		return UScaledImage::invalidRect (rect);
+	}
+	std::vector<Rect> invalidated;
+	std::vector<int32> childLeft;
+};
+
+} // namespace
+
+TEST_F (ImageViewTest, ResizedScaledViewRedrawsWholeThenLaysOutItsSubviews)
+{
+	auto* view = new InvalidNotingImage (URect (0, 0, 100, 60), bitmap, 0);
+	window.addView (view);
+	UView* corner = new UView (URect (80, 0, 100, 20), nullptr);
+	corner->setAttachment (UView::kAttachRight);
+	view->addView (corner);
+	view->invalidated.clear ();
+	view->childLeft.clear ();
+
+	view->setFrame (URect (0, 0, 150, 60), false);
+	ASSERT_FALSE (view->invalidated.empty ());
+	EXPECT_EQ (view->invalidated[0], Rect (0, 0, 150, 60)) << "the whole of the new size";
+	EXPECT_EQ (view->childLeft[0], 80) << "before the subviews are laid out";
+	EXPECT_EQ (corner->getFrame ().rect, Rect (130, 0, 150, 20));
+}
+
 TEST_F (ImageViewTest, RepeatedViewsFollowTheirDirection)
 {
 	UImage* across = add (URect (0, 0, 100, 40), 2);

@@ -13,6 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 namespace {
 
 constexpr int32 kBar = 18;
@@ -163,6 +167,36 @@ TEST_F (UScrollViewTest, TargetFollowsThePositionsInStepUnits)
 	EXPECT_EQ (view->getVScrollPosition (), 58 - 5);
 	EXPECT_TRUE (view->scrollByLine (1));
 	EXPECT_EQ (view->getHScrollPosition (), 40 + 16);  // line step: a fifth of 82
+}
+
+namespace {
+
+// Notes the kinds and styles of the standard controls it makes.
+class NotingScheme: public UScheme
+{
+public:
+	UControl* createStandardControl (int32 kind, const URect& rect, int32 style, UValue* value,
+	                                 const char16* title) override
+	{
+		made.push_back ({kind, style});
+		return UScheme::createStandardControl (kind, rect, style, value, title);
+	}
+	std::vector<std::pair<int32, int32>> made;
+};
+
+} // namespace
+
+TEST_F (UScrollViewTest, BarsComeFromTheSchemesControlFactory)
+{
+	auto* scheme = new NotingScheme;
+	scheme->setMetric (6, kBar);
+	UScheme::setMainScheme (scheme);
+	TRefHolder<UScrollView> view = makeScrollView (UScrollView::kVScroll | UScrollView::kHScroll);
+	EXPECT_EQ (scheme->made, (std::vector<std::pair<int32, int32>> {{UScheme::kScrollBar, UScrollBar::kHorizontal},
+	                                                                  {UScheme::kScrollBar, UScrollBar::kVertical}}));
+	ASSERT_NE (view->getVScrollBar (), nullptr);
+	EXPECT_EQ (view->getVScrollBar ()->getValue (), view->getVValue ());
+	scheme->release ();
 }
 
 class UScrollViewWheelTest: public PrivateWorldTest
@@ -616,4 +650,124 @@ TEST_F (UScrollViewPanTest, ResizingInAWindowDisplacesTheNeighbours)
 	EXPECT_EQ (view->getHScrollBar ()->getFrame ().rect.left, 20);
 	window->removeView (view);
 	view->release ();
+}
+
+namespace {
+
+// A view that notes losing the keyboard focus.
+class FocusNotingView: public UView
+{
+public:
+	FocusNotingView () : UView (URect (0, 0, 20, 20), nullptr) {}
+	void focusLost () override { lost++; }
+	int32 lost = 0;
+};
+
+class UScrollViewScreenTest: public WindowWorldTest
+{
+protected:
+	// A shown window with a 100 x 90 scroll view at (10, 0) over a tall
+	// target: the client's area in the window is (10, 0, 92, 90).
+	UScrollView* show (uint64 style)
+	{
+		window = makeWindow ("w");
+		content = new UView (URect (0, 0, 82, 1000), nullptr);
+		view = new UScrollView (URect (10, 0, 110, 90), UScrollView::kVScroll | style, content, 0);
+		view->setStepSizes (0, 0);
+		window->addView (view);
+		EXPECT_TRUE (window->show ());
+		native = FakeWindowMaker::of (*window);
+		native->invalidated.clear ();
+		return view;
+	}
+	void TearDown () override
+	{
+		drop ();
+		WindowWorldTest::TearDown ();
+	}
+	void drop ()
+	{
+		if (!window)
+			return;
+		window->removeView (view);
+		view->release ();
+		window->release ();
+		window = nullptr;
+	}
+	bool clientInvalidated () const
+	{
+		return std::find (native->invalidated.begin (), native->invalidated.end (), Rect (10, 0, 92, 90)) !=
+		       native->invalidated.end ();
+	}
+
+	TestWindow* window = nullptr;
+	UView* content = nullptr;
+	UScrollView* view = nullptr;
+	FakePlatformWindow* native = nullptr;
+};
+
+} // namespace
+
+TEST_F (UScrollViewScreenTest, ScrollingMovesTheClientsPixelsUnlessTheyMustRepaint)
+{
+	struct Case
+	{
+		const char* what;
+		uint64 style;
+		int32 position;
+		bool collecting;
+		bool moved;
+	};
+	const Case cases[] = {
+	    {"a short move copies the screen", 0, 30, false, true},
+	    {"noscreencopy repaints", UScrollView::kNoScreenCopy, 30, false, false},
+	    {"a move beyond the client repaints", 0, 90, false, false},
+	    {"a collecting window repaints later", 0, 30, true, false},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE (c.what);
+		show (c.style);
+		if (c.collecting)
+			window->collectUpdates (1);
+		view->setVScrollPosition (c.position);
+		flush ();
+		EXPECT_EQ (content->getFrame ().rect.top, -c.position);
+		if (c.moved)
+		{
+			ASSERT_EQ (native->scrolls.size (), 1u);
+			EXPECT_EQ (native->scrolls[0].first, Rect (10, 0, 92, 90));
+			EXPECT_EQ (native->scrolls[0].second, Point (0, -c.position));
+		}
+		else
+			EXPECT_TRUE (native->scrolls.empty ());
+		EXPECT_EQ (clientInvalidated (), !c.moved);
+		if (c.collecting)
+			window->collectUpdates (0);
+		drop ();
+	}
+}
+
+TEST_F (UScrollViewScreenTest, ScrollingTakesTheFocusFromAnEditViewInsideUnlessKept)
+{
+	for (uint64 style : {uint64 (0), uint64 (UScrollView::kKeepEditControl)})
+	{
+		SCOPED_TRACE (style);
+		show (style);
+		auto* field = new FocusNotingView;
+		content->addView (field);
+		window->UWindow::setFocusView (field);
+		gDesktop->setFocusView (field);
+		gDesktop->setActiveTextField (field);
+		EXPECT_EQ (gDesktop->getFocusedEditView (), field);
+
+		view->setVScrollPosition (10);
+		flush ();
+		bool kept = style != 0;
+		EXPECT_EQ (field->lost, kept ? 0 : 1);
+		EXPECT_EQ (window->getFocusView (), kept ? field : nullptr);
+		gDesktop->setActiveTextField (nullptr);
+		gDesktop->clearFocus ();
+		drop ();
+	}
 }

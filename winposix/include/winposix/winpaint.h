@@ -46,8 +46,9 @@ WINPOSIX_API BOOL UpdateWindow (HWND window);
 #define RDW_FRAME 0x0400
 #define RDW_NOFRAME 0x0800
 
-// Regions (HRGN) come with the drawing functions; until then only a null one
-// is accepted. The frame flags are accepted and have no effect.
+// The region, when given, is taken in place of the rectangle (client
+// coordinates); a handle that is no region fails. The frame flags are accepted
+// and have no effect.
 WINPOSIX_API BOOL RedrawWindow (HWND window, const RECT* rect, HRGN region, UINT flags);
 
 // Validates the whole update region and sends WM_ERASEBKGND when an erase is

@@ -1,7 +1,8 @@
 #pragma once
 // Converter: the process-wide registry of object converters, which turn one
-// kind of object into another (dragged, dropped or pasted data). So far the
+// kind of object into another (dragged, dropped or pasted data): the
 // registry itself with its two plain operations.
+// Least version: the converters of drag and drop and the clipboard.
 
 #include "collect/cmobject.h"
 

@@ -77,7 +77,9 @@ public:
 	bool takeControllerFocus ();
 	void setBaseFlag (uint32 flag, bool state) { baseFlags = state ? (baseFlags | flag) : (baseFlags & ~flag); }
 	bool hasBaseFlag (uint32 flag) const { return (baseFlags & flag) != 0; }
+	// The window style used when the view is opened in a window.
 	uint32 getWindowStyle () const { return windowStyle; }
+	void setWindowStyle (uint32 style) { windowStyle = style; }
 	// The window when this view is its only subview, else null.
 	UWindow* getHostWindow () const;
 	void activateWindow ();

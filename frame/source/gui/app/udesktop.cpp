@@ -8,6 +8,7 @@
 #include "gui/app/uctrler.h"
 #include "gui/app/ueventhandlerregistry.h"
 #include "gui/app/uscreen.h"
+#include "gui/app/uvalueproxy.h"
 #include "gui/dialogs/ukeycode.h"
 #include "gui/draw/ugeometry.h"
 #include "gui/os/win/modalscope.h"
@@ -419,6 +420,20 @@ void UDesktop::releaseFocusOf (UWindow* window)
 	captureView = nullptr;
 }
 
+void UDesktop::releaseEditFocus ()
+{
+	UView* field = activeTextField;
+	if (!field)
+		return;
+	if (UWindow* holder = field->getWindow ())
+		if (holder->getFocusView () == field)
+			holder->UWindow::setFocusView (nullptr);
+	if (field == focusView)
+		clearFocus ();
+	else
+		field->focusLost ();
+}
+
 void UDesktop::forgetView (UView* view)
 {
 	if (!view)
@@ -492,10 +507,40 @@ IWindow* UDesktop::getFrontPanel ()
 	return window ? window->getIWindow () : nullptr;
 }
 
-tresult UDesktop::getNamedValueUnderMouse (FUnknown**, FString*)
+// A proxy that keeps no reference, so the caller cannot keep the control's
+// value alive; the value's end clears it.
+static FUnknown* newProxyOf (UValue* value)
 {
-	// Values under the mouse come with the wheel routing.
-	return kResultFalse;
+	if (!value)
+		return nullptr;
+	UNonOwningValueProxy* proxy = new (std::nothrow) UNonOwningValueProxy ();
+	if (!proxy)
+		return nullptr;
+	proxy->setTarget (value);
+	return static_cast<IValue*> (proxy);
+}
+
+FUnknown* UDesktop::getValueUnderMouse ()
+{
+	UValue* value = nullptr;
+	FString name;
+	if (!findValueUnderMouse (value, name, 1))
+		return nullptr;
+	return newProxyOf (value);
+}
+
+tresult UDesktop::getNamedValueUnderMouse (FUnknown** value, FString* text)
+{
+	int32 mode = value && *value == reinterpret_cast<FUnknown*> (1) ? 0 : 1;
+	UValue* found = nullptr;
+	FString name;
+	if (!findValueUnderMouse (found, name, mode))
+		return kResultFalse;
+	if (value)
+		*value = newProxyOf (found);
+	if (text)
+		*text = name;
+	return kResultOk;
 }
 
 tresult UDesktop::getMousePosition (int32* x, int32* y)

@@ -164,7 +164,7 @@ public:
 	void setFlag (uint32 flag, bool state) { setWindowFlag (flag, state); }
 
 	// IDesktopService
-	FUnknown* getValueUnderMouse () override { return nullptr; }
+	FUnknown* getValueUnderMouse () override;
 	IWindow* getFrontDocumentWindow () override;
 	IWindow* getFrontPanel () override;
 	tresult getNamedValueUnderMouse (FUnknown** value, FString* text) override;
@@ -288,6 +288,11 @@ public:
 	// field clears it when its editing ends or it goes.
 	void setActiveTextField (UView* field) { activeTextField = field; }
 	UView* getActiveTextField () const { return activeTextField; }
+	// The focused edit view: the active text field; null when none is open.
+	UView* getFocusedEditView () const { return activeTextField; }
+	// The focused edit view loses the keyboard focus, which ends its edit,
+	// and is no longer its window's focus view. Nothing without one.
+	void releaseEditFocus ();
 	// ---- End of active text field ----
 
 private:

@@ -52,8 +52,9 @@ UColor contrastingTextColor (const UColor& background)
 	return UColor (background.isBrighterThan (0.5f) ? kBlack : kWhite);
 }
 
-// The scheme draws its field frames later; until then a one-pixel frame in
-// the colour that marks the kind: 0 plain, 7 enabled field, 8 disabled field.
+// Least version: UScheme::drawBox, which draws the scheme's field frames;
+// meanwhile a one-pixel frame in the colour that marks the kind: 0 plain,
+// 7 enabled field, 8 disabled field.
 void drawSchemeFrame (UDrawPort& port, UScheme* scheme, const URect& rect, int32 kind)
 {
 	const char8* name = kind == 0 ? "frame" : kind == 7 ? "datafieldtop" : "datafieldforeinactive";

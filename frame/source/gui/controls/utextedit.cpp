@@ -1,10 +1,12 @@
 #include "gui/controls/utextedit.h"
 
 #include "base/fclassregistry.h"
+#include "base/fonetime.h"
 
 #include "base/fmessage.h"
 #include "graphed/gcommandmanager.h"
 #include "graphed/gkeycommand.h"
+#include "gui/app/icontroller.h"
 #include "gui/app/uctrler.h"
 #include "gui/app/udesktop.h"
 #include "gui/app/ukeyrouting.h"
@@ -15,6 +17,9 @@
 #include "gui/draw/udrawport.h"
 #include "gui/draw/uscheme.h"
 #include "gui/os/win/mstextedit.h"
+#include "gui/skin/uidescription.h"
+#include "gui/skin/uiviewelement.h"
+#include "gui/skin/uviewclass.h"
 
 #include <new>
 
@@ -534,3 +539,62 @@ bool ULabeledTextEdit::onMouseLeave (const UPoint& /*where*/)
 	setMouseOver (false);
 	return true;
 }
+
+//------------------------------------------------------------------------------
+// Creation from a view description
+//------------------------------------------------------------------------------
+namespace {
+
+const UIStyleWord labeledEditWords[] = {uiStyleWord ("hover", ULabeledTextEdit::kHover), {nullptr, 0, 0}};
+
+// A "control" element of class "ULabeledTextEdit": the value of the element's
+// name, the bitmap "labelBitmap" of the description, the hint "labelString"
+// and "just".
+// Without the bitmap nothing is made.
+UView* createLabeledTextEdit (UIViewElement* element, IController* controller)
+{
+	if (!element || !element->isKindOf (UIControlElement::kElementCode))
+		return nullptr;
+	auto* control = static_cast<UIControlElement*> (element);
+	String bitmapName;
+	UIDescription* description = element->getDescription ();
+	if (!control->getAttribute ("labelBitmap", bitmapName) || !description)
+		return nullptr;
+	bitmapName.makeNarrow ();
+	UBitmap* bitmap = description->getBitmap (bitmapName.text8 (), true);
+	if (!bitmap)
+		return nullptr;
+
+	int32 style = 0;
+	control->getStyle (labeledEditWords, style);
+	UValue* value = nullptr;
+	if (controller && !element->getName ().isEmpty ())
+	{
+		const char8* name = element->getName ().text8 ();
+		value = controller->getValue (name);
+		CmObject* object = value ? nullptr : controller->getObject (name);
+		if (object && object->isKindOf ("UValue"))
+			value = static_cast<UValue*> (object);
+	}
+	String hint;
+	control->getAttribute ("labelString", hint);
+	hint.makeWide ();
+	URect frame;
+	element->getSizeRect (frame);
+	auto* field = new (std::nothrow) ULabeledTextEdit (frame, style, value, "", 0, bitmap, hint.text16 ());
+	if (!field)
+		return nullptr;
+	int32 justification = 0;
+	control->getJustification (justification);
+	field->setAlignment (justification);
+	return field;
+}
+
+bool registerTextControls ()
+{
+	return UControlClass::registerClass ("ULabeledTextEdit", &createLabeledTextEdit);
+}
+
+} // namespace
+
+OneTimeProcedure textControlsStartup (true, &registerTextControls, "TextControls", 50);

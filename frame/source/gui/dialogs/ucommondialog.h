@@ -1,7 +1,7 @@
 #pragma once
-// UCommonDialog: small modal dialogs for everyday questions. So far only the
-// login question, shown as a plain native dialog until the dialog framework
-// builds it from views.
+// UCommonDialog: small modal dialogs for everyday questions: the login
+// question, shown as a plain native dialog.
+// Least version: the login dialog built from views (UStandardDialog).
 
 #include "base/ftypes.h"
 

@@ -142,11 +142,17 @@ void UMenuItem::setEnabled (bool state)
 
 void UMenuItem::setIcon (CmObject* newIcon)
 {
+	if (newIcon == icon)
+		return;
 	if (newIcon)
 		newIcon->addRef ();
 	if (icon)
 		icon->release ();
 	icon = newIcon;
+	// An entry already in a native menu shows the new icon.
+	UMenu* menu = getParentMenu ();
+	if (hasFlag (kPresent) && menu && menu->getPlatformMenu ())
+		menu->getPlatformMenu ()->refreshItem (this);
 }
 
 void UMenuItem::setTitle (const char16* text)
@@ -798,8 +804,8 @@ UMenuItem* UMenu::addCommand (const char8* category, const char8* commandName, c
 	if (title.isEmpty ())
 		title = command->getTitle ();
 	title.makeWide ();
-	// No command carries the mark that lets users hide it yet, and no keys
-	// are bound to commands: every command item keeps its visibility.
+	// Least version: the key commands of GCommandManager and the commands'
+	// mark that lets users hide them; every command item keeps its visibility.
 	UCommandMenuItem* item = new (std::nothrow) UCommandMenuItem (title.text16 (), tag, command, itemIcon,
 	                                                              kFixedVisibility);
 	return item ? insertItem (item, index) : nullptr;

@@ -278,7 +278,7 @@ void UModalDialog::objectChanged (CmObject* object, int32 message)
 //------------------------------------------------------------------------------
 void UModalDialog::addHelpButton (const char8* /*helpId*/)
 {
-	// Help buttons open the online help, which this program never starts.
+	// Least version: UOnlineHelp, which help buttons open.
 }
 
 void UModalDialog::addButtonRow (int32 actionTag, int32 cancelTag, const char8* helpId, UPoint* firstButton)
@@ -303,8 +303,9 @@ void UModalDialog::addButtonRow (int32 actionTag, int32 cancelTag, const char8* 
 	{
 		okValue = controller->getValue ("ok");
 		cancelValue = controller->getValue ("cancel");
-		// The remote-focus flags of "actionFocusNoRemote" and
-		// "cancelFocusNoRemote" have no view flag here.
+		// Least version: the controller's options "actionFocusNoRemote" and
+		// "cancelFocusNoRemote" (IController), which would give the buttons
+		// the no-remote-focus view flag.
 		FMessage* ask = new FMessage ("EnquireActionButtonName");
 		if (controller->notify (ask) == 1)
 			if (const char16* text = ask->getString ("ActionButtonName"))
@@ -316,8 +317,9 @@ void UModalDialog::addButtonRow (int32 actionTag, int32 cancelTag, const char8* 
 				cancelText.assign (text);
 		ask->release ();
 	}
-	// Schemes here carry no "styleDialogButtonsOnContent" option: the row
-	// always goes below the content.
+	// Least version: the scheme's options (UScheme), of which
+	// "styleDialogButtonsOnContent" puts the row onto the content; the row
+	// goes below the content.
 
 	auto makeButton = [&] (UValue* value, const String& title, int32 tag) -> UControl* {
 		UControl* button = scheme->createStandardControl (UScheme::kPushButton, URect (), 0, value, title.text16 ());
@@ -359,7 +361,7 @@ void UModalDialog::addButtonRow (int32 actionTag, int32 cancelTag, const char8* 
 	align->addView (row);
 	addView (align);
 
-	// Help comes with the online help (see addHelpButton): no help button.
+	// Least version: UOnlineHelp (see addHelpButton): no help button.
 	(void)helpId;
 
 	sizeToSubviews (-1, my);

@@ -1,8 +1,8 @@
 #pragma once
 // UWindowComposerDescription: a window composition read from a
 // "windowcomposer" element (the storage identifier of the user's choice and
-// one UWindowComposerItem per "windowcomposeritem" child). So far the model;
-// the controller and the view come later.
+// one UWindowComposerItem per "windowcomposeritem" child): the model.
+// Least version: UWindowComposerController and UWindowComposerView.
 
 #include "base/fstring.h"
 #include "collect/cmobject.h"

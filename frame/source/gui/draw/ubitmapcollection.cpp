@@ -4,6 +4,7 @@
 #include "collect/cmstring.h"
 #include "gui/draw/ubitmap.h"
 #include "gui/draw/ubitmapresource.h"
+#include "gui/skin/uidescription.h"
 
 #include <new>
 
@@ -150,7 +151,16 @@ void USkinBitmapCollection::descriptionChanged ()
 {
 	if (resolved)
 		resolved->release ();
-	resolved = skinLookup ? skinLookup (name.text8 ()) : nullptr;
+	resolved = nullptr;
+	if (skinLookup)
+		resolved = skinLookup (name.text8 ());
+	else if (UIWizard::instance)
+	{
+		UIDescription* description = UIWizard::instance->getDescription ();
+		resolved = description ? description->getBitmapCollection (name.text8 ()) : nullptr;
+		if (resolved)
+			resolved->addRef ();
+	}
 }
 
 bool USkinBitmapCollection::addResource (int32 resourceId, void* module)

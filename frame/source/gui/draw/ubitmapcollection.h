@@ -59,8 +59,7 @@ public:
 
 	// Finds the collection of a name in the current skin: new reference or null.
 	using Lookup = UBitmapCollection* (*) (const char8* name);
-	// The skin's lookup; the view description offers no collections yet, so
-	// there is none until the skin installs one.
+	// In place of the view builder's description; null goes back to it.
 	static void setLookup (Lookup lookup);
 
 	USkinBitmapCollection ();

@@ -41,9 +41,9 @@ UDrawPort::UDrawPort (UView* view)
 	device = asDrawDevice (view->getDrawDevice (offset));
 	if (!device)
 		return;
-	// Drawing into an overlay window that belongs to another window needs the
-	// overlay's attached view, which overlay windows do not offer yet; such a
-	// device is mapped like any other.
+	// Least version: UOverlayWindow's attached view, which drawing into an
+	// overlay that belongs to another window needs; such a device is mapped
+	// like any other.
 	transform.translate (offset);
 
 	device->getClipRect (savedDeviceClip);

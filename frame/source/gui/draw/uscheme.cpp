@@ -221,7 +221,7 @@ UControl* UScheme::createStandardControl (int32 kind, const URect& rect, int32 s
 		return new (std::nothrow) UScrollBar (rect, style, scrollValue);
 	}
 	case kProgressBar: return new (std::nothrow) UPlatformProgressBar (rect, value, style);
-	// The slider is not part of this build.
+	// Least version: USlider; no slider is made.
 	case kHelpButton:
 	case kCheckBox:
 	case kRadioButton:

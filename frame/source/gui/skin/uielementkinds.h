@@ -584,6 +584,9 @@ public:
 	bool isValid () override { return !face.isEmpty () || !name.isEmpty (); }
 	bool load (FStream& stream) override;
 	bool save (FStream& stream) override;
+	// The inverse of reading a font from the element: the font's face, size,
+	// style bits, option word and colour text.
+	void setFontFields (const UFont& font);
 
 	String face;
 	int32 size = 12;

@@ -4,6 +4,7 @@
 #include "base/fstream.h"
 #include "base/xmlreader.h"
 #include "collect/cmarray.h"
+#include "gui/draw/ufont.h"
 #include "gui/draw/uscheme.h"
 #include "gui/skin/uidescription.h"
 #include "gui/skin/uielementkinds.h"
@@ -840,6 +841,16 @@ bool UIFontElement::save (FStream& stream)
 {
 	return UIDescriptionElement::save (stream) && writeString (stream, face) && stream.writeInt32 (size)
 	       && stream.writeUInt16 (style) && stream.writeInt16 (mode) && writeString (stream, color);
+}
+
+void UIFontElement::setFontFields (const UFont& font)
+{
+	face.assign (font.getName ());
+	face.makeNarrow (65001);
+	size = font.getSize ();
+	style = static_cast<uint16> (font.getStyle ());
+	mode = font.getOptions ();
+	formatColor (color, font.getColor ());
 }
 
 //------------------------------------------------------------------------------

@@ -213,7 +213,8 @@ private:
 				}
 			}
 		}
-		// The application makes no controls of its own in this build.
+		// Least version: UApplication's control for an element (the base
+		// application answers null).
 		return nullptr;
 	}
 

@@ -42,6 +42,9 @@ void UIViewElement::writeAttributes (CmArray* attributes)
 	writeCommonBlock (attributes);
 }
 
+const char8* const UIViewElement::uiEventAttributes[kUIEventTextCount] = {
+    "onMouseover", "onMouseout", "onMousedown", "onMouseup", "onSwitchon", "onSwitchoff"};
+
 void UIViewElement::readCommonBlock (CmArray* attributes)
 {
 	UIDescriptionElement::readAttributes (attributes);
@@ -102,6 +105,9 @@ void UIViewElement::readCommonBlock (CmArray* attributes)
 
 	if (titleNT)
 		titleTranslated = 0;
+
+	for (int32 kind = 0; kind < kUIEventTextCount; kind++)
+		uiEvents[kind].assign (getAttribute (attributes, uiEventAttributes[kind]));
 }
 
 void UIViewElement::writeCommonBlock (CmArray* attributes)

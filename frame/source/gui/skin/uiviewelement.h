@@ -13,6 +13,9 @@ public:
 	static constexpr int32 kElementCode = 45;
 	static constexpr int32 kTemplateCode = 46;
 	static constexpr int32 kMaxResolveDepth = 10;
+	static constexpr int32 kUIEventTextCount = 6;
+	// "onMouseover" ... "onSwitchoff", in UI event kind order.
+	static const char8* const uiEventAttributes[kUIEventTextCount];
 
 	// Attachment to the parent's edges.
 	enum Attachment : uint32
@@ -67,6 +70,9 @@ public:
 	uint8 noFocus = 0;
 	int32 noRemoteFocus = 0;
 	int32 titleTranslated = 1;
+	// The texts of the UI event attributes, read with the common block; they
+	// are not part of its written or stream form.
+	String uiEvents[kUIEventTextCount];
 
 protected:
 	void readCommonBlock (CmArray* attributes);

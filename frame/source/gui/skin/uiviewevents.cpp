@@ -17,10 +17,6 @@
 
 namespace {
 
-// In kind order.
-const char8* const kEventAttributes[kUIEventKindCount] = {"onMouseover", "onMouseout",  "onMousedown",
-                                                          "onMouseup",   "onSwitchon", "onSwitchoff"};
-
 bool startsWith (const char8* text, const char8* prefix)
 {
 	return std::strncmp (text, prefix, std::strlen (prefix)) == 0;
@@ -57,16 +53,14 @@ UIEventHandler* makeExecutor (UIDescription* description, const char8* text, UVi
 
 void UIWizard::applyUIEvents (UView* view, UIViewElement* element)
 {
-	// Only a control element keeps its attribute list; the other kinds keep
-	// no event texts.
-	if (!view || !element || !element->isKindOf (UIControlElement::kElementCode))
+	if (!view || !element)
 		return;
-	UIControlElement* control = static_cast<UIControlElement*> (element);
+	static_assert (UIViewElement::kUIEventTextCount == kUIEventKindCount);
 	const char8* texts[kUIEventKindCount];
 	bool any = false;
 	for (int32 kind = 0; kind < kUIEventKindCount; kind++)
 	{
-		texts[kind] = control->getAttribute (kEventAttributes[kind]);
+		texts[kind] = element->uiEvents[kind].text8 ();
 		any = any || (texts[kind] && *texts[kind]);
 	}
 	if (!any || !UIEventCollection::instance)
@@ -79,14 +73,18 @@ void UIWizard::applyUIEvents (UView* view, UIViewElement* element)
 	if (view->isKindOf ("UImage"))
 	{
 		UBitmap* bitmap = nullptr;
-		const char8* icon = control->getAttribute ("icon");
-		if (icon && *icon)
-			bitmap = source->getBitmap (substituteVariables (icon, false), true);
-		if (!bitmap)
+		if (element->isKindOf (UIControlElement::kElementCode))
 		{
-			const char8* name = control->getAttribute ("bitmap");
-			if (name && *name)
-				bitmap = source->getBitmap (substituteVariables (name, false), true);
+			UIControlElement* control = static_cast<UIControlElement*> (element);
+			const char8* icon = control->getAttribute ("icon");
+			if (icon && *icon)
+				bitmap = source->getBitmap (substituteVariables (icon, false), true);
+			if (!bitmap)
+			{
+				const char8* name = control->getAttribute ("bitmap");
+				if (name && *name)
+					bitmap = source->getBitmap (substituteVariables (name, false), true);
+			}
 		}
 		if (!bitmap)
 			bitmap = static_cast<UImage*> (view)->getCurrentFrame ();

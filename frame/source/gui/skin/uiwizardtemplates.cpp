@@ -147,7 +147,10 @@ UView* UIWizard::buildTemplate (UIDescriptionElement* element, IController* cont
 			view->setName (title.text8 ());
 		view->setFrame (sizeRect, false);
 		if (view->isKindOf ("UBaseView"))
+		{
 			baseView = static_cast<UBaseView*> (view);
+			baseView->setWindowStyle (templateElement->windowStyle);
+		}
 	}
 	else
 	{
@@ -447,8 +450,8 @@ void UIWizard::buildMutable (UView* parent, UIDescriptionElement* child, IContro
 
 void UIWizard::buildSeparated (UView* parent, UIDescriptionElement* child, IController* controller)
 {
-	// The separator views between the parts have no class in this build:
-	// the parts themselves are built.
+	// Least version: USeparatorView, the views between the parts; the parts
+	// themselves are built.
 	buildChildren (parent, child, controller);
 }
 

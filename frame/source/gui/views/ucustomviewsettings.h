@@ -1,8 +1,9 @@
 #pragma once
 // UCustomViewSettings and UCustomSettingsItem: the model behind a
 // customisable view, made from a "customsettings" element and its
-// "customitem" children. So far the fields and the building operations; the
-// view, its menus, the setup dialog and the stored setup come later.
+// "customitem" children: the fields and the building operations.
+// Least version: UCustomView, which shows the settings with its menus, the
+// setup dialog and the stored setup.
 
 #include "base/fstring.h"
 #include "collect/cmobject.h"

@@ -616,7 +616,7 @@ bool UExpansionBox::passRectToSubviews (const URect&)
 	port.setPen (UPen (penColor));
 	if (boxStyle & kTransparent)
 	{
-		// The scheme does not draw its small box frames yet: the pen's frame.
+		// Least version: UScheme::drawBoxFrame; the pen's frame meanwhile.
 		port.frameRect (box);
 	}
 	else

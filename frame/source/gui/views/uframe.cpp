@@ -66,8 +66,8 @@ int32 titleHeight (UScheme* scheme, const char16* title)
 	return bounds.rect.getHeight ();
 }
 
-// The scheme's box of a kind in the port's brush and pen. The scheme does not
-// draw its boxes itself yet; this paints what frames show: solid and framed
+// Least version: UScheme::drawBox, which paints the scheme's box of a kind;
+// this paints in the port's brush and pen what frames show: solid and framed
 // rectangles, a separator line, and panels as a filled area in a raised
 // border with the title at the top left.
 void drawSchemeBox (UDrawPort& port, UScheme* scheme, const URect& r, int32 kind, const char16* title)

@@ -7,6 +7,7 @@
 #include "gui/app/ucontrol.h"
 #include "gui/app/uctrler.h"
 #include "gui/app/ucursor.h"
+#include "gui/app/iplatformwindow.h"
 #include "gui/app/udesktop.h"
 #include "gui/app/uvalue.h"
 #include "gui/app/uwindow.h"
@@ -746,12 +747,13 @@ void UScrollView::layoutVScrollBar ()
 
 namespace {
 
-UControl* makeBar (const URect& rect, int32 orientation, UValue* value)
+// The scheme's scroll bar (without any scheme the plain one); a value that is
+// no scroll value is bound afterwards.
+UControl* makeBar (UScheme* scheme, const URect& rect, int32 orientation, UValue* value)
 {
-	// The scheme's control factory is not there yet: the native bar itself.
-	UScrollValue* scrollValue = asScrollValue (value);
-	UScrollBar* bar = new (std::nothrow) UScrollBar (rect, orientation, scrollValue);
-	if (bar && value && !scrollValue)
+	UControl* bar = scheme ? scheme->createStandardControl (UScheme::kScrollBar, rect, orientation, value, nullptr)
+	                       : new (std::nothrow) UScrollBar (rect, orientation, asScrollValue (value));
+	if (bar && value && !asScrollValue (value))
 		bar->setValue (value);
 	return bar;
 }
@@ -764,7 +766,7 @@ void UScrollView::createHScrollBar ()
 		hValue->setMaxValue (10);
 	URect r;
 	getHScrollBarRect (r);
-	hBar = makeBar (r, UScrollBar::kHorizontal, hValue);
+	hBar = makeBar (getScheme (), r, UScrollBar::kHorizontal, hValue);
 	if (!hBar)
 		return;
 	// A new bar starts where the target stands.
@@ -780,7 +782,7 @@ void UScrollView::createVScrollBar ()
 		vValue->setMaxValue (10);
 	URect r;
 	getVScrollBarRect (r);
-	vBar = makeBar (r, UScrollBar::kVertical, vValue);
+	vBar = makeBar (getScheme (), r, UScrollBar::kVertical, vValue);
 	if (!vBar)
 		return;
 	if (vValue && target)
@@ -904,13 +906,48 @@ void UScrollView::moveTarget (int32 dx, int32 dy)
 		titleView->setFrame (titleFrame, false);
 		titleView->invalid ();
 	}
+	if (gDesktop && !(style & kKeepEditControl))
+	{
+		// An open edit control would stay where the field was.
+		UView* edit = gDesktop->getFocusedEditView ();
+		if (edit && edit->hasAncestor (this))
+		{
+			gDesktop->releaseEditFocus ();
+			if (UWindow* holder = getWindow ())
+				holder->update ();
+		}
+	}
 	bool redrawNow = false;
 	if (window && client)
 	{
-		// Moving pixels on the screen is not offered by the platform window:
-		// the client repaints.
-		client->invalid ();
-		redrawNow = !window->isCollectingUpdates ();
+		if (window->isCollectingUpdates ())
+			client->invalid ();
+		else
+		{
+			redrawNow = true;
+			const Rect& area = client->getFrame ().rect;
+			Rect kept (area.left + dx, area.top + dy, area.right + dx, area.bottom + dy);
+			kept.bound (area);
+			IPlatformWindow* platform = window->getPlatformWindow ();
+			if ((style & kNoScreenCopy) || kept.isEmpty ())
+				client->invalid ();
+			else if (platform)
+			{
+				// The pixels that stay in sight move on the screen; the
+				// platform window invalidates what is uncovered.
+				URect visible;
+				if (client->getVisibleRect (visible))
+				{
+					UPoint origin (0, 0);
+					client->localToWindow (origin);
+					visible.rect = Rect (visible.rect.left + origin.point.x, visible.rect.top + origin.point.y,
+					                     visible.rect.right + origin.point.x, visible.rect.bottom + origin.point.y);
+					platform->scroll (visible, UPoint (-dx, -dy));
+				}
+			}
+			else
+				redrawNow = false;
+		}
 	}
 	URect targetFrame (target->getFrame ());
 	int32 w = targetFrame.rect.getWidth ();

@@ -1,7 +1,8 @@
 #pragma once
-// UTextEditorDialog: the modal dialog that edits a text. Until the editor
-// exists the dialog is never confirmed: running it answers cancelled and the
-// text stays as it was given.
+// UTextEditorDialog: the modal dialog that edits a text.
+// Least version: MsTextEditorView, the native editor; without it the dialog
+// is never confirmed: running it answers cancelled and the text stays as it
+// was given.
 
 #include "base/fstring.h"
 #include "gui/draw/ufont.h"

@@ -3,6 +3,7 @@
 #include "base/fclassregistry.h"
 #include "base/fsingleton.h"
 #include "gui/app/uvalue.h"
+#include "gui/controls/uscrollbar.h"
 #include "gui/skin/uielementkinds.h"
 #include "gui/skin/uiwizard.h"
 
@@ -67,8 +68,10 @@ UValue* UValueDefineTable::createValue (UIValueDefineElement* element)
 	case kInt:
 		value = new UIntValue (0, 1);
 		break;
+	case kScroll:
+		value = new UScrollValue;
+		break;
 	default:
-		// Scroll values come with the scroll bar; until then no value.
 		return nullptr;
 	}
 	if (element->type != kBool)

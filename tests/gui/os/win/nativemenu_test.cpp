@@ -205,6 +205,64 @@ TEST_F (NativeMenuTest, RealizedMenuMirrorsItsItemsAndFollowsTheirChanges)
 	EXPECT_FALSE (save->hasFlag (UMenuItem::kPresent));
 }
 
+namespace {
+
+// An icon object that counts the live ones.
+class CountedIcon: public CmObject
+{
+public:
+	CountedIcon () { alive++; }
+	~CountedIcon () override { alive--; }
+	static inline int32 alive = 0;
+};
+
+ULONG_PTR itemDataAt (HMENU menu, UINT position)
+{
+	MENUITEMINFOW info {};
+	info.cbSize = sizeof info;
+	info.fMask = MIIM_DATA | MIIM_BITMAP;
+	GetMenuItemInfoW (menu, position, TRUE, &info);
+	return info.dwItemData;
+}
+
+} // namespace
+
+TEST_F (NativeMenuTest, OwnerDrawnEntriesHoldTheirIconAndFollowANewOne)
+{
+	{
+		UMenu menu (u"View", 0, nullptr);
+		UMenuItem* zoom = menu.appendCommandItem (u"Zoom", 1, &handler);
+		auto* first = new CountedIcon;
+		zoom->setIcon (first);
+		first->release ();
+		menu.realize ();
+		HMENU native = nativeOf (menu);
+		ASSERT_NE (native, nullptr);
+		EXPECT_EQ (itemDataAt (native, 0), reinterpret_cast<ULONG_PTR> (first));
+		first->addRef ();
+		EXPECT_EQ (first->release (), 2u) << "the item and the entry hold it";
+
+		auto* second = new CountedIcon;
+		zoom->setIcon (second);
+		second->release ();
+		EXPECT_EQ (itemDataAt (native, 0), reinterpret_cast<ULONG_PTR> (second)) << "the entry shows the new icon";
+		EXPECT_EQ (CountedIcon::alive, 1) << "the replaced icon is let go by item and entry";
+
+		menu.removeItem (zoom);
+		EXPECT_EQ (CountedIcon::alive, 0);
+		UMenuItem* fit = menu.appendCommandItem (u"Fit", 2, &handler);
+		auto* third = new CountedIcon;
+		fit->setIcon (third);
+		third->release ();
+		fit->setIcon (nullptr);
+		EXPECT_EQ (itemDataAt (native, 0), 0u);
+		EXPECT_EQ (CountedIcon::alive, 0);
+		fit->setIcon (third = new CountedIcon);
+		third->release ();
+	}
+	EXPECT_EQ (CountedIcon::alive, 0) << "destroying the menu lets go of the entry's icon";
+}
+
 TEST_F (NativeMenuTest, ColumnMenuBreaksAtEveryMultipleOfTheRowsPerColumn)
 {
 	// A short second monitor does not count; the rows come from 768 pixels.

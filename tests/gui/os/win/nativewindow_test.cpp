@@ -422,3 +422,86 @@ TEST_F (NativeWindowTest, CommandsWithoutAMenuAreAnsweredAndSystemCommandsLeftTo
 	EXPECT_EQ (handleFrameworkWindowMessage (documentHandle, WM_SETCURSOR, 0, HTCAPTION), kNotHandled);
 	EXPECT_EQ (handleFrameworkWindowMessage (documentHandle, WM_SETCURSOR, 0, HTCLIENT), 1);
 }
+
+namespace {
+
+// Startup mode and frame window as the test needs them, restored afterwards.
+class PlacementScope
+{
+public:
+	explicit PlacementScope (int32 mode) : mode (getStartupMode ()), frame (frameWindow)
+	{
+		setStartupMode (mode);
+		frameWindow = nullptr;
+	}
+	~PlacementScope ()
+	{
+		setStartupMode (mode);
+		frameWindow = frame;
+		testing_::setMonitors ({});
+	}
+
+private:
+	int32 mode;
+	HWND frame;
+};
+
+Point topLeftOf (HWND handle)
+{
+	RECT r {};
+	GetWindowRect (handle, &r);
+	return Point (r.left, r.top);
+}
+
+} // namespace
+
+TEST_F (NativeWindowTest, CentringTakesThePrimaryMonitorTheMouseMonitorOrTheApplicationArea)
+{
+	PlacementScope scope (0);
+	RECT primary {0, 0, 1920, 1080}, second {1920, 0, 3200, 1024};
+	ASSERT_TRUE (testing_::setMonitors ({{primary, {0, 0, 1920, 1040}, true}, {second, {1920, 0, 3200, 984}, false}}));
+	testing_::moveMouseTo (2500, 500);
+
+	// A 300 x 200 window without borders.
+	TestWindow window (UWindow::kModal, 0, URect (10, 10, 310, 210));
+	HWND handle = realize (window);
+	ASSERT_NE (handle, nullptr);
+	window.getPlatformWindow ()->center ();
+	EXPECT_EQ (topLeftOf (handle), Point (810, 440)) << "no frame on screen: the primary monitor";
+
+	TestWindow frame (UWindow::kDocument, 0);
+	frameWindow = realize (frame);
+	ShowWindow (frameWindow, SW_SHOWNA);
+	window.getPlatformWindow ()->center ();
+	EXPECT_EQ (topLeftOf (handle), Point (2560 - 150, 512 - 100)) << "the monitor under the mouse";
+
+	setStartupMode (1);
+	ShowWindow (frameWindow, SW_HIDE);
+	window.getPlatformWindow ()->center ();
+	EXPECT_EQ (topLeftOf (handle), Point (2560 - 150, 512 - 100)) << "outside mode 0 the desktop places it";
+
+	testing_::setMonitors ({});
+	UPoint centre;
+	gDesktop->getApplicationArea ().getCenter (centre);
+	window.getPlatformWindow ()->center ();
+	EXPECT_EQ (topLeftOf (handle), Point (centre.point.x - 150, centre.point.y - 100)) << "one monitor";
+}
+
+TEST_F (NativeWindowTest, InModeThreeTheFirstVisibleToolWindowOwnsNewWindows)
+{
+	PlacementScope scope (3);
+	TestWindow hiddenTool (UWindow::kFloating, 0);
+	ASSERT_NE (realize (hiddenTool), nullptr);
+	TestWindow tool (UWindow::kFloating, 0);
+	HWND toolHandle = realize (tool);
+	ASSERT_NE (toolHandle, nullptr);
+	TestWindow early (UWindow::kDocument, 0);
+	HWND earlyHandle = realize (early);
+	EXPECT_EQ (GetWindow (earlyHandle, GW_OWNER), nullptr) << "no tool window on screen yet";
+
+	ShowWindow (toolHandle, SW_SHOWNA);
+	TestWindow document (UWindow::kDocument, 0);
+	HWND handle = realize (document);
+	ASSERT_NE (handle, nullptr);
+	EXPECT_EQ (GetWindow (handle, GW_OWNER), toolHandle);
+}

@@ -32,7 +32,7 @@ public:
 
 	// IGraphicsFactory
 	IBitmapFactory* getBitmapFactory () override;
-	// Null: the filter factory is not wired to this engine yet.
+	// Made on the first request and kept.
 	IBitmapFilterFactory* getBitmapFilterFactory () override;
 	IFontCollection* getFontCollection () override;
 	IGraphicsPath* createPath () override;

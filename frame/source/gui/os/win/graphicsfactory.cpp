@@ -90,8 +90,8 @@ IGraphicsFactory* createGraphicsFactory (const char8* name)
 		name = defaultEngineName;
 		defaultRequest = true;
 	}
-	// This build carries no Direct2D engine, so "D2D" goes on as on a system
-	// without Direct2D and ends as null below.
+	// Least version: D2DDrawDevice, the Direct2D engine; "D2D" goes on as on a
+	// system without Direct2D and ends as null below.
 	if (isName (name, "GDI+"))
 	{
 		auto* factory = new (std::nothrow) Graphics::GdiPlusFactory;

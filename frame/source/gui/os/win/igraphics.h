@@ -122,8 +122,8 @@ public:
 	virtual tresult beginDraw () = 0;
 	// kRecreateDevice: drop this device and make a new one.
 	virtual tresult endDraw () = 0;
-	// Two further operations belong to the Direct2D engine, which this build
-	// does not carry.
+	// Least version: D2DDrawDevice, the Direct2D engine, to which two further
+	// operations belong.
 
 	enum : tresult { kRecreateDevice = -42 };
 

@@ -327,7 +327,7 @@ IPlatformControl* createPlatformControl (UControl* control, const URect& frame)
 	else if (control->isKindOf ("UScrollBar"))
 		made = new (std::nothrow) MsScrollBar (static_cast<UScrollBar*> (control), frame, parent);
 	else if (control->isKindOf ("UTextEditorView"))
-		return nullptr;  // the native editor is not made yet
+		return nullptr;  // Least version: MsTextEditorView, the native editor
 	else if (control->isKindOf ("UPlatformProgressBar"))
 		made = new (std::nothrow) MsProgressBar (static_cast<UPlatformProgressBar*> (control), frame, parent);
 	return made ? static_cast<IPlatformControl*> (made) : nullptr;

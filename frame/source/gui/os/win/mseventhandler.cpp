@@ -36,8 +36,9 @@ constexpr int kModulePathSize = 1024;
 constexpr int kLongPathSize = 260;
 constexpr int kLaunchBufferSize = 520;
 
-// The drop target registered for the frame in the desktop mode. It takes no
-// drops yet: the desktop's own target replaces it once the desktop has one.
+// The drop target registered for the frame in the desktop mode.
+// Least version: the desktop's own drop target (drag and drop), which
+// replaces it; this one takes no drops.
 class FrameDropTarget final: public IDropTarget
 {
 public:

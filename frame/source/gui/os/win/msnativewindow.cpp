@@ -80,6 +80,25 @@ HWND rootOf (HWND handle)
 	return root ? root : handle;
 }
 
+BOOL CALLBACK findVisibleToolWindow (HWND handle, LPARAM found)
+{
+	if (!IsWindowVisible (handle) || !(GetWindowLongW (handle, GWL_EXSTYLE) & WS_EX_TOOLWINDOW))
+		return TRUE;
+	*reinterpret_cast<HWND*> (found) = handle;
+	return FALSE;
+}
+
+// The full rectangle of the primary monitor, which starts at (0, 0).
+bool getPrimaryMonitorRect (RECT& rect)
+{
+	MONITORINFO info {};
+	info.cbSize = sizeof (info);
+	if (!GetMonitorInfoW (MonitorFromPoint (POINT {0, 0}, MONITOR_DEFAULTTOPRIMARY), &info))
+		return false;
+	rect = info.rcMonitor;
+	return true;
+}
+
 // The native owner of a top-level window without a named parent.
 HWND findOwner (UWindow* window, int32 type)
 {
@@ -97,6 +116,14 @@ HWND findOwner (UWindow* window, int32 type)
 		if (UWindow* floatingOwner = gDesktop->getOwnerWindow ())
 			if (HWND native = floatingOwner->getNativeHandle ())
 				return native;
+	if (getStartupMode () == 3)
+	{
+		// A plug-in's windows belong to the host's tool window.
+		HWND toolWindow = nullptr;
+		EnumThreadWindows (GetCurrentThreadId (), &findVisibleToolWindow, reinterpret_cast<LPARAM> (&toolWindow));
+		if (toolWindow)
+			return rootOf (toolWindow);
+	}
 	return frameWindow;
 }
 
@@ -452,23 +479,44 @@ void MsWindow::center ()
 {
 	if (!handle || !window)
 		return;
-	if (windowType == UWindow::kDocument && getStartupMode () == 0 && IsZoomed (handle))
+	int32 mode = getStartupMode ();
+	if (windowType == UWindow::kDocument && mode == 0 && IsZoomed (handle))
 		return;
 	RECT outer {};
 	GetWindowRect (handle, &outer);
 	int32 width = outer.right - outer.left, height = outer.bottom - outer.top;
 	RECT area {};
+	bool inArea = true;
 	if (inMdiClient ())
 	{
 		GetClientRect (mdiClientWindow, &area);
 		if (area.right <= area.left || area.bottom <= area.top)
 			return;
 	}
+	else if (GetSystemMetrics (SM_CMONITORS) > 1 && mode == 0 && (!frameWindow || !IsWindowVisible (frameWindow)) &&
+	         getPrimaryMonitorRect (area))
+	{
+		// Without a frame on screen there is no better place than the primary monitor.
+	}
+	else if (gDesktop)
+		inArea = false;
 	else
 		SystemParametersInfoW (SPI_GETWORKAREA, 0, &area, 0);
-	SetWindowPos (handle, nullptr, area.left + (area.right - area.left - width) / 2,
-	              area.top + (area.bottom - area.top - height) / 2, 0, 0,
-	              SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+	int32 left, top;
+	if (inArea)
+	{
+		left = area.left + (area.right - area.left - width) / 2;
+		top = area.top + (area.bottom - area.top - height) / 2;
+	}
+	else
+	{
+		// The monitor under the mouse, or the application area with one monitor.
+		UPoint centre;
+		gDesktop->getMonitorCenterAtMouse (centre);
+		left = centre.point.x - width / 2;
+		top = centre.point.y - height / 2;
+	}
+	SetWindowPos (handle, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
 }
 
 void MsWindow::bringToFront ()

@@ -12,6 +12,7 @@
 #include "gui/os/win/mseventhandler.h"
 #include "gui/os/win/platforminfo.h"
 
+#include <algorithm>
 #include <string>
 
 constinit const FUID IPlatformMenu::iid (0x445C4CC0, 0x46F34E41, 0xA8F909E2, 0x181DF7E4);
@@ -138,6 +139,25 @@ UWindowsPlatformMenu::~UWindowsPlatformMenu ()
 {
 	if (menuHandle)
 		DestroyMenu (menuHandle);
+	for (auto& kept : keptIcons)
+		kept.second->release ();
+}
+
+void UWindowsPlatformMenu::keepIcon (UINT id, CmObject* icon)
+{
+	if (icon)
+		icon->addRef ();
+	auto at = std::find_if (keptIcons.begin (), keptIcons.end (), [id] (const auto& kept) { return kept.first == id; });
+	if (at != keptIcons.end ())
+	{
+		at->second->release ();
+		if (icon)
+			at->second = icon;
+		else
+			keptIcons.erase (at);
+	}
+	else if (icon)
+		keptIcons.emplace_back (id, icon);
 }
 
 tresult UWindowsPlatformMenu::queryInterface (const uint8* iid, void** obj)
@@ -246,12 +266,32 @@ bool UWindowsPlatformMenu::insertItem (UMenuItem* item, int32 position, int32)
 		info.fMask |= MIIM_FTYPE;
 		info.fType |= MFT_MENUBREAK;
 	}
-	return InsertMenuItemW (menuHandle, static_cast<UINT> (position), TRUE, &info) != FALSE;
+	if (!InsertMenuItemW (menuHandle, static_cast<UINT> (position), TRUE, &info))
+		return false;
+	keepIcon (info.wID, (info.fMask & MIIM_DATA) ? item->getIcon () : nullptr);
+	return true;
 }
 
 bool UWindowsPlatformMenu::removeItem (UMenuItem* item, int32)
 {
-	return item && RemoveMenu (menuHandle, item->getId (), MF_BYCOMMAND) != FALSE;
+	if (!item || !RemoveMenu (menuHandle, item->getId (), MF_BYCOMMAND))
+		return false;
+	keepIcon (item->getId (), nullptr);
+	return true;
+}
+
+void UWindowsPlatformMenu::refreshItem (UMenuItem* item)
+{
+	if (!item || item->isSeparator () || item->getSubMenu ())
+		return;
+	CmObject* icon = item->getIcon ();
+	MENUITEMINFOW info {};
+	info.cbSize = sizeof info;
+	info.fMask = MIIM_BITMAP | MIIM_DATA;
+	info.hbmpItem = icon ? HBMMENU_CALLBACK : nullptr;
+	info.dwItemData = reinterpret_cast<ULONG_PTR> (icon);
+	if (SetMenuItemInfoW (menuHandle, item->getId (), FALSE, &info))
+		keepIcon (item->getId (), icon);
 }
 
 UMenuItem* UWindowsPlatformMenu::trackPopup (UMenu* menu, const UPoint& where, int32)

@@ -7,6 +7,9 @@
 
 #include <windows.h>
 
+#include <utility>
+#include <vector>
+
 class CmObject;
 class String;
 class UMenu;
@@ -27,6 +30,7 @@ public:
 	virtual void setUpdating (bool done) = 0;
 	// A handle the framework may compare; 0 on Windows.
 	virtual uintptr_t getNativeHandle () = 0;
+	// The item's entry takes the item's current icon.
 	virtual void refreshItem (UMenuItem* item) = 0;
 	// All items are in.
 	virtual void complete () = 0;
@@ -73,7 +77,7 @@ public:
 	void redraw (UWindow* window) override;
 	void setUpdating (bool) override {}
 	uintptr_t getNativeHandle () override { return 0; }
-	void refreshItem (UMenuItem*) override {}
+	void refreshItem (UMenuItem* item) override;
 	void complete () override {}
 	bool ownsHandle (HMENU menu) override { return menu && menu == menuHandle; }
 	bool insertItem (UMenuItem* item, int32 position, int32 reserved) override;
@@ -93,5 +97,10 @@ public:
 	static void resetMenuColumnRows ();
 
 private:
+	// The icon an owner-drawn entry shows is referenced while the entry has it:
+	// the owner window's measure and draw calls read it back from the entry.
+	void keepIcon (UINT id, CmObject* icon);
+
 	HMENU menuHandle;
+	std::vector<std::pair<UINT, CmObject*>> keptIcons;
 };
