@@ -219,14 +219,18 @@ void registerAll ()
 	using namespace std::placeholders;
 	for (int64_t n : {int64_t (100000), int64_t (1000000)})
 	{
+		// The framework's forms grow with the square of the count (list
+		// storage growing by 10 items, written objects in 1000 buckets): one
+		// run at 1e6 is enough to show it.
+		int iterations = n >= 1000000 ? 1 : 0;
 		bench::registerPair ("attribute tree binary form vs by hand: write", n, std::bind (attributeWrite, _1, n),
-		                     std::bind (handInt64Write, _1, n));
+		                     std::bind (handInt64Write, _1, n), iterations);
 		bench::registerPair ("attribute tree binary form vs by hand: read", n, std::bind (attributeRead, _1, n),
-		                     std::bind (handInt64Read, _1, n));
+		                     std::bind (handInt64Read, _1, n), iterations);
 		bench::registerPair ("binary object archive vs by hand: write", n, std::bind (archiveWrite, _1, n),
-		                     std::bind (handObjectsWrite, _1, n));
+		                     std::bind (handObjectsWrite, _1, n), iterations);
 		bench::registerPair ("binary object archive vs by hand: read", n, std::bind (archiveRead, _1, n),
-		                     std::bind (handObjectsRead, _1, n));
+		                     std::bind (handObjectsRead, _1, n), iterations);
 	}
 }
 
