@@ -1,7 +1,7 @@
 // The binary forms: an attribute tree's binary form (a list of small
 // integers) and the binary object archive (small objects of one int32 each),
 // written and read back, against the same fields serialised by hand into a
-// std::vector<uint8_t>; 1e5 and 1e6 values.
+// std::vector<uint8_t>.
 
 #include "benchpair.h"
 
@@ -217,20 +217,23 @@ void archiveRead (benchmark::State& state, int64_t n)
 void registerAll ()
 {
 	using namespace std::placeholders;
+	// Writing the list and reading objects grow with the count; reading the
+	// list and writing shared objects grow with its square (list storage
+	// growing by 10 items at a time, written objects kept in 1000 buckets), so
+	// those two stop at 1e5.
 	for (int64_t n : {int64_t (100000), int64_t (1000000)})
 	{
-		// The framework's forms grow with the square of the count (list
-		// storage growing by 10 items, written objects in 1000 buckets): one
-		// run at 1e6 is enough to show it.
-		int iterations = n >= 1000000 ? 1 : 0;
 		bench::registerPair ("attribute tree binary form vs by hand: write", n, std::bind (attributeWrite, _1, n),
-		                     std::bind (handInt64Write, _1, n), iterations);
-		bench::registerPair ("attribute tree binary form vs by hand: read", n, std::bind (attributeRead, _1, n),
-		                     std::bind (handInt64Read, _1, n), iterations);
-		bench::registerPair ("binary object archive vs by hand: write", n, std::bind (archiveWrite, _1, n),
-		                     std::bind (handObjectsWrite, _1, n), iterations);
+		                     std::bind (handInt64Write, _1, n));
 		bench::registerPair ("binary object archive vs by hand: read", n, std::bind (archiveRead, _1, n),
-		                     std::bind (handObjectsRead, _1, n), iterations);
+		                     std::bind (handObjectsRead, _1, n));
+	}
+	for (int64_t n : {int64_t (10000), int64_t (100000)})
+	{
+		bench::registerPair ("attribute tree binary form vs by hand: read", n, std::bind (attributeRead, _1, n),
+		                     std::bind (handInt64Read, _1, n));
+		bench::registerPair ("binary object archive vs by hand: write", n, std::bind (archiveWrite, _1, n),
+		                     std::bind (handObjectsWrite, _1, n));
 	}
 }
 
