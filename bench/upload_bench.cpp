@@ -158,9 +158,9 @@ void curl (benchmark::State& state, const std::string& file)
 void registerAll ()
 {
 	using namespace std::placeholders;
-	bench::registerPair ("upload process vs curl --next", 1000000, std::bind (program, _1, "1MB.wav"),
+	bench::registerPair ("upload process vs curl --next (bytes)", 1000000, std::bind (program, _1, "1MB.wav"),
 	                     std::bind (curl, _1, "1MB.wav"), 10, true);
-	bench::registerPair ("upload process vs curl --next", 100000000, std::bind (program, _1, "100MB.wav"),
+	bench::registerPair ("upload process vs curl --next (bytes)", 100000000, std::bind (program, _1, "100MB.wav"),
 	                     std::bind (curl, _1, "100MB.wav"), 3, true);
 }
 

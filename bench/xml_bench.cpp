@@ -127,12 +127,12 @@ void registerAll ()
 			return *library;
 		};
 		bench::registerPair (
-		    "XML document model vs expat alone", bytes,
+		    "XML document model vs expat alone (bytes)", bytes,
 		    [libraryText] (benchmark::State& s) { documentModel (s, libraryText ()); },
 		    [libraryText] (benchmark::State& s) { expatAlone (s, libraryText ()); });
 		auto attributes = std::make_shared<std::string> ();
 		bench::registerPair (
-		    "attribute tree text form vs expat alone", bytes,
+		    "attribute tree text form vs expat alone (bytes)", bytes,
 		    [attributes, bytes] (benchmark::State& s) {
 			    if (attributes->empty ())
 				    *attributes = attributeDocument (bytes);
