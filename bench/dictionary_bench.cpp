@@ -1,19 +1,33 @@
-// The framework's hash table and B-tree dictionary against the standard
-// containers: inserting, looking up and removing string keys.
+// The framework's B-tree dictionary, hash dictionary and hash table against
+// the standard containers: inserting, looking up, removing and walking string
+// keys of the form "track-<random>-<i>", at 1e5 and 1e6 keys.
+
+#include "benchpair.h"
 
 #include "collect/cmbtree.h"
+#include "collect/cmdictionary.h"
+#include "collect/cmhashdictionary.h"
 #include "collect/cmhashtable.h"
 #include "collect/cmstring.h"
 
-#include <benchmark/benchmark.h>
-
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 namespace {
+
+constexpr int32 kTreeOrder = 16;
+// The hash containers get as many buckets as keys, a prime as callers choose
+// it, or grow from 16 buckets by the table's own growth step.
+constexpr int32 kFirstBuckets = 16;
+
+int32 bucketsFor (int64_t count)
+{
+	return count >= 1000000 ? 1000003 : count >= 100000 ? 100003 : 1009;
+}
 
 std::vector<std::string> makeKeys (int64_t count)
 {
@@ -30,8 +44,9 @@ struct ObjectKeys
 {
 	std::vector<CmString*> keys;
 
-	explicit ObjectKeys (const std::vector<std::string>& texts)
+	explicit ObjectKeys (int64_t count)
 	{
+		std::vector<std::string> texts = makeKeys (count);
 		keys.reserve (texts.size ());
 		for (const std::string& t : texts)
 			keys.push_back (new CmString (t.c_str ()));
@@ -43,146 +58,206 @@ struct ObjectKeys
 	}
 };
 
-void fillHashTable (CmHashTable& table, const ObjectKeys& keys)
+// --- The framework's containers behind one face.
+
+struct TreeDictionary
 {
-	table.setGrowing (true);
+	CmBTreeDictionary dictionary {kTreeOrder};
+	explicit TreeDictionary (int64_t) {}
+	void insert (CmString* k) { dictionary.put (k, k); }
+	CmObject* lookup (CmString* k) const { return dictionary.getValue (k); }
+	void erase (CmString* k) { dictionary.remove (k); }
+	CmContainer& container () { return dictionary; }
+};
+
+struct HashDictionary
+{
+	CmHashDictionary dictionary;
+	explicit HashDictionary (int64_t n) : dictionary (n ? bucketsFor (n) : kFirstBuckets)
+	{
+		dictionary.setGrowing (n == 0);
+	}
+	void insert (CmString* k) { dictionary.put (k, k); }
+	CmObject* lookup (CmString* k) const { return dictionary.getValue (k); }
+	void erase (CmString* k) { dictionary.remove (k); }
+	CmContainer& container () { return dictionary; }
+};
+
+struct HashTable
+{
+	CmHashTable table;
+	explicit HashTable (int64_t n) : table (n ? bucketsFor (n) : kFirstBuckets) { table.setGrowing (n == 0); }
+	void insert (CmString* k) { table.add (k); }
+	CmObject* lookup (CmString* k) const { return table.find (k); }
+	void erase (CmString* k) { table.remove (k); }
+	CmContainer& container () { return table; }
+};
+
+template <class Ours>
+void fill (Ours& ours, const ObjectKeys& keys)
+{
 	for (CmString* k : keys.keys)
-		table.add (k);
+		ours.insert (k);
 }
 
-void fillTree (CmBTreeDictionary& tree, const ObjectKeys& keys)
+// hint: the count of keys to size a hash container for; 0 lets it grow.
+template <class Ours>
+void oursInsert (benchmark::State& state, int64_t n, int64_t hint)
 {
-	for (CmString* k : keys.keys)
-		tree.put (k, k);
-}
-
-void HashTableInsert (benchmark::State& state)
-{
-	ObjectKeys keys (makeKeys (state.range (0)));
+	ObjectKeys keys (n);
 	for (auto _ : state)
 	{
-		CmHashTable table (16);
-		fillHashTable (table, keys);
-		benchmark::DoNotOptimize (table.getCount ());
+		Ours ours (hint);
+		fill (ours, keys);
+		benchmark::DoNotOptimize (ours.container ().getCount ());
 	}
 }
 
-void HashTableLookup (benchmark::State& state)
+template <class Ours>
+void oursLookup (benchmark::State& state, int64_t n, int64_t hint)
 {
-	ObjectKeys keys (makeKeys (state.range (0)));
-	CmHashTable table (16);
-	fillHashTable (table, keys);
+	ObjectKeys keys (n);
+	Ours ours (hint);
+	fill (ours, keys);
 	for (auto _ : state)
 		for (CmString* k : keys.keys)
-			benchmark::DoNotOptimize (table.find (k));
+			benchmark::DoNotOptimize (ours.lookup (k));
 }
 
-void HashTableRemove (benchmark::State& state)
+template <class Ours>
+void oursRemove (benchmark::State& state, int64_t n, int64_t hint)
 {
-	ObjectKeys keys (makeKeys (state.range (0)));
+	ObjectKeys keys (n);
 	for (auto _ : state)
 	{
 		state.PauseTiming ();
-		CmHashTable table (16);
-		fillHashTable (table, keys);
+		auto ours = std::make_unique<Ours> (hint);
+		fill (*ours, keys);
 		state.ResumeTiming ();
 		for (CmString* k : keys.keys)
-			table.remove (k);
-	}
-}
-
-void TreeDictionaryInsert (benchmark::State& state)
-{
-	ObjectKeys keys (makeKeys (state.range (0)));
-	for (auto _ : state)
-	{
-		CmBTreeDictionary tree (16);
-		fillTree (tree, keys);
-		benchmark::DoNotOptimize (tree.getCount ());
-	}
-}
-
-void TreeDictionaryLookup (benchmark::State& state)
-{
-	ObjectKeys keys (makeKeys (state.range (0)));
-	CmBTreeDictionary tree (16);
-	fillTree (tree, keys);
-	for (auto _ : state)
-		for (CmString* k : keys.keys)
-			benchmark::DoNotOptimize (tree.getValue (k));
-}
-
-void TreeDictionaryRemove (benchmark::State& state)
-{
-	ObjectKeys keys (makeKeys (state.range (0)));
-	for (auto _ : state)
-	{
+			ours->erase (k);
 		state.PauseTiming ();
-		CmBTreeDictionary tree (16);
-		fillTree (tree, keys);
+		ours.reset ();
 		state.ResumeTiming ();
-		for (CmString* k : keys.keys)
-			tree.remove (k);
 	}
+}
+
+template <class Ours>
+void oursIterate (benchmark::State& state, int64_t n, int64_t hint)
+{
+	ObjectKeys keys (n);
+	Ours ours (hint);
+	fill (ours, keys);
+	for (auto _ : state)
+	{
+		std::unique_ptr<CmIterator> iterator (ours.container ().newIterator ());
+		while (!iterator->done ())
+			benchmark::DoNotOptimize (iterator->next ());
+	}
+}
+
+// --- The standard containers, keyed by std::string.
+
+template <class Map>
+void stdFill (Map& map, const std::vector<std::string>& keys)
+{
+	for (const std::string& k : keys)
+		map.emplace (k, 1);
 }
 
 template <class Map>
-void StdInsert (benchmark::State& state)
+void stdInsert (benchmark::State& state, int64_t n)
 {
-	std::vector<std::string> keys = makeKeys (state.range (0));
+	std::vector<std::string> keys = makeKeys (n);
 	for (auto _ : state)
 	{
 		Map map;
-		for (const std::string& k : keys)
-			map.emplace (k, 1);
+		stdFill (map, keys);
 		benchmark::DoNotOptimize (map.size ());
 	}
 }
 
 template <class Map>
-void StdLookup (benchmark::State& state)
+void stdLookup (benchmark::State& state, int64_t n)
 {
-	std::vector<std::string> keys = makeKeys (state.range (0));
+	std::vector<std::string> keys = makeKeys (n);
 	Map map;
-	for (const std::string& k : keys)
-		map.emplace (k, 1);
+	stdFill (map, keys);
 	for (auto _ : state)
 		for (const std::string& k : keys)
 			benchmark::DoNotOptimize (map.find (k));
 }
 
 template <class Map>
-void StdRemove (benchmark::State& state)
+void stdRemove (benchmark::State& state, int64_t n)
 {
-	std::vector<std::string> keys = makeKeys (state.range (0));
+	std::vector<std::string> keys = makeKeys (n);
 	for (auto _ : state)
 	{
 		state.PauseTiming ();
-		Map map;
-		for (const std::string& k : keys)
-			map.emplace (k, 1);
+		auto map = std::make_unique<Map> ();
+		stdFill (*map, keys);
 		state.ResumeTiming ();
 		for (const std::string& k : keys)
-			map.erase (k);
+			map->erase (k);
+		state.PauseTiming ();
+		map.reset ();
+		state.ResumeTiming ();
 	}
+}
+
+template <class Map>
+void stdIterate (benchmark::State& state, int64_t n)
+{
+	std::vector<std::string> keys = makeKeys (n);
+	Map map;
+	stdFill (map, keys);
+	for (auto _ : state)
+		for (const auto& entry : map)
+			benchmark::DoNotOptimize (&entry);
+}
+
+template <class Ours, class Map>
+void registerContainer (const std::string& what)
+{
+	using namespace std::placeholders;
+	for (int64_t n : {int64_t (100000), int64_t (1000000)})
+	{
+		bench::registerPair (what + " insert", n, std::bind (oursInsert<Ours>, _1, n, n),
+		                     std::bind (stdInsert<Map>, _1, n));
+		bench::registerPair (what + " lookup", n, std::bind (oursLookup<Ours>, _1, n, n),
+		                     std::bind (stdLookup<Map>, _1, n));
+		bench::registerPair (what + " remove", n, std::bind (oursRemove<Ours>, _1, n, n),
+		                     std::bind (stdRemove<Map>, _1, n));
+		bench::registerPair (what + " iterate", n, std::bind (oursIterate<Ours>, _1, n, n),
+		                     std::bind (stdIterate<Map>, _1, n));
+	}
+}
+
+// The table's own growth (ten times the buckets whenever it holds twice as
+// many elements as buckets) from 16 buckets.
+template <class Ours, class Map>
+void registerGrowing (const std::string& what)
+{
+	using namespace std::placeholders;
+	int64_t n = 1000000;
+	bench::registerPair (what + " insert, grown from 16 buckets", n, std::bind (oursInsert<Ours>, _1, n, 0),
+	                     std::bind (stdInsert<Map>, _1, n));
+	bench::registerPair (what + " lookup, grown from 16 buckets", n, std::bind (oursLookup<Ours>, _1, n, 0),
+	                     std::bind (stdLookup<Map>, _1, n));
 }
 
 using UnorderedMap = std::unordered_map<std::string, int>;
 using OrderedMap = std::map<std::string, int>;
 
+void registerAll ()
+{
+	registerContainer<TreeDictionary, OrderedMap> ("B-tree dictionary vs std::map:");
+	registerContainer<HashDictionary, UnorderedMap> ("hash dictionary vs std::unordered_map:");
+	registerContainer<HashTable, UnorderedMap> ("hash table vs std::unordered_map:");
+	registerGrowing<HashTable, UnorderedMap> ("hash table vs std::unordered_map:");
+}
+
+bench::Registrar registrar (registerAll);
+
 } // namespace
-
-#define DICTIONARY_BENCHMARK(f) BENCHMARK (f)->Arg (100000)->Arg (1000000)->Unit (benchmark::kMillisecond)
-
-DICTIONARY_BENCHMARK (HashTableInsert);
-DICTIONARY_BENCHMARK (HashTableLookup);
-DICTIONARY_BENCHMARK (HashTableRemove);
-DICTIONARY_BENCHMARK (TreeDictionaryInsert);
-DICTIONARY_BENCHMARK (TreeDictionaryLookup);
-DICTIONARY_BENCHMARK (TreeDictionaryRemove);
-DICTIONARY_BENCHMARK (StdInsert<UnorderedMap>);
-DICTIONARY_BENCHMARK (StdLookup<UnorderedMap>);
-DICTIONARY_BENCHMARK (StdRemove<UnorderedMap>);
-DICTIONARY_BENCHMARK (StdInsert<OrderedMap>);
-DICTIONARY_BENCHMARK (StdLookup<OrderedMap>);
-DICTIONARY_BENCHMARK (StdRemove<OrderedMap>);

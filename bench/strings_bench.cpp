@@ -52,3 +52,106 @@ static void WidenNarrowText (benchmark::State& state)
 	}
 }
 BENCHMARK (WidenNarrowText);
+
+// --- Side by side with the standard library: building a text by appending
+// pieces, and formatting, at two sizes.
+
+#include "benchpair.h"
+
+#include "collect/cmstring.h"
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+const char8* const kPiece = "track-0042, ";
+
+void stringAppend (benchmark::State& state, int64_t n)
+{
+	for (auto _ : state)
+	{
+		String text;
+		for (int64_t i = 0; i < n; i++)
+			text.append (kPiece);
+		benchmark::DoNotOptimize (text.text8 ());
+	}
+}
+
+void stdAppend (benchmark::State& state, int64_t n)
+{
+	for (auto _ : state)
+	{
+		std::string text;
+		for (int64_t i = 0; i < n; i++)
+			text.append (kPiece);
+		benchmark::DoNotOptimize (text.data ());
+	}
+}
+
+// n framework text objects made from a narrow text and widened, as the
+// collections and attribute trees hold them.
+void cmStringMake (benchmark::State& state, int64_t n)
+{
+	for (auto _ : state)
+		for (int64_t i = 0; i < n; i++)
+		{
+			CmString* s = new CmString ("Z:\\home\\me\\Music\\Export\\Track 01.wav");
+			s->append (" (copy)");
+			benchmark::DoNotOptimize (s->text8 ());
+			s->release ();
+		}
+}
+
+void stdStringMake (benchmark::State& state, int64_t n)
+{
+	for (auto _ : state)
+		for (int64_t i = 0; i < n; i++)
+		{
+			auto* s = new std::string ("Z:\\home\\me\\Music\\Export\\Track 01.wav");
+			s->append (" (copy)");
+			benchmark::DoNotOptimize (s->data ());
+			delete s;
+		}
+}
+
+void stringPrintf (benchmark::State& state, int64_t n)
+{
+	for (auto _ : state)
+		for (int64_t i = 0; i < n; i++)
+		{
+			String text;
+			text.printf ("%s-%d of %d at %.2f dB", "Track", static_cast<int> (i), 99, -3.5);
+			benchmark::DoNotOptimize (text.text8 ());
+		}
+}
+
+void snprintfToString (benchmark::State& state, int64_t n)
+{
+	for (auto _ : state)
+		for (int64_t i = 0; i < n; i++)
+		{
+			char buffer[4096];
+			int length = std::snprintf (buffer, sizeof (buffer), "%s-%d of %d at %.2f dB", "Track", static_cast<int> (i), 99, -3.5);
+			std::string text (buffer, length > 0 ? static_cast<size_t> (length) : 0);
+			benchmark::DoNotOptimize (text.data ());
+		}
+}
+
+void registerAll ()
+{
+	using namespace std::placeholders;
+	for (int64_t n : {int64_t (1000), int64_t (100000)})
+	{
+		bench::registerPair ("String append vs std::string append", n, std::bind (stringAppend, _1, n),
+		                     std::bind (stdAppend, _1, n));
+		bench::registerPair ("CmString make and append vs std::string", n, std::bind (cmStringMake, _1, n),
+		                     std::bind (stdStringMake, _1, n));
+		bench::registerPair ("String printf vs snprintf to std::string", n, std::bind (stringPrintf, _1, n),
+		                     std::bind (snprintfToString, _1, n));
+	}
+}
+
+bench::Registrar registrar (registerAll);
+
+} // namespace

@@ -546,6 +546,27 @@ TEST (ConstString, HashSlots)
 	EXPECT_EQ (ConstString::hash ("CmArray", 50), ConstString::hash (u"CmArray", 50));
 }
 
+TEST (ConstString, HashWrapsAt32BitsForEverySize)
+{
+	// The stepwise definition, division by division.
+	auto reference = [] (const char8* text, uint32 size) {
+		uint32 h = 0;
+		for (; *text; ++text)
+			h = (h * 64 + static_cast<uint32> (static_cast<int32> (static_cast<signed char> (*text)))) % size;
+		return h;
+	};
+	const char8* texts[] = {"track-3499211612-999999", "\xFF\xFE\x80z", "a", "Zelmorith\xE9\xE8\xFFTrackloft"};
+	// Sizes where h * 64 and a sign-extended byte wrap around.
+	const uint32 sizes[] = {1, 2, 3, 7, 50, 1000003, 1600000, 0x03FFFFFF, 0x04000001, 0x7FFFFFFF, 0x80000000u,
+	                        0xFFFFFFFBu, 0xFFFFFFFFu};
+	for (const char8* text : texts)
+		for (uint32 size : sizes)
+			EXPECT_EQ (ConstString::hash (text, size), reference (text, size)) << text << " " << size;
+	// Wide units enter unsigned.
+	EXPECT_EQ (ConstString::hash (u"\uFFFF\uFFFF\uFFFF", 0xFFFFFFFFu),
+	           ((0xFFFFu * 64 + 0xFFFFu) * 64 + 0xFFFFu) % 0xFFFFFFFFu);
+}
+
 //------------------------------------------------------------------------
 // Case and character classes
 //------------------------------------------------------------------------

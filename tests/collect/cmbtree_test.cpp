@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <iterator>
+#include <map>
 #include <random>
 #include <set>
 #include <sstream>
@@ -234,7 +235,8 @@ TEST (CmBTree, RemovingEverythingInAnyOrderEmptiesTheTree)
 // step against std::multiset and against the rules of the tree's shape.
 TEST (CmBTree, RandomChangesMatchAMultiset)
 {
-	for (int32 order = 3; order <= 6; order++)
+	// Wide nodes too, where a search within a node takes several halvings.
+	for (int32 order : {3, 4, 5, 6, 16})
 	{
 		std::mt19937 random (20240 + static_cast<uint32> (order));
 		Tree tree (order);
@@ -387,6 +389,52 @@ TEST (CmBTreeDictionary, MatchesKeysByCompare)
 	EXPECT_EQ (dictionary.getValue (nullptr), nullptr);
 	dictionary.removeAll ();
 	key->release ();
+}
+
+// put, remove and the lookups search a node by halving; they must agree with
+// a map whatever the order, and a refused put must leave the old value.
+TEST (CmBTreeDictionary, RandomPutsAndRemovesMatchAMap)
+{
+	for (int32 order : {3, 4, 16})
+	{
+		std::mt19937 random (777 + static_cast<uint32> (order));
+		Dictionary dictionary (order);
+		dictionary.ownership = 1;
+		std::map<int32, int32> model;
+		for (int32 step = 0; step < 3000; step++)
+		{
+			int32 k = static_cast<int32> (random () % 300);
+			ContainerValue key (k);
+			if (random () % 3 != 0)
+			{
+				auto* newKey = new ContainerValue (k);
+				auto* value = new ContainerValue (step);
+				bool fresh = model.emplace (k, step).second;
+				ASSERT_EQ (dictionary.put (newKey, value), fresh) << "put " << k << " at step " << step;
+				if (!fresh)
+				{
+					newKey->release ();
+					value->release ();
+				}
+			}
+			else
+				ASSERT_EQ (dictionary.remove (&key), model.erase (k) == 1) << "remove " << k << " at step " << step;
+			auto held = model.find (k);
+			ASSERT_EQ (valueOf (dictionary.getValue (&key)), held == model.end () ? -1 : held->second);
+			ASSERT_EQ (valueOf (dictionary.getKey (&key)), held == model.end () ? -1 : k);
+			ASSERT_EQ (dictionary.getCount (), static_cast<int32> (model.size ()));
+		}
+		ASSERT_EQ (dictionary.check (), "");
+		Values keys;
+		CmIterator* iterator = dictionary.newIterator ();
+		while (!iterator->done ())
+			keys.push_back (valueOf (static_cast<CmAssociation*> (iterator->next ())->getKey ()));
+		delete iterator;
+		Values expected;
+		for (const auto& entry : model)
+			expected.push_back (entry.first);
+		EXPECT_EQ (keys, expected) << "order " << order;
+	}
 }
 
 TEST (CmBTreeDictionary, KeepsItsPairsSortedByKey)

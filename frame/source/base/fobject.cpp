@@ -116,5 +116,8 @@ void FObject::setUpdateHandler (IUpdateHandler* handler)
 
 bool FObject::isEqualClassName (FClassName a, FClassName b)
 {
+	// Mostly the very same literal: no text comparison then.
+	if (a == b)
+		return a != nullptr;
 	return a && b && strcmp (a, b) == 0;
 }

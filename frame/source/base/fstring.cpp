@@ -202,10 +202,19 @@ int32 naturalCompareUnits (const Unit* a, const Unit* b, bool caseSensitive)
 template <class Unit>
 uint32 hashUnits (const Unit* text, uint32 size, int32 (*value) (Unit))
 {
+	// h = (h * 64 + unit) mod size in wrapping 32-bit arithmetic, with the
+	// remainder taken by multiplication: a 32-bit remainder is the high part
+	// of (ceil (2^64 / size) * a mod 2^64) * size, exact for every 32-bit a
+	// and size. One division per text instead of one per unit.
 	uint32 h = 0;
-	if (text)
-		for (; *text; ++text)
-			h = (h * 64 + static_cast<uint32> (value (*text))) % size;
+	if (!text || !*text)
+		return 0;
+	uint64 inverse = ~uint64 (0) / size + 1;
+	for (; *text; ++text)
+	{
+		uint32 a = h * 64 + static_cast<uint32> (value (*text));
+		h = static_cast<uint32> ((static_cast<unsigned __int128> (inverse * a) * size) >> 64);
+	}
 	return h;
 }
 

@@ -219,6 +219,11 @@ ElementData::ElementData (const ElementData& other)
 bool ElementData::setData (const char8* bytes, int32 count)
 {
 	data.setUsedSize (0);
+	// Room for the bytes and the terminator only: by the grow step every small
+	// piece of a document would take 4096 bytes.
+	uint32 wanted = (count > 0 ? static_cast<uint32> (count) : 0) + 1;
+	if (data.getSize () != wanted)
+		(void) data.setSize (wanted);  // on failure put grows the block as usual
 	if (count > 0 && !data.put (bytes, static_cast<uint32> (count)))
 	{
 		length = 0;

@@ -5,6 +5,7 @@
 #include "base/fclassregistry.h"
 
 #include <cassert>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -120,6 +121,16 @@ CmAssociation* asAssociation (CmObject* object)
 	return object && object->isKindOf (CmAssociation::classID (), true) ? static_cast<CmAssociation*> (object) : nullptr;
 }
 
+// The order of a lookup probe (an association of the key and no value) against
+// a held association, as the probe's compare gives it; every element of a
+// dictionary is an association, put and add let nothing else in.
+auto keyOrder (CmObject* key)
+{
+	return [key] (CmObject* element) -> int32 {
+		return key ? key->compare (static_cast<CmAssociation*> (element)->getKey ()) : -1;
+	};
+}
+
 } // namespace
 
 //------------------------------------------------------------------------------
@@ -160,24 +171,22 @@ CmObject* CmBTree::clone ()
 
 CmBTree::Node* CmBTree::newNode () const
 {
-	Node* node = new (std::nothrow) Node {0, nullptr, nullptr, nullptr};
-	if (!node)
+	// One block for the node and both of its arrays: a descent then touches
+	// one allocation per level instead of three.
+	size_t bytes = sizeof (Node) + sizeof (CmObject*) * order + sizeof (Node*) * (order + 1);
+	void* block = ::operator new (bytes, std::nothrow);
+	if (!block)
 		return nullptr;
-	node->keys = new (std::nothrow) CmObject*[order] ();
-	node->children = new (std::nothrow) Node*[order + 1] ();
-	if (!node->keys || !node->children)
-	{
-		freeNode (node);
-		return nullptr;
-	}
+	std::memset (block, 0, bytes);
+	Node* node = new (block) Node {0, nullptr, nullptr, nullptr};
+	node->keys = reinterpret_cast<CmObject**> (node + 1);
+	node->children = reinterpret_cast<Node**> (node->keys + order);
 	return node;
 }
 
 void CmBTree::freeNode (Node* node)
 {
-	delete[] node->keys;
-	delete[] node->children;
-	delete node;
+	::operator delete (node);
 }
 
 void CmBTree::freeSubtree (Node* node)
@@ -198,17 +207,65 @@ int32 CmBTree::minimumFill () const
 	return order % 2 == 0 ? order / 2 - 1 : order / 2;
 }
 
+template <class Compare>
+int32 CmBTree::upperBound (const Node* node, Compare compare)
+{
+	int32 low = 0;
+	int32 high = node->elementCount;
+	for (int32 i = 0; i < high; i++)
+		__builtin_prefetch (node->keys[i]);
+	while (low < high)
+	{
+		int32 middle = (low + high) / 2;
+		if (compare (node->keys[middle]) < 0)
+			high = middle;
+		else
+			low = middle + 1;
+	}
+	return low;
+}
+
+template <class Compare>
+bool CmBTree::locate (Compare compare, Node*& node, int32& index) const
+{
+	node = root;
+	index = 0;
+	while (node)
+	{
+		// The search below visits a few elements one after the other, each a
+		// wait for memory; asked for together, they arrive in one wait.
+		for (int32 i = 0; i < node->elementCount; i++)
+			__builtin_prefetch (node->keys[i]);
+		// The first element not below the object; when it is not equal, no
+		// element of the node is, and it is also the child position.
+		int32 low = 0;
+		int32 high = node->elementCount;
+		bool equal = false;
+		while (low < high)
+		{
+			int32 middle = (low + high) / 2;
+			int32 result = compare (node->keys[middle]);
+			if (result > 0)
+				low = middle + 1;
+			else
+			{
+				high = middle;
+				equal = result == 0;
+			}
+		}
+		index = low;
+		if (equal)
+			return true;
+		if (node->isLeaf ())
+			return false;
+		node = node->children[low];
+	}
+	return false;
+}
+
 int32 CmBTree::childPosition (const Node* node, CmObject* object)
 {
-	int32 count = node->elementCount;
-	if (object->compare (node->keys[0]) < 0)
-		return 0;
-	if (object->compare (node->keys[count - 1]) >= 0)
-		return count;
-	for (int32 i = count - 2; i >= 0; i--)
-		if (object->compare (node->keys[i]) >= 0)
-			return i + 1;
-	return 0;
+	return upperBound (node, [object] (CmObject* element) { return object->compare (element); });
 }
 
 int32 CmBTree::indexInParent (const Node* child)
@@ -226,7 +283,16 @@ bool CmBTree::add (CmObject* object)
 {
 	if (!object)
 		return false;
-	if (!root)
+	Node* node = root;
+	if (node)
+		while (!node->isLeaf ())
+			node = node->children[childPosition (node, object)];
+	return insertAt (node, node ? childPosition (node, object) : 0, object);
+}
+
+bool CmBTree::insertAt (Node* node, int32 position, CmObject* object)
+{
+	if (!node)
 	{
 		root = newNode ();
 		if (!root)
@@ -237,10 +303,6 @@ bool CmBTree::add (CmObject* object)
 		size++;
 		return true;
 	}
-
-	Node* node = root;
-	while (!node->isLeaf ())
-		node = node->children[childPosition (node, object)];
 
 	// Every full node from the leaf up will split, and a full root also needs
 	// a new root: those nodes are made first, so that running out of memory
@@ -274,7 +336,6 @@ bool CmBTree::add (CmObject* object)
 
 	CmObject* element = object;
 	Node* right = nullptr;
-	int32 position = childPosition (node, object);
 	for (;;)
 	{
 		for (int32 i = node->elementCount; i > position; i--)
@@ -339,15 +400,11 @@ CmObject* CmBTree::find (CmObject* object) const
 {
 	if (!object)
 		return nullptr;
-	for (Node* node = root; node; node = node->children[childPosition (node, object)])
-	{
-		for (int32 i = 0; i < node->elementCount; i++)
-			if (object->compare (node->keys[i]) == 0)
-				return node->keys[i];
-		if (node->isLeaf ())
-			break;
-	}
-	return nullptr;
+	Node* node = nullptr;
+	int32 index = 0;
+	if (!locate ([object] (CmObject* element) { return object->compare (element); }, node, index))
+		return nullptr;
+	return node->keys[index];
 }
 
 bool CmBTree::contains (CmObject* object) const
@@ -402,20 +459,12 @@ bool CmBTree::remove (CmObject* object)
 {
 	if (!object)
 		return false;
-	for (Node* node = root; node; node = node->children[childPosition (node, object)])
-	{
-		for (int32 i = 0; i < node->elementCount; i++)
-		{
-			if (object->compare (node->keys[i]) == 0)
-			{
-				removePlace (node, i);
-				return true;
-			}
-		}
-		if (node->isLeaf ())
-			break;
-	}
-	return false;
+	Node* node = nullptr;
+	int32 index = 0;
+	if (!locate ([object] (CmObject* element) { return object->compare (element); }, node, index))
+		return false;
+	removePlace (node, index);
+	return true;
 }
 
 bool CmBTree::removeCurrent (CmIterator* iterator)
@@ -617,8 +666,11 @@ CmObject* CmBTreeDictionary::clone ()
 
 CmAssociation* CmBTreeDictionary::findAssociation (CmObject* key) const
 {
-	CmAssociation probe (key, nullptr);
-	return static_cast<CmAssociation*> (CmBTree::find (&probe));
+	Node* node = nullptr;
+	int32 index = 0;
+	if (!locate (keyOrder (key), node, index))
+		return nullptr;
+	return static_cast<CmAssociation*> (node->keys[index]);
 }
 
 bool CmBTreeDictionary::put (CmObject* key, CmObject* value)
@@ -626,7 +678,11 @@ bool CmBTreeDictionary::put (CmObject* key, CmObject* value)
 	CmAssociation* association = new (std::nothrow) CmAssociation (key, value);
 	if (!association)
 		return false;
-	if (CmBTree::find (association) || !CmBTree::add (association))
+	// One descent: where no equal key is met on the way down, the leaf reached
+	// is the one add would insert into.
+	Node* node = nullptr;
+	int32 position = 0;
+	if (locate (keyOrder (key), node, position) || !insertAt (node, position, association))
 	{
 		association->release ();
 		return false;
@@ -656,14 +712,15 @@ bool CmBTreeDictionary::removeCurrent (CmIterator* iterator)
 
 bool CmBTreeDictionary::remove (CmObject* key)
 {
-	CmAssociation* association = findAssociation (key);
-	if (!association)
+	Node* node = nullptr;
+	int32 index = 0;
+	if (!locate (keyOrder (key), node, index))
 		return false;
+	CmAssociation* association = static_cast<CmAssociation*> (node->keys[index]);
 	CmObject* storedKey = association->getKey ();
 	CmObject* storedValue = association->getValue ();
 	// The tree releases the pair itself in modes 1 and 2 only.
-	if (!removeIdentical (association))
-		return false;
+	removePlace (node, index);
 	releaseElement (storedKey);
 	releaseElement (storedValue);
 	if (ownership == 0)

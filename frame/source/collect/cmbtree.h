@@ -73,6 +73,20 @@ protected:
 	void freeSubtree (Node* node);
 	// Where object belongs among the node's children; equals go right.
 	static int32 childPosition (const Node* node, CmObject* object);
+	// The first index whose element the comparison puts above the object
+	// (compare (element) < 0). A binary search: for a consistent order the
+	// same place as a walk from the end.
+	template <class Compare>
+	static int32 upperBound (const Node* node, Compare compare);
+	// The first element, in the first node on the way down from the root,
+	// that compares equal (compare (element) == 0): true with its place.
+	// Otherwise false with the leaf reached (null when empty) and the child
+	// position in it, where add would insert.
+	template <class Compare>
+	bool locate (Compare compare, Node*& node, int32& index) const;
+	// Inserts at the position of the leaf (a new root when node is null),
+	// splitting as needed; false when memory runs out (tree unchanged).
+	bool insertAt (Node* node, int32 position, CmObject* object);
 	// The place of this very object, searching every subtree in which
 	// elements equal to it may lie; false when it is not in the tree.
 	bool findIdentical (Node* node, CmObject* object, Node*& found, int32& index) const;

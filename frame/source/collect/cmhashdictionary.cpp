@@ -61,7 +61,10 @@ bool CmHashDictionary::put (CmObject* key, CmObject* value)
 	CmAssociation* association = new (std::nothrow) CmAssociation (key, value);
 	if (!association)
 		return false;
-	if (findInBucket (association) || !CmHashTable::add (association))
+	// The key is hashed once; the growth step of insert hashes again only
+	// when it moves the elements.
+	int32 bucket = buckets ? bucketOf (association) : -1;
+	if (bucket < 0 || findInBucket (association, bucket) || !insert (association, bucket))
 	{
 		association->release ();
 		return false;
@@ -77,7 +80,10 @@ bool CmHashDictionary::put (CmObject* key, CmObject* value)
 bool CmHashDictionary::add (CmObject* object)
 {
 	CmAssociation* association = asAssociation (object);
-	if (!association || findInBucket (association) || !CmHashTable::add (association))
+	if (!association || !buckets)
+		return false;
+	int32 bucket = bucketOf (association);
+	if (findInBucket (association, bucket) || !insert (association, bucket))
 		return false;
 	retainElement (association->getKey ());
 	retainElement (association->getValue ());
@@ -86,14 +92,17 @@ bool CmHashDictionary::add (CmObject* object)
 
 bool CmHashDictionary::remove (CmObject* key)
 {
+	if (!buckets)
+		return false;
 	CmAssociation probe (key, nullptr);
-	CmAssociation* association = static_cast<CmAssociation*> (findInBucket (&probe));
+	int32 bucket = bucketOf (&probe);
+	CmAssociation* association = static_cast<CmAssociation*> (findInBucket (&probe, bucket));
 	if (!association)
 		return false;
 	CmObject* storedKey = association->getKey ();
 	CmObject* storedValue = association->getValue ();
 	// The table releases the pair itself in modes 1 and 2 only.
-	if (!unlink (buckets[bucketOf (&probe)], association))
+	if (!unlink (buckets[bucket], association))
 		return false;
 	releaseElement (storedKey);
 	releaseElement (storedValue);

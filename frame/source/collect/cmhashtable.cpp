@@ -196,13 +196,18 @@ bool CmHashTable::add (CmObject* object)
 {
 	if (!object || !buckets)
 		return false;
-	if (growing && count / size >= 2 && size <= std::numeric_limits<int32>::max () / 10)
-		rehash (size * 10);  // on failure the old buckets serve on
+	return insert (object, -1);
+}
 
+bool CmHashTable::insert (CmObject* object, int32 bucketIndex)
+{
+	// On a failed rehash the old buckets serve on, and so does the index.
+	if (growing && count / size >= 2 && size <= std::numeric_limits<int32>::max () / 10 && rehash (size * 10))
+		bucketIndex = -1;
 	Node* node = new (std::nothrow) Node {nullptr, object};
 	if (!node)
 		return false;
-	Bucket& bucket = buckets[bucketOf (object)];
+	Bucket& bucket = buckets[bucketIndex < 0 ? bucketOf (object) : bucketIndex];
 	if (bucket.last)
 		bucket.last->next = node;
 	else
@@ -315,8 +320,11 @@ bool CmHashTable::removeCurrent (CmIterator* iterator)
 
 bool CmHashTable::remove (CmObject* object)
 {
-	CmObject* stored = findInBucket (object);
-	return stored && unlink (buckets[bucketOf (object)], stored);
+	if (!object || !buckets)
+		return false;
+	int32 bucket = bucketOf (object);
+	CmObject* stored = findInBucket (object, bucket);
+	return stored && unlink (buckets[bucket], stored);
 }
 
 bool CmHashTable::removeAt (int32 index)
@@ -350,9 +358,19 @@ CmObject* CmHashTable::findInBucket (CmObject* object) const
 {
 	if (!object || !buckets)
 		return nullptr;
-	for (Node* node = buckets[bucketOf (object)].first; node; node = node->next)
+	return findInBucket (object, bucketOf (object));
+}
+
+CmObject* CmHashTable::findInBucket (CmObject* object, int32 bucket) const
+{
+	for (Node* node = buckets[bucket].first; node; node = node->next)
+	{
+		// The element and the next node are waited for together.
+		if (node->next)
+			__builtin_prefetch (node->next);
 		if (node->object->isEqual (object))
 			return node->object;
+	}
 	return nullptr;
 }
 

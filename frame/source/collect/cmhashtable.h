@@ -104,6 +104,12 @@ protected:
 	void freeBuckets ();
 	// The first element of the object's bucket that is equal to it.
 	CmObject* findInBucket (CmObject* object) const;
+	// The same in the given bucket, the object's for the current count.
+	CmObject* findInBucket (CmObject* object, int32 bucket) const;
+	// add without its null checks: the growth step, then appends the object
+	// to its bucket; bucket is the object's bucket for the current count,
+	// or -1 to compute it. False when memory runs out.
+	bool insert (CmObject* object, int32 bucket);
 
 	bool growing;
 	int32 count;

@@ -1,0 +1,151 @@
+// Reading XML: the document model (built while expat reads) and the attribute
+// tree's text form against expat alone with empty handlers on the same bytes,
+// a generated document of about 1 MB and 10 MB.
+
+#include "benchpair.h"
+
+#include "base/fattributes.h"
+#include "base/fattrxml.h"
+#include "base/fmemorystream.h"
+#include "base/xmldocument.h"
+
+#include <expat.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+TRefHolder<FMemoryStream> streamOf (const std::string& text)
+{
+	TRefHolder<FMemoryStream> stream (new FMemoryStream, false);
+	int32 written = 0;
+	stream->write (text.data (), static_cast<int32> (text.size ()), &written);
+	stream->rewind ();
+	return stream;
+}
+
+// A library of tracks: elements with attributes, nested elements and text,
+// a comment now and then, about 300 bytes a track.
+std::string libraryDocument (int64_t bytes)
+{
+	std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<library version=\"2\">\n";
+	for (int64_t i = 0; static_cast<int64_t> (text.size ()) < bytes; i++)
+	{
+		std::string n = std::to_string (i);
+		text += "  <track id=\"" + n + "\" genre=\"Ambient\" sharing=\"public\">\n"
+		        "    <title>Track number " + n + " of the night &amp; morning</title>\n"
+		        "    <path>Z:\\home\\me\\Music\\Export\\track-" + n + ".wav</path>\n"
+		        "    <tags><tag>field</tag><tag>tape</tag><tag>caf\xC3\xA9</tag></tags>\n"
+		        "    <bpm>120.5</bpm>\n";
+		if (i % 16 == 0)
+			text += "    <!-- a remark -->\n";
+		text += "  </track>\n";
+	}
+	return text + "</library>\n";
+}
+
+// The text form of an attribute tree: a sub list of small trees, written by
+// the writer itself.
+std::string attributeDocument (int64_t bytes)
+{
+	TRefHolder<FAttributes> tree (new FAttributes, false);
+	int64_t estimate = bytes / 150;
+	for (int64_t i = 0; i < estimate; i++)
+	{
+		auto* item = new FAttributes;
+		item->setInt64 ("id", i);
+		item->setFloat ("gain", 0.5 + i);
+		item->setString8 ("name", ("Track number " + std::to_string (i)).c_str ());
+		tree->addToSubList ("items", item);
+	}
+	TRefHolder<FMemoryStream> stream (new FMemoryStream, false);
+	FAttrXmlContext context (stream, true);
+	writeAttributesXml (context, "Cfg", tree);
+	return std::string (static_cast<const char*> (stream->getData ()), static_cast<size_t> (stream->getSize ()));
+}
+
+void XMLCALL startElement (void*, const XML_Char*, const XML_Char**) {}
+void XMLCALL endElement (void*, const XML_Char*) {}
+void XMLCALL characterData (void*, const XML_Char*, int) {}
+void XMLCALL comment (void*, const XML_Char*) {}
+
+// Expat with handlers that do nothing: the cost of reading the bytes alone.
+void expatAlone (benchmark::State& state, const std::string& text)
+{
+	for (auto _ : state)
+	{
+		XML_Parser parser = XML_ParserCreate (nullptr);
+		XML_SetElementHandler (parser, startElement, endElement);
+		XML_SetCharacterDataHandler (parser, characterData);
+		XML_SetCommentHandler (parser, comment);
+		bool ok = XML_Parse (parser, text.data (), static_cast<int> (text.size ()), 1) == XML_STATUS_OK;
+		XML_ParserFree (parser);
+		if (!ok)
+			state.SkipWithError ("expat refused the document");
+	}
+	state.SetBytesProcessed (state.iterations () * static_cast<int64_t> (text.size ()));
+}
+
+void documentModel (benchmark::State& state, const std::string& text)
+{
+	auto stream = streamOf (text);
+	for (auto _ : state)
+	{
+		stream->rewind ();
+		Document document;
+		if (!document.load (stream))
+			state.SkipWithError ("the document model refused the document");
+		benchmark::DoNotOptimize (document.getRoot ());
+	}
+	state.SetBytesProcessed (state.iterations () * static_cast<int64_t> (text.size ()));
+}
+
+void attributeText (benchmark::State& state, const std::string& text)
+{
+	auto stream = streamOf (text);
+	for (auto _ : state)
+	{
+		stream->rewind ();
+		TRefHolder<FAttributes> tree (new FAttributes, false);
+		FAttrXmlContext context (stream, false);
+		if (!context.read ("Cfg", tree))
+			state.SkipWithError ("the attribute reader refused the document");
+	}
+	state.SetBytesProcessed (state.iterations () * static_cast<int64_t> (text.size ()));
+}
+
+void registerAll ()
+{
+	for (int64_t bytes : {int64_t (1000000), int64_t (10000000)})
+	{
+		// Made on first use, so that a filtered run makes only what it reads.
+		auto library = std::make_shared<std::string> ();
+		auto libraryText = [library, bytes] () -> const std::string& {
+			if (library->empty ())
+				*library = libraryDocument (bytes);
+			return *library;
+		};
+		bench::registerPair (
+		    "XML document model vs expat alone (bytes)", bytes,
+		    [libraryText] (benchmark::State& s) { documentModel (s, libraryText ()); },
+		    [libraryText] (benchmark::State& s) { expatAlone (s, libraryText ()); });
+		auto attributes = std::make_shared<std::string> ();
+		bench::registerPair (
+		    "attribute tree text form vs expat alone (bytes)", bytes,
+		    [attributes, bytes] (benchmark::State& s) {
+			    if (attributes->empty ())
+				    *attributes = attributeDocument (bytes);
+			    attributeText (s, *attributes);
+		    },
+		    [attributes, bytes] (benchmark::State& s) {
+			    if (attributes->empty ())
+				    *attributes = attributeDocument (bytes);
+			    expatAlone (s, *attributes);
+		    });
+	}
+}
+
+bench::Registrar registrar (registerAll);
+
+} // namespace
