@@ -256,7 +256,7 @@ UApplication::~UApplication ()
 			gMessenger->removePosted (static_cast<CmObject*> (gController));
 	}
 	gMessenger = nullptr;
-	// Least version: the window manager waits for UWindowManager.
+	// Least version: destroying the window manager waits for UWindowManager.
 	if (FSkinManager* skins = FSkinManager::instance)
 	{
 		FSkinManager::instance = nullptr;
@@ -270,7 +270,7 @@ UApplication::~UApplication ()
 			UIWizard::current = nullptr;
 		builder->release ();
 	}
-	// Least version: the script context and the script-object list wait for the GUI script context.
+	// Least version: destroying the script context and the script-object list waits for the GUI script context.
 	delete gController;
 	gController = nullptr;
 	OneTimeProcedure::discardAll ();

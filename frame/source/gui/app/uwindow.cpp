@@ -567,7 +567,7 @@ void UWindow::setName (const char8* text)
 	UView::setName (text);
 	if (platformWindow)
 		platformWindow->setTitle (name.text16 ());
-	// Least version: the window menu's entry waits for the window menus (UMenu).
+	// Least version: renaming the window menu's entry waits for the window menu of UMenuBar.
 	notifyController ("MsgWindowTitle");
 	if (gDesktop)
 		gDesktop->notifyChange (1);
