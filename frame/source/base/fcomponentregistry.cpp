@@ -142,3 +142,9 @@ void FComponentRegistry::removeDescription (const FUID& classID)
 		deferChange (1);
 	}
 }
+
+void FComponentRegistry::unloadAll ()
+{
+	if (descriptions && descriptions->getCount () > 0)
+		descriptions->removeAll ();
+}

@@ -40,6 +40,8 @@ public:
 	                        FComponentDescription::CreateFunction create, const uint8* classID);
 	// Releases the description of the class; nothing for an unknown class.
 	void removeDescription (const FUID& classID);
+	// Releases every description: the registry's part of the program's end.
+	void unloadAll ();
 
 private:
 	CmLinkedList* descriptions;  // owning

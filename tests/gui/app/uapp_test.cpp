@@ -6,12 +6,16 @@
 
 #include "appfixture.h"
 
+#include "base/fcomponentregistry.h"
 #include "base/fmessage.h"
 #include "base/fonetime.h"
 #include "base/ftaggedvalue.h"
 #include "collect/cmlinkedlist.h"
 #include "collect/cmstring.h"
 #include "gui/app/uwindow.h"
+#include "gui/draw/udrawdevice.h"
+#include "gui/skin/uiwizard.h"
+#include "storage/fskinmanager.h"
 #include "gui/os/win/mseventhandler.h"
 #include "storage/fnpath.h"
 
@@ -524,4 +528,45 @@ TEST_F (ApplicationTest, ExportedWarningsAreUtf16LinesWithTheirFrame)
 	lines = readLines (posix, head);
 	ASSERT_EQ (lines.size (), 8u) << "no document, no loading line";
 	EXPECT_EQ (lines[1], separator);
+}
+
+namespace {
+
+class PlainTextHook: public UTextHook
+{
+public:
+	const char16* replaceText (UDrawDevice*, const char16* text, const URect&) override { return text; }
+	int32 getStringWidth (const UFont*, const char16*) override { return 0; }
+	void getStringBounds (const UFont*, const char16*, URect&) override {}
+};
+
+FUnknown* createNothing (void*, FComponentDescription*)
+{
+	return nullptr;
+}
+
+} // namespace
+
+TEST_F (ApplicationTest, ShutdownTakesDownTheBuilderSkinsComponentsAndTextHook)
+{
+	application = new UApplication (1, "Shutdown");
+	UIWizard* builder = UIWizard::getInstance ();
+	builder->addRef ();  // kept to see the process-wide reference go
+	FSkinManager* skins = new FSkinManager;
+	FSkinManager::instance = skins;
+	skins->addRef ();
+	const FUID classID (0x5E1F0D2A, 0x11C84B7E, 0x9D3A6F20, 0x7B4C8E13);
+	ASSERT_TRUE (FComponentRegistry::instance->registerComponent ("Shutdown Test", "One", 1, &createNothing, classID));
+	PlainTextHook hook;
+	setTextHook (&hook);
+
+	endApplication ();
+	EXPECT_EQ (UIWizard::instance, nullptr);
+	EXPECT_EQ (builder->getRefCount (), 1) << "the process-wide builder was let go";
+	EXPECT_EQ (FSkinManager::instance, nullptr);
+	EXPECT_EQ (skins->getRefCount (), 1);
+	EXPECT_EQ (FComponentRegistry::instance->findDescription (classID), nullptr) << "the registry shut down";
+	EXPECT_EQ (getTextHook (), nullptr);
+	builder->release ();
+	skins->release ();
 }

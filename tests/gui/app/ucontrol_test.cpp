@@ -8,10 +8,14 @@
 #include "graphed/gcommandmanager.h"
 #include "graphed/geditmodifiers.h"
 #include "gui/app/iplatformcontrol.h"
+#include "gui/app/ubaseview.h"
+#include "gui/app/upopupwindow.h"
+#include "gui/skin/uiwizard.h"
 
 #include "valuetesting.h"
 #include "windowtesting.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -420,4 +424,156 @@ TEST_F (ControlTest, PlatformControlFollowsItsNativeControlWhileAttached)
 	EXPECT_FALSE (platform->isAttached ());
 	window->release ();
 	value->release ();
+}
+
+namespace {
+
+// Builds the pop-up of the template "choice": a base view holding a disabled
+// and an enabled control; "plain" is no base view and "none" builds nothing.
+class PopupBuilder: public UIWizard
+{
+public:
+	UView* createViewFromTemplate (const char8* name, IController* controller, int32) override
+	{
+		asked.push_back (name);
+		askedController = controller;
+		std::string which (name);
+		if (which == "plain")
+			return new UView (URect (0, 0, 50, 30), "plain");
+		if (which != "choice")
+			return nullptr;
+		auto* base = new UBaseView (URect (0, 0, 80, 40), 0u, "choice");
+		UIntValue* off = new UIntValue (0, 1);
+		off->setEnabled (false);
+		base->addView (new UControl (URect (0, 0, 20, 10), "off", off, 0));
+		off->release ();
+		enabled = new UControl (URect (30, 0, 50, 10), "on", nullptr, 0);
+		base->addView (enabled);
+		return base;
+	}
+	std::vector<std::string> asked;
+	IController* askedController = nullptr;
+	UControl* enabled = nullptr;  // borrowed
+};
+
+// A controller that answers its interface, as framework controllers do.
+class TemplateController: public LogController
+{
+public:
+	using LogController::LogController;
+	tresult queryInterface (const uint8* iid, void** obj) override
+	{
+		if (IController::iid == iid)
+		{
+			addRef ();
+			*obj = static_cast<IController*> (this);
+			return kResultOk;
+		}
+		return LogController::queryInterface (iid, obj);
+	}
+};
+
+// Runs one step when the messenger delivers (inside the pop-up's loop).
+class LoopStep: public CmObject
+{
+public:
+	int32 handleMessage (FMessage* message) override
+	{
+		if (!message->isMessage ("step"))
+			return 0;
+		ran = true;
+		step ();
+		return 1;
+	}
+	std::function<void ()> step;
+	bool ran = false;
+};
+
+class PopupTemplateTest: public ControlTest
+{
+protected:
+	void SetUp () override
+	{
+		ControlTest::SetUp ();
+		saved = UIWizard::current;
+		UIWizard::current = builder;
+		window = makeWindow ("owner", UWindow::kFloating);
+		ASSERT_TRUE (window->show ());
+		bind (nullptr);
+		control->setFrame (URect (30, 40, 70, 60), false);
+		control->addRef ();
+		window->addView (control);
+	}
+	void TearDown () override
+	{
+		gMessenger->removePosted (&loop);
+		UIWizard::current = saved;
+		builder->release ();
+		window->closeWindow ();
+		ControlTest::TearDown ();
+	}
+
+	PopupBuilder* builder = new PopupBuilder;
+	UIWizard* saved = nullptr;
+	TestWindow* window = nullptr;
+	LoopStep loop;
+};
+
+} // namespace
+
+TEST_F (PopupTemplateTest, OpensTheTemplateAsAPopupAtTheTopRightCorner)
+{
+	TemplateController* popupController = new TemplateController ("popup", log);
+	control->setPopupTemplate ("choice", static_cast<IController*> (popupController));
+	UPoint corner (70, 40);
+	window->localToScreen (corner);
+
+	UWindow* seen = nullptr;
+	loop.step = [&] {
+		seen = UPopupWindow::getCurrentPopup ();
+		ASSERT_NE (seen, nullptr);
+		EXPECT_EQ (seen->getWindowType (), int32 (UWindow::kPopup));
+		EXPECT_EQ (seen->getController (), nullptr) << "the pop-up has no window controller";
+		const uint32 closing = UWindow::kReturnCloses | UWindow::kEscapeCloses;
+		EXPECT_EQ (seen->getStyle () & closing, closing);
+		EXPECT_EQ (seen->getFrame ().rect.left, corner.point.x);
+		EXPECT_EQ (seen->getFrame ().rect.top, corner.point.y);
+		EXPECT_EQ (seen->getFocusView (), builder->enabled) << "the first enabled view";
+		EXPECT_GT (control->getRefCount (), 2) << "the control holds itself while the pop-up runs";
+		seen->closeWindow ();
+	};
+	gMessenger->post (&loop, new FMessage ("step"));
+	EXPECT_TRUE (control->openPopupTemplate ());
+	EXPECT_TRUE (loop.ran);
+	EXPECT_EQ (builder->askedController, static_cast<IController*> (popupController));
+	EXPECT_EQ (UPopupWindow::getCurrentPopup (), nullptr);
+	EXPECT_EQ (control->getRefCount (), 2) << "the test's and the window's";
+
+	control->setPopupTemplate (nullptr, nullptr);
+	popupController->release ();
+}
+
+TEST_F (PopupTemplateTest, OpensNothingWithoutAnEnabledValueATemplateOrABaseView)
+{
+	valuetest::Owner owner;
+	EXPECT_FALSE (control->openPopupTemplate ()) << "no template";
+
+	control->setPopupTemplate ("choice", nullptr);
+	EXPECT_FALSE (control->openPopupTemplate ()) << "no controller: the value has no owner either";
+
+	TemplateController* popupController = new TemplateController ("popup", log);
+	control->setPopupTemplate ("plain", static_cast<IController*> (popupController));
+	EXPECT_FALSE (control->openPopupTemplate ()) << "not a base view";
+	control->setPopupTemplate ("none", static_cast<IController*> (popupController));
+	EXPECT_FALSE (control->openPopupTemplate ()) << "nothing built";
+	EXPECT_EQ (builder->asked, (std::vector<std::string> {"plain", "none"}));
+
+	control->setPopupTemplate ("choice", static_cast<IController*> (popupController));
+	control->setValueEnabled (false);
+	EXPECT_FALSE (control->openPopupTemplate ()) << "a disabled value";
+	EXPECT_EQ (builder->asked.size (), 2u);
+	EXPECT_EQ (control->getRefCount (), 2);
+
+	control->setPopupTemplate (nullptr, nullptr);
+	popupController->release ();
 }

@@ -16,7 +16,10 @@
 #include "storage/fnpath.h"
 
 #include <atomic>
+#include <chrono>
 #include <functional>
+#include <future>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -223,7 +226,44 @@ public:
 	bool* gone;
 };
 
+// Stops a worker as it goes, and the worker hands an object over for
+// release on its way out. Waits at most five seconds for it.
+class JoinsWorker: public CmObject
+{
+public:
+	JoinsWorker (bool* handedGone, bool* stuck) : handedGone (handedGone), stuck (stuck) {}
+	~JoinsWorker () override
+	{
+		auto done = std::make_shared<std::promise<void>> ();
+		std::future<void> finished = done->get_future ();
+		bool* gone = handedGone;
+		std::thread worker ([done, gone] {
+			gController->releaseLater (new HandsOver (nullptr, gone));
+			done->set_value ();
+		});
+		if (finished.wait_for (std::chrono::seconds (5)) == std::future_status::ready)
+			worker.join ();
+		else
+		{
+			*stuck = true;
+			worker.detach ();
+		}
+	}
+	bool* handedGone;
+	bool* stuck;
+};
+
 } // namespace
+
+TEST_F (ControllerTest, ADestructorMayWaitForAThreadThatHandsAnObjectOver)
+{
+	bool handedGone = false;
+	bool stuck = false;
+	controller->releaseLater (new JoinsWorker (&handedGone, &stuck));
+	controller->onIdle (false);
+	EXPECT_FALSE (stuck) << "the worker could hand its object over while the first one was released";
+	EXPECT_TRUE (handedGone) << "and it went in the same pass";
+}
 
 TEST_F (ControllerTest, ObjectsHandedOverAreReleasedOnTheNextIdlePass)
 {

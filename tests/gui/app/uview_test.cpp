@@ -2,6 +2,10 @@
 #include "gui/app/uwindow.h"
 
 #include "collect/cmarray.h"
+#include "gui/draw/ubitmap.h"
+#include "gui/draw/ubrush.h"
+#include "gui/draw/ucolor.h"
+#include "gui/draw/udrawport.h"
 #include "fakeplatformwindow.h"
 
 #include <gtest/gtest.h>
@@ -268,4 +272,108 @@ TEST (UView, RemovingAllViewsReleasesThem)
 	EXPECT_EQ (parent.countSubviews (), 0);
 	EXPECT_EQ (kept->getParent (), nullptr);
 	EXPECT_EQ (kept->release (), 0u) << "the list's reference was released";
+}
+
+namespace {
+
+// Fills its whole size with its colour.
+class Painted: public UView
+{
+public:
+	Painted (const URect& frame, const char8* name, uint32 rgb) : UView (frame, name), rgb (rgb) {}
+	bool draw (const URect&) override
+	{
+		UDrawPort port (this);
+		port.setBrush (UBrush (UColor (0xFF000000u | rgb)));
+		port.fillRect (URect (0, 0, getWidth (), getHeight ()));
+		return true;
+	}
+	uint32 rgb;
+};
+
+constexpr uint32 kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF;
+
+// Red, green and blue of a pixel; a point outside reads as a colour of its own.
+uint32 rgbAt (UBitmap* bitmap, int32 x, int32 y)
+{
+	UBitmapAccess access (bitmap->getPlatformBitmap (), 0);
+	if (!access.moveTo (uint32 (x), uint32 (y)))
+		return 0xDEADBEEF;
+	return access.getPixel () & 0xFFFFFF;
+}
+
+// A coloured view with a coloured child at (10, 10, 20, 20) in it.
+Painted* paintedPair (const URect& frame, uint32 outer, uint32 inner)
+{
+	auto* view = new Painted (frame, "outer", outer);
+	view->addView (new Painted (URect (10, 10, 20, 20), "inner", inner));
+	return view;
+}
+
+} // namespace
+
+TEST_F (ShownWindow, ImagesShowTheViewWithItsSubviewsOrTheWholeWindow)
+{
+	Painted* view = paintedPair (URect (20, 10, 80, 60), kBlue, kGreen);
+	window->addView (view);
+
+	UBitmap* image = view->createImage (true);
+	ASSERT_NE (image, nullptr);
+	EXPECT_EQ (image->getWidth (), 60);
+	EXPECT_EQ (image->getHeight (), 50);
+	EXPECT_EQ (rgbAt (image, 0, 0), kBlue);
+	EXPECT_EQ (rgbAt (image, 15, 15), kGreen);
+	EXPECT_EQ (rgbAt (image, 59, 49), kBlue);
+	image->release ();
+
+	UBitmap* whole = window->createImage (true);
+	ASSERT_NE (whole, nullptr);
+	EXPECT_EQ (whole->getWidth (), 200);
+	EXPECT_EQ (whole->getHeight (), 100);
+	EXPECT_EQ (rgbAt (whole, 25, 15), kBlue);
+	EXPECT_EQ (rgbAt (whole, 35, 25), kGreen);
+	EXPECT_NE (rgbAt (whole, 5, 5), kBlue) << "outside the view";
+	whole->release ();
+}
+
+TEST_F (ShownWindow, HiddenViewImageLeavesOutItsOwnDrawingUnlessWhole)
+{
+	Painted* view = paintedPair (URect (20, 10, 80, 60), kBlue, kGreen);
+	window->addView (view);
+	view->hide ();
+
+	UBitmap* content = view->createImage (false);
+	ASSERT_NE (content, nullptr);
+	EXPECT_EQ (content->getWidth (), 60);
+	EXPECT_NE (rgbAt (content, 0, 0), kBlue);
+	EXPECT_EQ (rgbAt (content, 15, 15), kGreen);
+	content->release ();
+
+	UBitmap* whole = view->createImage (true);
+	ASSERT_NE (whole, nullptr);
+	EXPECT_EQ (rgbAt (whole, 0, 0), kBlue);
+	whole->release ();
+}
+
+TEST (UViewImage, ViewOfNoWindowIsDrawnInARenderWindowForTheMoment)
+{
+	Painted* view = paintedPair (URect (10, 10, 110, 60), kRed, kGreen);
+	UBitmap* image = view->createImage (true);
+	ASSERT_NE (image, nullptr);
+	EXPECT_EQ (image->getWidth (), 110) << "the render window reaches around the view";
+	EXPECT_EQ (image->getHeight (), 60);
+	EXPECT_EQ (rgbAt (image, 15, 15), kRed);
+	EXPECT_EQ (rgbAt (image, 25, 25), kGreen);
+	EXPECT_NE (rgbAt (image, 5, 5), kRed);
+	image->release ();
+	EXPECT_EQ (view->getParent (), nullptr);
+	EXPECT_EQ (view->getRefCount (), 1);
+
+	UView parent (URect (0, 0, 100, 100), "parent");
+	view->addRef ();
+	parent.addView (view);
+	EXPECT_EQ (view->createImage (true), nullptr) << "in a tree of no window";
+	parent.removeView (view);
+	view->release ();
+	view->release ();
 }

@@ -1,11 +1,15 @@
 #include "gui/app/uwindow.h"
 
 #include "base/fmessage.h"
+#include "base/fmessenger.h"
+#include "base/fupdatehandler.h"
 #include "gui/app/icontroller.h"
 #include "gui/app/udesktop.h"
 #include "gui/app/uctrler.h"
 #include "gui/dialogs/umenubar.h"
+#include "gui/app/uschemescope.h"
 #include "gui/app/utextvalue.h"
+#include "gui/draw/uscheme.h"
 #include "fakeplatformwindow.h"
 
 #include <gtest/gtest.h>
@@ -59,6 +63,14 @@ public:
 	// The window's controller, and the controller's sub-controllers by name.
 	using IController::getController;
 	using UWindow::getController;
+};
+
+// Notes the change messages of what it depends on.
+class ChangeWitness: public FObject
+{
+public:
+	void update (FUnknown*, int32 message) override { changes.push_back (message); }
+	std::vector<int32> changes;
 };
 
 // A desktop for the windows, and native windows from the fake maker.
@@ -253,4 +265,80 @@ TEST_F (WindowTest, MenuBarIsReleasedWhenReplacedAndRealizedWithTheNativeWindow)
 		EXPECT_EQ (old->release (), 0u) << "the window released the replaced bar";
 	}
 	EXPECT_EQ (next->release (), 0u) << "the window's destructor released its bar";
+}
+
+namespace {
+
+// The scheme the platform layer was handed for each native window it made.
+std::vector<UScheme*> creationSchemes;
+
+IPlatformWindow* makeNotingTheScheme (UWindow*, HWND)
+{
+	creationSchemes.push_back (UWindow::getCreationScheme ());
+	return new FakePlatformWindow;
+}
+
+} // namespace
+
+TEST_F (WindowTest, NativeWindowIsMadeWithTheSchemeInForceWhenTheWindowWasMade)
+{
+	UScheme* scheme = new UScheme;
+	UWindow* inScope = nullptr;
+	{
+		USchemeScope scope (scheme);
+		inScope = new UWindow (URect (0, 0, 100, 50), 0, "in scope");
+	}
+	UWindow outside (URect (0, 0, 100, 50), 0, "outside");
+	EXPECT_EQ (scheme->getRefCount (), 2) << "the window keeps the scheme until its native window is made";
+
+	creationSchemes.clear ();
+	MsWindow::setMaker (&makeNotingTheScheme);
+	ASSERT_TRUE (inScope->show ());
+	ASSERT_TRUE (outside.show ());
+	EXPECT_EQ (creationSchemes, (std::vector<UScheme*> {scheme, nullptr}));
+	EXPECT_EQ (UWindow::getCreationScheme (), nullptr) << "only for the making";
+	EXPECT_EQ (scheme->getRefCount (), 1) << "consumed by the first show";
+
+	inScope->release ();
+	scheme->release ();
+}
+
+TEST_F (WindowTest, RenamingTellsTheControllerAndTheDesktop)
+{
+	ASSERT_NE (UpdateHandler::instance (), nullptr);
+	ChangeWitness witness;
+	ASSERT_EQ (gDesktop->addDependent (&witness), kResultOk);
+	auto* controller = new RecordingController;
+	UWindow window (URect (0, 0, 100, 50), 0, "before");
+	window.setController (controller);
+	window.setName ("after");
+	gDesktop->removeDependent (&witness);
+	EXPECT_EQ (controller->count ("MsgWindowTitle"), 1);
+	EXPECT_EQ (witness.changes, (std::vector<int32> {1}));
+	window.setController (nullptr);
+	controller->release ();
+}
+
+TEST_F (WindowTest, EndingTheExclusiveWindowRedrawsTheOthers)
+{
+	auto* desktopWindow = static_cast<CmObject*> (gDesktop);
+	UWindow window (URect (0, 0, 200, 100), 0, "w");
+	UWindow exclusive (URect (0, 0, 50, 50), 0, "exclusive");
+	ASSERT_TRUE (window.show ());
+	ASSERT_TRUE (exclusive.show ());
+	FakePlatformWindow* native = FakeWindowMaker::of (window);
+	FakePlatformWindow* exclusiveNative = FakeWindowMaker::of (exclusive);
+	gMessenger->removePosted (desktopWindow);
+
+	UWindow::setExclusiveUpdateWindow (&exclusive);
+	native->invalidated.clear ();
+	exclusiveNative->invalidated.clear ();
+	UWindow::setExclusiveUpdateWindow (nullptr);
+	EXPECT_EQ (native->invalidated.size (), 1u) << "the other windows are drawn again";
+	EXPECT_TRUE (exclusiveNative->invalidated.empty ());
+	EXPECT_TRUE (gMessenger->hasPosted (desktopWindow, "redrawWindow"));
+	gMessenger->removePosted (desktopWindow);
+
+	UWindow::setExclusiveUpdateWindow (nullptr);
+	EXPECT_FALSE (gMessenger->hasPosted (desktopWindow, "redrawWindow")) << "none was exclusive";
 }

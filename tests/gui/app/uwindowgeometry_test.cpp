@@ -2,6 +2,8 @@
 
 #include "gui/app/uapp.h"
 #include "gui/app/udesktop.h"
+#include "base/fattributes.h"
+#include "gui/draw/uscheme.h"
 #include "storage/fdefaultpool.h"
 #include "storage/fdefaults.h"
 #include "appfixture.h"
@@ -244,4 +246,117 @@ TEST_F (WindowModeTest, DocumentWindowsAreFittedAndMovedOnlyOutsideMode0)
 		EXPECT_EQ (document.moveToMonitor (0), mode != 0) << "already on monitor 0 outside mode 0; " << mode;
 		endApplication ();
 	}
+}
+
+namespace {
+
+// A subview whose state is its level, kept with the window's subviews.
+class Remembering: public UView
+{
+public:
+	Remembering () : UView (URect (10, 10, 60, 40), "remembering") { setSaveState (true); }
+	bool storeAttributes (FAttributes* a) override { return a->setInt64 ("Level", level); }
+	bool restoreAttributes (FAttributes* a) override { return a->getInt64 ("Level", level); }
+	int64 level = 0;
+};
+
+// A window of the style holding one Remembering view; one reference.
+GeometryWindow* rememberingWindow (uint32 style, Remembering*& view)
+{
+	auto* window = new GeometryWindow (UWindow::kFloating, kFramed | style, URect (0, 0, 200, 100));
+	window->setSettingsName ("GeometrySubviews");
+	view = new Remembering;
+	window->addView (view);
+	return window;
+}
+
+} // namespace
+
+TEST_F (GeometryTest, SubviewStateIsWrittenAtCloseAndRestoredAtTheFirstShow)
+{
+	FDefaultPool::instance ()->removeDefaults ("GeometrySubviews", 0);
+	Remembering* view = nullptr;
+	GeometryWindow* window = rememberingWindow (UWindow::kStoreSubviews, view);
+	ASSERT_TRUE (window->show ());
+	view->level = 7;
+	window->closeWindow ();
+	FDefaults* group = FDefaultPool::instance ()->getDefaults ("GeometrySubviews", 0, false);
+	ASSERT_NE (group, nullptr);
+	EXPECT_NE (group->getObject ("Subviews", "FAttributes"), nullptr);
+
+	for (int round = 0; round < 2; round++)
+	{
+		Remembering* next = nullptr;
+		GeometryWindow* again = rememberingWindow (UWindow::kStoreSubviews, next);
+		ASSERT_TRUE (again->show ());
+		EXPECT_EQ (next->level, 7) << "round " << round << ": the stored state can be read more than once";
+		again->release ();
+	}
+
+	Remembering* plain = nullptr;
+	GeometryWindow* without = rememberingWindow (0, plain);
+	ASSERT_TRUE (without->show ());
+	EXPECT_EQ (plain->level, 0) << "without the style nothing is restored";
+	without->release ();
+}
+
+TEST_F (GeometryTest, SubviewStateTravelsWithTheStoredAttributes)
+{
+	Remembering* view = nullptr;
+	GeometryWindow* window = rememberingWindow (UWindow::kStoreSubviews, view);
+	view->level = 3;
+	FAttributes* state = new FAttributes;
+	ASSERT_TRUE (window->storeAttributes (state));
+
+	Remembering* copy = nullptr;
+	GeometryWindow* other = rememberingWindow (UWindow::kStoreSubviews, copy);
+	ASSERT_TRUE (other->restoreAttributes (state));
+	EXPECT_EQ (copy->level, 3);
+
+	Remembering* ignoring = nullptr;
+	GeometryWindow* without = rememberingWindow (0, ignoring);
+	ASSERT_TRUE (without->restoreAttributes (state));
+	EXPECT_EQ (ignoring->level, 0);
+
+	state->release ();
+	window->release ();
+	other->release ();
+	without->release ();
+}
+
+TEST_F (GeometryTest, SizeChangeReleasesACaptureInTheWindowAndRedrawsTheGrip)
+{
+	UScheme* saved = UScheme::getMainScheme ();
+	if (saved)
+		saved->addRef ();
+	UScheme* scheme = new UScheme;
+	scheme->setMetric (6, 20);
+	UScheme::setMainScheme (scheme);
+	scheme->release ();
+
+	GeometryWindow window (UWindow::kFloating, kFramed | UWindow::kResizable | UWindow::kSizeGrip,
+	                       URect (0, 0, 200, 100));
+	GeometryWindow other (UWindow::kFloating, kFramed, URect (300, 0, 400, 100));
+	auto* inside = new UView (URect (0, 0, 10, 10), "inside");
+	auto* elsewhere = new UView (URect (0, 0, 10, 10), "elsewhere");
+	window.addView (inside);
+	other.addView (elsewhere);
+	ASSERT_TRUE (window.show ());
+	ASSERT_TRUE (other.show ());
+
+	gDesktop->setCaptureView (elsewhere);
+	window.setRects (URect (0, 0, 210, 100), URect (0, 0, 210, 100));
+	EXPECT_EQ (gDesktop->getCaptureView (), elsewhere) << "a capture in another window stays";
+	gDesktop->setCaptureView (inside);
+	FakePlatformWindow* native = FakeWindowMaker::of (window);
+	native->invalidated.clear ();
+	window.setRects (URect (0, 0, 240, 100), URect (0, 0, 240, 100));
+	EXPECT_EQ (gDesktop->getCaptureView (), nullptr);
+	// The grip is scheme metric 6 square, widened by the 30 pixels.
+	ASSERT_FALSE (native->invalidated.empty ());
+	EXPECT_EQ (native->invalidated.back (), Rect (240 - 20 - 30, 100 - 20, 240, 100));
+
+	UScheme::setMainScheme (saved);
+	if (saved)
+		saved->release ();
 }

@@ -7,11 +7,14 @@
 #include "gui/app/uwindow.h"
 #include "gui/dialogs/ualertcontroller.h"
 #include "gui/dialogs/umenubar.h"
+#include "gui/draw/udrawdevice.h"
 #include "gui/draw/systemcolors.h"
 #include "gui/draw/uscheme.h"
 #include "gui/draw/usystemscheme.h"
+#include "gui/skin/uiwizard.h"
 #include "gui/utranslator.h"
 
+#include "base/fcomponentregistry.h"
 #include "base/fmessage.h"
 #include "base/fmessenger.h"
 #include "base/fonetime.h"
@@ -22,9 +25,11 @@
 #include "base/thashtable.h"
 #include "collect/cmstring.h"
 #include "collect/cmtime.h"
+#include "net/nmessenger.h"
 #include "storage/ffiletype.h"
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
+#include "storage/fskinmanager.h"
 
 #include <windows.h>
 
@@ -235,7 +240,12 @@ UApplication::UApplication (int32 mode, const char8* name)
 
 UApplication::~UApplication ()
 {
+	// Least version: handing the clipboard an empty object waits for ZlmrClipboard::setData and IDataSource.
+	if (NMessenger* network = NMessenger::getMessenger ())
+		network->close ();
 	OneTimeProcedure::runExit ();
+	if (FComponentRegistry* registry = FComponentRegistry::instance)
+		registry->unloadAll ();
 	// Messages still queued for the application or the controller must not
 	// reach them once they are gone; the messenger object itself lives on, only
 	// the pointer goes.
@@ -246,9 +256,25 @@ UApplication::~UApplication ()
 			gMessenger->removePosted (static_cast<CmObject*> (gController));
 	}
 	gMessenger = nullptr;
+	// Least version: destroying the window manager waits for UWindowManager.
+	if (FSkinManager* skins = FSkinManager::instance)
+	{
+		FSkinManager::instance = nullptr;
+		skins->release ();
+	}
+	// Whoever still holds the builder keeps it; the process-wide one is gone.
+	if (UIWizard* builder = UIWizard::instance)
+	{
+		UIWizard::instance = nullptr;
+		if (UIWizard::current == builder)
+			UIWizard::current = nullptr;
+		builder->release ();
+	}
+	// Least version: destroying the script context and the script-object list waits for the GUI script context.
 	delete gController;
 	gController = nullptr;
 	OneTimeProcedure::discardAll ();
+	setTextHook (nullptr);
 	delete guiThread;
 	guiThread = nullptr;
 	if (gApplication == this)

@@ -6,6 +6,10 @@
 #include "base/fonetime.h"
 #include "collect/cmstring.h"
 #include "gui/app/icontroller.h"
+#include "gui/app/ubaseview.h"
+#include "gui/app/udesktop.h"
+#include "gui/app/upopupwindow.h"
+#include "gui/app/uviewinput.h"
 #include "gui/app/iplatformcontrol.h"
 #include "gui/app/uctrler.h"
 #include "gui/app/uvalue.h"
@@ -13,6 +17,7 @@
 #include "graphed/gcommand.h"
 #include "graphed/gcommandmanager.h"
 #include "graphed/geditmodifiers.h"
+#include "gui/skin/uiwizard.h"
 
 #include <new>
 
@@ -558,11 +563,51 @@ bool UControl::openPopupTemplate ()
 	FUnknown* controller = attributes->getUnknown (kPopupControllerKey);
 	if (!controller)
 		controller = value->getOwner ();
-	if (!getWindow () || !controller)
+	UWindow* window = getWindow ();
+	if (!window || !controller)
 		return false;
-	// Building the template's view and running it as a pop-up come with the
-	// view builder's templates and the pop-up windows: nothing opens yet.
-	return false;
+	IController* templateController = nullptr;
+	if (controller->queryInterface (IController::iid, reinterpret_cast<void**> (&templateController)) != kResultOk ||
+	    !templateController)
+		return false;
+	UIWizard* builder = UIWizard::current ? UIWizard::current : UIWizard::getInstance ();
+	UView* view = builder ? builder->createViewFromTemplate (getPopupTemplateName (), templateController, 0) : nullptr;
+	templateController->release ();
+	if (view && !view->isKindOf ("UBaseView"))
+	{
+		view->release ();
+		view = nullptr;
+	}
+	if (!view)
+		return false;
+
+	// The pop-up may end with this control's window: the control stays
+	// while it runs.
+	addRef ();
+	UPoint corner (frame.rect.right, frame.rect.top);
+	if (parent)
+		parent->localToScreen (corner);
+	UWindow* popup = static_cast<UBaseView*> (view)->openWindow (3, false, false);
+	view->release ();
+	if (!popup)
+	{
+		release ();
+		return false;
+	}
+	popup->setController (nullptr);
+	popup->setStyleFlag (UWindow::kReturnCloses | UWindow::kEscapeCloses, true);
+	popup->setPosition (corner);
+	popup->show ();
+	EnabledViewFilter enabled;
+	if (UView* first = popup->findFirstDeepest (enabled))
+	{
+		popup->setFocusView (first);
+		if (gDesktop)
+			gDesktop->restoreWindowFocus (popup);
+	}
+	UPopupWindow::runPopup (static_cast<UPopupWindow*> (popup));
+	release ();
+	return true;
 }
 
 //------------------------------------------------------------------------

@@ -6,8 +6,10 @@
 #include "gui/app/udesktop.h"
 #include "gui/dialogs/ualertcontroller.h"
 #include "gui/dialogs/umenubar.h"
+#include "gui/dialogs/uprogressdialog.h"
 #include "gui/draw/uscheme.h"
 #include "gui/os/win/mseventhandler.h"
+#include "gui/utranslator.h"
 
 #include "base/fclassregistry.h"
 #include "base/fmessage.h"
@@ -43,8 +45,11 @@ CmString* asText (CmObject* object)
 uint32 guiThreadId = 0;
 // The earliest tick at which the next paced idle pass should start.
 uint32 nextIdleTick = 0;
+// Held with a reference of its own while it is the busy window.
 UWindow* busyWindow = nullptr;
 bool busyAbort = false;
+bool servingBusyWindow = false;
+FTranslatedString busyTitle ("Application Disabled");
 uint32 lastQuickPass = 0;
 uint32 lastFullPass = 0;
 bool noEventFlush = false;
@@ -174,6 +179,9 @@ UController::~UController ()
 		menuBar->release ();
 		menuBar = nullptr;
 	}
+	// The busy window must not outlive the desktop it belongs to.
+	if (busyWindow)
+		endBusyWindow ();
 	platform ()->shutdown (platformStartupFailed);
 	delete gDesktop;
 	gDesktop = nullptr;
@@ -278,10 +286,22 @@ void UController::run (UApplication* application)
 
 void UController::drainReleaseList ()
 {
-	// Releasing an object may hand further objects over; they go in the same loop.
-	FGuard guard (*releaseLock);
-	while (CmObject* object = releaseList.removeFirst ())
-		object->release ();
+	// The list is taken out under the lock and released outside it: a
+	// destructor may wait for a thread that hands an object over itself.
+	// What a release hands over goes in the same loop.
+	for (;;)
+	{
+		CmLinkedList taken;
+		{
+			FGuard guard (*releaseLock);
+			if (releaseList.getCount () == 0)
+				return;
+			while (CmObject* object = releaseList.removeFirst ())
+				taken.add (object);
+		}
+		while (CmObject* object = taken.removeFirst ())
+			object->release ();
+	}
 }
 
 bool UController::quit (UWindow* window)
@@ -345,10 +365,15 @@ bool UController::onIdle (bool pace)
 	drainReleaseList ();
 	deliverPending ();
 
-	if (busyWindow)
+	// Only the outermost pass serves the busy window: the event it waits for
+	// may be the frame's timer, whose pass would otherwise wait again, one
+	// level deeper each time.
+	if (busyWindow && !servingBusyWindow)
 	{
+		servingBusyWindow = true;
 		platform ()->waitAndDispatch ();
-		if (busyAbort)
+		servingBusyWindow = false;
+		if (busyAbort && busyWindow)
 			endBusyWindow ();
 	}
 	return true;
@@ -615,28 +640,70 @@ void UController::showMousePointer (bool show)
 		gDesktop->showMousePointer (show);
 }
 
-tresult UController::beginBusyWindow (const char16* /*title*/)
+tresult UController::beginBusyWindow (const char16* title)
 {
-	// The busy window is a progress dialog, which comes with the dialogs.
-	return kResultFailed;
+	if (busyWindow)
+		return kResultFailed;
+	busyAbort = false;
+	const char16* shown = title ? title : busyTitle.get ();
+	UProgressDialog* dialog = new (std::nothrow) UProgressDialog (shown, &busyAbort, UProgressDialog::kBusy);
+	if (!dialog)
+		return kResultFailed;
+	// The busy window keeps the creation reference; closing it gives that up.
+	busyWindow = dialog;
+	busyWindow->addRef ();
+	dialog->show ();
+	return kResultOk;
 }
 
 tresult UController::beginBusyWindowWith (FUnknown* window)
 {
 	if (busyWindow)
 		return kResultFailed;
-	// Framework windows answer no window interface yet.
-	(void)window;
-	return kInvalidArgument;
+	IWindow* asked = nullptr;
+	if (!window || window->queryInterface (IWindow::iid, reinterpret_cast<void**> (&asked)) != kResultOk || !asked)
+		return kInvalidArgument;
+	UWindow* given = UWindow::castFrom (asked);
+	asked->release ();
+	if (!given)
+		return kInvalidArgument;
+	// Held while it is the busy window, so closing it from elsewhere leaves
+	// no dangling busy window.
+	busyWindow = given;
+	busyWindow->addRef ();
+	given->show ();
+	given->setModal (true);
+	return kResultOk;
 }
 
 tresult UController::endBusyWindow ()
 {
 	if (!busyWindow)
 		return kResultFailed;
+	UWindow* window = busyWindow;
 	busyWindow = nullptr;
-	busyAbort = false;
+	window->closeWindow ();
+	if (window->isKindOf ("UProgressDialog"))
+		busyAbort = false;
+	window->release ();
 	return kResultOk;
+}
+
+UWindow* UController::getBusyWindow ()
+{
+	return busyWindow;
+}
+
+void UController::runPopupLoop (UWindow* window)
+{
+	if (!window)
+		return;
+	platform ()->enterModalWait (true);
+	window->addRef ();
+	while (!window->hasWindowFlag (UWindow::kClosing))
+		platform ()->waitAndDispatch ();
+	platform ()->enterModalWait (false);
+	window->release ();
 }
 
 bool UController::isModal ()

@@ -157,6 +157,11 @@ public:
 	// For long work: at most one quick pass per 50 ms and one full event
 	// dispatch per 250 ms, unless a mouse button waits in the queue.
 	void keepResponsive ();
+	// Dispatches native events one after the other until the window is
+	// closing; the window is held meanwhile.
+	void runPopupLoop (UWindow* window);
+	// The process's busy window, or null.
+	static UWindow* getBusyWindow ();
 
 	// --- Menu bar, owned once set. The bar replaced is taken out of the native
 	// menu but not released: whoever installed it still holds it.

@@ -5,6 +5,7 @@
 #include "collect/cmcontainer.h"
 #include "gui/app/udesktop.h"
 #include "gui/app/uievents.h"
+#include "gui/app/upopupwindow.h"
 #include "gui/app/uwindow.h"
 #include "gui/draw/ubitmap.h"
 #include "gui/draw/uoffscreen.h"
@@ -281,10 +282,110 @@ UColor UView::getBackgroundColor () const
 	return UColor ();
 }
 
-UBitmap* UView::createImage (bool)
+namespace {
+
+// A new bitmap of the size with pixels, or null.
+UBitmap* newImage (int32 width, int32 height)
 {
-	// Images of views come with the offscreen and render windows.
-	return nullptr;
+	if (width <= 0 || height <= 0)
+		return nullptr;
+	auto* bitmap = new (std::nothrow) UBitmap (UPoint (width, height), 0);
+	if (bitmap && !bitmap->getPlatformBitmap ())
+	{
+		bitmap->release ();
+		return nullptr;
+	}
+	return bitmap;
+}
+
+} // namespace
+
+UBitmap* UView::createImage (bool whole)
+{
+	UWindow* window = getWindow ();
+	if (!window)
+	{
+		if ((viewFlags & kAttached) || parent)
+			return nullptr;
+		// A view of no window is drawn in a render window for the moment.
+		URenderWindow* render = new (std::nothrow) URenderWindow;
+		if (!render)
+			return nullptr;
+		addRef ();
+		render->addView (this);
+		render->sizeToSubviews (0, 0);
+		UBitmap* image = render->createImage (true);
+		render->release ();
+		return image;
+	}
+
+	bool isWindow = window == static_cast<UView*> (this);
+	bool attached = isWindow || (viewFlags & kAttached);
+	URect rect;
+	if (isWindow)
+		rect = URect (0, 0, getWidth (), getHeight ());
+	else if (whole)
+		rect = URect (0, 0, frame.rect.getWidth (), frame.rect.getHeight ());
+	else
+		rect = size;
+	if (!attached)
+	{
+		rect.rect.moveTo (Point (0, 0));
+		UBitmap* bitmap = newImage (rect.rect.getWidth (), rect.rect.getHeight ());
+		if (!bitmap)
+			return nullptr;
+		if (auto* device = new (std::nothrow) UOffscreen (bitmap, this))
+		{
+			if (device->getEngineDevice ())
+				drawThrough (device, rect, whole);
+			device->release ();
+		}
+		return bitmap;
+	}
+
+	// The window draws in its own coordinates: the bitmap reaches the view's
+	// place in it, and the view's part is cut out afterwards.
+	if (!isWindow)
+	{
+		UPoint at (whole ? 0 : size.rect.left, whole ? 0 : size.rect.top);
+		if (whole)
+			frameToWindow (at);
+		else
+			localToWindow (at);
+		rect.rect.moveTo (at.point);
+	}
+	UBitmap* bitmap = newImage (isWindow ? rect.rect.right : std::max (rect.rect.right, 1),
+	                            isWindow ? rect.rect.bottom : std::max (rect.rect.bottom, 1));
+	if (!bitmap)
+		return nullptr;
+	if (auto* device = new (std::nothrow) UOffscreen (bitmap, window))
+	{
+		if (device->getEngineDevice ())
+		{
+			if (!isWindow)
+				device->setClipRect (rect);
+			static_cast<UView*> (window)->drawThrough (device, rect, true);
+		}
+		device->release ();
+	}
+	if (isWindow)
+		return bitmap;
+	UBitmap* part = bitmap->createSection (rect);
+	bitmap->release ();
+	return part;
+}
+
+void UView::drawThrough (CmObject* device, const URect& rect, bool drawOwn)
+{
+	CmObject* savedDevice = drawDevice;
+	bool savedCounted = drawDeviceCounted;
+	drawDevice = device;
+	drawDeviceCounted = false;
+	if (drawOwn)
+		draw (rect);
+	passRectToSubviews (rect);
+	drawDevice = savedDevice;
+	drawDeviceCounted = savedCounted;
 }
 
 UBitmap* UView::createSnapshot (bool /*flag*/)

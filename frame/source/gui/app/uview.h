@@ -345,6 +345,9 @@ public:
 	// ---- Snapshots ----
 	// The view drawn into a new bitmap of its size (reference 1), or null.
 	UBitmap* createSnapshot (bool flag = true);
+	// Draws the rect (local) through the device for the moment: the own
+	// drawing when asked, then the subviews.
+	void drawThrough (CmObject* device, const URect& rect, bool drawOwn);
 	// ---- End of snapshots ----
 
 protected:

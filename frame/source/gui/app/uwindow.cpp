@@ -41,8 +41,9 @@ UWindow::UWindow (const URect& rect, int32 windowStyle, const char8* text)
 	if (style & kFrameless)
 		style &= ~kFramelessRemoved;
 	viewFlags &= ~kShown;
-	// A scheme override scope would be kept as "oldScheme" here; the drawing
-	// model has none yet.
+	// The native window is made later, with the scheme in force now.
+	if (UScheme* current = UScheme::getCurrentOverride ())
+		useAttributes ().setObject ("oldScheme", current, 2);
 }
 
 UWindow::UWindow ()
@@ -230,19 +231,24 @@ bool UWindow::isVisible () const
 
 bool UWindow::createNativeWindow ()
 {
+	// The attribute's reference keeps the scheme for the call.
+	UScheme* kept = nullptr;
 	if (attributes)
-	{
-		CmObject* old = attributes->getObjectOfClass ("oldScheme", "UScheme");
-		creationScheme = static_cast<UScheme*> (old);
-	}
+		if (CmObject* old = attributes->getObjectOfClass ("oldScheme", "UScheme"))
+		{
+			kept = static_cast<UScheme*> (old);
+			kept->addRef ();
+			attributes->remove ("oldScheme");
+		}
+	creationScheme = kept;
 	UPoint corner;
 	frame.getTopLeft (corner);
 	if (fitToMonitors (corner))
 		frame.rect.moveTo (corner.point);
 	IPlatformWindow* made = MsWindow::createNativeWindow (this, nullptr);
 	creationScheme = nullptr;
-	if (attributes)
-		attributes->remove ("oldScheme");
+	if (kept)
+		kept->release ();
 	if (!made)
 		return false;
 	setPlatformWindow (made);
@@ -288,7 +294,9 @@ void UWindow::restorePlacement (UPoint& location, bool& haveLocation)
 		group->getFloat ("Opacity", value);
 		setOpacity (static_cast<float> (value));
 	}
-	// The subviews' state ("Subviews") comes back with the view layout.
+	if ((style & kStoreSubviews) && !subviews.empty ())
+		if (auto* state = static_cast<FAttributes*> (group->getObject ("Subviews", "FAttributes")))
+			restoreSubviewState (*state);
 }
 
 bool UWindow::show ()
@@ -459,8 +467,8 @@ void UWindow::setExclusiveUpdateWindow (UWindow* window)
 		if (UWindow* w = gDesktop->getWindow (i))
 			if (w != previous)
 				w->invalid ();
-	// The desktop's redraw follows through "redrawWindow", handled with the
-	// window messages.
+	if (gMessenger)
+		gMessenger->post (static_cast<CmObject*> (gDesktop), new FMessage ("redrawWindow"));
 }
 
 UWindow* UWindow::getExclusiveUpdateWindow ()
@@ -559,9 +567,10 @@ void UWindow::setName (const char8* text)
 	UView::setName (text);
 	if (platformWindow)
 		platformWindow->setTitle (name.text16 ());
-	// The window menu's entry follows with the menus.
+	// Least version: renaming the window menu's entry waits for the window menu of UMenuBar.
 	notifyController ("MsgWindowTitle");
-	// The desktop hears of it once it is a window of its own.
+	if (gDesktop)
+		gDesktop->notifyChange (1);
 }
 
 void UWindow::setMenuBar (UMenuBar* bar)

@@ -325,6 +325,10 @@ protected:
 	void clampSize (int32& width, int32& height) const;
 	bool createNativeWindow ();
 	void restorePlacement (UPoint& location, bool& haveLocation);
+	// The subviews' state ("ClientSize", "FrameRect", "SubViews") into or
+	// from the set; nothing while it is under way already.
+	void storeSubviewState (FAttributes& a);
+	void restoreSubviewState (FAttributes& a);
 
 	uint32 windowFlags = 0;
 	IPlatformWindow* platformWindow = nullptr;
@@ -374,5 +378,6 @@ private:
 	int32 type = kDocument;
 	HWND nativeHandle = nullptr;
 	bool ownedListDying = false;
+	bool inSubviewState = false;
 	WindowInterface windowInterface {*this};
 };

@@ -12,6 +12,7 @@
 #include "gui/app/udesktop.h"
 #include "gui/app/ueventhandlerregistry.h"
 #include "gui/app/icontroller.h"
+#include "gui/draw/uscheme.h"
 #include "storage/fdefaultpool.h"
 #include "storage/fdefaults.h"
 
@@ -176,7 +177,10 @@ bool UWindow::moved ()
 
 bool UWindow::sizeChanged (const URect& oldSize)
 {
-	// The capture view's release comes with the desktop's capture.
+	if (gDesktop)
+		if (UView* capture = gDesktop->getCaptureView ())
+			if (capture->getWindow () == this)
+				gDesktop->releaseFocusOf (nullptr);
 	sizeToFit ();
 	bool wasCollecting = isCollectingUpdates ();
 	collectUpdates (1);
@@ -185,8 +189,9 @@ bool UWindow::sizeChanged (const URect& oldSize)
 		collectUpdates (0);
 	if ((style & kResizable) && (style & kSizeGrip) && platformWindow && oldSize.rect.getWidth () != getWidth ())
 	{
-		// The grip square (scheme metric 6), widened by the width change.
-		const int32 grip = 16;
+		// The grip square, widened by the width change.
+		UScheme* scheme = getScheme ();
+		const int32 grip = scheme ? scheme->getMetric (6) : 0;
 		int32 change = std::abs (getWidth () - oldSize.rect.getWidth ());
 		invalidRect (URect (getWidth () - grip - change, getHeight () - grip, getWidth (), getHeight ()));
 	}
@@ -447,8 +452,9 @@ bool UWindow::storeAttributes (FAttributes* a)
 		a->setInt64 ("Maximized", 1);
 	if ((style & kOpacityAdjustable) && (style & kOpacityStyle))
 		a->setFloat ("Opacity", opacity);
-	// The subviews' state and the controller's own part come with the view
-	// layout and the controllers.
+	if (style & kStoreSubviews)
+		storeSubviewState (*a);
+	// Least version: the controller's own part waits for its optional attribute interface (IController).
 	return true;
 }
 
@@ -481,7 +487,32 @@ bool UWindow::restoreAttributes (FAttributes* a)
 		a->getFloat ("Opacity", level);
 		setOpacity (static_cast<float> (level));
 	}
+	if (style & kStoreSubviews)
+		restoreSubviewState (*a);
+	// Least version: the controller's own part waits for its optional attribute interface (IController).
 	return true;
+}
+
+void UWindow::storeSubviewState (FAttributes& a)
+{
+	// A base view that is the window's content stores through the window:
+	// it must not be asked again while the window stores.
+	if (inSubviewState)
+		return;
+	inSubviewState = true;
+	storeState (a);
+	inSubviewState = false;
+}
+
+void UWindow::restoreSubviewState (FAttributes& a)
+{
+	if (inSubviewState)
+		return;
+	inSubviewState = true;
+	// The same state may be read again by a later restore.
+	a.rewindLists ();
+	restoreState (a);
+	inSubviewState = false;
 }
 
 void UWindow::storePlacement ()
@@ -516,6 +547,12 @@ void UWindow::storePlacement ()
 			if (style & kStoreLocation)
 				group->setObject ("Location", new UPoint (position));
 		}
+	}
+	if ((style & kStoreSubviews) && !subviews.empty ())
+	{
+		FAttributes* state = new FAttributes;
+		storeSubviewState (*state);
+		group->setObject ("Subviews", state);
 	}
 	if ((style & kOpacityAdjustable) && (style & kOpacityStyle))
 		group->setFloat ("Opacity", opacity);

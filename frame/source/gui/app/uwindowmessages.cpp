@@ -111,7 +111,7 @@ int32 UWindow::handleMessage (FMessage* message)
 	if (controllerFocus)
 		if (int32 result = controllerFocus->notify (message))
 			return result;
-	// "Interpret" actions come with the command framework.
+	// Least version: "Interpret" with the "Focus" and "Windows" actions waits for GAction.
 	if (controller)
 		return controller->notify (message);
 	if (!message->isMessage ("ContextMenu"))
