@@ -44,7 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 		{
 			for (int i = 0; i < 3; i++)
 				objects[i] = context.getReferencedObject (kNames[i]);
-			context.getReferencedObject ("a", "FuzzPoint");
+			if (CmObject* point = context.getReferencedObject ("a", "FuzzPoint"))
+				point->release ();
 			FuzzPoint point;
 			context.restoreRoot ("r", &point);
 			FAttributes* tree = new FAttributes;
