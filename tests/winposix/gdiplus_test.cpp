@@ -462,6 +462,36 @@ TEST_F (GdiplusImages, JpegIsOpaqueAndCloseToItsSource)
 	GdipDisposeImage (b);
 }
 
+TEST_F (GdiplusImages, ResolutionsBeyondAFormatsFieldAreWrittenAsItsLargest)
+{
+	struct Case
+	{
+		const char16_t* format;
+		REAL dpi;
+		double expected;
+	};
+	const Case cases[] = {{u"JPEG", 1e7f, 65535}, {u"BMP", 1e12f, 2147483647 * 0.0254}, {u"JPEG", 300, 300}};
+	for (const Case& c : cases)
+	{
+		GpBitmap* b = nullptr;
+		ASSERT_EQ (GdipCreateBitmapFromScan0 (2, 2, 0, PixelFormat32bppRGB, nullptr, &b), Ok);
+		ASSERT_EQ (GdipBitmapSetResolution (b, c.dpi, c.dpi), Ok);
+		MemoryStream stream;
+		CLSID clsid = encoderOf (c.format);
+		ASSERT_EQ (GdipSaveImageToStream (b, &stream, &clsid, nullptr), Ok);
+		stream.pos = 0;
+		GpBitmap* back = nullptr;
+		ASSERT_EQ (GdipCreateBitmapFromStream (&stream, &back), Ok);
+		REAL x = 0, y = 0;
+		GdipGetImageHorizontalResolution (back, &x);
+		GdipGetImageVerticalResolution (back, &y);
+		EXPECT_NEAR (x, c.expected, c.expected * 1e-6) << c.dpi;
+		EXPECT_NEAR (y, c.expected, c.expected * 1e-6) << c.dpi;
+		GdipDisposeImage (back);
+		GdipDisposeImage (b);
+	}
+}
+
 TEST_F (GdiplusImages, TwoImagesSaveAsPagesOfOneTiff)
 {
 	GpBitmap* first = sample ();
@@ -603,6 +633,90 @@ TEST_F (GdiplusImages, GarbageIsNoImage)
 	stream.bytes = {1, 2, 3, 4, 5, 6, 7, 8};
 	stream.pos = 0;
 	EXPECT_EQ (GdipCreateBitmapFromStream (&stream, &b), UnknownImageFormat);
+}
+
+// Little-endian pieces of hand-made image files.
+void putLe (std::vector<uint8_t>& v, uint32_t x, int bytes)
+{
+	for (int i = 0; i < bytes; i++)
+		v.push_back ((uint8_t) (x >> (8 * i)));
+}
+
+// One strip of eight-bit grey samples; the header may claim any size.
+std::vector<uint8_t> greyTiff (uint32_t width, uint32_t height)
+{
+	const uint16_t tags[][2] = {{256, 4}, {257, 4}, {258, 3}, {259, 3}, {262, 3}, {273, 4}, {277, 3}, {278, 4}, {279, 4}};
+	const uint32_t entries = 9, pixelsAt = 8 + 2 + entries * 12 + 4;
+	const uint32_t values[] = {width, height, 8, 1, 1, pixelsAt, 1, height, 1};
+	std::vector<uint8_t> v = {'I', 'I', 42, 0};
+	putLe (v, 8, 4);
+	putLe (v, entries, 2);
+	for (uint32_t i = 0; i < entries; i++)
+	{
+		putLe (v, tags[i][0], 2);
+		putLe (v, tags[i][1], 2);
+		putLe (v, 1, 4);
+		putLe (v, values[i], 4);
+	}
+	putLe (v, 0, 4);
+	v.push_back (0x80);
+	return v;
+}
+
+TEST_F (GdiplusImages, ImagesClaimingMorePixelsThanMemoryHoldsAreRefused)
+{
+	// A PNG header of 100000 x 100000 pixels with a few bytes of data.
+	const char png[] = "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x01\x86\xa0\x00\x01\x86\xa0"
+	                   "\x08\x06\x00\x00\x00\xa8\x52\x0b\xc8\x00\x00\x00\x0b\x49\x44\x41\x54\x78\x9c\x63\x60\x80\x00"
+	                   "\x00\x00\x08\x00\x01\xb7\x58\x73\x95\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82";
+	// A GIF screen of 65535 x 65535 holding one pixel.
+	std::vector<uint8_t> gif = {'G', 'I', 'F', '8', '9', 'a', 0xff, 0xff, 0xff, 0xff, 0x80, 0, 0, 0, 0, 0, 255, 255, 255,
+	                            0x2c, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 0x01, 0, 0x3b};
+	const std::vector<uint8_t> files[] = {std::vector<uint8_t> (png, png + sizeof png - 1), gif,
+	                                      greyTiff (100000, 100000)};
+	for (const auto& file : files)
+	{
+		MemoryStream stream;
+		stream.bytes = file;
+		GpBitmap* b = nullptr;
+		EXPECT_NE (GdipCreateBitmapFromStream (&stream, &b), Ok) << file[0];
+		EXPECT_EQ (b, nullptr);
+	}
+
+	// The same files at a sane size still read.
+	gif[6] = gif[8] = 1;
+	gif[7] = gif[9] = 0;
+	for (const auto& file : {gif, greyTiff (1, 1)})
+	{
+		MemoryStream stream;
+		stream.bytes = file;
+		GpBitmap* b = nullptr;
+		ASSERT_EQ (GdipCreateBitmapFromStream (&stream, &b), Ok) << file[0];
+		EXPECT_EQ (pixel (b, 0, 0) >> 24, 0xFFu);
+		GdipDisposeImage (b);
+	}
+}
+
+TEST_F (GdiplusImages, BmpPaletteNeverReachesPastTheFile)
+{
+	// Eight bits per pixel, one pixel of index 255, no palette bytes, and a
+	// colour count whose byte size wraps to 0 in 32 bits.
+	std::vector<uint8_t> bmp = {'B', 'M'};
+	putLe (bmp, 58, 4);
+	putLe (bmp, 0, 4);
+	putLe (bmp, 54, 4);
+	for (uint32_t x : {40u, 1u, 1u})
+		putLe (bmp, x, 4);
+	putLe (bmp, 1, 2);
+	putLe (bmp, 8, 2);
+	for (uint32_t x : {0u, 4u, 0u, 0u, 0x40000000u, 0u})
+		putLe (bmp, x, 4);
+	putLe (bmp, 0xFF, 4);
+	MemoryStream stream;
+	stream.bytes = bmp;
+	GpBitmap* b = nullptr;
+	EXPECT_NE (GdipCreateBitmapFromStream (&stream, &b), Ok);
+	EXPECT_EQ (b, nullptr);
 }
 
 } // namespace

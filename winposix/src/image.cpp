@@ -23,6 +23,25 @@ uint32_t le32 (const uint8_t* p)
 {
 	return (uint32_t) p[0] | ((uint32_t) p[1] << 8) | ((uint32_t) p[2] << 16) | ((uint32_t) p[3] << 24);
 }
+// A few header bytes can claim far more pixels than the file holds; larger
+// images are refused before anything is allocated for them.
+constexpr uint64_t kMaxPixels = uint64_t (1) << 28;
+
+bool sizeAllowed (uint64_t width, uint64_t height)
+{
+	return width > 0 && height > 0 && width <= kMaxPixels && height <= kMaxPixels && width * height <= kMaxPixels;
+}
+
+// A resolution as the whole number a file field holds: what one file claims
+// can exceed what another format stores, and a bitmap's resolution may be
+// set to anything positive.
+uint32_t wholeDensity (double value, uint32_t max)
+{
+	if (!(value >= 1))
+		return 1;
+	return value >= max ? max : (uint32_t) (value + 0.5);
+}
+
 void put16 (std::vector<uint8_t>& v, uint16_t x)
 {
 	v.push_back ((uint8_t) x);
@@ -40,6 +59,11 @@ bool decodePng (const uint8_t* data, size_t size, Image& out)
 	img.version = PNG_IMAGE_VERSION;
 	if (!png_image_begin_read_from_memory (&img, data, size))
 		return false;
+	if (!sizeAllowed (img.width, img.height))
+	{
+		png_image_free (&img);
+		return false;
+	}
 	out.hasAlpha = (img.format & PNG_FORMAT_FLAG_ALPHA) != 0;
 	img.format = PNG_FORMAT_BGRA;
 	out.width = (int) img.width;
@@ -79,6 +103,11 @@ bool decodeJpeg (const uint8_t* data, size_t size, Image& out)
 	jpeg_create_decompress (&info);
 	jpeg_mem_src (&info, data, (unsigned long) size);
 	if (jpeg_read_header (&info, TRUE) != JPEG_HEADER_OK)
+	{
+		jpeg_destroy_decompress (&info);
+		return false;
+	}
+	if (!sizeAllowed (info.image_width, info.image_height))
 	{
 		jpeg_destroy_decompress (&info);
 		return false;
@@ -128,7 +157,8 @@ bool decodeGif (const uint8_t* data, size_t size, Image& out)
 	GifFileType* gif = DGifOpen (&reader, gifRead, &error);
 	if (!gif)
 		return false;
-	if (DGifSlurp (gif) != GIF_OK || gif->ImageCount < 1 || gif->SWidth <= 0 || gif->SHeight <= 0)
+	if (!sizeAllowed (gif->SWidth > 0 ? gif->SWidth : 0, gif->SHeight > 0 ? gif->SHeight : 0) || DGifSlurp (gif) != GIF_OK
+	    || gif->ImageCount < 1)
 	{
 		DGifCloseFile (gif, &error);
 		return false;
@@ -226,8 +256,13 @@ bool decodeTiff (const uint8_t* data, size_t size, Image& out)
 	uint32_t w = 0, h = 0;
 	TIFFGetField (tif, TIFFTAG_IMAGEWIDTH, &w);
 	TIFFGetField (tif, TIFFTAG_IMAGELENGTH, &h);
+	if (!sizeAllowed (w, h))
+	{
+		TIFFClose (tif);
+		return false;
+	}
 	std::vector<uint32_t> raster ((size_t) w * h);
-	bool ok = w && h && TIFFReadRGBAImageOriented (tif, w, h, raster.data (), ORIENTATION_TOPLEFT, 0);
+	bool ok = TIFFReadRGBAImageOriented (tif, w, h, raster.data (), ORIENTATION_TOPLEFT, 0);
 	uint16_t extra = 0;
 	uint16_t* types = nullptr;
 	TIFFGetField (tif, TIFFTAG_EXTRASAMPLES, &extra, &types);
@@ -266,7 +301,8 @@ bool decodeBmp (const uint8_t* data, size_t size, Image& out)
 	uint16_t bpp = le16 (h + 14);
 	uint32_t compression = le32 (h + 16);
 	uint32_t colorsUsed = le32 (h + 32);
-	if (w <= 0 || rawH == 0 || rawH == INT32_MIN || w > 65535 || std::abs (rawH) > 65535)
+	if (w <= 0 || rawH == 0 || rawH == INT32_MIN || w > 65535 || std::abs (rawH) > 65535
+	    || !sizeAllowed (w, std::abs (rawH)))
 		return false;
 	int height = std::abs (rawH);
 	bool topDown = rawH < 0;
@@ -290,8 +326,9 @@ bool decodeBmp (const uint8_t* data, size_t size, Image& out)
 	if (offset > size || rowBytes * height > size - offset)
 		return false;
 	const uint8_t* colors = h + headerSize + (bitfields && headerSize == 40 ? 12 : 0);
-	uint32_t paletteCount = bpp <= 8 ? (colorsUsed ? colorsUsed : (1u << bpp)) : 0;
-	if (paletteCount && (size_t) (colors - data) + paletteCount * 4 > size)
+	// No index reaches past the entries the bit depth can name.
+	uint32_t paletteCount = bpp <= 8 ? (colorsUsed && colorsUsed < (1u << bpp) ? colorsUsed : (1u << bpp)) : 0;
+	if (paletteCount && (size_t) (colors - data) + (size_t) paletteCount * 4 > size)
 		return false;
 	auto channel = [] (uint32_t v, uint32_t mask) -> uint8_t {
 		if (!mask)
@@ -299,8 +336,8 @@ bool decodeBmp (const uint8_t* data, size_t size, Image& out)
 		int shift = 0;
 		while (!((mask >> shift) & 1))
 			shift++;
-		uint32_t max = mask >> shift;
-		return (uint8_t) (((v & mask) >> shift) * 255 / max);
+		uint64_t max = mask >> shift;
+		return (uint8_t) (((uint64_t) ((v & mask) >> shift)) * 255 / max);
 	};
 	out.width = w;
 	out.height = height;
@@ -395,8 +432,8 @@ bool encodeJpeg (const Image& im, int quality, std::vector<uint8_t>& out)
 	jpeg_set_defaults (&info);
 	jpeg_set_quality (&info, std::clamp (quality, 0, 100), TRUE);
 	info.density_unit = 1;
-	info.X_density = (UINT16) (im.dpiX + 0.5);
-	info.Y_density = (UINT16) (im.dpiY + 0.5);
+	info.X_density = (UINT16) wholeDensity (im.dpiX, 65535);
+	info.Y_density = (UINT16) wholeDensity (im.dpiY, 65535);
 	jpeg_start_compress (&info, TRUE);
 	while (info.next_scanline < info.image_height)
 	{
@@ -430,9 +467,9 @@ bool encodeBmp (const Image& im, std::vector<uint8_t>& out)
 	put16 (out, (uint16_t) bpp);
 	put32 (out, im.hasAlpha ? 3 : 0);
 	put32 (out, (uint32_t) (rowBytes * im.height));
-	uint32_t ppm = (uint32_t) (im.dpiX / 0.0254 + 0.5);
-	put32 (out, ppm);
-	put32 (out, (uint32_t) (im.dpiY / 0.0254 + 0.5));
+	// Readers take the pixels per metre as signed numbers.
+	put32 (out, wholeDensity (im.dpiX / 0.0254, INT32_MAX));
+	put32 (out, wholeDensity (im.dpiY / 0.0254, INT32_MAX));
 	put32 (out, 0);
 	put32 (out, 0);
 	if (im.hasAlpha)

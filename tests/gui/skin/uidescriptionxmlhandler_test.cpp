@@ -193,6 +193,32 @@ TEST (UIDescriptionXmlHandler, FailedReadTakesNothing)
 	EXPECT_NE (broken.error, 0);
 }
 
+TEST (UIDescriptionXmlHandler, NestingDeeperThanTheLimitFailsTheRead)
+{
+	// Three levels of skin, templates and template, then views.
+	auto nested = [] (int views) {
+		std::string text = "<skin><templates><template name=\"T\">";
+		for (int i = 0; i < views; i++)
+			text += "<view>";
+		for (int i = 0; i < views; i++)
+			text += "</view>";
+		return text + "</template></templates></skin>";
+	};
+	ReadResult atLimit;
+	read (atLimit, nested (UIDescriptionXmlHandler::kMaxDepth - 3).c_str ());
+	EXPECT_TRUE (atLimit.ok);
+	ASSERT_NE (atLimit.description, nullptr);
+	EXPECT_NE (atLimit.description->findTemplate ("T"), nullptr);
+
+	for (int views : {UIDescriptionXmlHandler::kMaxDepth - 2, 200000})
+	{
+		ReadResult deep;
+		read (deep, nested (views).c_str ());
+		EXPECT_FALSE (deep.ok) << views;
+		EXPECT_EQ (deep.error, UIDescriptionXmlHandler::kUnexpectedTag) << views;
+	}
+}
+
 TEST (UIDescriptionXmlHandler, SkippedElementsTakeTheirChildrenWithThem)
 {
 	ReadResult r;

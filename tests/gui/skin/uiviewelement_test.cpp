@@ -128,6 +128,9 @@ TEST (ViewElement, SizeExpressionsChainFromLeftToRight)
 		{"0,0,100-20*2,12px", Rect (0, 0, 160, 12)},
 		{"1,2,3,4,5", Rect (1, 2, 3, 4)},
 		{"0,0,width*2,top+1", Rect (0, 0, 60, 8)},  // its own edges as read
+		// Edges past the 32-bit range wrap and still give the width back.
+		{"2000000000,2000000000,1000000000*2,2000000000+0", Rect (2000000000, 2000000000, 2000000000, 2000000000)},
+		{"0,0,width+2147483647,height", Rect (0, 0, -2147483619, 40)},
 	};
 	for (const Case& c : cases)
 	{

@@ -135,6 +135,14 @@ void UIDescriptionXmlHandler::startElement (IXmlParser2* parser, const char8* na
 		return;
 	}
 
+	// Elements are resolved, written and released recursively: a deeper
+	// element counts as misplaced, as in the binary form of attribute trees.
+	if (static_cast<int32> (frames.size ()) >= kMaxDepth)
+	{
+		fail (parser, kUnexpectedTag);
+		return;
+	}
+
 	int32 code = UIDescriptionElement::findElementCode (name);
 	UIDescriptionElement* element = code >= 0 ? UIDescriptionElement::createElement (code) : nullptr;
 	if (!element)

@@ -34,6 +34,8 @@ public:
 	};
 
 	static constexpr int32 kUnexpectedTag = 5;
+	// Open elements deeper than this fail the read as misplaced.
+	static constexpr int32 kMaxDepth = 256;
 
 	// Reads from the stream (a reference is kept until destruction); the
 	// description loads its files through the file system when one is given.

@@ -208,15 +208,17 @@ bool UIViewElement::resolveSize (int32 depth)
 
 void UIViewElement::getSizeRect (URect& rect) const
 {
-	rect.rect = Rect (left, top, left + width, top + height);
+	// Edges wrap in 32 bits, as the size expressions compute them.
+	rect.rect = Rect (left, top, static_cast<int32> (static_cast<uint32> (left) + static_cast<uint32> (width)),
+	                  static_cast<int32> (static_cast<uint32> (top) + static_cast<uint32> (height)));
 }
 
 void UIViewElement::setSizeRect (const URect& rect)
 {
 	left = rect.rect.left;
 	top = rect.rect.top;
-	width = rect.rect.right - rect.rect.left;
-	height = rect.rect.bottom - rect.rect.top;
+	width = static_cast<int32> (static_cast<uint32> (rect.rect.right) - static_cast<uint32> (rect.rect.left));
+	height = static_cast<int32> (static_cast<uint32> (rect.rect.bottom) - static_cast<uint32> (rect.rect.top));
 }
 
 int32 UIViewElement::getEdge (const char8* word) const
