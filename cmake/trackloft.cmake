@@ -1,3 +1,11 @@
+# Compiles a target's sources in batches: the shared headers are parsed once a
+# batch instead of once a file, which is most of a clean build's time.
+function(trackloft_unity target)
+  if(UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${UNITY_BATCH})
+  endif()
+endfunction()
+
 # One library target per source folder. Sources are picked up by glob so that a
 # new file needs no edit here; CONFIGURE_DEPENDS re-globs on every build.
 function(trackloft_library name dir)
@@ -12,9 +20,7 @@ function(trackloft_library name dir)
   add_library(${name} STATIC ${_srcs})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/frame/source)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
-  if(UNITY)
-    set_target_properties(${name} PROPERTIES UNITY_BUILD ON)
-  endif()
+  trackloft_unity(${name})
 endfunction()
 
 # Links libraries whole into an executable (tests and the program), so that class
@@ -49,6 +55,13 @@ function(trackloft_test name dir)
   trackloft_link_frame(${name})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  # GoogleTest's header and the debug information and optimisation of its macros
+  # cost several times what the test code itself does; the framework under test
+  # keeps the build's own flags.
+  target_precompile_headers(${name} PRIVATE <gtest/gtest.h>)
+  if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+    target_compile_options(${name} PRIVATE -O0 -g1)
+  endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "TRACKLOFT_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures")
 endfunction()

@@ -42,9 +42,11 @@ TEST_F (ErrorCodes, EachFailureEndsTheRunWithItsOwnCode)
 		       "</Configuration>" + track + "</AudioExportDescription>";
 	};
 	std::string audio = write ("take.wav", "RIFF");
+	// The program keeps a reference to the request file's path: it must outlive the call.
 	auto open = [&] (PTrackloftApplication* app, const std::string& path, FPath::PathType type) {
-		FNPath argument (String (("Z:" + path).c_str ()).text16 (), type);
-		app->openFile (&argument, 0);
+		auto* argument = new FNPath (String (("Z:" + path).c_str ()).text16 (), type);
+		app->openFile (argument, 0);
+		argument->release ();
 	};
 	struct Case
 	{
