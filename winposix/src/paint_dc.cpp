@@ -174,7 +174,7 @@ Surface& windowSurface (Window& w)
 		w.surface = std::make_unique<Surface> ();
 		w.surface->width = std::max<LONG> (0, width (w.rect));
 		w.surface->height = std::max<LONG> (0, height (w.rect));
-		w.surface->pixels.assign (static_cast<size_t> (w.surface->width) * w.surface->height, 0);
+		w.surface->pixels.resize (static_cast<size_t> (w.surface->width) * w.surface->height);
 	}
 	return *w.surface;
 }
@@ -188,7 +188,7 @@ void resizeSurface (Window& w)
 		if (newWidth != old.width || newHeight != old.height)
 		{
 			// The pixels keep their place from the window's top-left corner.
-			std::vector<uint32_t> pixels (static_cast<size_t> (newWidth) * newHeight, 0);
+			decltype (old.pixels) pixels (static_cast<size_t> (newWidth) * newHeight);
 			int rows = std::min (newHeight, old.height), columns = std::min (newWidth, old.width);
 			for (int y = 0; y < rows; y++)
 				std::copy_n (old.pixels.begin () + static_cast<ptrdiff_t> (y) * old.width, columns,
@@ -232,7 +232,7 @@ void scrollClientPixels (Window& w, const RECT& rect, int dx, int dy)
 	RECT area = rectIntersection (offsetRect (rect, ox, oy), {0, 0, s.width, s.height});
 	if (rectEmpty (area))
 		return;
-	std::vector<uint32_t> copy = s.pixels;
+	auto copy = s.pixels;
 	for (LONG y = area.top; y < area.bottom; y++)
 		for (LONG x = area.left; x < area.right; x++)
 		{

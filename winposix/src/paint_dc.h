@@ -13,15 +13,44 @@
 #include "window.h"
 
 #include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <utility>
 #include <vector>
 
 namespace winposix {
+
+// Pixels start as zero straight from calloc: a large surface (the desktop's)
+// costs no filling and no page touched until something draws there.
+template <typename T>
+struct ZeroedAllocator
+{
+	using value_type = T;
+	ZeroedAllocator () = default;
+	template <typename U>
+	ZeroedAllocator (const ZeroedAllocator<U>&) {}
+	T* allocate (size_t n)
+	{
+		void* p = std::calloc (n ? n : 1, sizeof (T));
+		if (!p)
+			std::abort ();  // no memory for a window's pixels: nothing sensible is left to do
+		return static_cast<T*> (p);
+	}
+	void deallocate (T* p, size_t) { std::free (p); }
+	// Made without a value: the memory is zero already.
+	template <typename U>
+	void construct (U* p) { ::new (static_cast<void*> (p)) U; }
+	template <typename U, typename... Args>
+	void construct (U* p, Args&&... args) { ::new (static_cast<void*> (p)) U (std::forward<Args> (args)...); }
+	bool operator== (const ZeroedAllocator&) const { return true; }
+	bool operator!= (const ZeroedAllocator&) const { return false; }
+};
 
 struct Surface
 {
 	int width = 0;
 	int height = 0;
-	std::vector<uint32_t> pixels;
+	std::vector<uint32_t, ZeroedAllocator<uint32_t>> pixels;
 };
 
 // Lock released. A context for a window's client area limited to the given

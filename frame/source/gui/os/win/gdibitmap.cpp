@@ -85,7 +85,8 @@ GdiBitmap::GdiBitmap (int32 w, int32 h)
 		pixels = static_cast<uint8*> (bits);
 		width = w;
 		height = h;
-		std::memset (pixels, 0, size_t (w) * size_t (h) * 4);
+		// A DIB section's memory comes zeroed: no filling (and no touching
+		// every page of a screen-sized buffer) here.
 	}
 	else if (handle)
 	{
