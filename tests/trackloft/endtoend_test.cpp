@@ -328,3 +328,16 @@ TEST_F (EndToEnd, AlertsAreDrawnInTheLanguageOfTheRequest)
 	}
 }
 
+
+// The upload thread cannot be made: the run is not left marked active, the
+// program says why and ends, and the request file keeps the unsent track.
+TEST_F (EndToEnd, AnUploadThreadThatCannotStartIsReportedAndTheProgramEnds)
+{
+	storeToken ();
+	writeRequest ("<GuiMode>true</GuiMode>", track (makeAudio ("one.wav", 100)));
+
+	EXPECT_EQ (run (windows (request), kAlert + "=Return", {"WINPOSIX_REFUSE_THREADS=1"}), 0) << shown ();
+	EXPECT_NE (shown ().find ("Out of memory."), std::string::npos) << shown ();
+	EXPECT_EQ (sentFiles (), std::vector<std::string> {});
+	EXPECT_TRUE (fs::exists (request));
+}

@@ -108,8 +108,10 @@ protected:
 	}
 
 	// Starts the program with one argument (none when empty). windowKeys
-	// answers its windows by title (WINPOSIX_WINDOW_KEYS).
-	pid_t start (const std::string& argument, const std::string& windowKeys = "")
+	// answers its windows by title (WINPOSIX_WINDOW_KEYS); more are further
+	// "NAME=value" entries of its environment.
+	pid_t start (const std::string& argument, const std::string& windowKeys = "",
+	             const std::vector<std::string>& more = {})
 	{
 		std::vector<std::string> variables = {
 		    "HOME=" + root + "/home",
@@ -126,6 +128,7 @@ protected:
 		    "WINPOSIX_MESSAGE_BOX_LOG=" + boxLog,
 		    "WINPOSIX_WINDOW_KEYS=" + windowKeys,
 		};
+		variables.insert (variables.end (), more.begin (), more.end ());
 		std::vector<char*> environment;
 		for (auto& variable : variables)
 			environment.push_back (variable.data ());
@@ -161,9 +164,10 @@ protected:
 		}
 		return WIFEXITED (status) ? WEXITSTATUS (status) : -1;
 	}
-	int run (const std::string& argument, const std::string& windowKeys = "")
+	int run (const std::string& argument, const std::string& windowKeys = "",
+	         const std::vector<std::string>& more = {})
 	{
-		return finish (start (argument, windowKeys));
+		return finish (start (argument, windowKeys, more));
 	}
 
 	// The file once it holds the text; what it holds at the limit otherwise.

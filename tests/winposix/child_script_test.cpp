@@ -12,6 +12,7 @@
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -111,5 +112,64 @@ TEST (ChildScript, AnswersWindowsByTitleAndLogsTheirTexts)
 	// The window the script does not name gets nothing; the named one Escape.
 	EXPECT_EQ (readFile (report), "0\n" + std::to_string (VK_ESCAPE) + "\n");
 	EXPECT_NE (readFile (log).find ("Two\\nlines\n"), std::string::npos);
+	std::filesystem::remove_all (folder);
+}
+
+namespace {
+
+DWORD WINAPI neverRuns (LPVOID)
+{
+	return 0;
+}
+
+} // namespace
+
+// Runs only inside the child that the next test starts.
+TEST (ChildScriptChild, RefusedThreadsFailOnlyCreateThread)
+{
+	const char* report = getenv ("CHILD_THREADS_REPORT");
+	if (!report)
+		GTEST_SKIP () << "runs as the child of ChildScript.RefusedThreadsFailCreateThreadAsOutOfMemory";
+	std::ofstream out (report);
+	for (int attempt = 0; attempt < 2; attempt++)
+	{
+		SetLastError (0);
+		DWORD id = 0;
+		HANDLE thread = CreateThread (nullptr, 0, neverRuns, nullptr, 0, &id);
+		out << (thread == nullptr) << " " << GetLastError () << "\n";
+	}
+	bool ran = false;
+	std::thread ([&ran] { ran = true; }).join ();
+	out << ran << "\n";
+}
+
+TEST (ChildScript, RefusedThreadsFailCreateThreadAsOutOfMemory)
+{
+	char pattern[] = "/tmp/child-script-XXXXXX";
+	ASSERT_NE (mkdtemp (pattern), nullptr);
+	std::string folder = pattern;
+	std::string report = folder + "/report";
+	std::string exe = std::filesystem::read_symlink ("/proc/self/exe");
+	std::string filter = "--gtest_filter=ChildScriptChild.RefusedThreadsFailOnlyCreateThread";
+	char* argv[] = {exe.data (), filter.data (), nullptr};
+	std::vector<std::string> variables = {"CHILD_THREADS_REPORT=" + report, "WINPOSIX_REFUSE_THREADS=1"};
+	std::vector<char*> envp;
+	for (char** e = environ; *e; ++e)
+		envp.push_back (*e);
+	for (std::string& v : variables)
+		envp.push_back (v.data ());
+	envp.push_back (nullptr);
+	posix_spawn_file_actions_t actions;
+	posix_spawn_file_actions_init (&actions);
+	posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+	pid_t pid = 0;
+	ASSERT_EQ (posix_spawn (&pid, exe.c_str (), &actions, nullptr, argv, envp.data ()), 0);
+	posix_spawn_file_actions_destroy (&actions);
+	int status = 0;
+	ASSERT_EQ (waitpid (pid, &status, 0), pid);
+	EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0);
+	// Every CreateThread fails as out of memory; std::thread still runs.
+	std::string refused = "1 " + std::to_string (ERROR_NOT_ENOUGH_MEMORY) + "\n";
+	EXPECT_EQ (readFile (report), refused + refused + "1\n");
 	std::filesystem::remove_all (folder);
 }

@@ -329,6 +329,16 @@ HANDLE CreateThread (LPSECURITY_ATTRIBUTES, size_t stackSize, LPTHREAD_START_ROU
 		SetLastError (ERROR_INVALID_PARAMETER);
 		return nullptr;
 	}
+	// A test's child process may be made to fail as a system out of threads does.
+	static const bool refused = [] {
+		const char* value = getenv ("WINPOSIX_REFUSE_THREADS");
+		return value && *value;
+	}();
+	if (refused)
+	{
+		SetLastError (ERROR_NOT_ENOUGH_MEMORY);
+		return nullptr;
+	}
 	auto* t = new ThreadObject (ThreadKind::created);
 	t->start = start;
 	t->parameter = parameter;

@@ -541,6 +541,9 @@ void resetSystemColours ();
 //       Tab, Space, a letter or digit) are typed 300 ms after it appears;
 //   WINPOSIX_TEXT_LOG=<file>  every text drawn is appended, one line per call,
 //       line breaks as "\n".
+//   WINPOSIX_REFUSE_THREADS=1  CreateThread fails with ERROR_NOT_ENOUGH_MEMORY
+//       and returns null, as when the system has no room for another thread
+//       (threads made by std::thread or pthread_create are not affected).
 // ---- End of windows and texts of a child process ----
 
 // ---- Message boxes of a child process ----
