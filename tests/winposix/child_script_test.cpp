@@ -47,6 +47,30 @@ LRESULT CALLBACK scriptedWindowProc (HWND window, UINT message, WPARAM wParam, L
 	return DefWindowProcW (window, message, wParam, lParam);
 }
 
+// Runs this test program again as a child on the tests the filter names, with
+// further environment variables, and expects it to end well.
+void runChild (const std::string& tests, std::vector<std::string> variables)
+{
+	std::string exe = std::filesystem::read_symlink ("/proc/self/exe");
+	std::string filter = "--gtest_filter=" + tests;
+	char* argv[] = {exe.data (), filter.data (), nullptr};
+	std::vector<char*> envp;
+	for (char** e = environ; *e; ++e)
+		envp.push_back (*e);
+	for (std::string& v : variables)
+		envp.push_back (v.data ());
+	envp.push_back (nullptr);
+	posix_spawn_file_actions_t actions;
+	posix_spawn_file_actions_init (&actions);
+	posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+	pid_t pid = 0;
+	ASSERT_EQ (posix_spawn (&pid, exe.c_str (), &actions, nullptr, argv, envp.data ()), 0);
+	posix_spawn_file_actions_destroy (&actions);
+	int status = 0;
+	ASSERT_EQ (waitpid (pid, &status, 0), pid);
+	EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0);
+}
+
 } // namespace
 
 // Runs only inside the child that the next test starts.
@@ -89,26 +113,8 @@ TEST (ChildScript, AnswersWindowsByTitleAndLogsTheirTexts)
 	ASSERT_NE (mkdtemp (pattern), nullptr);
 	std::string folder = pattern;
 	std::string report = folder + "/report", log = folder + "/texts";
-	std::string exe = std::filesystem::read_symlink ("/proc/self/exe");
-	std::string filter = "--gtest_filter=ChildScriptChild.*";
-	char* argv[] = {exe.data (), filter.data (), nullptr};
-	std::vector<std::string> variables = {"CHILD_SCRIPT_REPORT=" + report, "WINPOSIX_TEXT_LOG=" + log,
-	                                      "WINPOSIX_WINDOW_KEYS=Asked=Escape"};
-	std::vector<char*> envp;
-	for (char** e = environ; *e; ++e)
-		envp.push_back (*e);
-	for (std::string& v : variables)
-		envp.push_back (v.data ());
-	envp.push_back (nullptr);
-	posix_spawn_file_actions_t actions;
-	posix_spawn_file_actions_init (&actions);
-	posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-	pid_t pid = 0;
-	ASSERT_EQ (posix_spawn (&pid, exe.c_str (), &actions, nullptr, argv, envp.data ()), 0);
-	posix_spawn_file_actions_destroy (&actions);
-	int status = 0;
-	ASSERT_EQ (waitpid (pid, &status, 0), pid);
-	EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0);
+	ASSERT_NO_FATAL_FAILURE (runChild ("ChildScriptChild.*", {"CHILD_SCRIPT_REPORT=" + report, "WINPOSIX_TEXT_LOG=" + log,
+	                                                          "WINPOSIX_WINDOW_KEYS=Asked=Escape"}));
 	// The window the script does not name gets nothing; the named one Escape.
 	EXPECT_EQ (readFile (report), "0\n" + std::to_string (VK_ESCAPE) + "\n");
 	EXPECT_NE (readFile (log).find ("Two\\nlines\n"), std::string::npos);
@@ -149,25 +155,8 @@ TEST (ChildScript, RefusedThreadsFailCreateThreadAsOutOfMemory)
 	ASSERT_NE (mkdtemp (pattern), nullptr);
 	std::string folder = pattern;
 	std::string report = folder + "/report";
-	std::string exe = std::filesystem::read_symlink ("/proc/self/exe");
-	std::string filter = "--gtest_filter=ChildScriptChild.RefusedThreadsFailOnlyCreateThread";
-	char* argv[] = {exe.data (), filter.data (), nullptr};
-	std::vector<std::string> variables = {"CHILD_THREADS_REPORT=" + report, "WINPOSIX_REFUSE_THREADS=1"};
-	std::vector<char*> envp;
-	for (char** e = environ; *e; ++e)
-		envp.push_back (*e);
-	for (std::string& v : variables)
-		envp.push_back (v.data ());
-	envp.push_back (nullptr);
-	posix_spawn_file_actions_t actions;
-	posix_spawn_file_actions_init (&actions);
-	posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-	pid_t pid = 0;
-	ASSERT_EQ (posix_spawn (&pid, exe.c_str (), &actions, nullptr, argv, envp.data ()), 0);
-	posix_spawn_file_actions_destroy (&actions);
-	int status = 0;
-	ASSERT_EQ (waitpid (pid, &status, 0), pid);
-	EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0);
+	ASSERT_NO_FATAL_FAILURE (runChild ("ChildScriptChild.RefusedThreadsFailOnlyCreateThread",
+	                                   {"CHILD_THREADS_REPORT=" + report, "WINPOSIX_REFUSE_THREADS=1"}));
 	// Every CreateThread fails as out of memory; std::thread still runs.
 	std::string refused = "1 " + std::to_string (ERROR_NOT_ENOUGH_MEMORY) + "\n";
 	EXPECT_EQ (readFile (report), refused + refused + "1\n");
