@@ -119,6 +119,7 @@ TEST_F (Animations, ValueMovesFromStartToEndAndDeliversTheEndOnce)
 	tickAfter (175);
 	tickAfter (100);
 	tickAfter (75);  // at 350: the end
+	EXPECT_TRUE (UAnimationList::contains (&key)) << "removed only by the first step after the duration";
 	tickAfter (10);
 	ASSERT_EQ (target->values.size (), 4u);
 	EXPECT_DOUBLE_EQ (target->values[0], 0.0);
@@ -127,7 +128,42 @@ TEST_F (Animations, ValueMovesFromStartToEndAndDeliversTheEndOnce)
 	EXPECT_DOUBLE_EQ (target->values[3], 100.0);
 	EXPECT_FALSE (UAnimationList::contains (&key));
 	EXPECT_FALSE (UAnimationList::instance ().hasTimer ()) << "the last entry stops the timer";
+	ASSERT_TRUE (animateValue (target, 7, 0.0, 100.0, 350, &key));
+	EXPECT_TRUE (UAnimationList::instance ().hasTimer ()) << "a new entry starts it again";
 	target->release ();
+}
+
+TEST_F (Animations, TimesStayRightWhenTheTickCountPassesItsTopBitOrWraps)
+{
+	// The entry starts (first tick) at the given count; 350 ms later the
+	// count has passed 0x80000000 or 0xFFFFFFFF in all but the first case.
+	const DWORD starts[] = {0x7FFFFE00, 0x7FFFFF00, 0x80000000, 0x80000001, 0xFFFFFF00, 0xFFFFFFFF};
+	for (DWORD start : starts)
+	{
+		SCOPED_TRACE (start);
+		testing_::useTestClock (start);
+		auto* target = new ValueRecorder;
+		int key = 0;
+		ASSERT_TRUE (animateValue (target, 0, 0.0, 100.0, 350, &key));
+		tickAfter (0);
+		tickAfter (175);
+		tickAfter (175);
+		EXPECT_TRUE (UAnimationList::contains (&key));
+		tickAfter (10);
+		EXPECT_EQ (target->values, (std::vector<double> {0.0, 50.0, 100.0}));
+		EXPECT_FALSE (UAnimationList::contains (&key));
+		target->release ();
+
+		auto* animation = new CountingAnimation (nullptr, 100, 1000);
+		ASSERT_TRUE (animation->start ());
+		tickAfter (0);
+		tickAfter (999);
+		EXPECT_EQ (animation->stepped, 1);
+		tickAfter (1);
+		EXPECT_EQ (animation->stepped, 2);
+		animation->stop ();
+		animation->release ();
+	}
 }
 
 TEST_F (Animations, TheFirstStepDeliversTheStartEvenWhenNothingChanged)

@@ -135,25 +135,38 @@ int32 UAnimationList::countEntries () const
 
 void UAnimationList::onTimer (Timer* /*timer*/)
 {
-	int32 now = static_cast<int32> (GetTickCount ());
+	// Differences of tick counts are taken unsigned, so they stay right when
+	// the count wraps.
+	const uint32 now = static_cast<uint32> (GetTickCount ());
 	walking++;
 	for (UAnimationEntry* entry = first; entry; entry = entry->next)
 	{
 		if (entry->removed)
 			continue;
-		if (entry->startTick < 0)
+		if (!entry->target)
+		{
+			entry->removed = true;  // nothing to step
+			continue;
+		}
+		if (!entry->started)
+		{
 			entry->startTick = now;
-		if (entry->lastTick != -1 && entry->interval != 0 &&
-		    static_cast<uint32> (now - entry->lastTick) < entry->interval)
+			entry->started = true;
+		}
+		if (entry->stepped && entry->interval != 0 && now - entry->lastTick < entry->interval)
 			continue;
 		entry->lastTick = now;
-		// Held for the step: the step may remove its own entry.
+		entry->stepped = true;
+		// Entry and task are held for the step: the step may remove its own
+		// entry or others.
+		entry->addRef ();
 		IAnimationTask* task = entry->target;
 		task->addRef ();
-		bool goOn = task->tick (static_cast<uint32> (now - entry->startTick));
+		bool goOn = task->tick (now - entry->startTick);
 		task->release ();
 		if (!goOn)
 			entry->removed = true;
+		entry->release ();
 	}
 	walking--;
 	purge ();

@@ -17,8 +17,12 @@ public:
 	IAnimationTask* target;
 	const void* key;
 	uint32 interval;        // 0 steps at every tick
-	int32 startTick = -1;
-	int32 lastTick = -1;
+	// Tick counts wrap after 49.7 days and may have their top bit set: "not
+	// yet" is a flag of its own, never a value of the count.
+	uint32 startTick = 0;   // valid once started
+	uint32 lastTick = 0;    // valid once stepped
+	bool started = false;
+	bool stepped = false;
 	bool removed = false;   // taken out while the list was being walked
 	UAnimationEntry* next = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "base/fclassregistry.h"
 #include "gui/draw/udrawdevice.h"
+#include "gui/draw/uoffscreen.h"
 
 #include <cmath>
 #include <new>
@@ -82,6 +83,46 @@ UBitmap* UFilmStrip::createSection (const URect& rect)
 	return strip->createSection (moved);
 }
 
+UBitmap* UFilmStrip::createScaledCopy (const Point& frameSize, int32 quality)
+{
+	if (!strip || frameSize.x <= 0 || frameSize.y <= 0)
+		return nullptr;
+	const bool horizontal = orientation == kHorizontal;
+	const int64 length = int64 (horizontal ? frameSize.x : frameSize.y) * frameCount;
+	if (frameCount <= 0 || length > INT32_MAX)
+		return nullptr;
+	UBitmap* pixels = new (std::nothrow)
+	    UBitmap (horizontal ? UPoint (int32 (length), frameSize.y) : UPoint (frameSize.x, int32 (length)), 0);
+	if (!pixels)
+		return nullptr;
+	UOffscreen* device = pixels->isValid () ? new (std::nothrow) UOffscreen (pixels) : nullptr;
+	bool complete = device && device->getEngineDevice ();
+	for (int32 i = frameCount - 1; complete && i >= 0; i--)
+	{
+		URect frame;
+		getFrameRect (frame, i);
+		UBitmap* section = strip->createSection (frame);
+		UBitmap* scaled = section ? section->createScaledCopy (frameSize, quality) : nullptr;
+		if (scaled)
+		{
+			const Point at = horizontal ? Point (i * frameSize.x, 0) : Point (0, i * frameSize.y);
+			scaled->draw (device, URect (0, 0, frameSize.x, frameSize.y),
+			              URect (at.x, at.y, at.x + frameSize.x, at.y + frameSize.y), kPlain);
+			scaled->release ();
+		}
+		else
+			complete = false;  // a strip with a blank frame would show the wrong picture
+		if (section)
+			section->release ();
+	}
+	if (device)
+		device->release ();  // the frames land in the bitmap here
+	UFilmStrip* result =
+	    complete ? new (std::nothrow) UFilmStrip (pixels, frameCount, orientation, interval, currentFrame) : nullptr;
+	pixels->release ();
+	return result;
+}
+
 void UFilmStrip::setCurrentFrame (int32 index)
 {
 	currentFrame = index;
@@ -134,4 +175,40 @@ void UFilmStrip::drawFrameAt (UDrawDevice& port, const UPoint& position, float f
 	URect dest (position.point.x, position.point.y, position.point.x + source.rect.getWidth (),
 	            position.point.y + source.rect.getHeight ());
 	port.drawBitmapRect (strip, source, dest, mode);
+}
+
+void UFilmStrip::getLeadingFramesRect (URect& result, float fraction)
+{
+	if (std::isnan (fraction) || fraction < 0.0f)
+		fraction = 0.0f;
+	if (fraction > 1.0f)
+		fraction = 1.0f;
+	const int32 leading = static_cast<int32> (static_cast<float> (frameCount) * fraction);
+	if (orientation == kHorizontal)
+		result.rect = Rect (0, 0, (stripWidth () / frameCount) * leading, stripHeight ());
+	else
+		result.rect = Rect (0, 0, stripWidth (), (stripHeight () / frameCount) * leading);
+}
+
+void UFilmStrip::drawFrameScaled (UDrawDevice& port, const UPoint& position, const UPoint& size, float framePosition,
+                                  int16 mode)
+{
+	if (!strip)
+		return;
+	URect source;
+	getFrameRectAt (source, framePosition);
+	URect dest (position.point.x, position.point.y, position.point.x + size.point.x, position.point.y + size.point.y);
+	port.drawBitmapRect (strip, source, dest, mode);
+}
+
+void UFilmStrip::drawLeadingFrames (UDrawDevice& port, const UPoint* offset, float fraction)
+{
+	if (!strip)
+		return;
+	URect source;
+	getLeadingFramesRect (source, fraction);
+	URect dest (source);
+	if (offset)
+		dest.rect.moveTo (Point (dest.rect.left + offset->point.x, dest.rect.top + offset->point.y));
+	port.drawBitmapRect (strip, source, dest, kPlain);
 }

@@ -37,6 +37,10 @@ public:
 	// Moved by the current frame's offset, then the strip's.
 	bool drawBitmapInto (UBitmap* source, const URect& sourceRect, const URect& destRect, uint16 mode) override;
 	UBitmap* createSection (const URect& rect) override;
+	// A new strip of the same frame count, orientation, interval and current
+	// frame whose frames are these scaled to size; null without a strip or
+	// when a frame cannot be scaled.
+	UBitmap* createScaledCopy (const Point& size, int32 quality) override;
 
 	UBitmap* getStrip () const { return strip; }
 	int32 getFrameCount () const { return frameCount; }
@@ -52,9 +56,18 @@ public:
 	// position kept within 0..1 (not a number counts 0): frame
 	// trunc ((count - 1) * position + 0.5).
 	void getFrameRectAt (URect& result, float position);
+	// The first trunc (count * fraction) frames together, from the strip's
+	// top-left; fraction kept within 0..1 (not a number counts 0).
+	void getLeadingFramesRect (URect& result, float fraction);
 	// Unscaled, top-left at position.
 	void drawFrame (UDrawDevice& port, const UPoint& position, int32 index, int16 mode);
 	void drawFrameAt (UDrawDevice& port, const UPoint& position, float framePosition, int16 mode);
+	// The frame at framePosition stretched into (position, position + size).
+	void drawFrameScaled (UDrawDevice& port, const UPoint& position, const UPoint& size, float framePosition,
+	                      int16 mode);
+	// The leading frames unscaled at their own place, moved by offset when
+	// one is given.
+	void drawLeadingFrames (UDrawDevice& port, const UPoint* offset, float fraction);
 
 private:
 	int32 stripWidth ();

@@ -207,11 +207,22 @@ bool UBlendAnimation::show (bool last)
 	return !last;
 }
 
+namespace {
+
+// now at or past end, for tick counts that wrap: the unsigned difference lies
+// in the lower half of the range once end is reached.
+bool tickReached (uint32 now, uint32 end)
+{
+	return now - end < 0x80000000u;
+}
+
+} // namespace
+
 bool UBlendAnimation::step ()
 {
 	if ((flags & kInterrupt) && isStopped ())
 		return false;
-	int32 now = static_cast<int32> (GetTickCount ());
+	const uint32 now = static_cast<uint32> (GetTickCount ());
 	auto endTest = [this] () { return getRepeat () == 0 || isStopped () ? false : show (false); };
 	switch (phase)
 	{
@@ -223,7 +234,7 @@ bool UBlendAnimation::step ()
 			if (holdTime > 0)
 			{
 				phase = kHoldingOut;
-				holdEnd = now + holdTime;
+				holdEnd = now + uint32 (holdTime);
 			}
 			else
 				phase = kFadingIn;
@@ -232,7 +243,7 @@ bool UBlendAnimation::step ()
 			return endTest ();
 		case kHoldingOut:
 		case kHoldingIn:
-			if (now - holdEnd >= 0)
+			if (tickReached (now, holdEnd))
 				phase = phase == kHoldingOut ? kFadingIn : kFadingOut;
 			return endTest ();
 		default:
@@ -245,7 +256,7 @@ bool UBlendAnimation::step ()
 				if (holdTime > 0)
 				{
 					phase = kHoldingIn;
-					holdEnd = now + holdTime;
+					holdEnd = now + uint32 (holdTime);
 				}
 				else
 					phase = kFadingOut;

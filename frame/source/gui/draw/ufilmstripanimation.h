@@ -104,7 +104,7 @@ private:
 	int32 alpha = 255;
 	int32 targetAlpha = 255;
 	int32 holdTime = 0;
-	int32 holdEnd = 0;
+	uint32 holdEnd = 0;  // a tick count
 	int32 phase = kFadingOut;
 };
 

@@ -99,3 +99,30 @@ UBitmap* UScaledBitmapHolder::getScaledBitmap (UBitmap* source, int32 width, int
 	}
 	return copy;
 }
+
+void UScaledBitmapHolder::snapSize (int32 flags, const Point& natural, Point& size)
+{
+	int32 cell = 32;
+	if (flags & kSnapCell16)
+		cell = 16;
+	else if ((flags & kSnapCell64) && !(flags & kSnapCell64Off))
+		cell = 64;
+	auto raise = [cell] (int32 v) { return v - v % cell + cell; };
+	const bool width = (flags & kSnapWidth) != 0;
+	const bool height = (flags & kSnapHeight) != 0;
+	if (width && height)
+	{
+		size.x = raise (size.x);
+		size.y = raise (size.y);
+	}
+	else if (height)
+	{
+		size.x = natural.x;
+		size.y = raise (size.y);
+	}
+	else if (width)
+	{
+		size.x = raise (size.x);
+		size.y = natural.y;
+	}
+}

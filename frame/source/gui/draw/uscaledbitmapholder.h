@@ -39,6 +39,22 @@ public:
 	// entered when missing; a new reference for the caller, or null.
 	static UBitmap* getScaledBitmap (UBitmap* source, int32 width, int32 height, int32 quality);
 
+	// Snapping flags, from the style word of the image view that snaps.
+	enum SnapFlags : int32
+	{
+		kSnapWidth = 1,
+		kSnapHeight = 2,
+		kSnapCell16 = 4,
+		kSnapCell64Off = 8,
+		kSnapCell64 = 16
+	};
+	// Raises the snapped sides of size to the next whole cell (a side that is
+	// a multiple already grows by one cell); a side that does not snap takes
+	// the natural size, and without either flag size stays as it is. The cell
+	// is 16 with kSnapCell16, else 64 with kSnapCell64 but not kSnapCell64Off,
+	// else 32.
+	static void snapSize (int32 flags, const Point& natural, Point& size);
+
 private:
 	void dropScaled ();
 
