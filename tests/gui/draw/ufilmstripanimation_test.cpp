@@ -3,10 +3,13 @@
 
 #include "gui/draw/ufilmstripanimation.h"
 
+#include "base/fmessage.h"
 #include "gui/draw/uanimationlist.h"
 #include "gui/draw/udelegatedbitmap.h"
 #include "gui/draw/ufilmstrip.h"
 #include "gui/draw/uphysicaldrawdevice.h"
+
+#include "winposix/testing.h"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +34,18 @@ std::vector<int32> shownFrames (UFilmStripAnimation& animation, int32 steps, boo
 	}
 	return shown;
 }
+
+class DoneNoter: public CmObject
+{
+public:
+	int32 handleMessage (FMessage* message) override
+	{
+		if (message->isMessage ("AnimationDone"))
+			done.push_back (message->getObject ("Animation"));
+		return 1;
+	}
+	std::vector<CmObject*> done;
+};
 
 } // namespace
 
@@ -99,6 +114,28 @@ TEST (FilmStripAnimation, OnceEndsOnTheFirstFrameAndAStopRequestEndsTheCycle)
 	strip->release ();
 }
 
+TEST (FilmStripAnimation, OnceTellsItsTargetWhenItEndsOnItsFirstFrame)
+{
+	auto* strip = new UFilmStrip (nullptr, 3, 0, 100, 0);
+	auto* target = new DoneNoter;
+	for (uint16 mode : {uint16 (0x10), uint16 (0x20)})
+	{
+		UFilmStripAnimation once (target, strip);
+		once.setMode (mode);
+		ASSERT_TRUE (once.start ());
+		int32 ticks = 0;
+		while (once.tick (0) && ticks < 10)
+			ticks++;
+		EXPECT_EQ (ticks, 3) << mode;
+		EXPECT_EQ (once.getCurrentFrame (), mode == 0x10 ? 0 : 2) << "the first frame of its direction";
+		EXPECT_EQ (target->done, (std::vector<CmObject*> {&once}));
+		target->done.clear ();
+		once.stop ();
+	}
+	target->release ();
+	strip->release ();
+}
+
 TEST (RotateAnimation, TurnsOnceRoundInThreeHundredAndSixtyOneSteps)
 {
 	URotateAnimation rotation;
@@ -139,6 +176,45 @@ TEST (BlendAnimation, StartsFromTheTargetsOpacityAndFadesToward255)
 		steps++;
 	EXPECT_EQ (stopping.getAlpha (), 255);
 	stopping.stop ();
+	animated->release ();
+	image->release ();
+}
+
+TEST (BlendAnimation, HoldsForItsHoldTimeWhereverTheTickCountStands)
+{
+	namespace testing_ = winposix::testing;
+	auto* image = new UBitmap ();
+	auto* animated = new UAnimatedBitmap (image);
+	// The hold begins at these counts; it ends 100 ms later, after the count
+	// passed its top bit or wrapped in all but the first case.
+	for (DWORD holdStart : {DWORD (1000), DWORD (0x7FFFFFC0), DWORD (0x7FFFFFFF), DWORD (0xFFFFFFC0)})
+	{
+		SCOPED_TRACE (holdStart);
+		testing_::useTestClock (holdStart);
+		UBlendAnimation blend (nullptr, animated);
+		blend.setRepeat (1);
+		blend.setHoldTime (100);
+		ASSERT_TRUE (blend.start ());
+		int32 steps = 0;
+		while (blend.getPhase () == UBlendAnimation::kFadingOut && steps < 100)
+		{
+			EXPECT_TRUE (blend.step ());
+			steps++;
+		}
+		EXPECT_EQ (blend.getPhase (), UBlendAnimation::kHoldingOut);
+		EXPECT_EQ (blend.getAlpha (), 0);
+		testing_::advanceTestClock (60);
+		EXPECT_TRUE (blend.step ());
+		EXPECT_EQ (blend.getPhase (), UBlendAnimation::kHoldingOut);
+		testing_::advanceTestClock (39);
+		EXPECT_TRUE (blend.step ());
+		EXPECT_EQ (blend.getPhase (), UBlendAnimation::kHoldingOut);
+		testing_::advanceTestClock (1);
+		EXPECT_TRUE (blend.step ());
+		EXPECT_EQ (blend.getPhase (), UBlendAnimation::kFadingIn);
+		blend.stop ();
+	}
+	testing_::useRealClock ();
 	animated->release ();
 	image->release ();
 }
