@@ -567,10 +567,14 @@ TEST_F (ImageViewTest, AnimationFollowsTheBoundValueAndShowing)
 	EXPECT_TRUE (UAnimationList::contains (animation));
 	animation->tick (0);
 	animation->tick (100);
+	auto draws = drawn (view, URect (0, 0, 40, 10));
+	ASSERT_EQ (draws.size (), 1u);
+	EXPECT_EQ (draws[0].source, Rect (0, 20, 40, 30)) << "the frame after the two shown";
 	value->setInt (0, false);
 	flush ();
 	EXPECT_TRUE (animation->isStopped ());
 	EXPECT_FALSE (UAnimationList::contains (animation));
+	EXPECT_TRUE (drawn (view, URect (0, 0, 40, 10)).empty ()) << "blank while stopped";
 	value->setInt (1, false);
 	flush ();
 	EXPECT_TRUE (UAnimationList::contains (animation));
