@@ -644,3 +644,293 @@ TEST_F (DisplayTest, TheZOrderOfTheWindowsIsTheServers)
 	settle ();
 	EXPECT_TRUE (above (backId, frontId));
 }
+
+namespace {
+
+// The pop-up menus on the server now: windows the window manager leaves alone.
+std::vector<::Window> shownMenus (Display* viewer)
+{
+	std::vector<::Window> found;
+	::Window root, parent, *children = nullptr;
+	unsigned count = 0;
+	if (!XQueryTree (viewer, DefaultRootWindow (viewer), &root, &parent, &children, &count))
+		return found;
+	for (unsigned i = 0; i < count; i++)
+	{
+		XWindowAttributes a {};
+		if (XGetWindowAttributes (viewer, children[i], &a) && a.override_redirect && a.map_state == IsViewable)
+			found.push_back (children[i]);
+	}
+	if (children)
+		XFree (children);
+	return found;
+}
+
+bool waitForMenus (Display* viewer, size_t count)
+{
+	for (int i = 0; i < 500; i++)
+	{
+		if (shownMenus (viewer).size () == count)
+			return true;
+		std::this_thread::sleep_for (std::chrono::milliseconds (10));
+	}
+	return false;
+}
+
+uint32_t serverColour (int index)
+{
+	COLORREF c = GetSysColor (index);
+	return (static_cast<uint32_t> (GetRValue (c)) << 16) | (static_cast<uint32_t> (GetGValue (c)) << 8) | GetBValue (c);
+}
+
+// Adds an item at the end of a menu: a command, a sub-menu, or a separator (no text).
+void append (HMENU menu, UINT id, const char16_t* text, HMENU sub = nullptr)
+{
+	MENUITEMINFOW mii {};
+	mii.cbSize = sizeof (mii);
+	mii.fMask = text ? (MIIM_STRING | MIIM_ID | (sub ? MIIM_SUBMENU : 0)) : MIIM_FTYPE;
+	mii.fType = text ? MFT_STRING : MFT_SEPARATOR;
+	mii.dwTypeData = const_cast<LPWSTR> (text);
+	mii.wID = id;
+	mii.hSubMenu = sub;
+	InsertMenuItemW (menu, static_cast<UINT> (GetMenuItemCount (menu)), TRUE, &mii);
+}
+
+// Rows of a pop-up menu: 2 pixels of edge, then 20 for each item, 9 for a separator.
+constexpr int menuEdge = 2;
+constexpr int menuRow = 20;
+constexpr int menuSeparator = 9;
+
+} // namespace
+
+class DisplayMenuTest : public DisplayTest
+{
+protected:
+	void SetUp () override
+	{
+		DisplayTest::SetUp ();
+		if (!viewer)
+			return;
+		testing_::clearPopupMenus ();
+		more = CreatePopupMenu ();
+		append (more, 201, u"&Deep");
+		menu = CreatePopupMenu ();
+		append (menu, 101, u"&Open\tCtrl+O");
+		append (menu, 0, nullptr);
+		append (menu, 102, u"&Save");
+		append (menu, 0, u"&More", more);
+	}
+
+	void TearDown () override
+	{
+		if (menu)
+			DestroyMenu (menu);
+		DisplayTest::TearDown ();
+	}
+
+	// A shown window that keeps the commands it gets.
+	HWND commandWindow ()
+	{
+		HWND w = paintedWindow ({100, 80, 420, 300});
+		setHandler (w, [this] (HWND, UINT m, WPARAM wp, LPARAM) -> std::optional<LRESULT> {
+			if (m == WM_COMMAND)
+				commands.push_back (LOWORD (wp));
+			return std::nullopt;
+		});
+		return w;
+	}
+
+	static void press (KeySym sym)
+	{
+		key (sym, true);
+		key (sym, false);
+	}
+
+	HMENU menu = nullptr;
+	HMENU more = nullptr;
+	std::vector<WPARAM> commands;
+};
+
+TEST_F (DisplayMenuTest, APopupMenuIsAWindowOfItsOwnThatAClickChoosesFrom)
+{
+	HWND owner = commandWindow ();
+	log ().clear ();
+	RECT placed {0, 0, 0, 0}, onServer {0, 0, 0, 0};
+	bool overrideRedirect = false, samePixels = false;
+	uint32_t highlighted = 0;
+	std::thread person ([&] {
+		if (!waitForMenus (viewer, 1))
+			return press (XK_Escape);
+		HWND shown = FindWindowW (u"WinposixMenu", nullptr);
+		unsigned long xid = testing_::displayWindowOf (shown);
+		GetWindowRect (shown, &placed);
+		onServer = serverPlace (xid);
+		XWindowAttributes a {};
+		overrideRedirect = XGetWindowAttributes (viewer, xid, &a) && a.override_redirect;
+		// The pointer on "Save", the row after "Open" and the separator.
+		int saveY = menuEdge + menuRow + menuSeparator + menuRow / 2;
+		XTestFakeMotionEvent (viewer, DefaultScreen (viewer), placed.left + 30, placed.top + saveY, 0);
+		XSync (viewer, False);
+		for (int i = 0; i < 200 && !samePixels; i++)
+		{
+			std::this_thread::sleep_for (std::chrono::milliseconds (10));
+			int width = 0, height = 0;
+			std::vector<uint32_t> surface = surfacePixels (shown, width, height);
+			std::vector<uint32_t> pixels = serverPixels (xid, width, height);
+			highlighted = pixels.empty () ? 0 : pixels[static_cast<size_t> (saveY) * width + 10];
+			samePixels = !surface.empty () && pixels == surface && highlighted == serverColour (COLOR_HIGHLIGHT);
+		}
+		click (placed.left + 30, placed.top + saveY);
+	});
+	BOOL result = TrackPopupMenu (menu, TPM_LEFTALIGN, 150, 120, 0, owner, nullptr);
+	person.join ();
+	settle ();
+	EXPECT_TRUE (result);
+	EXPECT_EQ (commands, (std::vector<WPARAM> {102}));
+	EXPECT_EQ (str (placed), str (onServer));
+	EXPECT_EQ (placed.left, 150);
+	EXPECT_EQ (placed.top, 120);
+	EXPECT_TRUE (overrideRedirect);
+	EXPECT_TRUE (samePixels) << std::hex << highlighted;
+	EXPECT_EQ (log ().takeOnly ({WM_ENTERMENULOOP, WM_INITMENUPOPUP, WM_EXITMENULOOP, WM_COMMAND}),
+	           (std::vector<std::string> {"main WM_ENTERMENULOOP", "main WM_INITMENUPOPUP", "main WM_EXITMENULOOP",
+	                                      "main WM_COMMAND"}));
+	EXPECT_EQ (testing_::popupMenus ().size (), 1u);
+	EXPECT_EQ (FindWindowW (u"WinposixMenu", nullptr), nullptr);
+	EXPECT_TRUE (shownMenus (viewer).empty ());
+	EXPECT_EQ (GetActiveWindow (), owner);
+}
+
+TEST_F (DisplayMenuTest, KeysMoveThroughTheMenuAndItsSubMenus)
+{
+	HWND owner = commandWindow ();
+	bool opened = false, closedAgain = false, openedAgain = false;
+	std::thread person ([&] {
+		if (!waitForMenus (viewer, 1))
+			return press (XK_Escape);
+		// Down to "More" past the separator, into its sub-menu, out and in again.
+		for (KeySym sym : {XK_Down, XK_Down, XK_Down})
+			press (sym);
+		press (XK_Right);
+		opened = waitForMenus (viewer, 2);
+		press (XK_Escape);
+		closedAgain = waitForMenus (viewer, 1);
+		press (XK_Right);
+		openedAgain = waitForMenus (viewer, 2);
+		press (XK_Return);
+	});
+	UINT chosen = static_cast<UINT> (TrackPopupMenu (menu, TPM_RETURNCMD, 150, 120, 0, owner, nullptr));
+	person.join ();
+	settle ();
+	EXPECT_TRUE (opened);
+	EXPECT_TRUE (closedAgain);
+	EXPECT_TRUE (openedAgain);
+	EXPECT_EQ (chosen, 201u);
+	EXPECT_TRUE (commands.empty ());  // TPM_RETURNCMD answers the command instead
+	EXPECT_TRUE (shownMenus (viewer).empty ());
+}
+
+TEST_F (DisplayMenuTest, EscapeOrAClickElsewhereClosesTheMenuWithoutAChoice)
+{
+	HWND owner = commandWindow ();
+	for (bool escape : {true, false})
+	{
+		SCOPED_TRACE (escape ? "Escape" : "a click elsewhere");
+		std::thread person ([&] {
+			waitForMenus (viewer, 1);
+			if (escape)
+				press (XK_Escape);
+			else  // again if the menu took the pointer only after the click
+				for (int i = 0; i < 5 && !shownMenus (viewer).empty (); i++)
+				{
+					click (700, 550);
+					waitForMenus (viewer, 0);
+				}
+		});
+		BOOL result = TrackPopupMenu (menu, TPM_LEFTALIGN, 150, 120, 0, owner, nullptr);
+		person.join ();
+		settle ();
+		EXPECT_FALSE (result);
+		EXPECT_TRUE (commands.empty ());
+		EXPECT_TRUE (shownMenus (viewer).empty ());
+		EXPECT_EQ (GetCapture (), nullptr);
+	}
+}
+
+TEST_F (DisplayMenuTest, TheMenuBarIsShownInTheFrameAndWorkedByPointerAndKeys)
+{
+	HWND w = commandWindow ();
+	HMENU file = CreatePopupMenu ();
+	append (file, 301, u"&Quit");
+	HMENU bar = CreateMenu ();
+	append (bar, 0, u"&File", file);
+	ASSERT_TRUE (SetMenu (w, bar));
+	settle ();
+	unsigned long xid = testing_::displayWindowOf (w);
+	ASSERT_NE (xid, 0u);
+	// The X window holds the bar above the client area.
+	int barHeight = GetSystemMetrics (SM_CYMENU);
+	POINT origin {0, 0};
+	ClientToScreen (w, &origin);
+	RECT client;
+	GetClientRect (w, &client);
+	RECT place = serverPlace (xid);
+	EXPECT_EQ (str (place), str (RECT {origin.x, origin.y - barHeight, origin.x + client.right, origin.y + client.bottom}));
+	int width = 0, height = 0;
+	std::vector<uint32_t> surface = surfacePixels (w, width, height);
+	std::vector<uint32_t> shown = serverPixels (xid, width, height + barHeight);
+	ASSERT_EQ (shown.size (), surface.size () + static_cast<size_t> (width) * barHeight);
+	EXPECT_TRUE (std::equal (surface.begin (), surface.end (), shown.begin () + static_cast<ptrdiff_t> (width) * barHeight));
+	EXPECT_EQ (shown[static_cast<size_t> (2) * width + 150], serverColour (COLOR_MENU));
+	size_t ink = 0;  // the letters of "File"
+	for (int y = 0; y < barHeight; y++)
+		for (int x = 0; x < 40; x++)
+			ink += shown[static_cast<size_t> (y) * width + x] != serverColour (COLOR_MENU);
+	EXPECT_GT (ink, 20u);
+
+	// A click on "File", then on "Quit"; then Alt+F and Return.
+	for (bool keys : {false, true})
+	{
+		SCOPED_TRACE (keys ? "keys" : "pointer");
+		commands.clear ();
+		uint32_t highlighted = 0;
+		std::thread person ([&] {
+			if (keys)
+			{
+				key (XK_Alt_L, true);
+				press (XK_f);
+				key (XK_Alt_L, false);
+			}
+			else
+				click (place.left + 10, place.top + barHeight / 2);
+			if (!waitForMenus (viewer, 1))
+				return;
+			std::this_thread::sleep_for (std::chrono::milliseconds (50));
+			std::vector<uint32_t> now = serverPixels (xid, 4, 4);
+			highlighted = now.empty () ? 0 : now[static_cast<size_t> (2) * 4 + 2];
+			if (keys)
+				press (XK_Return);
+			else
+			{
+				RECT r;
+				GetWindowRect (FindWindowW (u"WinposixMenu", nullptr), &r);
+				click (r.left + 30, r.top + menuEdge + menuRow / 2);
+			}
+		});
+		for (DWORD start = GetTickCount (); commands.empty () && GetTickCount () - start < patience;)
+		{
+			pump ();
+			std::this_thread::sleep_for (std::chrono::milliseconds (5));
+		}
+		person.join ();
+		settle ();
+		EXPECT_EQ (commands, (std::vector<WPARAM> {301}));
+		EXPECT_EQ (highlighted, serverColour (COLOR_HIGHLIGHT));
+		EXPECT_TRUE (shownMenus (viewer).empty ());
+		std::vector<uint32_t> after = serverPixels (xid, 4, 4);
+		ASSERT_FALSE (after.empty ());
+		EXPECT_EQ (after[static_cast<size_t> (2) * 4 + 2], serverColour (COLOR_MENU));  // no longer highlighted
+	}
+	SetMenu (w, nullptr);
+	DestroyMenu (bar);
+}

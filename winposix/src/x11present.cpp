@@ -11,6 +11,7 @@
 // (tooltips, drop-downs) are X windows of the whole window rectangle that the
 // window manager leaves alone.
 
+#include "menu_shown.h"
 #include "paint_dc.h"
 #include "utf.h"
 #include "x11display.h"
@@ -54,9 +55,17 @@ void wakeLocked (Shared& s)
 	(void) ignored;
 }
 
-// Under the window system's lock. The X-window rectangle of a top-level
-// window on the screen.
-RECT xRectOf (const Window& w) { return decoratedStyle (w.style) ? w.client : w.rect; }
+RECT xRectOf (const Window& w)
+{
+	if (!decoratedStyle (w.style))
+		return w.rect;
+	// The window manager draws the caption and the frame; the menu bar is ours.
+	RECT r = w.client;
+	RECT bar = menuBarRect (w);
+	if (!rectEmpty (bar))
+		r.top = std::min (r.top, w.rect.top + bar.top);
+	return r;
+}
 
 // ---- Composing a top-level window's pixels --------------------------------------------------
 
@@ -247,6 +256,8 @@ void destroyX (Connection& c, XWin& xw)
 		XUngrabPointer (c.dpy, CurrentTime);
 		c.grabbed = nullptr;
 	}
+	if (c.grabWhenShown == xw.handle)
+		c.grabWhenShown = nullptr;
 }
 
 // A cursor made from two bit planes (rows of whole 16-bit words, the
@@ -570,6 +581,13 @@ void giveFocus (Connection& c, XWin& xw)
 	}
 }
 
+void grabPointer (Connection& c, XWin& xw)
+{
+	XGrabPointer (c.dpy, xw.id, False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
+	              GrabModeAsync, None, None, CurrentTime);
+	c.grabbed = xw.handle;
+}
+
 void put (Connection& c, XWin& xw, const RECT& r)
 {
 	if (xw.shared)
@@ -706,16 +724,20 @@ void apply (Connection& c, Batch& b)
 				root = rootOf (w)->handle;
 		}
 		auto it = c.windows.find (root);
-		if (it != c.windows.end () && it->second.viewable)
+		c.grabWhenShown = nullptr;
+		// A window the window manager leaves alone is shown as soon as it is mapped.
+		if (it != c.windows.end () && (it->second.viewable || (it->second.mapped && it->second.overrideRedirect)))
+			grabPointer (c, it->second);
+		else
 		{
-			XGrabPointer (c.dpy, it->second.id, False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
-			              GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
-			c.grabbed = root;
-		}
-		else if (c.grabbed)
-		{
-			XUngrabPointer (c.dpy, CurrentTime);
-			c.grabbed = nullptr;
+			if (c.grabbed)
+			{
+				XUngrabPointer (c.dpy, CurrentTime);
+				c.grabbed = nullptr;
+			}
+			// A window just shown (a pop-up menu) takes the pointer once the server shows it.
+			if (it != c.windows.end () && it->second.mapped)
+				c.grabWhenShown = root;
 		}
 	}
 	present (c, b.dirty);
