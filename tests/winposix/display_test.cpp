@@ -9,7 +9,9 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/cursorfont.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xfixes.h>
 #include <X11/keysym.h>
 
 #include <atomic>
@@ -647,6 +649,116 @@ TEST_F (DisplayTest, TheZOrderOfTheWindowsIsTheServers)
 
 namespace {
 
+// The cursor the server shows now: its size, hot spot and pixels.
+struct ShownCursor
+{
+	int width = 0, height = 0, xhot = 0, yhot = 0;
+	std::vector<unsigned long> pixels;
+	bool operator== (const ShownCursor&) const = default;
+};
+
+ShownCursor shownCursor (Display* viewer)
+{
+	ShownCursor shown;
+	if (XFixesCursorImage* image = XFixesGetCursorImage (viewer))
+	{
+		shown = {image->width, image->height, image->xhot, image->yhot, {}};
+		for (int i = 0; i < image->width * image->height; i++)
+			shown.pixels.push_back (image->pixels[i] & 0xFFFFFFFFul);  // 32-bit ARGB in a long
+		XFree (image);
+	}
+	return shown;
+}
+
+} // namespace
+
+TEST_F (DisplayTest, TheSystemCursorsAreTheServersCursors)
+{
+	int events = 0, errors = 0;
+	if (!XFixesQueryExtension (viewer, &events, &errors))
+		GTEST_SKIP () << "the X server cannot show its cursor";
+	HWND w = paintedWindow ({100, 80, 420, 300});
+	POINT inside {50, 40};
+	ClientToScreen (w, &inside);
+	// A window of the test's own shows each X cursor as it should look.
+	::Window probe = XCreateSimpleWindow (viewer, DefaultRootWindow (viewer), 600, 450, 50, 50, 0, 0, 0);
+	XSetWindowAttributes a {};
+	a.override_redirect = True;
+	XChangeWindowAttributes (viewer, probe, CWOverrideRedirect, &a);
+	XMapRaised (viewer, probe);
+	struct Case
+	{
+		LPCWSTR cursor;
+		unsigned int shape;
+	};
+	for (const Case& c : {Case {IDC_ARROW, XC_left_ptr}, Case {IDC_IBEAM, XC_xterm}, Case {IDC_HAND, XC_hand2},
+	                      Case {IDC_WAIT, XC_watch}, Case {IDC_SIZEWE, XC_sb_h_double_arrow},
+	                      Case {IDC_SIZENS, XC_sb_v_double_arrow}, Case {IDC_SIZENWSE, XC_bottom_right_corner},
+	                      Case {IDC_SIZEALL, XC_fleur}})
+	{
+		SCOPED_TRACE (c.shape);
+		Cursor expected = XCreateFontCursor (viewer, c.shape);
+		XDefineCursor (viewer, probe, expected);
+		XTestFakeMotionEvent (viewer, DefaultScreen (viewer), 620, 470, 0);
+		XSync (viewer, False);
+		ShownCursor wanted = shownCursor (viewer);
+		XTestFakeMotionEvent (viewer, DefaultScreen (viewer), inside.x, inside.y, 0);
+		XSync (viewer, False);
+		settle ();
+		SetCursor (LoadCursorW (nullptr, c.cursor));
+		settle ();
+		EXPECT_EQ (shownCursor (viewer), wanted);
+		EXPECT_GT (wanted.width, 0);
+		XFreeCursor (viewer, expected);
+	}
+
+	// Cursors of the program's own: two bit planes, and colours with alpha.
+	BYTE andPlane[2 * 16], xorPlane[2 * 16];
+	for (int y = 0; y < 16; y++)
+	{
+		andPlane[2 * y] = andPlane[2 * y + 1] = y < 8 ? 0x00 : 0xFF;  // the lower half transparent
+		xorPlane[2 * y] = xorPlane[2 * y + 1] = y < 4 ? 0xFF : 0x00;  // white above black
+	}
+	HCURSOR planes = CreateCursor (nullptr, 3, 4, 16, 16, andPlane, xorPlane);
+	SetCursor (planes);
+	settle ();
+	ShownCursor shown = shownCursor (viewer);
+	ASSERT_EQ (shown.width, 16);
+	EXPECT_EQ (shown.xhot, 3);
+	EXPECT_EQ (shown.yhot, 4);
+	EXPECT_EQ (shown.pixels[2 * 16 + 8], 0xFFFFFFFFul);
+	EXPECT_EQ (shown.pixels[6 * 16 + 8], 0xFF000000ul);
+	EXPECT_EQ (shown.pixels[12 * 16 + 8] >> 24, 0ul);
+
+	std::vector<uint32_t> colours (16 * 16, 0x00000000u);
+	for (int y = 0; y < 8; y++)
+		for (int x = 0; x < 16; x++)
+			colours[static_cast<size_t> (y) * 16 + x] = 0xFFE02010u;  // the upper half opaque red
+	std::vector<BYTE> zero (2 * 16, 0);
+	ICONINFO info {FALSE, 5, 6, CreateBitmap (16, 16, 1, 1, zero.data ()), CreateBitmap (16, 16, 1, 32, colours.data ())};
+	HCURSOR coloured = CreateIconIndirect (&info);
+	ASSERT_NE (coloured, nullptr);
+	SetCursor (coloured);
+	settle ();
+	shown = shownCursor (viewer);
+	ASSERT_EQ (shown.width, 16);
+	EXPECT_EQ (shown.xhot, 5);
+	EXPECT_EQ (shown.yhot, 6);
+	EXPECT_EQ (shown.pixels[3 * 16 + 8], 0xFFE02010ul);
+	EXPECT_EQ (shown.pixels[12 * 16 + 8] >> 24, 0ul);
+
+	SetCursor (LoadCursorW (nullptr, IDC_ARROW));
+	settle ();
+	DestroyCursor (planes);
+	DestroyCursor (coloured);
+	DeleteObject (info.hbmMask);
+	DeleteObject (info.hbmColor);
+	XDestroyWindow (viewer, probe);
+	XSync (viewer, False);
+}
+
+namespace {
+
 // The pop-up menus on the server now: windows the window manager leaves alone.
 std::vector<::Window> shownMenus (Display* viewer)
 {
@@ -931,6 +1043,17 @@ TEST_F (DisplayMenuTest, TheMenuBarIsShownInTheFrameAndWorkedByPointerAndKeys)
 		ASSERT_FALSE (after.empty ());
 		EXPECT_EQ (after[static_cast<size_t> (2) * 4 + 2], serverColour (COLOR_MENU));  // no longer highlighted
 	}
+
+	// Moved from outside, the window keeps its bar above the client area.
+	RECT before;
+	GetWindowRect (w, &before);
+	XMoveWindow (viewer, xid, place.left + 30, place.top + 20);
+	XSync (viewer, False);
+	settle ();
+	RECT after;
+	GetWindowRect (w, &after);
+	EXPECT_EQ (str (after), str (RECT {before.left + 30, before.top + 20, before.right + 30, before.bottom + 20}));
+	EXPECT_EQ (str (serverPlace (xid)), str (RECT {place.left + 30, place.top + 20, place.right + 30, place.bottom + 20}));
 	SetMenu (w, nullptr);
 	DestroyMenu (bar);
 }

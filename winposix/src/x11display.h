@@ -109,7 +109,8 @@ struct Connection
 	HWND focusLeft = nullptr;             // lost the focus in this batch of events
 	HCURSOR cursor = nullptr;
 	std::map<unsigned int, Cursor> fontCursors;
-	std::map<HCURSOR, Cursor> planeCursors;
+	std::map<HCURSOR, Cursor> madeCursors;  // from the cursors' own bits
+	bool renderOffered = false;
 	bool cursorHidden = false;
 	Cursor blankCursor = None;
 	HWND grabbed = nullptr;

@@ -22,6 +22,7 @@
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/cursorfont.h>
+#include <X11/extensions/Xrender.h>
 
 #include <sys/ipc.h>
 #include <sys/shm.h>
@@ -295,6 +296,52 @@ Cursor planeCursor (Connection& c, const testing::CursorShape& s)
 	return made;
 }
 
+} // namespace winposix::display::x11
+
+namespace winposix {
+// An icon's or cursor's pixels as 0xAARRGGBB (cursor.cpp).
+bool iconPixels (HICON icon, int& width, int& height, std::vector<uint32_t>& argb);
+} // namespace winposix
+
+namespace winposix::display::x11 {
+
+// A cursor of colours with alpha, through the server's RENDER extension.
+Cursor colourCursor (Connection& c, HCURSOR handle, POINT hotspot)
+{
+	int w = 0, h = 0;
+	std::vector<uint32_t> argb;
+	if (!c.renderOffered || !iconPixels (handle, w, h, argb) || w <= 0 || h <= 0 ||
+	    argb.size () < static_cast<size_t> (w) * h)
+		return None;
+	XRenderPictFormat* format = XRenderFindStandardFormat (c.dpy, PictStandardARGB32);
+	if (!format)
+		return None;
+	for (uint32_t& p : argb)
+	{
+		// RENDER takes the colours multiplied by their alpha.
+		uint32_t a = p >> 24;
+		auto scaled = [a] (uint32_t v) { return (v & 0xFF) * a / 255; };
+		p = (a << 24) | (scaled (p >> 16) << 16) | (scaled (p >> 8) << 8) | scaled (p);
+	}
+	XImage* image = XCreateImage (c.dpy, c.visual, 32, ZPixmap, 0, reinterpret_cast<char*> (argb.data ()),
+	                              static_cast<unsigned> (w), static_cast<unsigned> (h), 32, w * 4);
+	if (!image)
+		return None;
+	image->byte_order = LSBFirst;
+	Pixmap pixmap = XCreatePixmap (c.dpy, c.root, static_cast<unsigned> (w), static_cast<unsigned> (h), 32);
+	GC gc = XCreateGC (c.dpy, pixmap, 0, nullptr);
+	XPutImage (c.dpy, pixmap, gc, image, 0, 0, 0, 0, static_cast<unsigned> (w), static_cast<unsigned> (h));
+	Picture picture = XRenderCreatePicture (c.dpy, pixmap, format, 0, nullptr);
+	Cursor made = XRenderCreateCursor (c.dpy, picture, static_cast<unsigned> (std::clamp<LONG> (hotspot.x, 0, w - 1)),
+	                                   static_cast<unsigned> (std::clamp<LONG> (hotspot.y, 0, h - 1)));
+	XRenderFreePicture (c.dpy, picture);
+	XFreeGC (c.dpy, gc);
+	XFreePixmap (c.dpy, pixmap);
+	image->data = nullptr;  // ours
+	XDestroyImage (image);
+	return made;
+}
+
 Cursor cursorFor (Connection& c, HCURSOR handle)
 {
 	if (c.cursorHidden)
@@ -312,13 +359,13 @@ Cursor cursorFor (Connection& c, HCURSOR handle)
 	unsigned int shape = XC_left_ptr;
 	testing::CursorShape s;
 	bool known = handle && testing::cursorShape (handle, s);
-	if (known && !s.standard && !s.andPlane.empty ())
+	if (known && !s.standard)
 	{
-		auto it = c.planeCursors.find (handle);
-		if (it != c.planeCursors.end ())
+		auto it = c.madeCursors.find (handle);
+		if (it != c.madeCursors.end ())
 			return it->second;
-		if (Cursor made = planeCursor (c, s))
-			return c.planeCursors[handle] = made;
+		if (Cursor made = s.andPlane.empty () ? colourCursor (c, handle, s.hotspot) : planeCursor (c, s))
+			return c.madeCursors[handle] = made;
 	}
 	if (known && s.standard)
 		switch (s.number)
@@ -816,7 +863,7 @@ void stopLocked ()
 			destroyX (c, entry.second);
 		for (auto& entry : c.fontCursors)
 			XFreeCursor (c.dpy, entry.second);
-		for (auto& entry : c.planeCursors)
+		for (auto& entry : c.madeCursors)
 			XFreeCursor (c.dpy, entry.second);
 		if (c.blankCursor)
 			XFreeCursor (c.dpy, c.blankCursor);
@@ -875,6 +922,8 @@ bool startLocked (const char* name, bool sharedMemory)
 	int major, minor;
 	Bool pixmaps;
 	c->shmOffered = sharedMemory && XShmQueryVersion (dpy, &major, &minor, &pixmaps);
+	int renderEvents, renderErrors;
+	c->renderOffered = XRenderQueryExtension (dpy, &renderEvents, &renderErrors);
 	Bool detectable = False;
 	XkbSetDetectableAutoRepeat (dpy, True, &detectable);  // held keys repeat without releases
 
