@@ -868,7 +868,7 @@ TEST_F (DisplayMenuTest, APopupMenuIsAWindowOfItsOwnThatAClickChoosesFrom)
 	HWND owner = commandWindow ();
 	log ().clear ();
 	RECT placed {0, 0, 0, 0}, onServer {0, 0, 0, 0};
-	bool overrideRedirect = false, samePixels = false;
+	bool overrideRedirect = false, samePixels = false, subMenuOpened = false, subMenuKept = false;
 	uint32_t highlighted = 0;
 	std::thread person ([&] {
 		if (!waitForMenus (viewer, 1))
@@ -879,7 +879,17 @@ TEST_F (DisplayMenuTest, APopupMenuIsAWindowOfItsOwnThatAClickChoosesFrom)
 		onServer = serverPlace (xid);
 		XWindowAttributes a {};
 		overrideRedirect = XGetWindowAttributes (viewer, xid, &a) && a.override_redirect;
-		// The pointer on "Save", the row after "Open" and the separator.
+		// The pointer on "More" opens its sub-menu, which stays while the pointer moves on the item.
+		int moreY = menuEdge + 2 * menuRow + menuSeparator + menuRow / 2;
+		XTestFakeMotionEvent (viewer, DefaultScreen (viewer), placed.left + 30, placed.top + moreY, 0);
+		XSync (viewer, False);
+		subMenuOpened = waitForMenus (viewer, 2);
+		std::vector<::Window> opened = shownMenus (viewer);
+		XTestFakeMotionEvent (viewer, DefaultScreen (viewer), placed.left + 34, placed.top + moreY + 2, 0);
+		XSync (viewer, False);
+		std::this_thread::sleep_for (std::chrono::milliseconds (100));
+		subMenuKept = shownMenus (viewer) == opened;
+		// The pointer on "Save", the row after "Open" and the separator, closes it.
 		int saveY = menuEdge + menuRow + menuSeparator + menuRow / 2;
 		XTestFakeMotionEvent (viewer, DefaultScreen (viewer), placed.left + 30, placed.top + saveY, 0);
 		XSync (viewer, False);
@@ -904,8 +914,12 @@ TEST_F (DisplayMenuTest, APopupMenuIsAWindowOfItsOwnThatAClickChoosesFrom)
 	EXPECT_EQ (placed.top, 120);
 	EXPECT_TRUE (overrideRedirect);
 	EXPECT_TRUE (samePixels) << std::hex << highlighted;
-	EXPECT_EQ (log ().takeOnly ({WM_ENTERMENULOOP, WM_INITMENUPOPUP, WM_EXITMENULOOP, WM_COMMAND}),
-	           (std::vector<std::string> {"main WM_ENTERMENULOOP", "main WM_INITMENUPOPUP", "main WM_EXITMENULOOP",
+	EXPECT_TRUE (subMenuOpened);
+	EXPECT_TRUE (subMenuKept);
+	// The sub-menu is prepared once however the pointer moves on its item.
+	EXPECT_EQ (log ().takeOnly ({WM_ENTERMENULOOP, WM_INITMENUPOPUP, WM_UNINITMENUPOPUP, WM_EXITMENULOOP, WM_COMMAND}),
+	           (std::vector<std::string> {"main WM_ENTERMENULOOP", "main WM_INITMENUPOPUP", "main WM_INITMENUPOPUP",
+	                                      "main WM_UNINITMENUPOPUP", "main WM_UNINITMENUPOPUP", "main WM_EXITMENULOOP",
 	                                      "main WM_COMMAND"}));
 	EXPECT_EQ (testing_::popupMenus ().size (), 1u);
 	EXPECT_EQ (FindWindowW (u"WinposixMenu", nullptr), nullptr);

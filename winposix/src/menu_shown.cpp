@@ -388,6 +388,8 @@ bool openSubMenu (Tracker& t, size_t depth)
 	const MenuItem& item = parent.items[static_cast<size_t> (parent.selected)];
 	if (!item.subMenu || !enabled (item) || !menuExists (item.subMenu))
 		return false;
+	if (t.levels.size () > depth + 1 && t.levels[depth + 1]->menu == item.subMenu)
+		return true;  // open already
 	closeFrom (t, depth + 1);
 	HMENU sub = item.subMenu;
 	RECT anchor = offsetRect (parent.places[static_cast<size_t> (parent.selected)], parent.screen.left, parent.screen.top);
@@ -434,10 +436,10 @@ bool openSubMenu (Tracker& t, size_t depth)
 // opened below that level close.
 void select (Tracker& t, size_t depth, int index)
 {
-	closeFrom (t, depth + 1);
 	Level& level = *t.levels[depth];
 	if (level.selected == index)
 		return;
+	closeFrom (t, depth + 1);
 	level.selected = index;
 	redraw (level);
 	if (index < 0)
@@ -752,8 +754,9 @@ UINT trackPopupMenuShown (HWND owner, HMENU menu, UINT flags, POINT at, const st
 	else if (flags & TPM_VCENTERALIGN)
 		at.y -= size.cy / 2;
 	RECT area = screenArea ();
+	// Turned over at the screen's edges, so that the pointer stays off the items.
 	if (at.x + size.cx > area.right)
-		at.x = area.right - size.cx;
+		at.x = at.x - size.cx >= area.left ? at.x - size.cx : area.right - size.cx;
 	if (at.y + size.cy > area.bottom)
 		at.y = at.y - size.cy >= area.top ? at.y - size.cy : area.bottom - size.cy;
 	at.x = std::max (at.x, area.left);
