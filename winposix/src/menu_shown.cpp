@@ -19,7 +19,8 @@
 
 namespace winposix {
 
-namespace {
+// Named, so that none of these meets another file's helpers in a unity build.
+namespace shownmenu {
 
 constexpr int itemHeight = 20;
 constexpr int separatorHeight = 9;
@@ -718,10 +719,11 @@ UINT finish (Tracker& t, HMENU menu)
 	return stillOffered (menu, t.chosen, seen) ? t.chosen : 0;
 }
 
-} // namespace
+} // namespace shownmenu
 
 RECT menuBarRect (const Window& w)
 {
+	using namespace shownmenu;
 	if (!hasMenuBar (w) || (w.style & WS_MINIMIZE))
 		return {0, 0, 0, 0};
 	RECT without = frameInsets (w.style, w.exStyle, false, false);
@@ -731,6 +733,7 @@ RECT menuBarRect (const Window& w)
 
 UINT trackPopupMenuShown (HWND owner, HMENU menu, UINT flags, POINT at, const std::function<void ()>& prepared)
 {
+	using namespace shownmenu;
 	if (!registerMenuClass ())
 		return 0;
 	Tracker t;
@@ -780,6 +783,7 @@ UINT trackPopupMenuShown (HWND owner, HMENU menu, UINT flags, POINT at, const st
 
 void trackMenuBarShown (HWND window, POINT at, bool keyboard, char16_t key)
 {
+	using namespace shownmenu;
 	HMENU bar = GetMenu (window);
 	RECT place;
 	{
@@ -834,6 +838,7 @@ void trackMenuBarShown (HWND window, POINT at, bool keyboard, char16_t key)
 
 void drawMenuBarShown (HWND window, int selected)
 {
+	using namespace shownmenu;
 	HMENU bar = GetMenu (window);
 	RECT place;
 	{
