@@ -797,6 +797,14 @@ void trackMenuBarShown (HWND window, POINT at, bool keyboard, char16_t key)
 		RECT onScreen = screenWindowRect (w);
 		place = offsetRect (place, onScreen.left, onScreen.top);
 	}
+	if (keyboard && key)
+	{
+		// Alt with a letter no item of the bar underlines opens nothing.
+		std::vector<MenuItem> items = itemsOf (bar);
+		if (std::none_of (items.begin (), items.end (),
+		                  [key] (const MenuItem& item) { return selectable (item) && mnemonicOf (item) == upper (key); }))
+			return;
+	}
 	if (!registerMenuClass ())
 		return;
 	Tracker t;
