@@ -988,8 +988,11 @@ TEST_F (DisplayMenuTest, TheMenuBarIsShownInTheFrameAndWorkedByPointerAndKeys)
 	HWND w = commandWindow ();
 	HMENU file = CreatePopupMenu ();
 	append (file, 301, u"&Quit");
+	HMENU edit = CreatePopupMenu ();
+	append (edit, 401, u"&Undo");
 	HMENU bar = CreateMenu ();
 	append (bar, 0, u"&File", file);
+	append (bar, 0, u"&Edit", edit);
 	ASSERT_TRUE (SetMenu (w, bar));
 	settle ();
 	unsigned long xid = testing_::displayWindowOf (w);
@@ -1014,14 +1017,21 @@ TEST_F (DisplayMenuTest, TheMenuBarIsShownInTheFrameAndWorkedByPointerAndKeys)
 			ink += shown[static_cast<size_t> (y) * width + x] != serverColour (COLOR_MENU);
 	EXPECT_GT (ink, 20u);
 
-	// A click on "File", then on "Quit"; then Alt+F and Return.
-	for (bool keys : {false, true})
+	// "Quit" of "File", or "Undo" of "Edit" after going along the bar, by pointer and by keys.
+	struct Case
 	{
-		SCOPED_TRACE (keys ? "keys" : "pointer");
+		bool keys;
+		bool alongTheBar;
+		WPARAM command;
+	};
+	for (const Case& c : {Case {false, false, 301}, Case {true, false, 301}, Case {false, true, 401}, Case {true, true, 401}})
+	{
+		SCOPED_TRACE (std::string (c.keys ? "keys" : "pointer") + (c.alongTheBar ? " along the bar" : ""));
 		commands.clear ();
 		uint32_t highlighted = 0;
+		bool switched = !c.alongTheBar;
 		std::thread person ([&] {
-			if (keys)
+			if (c.keys)
 			{
 				key (XK_Alt_L, true);
 				press (XK_f);
@@ -1032,9 +1042,30 @@ TEST_F (DisplayMenuTest, TheMenuBarIsShownInTheFrameAndWorkedByPointerAndKeys)
 			if (!waitForMenus (viewer, 1))
 				return;
 			std::this_thread::sleep_for (std::chrono::milliseconds (50));
-			std::vector<uint32_t> now = serverPixels (xid, 4, 4);
-			highlighted = now.empty () ? 0 : now[static_cast<size_t> (2) * 4 + 2];
-			if (keys)
+			std::vector<uint32_t> row = serverPixels (xid, width, 3);
+			highlighted = row.empty () ? 0 : row[static_cast<size_t> (2) * width + 2];
+			if (c.alongTheBar)
+			{
+				::Window first = shownMenus (viewer).front ();
+				if (c.keys)
+					press (XK_Right);
+				else
+				{
+					// "Edit" begins where the highlight of "File" ends.
+					int fileEnd = 2;
+					while (fileEnd < width && row[static_cast<size_t> (2) * width + fileEnd] == highlighted)
+						fileEnd++;
+					XTestFakeMotionEvent (viewer, DefaultScreen (viewer), place.left + fileEnd + 8, place.top + barHeight / 2, 0);
+					XSync (viewer, False);
+				}
+				for (int i = 0; i < 500 && !switched; i++)
+				{
+					std::this_thread::sleep_for (std::chrono::milliseconds (10));
+					std::vector<::Window> now = shownMenus (viewer);
+					switched = now.size () == 1 && now.front () != first;
+				}
+			}
+			if (c.keys)
 				press (XK_Return);
 			else
 			{
@@ -1050,8 +1081,9 @@ TEST_F (DisplayMenuTest, TheMenuBarIsShownInTheFrameAndWorkedByPointerAndKeys)
 		}
 		person.join ();
 		settle ();
-		EXPECT_EQ (commands, (std::vector<WPARAM> {301}));
+		EXPECT_EQ (commands, (std::vector<WPARAM> {c.command}));
 		EXPECT_EQ (highlighted, serverColour (COLOR_HIGHLIGHT));
+		EXPECT_TRUE (switched);
 		EXPECT_TRUE (shownMenus (viewer).empty ());
 		std::vector<uint32_t> after = serverPixels (xid, 4, 4);
 		ASSERT_FALSE (after.empty ());
