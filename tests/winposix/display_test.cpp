@@ -9,7 +9,9 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/cursorfont.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xfixes.h>
 #include <X11/keysym.h>
 
 #include <atomic>
@@ -643,4 +645,461 @@ TEST_F (DisplayTest, TheZOrderOfTheWindowsIsTheServers)
 	SetWindowPos (back, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
 	settle ();
 	EXPECT_TRUE (above (backId, frontId));
+}
+
+namespace {
+
+// The cursor the server shows now: its size, hot spot and pixels.
+struct ShownCursor
+{
+	int width = 0, height = 0, xhot = 0, yhot = 0;
+	std::vector<unsigned long> pixels;
+	bool operator== (const ShownCursor&) const = default;
+};
+
+ShownCursor shownCursor (Display* viewer)
+{
+	ShownCursor shown;
+	if (XFixesCursorImage* image = XFixesGetCursorImage (viewer))
+	{
+		shown = {image->width, image->height, image->xhot, image->yhot, {}};
+		for (int i = 0; i < image->width * image->height; i++)
+			shown.pixels.push_back (image->pixels[i] & 0xFFFFFFFFul);  // 32-bit ARGB in a long
+		XFree (image);
+	}
+	return shown;
+}
+
+} // namespace
+
+TEST_F (DisplayTest, TheSystemCursorsAreTheServersCursors)
+{
+	int events = 0, errors = 0;
+	if (!XFixesQueryExtension (viewer, &events, &errors))
+		GTEST_SKIP () << "the X server cannot show its cursor";
+	HWND w = paintedWindow ({100, 80, 420, 300});
+	POINT inside {50, 40};
+	ClientToScreen (w, &inside);
+	// A window of the test's own shows each X cursor as it should look.
+	::Window probe = XCreateSimpleWindow (viewer, DefaultRootWindow (viewer), 600, 450, 50, 50, 0, 0, 0);
+	XSetWindowAttributes a {};
+	a.override_redirect = True;
+	XChangeWindowAttributes (viewer, probe, CWOverrideRedirect, &a);
+	XMapRaised (viewer, probe);
+	struct Case
+	{
+		LPCWSTR cursor;
+		unsigned int shape;
+	};
+	for (const Case& c : {Case {IDC_ARROW, XC_left_ptr}, Case {IDC_IBEAM, XC_xterm}, Case {IDC_HAND, XC_hand2},
+	                      Case {IDC_WAIT, XC_watch}, Case {IDC_SIZEWE, XC_sb_h_double_arrow},
+	                      Case {IDC_SIZENS, XC_sb_v_double_arrow}, Case {IDC_SIZENWSE, XC_bottom_right_corner},
+	                      Case {IDC_SIZEALL, XC_fleur}})
+	{
+		SCOPED_TRACE (c.shape);
+		Cursor expected = XCreateFontCursor (viewer, c.shape);
+		XDefineCursor (viewer, probe, expected);
+		XTestFakeMotionEvent (viewer, DefaultScreen (viewer), 620, 470, 0);
+		XSync (viewer, False);
+		ShownCursor wanted = shownCursor (viewer);
+		XTestFakeMotionEvent (viewer, DefaultScreen (viewer), inside.x, inside.y, 0);
+		XSync (viewer, False);
+		settle ();
+		SetCursor (LoadCursorW (nullptr, c.cursor));
+		settle ();
+		EXPECT_EQ (shownCursor (viewer), wanted);
+		EXPECT_GT (wanted.width, 0);
+		XFreeCursor (viewer, expected);
+	}
+
+	// Cursors of the program's own: two bit planes, and colours with alpha.
+	BYTE andPlane[2 * 16], xorPlane[2 * 16];
+	for (int y = 0; y < 16; y++)
+	{
+		andPlane[2 * y] = andPlane[2 * y + 1] = y < 8 ? 0x00 : 0xFF;  // the lower half transparent
+		xorPlane[2 * y] = xorPlane[2 * y + 1] = y < 4 ? 0xFF : 0x00;  // white above black
+	}
+	HCURSOR planes = CreateCursor (nullptr, 3, 4, 16, 16, andPlane, xorPlane);
+	SetCursor (planes);
+	settle ();
+	ShownCursor shown = shownCursor (viewer);
+	ASSERT_EQ (shown.width, 16);
+	EXPECT_EQ (shown.xhot, 3);
+	EXPECT_EQ (shown.yhot, 4);
+	EXPECT_EQ (shown.pixels[2 * 16 + 8], 0xFFFFFFFFul);
+	EXPECT_EQ (shown.pixels[6 * 16 + 8], 0xFF000000ul);
+	EXPECT_EQ (shown.pixels[12 * 16 + 8] >> 24, 0ul);
+
+	std::vector<uint32_t> colours (16 * 16, 0x00000000u);
+	for (int y = 0; y < 8; y++)
+		for (int x = 0; x < 16; x++)
+			colours[static_cast<size_t> (y) * 16 + x] = 0xFFE02010u;  // the upper half opaque red
+	std::vector<BYTE> zero (2 * 16, 0);
+	ICONINFO info {FALSE, 5, 6, CreateBitmap (16, 16, 1, 1, zero.data ()), CreateBitmap (16, 16, 1, 32, colours.data ())};
+	HCURSOR coloured = CreateIconIndirect (&info);
+	ASSERT_NE (coloured, nullptr);
+	SetCursor (coloured);
+	settle ();
+	shown = shownCursor (viewer);
+	ASSERT_EQ (shown.width, 16);
+	EXPECT_EQ (shown.xhot, 5);
+	EXPECT_EQ (shown.yhot, 6);
+	EXPECT_EQ (shown.pixels[3 * 16 + 8], 0xFFE02010ul);
+	EXPECT_EQ (shown.pixels[12 * 16 + 8] >> 24, 0ul);
+
+	SetCursor (LoadCursorW (nullptr, IDC_ARROW));
+	settle ();
+	DestroyCursor (planes);
+	DestroyCursor (coloured);
+	DeleteObject (info.hbmMask);
+	DeleteObject (info.hbmColor);
+	XDestroyWindow (viewer, probe);
+	XSync (viewer, False);
+}
+
+namespace {
+
+// The pop-up menus on the server now: windows the window manager leaves alone.
+std::vector<::Window> shownMenus (Display* viewer)
+{
+	std::vector<::Window> found;
+	::Window root, parent, *children = nullptr;
+	unsigned count = 0;
+	if (!XQueryTree (viewer, DefaultRootWindow (viewer), &root, &parent, &children, &count))
+		return found;
+	for (unsigned i = 0; i < count; i++)
+	{
+		XWindowAttributes a {};
+		if (XGetWindowAttributes (viewer, children[i], &a) && a.override_redirect && a.map_state == IsViewable)
+			found.push_back (children[i]);
+	}
+	if (children)
+		XFree (children);
+	return found;
+}
+
+bool waitForMenus (Display* viewer, size_t count)
+{
+	for (int i = 0; i < 500; i++)
+	{
+		if (shownMenus (viewer).size () == count)
+			return true;
+		std::this_thread::sleep_for (std::chrono::milliseconds (10));
+	}
+	return false;
+}
+
+uint32_t serverColour (int index)
+{
+	COLORREF c = GetSysColor (index);
+	return (static_cast<uint32_t> (GetRValue (c)) << 16) | (static_cast<uint32_t> (GetGValue (c)) << 8) | GetBValue (c);
+}
+
+// Adds an item at the end of a menu: a command, a sub-menu, or a separator (no text).
+void append (HMENU menu, UINT id, const char16_t* text, HMENU sub = nullptr)
+{
+	MENUITEMINFOW mii {};
+	mii.cbSize = sizeof (mii);
+	mii.fMask = text ? (MIIM_STRING | MIIM_ID | (sub ? MIIM_SUBMENU : 0)) : MIIM_FTYPE;
+	mii.fType = text ? MFT_STRING : MFT_SEPARATOR;
+	mii.dwTypeData = const_cast<LPWSTR> (text);
+	mii.wID = id;
+	mii.hSubMenu = sub;
+	InsertMenuItemW (menu, static_cast<UINT> (GetMenuItemCount (menu)), TRUE, &mii);
+}
+
+// Rows of a pop-up menu: 2 pixels of edge, then 20 for each item, 9 for a separator.
+constexpr int menuEdge = 2;
+constexpr int menuRow = 20;
+constexpr int menuSeparator = 9;
+
+} // namespace
+
+class DisplayMenuTest : public DisplayTest
+{
+protected:
+	void SetUp () override
+	{
+		DisplayTest::SetUp ();
+		if (!viewer)
+			return;
+		testing_::clearPopupMenus ();
+		more = CreatePopupMenu ();
+		append (more, 201, u"&Deep");
+		menu = CreatePopupMenu ();
+		append (menu, 101, u"&Open\tCtrl+O");
+		append (menu, 0, nullptr);
+		append (menu, 102, u"&Save");
+		append (menu, 0, u"&More", more);
+	}
+
+	void TearDown () override
+	{
+		if (menu)
+			DestroyMenu (menu);
+		DisplayTest::TearDown ();
+	}
+
+	// A shown window that keeps the commands it gets.
+	HWND commandWindow ()
+	{
+		HWND w = paintedWindow ({100, 80, 420, 300});
+		setHandler (w, [this] (HWND, UINT m, WPARAM wp, LPARAM) -> std::optional<LRESULT> {
+			if (m == WM_COMMAND)
+				commands.push_back (LOWORD (wp));
+			return std::nullopt;
+		});
+		return w;
+	}
+
+	static void press (KeySym sym)
+	{
+		key (sym, true);
+		key (sym, false);
+	}
+
+	HMENU menu = nullptr;
+	HMENU more = nullptr;
+	std::vector<WPARAM> commands;
+};
+
+TEST_F (DisplayMenuTest, APopupMenuIsAWindowOfItsOwnThatAClickChoosesFrom)
+{
+	HWND owner = commandWindow ();
+	log ().clear ();
+	RECT placed {0, 0, 0, 0}, onServer {0, 0, 0, 0};
+	bool overrideRedirect = false, samePixels = false, subMenuOpened = false, subMenuKept = false;
+	uint32_t highlighted = 0;
+	std::thread person ([&] {
+		if (!waitForMenus (viewer, 1))
+			return press (XK_Escape);
+		HWND shown = FindWindowW (u"WinposixMenu", nullptr);
+		unsigned long xid = testing_::displayWindowOf (shown);
+		GetWindowRect (shown, &placed);
+		onServer = serverPlace (xid);
+		XWindowAttributes a {};
+		overrideRedirect = XGetWindowAttributes (viewer, xid, &a) && a.override_redirect;
+		// The pointer on "More" opens its sub-menu, which stays while the pointer moves on the item.
+		int moreY = menuEdge + 2 * menuRow + menuSeparator + menuRow / 2;
+		XTestFakeMotionEvent (viewer, DefaultScreen (viewer), placed.left + 30, placed.top + moreY, 0);
+		XSync (viewer, False);
+		subMenuOpened = waitForMenus (viewer, 2);
+		std::vector<::Window> opened = shownMenus (viewer);
+		XTestFakeMotionEvent (viewer, DefaultScreen (viewer), placed.left + 34, placed.top + moreY + 2, 0);
+		XSync (viewer, False);
+		std::this_thread::sleep_for (std::chrono::milliseconds (100));
+		subMenuKept = shownMenus (viewer) == opened;
+		// The pointer on "Save", the row after "Open" and the separator, closes it.
+		int saveY = menuEdge + menuRow + menuSeparator + menuRow / 2;
+		XTestFakeMotionEvent (viewer, DefaultScreen (viewer), placed.left + 30, placed.top + saveY, 0);
+		XSync (viewer, False);
+		for (int i = 0; i < 200 && !samePixels; i++)
+		{
+			std::this_thread::sleep_for (std::chrono::milliseconds (10));
+			int width = 0, height = 0;
+			std::vector<uint32_t> surface = surfacePixels (shown, width, height);
+			std::vector<uint32_t> pixels = serverPixels (xid, width, height);
+			highlighted = pixels.empty () ? 0 : pixels[static_cast<size_t> (saveY) * width + 10];
+			samePixels = !surface.empty () && pixels == surface && highlighted == serverColour (COLOR_HIGHLIGHT);
+		}
+		click (placed.left + 30, placed.top + saveY);
+	});
+	BOOL result = TrackPopupMenu (menu, TPM_LEFTALIGN, 150, 120, 0, owner, nullptr);
+	person.join ();
+	settle ();
+	EXPECT_TRUE (result);
+	EXPECT_EQ (commands, (std::vector<WPARAM> {102}));
+	EXPECT_EQ (str (placed), str (onServer));
+	EXPECT_EQ (placed.left, 150);
+	EXPECT_EQ (placed.top, 120);
+	EXPECT_TRUE (overrideRedirect);
+	EXPECT_TRUE (samePixels) << std::hex << highlighted;
+	EXPECT_TRUE (subMenuOpened);
+	EXPECT_TRUE (subMenuKept);
+	// The sub-menu is prepared once however the pointer moves on its item.
+	EXPECT_EQ (log ().takeOnly ({WM_ENTERMENULOOP, WM_INITMENUPOPUP, WM_UNINITMENUPOPUP, WM_EXITMENULOOP, WM_COMMAND}),
+	           (std::vector<std::string> {"main WM_ENTERMENULOOP", "main WM_INITMENUPOPUP", "main WM_INITMENUPOPUP",
+	                                      "main WM_UNINITMENUPOPUP", "main WM_UNINITMENUPOPUP", "main WM_EXITMENULOOP",
+	                                      "main WM_COMMAND"}));
+	EXPECT_EQ (testing_::popupMenus ().size (), 1u);
+	EXPECT_EQ (FindWindowW (u"WinposixMenu", nullptr), nullptr);
+	EXPECT_TRUE (shownMenus (viewer).empty ());
+	EXPECT_EQ (GetActiveWindow (), owner);
+}
+
+TEST_F (DisplayMenuTest, KeysMoveThroughTheMenuAndItsSubMenus)
+{
+	HWND owner = commandWindow ();
+	bool opened = false, closedAgain = false, openedAgain = false;
+	std::thread person ([&] {
+		if (!waitForMenus (viewer, 1))
+			return press (XK_Escape);
+		// Down to "More" past the separator, into its sub-menu, out and in again.
+		for (KeySym sym : {XK_Down, XK_Down, XK_Down})
+			press (sym);
+		press (XK_Right);
+		opened = waitForMenus (viewer, 2);
+		press (XK_Escape);
+		closedAgain = waitForMenus (viewer, 1);
+		press (XK_Right);
+		openedAgain = waitForMenus (viewer, 2);
+		press (XK_Return);
+	});
+	UINT chosen = static_cast<UINT> (TrackPopupMenu (menu, TPM_RETURNCMD, 150, 120, 0, owner, nullptr));
+	person.join ();
+	settle ();
+	EXPECT_TRUE (opened);
+	EXPECT_TRUE (closedAgain);
+	EXPECT_TRUE (openedAgain);
+	EXPECT_EQ (chosen, 201u);
+	EXPECT_TRUE (commands.empty ());  // TPM_RETURNCMD answers the command instead
+	EXPECT_TRUE (shownMenus (viewer).empty ());
+}
+
+TEST_F (DisplayMenuTest, EscapeOrAClickElsewhereClosesTheMenuWithoutAChoice)
+{
+	HWND owner = commandWindow ();
+	for (bool escape : {true, false})
+	{
+		SCOPED_TRACE (escape ? "Escape" : "a click elsewhere");
+		std::thread person ([&] {
+			waitForMenus (viewer, 1);
+			if (escape)
+				press (XK_Escape);
+			else  // again if the menu took the pointer only after the click
+				for (int i = 0; i < 5 && !shownMenus (viewer).empty (); i++)
+				{
+					click (700, 550);
+					waitForMenus (viewer, 0);
+				}
+		});
+		BOOL result = TrackPopupMenu (menu, TPM_LEFTALIGN, 150, 120, 0, owner, nullptr);
+		person.join ();
+		settle ();
+		EXPECT_FALSE (result);
+		EXPECT_TRUE (commands.empty ());
+		EXPECT_TRUE (shownMenus (viewer).empty ());
+		EXPECT_EQ (GetCapture (), nullptr);
+	}
+}
+
+TEST_F (DisplayMenuTest, TheMenuBarIsShownInTheFrameAndWorkedByPointerAndKeys)
+{
+	HWND w = commandWindow ();
+	HMENU file = CreatePopupMenu ();
+	append (file, 301, u"&Quit");
+	HMENU edit = CreatePopupMenu ();
+	append (edit, 401, u"&Undo");
+	HMENU bar = CreateMenu ();
+	append (bar, 0, u"&File", file);
+	append (bar, 0, u"&Edit", edit);
+	ASSERT_TRUE (SetMenu (w, bar));
+	settle ();
+	unsigned long xid = testing_::displayWindowOf (w);
+	ASSERT_NE (xid, 0u);
+	// The X window holds the bar above the client area.
+	int barHeight = GetSystemMetrics (SM_CYMENU);
+	POINT origin {0, 0};
+	ClientToScreen (w, &origin);
+	RECT client;
+	GetClientRect (w, &client);
+	RECT place = serverPlace (xid);
+	EXPECT_EQ (str (place), str (RECT {origin.x, origin.y - barHeight, origin.x + client.right, origin.y + client.bottom}));
+	int width = 0, height = 0;
+	std::vector<uint32_t> surface = surfacePixels (w, width, height);
+	std::vector<uint32_t> shown = serverPixels (xid, width, height + barHeight);
+	ASSERT_EQ (shown.size (), surface.size () + static_cast<size_t> (width) * barHeight);
+	EXPECT_TRUE (std::equal (surface.begin (), surface.end (), shown.begin () + static_cast<ptrdiff_t> (width) * barHeight));
+	EXPECT_EQ (shown[static_cast<size_t> (2) * width + 150], serverColour (COLOR_MENU));
+	size_t ink = 0;  // the letters of "File"
+	for (int y = 0; y < barHeight; y++)
+		for (int x = 0; x < 40; x++)
+			ink += shown[static_cast<size_t> (y) * width + x] != serverColour (COLOR_MENU);
+	EXPECT_GT (ink, 20u);
+
+	// "Quit" of "File", or "Undo" of "Edit" after going along the bar, by pointer and by keys.
+	struct Case
+	{
+		bool keys;
+		bool alongTheBar;
+		WPARAM command;
+	};
+	for (const Case& c : {Case {false, false, 301}, Case {true, false, 301}, Case {false, true, 401}, Case {true, true, 401}})
+	{
+		SCOPED_TRACE (std::string (c.keys ? "keys" : "pointer") + (c.alongTheBar ? " along the bar" : ""));
+		commands.clear ();
+		uint32_t highlighted = 0;
+		bool switched = !c.alongTheBar;
+		std::thread person ([&] {
+			if (c.keys)
+			{
+				key (XK_Alt_L, true);
+				press (XK_f);
+				key (XK_Alt_L, false);
+			}
+			else
+				click (place.left + 10, place.top + barHeight / 2);
+			if (!waitForMenus (viewer, 1))
+				return;
+			std::this_thread::sleep_for (std::chrono::milliseconds (50));
+			std::vector<uint32_t> row = serverPixels (xid, width, 3);
+			highlighted = row.empty () ? 0 : row[static_cast<size_t> (2) * width + 2];
+			if (c.alongTheBar)
+			{
+				::Window first = shownMenus (viewer).front ();
+				if (c.keys)
+					press (XK_Right);
+				else
+				{
+					// "Edit" begins where the highlight of "File" ends.
+					int fileEnd = 2;
+					while (fileEnd < width && row[static_cast<size_t> (2) * width + fileEnd] == highlighted)
+						fileEnd++;
+					XTestFakeMotionEvent (viewer, DefaultScreen (viewer), place.left + fileEnd + 8, place.top + barHeight / 2, 0);
+					XSync (viewer, False);
+				}
+				for (int i = 0; i < 500 && !switched; i++)
+				{
+					std::this_thread::sleep_for (std::chrono::milliseconds (10));
+					std::vector<::Window> now = shownMenus (viewer);
+					switched = now.size () == 1 && now.front () != first;
+				}
+			}
+			if (c.keys)
+				press (XK_Return);
+			else
+			{
+				RECT r;
+				GetWindowRect (FindWindowW (u"WinposixMenu", nullptr), &r);
+				click (r.left + 30, r.top + menuEdge + menuRow / 2);
+			}
+		});
+		for (DWORD start = GetTickCount (); commands.empty () && GetTickCount () - start < patience;)
+		{
+			pump ();
+			std::this_thread::sleep_for (std::chrono::milliseconds (5));
+		}
+		person.join ();
+		settle ();
+		EXPECT_EQ (commands, (std::vector<WPARAM> {c.command}));
+		EXPECT_EQ (highlighted, serverColour (COLOR_HIGHLIGHT));
+		EXPECT_TRUE (switched);
+		EXPECT_TRUE (shownMenus (viewer).empty ());
+		std::vector<uint32_t> after = serverPixels (xid, 4, 4);
+		ASSERT_FALSE (after.empty ());
+		EXPECT_EQ (after[static_cast<size_t> (2) * 4 + 2], serverColour (COLOR_MENU));  // no longer highlighted
+	}
+
+	// Moved from outside, the window keeps its bar above the client area.
+	RECT before;
+	GetWindowRect (w, &before);
+	XMoveWindow (viewer, xid, place.left + 30, place.top + 20);
+	XSync (viewer, False);
+	settle ();
+	RECT after;
+	GetWindowRect (w, &after);
+	EXPECT_EQ (str (after), str (RECT {before.left + 30, before.top + 20, before.right + 30, before.bottom + 20}));
+	EXPECT_EQ (str (serverPlace (xid)), str (RECT {place.left + 30, place.top + 20, place.right + 30, place.bottom + 20}));
+	SetMenu (w, nullptr);
+	DestroyMenu (bar);
 }

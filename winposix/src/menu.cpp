@@ -1,6 +1,9 @@
 // Menus as data: the menu table, items, menu bars and the system menu.
 
 #include "menu.h"
+
+#include "display.h"
+#include "menu_shown.h"
 #include "utf.h"
 
 #include <algorithm>
@@ -526,6 +529,8 @@ BOOL SetMenu (HWND window, HMENU menu)
 	// The menu bar takes its height from the client area.
 	SetWindowPos (window, nullptr, 0, 0, 0, 0,
 	              SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+	if (display::active ())
+		drawMenuBarShown (window);
 	return TRUE;
 }
 
@@ -540,12 +545,18 @@ HMENU GetMenu (HWND window)
 
 BOOL DrawMenuBar (HWND window)
 {
-	UserLock lock;
-	Window* w = findWindow (window);
-	if (!w)
-		return FALSE;
+	bool bar;
+	{
+		UserLock lock;
+		Window* w = findWindow (window);
+		if (!w)
+			return FALSE;
+		bar = hasMenuBar (*w);
+	}
 	// Nothing is drawn headless; the call fails only where Windows' would.
-	return hasMenuBar (*w) ? TRUE : FALSE;
+	if (bar && display::active ())
+		drawMenuBarShown (window);
+	return bar ? TRUE : FALSE;
 }
 
 HMENU GetSystemMenu (HWND window, BOOL revert)

@@ -3,6 +3,9 @@
 
 #include "menu.h"
 
+#include "display.h"
+#include "menu_shown.h"
+
 #include "winposix/testing.h"
 
 #include <deque>
@@ -113,6 +116,21 @@ UINT scriptedChoice (const testing::PopupMenuRecord& record)
 	return handler (record);
 }
 
+// With nothing scripted while the windows are on a display, a person chooses.
+bool leftToPerson ()
+{
+	Script& s = script ();
+	std::lock_guard<std::mutex> guard (s.lock);
+	return !s.handler && s.answers.empty () && display::active ();
+}
+
+void remember (const testing::PopupMenuRecord& record)
+{
+	Script& s = script ();
+	std::lock_guard<std::mutex> guard (s.lock);
+	s.shown.push_back (record);
+}
+
 // The menu loop around a choice. `choose` is asked once the owner has prepared
 // the menu; answers the chosen command or 0.
 UINT menuLoop (HWND owner, HMENU menu, bool popup, const std::function<UINT ()>& choose)
@@ -163,7 +181,11 @@ BOOL TrackPopupMenuEx (HMENU menu, UINT flags, int x, int y, HWND owner, LPTPMPA
 	// The menu takes the mouse while it is open.
 	if (GetCapture ())
 		ReleaseCapture ();
-	UINT chosen = menuLoop (owner, menu, true, [&] { return scriptedChoice (snapshot (menu, flags, {x, y}, owner)); });
+	UINT chosen = 0;
+	if (leftToPerson ())
+		chosen = trackPopupMenuShown (owner, menu, flags, {x, y}, [&] { remember (snapshot (menu, flags, {x, y}, owner)); });
+	else
+		chosen = menuLoop (owner, menu, true, [&] { return scriptedChoice (snapshot (menu, flags, {x, y}, owner)); });
 	if (flags & TPM_RETURNCMD)
 		return static_cast<BOOL> (chosen);
 	if (chosen && !(flags & TPM_NONOTIFY))

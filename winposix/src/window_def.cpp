@@ -2,6 +2,7 @@
 // sizing a window with the mouse and for pressing a caption button.
 
 #include "display.h"
+#include "menu_shown.h"
 #include "paint_dc.h"
 #include "window.h"
 
@@ -246,6 +247,12 @@ LRESULT sysCommand (HWND window, WPARAM wParam, LPARAM lParam)
 			SendMessageW (window, WM_CLOSE, 0, 0);
 		return 0;
 	}
+	case SC_MOUSEMENU:
+	case SC_KEYMENU:
+		// Worked by a person on the display only; headless, menus are chosen by the tests.
+		if (display::active ())
+			trackMenuBarShown (window, p, command == SC_KEYMENU, static_cast<char16_t> (lParam));
+		return 0;
 	default: return 0;  // the window menu and the task list come with menus
 	}
 }
@@ -387,6 +394,8 @@ LRESULT DefWindowProcW (HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 			SendMessageW (window, WM_SYSCOMMAND, SC_SIZE | (wParam - HTLEFT + WMSZ_LEFT), lParam);
 		else if (wParam == HTCLOSE || wParam == HTMINBUTTON || wParam == HTMAXBUTTON)
 			trackCaptionButton (window, static_cast<LRESULT> (wParam));
+		else if (wParam == HTMENU)
+			SendMessageW (window, WM_SYSCOMMAND, SC_MOUSEMENU, lParam);
 		return 0;
 	}
 	case WM_NCLBUTTONDBLCLK:
@@ -399,6 +408,13 @@ LRESULT DefWindowProcW (HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 	case WM_SYSKEYDOWN:
 		if (wParam == VK_F4 && (lParam & (1 << 29)))
 			SendMessageW (GetAncestor (window, GA_ROOT), WM_SYSCOMMAND, SC_CLOSE, 0);
+		else if (wParam == VK_F10 && display::active ())
+			SendMessageW (GetAncestor (window, GA_ROOT), WM_SYSCOMMAND, SC_KEYMENU, 0);
+		return 0;
+	case WM_SYSCHAR:
+		// Alt with an underlined letter opens that item of the menu bar.
+		if (display::active () && wParam != u' ')
+			SendMessageW (GetAncestor (window, GA_ROOT), WM_SYSCOMMAND, SC_KEYMENU, static_cast<LPARAM> (wParam));
 		return 0;
 	case WM_QUERYENDSESSION:
 	case WM_QUERYOPEN: return TRUE;

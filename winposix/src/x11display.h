@@ -109,10 +109,12 @@ struct Connection
 	HWND focusLeft = nullptr;             // lost the focus in this batch of events
 	HCURSOR cursor = nullptr;
 	std::map<unsigned int, Cursor> fontCursors;
-	std::map<HCURSOR, Cursor> planeCursors;
+	std::map<HCURSOR, Cursor> madeCursors;  // from the cursors' own bits
+	bool renderOffered = false;
 	bool cursorHidden = false;
 	Cursor blankCursor = None;
 	HWND grabbed = nullptr;
+	HWND grabWhenShown = nullptr;  // has the capture, and takes the pointer once shown
 	std::map<unsigned int, KeyMapping> held;  // keys pressed in our windows, by keycode
 	std::string programName;
 
@@ -124,8 +126,12 @@ struct Connection
 extern std::atomic<bool> connectionLost;
 
 // x11present.cpp
+// Under the window system's lock. Where a top-level window's X window is on
+// the screen: a window with a caption shows its client area and menu bar.
+RECT xRectOf (const Window& w);
 bool windowManagerRunning (Connection& c);
 void giveFocus (Connection& c, XWin& xw);
+void grabPointer (Connection& c, XWin& xw);
 
 // x11events.cpp: hands on what the server sent so far.
 void handleEvents (Connection& c);

@@ -4,6 +4,7 @@
 // while it looks for messages (runWork), where it becomes the input a user
 // gives through SendInput or the messages a Win32 window gets.
 
+#include "menu_shown.h"
 #include "utf.h"
 #include "x11display.h"
 
@@ -113,8 +114,7 @@ void onConfigure (Connection& c, XWin& xw, const XConfigureEvent& e)
 	if (sameRect (now, xw.placed))
 		return;
 	xw.placed = now;
-	bool decorated = xw.decorated;
-	postWork (xw.handle, [handle = xw.handle, now, decorated] {
+	postWork (xw.handle, [handle = xw.handle, now] {
 		RECT target;
 		{
 			UserLock lock;
@@ -122,10 +122,9 @@ void onConfigure (Connection& c, XWin& xw, const XConfigureEvent& e)
 			if (!w || (w->style & WS_MINIMIZE))
 				return;
 			const RECT& r = w->rect;
-			const RECT& cl = w->client;
-			target = decorated ? RECT {now.left - (cl.left - r.left), now.top - (cl.top - r.top),
-			                           now.right + (r.right - cl.right), now.bottom + (r.bottom - cl.bottom)}
-			                   : now;
+			RECT xr = xRectOf (*w);
+			target = {now.left - (xr.left - r.left), now.top - (xr.top - r.top), now.right + (r.right - xr.right),
+			          now.bottom + (r.bottom - xr.bottom)};
 			if (sameRect (target, r))
 				return;
 		}
@@ -362,18 +361,22 @@ void onEvent (Connection& c, XEvent& e)
 			s.dirty[xw.handle].add (r);
 			s.woken = true;  // the loop looks again before it waits
 		}
-		bool decorated = xw.decorated;
-		postWork (xw.handle, [handle = xw.handle, r, decorated] {
-			RECT client = r;
+		postWork (xw.handle, [handle = xw.handle, r] {
+			RECT client;
+			bool bar;
 			{
 				UserLock lock;
 				Window* w = lookupWindow (handle);
 				if (!w)
 					return;
-				if (!decorated)
-					client = offsetRect (r, w->rect.left - w->client.left, w->rect.top - w->client.top);
+				RECT xr = xRectOf (*w);
+				client = offsetRect (r, xr.left - w->client.left, xr.top - w->client.top);
+				RECT barOnX = offsetRect (menuBarRect (*w), w->rect.left - xr.left, w->rect.top - xr.top);
+				bar = !rectEmpty (rectIntersection (barOnX, r));
 			}
 			InvalidateRect (handle, &client, FALSE);
+			if (bar)
+				drawMenuBarShown (handle);
 		});
 		break;
 	}
@@ -391,6 +394,11 @@ void onEvent (Connection& c, XEvent& e)
 		}
 		if (c.focusWhenShown == xw.handle)
 			giveFocus (c, xw);
+		if (c.grabWhenShown == xw.handle)
+		{
+			c.grabWhenShown = nullptr;
+			grabPointer (c, xw);
+		}
 		break;
 	case UnmapNotify:
 		xw.viewable = false;

@@ -11,6 +11,7 @@
 // (tooltips, drop-downs) are X windows of the whole window rectangle that the
 // window manager leaves alone.
 
+#include "menu_shown.h"
 #include "paint_dc.h"
 #include "utf.h"
 #include "x11display.h"
@@ -21,6 +22,7 @@
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/cursorfont.h>
+#include <X11/extensions/Xrender.h>
 
 #include <sys/ipc.h>
 #include <sys/shm.h>
@@ -54,9 +56,17 @@ void wakeLocked (Shared& s)
 	(void) ignored;
 }
 
-// Under the window system's lock. The X-window rectangle of a top-level
-// window on the screen.
-RECT xRectOf (const Window& w) { return decoratedStyle (w.style) ? w.client : w.rect; }
+RECT xRectOf (const Window& w)
+{
+	if (!decoratedStyle (w.style))
+		return w.rect;
+	// The window manager draws the caption and the frame; the menu bar is ours.
+	RECT r = w.client;
+	RECT bar = menuBarRect (w);
+	if (!rectEmpty (bar))
+		r.top = std::min (r.top, w.rect.top + bar.top);
+	return r;
+}
 
 // ---- Composing a top-level window's pixels --------------------------------------------------
 
@@ -247,6 +257,8 @@ void destroyX (Connection& c, XWin& xw)
 		XUngrabPointer (c.dpy, CurrentTime);
 		c.grabbed = nullptr;
 	}
+	if (c.grabWhenShown == xw.handle)
+		c.grabWhenShown = nullptr;
 }
 
 // A cursor made from two bit planes (rows of whole 16-bit words, the
@@ -284,6 +296,52 @@ Cursor planeCursor (Connection& c, const testing::CursorShape& s)
 	return made;
 }
 
+} // namespace winposix::display::x11
+
+namespace winposix {
+// An icon's or cursor's pixels as 0xAARRGGBB (cursor.cpp).
+bool iconPixels (HICON icon, int& width, int& height, std::vector<uint32_t>& argb);
+} // namespace winposix
+
+namespace winposix::display::x11 {
+
+// A cursor of colours with alpha, through the server's RENDER extension.
+Cursor colourCursor (Connection& c, HCURSOR handle, POINT hotspot)
+{
+	int w = 0, h = 0;
+	std::vector<uint32_t> argb;
+	if (!c.renderOffered || !iconPixels (handle, w, h, argb) || w <= 0 || h <= 0 ||
+	    argb.size () < static_cast<size_t> (w) * h)
+		return None;
+	XRenderPictFormat* format = XRenderFindStandardFormat (c.dpy, PictStandardARGB32);
+	if (!format)
+		return None;
+	for (uint32_t& p : argb)
+	{
+		// RENDER takes the colours multiplied by their alpha.
+		uint32_t a = p >> 24;
+		auto scaled = [a] (uint32_t v) { return (v & 0xFF) * a / 255; };
+		p = (a << 24) | (scaled (p >> 16) << 16) | (scaled (p >> 8) << 8) | scaled (p);
+	}
+	XImage* image = XCreateImage (c.dpy, c.visual, 32, ZPixmap, 0, reinterpret_cast<char*> (argb.data ()),
+	                              static_cast<unsigned> (w), static_cast<unsigned> (h), 32, w * 4);
+	if (!image)
+		return None;
+	image->byte_order = LSBFirst;
+	Pixmap pixmap = XCreatePixmap (c.dpy, c.root, static_cast<unsigned> (w), static_cast<unsigned> (h), 32);
+	GC gc = XCreateGC (c.dpy, pixmap, 0, nullptr);
+	XPutImage (c.dpy, pixmap, gc, image, 0, 0, 0, 0, static_cast<unsigned> (w), static_cast<unsigned> (h));
+	Picture picture = XRenderCreatePicture (c.dpy, pixmap, format, 0, nullptr);
+	Cursor made = XRenderCreateCursor (c.dpy, picture, static_cast<unsigned> (std::clamp<LONG> (hotspot.x, 0, w - 1)),
+	                                   static_cast<unsigned> (std::clamp<LONG> (hotspot.y, 0, h - 1)));
+	XRenderFreePicture (c.dpy, picture);
+	XFreeGC (c.dpy, gc);
+	XFreePixmap (c.dpy, pixmap);
+	image->data = nullptr;  // ours
+	XDestroyImage (image);
+	return made;
+}
+
 Cursor cursorFor (Connection& c, HCURSOR handle)
 {
 	if (c.cursorHidden)
@@ -301,13 +359,13 @@ Cursor cursorFor (Connection& c, HCURSOR handle)
 	unsigned int shape = XC_left_ptr;
 	testing::CursorShape s;
 	bool known = handle && testing::cursorShape (handle, s);
-	if (known && !s.standard && !s.andPlane.empty ())
+	if (known && !s.standard)
 	{
-		auto it = c.planeCursors.find (handle);
-		if (it != c.planeCursors.end ())
+		auto it = c.madeCursors.find (handle);
+		if (it != c.madeCursors.end ())
 			return it->second;
-		if (Cursor made = planeCursor (c, s))
-			return c.planeCursors[handle] = made;
+		if (Cursor made = s.andPlane.empty () ? colourCursor (c, handle, s.hotspot) : planeCursor (c, s))
+			return c.madeCursors[handle] = made;
 	}
 	if (known && s.standard)
 		switch (s.number)
@@ -570,6 +628,13 @@ void giveFocus (Connection& c, XWin& xw)
 	}
 }
 
+void grabPointer (Connection& c, XWin& xw)
+{
+	XGrabPointer (c.dpy, xw.id, False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
+	              GrabModeAsync, None, None, CurrentTime);
+	c.grabbed = xw.handle;
+}
+
 void put (Connection& c, XWin& xw, const RECT& r)
 {
 	if (xw.shared)
@@ -706,16 +771,20 @@ void apply (Connection& c, Batch& b)
 				root = rootOf (w)->handle;
 		}
 		auto it = c.windows.find (root);
-		if (it != c.windows.end () && it->second.viewable)
+		c.grabWhenShown = nullptr;
+		// A window the window manager leaves alone is shown as soon as it is mapped.
+		if (it != c.windows.end () && (it->second.viewable || (it->second.mapped && it->second.overrideRedirect)))
+			grabPointer (c, it->second);
+		else
 		{
-			XGrabPointer (c.dpy, it->second.id, False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
-			              GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
-			c.grabbed = root;
-		}
-		else if (c.grabbed)
-		{
-			XUngrabPointer (c.dpy, CurrentTime);
-			c.grabbed = nullptr;
+			if (c.grabbed)
+			{
+				XUngrabPointer (c.dpy, CurrentTime);
+				c.grabbed = nullptr;
+			}
+			// A window just shown (a pop-up menu) takes the pointer once the server shows it.
+			if (it != c.windows.end () && it->second.mapped)
+				c.grabWhenShown = root;
 		}
 	}
 	present (c, b.dirty);
@@ -794,7 +863,7 @@ void stopLocked ()
 			destroyX (c, entry.second);
 		for (auto& entry : c.fontCursors)
 			XFreeCursor (c.dpy, entry.second);
-		for (auto& entry : c.planeCursors)
+		for (auto& entry : c.madeCursors)
 			XFreeCursor (c.dpy, entry.second);
 		if (c.blankCursor)
 			XFreeCursor (c.dpy, c.blankCursor);
@@ -853,6 +922,8 @@ bool startLocked (const char* name, bool sharedMemory)
 	int major, minor;
 	Bool pixmaps;
 	c->shmOffered = sharedMemory && XShmQueryVersion (dpy, &major, &minor, &pixmaps);
+	int renderEvents, renderErrors;
+	c->renderOffered = XRenderQueryExtension (dpy, &renderEvents, &renderErrors);
 	Bool detectable = False;
 	XkbSetDetectableAutoRepeat (dpy, True, &detectable);  // held keys repeat without releases
 
