@@ -246,14 +246,16 @@ void GAction::removeOperations (GActionTargetList& remove)
 
 bool GAction::execute ()
 {
-	if (state != IActionTarget::kReady)
-		return false;
 	int32 count = operations.getCount ();
-	if (count == 0)
+	// A new action without operations (state 4) ends as one that holds
+	// nothing to record, as one whose operations all finished does.
+	if (count == 0 && (state == IActionTarget::kReady || state == IActionTarget::kNotUsable))
 	{
 		state = IActionTarget::kNothingToUndo;
 		return false;
 	}
+	if (state != IActionTarget::kReady)
+		return false;
 	GActionTargetList finished (0, 10);  // done with nothing to undo: dropped afterwards
 	for (int32 i = 0; i < count; i++)
 	{

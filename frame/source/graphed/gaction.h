@@ -193,6 +193,9 @@ public:
 	int64 getId (const char8* name) const;
 	bool removeAttribute (const char8* name);
 	void clearArguments ();
+	// The table itself, made on first use, for code that stores values with
+	// marks; null when it cannot be made.
+	FSortedAttributeTable* getArguments ();
 	// Kept as the unsigned 32-bit value, so negative codes come back unchanged.
 	void setKeyCommand (int32 code);
 	int32 getKeyCommand () const;
@@ -219,8 +222,6 @@ public:
 private:
 	friend class GActionNode;
 
-	// The table, made on the first store; null when it cannot be made.
-	FSortedAttributeTable* getArguments ();
 	// Takes out and releases the operations in the list.
 	void removeOperations (GActionTargetList& remove);
 

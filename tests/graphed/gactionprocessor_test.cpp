@@ -1,0 +1,409 @@
+// The action processor: recording with merging and limits, undo and redo in
+// and out of order, removal, groups, locks and what it announces and posts.
+
+#include "actiontesting.h"
+
+#include "base/fclassregistry.h"
+#include "base/fmessenger.h"
+#include "collect/cmarray.h"
+#include "graphed/gactionnode.h"
+#include "gui/app/appfixture.h"
+
+using ActionRecording = ActionTest;
+using ActionUndo = ActionTest;
+
+namespace testing_ = winposix::testing;
+
+namespace {
+
+// Names of every action of the tree, in the all-nodes order.
+std::vector<std::string> allActions (GActionProcessor& processor)
+{
+	std::vector<std::string> names;
+	IActionIterator* iterator = processor.newActionIterator (-2);
+	while (!iterator->isDone ())
+		if (GAction* action = iterator->nextAction ())
+			names.push_back (action->getName ().text8 ());
+	iterator->release ();
+	return names;
+}
+
+using Names = std::vector<std::string>;
+
+} // namespace
+
+TEST_F (ActionRecording, ActionsCloserThanTheMergeWindowBecomeOneStep)
+{
+	struct Case
+	{
+		const char* what;
+		DWORD start;
+		DWORD gap;
+		Names steps;
+		const char16_t* title;
+	};
+	const Case cases[] = {
+	    {"799 ms", 5000, 799, {"A"}, u"B"},
+	    {"800 ms", 5000, 800, {"A", "B"}, u"A"},
+	    {"799 ms across the counter's wrap", 0xFFFFFD00u, 799, {"A"}, u"B"},
+	    {"a long pause across the wrap", 0xFFFFFD00u, 0x20000, {"A", "B"}, u"A"},
+	};
+	for (const Case& c : cases)
+	{
+		testing_::useTestClock (c.start);
+		GActionProcessor processor;
+		GAction* a = record (processor, "A", true);
+		testing_::advanceTestClock (c.gap);
+		record (processor, "B", true);
+		EXPECT_EQ (path (processor), c.steps) << c.what;
+		EXPECT_EQ (std::u16string (a->getTitle ().text16 ()), c.title) << c.what;
+	}
+}
+
+TEST_F (ActionRecording, AfterAnUndoTheMergeIsOfferedToTheCurrentAction)
+{
+	GActionProcessor processor;
+	GAction* a = record (processor, "A", true);
+	testing_::advanceTestClock (1000);
+	record (processor, "B", true);
+	ASSERT_TRUE (processor.undo ());
+	testing_::advanceTestClock (500);  // 1500 ms after A, 500 after B was recorded
+	journal.clear ();
+	record (processor, "C", true);
+
+	EXPECT_EQ (journal, (Journal {"do C", "merge A"}));
+	EXPECT_EQ (std::u16string (a->getTitle ().text16 ()), u"C");
+	EXPECT_EQ (processor.getUndoAction (), a);
+	EXPECT_EQ (path (processor), (Names {"A", "B"})) << "B is still there to redo";
+}
+
+TEST_F (ActionRecording, TheMaximumKeepsTheNewestStepsWithTheBranchesBelowThem)
+{
+	{
+		GActionProcessor::setMaxUndoSteps (3);
+		GActionProcessor processor;
+		GAction* a = record (processor, "A");
+		record (processor, "B");
+		record (processor, "C");
+		record (processor, "D");
+		EXPECT_EQ (path (processor), (Names {"B", "C", "D"}));
+		EXPECT_EQ (a->getNode (), nullptr);
+		EXPECT_EQ (a->getRefCount (), 1) << "the history let A go";
+	}
+	GActionProcessor::setMaxUndoSteps (-1);
+	GActionProcessor::setKeepBranches (true);
+	GActionProcessor processor;
+	record (processor, "A");
+	GAction* x = record (processor, "X");  // a branch that leaves at A
+	processor.undo ();
+	record (processor, "B");
+	record (processor, "C");
+	record (processor, "Y");  // a branch that leaves at C
+	processor.undo ();
+	GActionProcessor::setMaxUndoSteps (3);
+	record (processor, "D");
+
+	EXPECT_EQ (path (processor), (Names {"B", "C", "D"}));
+	EXPECT_EQ (allActions (processor), (Names {"B", "C", "D", "Y"}));
+	EXPECT_EQ (x->getNode (), nullptr);
+	EXPECT_EQ (static_cast<GActionNode*> (processor.getRoot ()->getChild (0))->getAction ()->getName (), "B");
+}
+
+TEST_F (ActionRecording, AMaximumOfZeroEmptiesTheHistoryWithoutAnnouncing)
+{
+	GActionProcessor processor;
+	record (processor, "A");
+	GActionProcessor::setMaxUndoSteps (0);
+	ChangeLog log (&processor);
+	GAction* b = makeAction ("B");
+	ASSERT_TRUE (b->execute ());
+	EXPECT_TRUE (processor.addAction (b));
+	EXPECT_EQ (processor.getRoot ()->countChildren (), 0);
+	EXPECT_EQ (processor.getUndoAction (), nullptr);
+	EXPECT_TRUE (log.codes.empty ());
+	EXPECT_EQ (b->getNode (), nullptr);
+}
+
+TEST_F (ActionRecording, OnlyExecutedActionsAreRecordedAndEachChangeIsAnnounced)
+{
+	GActionProcessor processor;
+	ChangeLog log (&processor);
+	GAction* ready = makeAction ("Ready");
+	EXPECT_FALSE (processor.addAction (ready)) << "state 0";
+	GAction* failing = makeAction ("Failing");
+	operationOf (failing)->failDo = true;
+	EXPECT_FALSE (processor.performAction (failing, u"Title"));
+	EXPECT_EQ (std::u16string (failing->getTitle ().text16 ()), u"Title");
+	EXPECT_TRUE (log.codes.empty ()) << "nothing recorded, nothing announced";
+
+	GAction* a = record (processor, "A");
+	EXPECT_EQ (a->getRefCount (), 2);
+	processor.undo ();
+	processor.redo ();
+	EXPECT_TRUE (processor.clearHistory ());
+	EXPECT_EQ (log.codes, (std::vector<int32> {1000, 1001, 1002, 1003}));
+	EXPECT_EQ (a->getRefCount (), 1);
+	EXPECT_EQ (processor.getUndoAction (), nullptr);
+	EXPECT_EQ (processor.getRoot ()->countChildren (), 0);
+}
+
+TEST_F (ActionRecording, WithoutKeepingBranchesANewActionDiscardsTheUndoneOnes)
+{
+	for (bool keep : {false, true})
+	{
+		GActionProcessor::setKeepBranches (keep);
+		GActionProcessor processor;
+		record (processor, "A");
+		GAction* b = record (processor, "B");
+		record (processor, "C");
+		processor.undo ();
+		processor.undo ();
+		record (processor, "D");
+		GActionNode* a = processor.getRoot ()->getActiveChild ();
+		EXPECT_EQ (a->countChildren (), keep ? 2 : 1) << keep;
+		EXPECT_EQ (a->getActiveChild ()->getAction ()->getName (), "D") << keep;
+		EXPECT_EQ (b->getNode () != nullptr, keep) << keep;
+		EXPECT_EQ (allActions (processor), keep ? (Names {"A", "D", "B", "C"}) : (Names {"A", "D"})) << keep;
+	}
+}
+
+TEST_F (ActionUndo, UndoAndRedoNeedSomethingToStepTo)
+{
+	GActionProcessor processor;
+	EXPECT_FALSE (processor.undo ());
+	EXPECT_FALSE (processor.redo ());
+	EXPECT_FALSE (processor.undoAction (nullptr));
+	record (processor, "A");
+	EXPECT_FALSE (processor.redo ()) << "nothing undone";
+
+	GActionProcessor other;
+	GAction* foreign = record (other, "Foreign");
+	EXPECT_FALSE (processor.undoAction (foreign)) << "an action of another history";
+	EXPECT_EQ (foreign->getState (), 1);
+	GAction* loose = makeAction ("Loose");
+	ASSERT_TRUE (loose->execute ());
+	EXPECT_FALSE (processor.undoAction (loose)) << "an action in no history";
+}
+
+TEST_F (ActionUndo, AnOutOfOrderUndoMakesTheActionTheFirstToRedo)
+{
+	GActionProcessor processor;
+	GAction* a = record (processor, "A");
+	GAction* b = record (processor, "B");
+	GAction* c = record (processor, "C");
+	ChangeLog log (&processor);
+	journal.clear ();
+
+	EXPECT_TRUE (processor.undoAction (a));
+	EXPECT_EQ (journal, (Journal {"undo A"}));
+	EXPECT_EQ (a->getState (), 2);
+	EXPECT_EQ (b->getState (), 1);
+	EXPECT_EQ (c->getState (), 1);
+	EXPECT_EQ (processor.getUndoAction (), c);
+	EXPECT_EQ (processor.getRedoAction (), a);
+	EXPECT_EQ (a->getNode ()->getParent (), c->getNode ()) << "directly below the current node";
+	EXPECT_EQ (path (processor), (Names {"B", "C", "A"}));
+	EXPECT_EQ (log.codes, (std::vector<int32> {1001}));
+
+	EXPECT_TRUE (processor.redo ());
+	EXPECT_EQ (processor.getUndoAction (), a);
+	EXPECT_EQ (a->getState (), 1);
+	EXPECT_EQ (log.codes, (std::vector<int32> {1001, 1002}));
+}
+
+TEST_F (ActionUndo, AnOutOfOrderRedoMovesTheActionBelowTheCurrentNode)
+{
+	GActionProcessor processor;
+	record (processor, "A");
+	GAction* b = record (processor, "B");
+	GAction* c = record (processor, "C");
+	processor.undo ();
+	processor.undo ();
+	EXPECT_EQ (path (processor), (Names {"A", "B", "C"}));
+
+	EXPECT_TRUE (processor.redoAction (c));
+	EXPECT_EQ (processor.getUndoAction (), c);
+	EXPECT_EQ (processor.getRedoAction (), b);
+	EXPECT_EQ (path (processor), (Names {"A", "C", "B"}));
+	EXPECT_EQ (b->getState (), 2);
+}
+
+TEST_F (ActionUndo, AFailingUndoLeavesTheHistoryWhereItWas)
+{
+	GActionProcessor processor;
+	GAction* a = record (processor, "A");
+	operationOf (a)->failUndo = true;
+	ChangeLog log (&processor);
+	EXPECT_FALSE (processor.undo ());
+	EXPECT_EQ (processor.getUndoAction (), a);
+	EXPECT_EQ (a->getState (), 1);
+	EXPECT_TRUE (log.codes.empty ());
+}
+
+TEST_F (ActionUndo, RemovingAnActionKeepsTheLaterOnesAndUndoesNothing)
+{
+	GActionProcessor processor;
+	GAction* a = record (processor, "A");
+	GAction* b = record (processor, "B");
+	GAction* c = record (processor, "C");
+	ChangeLog log (&processor);
+	journal.clear ();
+
+	EXPECT_TRUE (processor.removeAction (b));
+	EXPECT_TRUE (journal.empty ());
+	EXPECT_EQ (b->getState (), 1);
+	EXPECT_EQ (b->getNode (), nullptr);
+	EXPECT_EQ (b->getRefCount (), 1);
+	EXPECT_EQ (path (processor), (Names {"A", "C"}));
+	EXPECT_EQ (c->getPredecessor (), a);
+	EXPECT_EQ (processor.getUndoAction (), c);
+	EXPECT_EQ (log.codes, (std::vector<int32> {1}));
+	EXPECT_FALSE (processor.removeAction (b)) << "in no history any more";
+
+	EXPECT_TRUE (processor.removeAction (c));
+	EXPECT_EQ (processor.getUndoAction (), a) << "the current node's parent becomes current";
+}
+
+TEST_F (ActionUndo, FiltersFindCollectAndRemoveActionsAndOperations)
+{
+	GActionProcessor processor;
+	record (processor, "A");
+	GAction* b = record (processor, "B");
+	record (processor, "C");
+	NameFilter pickB ({"B"});
+	NameFilter pickAC ({"A", "C"});
+	EXPECT_EQ (processor.findAction (&pickB), b);
+	CmArray list (0, 10);
+	EXPECT_TRUE (processor.collectActions (&pickAC, list));
+	ASSERT_EQ (list.getCount (), 2);
+	EXPECT_EQ (static_cast<GAction*> (list.at (0))->getName (), "A");
+	NameFilter none ({"Z"});
+	EXPECT_FALSE (processor.collectActions (&none, list));
+	list.removeAll ();
+
+	ChangeLog log (&processor);
+	EXPECT_TRUE (processor.removeMatching (&pickAC));
+	EXPECT_EQ (path (processor), (Names {"B"}));
+	EXPECT_EQ (log.codes, (std::vector<int32> {1}));
+	EXPECT_FALSE (processor.removeMatching (&pickAC));
+}
+
+TEST_F (ActionUndo, AGroupBecomesOneStepAndLocksItsProcessorMeanwhile)
+{
+	GActionProcessor processor;
+	GActionProcessor bystander;
+	EXPECT_TRUE (GActionProcessor::beginGroupRecording ());
+	EXPECT_FALSE (GActionProcessor::beginGroupRecording ()) << "one group at a time";
+	GAction* a = record (processor, "A");
+	EXPECT_TRUE (processor.isLocked ());
+	EXPECT_EQ (processor.getLockCount (), 0);
+	EXPECT_FALSE (processor.undo ());
+	record (processor, "B");
+	record (bystander, "Elsewhere");
+	EXPECT_EQ (path (bystander), (Names {"Elsewhere"})) << "other processors record as usual";
+	EXPECT_EQ (processor.getUndoAction (), nullptr);
+	EXPECT_EQ (a->countOperations (), 0) << "its operation went to the group";
+
+	EXPECT_TRUE (GActionProcessor::endGroupRecording (u"Macro"));
+	EXPECT_FALSE (processor.isLocked ());
+	GAction* group = processor.getUndoAction ();
+	ASSERT_NE (group, nullptr);
+	EXPECT_EQ (std::u16string (group->getTitle ().text16 ()), u"Macro");
+	EXPECT_EQ (group->countOperations (), 2);
+	journal.clear ();
+	EXPECT_TRUE (processor.undo ());
+	EXPECT_EQ (journal, (Journal {"undo B", "undo A"}));
+
+	EXPECT_TRUE (GActionProcessor::beginGroupRecording ());
+	EXPECT_FALSE (GActionProcessor::endGroupRecording (nullptr)) << "no action followed";
+	EXPECT_TRUE (GActionProcessor::beginGroupRecording ()) << "the request ended";
+	EXPECT_FALSE (GActionProcessor::endGroupRecording (nullptr));
+}
+
+TEST_F (ActionUndo, AProcessorIsMadeByNameAndACloneHasAHistoryOfItsOwn)
+{
+	FUnknown* made = ClassFactory::instance ()->createInstance ("GActionProcessor");
+	ASSERT_NE (made, nullptr);
+	auto* processor = static_cast<GActionProcessor*> (castToCmObject (made));
+	ASSERT_NE (processor, nullptr);
+	EXPECT_TRUE (processor->isKindOf ("GActionProcessorBase"));
+	EXPECT_EQ (GActionProcessorBase::cast (processor), processor);
+	CmArray other (0, 1);
+	EXPECT_EQ (GActionProcessorBase::cast (&other), nullptr);
+	GAction* a = record (*processor, "A");
+
+	auto* copy = static_cast<GActionProcessor*> (processor->clone ());
+	ASSERT_NE (copy, nullptr);
+	EXPECT_NE (copy->getRoot (), processor->getRoot ());
+	EXPECT_EQ (copy->getUndoAction (), nullptr);
+	copy->release ();
+	EXPECT_EQ (processor->getUndoAction (), a);
+	EXPECT_EQ (a->getNode ()->getParent (), processor->getRoot ());
+	made->release ();
+	EXPECT_EQ (a->getRefCount (), 1);
+}
+
+// The "UpdateEditMenus" refresh needs an application to post to.
+class EditMenuRefresh: public PrivateWorldTest
+{
+protected:
+	void SetUp () override
+	{
+		PrivateWorldTest::SetUp ();
+		application = new UApplication (1, "Undo");
+		testing_::useTestClock (5000);
+		GActionProcessor::setMaxUndoSteps (-1);
+	}
+	void TearDown () override
+	{
+		GActionProcessor::setMaxUndoSteps (-1);
+		PrivateWorldTest::TearDown ();
+	}
+	// Whether a refresh was posted since the last look; forgets it.
+	bool takePosted ()
+	{
+		bool posted = gMessenger->hasPosted (static_cast<CmObject*> (application), "UpdateEditMenus");
+		gMessenger->removePosted (static_cast<CmObject*> (application));
+		return posted;
+	}
+	Journal journal;
+};
+
+TEST_F (EditMenuRefresh, OnlyTheFirstLockAndTheLastUnlockRefreshTheMenus)
+{
+	ASSERT_NE (gMessenger, nullptr);
+	GActionProcessor processor;
+	processor.lock (true);
+	EXPECT_TRUE (takePosted ());
+	processor.lock (true);
+	EXPECT_FALSE (takePosted ());
+	processor.lock (false);
+	EXPECT_TRUE (processor.isLocked ());
+	EXPECT_FALSE (takePosted ());
+	processor.lock (false);
+	EXPECT_FALSE (processor.isLocked ());
+	EXPECT_TRUE (takePosted ());
+
+	processor.lock (false);
+	EXPECT_EQ (processor.getLockCount (), -1);
+	EXPECT_FALSE (takePosted ()) << "an unlock without a lock";
+	processor.lock (true);
+	EXPECT_EQ (processor.getLockCount (), 0);
+	EXPECT_FALSE (takePosted ()) << "back to 0 by a lock";
+}
+
+TEST_F (EditMenuRefresh, RecordingUndoAndRedoRefreshTheMenusButClearingDoesNot)
+{
+	GActionProcessor processor;
+	GAction* action = new GAction ("Test", "A");
+	action->addOperation (new JournalOperation ("A", journal), false);
+	ASSERT_TRUE (processor.performAction (action, nullptr));
+	action->release ();
+	EXPECT_TRUE (takePosted ());
+	processor.undo ();
+	EXPECT_TRUE (takePosted ());
+	processor.redo ();
+	EXPECT_TRUE (takePosted ());
+	EXPECT_TRUE (processor.clearHistory ());
+	EXPECT_FALSE (takePosted ());
+}
