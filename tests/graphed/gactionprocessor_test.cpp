@@ -9,6 +9,10 @@
 #include "graphed/gactionnode.h"
 #include "gui/app/appfixture.h"
 
+#include <cstdio>
+
+#include <unistd.h>
+
 using ActionRecording = ActionTest;
 using ActionUndo = ActionTest;
 
@@ -240,6 +244,26 @@ TEST_F (ActionUndo, AFailingUndoLeavesTheHistoryWhereItWas)
 	EXPECT_TRUE (log.codes.empty ());
 }
 
+TEST_F (ActionUndo, AnUndoWhoseMoveIsRefusedStillHappensAndTheNodeStays)
+{
+	// The current node G has two children, so A cannot move below it.
+	GActionProcessor::setKeepBranches (true);
+	GActionProcessor processor;
+	GAction* a = record (processor, "A");
+	GAction* g = record (processor, "G");
+	record (processor, "X");
+	processor.undo ();
+	record (processor, "Y");
+	processor.undo ();
+	ASSERT_EQ (processor.getUndoAction (), g);
+
+	EXPECT_TRUE (processor.undoAction (a));
+	EXPECT_EQ (a->getState (), 2);
+	EXPECT_EQ (a->getNode ()->getParent (), processor.getRoot ()) << "A stays where it was";
+	EXPECT_EQ (g->getNode ()->getParent (), a->getNode ());
+	EXPECT_EQ (processor.getUndoAction (), nullptr) << "the current node is A's parent";
+}
+
 TEST_F (ActionUndo, RemovingAnActionKeepsTheLaterOnesAndUndoesNothing)
 {
 	GActionProcessor processor;
@@ -343,21 +367,23 @@ TEST_F (ActionUndo, AProcessorIsMadeByNameAndACloneHasAHistoryOfItsOwn)
 	EXPECT_EQ (a->getRefCount (), 1);
 }
 
-// The "UpdateEditMenus" refresh needs an application to post to.
+// The "UpdateEditMenus" refresh needs an application to post to. The
+// application's end discards the process's exit procedures, so each test runs
+// in a child process of its own.
 class EditMenuRefresh: public PrivateWorldTest
 {
 protected:
 	void SetUp () override
 	{
 		PrivateWorldTest::SetUp ();
+		GTEST_FLAG_SET (death_test_style, "threadsafe");
+	}
+	// In the child: the application, and the process-wide undo settings.
+	void makeApplication ()
+	{
 		application = new UApplication (1, "Undo");
 		testing_::useTestClock (5000);
 		GActionProcessor::setMaxUndoSteps (-1);
-	}
-	void TearDown () override
-	{
-		GActionProcessor::setMaxUndoSteps (-1);
-		PrivateWorldTest::TearDown ();
 	}
 	// Whether a refresh was posted since the last look; forgets it.
 	bool takePosted ()
@@ -366,44 +392,65 @@ protected:
 		gMessenger->removePosted (static_cast<CmObject*> (application));
 		return posted;
 	}
+	// Notes a failed check on stderr, where the parent shows it.
+	void check (bool ok, const char* what)
+	{
+		if (!ok)
+		{
+			std::fprintf (stderr, "failed: %s\n", what);
+			failures++;
+		}
+	}
 	Journal journal;
+	int failures = 0;
 };
 
 TEST_F (EditMenuRefresh, OnlyTheFirstLockAndTheLastUnlockRefreshTheMenus)
 {
-	ASSERT_NE (gMessenger, nullptr);
-	GActionProcessor processor;
-	processor.lock (true);
-	EXPECT_TRUE (takePosted ());
-	processor.lock (true);
-	EXPECT_FALSE (takePosted ());
-	processor.lock (false);
-	EXPECT_TRUE (processor.isLocked ());
-	EXPECT_FALSE (takePosted ());
-	processor.lock (false);
-	EXPECT_FALSE (processor.isLocked ());
-	EXPECT_TRUE (takePosted ());
-
-	processor.lock (false);
-	EXPECT_EQ (processor.getLockCount (), -1);
-	EXPECT_FALSE (takePosted ()) << "an unlock without a lock";
-	processor.lock (true);
-	EXPECT_EQ (processor.getLockCount (), 0);
-	EXPECT_FALSE (takePosted ()) << "back to 0 by a lock";
+	EXPECT_EXIT (
+		{
+			makeApplication ();
+			check (gMessenger != nullptr, "a messenger");
+			GActionProcessor processor;
+			processor.lock (true);
+			check (takePosted (), "the first lock posts");
+			processor.lock (true);
+			check (!takePosted (), "the second lock posts nothing");
+			processor.lock (false);
+			check (processor.isLocked (), "still locked");
+			check (!takePosted (), "the first unlock posts nothing");
+			processor.lock (false);
+			check (!processor.isLocked (), "unlocked");
+			check (takePosted (), "the last unlock posts");
+			processor.lock (false);
+			check (processor.getLockCount () == -1, "an unlock without a lock counts below 0");
+			check (!takePosted (), "an unlock without a lock posts nothing");
+			processor.lock (true);
+			check (processor.getLockCount () == 0, "back to 0");
+			check (!takePosted (), "a lock back to 0 posts nothing");
+			_exit (failures);
+		},
+		::testing::ExitedWithCode (0), "");
 }
 
 TEST_F (EditMenuRefresh, RecordingUndoAndRedoRefreshTheMenusButClearingDoesNot)
 {
-	GActionProcessor processor;
-	GAction* action = new GAction ("Test", "A");
-	action->addOperation (new JournalOperation ("A", journal), false);
-	ASSERT_TRUE (processor.performAction (action, nullptr));
-	action->release ();
-	EXPECT_TRUE (takePosted ());
-	processor.undo ();
-	EXPECT_TRUE (takePosted ());
-	processor.redo ();
-	EXPECT_TRUE (takePosted ());
-	EXPECT_TRUE (processor.clearHistory ());
-	EXPECT_FALSE (takePosted ());
+	EXPECT_EXIT (
+		{
+			makeApplication ();
+			GActionProcessor processor;
+			GAction* action = new GAction ("Test", "A");
+			action->addOperation (new JournalOperation ("A", journal), false);
+			check (processor.performAction (action, nullptr), "recorded");
+			action->release ();
+			check (takePosted (), "recording posts");
+			processor.undo ();
+			check (takePosted (), "undo posts");
+			processor.redo ();
+			check (takePosted (), "redo posts");
+			check (processor.clearHistory (), "cleared");
+			check (!takePosted (), "clearing posts nothing");
+			_exit (failures);
+		},
+		::testing::ExitedWithCode (0), "");
 }
