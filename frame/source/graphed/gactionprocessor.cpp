@@ -24,12 +24,14 @@ int32 maxUndoSteps = -1;
 bool groupRequested = false;
 GActionProcessor* recordingProcessor = nullptr;
 
-// Every processor in existence, in creation order; made on first use so that
-// no static initialisation order matters.
+// Every processor in existence, in creation order. Made on first use and
+// never destroyed, so that a processor released during exit still finds it.
 TArray<GActionProcessor*>& processorList ()
 {
-	static TArray<GActionProcessor*> list (0, 10);
-	return list;
+	using List = TArray<GActionProcessor*>;
+	alignas (List) static unsigned char storage[sizeof (List)];
+	static List* list = new (storage) List (0, 10);
+	return *list;
 }
 
 } // namespace
