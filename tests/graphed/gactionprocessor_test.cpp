@@ -8,6 +8,7 @@
 #include "collect/cmarray.h"
 #include "graphed/gactionnode.h"
 #include "gui/app/appfixture.h"
+#include "gui/app/uieventrecorder.h"
 
 #include <cstdio>
 
@@ -149,6 +150,89 @@ TEST_F (ActionRecording, OnlyExecutedActionsAreRecordedAndEachChangeIsAnnounced)
 	EXPECT_EQ (a->getRefCount (), 1);
 	EXPECT_EQ (processor.getUndoAction (), nullptr);
 	EXPECT_EQ (processor.getRoot ()->countChildren (), 0);
+}
+
+namespace {
+
+// Notes the processor's changed bits while it is told of a change.
+class FlagLog: public CmObject
+{
+public:
+	explicit FlagLog (GActionProcessor* watched) : watched (watched) { watched->addDependent (this); }
+	~FlagLog () override { watched->removeDependent (this); }
+	void objectChanged (CmObject*, int32 message) override
+	{
+		seen.push_back (watched->getFlags () & (GActionProcessor::kTreeChanged | GActionProcessor::kKeepBranchesChanged));
+	}
+	GActionProcessor* watched;
+	std::vector<uint32> seen;
+};
+
+// Sees what a processor records, as the UI event recorder and a processor's
+// listener do.
+class EditSink: public IUIEditListener, public IActionProcessorListener
+{
+public:
+	tresult queryInterface (const uint8*, void** obj) override
+	{
+		*obj = nullptr;
+		return kNoInterface;
+	}
+	uint32 addRef () override { return 1; }
+	uint32 release () override { return 1; }
+	tresult onCommand (const char8*, const char8*, const char16*) override { return kResultOk; }
+	tresult onAction (const char8* category, const char8* name, const char16* title, const char16* description) override
+	{
+		String line (category);
+		line.append (" ").append (name).append (" ").append (title).append (" ").append (description);
+		lines.push_back (line.text8 ());
+		return kResultOk;
+	}
+	tresult onValueEdit (IValue*) override { return kResultOk; }
+	tresult notify (int32, int32) override { return kResultOk; }
+	void actionAdded (GAction* action) override { events.push_back (std::string ("added ") + action->getName ().text8 ()); }
+	void actionUndone (GAction* action) override { events.push_back (std::string ("undone ") + action->getName ().text8 ()); }
+	void actionRedone (GAction* action) override { events.push_back (std::string ("redone ") + action->getName ().text8 ()); }
+
+	std::vector<std::string> lines;
+	std::vector<std::string> events;
+};
+
+} // namespace
+
+TEST_F (ActionRecording, TheChangedBitsAreSetWhileDependentsAreTold)
+{
+	GActionProcessor processor;
+	{
+		FlagLog log (&processor);
+		record (processor, "A");
+		processor.undo ();
+		GActionProcessor::setKeepBranches (true);
+		EXPECT_EQ (log.seen, (std::vector<uint32> {4, 0, 8})) << "an undo in order changes no structure";
+	}
+	EXPECT_EQ (processor.getFlags () & (GActionProcessor::kTreeChanged | GActionProcessor::kKeepBranchesChanged), 0u)
+	    << "cleared once the dependents were told";
+}
+
+TEST_F (ActionRecording, TheUIEventRecorderHearsOfRecordedActionsOnly)
+{
+	EditSink sink;
+	UIEventRecorder::editSink = &sink;
+	GActionProcessor processor;
+	processor.setListener (&sink);
+	GAction* a = makeAction ("A");
+	operationOf (a)->mergeable = true;
+	a->setDescription (u"first");
+	ASSERT_TRUE (processor.performAction (a, nullptr));
+	testing_::advanceTestClock (100);
+	record (processor, "B", true);  // merged into A
+	processor.undo ();
+	processor.redo ();
+	UIEventRecorder::editSink = nullptr;
+	processor.setListener (nullptr);
+
+	EXPECT_EQ (sink.lines, (Names {"Test A A first"})) << "the merged B is not reported";
+	EXPECT_EQ (sink.events, (Names {"added A", "added B", "undone A", "redone A"}));
 }
 
 TEST_F (ActionRecording, WithoutKeepingBranchesANewActionDiscardsTheUndoneOnes)
