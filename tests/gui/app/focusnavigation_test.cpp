@@ -4,6 +4,7 @@
 
 #include "windowtesting.h"
 
+#include "graphed/gaction.h"
 #include "gui/app/uviewinput.h"
 #include "gui/dialogs/ukeycode.h"
 
@@ -318,4 +319,83 @@ TEST_F (FocusNavigationTest, ParentOfACapturingFocusViewSeesTheKeyFirst)
 	EXPECT_EQ (focusName (), "b");
 	EXPECT_EQ (group->keys, (std::vector<uint8> {2, 2}));
 	gDesktop->setCaptureView (nullptr);
+}
+
+namespace {
+
+// Takes "FocusHit" and "FocusEscape" with the given answer.
+class HitView: public NavView
+{
+public:
+	HitView (const URect& frame, const char* name) : NavView (frame, name) {}
+	int32 handleMessage (FMessage* message) override
+	{
+		received.push_back (message->getMessageID ());
+		return answer;
+	}
+	std::vector<std::string> received;
+	int32 answer = 1;
+};
+
+// Notes the keys it is given.
+class KeyWindow: public TestWindow
+{
+public:
+	KeyWindow () : TestWindow (UWindow::kDocument, 0, "keys") {}
+	bool onKeyDown (const UKeyCode& key) override
+	{
+		keys.push_back (key.virtualKey);
+		return true;
+	}
+	std::vector<uint8> keys;
+};
+
+// Hands the window "Interpret" with the action (category "Focus" unless given).
+int32 interpret (UWindow* window, const char* name, const char* category = "Focus")
+{
+	GAction* action = new GAction (category, name);
+	FMessage* message = new FMessage ("Interpret");
+	message->setObject ("Action", action, false);
+	int32 answer = window->handleMessage (message);
+	message->release ();
+	action->release ();
+	return answer;
+}
+
+} // namespace
+
+TEST_F (FocusNavigationTest, FocusActionsMoveHitAndEscapeTheFocus)
+{
+	TestWindow* form = openForm ();
+	gDesktop->giveFocusTo (find (form, "a"));
+	EXPECT_EQ (interpret (form, "Fore"), 1);
+	EXPECT_EQ (focusName (), "g1");
+	EXPECT_EQ (interpret (form, "Back"), 1);
+	EXPECT_EQ (focusName (), "a");
+	EXPECT_EQ (interpret (form, "Sideways"), 0);
+	EXPECT_EQ (interpret (form, "Fore", "Edit"), 0) << "another category goes to the controller, which answers 0";
+
+	controllerOf (form)->answers["Interpret"] = -1;
+	EXPECT_EQ (interpret (form, "Fore"), -1) << "the controller answers first";
+	EXPECT_EQ (focusName (), "a");
+	controllerOf (form)->answers["Interpret"] = 0;
+
+	auto* hit = new HitView (URect (0, 90, 40, 99), "hit");
+	form->addView (hit);
+	gDesktop->giveFocusTo (hit);
+	EXPECT_EQ (interpret (form, "Hit"), 1);
+	EXPECT_EQ (interpret (form, "Escape"), 1);
+	EXPECT_EQ (hit->received, (std::vector<std::string> {"FocusHit", "FocusEscape"}));
+
+	// A focused view that does not take it, or no focused view: the window
+	// gets Return or Escape.
+	KeyWindow* keys = new KeyWindow ();
+	keys->addRef ();
+	windows.push_back (keys);
+	ASSERT_TRUE (keys->show ());
+	hit->answer = 0;
+	EXPECT_EQ (interpret (keys, "Hit"), 1);
+	gDesktop->clearFocus ();
+	EXPECT_EQ (interpret (keys, "Escape"), 1);
+	EXPECT_EQ (keys->keys, (std::vector<uint8> {4, 6}));
 }

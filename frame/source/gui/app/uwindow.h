@@ -312,6 +312,10 @@ protected:
 	int32 notifyController (const char8* id, FMessage* message = nullptr);
 	// The window's only subview when it is a base view; null otherwise.
 	UView* getOnlyBaseView () const;
+	// "Interpret" of a "Focus" action: the controller first, then the
+	// focused view or the window for "Hit" and "Escape", the focus order for
+	// "Fore" and "Back".
+	int32 interpretFocusAction (const String& name, FMessage* message);
 	void saveStateOnClose ();
 	// Leave event to the mouse window when it is another one; false when
 	// this window lost its last reference meanwhile.

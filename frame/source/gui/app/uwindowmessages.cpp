@@ -7,6 +7,7 @@
 #include "base/fattributetable.h"
 #include "base/fmessage.h"
 #include "base/fmessenger.h"
+#include "graphed/gaction.h"
 #include "gui/app/icontroller.h"
 #include "gui/app/iplatformwindow.h"
 #include "gui/app/ubaseview.h"
@@ -16,6 +17,7 @@
 #include "gui/app/uievents.h"
 #include "gui/dialogs/ukeycode.h"
 
+#include <new>
 #include <vector>
 
 namespace {
@@ -111,12 +113,49 @@ int32 UWindow::handleMessage (FMessage* message)
 	if (controllerFocus)
 		if (int32 result = controllerFocus->notify (message))
 			return result;
-	// Least version: "Interpret" with the "Focus" and "Windows" actions waits for GAction.
+	if (message->isMessage ("Interpret"))
+	{
+		CmObject* object = message->getObject ("Action");
+		if (object && object->isKindOf ("GAction"))
+		{
+			auto* action = static_cast<GAction*> (object);
+			if (action->getCategory () == "Focus")
+				return interpretFocusAction (action->getName (), message);
+			// Least version: "Windows" actions with "Inline" in the name wait for GCommandManager's command handlers.
+		}
+	}
 	if (controller)
 		return controller->notify (message);
 	if (!message->isMessage ("ContextMenu"))
 		if (UView* base = getOnlyBaseView ())
 			return base->handleMessage (message);
+	return 0;
+}
+
+int32 UWindow::interpretFocusAction (const String& name, FMessage* message)
+{
+	if (controller)
+		if (int32 answer = controller->notify (message))
+			return answer;
+	bool hit = name == "Hit";
+	if (hit || name == "Escape")
+	{
+		// The focused view acts as for its key; without one the window
+		// gets the key itself.
+		if (UView* focus = gDesktop ? gDesktop->getFocusView () : nullptr)
+		{
+			FMessage* asked = new (std::nothrow) FMessage (hit ? "FocusHit" : "FocusEscape");
+			int32 answer = asked ? focus->handleMessage (asked) : 0;
+			if (asked)
+				asked->release ();
+			if (answer)
+				return answer;
+		}
+		return onKeyDown (UKeyCode (0, hit ? kKeyReturn : kKeyEscape, 0)) ? 1 : 0;
+	}
+	bool fore = name == "Fore";
+	if (fore || name == "Back")
+		return gDesktop && gDesktop->moveFocus (fore, false, 0, 1) ? 1 : 0;
 	return 0;
 }
 
