@@ -8,11 +8,12 @@
 
 namespace {
 
-// Plain pointers in construction order.
+// Plain pointers in construction order. Never destroyed: effects that are
+// statics of their own may leave it during exit in any order.
 std::vector<UColorEffect*>& effectList ()
 {
-	static std::vector<UColorEffect*> list;
-	return list;
+	static auto* list = new std::vector<UColorEffect*>;
+	return *list;
 }
 
 } // namespace
