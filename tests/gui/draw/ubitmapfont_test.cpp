@@ -92,11 +92,12 @@ public:
 	const char16* replaceText (UDrawDevice*, const char16*, const URect&) override
 	{
 		calls++;
-		return u"AAAA";
+		return replacement;
 	}
 	int32 getStringWidth (const UFont*, const char16*) override { return 0; }
 	void getStringBounds (const UFont*, const char16*, URect&) override {}
 	int32 calls = 0;
+	const char16* replacement = u"AAAA";
 };
 
 } // namespace
@@ -244,6 +245,18 @@ TEST_F (BitmapFontTest, EveryTextOperationPassesTheTextHook)
 	ASSERT_EQ (device->blits.size (), 4u);
 	EXPECT_EQ (device->blits[0].source.left, 330) << "the hook's 'A'";
 	EXPECT_EQ (hook.calls, 2);
+
+	// The hook's text decides for the fallback font, which gets it once.
+	font->setFallbackFont (UFont (u"Any", 10, 0, 0, 1.0f));
+	hook.replacement = u"A\u20AC";
+	setTextHook (&hook);
+	font->drawStringInRect (u"plain", *device, URect (0, 0, 100, 40), 0x11, 0, 0);
+	font->drawFallbackString (u"plain", *device, UPoint (0, 0), 0);
+	setTextHook (nullptr);
+	EXPECT_EQ (hook.calls, 4);
+	ASSERT_EQ (device->texts.size (), 2u);
+	EXPECT_EQ (device->texts[0], u"A\u20AC");
+	EXPECT_EQ (device->texts[1], u"A\u20AC");
 }
 
 TEST_F (BitmapFontTest, EmptyCellsDrawNothingAndMeasureNothing)

@@ -232,7 +232,7 @@ void UBitmapFont::drawStringInRect (const char16* text, UDrawDevice& port, const
 {
 	text = hooked (text, &port, rect);
 	if (needsFallback (text))
-		drawFallbackStringInRect (text, port, rect, flags, margin, mode);
+		drawFallbackInRect (text, port, rect, flags, margin);
 	else
 		drawGlyphsInRect (text, port, rect, flags, margin, mode);
 }
@@ -241,7 +241,7 @@ void UBitmapFont::drawString (const char16* text, UDrawDevice& port, const UPoin
 {
 	text = hooked (text, &port, URect (position.point.x, position.point.y, position.point.x, position.point.y));
 	if (needsFallback (text))
-		drawFallbackString (text, port, position, mode);
+		drawFallbackAt (text, port, position);
 	else
 		drawGlyphs (text, port, position, mode);
 }
@@ -316,8 +316,22 @@ void UBitmapFont::drawGlyphs (const char16* text, UDrawDevice& port, const UPoin
 void UBitmapFont::drawFallbackStringInRect (const char16* text, UDrawDevice& port, const URect& rect, int32 flags,
                                             int32 margin, int32 mode)
 {
+	drawFallbackInRect (hooked (text, &port, rect), port, rect, flags, margin);
+}
+
+void UBitmapFont::drawFallbackString (const char16* text, UDrawDevice& port, const UPoint& position, int32 mode)
+{
+	const Point& p = position.point;
+	drawFallbackAt (hooked (text, &port, URect (p.x, p.y, p.x, p.y)), port, position);
+}
+
+void UBitmapFont::drawFallbackInRect (const char16* text, UDrawDevice& port, const URect& rect, int32 flags,
+                                      int32 margin)
+{
 	if (!fallbackFont)
 		return;
+	// The text has passed the hook already.
+	TextHookSuspender suspended;
 	port.setFont (*fallbackFont);
 	if (flags & kMultiLine)
 	{
@@ -328,10 +342,11 @@ void UBitmapFont::drawFallbackStringInRect (const char16* text, UDrawDevice& por
 	port.drawStringInRect (text, rect, flags, margin);
 }
 
-void UBitmapFont::drawFallbackString (const char16* text, UDrawDevice& port, const UPoint& position, int32 mode)
+void UBitmapFont::drawFallbackAt (const char16* text, UDrawDevice& port, const UPoint& position)
 {
 	if (!fallbackFont)
 		return;
+	TextHookSuspender suspended;
 	port.setFont (*fallbackFont);
 	port.drawString (text, position);
 }

@@ -105,6 +105,8 @@ public:
 	void drawGlyphs (const char16* text, UDrawDevice& port, const UPoint& position, int32 mode);
 	void drawGlyphsInRect (const char16* text, UDrawDevice& port, const URect& rect, int32 flags, int32 margin,
 	                       int32 mode);
+	void drawFallbackInRect (const char16* text, UDrawDevice& port, const URect& rect, int32 flags, int32 margin);
+	void drawFallbackAt (const char16* text, UDrawDevice& port, const UPoint& position);
 
 private:
 	bool hasCells () const { return cellWidth > 0 && cellHeight > 0 && columns > 0; }

@@ -3,6 +3,7 @@
 #include "base/fattributes.h"
 #include "base/fclassregistry.h"
 #include "base/fonetime.h"
+#include "base/fupdatehandler.h"
 #include "gui/app/uapp.h"
 #include "gui/app/uvalue.h"
 #include "gui/skin/uidescription.h"
@@ -356,6 +357,9 @@ UColorTransformController::UColorTransformController (IColorTransform* newTransf
 
 UColorTransformController::~UColorTransformController ()
 {
+	// The handler holds no reference: a deferred change must not outlive us.
+	if (UpdateHandler* handler = UpdateHandler::instance (false))
+		handler->cancelUpdates (static_cast<FObject*> (this));
 	for (UIntDefValue* value : values)
 	{
 		value->removeDependent (this);
