@@ -116,7 +116,13 @@ TEST_F (BitmapCacheTest, LoadingOrReloadingTheSkinFlushesEveryCache)
 	writeFile ("skin.xml", "<skin><templates><template name=\"Main\"/></templates></skin>");
 	FNPath path (win ("skin.xml").c_str (), FPath::kFile);
 	UIWizard* wizard = UIWizard::getInstance ();
+	// Loading, as the application does: the builder reads and tells.
 	ASSERT_TRUE (wizard->loadSkin (&path));
+	wizard->notifyClients ();
+	EXPECT_EQ (cache->get ("a"), nullptr);
+	EXPECT_EQ (second->get ("b"), nullptr);
+	cache->put ("a", object);
+	second->put ("b", object);
 	ASSERT_TRUE (wizard->reloadDescription ());
 	EXPECT_EQ (cache->get ("a"), nullptr);
 	EXPECT_EQ (second->get ("b"), nullptr);
