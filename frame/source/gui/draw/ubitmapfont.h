@@ -140,7 +140,8 @@ public:
 
 private:
 	UDrawDevice& port;
-	UFont* font;
+	// Only set on the port at construction.
+	[[maybe_unused]] UFont* font;
 	UBitmapFont* bitmapFont;
 };
 
