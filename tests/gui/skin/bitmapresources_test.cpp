@@ -7,6 +7,7 @@
 #include "gui/draw/ufilmstrip.h"
 #include "gui/draw/ufilmstripanimation.h"
 #include "gui/draw/ufont.h"
+#include "gui/draw/ugeometry.h"
 #include "gui/skin/uidescriptionbitmaps.h"
 #include "gui/skin/uidescriptionxmlhandler.h"
 #include "gui/skin/uielementkinds.h"
@@ -526,6 +527,52 @@ TEST_F (BitmapResourcesTest, BitmapFontsTakeTheirCharacterSetWidthsAndFallback)
 
 	EXPECT_EQ (description->getBitmapFont ("lost"), nullptr);
 	EXPECT_EQ (description->getBitmapFont ("caps"), nullptr);
+}
+
+TEST_F (BitmapResourcesTest, BitmapFontsOfEmptyCellsMeasureAndDrawNothing)
+{
+	writeFile ("wide.img", image (95, 1, {0xFF000000}));
+	writeFile ("narrow.img", image (5, 1, {0xFF000000}));
+	read ("<bitmap name=\"wide\" path=\"wide.img\"/><bitmap name=\"narrow\" path=\"narrow.img\"/>"
+	      "<bitmapfont name=\"none\" bitmap=\"wide\" chars=\"standard\" columns=\"0\"/>"
+	      "<bitmapfont name=\"thin\" bitmap=\"narrow\" chars=\"standard\" columns=\"95\" charwidth=\"A=3;\" "
+	      "fallback=\"size:10\"/>");
+	for (const char8* name : {"none", "thin"})
+	{
+		UBitmapFont* font = description->getBitmapFont (name);
+		ASSERT_NE (font, nullptr) << name;
+		EXPECT_EQ (font->getCellWidth (), 0) << name;
+		EXPECT_EQ (font->getStringWidth (u"AB"), 0) << name;
+		font->setDisplayHeight (12);
+		EXPECT_EQ (font->getStringWidth (u"AB"), 0) << name;
+		URect measured;
+		font->measureLines (u"AB\nCD", measured);
+		EXPECT_EQ (measured.rect.right, 0) << name;
+	}
+	// The fallback font still measures the texts that need it.
+	EXPECT_GT (description->getBitmapFont ("thin")->getStringWidth (u"A\u20AC"), 0);
+}
+
+TEST_F (BitmapResourcesTest, AFontReferenceFollowsTheBuildersDescription)
+{
+	writeFile ("caps.img", image (26, 2, {0xFF000000}));
+	read ("<bitmap name=\"caps\" path=\"caps.img\"/>"
+	      "<bitmapfont name=\"capitals\" bitmap=\"caps\" chars=\"capitals\" columns=\"26\"/>");
+	UIWizard* previous = UIWizard::instance;
+	UIWizard wizard;
+	UIWizard::instance = &wizard;
+	wizard.setDescription (description);
+	{
+		BitmapFontReference reference ("capitals");
+		BitmapFontReference absent ("lower");
+		EXPECT_EQ (reference.getFont (), description->getBitmapFont ("capitals"));
+		EXPECT_NE (reference.getFont (), nullptr);
+		EXPECT_EQ (absent.getFont (), nullptr);
+		wizard.setDescription (nullptr);
+		wizard.notifyClients ();
+		EXPECT_EQ (reference.getFont (), nullptr);
+	}
+	UIWizard::instance = previous;
 }
 
 TEST_F (BitmapResourcesTest, AnimationsPlayFilmStripsElseTheNamedBitmapAnimations)

@@ -399,6 +399,10 @@ TEST (UIDescription, HeaderInfosAndIncludes)
 	EXPECT_TRUE (d->getInfo ("author", value));
 	EXPECT_STREQ (value.text8 (), "x");
 
+	// An earlier test may have made the process-wide builder: it is put
+	// aside, and back at the end.
+	UIWizard* previous = UIWizard::instance;
+	UIWizard::instance = nullptr;
 	CmArray paths;
 	paths.ownership = 1;
 	EXPECT_EQ (d->collectIncludes (paths), 2);  // no builder: every condition counts
@@ -416,6 +420,7 @@ TEST (UIDescription, HeaderInfosAndIncludes)
 	EXPECT_FALSE (empty->getInfo ("version", value));
 	EXPECT_EQ (empty->collectIncludes (paths), 0);
 	empty->release ();
+	UIWizard::instance = previous;
 }
 
 TEST (UIDescription, SetColorMakesOneElement)

@@ -55,7 +55,7 @@ bool DerivedBitmapCache::store (FUnknown* source, const char8* name, FUnknown* d
 	return true;
 }
 
-void DerivedBitmapCache::evict (FUnknown* derived)
+bool DerivedBitmapCache::evict (FUnknown* derived)
 {
 	for (auto& bucket : entries)
 		for (auto it = bucket.begin (); it != bucket.end (); ++it)
@@ -66,8 +66,50 @@ void DerivedBitmapCache::evict (FUnknown* derived)
 				DerivedBitmapEntry entry = *it;
 				bucket.erase (it);
 				releaseEntry (entry);
-				return;
+				return true;
 			}
+	return false;
+}
+
+bool DerivedBitmapCache::remove (FUnknown* source, const char8* name)
+{
+	const char8* key = name ? name : "";
+	auto& bucket = entries[bucketOf (source, key)];
+	for (auto it = bucket.begin (); it != bucket.end (); ++it)
+		if (it->source == source && it->name == key)
+		{
+			DerivedBitmapEntry entry = *it;
+			bucket.erase (it);
+			releaseEntry (entry);
+			return true;
+		}
+	return false;
+}
+
+void DerivedBitmapCache::purge ()
+{
+	for (auto& bucket : entries)
+		// By index: a release may change the bucket.
+		for (size_t i = 0; i < bucket.size ();)
+		{
+			FUnknown* derived = bucket[i].derived;
+			if (!derived)
+			{
+				i++;
+				continue;
+			}
+			// The count as a plain number: one more than addRef leaves.
+			const uint32 count = derived->addRef () - 1;
+			derived->release ();
+			if (count > 1)
+			{
+				i++;
+				continue;
+			}
+			DerivedBitmapEntry entry = bucket[i];
+			bucket.erase (bucket.begin () + std::ptrdiff_t (i));
+			releaseEntry (entry);
+		}
 }
 
 void DerivedBitmapCache::removeAll ()
@@ -119,4 +161,16 @@ void releaseDerivedBitmap (FUnknown*& holder)
 		return;
 	if (DerivedBitmapCache* cache = DerivedBitmapCache::instance (true))
 		cache->evict (object);
+}
+
+bool evictDerivedBitmap (FUnknown* derived)
+{
+	DerivedBitmapCache* cache = DerivedBitmapCache::instance (true);
+	return cache && cache->evict (derived);
+}
+
+void purgeDerivedBitmaps ()
+{
+	if (DerivedBitmapCache* cache = DerivedBitmapCache::instance (true))
+		cache->purge ();
 }

@@ -26,8 +26,14 @@ public:
 	FUnknown* lookup (FUnknown* source, const char8* name) const;
 	// False when the key is present already (nothing changes).
 	bool store (FUnknown* source, const char8* name, FUnknown* derived);
-	// Removes the first entry whose derived object is this one.
-	void evict (FUnknown* derived);
+	// Removes the first entry whose derived object is this one (identity),
+	// releasing its references; false when there is none.
+	bool evict (FUnknown* derived);
+	// Removes the entry of the key, releasing its references; false when none.
+	bool remove (FUnknown* source, const char8* name);
+	// Removes every entry whose derived object nothing but the cache holds;
+	// those objects go with their entries.
+	void purge ();
 	void removeAll ();
 	int32 countEntries () const;
 
@@ -60,3 +66,8 @@ bool storeDerivedBitmap (FUnknown* source, const char8* name, FUnknown* derived)
 // Drops the caller's reference and nulls holder; when the cache held the only
 // other reference, the entry goes and with it the object.
 void releaseDerivedBitmap (FUnknown*& holder);
+// Removes the first entry of the derived object; false when it is not cached
+// or there is no cache (after shutdown).
+bool evictDerivedBitmap (FUnknown* derived);
+// Removes the entries whose derived objects have no other holder.
+void purgeDerivedBitmaps ();

@@ -2,8 +2,14 @@
 
 #include "base/fclassregistry.h"
 #include "gui/draw/ubitmap.h"
+#include "gui/draw/ubrush.h"
+#include "gui/draw/ucolor.h"
+#include "gui/draw/udrawdevice.h"
 #include "gui/draw/ufont.h"
+#include "gui/draw/ugeometry.h"
+#include "gui/draw/utextlayout.h"
 #include "gui/os/win/graphicstypes.h"
+#include "gui/skin/uidescription.h"
 
 #include <algorithm>
 #include <cstring>
@@ -34,6 +40,58 @@ int32 textLength (const char16* text)
 		n++;
 	return n;
 }
+
+constexpr int32 kMultiLine = 64;
+
+// The text as the installed hook hands it back, else itself.
+const char16* hooked (const char16* text, UDrawDevice* device, const URect& rect)
+{
+	UTextHook* hook = getTextHook ();
+	return hook && text ? hook->replaceText (device, text, rect) : text;
+}
+
+const char16* hooked (const char16* text)
+{
+	return hooked (text, nullptr, URect ());
+}
+
+// The text layout with the bitmap font's measuring and drawing. The base
+// breaks no text (it gets none); the lines are broken here once the line
+// height is the font's.
+class BitmapFontLayout: public UTextLayout
+{
+public:
+	BitmapFontLayout (UBitmapFont& bitmapFont, const char16* text, const URect& rect, int32 mode)
+	: UTextLayout (nullptr, rect, UFont ()), bitmapFont (bitmapFont), mode (mode)
+	{
+		lineHeight = bitmapFont.getDisplayHeight ();
+		breakLines (text);
+	}
+
+	int32 measureWidth (const char16* text) override { return bitmapFont.measureWidth (text); }
+	void measureBounds (const char16* text, URect& bounds) override
+	{
+		bounds = URect (0, 0, measureWidth (text), lineHeight);
+	}
+	void drawLine (UDrawDevice& port, const char16* text, const URect& lineRect, int32 alignment,
+	               int32 inset) override
+	{
+		bitmapFont.drawGlyphsInRect (text, port, lineRect, alignment, inset, mode);
+	}
+
+	// The widest line without the layout's extra pixel.
+	int32 widestLine ()
+	{
+		int32 widest = 0;
+		for (const std::u16string& line : lines)
+			widest = std::max (widest, measureWidth (line.c_str ()));
+		return widest;
+	}
+
+private:
+	UBitmapFont& bitmapFont;
+	int32 mode;
+};
 
 } // namespace
 
@@ -115,14 +173,182 @@ bool UBitmapFont::needsFallback (const char16* text) const
 
 int32 UBitmapFont::getStringWidth (const char16* text)
 {
+	text = hooked (text);
 	if (needsFallback (text))
 		return fallbackFont->getStringWidth (text);
-	if (!text || cellWidth == 0)
+	return measureWidth (text);
+}
+
+int32 UBitmapFont::measureWidth (const char16* text) const
+{
+	if (!text || !hasCells ())
 		return 0;
 	int64 sum = 0;
 	for (; *text; text++)
 		sum += advance[*text & 0xFF];
 	return int32 (sum * displayWidth / cellWidth);
+}
+
+int32 UBitmapFont::countLines (const char16* text, int32 width)
+{
+	TextHookSuspender suspended;
+	BitmapFontLayout layout (*this, text, URect (0, 0, width, 0), 0);
+	return layout.countLines ();
+}
+
+int32 UBitmapFont::getStringHeight (const char16* text, int32 width, int32 flags)
+{
+	text = hooked (text);
+	if (!(flags & kMultiLine))
+		return displayHeight;
+	return countLines (text, width) * displayHeight;
+}
+
+void UBitmapFont::measureString (const char16* text, URect& rect, int32 flags)
+{
+	text = hooked (text);
+	Rect& r = rect.rect;
+	if (flags & kMultiLine)
+	{
+		r.bottom = r.top + countLines (text, r.getWidth ()) * displayHeight;
+		return;
+	}
+	r.right = r.left + (needsFallback (text) ? fallbackFont->getStringWidth (text) : measureWidth (text));
+	r.bottom = r.top + displayHeight;
+}
+
+void UBitmapFont::measureLines (const char16* text, URect& rect)
+{
+	text = hooked (text);
+	TextHookSuspender suspended;
+	BitmapFontLayout layout (*this, text, URect (0, 0, 2147483647, 2147483647), 0);
+	Rect& r = rect.rect;
+	r.right = r.left + layout.widestLine ();
+	r.bottom = r.top + layout.countLines () * displayHeight;
+}
+
+void UBitmapFont::drawStringInRect (const char16* text, UDrawDevice& port, const URect& rect, int32 flags,
+                                    int32 margin, int32 mode)
+{
+	text = hooked (text, &port, rect);
+	if (needsFallback (text))
+		drawFallbackInRect (text, port, rect, flags, margin);
+	else
+		drawGlyphsInRect (text, port, rect, flags, margin, mode);
+}
+
+void UBitmapFont::drawString (const char16* text, UDrawDevice& port, const UPoint& position, int32 mode)
+{
+	text = hooked (text, &port, URect (position.point.x, position.point.y, position.point.x, position.point.y));
+	if (needsFallback (text))
+		drawFallbackAt (text, port, position);
+	else
+		drawGlyphs (text, port, position, mode);
+}
+
+void UBitmapFont::drawBitmapStringInRect (const char16* text, UDrawDevice& port, const URect& rect, int32 flags,
+                                          int32 margin, int32 mode)
+{
+	drawGlyphsInRect (hooked (text, &port, rect), port, rect, flags, margin, mode);
+}
+
+void UBitmapFont::drawBitmapString (const char16* text, UDrawDevice& port, const UPoint& position, int32 mode)
+{
+	const Point& p = position.point;
+	drawGlyphs (hooked (text, &port, URect (p.x, p.y, p.x, p.y)), port, position, mode);
+}
+
+void UBitmapFont::drawGlyphsInRect (const char16* text, UDrawDevice& port, const URect& rect, int32 flags,
+                                    int32 margin, int32 mode)
+{
+	if (!text)
+		return;
+	if (flags & kMultiLine)
+	{
+		TextHookSuspender suspended;
+		BitmapFontLayout layout (*this, text, rect, mode);
+		layout.draw (port, flags & ~kMultiLine);
+		return;
+	}
+	const Rect& r = rect.rect;
+	const int32 width = measureWidth (text);
+	const int32 horizontal = flags & 0x0F, vertical = flags & 0xF0;
+	const int32 x = horizontal == 1 ? r.left + margin
+	                : horizontal == 2 ? r.right - width - margin
+	                                  : r.left + (r.getWidth () - width) / 2;
+	const int32 y = vertical == 16 ? r.top
+	                : vertical == 32 ? r.bottom - displayHeight
+	                                 : r.top + (r.getHeight () - displayHeight) / 2;
+	drawGlyphs (text, port, UPoint (x, y), mode);
+}
+
+void UBitmapFont::drawGlyphs (const char16* text, UDrawDevice& port, const UPoint& position, int32 mode)
+{
+	// Empty cells would divide by zero: such a font draws nothing.
+	if (!text || !bitmap || !hasCells ())
+		return;
+	URect clip;
+	port.getClipRect (clip);
+	int32 x = position.point.x;
+	const int32 top = position.point.y;
+	for (; *text; text++)
+	{
+		const uint8 c = uint8 (*text & 0xFF);
+		const uint16 glyph = glyphIndex[c];
+		if (glyph == kNoGlyph)
+		{
+			x += displayWidth;
+			continue;
+		}
+		const int32 w = int32 (int64 (advance[c]) * displayWidth / cellWidth);
+		const URect box (x, top, x + w, top + displayHeight);
+		if (box.rect.intersects (clip.rect))
+		{
+			const int32 row = glyph / columns, column = glyph % columns;
+			const URect source (column * cellWidth, row * cellHeight, column * cellWidth + advance[c],
+			                    row * cellHeight + cellHeight);
+			port.drawBitmapRect (bitmap, source, box, int16 (mode));
+		}
+		x += w;
+	}
+}
+
+void UBitmapFont::drawFallbackStringInRect (const char16* text, UDrawDevice& port, const URect& rect, int32 flags,
+                                            int32 margin, int32 mode)
+{
+	drawFallbackInRect (hooked (text, &port, rect), port, rect, flags, margin);
+}
+
+void UBitmapFont::drawFallbackString (const char16* text, UDrawDevice& port, const UPoint& position, int32 mode)
+{
+	const Point& p = position.point;
+	drawFallbackAt (hooked (text, &port, URect (p.x, p.y, p.x, p.y)), port, position);
+}
+
+void UBitmapFont::drawFallbackInRect (const char16* text, UDrawDevice& port, const URect& rect, int32 flags,
+                                      int32 margin)
+{
+	if (!fallbackFont)
+		return;
+	// The text has passed the hook already.
+	TextHookSuspender suspended;
+	port.setFont (*fallbackFont);
+	if (flags & kMultiLine)
+	{
+		UTextLayout layout (text, rect, *fallbackFont);
+		layout.draw (port, 17);
+		return;
+	}
+	port.drawStringInRect (text, rect, flags, margin);
+}
+
+void UBitmapFont::drawFallbackAt (const char16* text, UDrawDevice& port, const UPoint& position)
+{
+	if (!fallbackFont)
+		return;
+	TextHookSuspender suspended;
+	port.setFont (*fallbackFont);
+	port.drawString (text, position);
 }
 
 void UBitmapFont::setAdvance (uint8 character, int16 width)
@@ -167,4 +393,46 @@ bool UBitmapFont::hasTransparency ()
 		}
 	}
 	return transparencyState == 1;
+}
+
+//------------------------------------------------------------------------------
+// BitmapFontTextDrawer
+
+BitmapFontTextDrawer::BitmapFontTextDrawer (UDrawDevice& port, UFont* font, UBitmapFont* bitmapFont)
+: port (port), font (font), bitmapFont (bitmapFont)
+{
+	if (!bitmapFont && font)
+		port.setFont (*font);
+}
+
+int32 BitmapFontTextDrawer::getStringWidth (const char16* text)
+{
+	return bitmapFont ? bitmapFont->getStringWidth (text) : port.getStringWidth (text);
+}
+
+void BitmapFontTextDrawer::setTextColor (const UColor& color)
+{
+	port.setBrush (UBrush (color));
+}
+
+void BitmapFontTextDrawer::drawStringInRect (const char16* text, const URect& rect, int32 flags, int32 margin)
+{
+	if (bitmapFont)
+		bitmapFont->drawStringInRect (text, port, rect, flags, margin, 0);
+	else
+		port.drawStringInRect (text, rect, flags, margin);
+}
+
+//------------------------------------------------------------------------------
+// BitmapFontReference
+
+BitmapFontReference::BitmapFontReference (const char8* name) : name (name ? name : "")
+{
+	descriptionChanged ();
+}
+
+void BitmapFontReference::descriptionChanged ()
+{
+	UIWizard* wizard = UIWizard::instance;
+	font = wizard ? wizard->getDescription ()->getBitmapFont (name.text8 ()) : nullptr;
 }

@@ -1,19 +1,24 @@
 #include "gui/draw/uschemecolor.h"
 
-#include "base/fclassregistry.h"
-
 #include "gui/draw/uscheme.h"
+#include "gui/skin/uidescription.h"
 
-MetaClass USchemeColor::metaClass ("USchemeColor", nullptr, nullptr, &UColor::metaClass);
+#include <new>
 
-USchemeColor::USchemeColor (const char8* colorName, const UColor& fallback)
-: UColor (fallback), colorName (colorName ? colorName : ""), fallback (fallback)
+USchemeColor::USchemeColor (const char8* colorName, int32 predefined)
+: colorName (colorName ? colorName : ""), defaultARGB (UColor::getPredefinedARGB (uint32 (predefined)))
 {
-	refresh ();
+	resolve ();
+}
+
+USchemeColor::USchemeColor (const char8* colorName, const UColor& defaultColor)
+: UColor (defaultColor), colorName (colorName ? colorName : ""), defaultARGB (defaultColor.getARGB ())
+{
+	resolve ();
 }
 
 USchemeColor::USchemeColor (const USchemeColor& other)
-: UColor (other), colorName (other.colorName), fallback (other.fallback)
+: UColor (other), UIWizardClient (), colorName (other.colorName), defaultARGB (other.defaultARGB)
 {
 }
 
@@ -21,14 +26,19 @@ USchemeColor::~USchemeColor () = default;
 
 CmObject* USchemeColor::clone ()
 {
-	return new USchemeColor (*this);
+	return new (std::nothrow) USchemeColor (*this);
 }
 
-void USchemeColor::refresh ()
+void USchemeColor::resolve ()
 {
-	UColor found (fallback);
-	lookup (UScheme::currentOrDefault (), colorName.text8 (), found);
-	UColor::operator= (found);
+	const char8* name = colorName.text8 ();
+	UColor found;
+	if (UIWizard::instance && name && *name && UIWizard::instance->getDescription ()->getColor (name, found))
+		UColor::operator= (found);
+	else if (name && *name && found.parseString (name))
+		UColor::operator= (found);
+	else
+		setARGB (defaultARGB);
 }
 
 bool USchemeColor::lookup (UScheme* scheme, const char8* name, UColor& out)

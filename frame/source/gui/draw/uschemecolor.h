@@ -1,27 +1,36 @@
 #pragma once
-// USchemeColor: a colour that follows a named colour of the scheme in use.
+// USchemeColor: a colour with a name that takes its value from the skin.
 
 #include "base/fstring.h"
 #include "gui/draw/ucolor.h"
+#include "gui/skin/uiwizard.h"
 
 class UScheme;
 
-// A value like any colour; it takes the scheme's colour of its name when made
-// and again on refresh, and keeps its fallback when the scheme has none.
-class USchemeColor: public UColor
+// A value like any colour (it answers UColor's class names). It resolves its
+// name when made and again whenever the view builder's description changes:
+// the description's "color" element of the name, else the name read as a
+// colour text, else the default. Controls keep such colours as process-wide
+// objects made on first use. GUI thread only.
+class USchemeColor: public UColor, public UIWizardClient
 {
 public:
-	DECLARE_CMCLASS (USchemeColor, UColor)
-
-	USchemeColor (const char8* colorName, const UColor& fallback);
+	USchemeColor (const char8* colorName, int32 predefined);
+	USchemeColor (const char8* colorName, const UColor& defaultColor);
+	// A client of its own, with the other's name and default.
 	USchemeColor (const USchemeColor& other);
 	~USchemeColor () override;
 
+	USchemeColor& operator= (const USchemeColor&) = delete;
+
 	CmObject* clone () override;
 
-	// The colour of the name in the scheme in use, else the fallback.
-	void refresh ();
+	// UIWizardClient
+	void descriptionChanged () override { resolve (); }
+
+	void resolve ();
 	const FString& getColorName () const { return colorName; }
+	uint32 getDefaultARGB () const { return defaultARGB; }
 
 	// A standard colour of the name, else a further named colour of the
 	// scheme; out unchanged and false when neither exists or scheme is null.
@@ -29,5 +38,5 @@ public:
 
 private:
 	FString colorName;
-	UColor fallback;
+	uint32 defaultARGB;
 };
