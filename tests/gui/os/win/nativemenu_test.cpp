@@ -174,7 +174,7 @@ TEST_F (NativeMenuTest, RealizedMenuMirrorsItsItemsAndFollowsTheirChanges)
 	ASSERT_NE (native, nullptr);
 	ASSERT_EQ (GetMenuItemCount (native), 5) << "the hidden item stays out";
 	EXPECT_EQ (entryAt (native, 0).id, open->getId ());
-	EXPECT_EQ (entryAt (native, 0).text, u"Open");
+	EXPECT_EQ (entryAt (native, 0).text, u"&Open");
 	EXPECT_TRUE (entryAt (native, 1).type & MFT_SEPARATOR);
 	EXPECT_EQ (entryAt (native, 2).state & MFS_DISABLED, static_cast<UINT> (MFS_DISABLED));
 	EXPECT_TRUE (entryAt (native, 3).state & MFS_CHECKED);
@@ -185,7 +185,7 @@ TEST_F (NativeMenuTest, RealizedMenuMirrorsItsItemsAndFollowsTheirChanges)
 
 	open->setTitle (u"Open...");
 	save->setEnabled (true);
-	EXPECT_EQ (entryAt (native, 0).text, u"Open...");
+	EXPECT_EQ (entryAt (native, 0).text, u"&Open...");
 	EXPECT_EQ (entryAt (native, 2).state & MFS_DISABLED, 0u);
 
 	hidden->setHidden (false);
