@@ -285,8 +285,20 @@ void UMenuItem::setHidden (bool state)
 bool UMenuItem::sendChange (int32 change)
 {
 	// Only items present in a native menu have anything to tell.
+	if (!hasFlag (kPresent))
+		return true;
+	if (UMenuBar* bar = castToMenuBar (parent))
+	{
+		IPlatformMenu* nativeBar = bar->getPlatformMenu ();
+		if (!nativeBar)
+			return true;
+		if (!nativeBar->updateItem (this, change))
+			return false;
+		nativeBar->redraw (bar->getWindow ());
+		return true;
+	}
 	UMenu* menu = getParentMenu ();
-	if (!hasFlag (kPresent) || !menu || !menu->getPlatformMenu ())
+	if (!menu || !menu->getPlatformMenu ())
 		return true;
 	return menu->getPlatformMenu ()->updateItem (this, change);
 }
@@ -571,6 +583,9 @@ int32 UMenu::popup (const UPoint& where, int32 checkIndex, int32* outTag, int32 
 	if (chosen)
 	{
 		chosen->addRef ();
+		// The keys may have changed while the menu was open.
+		if (gController)
+			gController->refreshModifiers ();
 		if (outTag)
 			*outTag = chosen->getTag ();
 		result = getFlatIndex (chosen);

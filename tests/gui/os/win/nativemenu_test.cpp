@@ -437,6 +437,11 @@ TEST_F (NativeMenuTest, MenusAddedToARealizedBarAppearInPlaceAndHiddenOnesWaitTo
 	ASSERT_EQ (GetMenuItemCount (native), 3);
 	EXPECT_EQ (GetSubMenu (native, 1), nativeOf (*tools)) << "between File and Help";
 
+	help->setTitle (u"Assistance");
+	EXPECT_EQ (entryAt (native, 2).text, u"Assistance") << "a menu's title changes in the bar (its old mnemonic H is not in it)";
+	help->setEnabled (false);
+	EXPECT_EQ (entryAt (native, 2).state & MFS_DISABLED, static_cast<UINT> (MFS_DISABLED));
+
 	bar->removeMenu (tools);
 	EXPECT_EQ (GetMenuItemCount (native), 2);
 	EXPECT_EQ (bar->countMenus (), 2);
@@ -698,7 +703,9 @@ TEST_F (NativeMenuTest, ComponentPopUpPerformsTheChoiceAndTellsWhetherThereWasOn
 	IPlugPopupMenu* popup = &menu;
 	testing_::answerPopupMenus ({static_cast<UINT> (paste->getId ()), 0});
 	int32 tag = 0;
+	controller.setModifiers (UKeyCode::kShift);  // let go while the menu was open
 	EXPECT_EQ (popup->popUp (30, 40, 0, &tag, UMenu::kNoPreselect), kResultOk);
+	EXPECT_EQ (controller.getModifiers (), 0u) << "read again from the keyboard";
 	EXPECT_EQ (tag, 12);
 	EXPECT_EQ (handler.selected, std::vector<int32> {12});
 	EXPECT_TRUE (menu.getItem (0)->isChecked ()) << "the check index";
