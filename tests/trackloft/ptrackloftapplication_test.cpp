@@ -106,6 +106,8 @@ TEST_F (TrackloftApplicationTest, StartsWithNothingToDoAndOwnsItsLists)
 	EXPECT_FALSE (app->requestReceived);
 	EXPECT_TRUE (app->requestFileDeletable);
 	EXPECT_FALSE (app->openMainWindow ());
+	EXPECT_EQ (app->createMenuBar (), nullptr) << "the tool has no menu bar";
+	EXPECT_EQ (app->getFileMenu (), nullptr);
 	EXPECT_EQ (app->hosts.ownership, 1);
 	EXPECT_EQ (app->queue.ownership, 2);
 	EXPECT_EQ (app->errorMessages.ownership, 1);

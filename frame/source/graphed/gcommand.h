@@ -20,6 +20,17 @@ public:
 	const String& getName () const { return name; }
 	const String& getTitle () const { return title; }
 
+	enum Flags : uint32
+	{
+		kVisible = 1,   // shown in menus
+		kHideable = 2   // the user may hide it from menus
+	};
+	uint32 getFlags () const { return flags; }
+	void setFlags (uint32 newFlags) { flags = newFlags; }
+	bool isVisible () const { return (flags & kVisible) != 0; }
+	// False without the hideable mark and for the standard File and Edit commands.
+	bool isHideable () const;
+
 	CmObject* clone () override;
 
 	// ---- Performing ----
@@ -31,4 +42,5 @@ private:
 	String category;
 	String name;
 	String title;
+	uint32 flags = kVisible;
 };

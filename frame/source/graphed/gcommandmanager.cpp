@@ -105,6 +105,20 @@ bool GCommandManager::addKeyCommand (const char8* category, const char8* name, c
 	return added;
 }
 
+bool GCommandManager::getKeyCommands (const char8* category, const char8* name, CmContainer& list) const
+{
+	if (!category || !name)
+		return false;
+	bool found = false;
+	for (int32 i = 0; i < keyCommands.getCount (); i++)
+	{
+		auto* binding = static_cast<GKeyCommand*> (keyCommands.at (i));
+		if (textIs (binding->getCategory (), category) && textIs (binding->getName (), name))
+			found = list.add (binding) || found;
+	}
+	return found;
+}
+
 GKeyCommand* GCommandManager::findKeyCommand (const UKeyCode& key) const
 {
 	uint32 code = GKeyCommand::keyCode (key);

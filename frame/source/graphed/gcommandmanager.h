@@ -5,6 +5,7 @@
 #include "collect/cmarray.h"
 #include "collect/cmobject.h"
 
+class CmContainer;
 class GCommand;
 class GKeyCommand;
 struct UKeyCode;
@@ -38,6 +39,9 @@ public:
 	// The binding of the key, in the order bindings are kept (by category,
 	// then name); borrowed; null when the key is not bound.
 	GKeyCommand* findKeyCommand (const UKeyCode& key) const;
+	// Adds the bindings of the command (category, name) to the list, in the
+	// order they are kept; false when it has none.
+	bool getKeyCommands (const char8* category, const char8* name, CmContainer& list) const;
 	// ---- End of key commands ----
 
 private:

@@ -14,6 +14,11 @@ CmObject* GKeyCommand::clone ()
 	return copy;
 }
 
+UKeyCode GKeyCommand::getKeyCode () const
+{
+	return UKeyCode (static_cast<char16> (code & 0xFFFF), static_cast<uint8> (code >> 16), static_cast<uint8> (code >> 24));
+}
+
 uint32 GKeyCommand::keyCode (const UKeyCode& key)
 {
 	UKeyCode normal = key;

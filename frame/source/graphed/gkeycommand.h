@@ -20,6 +20,8 @@ public:
 	const String& getCategory () const { return category; }
 	const String& getName () const { return name; }
 	uint32 getCode () const { return code; }
+	// The key in its canonical form.
+	UKeyCode getKeyCode () const;
 
 	CmObject* clone () override;
 

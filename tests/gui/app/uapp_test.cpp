@@ -13,6 +13,8 @@
 #include "collect/cmlinkedlist.h"
 #include "collect/cmstring.h"
 #include "gui/app/uwindow.h"
+#include "gui/dialogs/umenu.h"
+#include "gui/dialogs/umenubar.h"
 #include "gui/draw/udrawdevice.h"
 #include "gui/skin/uiwizard.h"
 #include "storage/fskinmanager.h"
@@ -569,4 +571,118 @@ TEST_F (ApplicationTest, ShutdownTakesDownTheBuilderSkinsComponentsAndTextHook)
 	EXPECT_EQ (getTextHook (), nullptr);
 	builder->release ();
 	skins->release ();
+}
+
+namespace {
+
+// Notes the objects it is told go away.
+class MenuKeepingApplication: public UApplication
+{
+public:
+	MenuKeepingApplication () : UApplication (1, "Keeping") {}
+	void removeObject (CmObject* object) override
+	{
+		removed.push_back (object);
+		UApplication::removeObject (object);
+	}
+	std::vector<CmObject*> removed;
+};
+
+} // namespace
+
+TEST_F (ApplicationTest, StandardFileAndEditMenusCarryTheCommandsAndTheirKeys)
+{
+	application = new UApplication (1, "Menus");
+	UMenuBar* bar = application->createMenuBar ();
+	ASSERT_NE (bar, nullptr);
+	ASSERT_EQ (bar->countMenus (), 2);
+	UMenu* file = application->getFileMenu ();
+	UMenu* edit = application->getEditMenu ();
+	EXPECT_EQ (bar->getMenu (0), file);
+	EXPECT_EQ (bar->getMenu (1), edit);
+	EXPECT_EQ (std::u16string (file->getTitle ().text16 ()), u"File");
+	EXPECT_EQ (std::u16string (edit->getTitle ().text16 ()), u"Edit");
+	EXPECT_TRUE (edit->hasFlag (UMenuItem::kCannotDisable));
+
+	struct Entry
+	{
+		const char16* title;  // "~-~" for a separator
+		int32 tag;
+		const char8* name;
+		UKeyCode key;
+	};
+	const UKeyCode none;
+	auto ctrl = [] (char16 c) { return UKeyCode (c, 0, UKeyCode::kControl); };
+	const std::vector<Entry> fileEntries = {
+	    {u"New", 1, "kNewMenuItem", ctrl (u'N')},        {u"Open...", 2, "kOpenMenuItem", ctrl (u'O')},
+	    {u"Close", 3, "kCloseMenuItem", ctrl (u'W')},    {u"~-~", 0, "", none},
+	    {u"Save", 4, "kSaveMenuItem", ctrl (u'S')},      {u"Save As...", 5, "kSaveAsMenuItem", none},
+	    {u"Revert", 6, "kRevertMenuItem", none},         {u"~-~", 0, "", none},
+	    {u"Quit", 7, "quit item", ctrl (u'Q')},
+	};
+	const std::vector<Entry> editEntries = {
+	    {u"Undo", 8, "kUndoMenuItem", ctrl (u'Z')},      {u"Redo", 9, "kRedoMenuItem", ctrl (u'Y')},
+	    {u"~-~", 0, "", none},                            {u"Cut", 10, "kCutMenuItem", ctrl (u'X')},
+	    {u"Copy", 11, "kCopyMenuItem", ctrl (u'C')},     {u"Paste", 12, "kPasteMenuItem", ctrl (u'V')},
+	    {u"Delete", 13, "kDeleteMenuItem", UKeyCode (0, 22, 0)}, {u"~-~", 0, "", none},
+	    {u"Select All", 14, "kSelectAllMenuItem", ctrl (u'A')}, {u"Select None", 15, "kSelectNoneMenuItem", none},
+	};
+	for (auto [menu, entries] : {std::pair (file, &fileEntries), std::pair (edit, &editEntries)})
+	{
+		ASSERT_EQ (menu->countItems (), static_cast<int32> (entries->size ()));
+		for (int32 i = 0; i < menu->countItems (); i++)
+		{
+			const Entry& e = (*entries)[static_cast<size_t> (i)];
+			UMenuItem* item = menu->getItem (i);
+			SCOPED_TRACE (std::string (String (e.title).text8 ()));
+			EXPECT_EQ (std::u16string (item->getTitle ().text16 ()), e.title);
+			EXPECT_EQ (item->getTag (), e.tag);
+			EXPECT_EQ (std::string (item->getName ().text8 () ? item->getName ().text8 () : ""), e.name);
+			UKeyCode key;
+			bool hasKey = item->getKeyCode (key);
+			EXPECT_EQ (hasKey, e.key.character != 0 || e.key.virtualKey != 0);
+			if (hasKey)
+				EXPECT_TRUE (key.isEqual (e.key));
+			if (!item->isSeparator ())
+			{
+				EXPECT_EQ (item->getHandler (), application);
+				EXPECT_EQ (application->getMenuItem (e.tag), item);
+			}
+		}
+	}
+	UMenuItem* undo = edit->getItem (0);
+	EXPECT_TRUE (undo->hasFlag (UMenuItem::kFixedState));
+	EXPECT_FALSE (undo->isEnabled ());
+	EXPECT_FALSE (edit->getItem (1)->isEnabled ());
+	EXPECT_TRUE (edit->getItem (3)->isEnabled ());
+
+	EXPECT_EQ (application->getMenuItem (16), nullptr) << "no application menu";
+	EXPECT_EQ (application->getMenuItem (0), nullptr);
+	EXPECT_EQ (application->getMenuItem (17), nullptr);
+	gController->setMenuBar (bar);
+	auto* appMenu = new UMenu (u"Menus", 0, nullptr);
+	UMenuItem* about = appMenu->appendCommandItem (u"About", 16, application);
+	bar->setApplicationMenu (appMenu);
+	EXPECT_EQ (application->getMenuItem (16), about);
+
+	// Ctrl+Q through the menu bar's shortcuts quits.
+	EXPECT_TRUE (application->handleKeyCommand (UKeyCode (u'q', 0, UKeyCode::kControl)));
+	EXPECT_TRUE (gController->isQuitting ());
+}
+
+TEST_F (ApplicationTest, DestroyedMenusAreReportedAndTheStandardOnesForgotten)
+{
+	auto* keeping = new MenuKeepingApplication;
+	application = keeping;
+	UMenuBar* bar = application->createMenuBar ();
+	UMenu* file = application->getFileMenu ();
+	UMenu* edit = application->getEditMenu ();
+	auto* loose = new UMenu (u"Loose", 0, nullptr);
+	loose->release ();
+	EXPECT_EQ (keeping->removed, std::vector<CmObject*> {loose});
+	bar->release ();
+	EXPECT_EQ (keeping->removed, (std::vector<CmObject*> {loose, file, edit}));
+	EXPECT_EQ (application->getFileMenu (), nullptr);
+	EXPECT_EQ (application->getEditMenu (), nullptr);
+	EXPECT_EQ (application->getMenuItem (4), nullptr);
 }

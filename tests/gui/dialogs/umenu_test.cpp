@@ -1,11 +1,17 @@
 #include "base/fmessage.h"
+#include "collect/cmcontainer.h"
 #include "graphed/gcommand.h"
 #include "graphed/gcommandmanager.h"
 #include "gui/dialogs/umenu.h"
 #include "gui/dialogs/umenubar.h"
+#include "gui/os/win/languagesettings.h"
+#include "gui/os/win/uwindowsplatformmenu.h"
+#include "gui/utranslator.h"
+#include "../translationfile.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -343,4 +349,302 @@ TEST (UMenuBar, KeepsItsMenusAndTheirStateIsTheirOwn)
 	EXPECT_FALSE (empty->updateState ());
 	EXPECT_FALSE (empty->hasSelectableItem ());
 	bar->release ();
+}
+
+namespace {
+
+std::u16string mnemonicsOf (UMenu* menu)
+{
+	std::u16string out;
+	for (int32 i = 0; i < menu->countItems (); i++)
+		out += menu->getItem (i)->getMnemonic () ? menu->getItem (i)->getMnemonic () : u'-';
+	return out;
+}
+
+} // namespace
+
+TEST (UMenu, MnemonicsTakeTheFirstLetterOrDigitNoEarlierItemTook)
+{
+	struct Case
+	{
+		std::vector<const char16*> titles;
+		const char16* expected;  // '-' for none
+	};
+	const Case cases[] = {
+	    {{u"Open", u"Options"}, u"Op"},
+	    {{u"Cut", u"copy", u"Close"}, u"Col"},  // taken letters count in upper case
+	    {{u"...", u"2 Up", u"\u00dcber"}, u"-2b"},  // only ASCII letters and digits
+	    {{u"a", u"A", u"~-~"}, u"a--"},
+	};
+	for (const Case& c : cases)
+	{
+		UMenu* menu = new UMenu (u"m", 0, nullptr);
+		for (const char16* title : c.titles)
+			menu->appendCommandItem (title, 0, nullptr);
+		std::vector<UMenuItem*> items;
+		for (int32 i = 0; i < menu->countItems (); i++)
+			items.push_back (menu->getItem (i));
+		assignMnemonics (items.data (), static_cast<int32> (items.size ()));
+		EXPECT_EQ (mnemonicsOf (menu), c.expected) << std::string (String (c.expected).text8 ());
+		menu->release ();
+	}
+
+	// A title that no longer has a free character loses its old mnemonic;
+	// an item without mnemonics keeps none but still takes its letter.
+	UMenu* menu = new UMenu (u"m", 0, nullptr);
+	UMenuItem* quiet = menu->appendCommandItem (u"Save", 0, nullptr, nullptr, UMenuItem::kNoMnemonics);
+	UMenuItem* other = menu->appendCommandItem (u"S", 0, nullptr);
+	other->setMnemonic (u'S');
+	std::vector<UMenuItem*> items {quiet, other};
+	assignMnemonics (items.data (), 2);
+	EXPECT_EQ (quiet->getMnemonic (), 0);
+	EXPECT_EQ (other->getMnemonic (), 0);
+	menu->release ();
+}
+
+TEST (UMenu, DoubleByteMnemonicsComeFromTheUntranslatedKeyOrTheCommandName)
+{
+	static const std::string file = translationtest::makeFile (
+	    {{"jp", "Japanese"}},
+	    {{"Open", {{"jp", "\xE9\x96\x8B\xE3\x81\x8F"}}}, {"Options", {{"jp", "\xE8\xA8\xAD\xE5\xAE\x9A"}}}}, true);
+	FTranslationTable* table = FTranslationTable::instance ();
+	ASSERT_NE (table, nullptr);
+	table->setLanguageAndLoadFile ("jp", nullptr);
+	ASSERT_TRUE (table->loadMemory (file.data (), static_cast<int32> (file.size ()), true));
+	int32 language = LanguageSettings::instance ()->getUILanguageIndex ();
+	LanguageSettings::instance ()->setUILanguageIndex (3);  // Japanese
+
+	GCommand quit ("File", "quit");
+	UMenu* menu = new UMenu (u"m", 0, nullptr);
+	menu->appendCommandItem (FTranslationTable::lookup (u"Open"), 0, nullptr);
+	menu->appendCommandItem (FTranslationTable::lookup (u"Options"), 0, nullptr);
+	menu->appendCommandItem (u"\u7d42\u4e86", 0, &quit);  // no key: the command's name
+	menu->appendCommandItem (u"\u7d42", 0, nullptr);      // neither: none
+	menu->realize ();
+	EXPECT_EQ (mnemonicsOf (menu), u"OPQ-") << "upper-cased, and assigned as the menu is realised";
+	menu->release ();
+
+	LanguageSettings::instance ()->setUILanguageIndex (language);
+	table->loadTranslations (true);
+}
+
+TEST (UMenuItem, PathsNameTheMenusUpToTheMenuBar)
+{
+	UMenuBar* bar = new UMenuBar;
+	UMenu* file = new UMenu (u"File", 0, nullptr);
+	UMenu* recent = new UMenu (u"Recent", 0, nullptr);
+	UMenuItem* first = recent->appendCommandItem (u"First", 1, nullptr);
+	file->appendItem (recent);
+	UMenuItem* open = file->appendCommandItem (u"Open...", 2, nullptr);
+	open->setName ("kOpenMenuItem");
+	bar->addMenu (file);
+
+	String path;
+	EXPECT_TRUE (first->getPath (path));
+	EXPECT_EQ (std::u16string (path.text16 ()), u"/MainMenu/File/Recent/First");
+	EXPECT_EQ (std::u16string (first->getName ().text16 ()), u"First") << "the derived name is kept";
+	EXPECT_TRUE (open->getPath (path));
+	EXPECT_EQ (std::u16string (path.text16 ()), u"/MainMenu/File/kOpenMenuItem");
+	EXPECT_EQ (file->findItemByName ("KOPENMENUITEM"), open);
+
+	bar->removeMenu (file);
+	EXPECT_FALSE (first->getPath (path)) << "no menu bar at the top";
+	EXPECT_EQ (std::u16string (path.text16 ()), u"File/Recent/First");
+	file->release ();
+	bar->release ();
+}
+
+namespace {
+
+// Refuses the items whose title starts with "x".
+class NoX: public CmObjectFilter
+{
+public:
+	bool accept (CmObject* object) override
+	{
+		auto* item = castToMenuItem (object);
+		return item && item->getTitle ().text16 ()[0] != u'x';
+	}
+};
+
+} // namespace
+
+TEST (UMenu, FilteredCopiesKeepVisibleAcceptedItemsAndTheirChecks)
+{
+	Handler enabled;
+	Handler disabled;
+	disabled.answer = 0;
+	UMenu* source = new UMenu (u"Source", 0, nullptr);
+	source->appendCommandItem (u"a", 1, &enabled)->setChecked (true);
+	source->appendCommandItem (u"hidden", 2, &enabled)->setHidden (true);
+	source->appendCommandItem (u"xrefused", 3, &enabled);
+	source->appendCommandItem (u"off", 4, &disabled);
+	UMenu* sub = new UMenu (u"Sub", 0, nullptr);
+	sub->appendCommandItem (u"b", 5, &enabled);
+	source->appendItem (sub);
+	UMenu* onlyRefused = new UMenu (u"Refused", 0, nullptr);
+	onlyRefused->appendCommandItem (u"xc", 6, &enabled);
+	source->appendItem (onlyRefused);
+
+	struct Case
+	{
+		int32 options;
+		std::u16string titles;  // of the copy's items, sub-menus as [..]
+	};
+	const Case cases[] = {
+	    {0, u"a off Sub[b ] Refused[] "},
+	    {UMenu::kOnlyEnabled, u"a Sub[b ] Refused[] "},
+	    {UMenu::kOnlyEnabled | UMenu::kDropEmpty, u"a Sub[b ] "},
+	};
+	std::function<std::u16string (UMenu*)> describe = [&] (UMenu* menu) {
+		std::u16string out;
+		for (int32 i = 0; i < menu->countItems (); i++)
+		{
+			UMenuItem* item = menu->getItem (i);
+			out += item->getTitle ().text16 ();
+			if (UMenu* inner = item->getSubMenu ())
+				out += u"[" + describe (inner) + u"]";
+			out += u" ";
+		}
+		return out;
+	};
+	NoX filter;
+	for (const Case& c : cases)
+	{
+		UMenu* copy = UMenu::createFilteredCopy (source, UMenuItem::kNoCleanUp, c.options, &filter);
+		ASSERT_NE (copy, nullptr);
+		EXPECT_EQ (describe (copy), c.titles) << c.options;
+		EXPECT_TRUE (copy->hasFlag (UMenuItem::kNoCleanUp));
+		EXPECT_EQ (std::u16string (copy->getTitle ().text16 ()), u"Source");
+		EXPECT_TRUE (copy->getItem (0)->isChecked ());
+		EXPECT_EQ (copy->getItem (0)->getHandler (), &enabled);
+		EXPECT_NE (copy->getItem (0), source->getItem (0)) << "new items";
+		copy->release ();
+	}
+	UMenu* empty = new UMenu (u"Empty", 0, nullptr);
+	EXPECT_EQ (UMenu::createFilteredCopy (empty, 0, UMenu::kDropEmpty, nullptr), nullptr);
+	empty->release ();
+	source->release ();
+}
+
+TEST (UMenu, ClonesShareItemsWithReferencesOfTheirOwnAndReturnNoId)
+{
+	for (bool cloneFirst : {true, false})
+	{
+		Handler handler;
+		UMenu* source = new UMenu (u"m", 0, nullptr);
+		UMenuItem* item = source->appendCommandItem (u"a", 1, &handler);
+		item->addRef ();
+		UMenu* clone = castToMenu (source->clone ());
+		ASSERT_NE (clone, nullptr);
+		EXPECT_EQ (clone->getId (), source->getId ());
+		EXPECT_EQ (clone->getItem (0), item);
+		uint32 sharedId = source->getId ();
+
+		(cloneFirst ? clone : source)->release ();
+		UMenu* survivor = cloneFirst ? source : clone;
+		EXPECT_EQ (std::u16string (survivor->getItem (0)->getTitle ().text16 ()), u"a");
+		UMenuItem* probe = new UCommandMenuItem (u"p", 0, nullptr, nullptr, 0);
+		if (cloneFirst)
+			EXPECT_NE (probe->getId (), sharedId) << "the clone gave back no id in use";
+		probe->release ();
+		survivor->release ();
+		EXPECT_EQ (item->getRefCount (), 1) << "each menu released its own reference once";
+		item->release ();
+	}
+}
+
+namespace {
+
+// A component that makes an item through the class factory's interface,
+// hands it to a menu and lets go of its own reference.
+class PlugIn
+{
+public:
+	void fill (IPlugMenu* menu)
+	{
+		auto* item = new UCommandMenuItem (nullptr, 0, nullptr, nullptr, 0);
+		IPlugMenuItem* plugItem = item;
+		plugItem->setTitleText (u"From plug-in");
+		plugItem->setTag (42);
+		menu->insertPlugItem (plugItem, -1);
+		plugItem->release ();
+	}
+};
+
+} // namespace
+
+TEST (UMenu, AnItemAPlugInInsertedAndReleasedStaysWithTheMenu)
+{
+	UMenu* menu = new UMenu (u"m", 0, nullptr);
+	PlugIn plugIn;
+	plugIn.fill (menu);
+	IPlugMenuItem* found = static_cast<IPlugMenu*> (menu)->findPlugItem (42);
+	ASSERT_NE (found, nullptr);
+	EXPECT_EQ (std::u16string (found->getTitleText ()), u"From plug-in");
+	EXPECT_EQ (UMenuItem::fromInterface (found)->getRefCount (), 1) << "the menu's reference";
+	EXPECT_EQ (static_cast<IPlugMenu*> (menu)->getFlatPlugIndex (found), 0);
+	menu->release ();
+}
+
+TEST (UMenu, PopupInterfaceIsAnsweredUnderItsIdentifier)
+{
+	const uint8 bytes[16] = {0xE1, 0xA5, 0x7A, 0xCD, 0x7D, 0x8C, 0x41, 0x43,
+	                         0xAA, 0x35, 0xED, 0x30, 0x19, 0x17, 0x1C, 0x07};
+	UMenu* menu = new UMenu (u"m", 0, nullptr);
+	IPlugPopupMenu* popup = nullptr;
+	ASSERT_EQ (menu->queryInterface (bytes, reinterpret_cast<void**> (&popup)), kResultOk);
+	EXPECT_EQ (popup, static_cast<IPlugPopupMenu*> (menu));
+	EXPECT_EQ (popup->popUp (0, 0, -1, nullptr, UMenu::kNoPreselect), kResultFalse) << "an empty menu chooses nothing";
+	popup->release ();
+	menu->release ();
+}
+
+TEST (UMenu, AddCommandShowsTheFirstKeyAndFollowsTheHideMark)
+{
+	GCommandManager* manager = GCommandManager::instance ();
+	struct Case
+	{
+		const char8* category;
+		const char8* name;
+		uint32 commandFlags;
+		uint32 itemFlags;  // of kHidden and kFixedVisibility
+	};
+	const Case cases[] = {
+	    {"Test", "Plain", GCommand::kVisible, UMenuItem::kFixedVisibility},  // no hideable mark
+	    {"Test", "Shown", GCommand::kVisible | GCommand::kHideable, 0},
+	    {"Test", "NotShown", GCommand::kHideable, UMenuItem::kHidden},
+	    {"File", "Save", GCommand::kHideable, UMenuItem::kFixedVisibility},  // a standard command
+	    {"Edit", "Paste", GCommand::kHideable, UMenuItem::kFixedVisibility},
+	};
+	UMenu* menu = new UMenu (u"m", 0, nullptr);
+	std::vector<GCommand*> commands;
+	for (const Case& c : cases)
+	{
+		auto* command = new GCommand (c.category, c.name, c.name);
+		command->setFlags (c.commandFlags);
+		ASSERT_TRUE (manager->addCommand (command));
+		command->release ();
+		commands.push_back (command);
+		UMenuItem* item = menu->addCommand (c.category, c.name, nullptr, -1);
+		ASSERT_NE (item, nullptr);
+		EXPECT_EQ (item->getFlags () & (UMenuItem::kHidden | UMenuItem::kFixedVisibility), c.itemFlags) << c.name;
+		UKeyCode none;
+		EXPECT_FALSE (item->getKeyCode (none)) << "no key bound";
+	}
+
+	ASSERT_TRUE (manager->addKeyCommand ("Test", "Store", UKeyCode (u's', 0, UKeyCode::kControl)));
+	ASSERT_TRUE (manager->addKeyCommand ("Test", "Store", UKeyCode (u't', 0, UKeyCode::kControl)));
+	UMenuItem* store = menu->addCommand ("Test", "Store", u"Store", -1);
+	UKeyCode key;
+	ASSERT_TRUE (store->getKeyCode (key));
+	EXPECT_TRUE (key.isEqual (UKeyCode (u'S', 0, UKeyCode::kControl)));
+	String shown;
+	buildItemTitle (store, shown);
+	EXPECT_EQ (std::u16string (shown.text16 ()), u"Store\tCtrl+S") << "the first key bound";
+	EXPECT_TRUE (menu->performKey (UKeyCode (u's', 0, UKeyCode::kControl)));
+	commands.push_back (manager->findCommand ("Test", "Store"));
+	menu->release ();
+	for (GCommand* command : commands)
+		manager->removeCommand (command);
 }

@@ -53,6 +53,8 @@ public:
 	void startupComplete () override;
 	// The tool has no main window.
 	virtual bool openMainWindow () { return false; }
+	// Nor a menu bar.
+	UMenuBar* createMenuBar () override { return nullptr; }
 	// The program's argument: a request file or a login redirect address.
 	bool openDocument (FNPath* path, int32 flags) override;
 	// Closes the progress dialog, deletes the request file when allowed,

@@ -6,6 +6,7 @@
 #include "gui/app/uctrler.h"
 #include "gui/app/uwindow.h"
 #include "gui/dialogs/ualertcontroller.h"
+#include "gui/dialogs/umenu.h"
 #include "gui/dialogs/umenubar.h"
 #include "gui/draw/udrawdevice.h"
 #include "gui/draw/systemcolors.h"
@@ -62,6 +63,23 @@ FTranslatedString okText ("OK");
 FTranslatedString exportWarningsText ("Export Warnings");
 FTranslatedString ignoredDataText (
     "The project file contains '%s' data which is not supported by this program version. The data is ignored.");
+FTranslatedString fileText ("File");
+FTranslatedString editText ("Edit");
+FTranslatedString newText ("New");
+FTranslatedString openText ("Open...");
+FTranslatedString closeText ("Close");
+FTranslatedString saveText ("Save");
+FTranslatedString saveAsText ("Save As...");
+FTranslatedString revertText ("Revert");
+FTranslatedString quitText ("Quit");
+FTranslatedString undoText ("Undo");
+FTranslatedString redoText ("Redo");
+FTranslatedString cutText ("Cut");
+FTranslatedString copyText ("Copy");
+FTranslatedString pasteText ("Paste");
+FTranslatedString deleteText ("Delete");
+FTranslatedString selectAllText ("Select All");
+FTranslatedString selectNoneText ("Select None");
 FTranslatedString discardedDataText ("The project file contains '%s' data which is not supported by this program "
                                      "version. The data is being discarded.");
 
@@ -392,16 +410,106 @@ void UApplication::startupComplete ()
 	closeStartupWindow ();
 }
 
-UMenuBar* UApplication::createMenuBar ()
+namespace {
+
+// One entry of the standard menus; a null title is a separator.
+struct StandardItem
 {
-	// The standard File and Edit menus come with the menu classes.
-	return nullptr;
+	FTranslatedString* title;
+	int32 command;
+	const char8* name;
+	char16 key;         // with Ctrl
+	uint8 virtualKey;   // without modifier
+	uint32 flags;
+};
+
+void appendStandardItems (UMenu* menu, const StandardItem* entries, int32 count, CmObject* handler)
+{
+	for (int32 i = 0; i < count; i++)
+	{
+		const StandardItem& entry = entries[i];
+		if (!entry.title)
+		{
+			menu->appendCommandItem (u"~-~", 0, nullptr);
+			continue;
+		}
+		UMenuItem* item = menu->appendCommandItem (entry.title->get (), entry.command, handler, nullptr, entry.flags);
+		if (!item)
+			continue;
+		item->setName (entry.name);
+		if (entry.key)
+			item->setKeyCode (UKeyCode (entry.key, 0, UKeyCode::kControl));
+		else if (entry.virtualKey)
+			item->setKeyCode (UKeyCode (0, entry.virtualKey, 0));
+	}
 }
 
-UMenuItem* UApplication::getMenuItem (int32 /*command*/)
+} // namespace
+
+UMenuBar* UApplication::createMenuBar ()
 {
-	// Nothing without the standard menus.
-	return nullptr;
+	UMenuBar* bar = new (std::nothrow) UMenuBar;
+	if (!bar)
+		return nullptr;
+	static const StandardItem fileItems[] = {
+	    {&newText, 1, "kNewMenuItem", u'N', 0, 0},
+	    {&openText, 2, "kOpenMenuItem", u'O', 0, 0},
+	    {&closeText, 3, "kCloseMenuItem", u'W', 0, 0},
+	    {nullptr, 0, nullptr, 0, 0, 0},
+	    {&saveText, 4, "kSaveMenuItem", u'S', 0, 0},
+	    {&saveAsText, 5, "kSaveAsMenuItem", 0, 0, 0},
+	    {&revertText, 6, "kRevertMenuItem", 0, 0, 0},
+	    {nullptr, 0, nullptr, 0, 0, 0},
+	    {&quitText, 7, "quit item", u'Q', 0, 0},
+	};
+	static const StandardItem editItems[] = {
+	    {&undoText, 8, "kUndoMenuItem", u'Z', 0, UMenuItem::kFixedState},
+	    {&redoText, 9, "kRedoMenuItem", u'Y', 0, UMenuItem::kFixedState},
+	    {nullptr, 0, nullptr, 0, 0, 0},
+	    {&cutText, 10, "kCutMenuItem", u'X', 0, 0},
+	    {&copyText, 11, "kCopyMenuItem", u'C', 0, 0},
+	    {&pasteText, 12, "kPasteMenuItem", u'V', 0, 0},
+	    {&deleteText, 13, "kDeleteMenuItem", 0, 22, 0},
+	    {nullptr, 0, nullptr, 0, 0, 0},
+	    {&selectAllText, 14, "kSelectAllMenuItem", u'A', 0, 0},
+	    {&selectNoneText, 15, "kSelectNoneMenuItem", 0, 0, 0},
+	};
+	if ((fileMenu = new (std::nothrow) UMenu (fileText.get (), 0, nullptr)))
+	{
+		appendStandardItems (fileMenu, fileItems, 9, this);
+		bar->addMenu (fileMenu);
+	}
+	if ((editMenu = new (std::nothrow) UMenu (editText.get (), UMenuItem::kCannotDisable, nullptr)))
+	{
+		appendStandardItems (editMenu, editItems, 10, this);
+		bar->addMenu (editMenu);
+	}
+	return bar;
+}
+
+UMenuItem* UApplication::getMenuItem (int32 command)
+{
+	UMenu* menu = nullptr;
+	if (command >= 1 && command <= 7)
+		menu = fileMenu;
+	else if (command >= 8 && command <= 15)
+		menu = editMenu;
+	else if (command == 16)
+	{
+		UMenuBar* bar = gController ? gController->getMenuBar () : nullptr;
+		menu = bar ? bar->getApplicationMenu () : nullptr;
+	}
+	return menu ? menu->findItem (command) : nullptr;
+}
+
+void UApplication::removeObject (CmObject* object)
+{
+	// The standard menus belong to the menu bar; they may go before us.
+	if (object && object == fileMenu)
+		fileMenu = nullptr;
+	if (object && object == editMenu)
+		editMenu = nullptr;
+	// Least version: UWindowManager, which drops the menus it keeps when they go.
 }
 
 bool UApplication::createSchemes ()

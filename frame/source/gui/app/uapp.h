@@ -66,7 +66,7 @@ public:
 	virtual UMenu* getFileMenu () { return fileMenu; }
 	virtual UMenu* getEditMenu () { return editMenu; }
 	// An object goes away: whoever keeps references to it drops them.
-	virtual void removeObject (CmObject* /*object*/) {}
+	virtual void removeObject (CmObject* object);
 	// Makes the process-wide schemes; true when run is to set them up.
 	virtual bool createSchemes ();
 	// Whether a skin that loaded becomes the application's skin.

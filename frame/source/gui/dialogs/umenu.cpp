@@ -4,12 +4,19 @@
 #include "base/fbitset.h"
 #include "base/fclassregistry.h"
 #include "base/fmessage.h"
+#include "collect/cmcontainer.h"
+#include "collect/cmlinkedlist.h"
 #include "graphed/gcommand.h"
 #include "graphed/gcommandmanager.h"
+#include "graphed/gkeycommand.h"
+#include "gui/app/languagetable.h"
+#include "gui/app/uapp.h"
 #include "gui/app/uctrler.h"
 #include "gui/dialogs/umenubar.h"
 #include "gui/draw/ugeometry.h"
+#include "gui/os/win/languagesettings.h"
 #include "gui/os/win/uwindowsplatformmenu.h"
+#include "gui/utranslator.h"
 
 #include <algorithm>
 #include <new>
@@ -29,6 +36,8 @@ constexpr uint8 kPlugMenuItemBytes[16] = {0x93, 0x94, 0x2E, 0x62, 0x65, 0x00, 0x
                                           0xB1, 0xDF, 0x3C, 0xC2, 0x22, 0x93, 0xCC, 0xE6};
 constexpr uint8 kPlugMenuBytes[16] = {0x04, 0x09, 0xEF, 0x12, 0xEE, 0x61, 0xBC, 0x43,
                                       0x81, 0xEF, 0xD6, 0x28, 0x35, 0x44, 0xBC, 0xB1};
+constexpr uint8 kPlugPopupMenuBytes[16] = {0xE1, 0xA5, 0x7A, 0xCD, 0x7D, 0x8C, 0x41, 0x43,
+                                           0xAA, 0x35, 0xED, 0x30, 0x19, 0x17, 0x1C, 0x07};
 
 constexpr int32 kMaxTitleLength = 100;
 constexpr int32 kCutTitleLength = 96;
@@ -59,6 +68,7 @@ FUnknown* createPlugMenu ()
 
 constinit const FUID IPlugMenuItem::iid = idFromBytes (kPlugMenuItemBytes);
 constinit const FUID IPlugMenu::iid = idFromBytes (kPlugMenuBytes);
+constinit const FUID IPlugPopupMenu::iid = idFromBytes (kPlugPopupMenuBytes);
 constinit const FUID IPlugMenuTarget::iid (0x5C1E0B37, 0x9A4D4F26, 0x8E7B21D4, 0x63F0A95B);
 
 MetaClass UMenuItem::metaClass ("UMenuItem", nullptr, nullptr, &CmObject::metaClass);
@@ -80,6 +90,81 @@ UMenu* castToMenu (FUnknown* object)
 {
 	CmObject* cm = castToCmObject (object);
 	return cm && cm->isKindOf (UMenu::classID ()) ? static_cast<UMenu*> (cm) : nullptr;
+}
+
+UPluginMenuTarget* castToPluginMenuTarget (FUnknown* object)
+{
+	CmObject* cm = castToCmObject (object);
+	return cm && cm->isKindOf (UPluginMenuTarget::classID ()) ? static_cast<UPluginMenuTarget*> (cm) : nullptr;
+}
+
+GCommand* castToCommand (FUnknown* object)
+{
+	CmObject* cm = castToCmObject (object);
+	return cm && cm->isKindOf (GCommand::classID ()) ? static_cast<GCommand*> (cm) : nullptr;
+}
+
+namespace {
+
+bool isDoubleByteMode ()
+{
+	return isDoubleByteLanguage (LanguageSettings::instance ()->getUILanguageIndex ());
+}
+
+// The key the title was translated from; null when there is none.
+const char16* untranslatedKey (const String& title)
+{
+	FTranslationTable* table = FTranslationTable::instance ();
+	return table && !title.isEmpty () ? table->findKey (title.text16 ()) : nullptr;
+}
+
+char16 upper (char16 c)
+{
+	return c >= u'a' && c <= u'z' ? static_cast<char16> (c - u'a' + u'A') : c;
+}
+
+bool isAsciiLetterOrDigit (char16 c)
+{
+	return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+}
+
+} // namespace
+
+void assignMnemonics (UMenuItem* const* items, int32 count)
+{
+	bool doubleByte = isDoubleByteMode ();
+	std::vector<char16> used;
+	for (int32 i = 0; i < count; i++)
+	{
+		UMenuItem* item = items[i];
+		String source;
+		if (!doubleByte)
+			source = item->getTitle ();
+		else if (const char16* key = untranslatedKey (item->getTitle ()))
+			source.assign (key);
+		else if (GCommand* command = castToCommand (item->getHandler ()))
+			source = command->getName ();
+		source.makeWide ();
+		const char16* text = source.text16 ();
+		char16 found = 0;
+		for (int32 at = 0; text && text[at]; at++)
+		{
+			char16 c = text[at];
+			if (isAsciiLetterOrDigit (c) && std::find (used.begin (), used.end (), upper (c)) == used.end ())
+			{
+				found = doubleByte ? upper (c) : c;
+				break;
+			}
+		}
+		if (found)
+		{
+			if (!item->hasFlag (UMenuItem::kNoMnemonics) && item->getMnemonic () != found)
+				item->setMnemonic (found);
+			used.push_back (upper (found));
+		}
+		else if (!item->hasFlag (UMenuItem::kNoMnemonics) && item->getMnemonic () != 0)
+			item->setMnemonic (0);
+	}
 }
 
 //------------------------------------------------------------------------
@@ -200,8 +285,20 @@ void UMenuItem::setHidden (bool state)
 bool UMenuItem::sendChange (int32 change)
 {
 	// Only items present in a native menu have anything to tell.
+	if (!hasFlag (kPresent))
+		return true;
+	if (UMenuBar* bar = castToMenuBar (parent))
+	{
+		IPlatformMenu* nativeBar = bar->getPlatformMenu ();
+		if (!nativeBar)
+			return true;
+		if (!nativeBar->updateItem (this, change))
+			return false;
+		nativeBar->redraw (bar->getWindow ());
+		return true;
+	}
 	UMenu* menu = getParentMenu ();
-	if (!hasFlag (kPresent) || !menu || !menu->getPlatformMenu ())
+	if (!menu || !menu->getPlatformMenu ())
 		return true;
 	return menu->getPlatformMenu ()->updateItem (this, change);
 }
@@ -330,6 +427,9 @@ UMenu::UMenu (const UMenu& other) : UMenuItem (other), IPlugMenu (), items (othe
 
 UMenu::~UMenu ()
 {
+	// Whoever keeps menus (the window manager) lets go of this one.
+	if (gApplication)
+		gApplication->removeObject (this);
 	unrealize ();
 	std::vector<UMenuItem*> old;
 	old.swap (items);
@@ -352,6 +452,12 @@ tresult UMenu::queryInterface (const uint8* iid, void** obj)
 	{
 		addRef ();
 		*obj = static_cast<IPlugMenu*> (this);
+		return kResultOk;
+	}
+	if (iid && IPlugPopupMenu::iid == iid)
+	{
+		addRef ();
+		*obj = static_cast<IPlugPopupMenu*> (this);
 		return kResultOk;
 	}
 	return UMenuItem::queryInterface (iid, obj);
@@ -381,6 +487,7 @@ void UMenu::realize ()
 {
 	if (realized)
 		return;
+	assignMnemonics (items.data (), countItems ());
 	platformMenu = createPlatformMenu (this);
 	if (!platformMenu)
 		return;
@@ -476,6 +583,9 @@ int32 UMenu::popup (const UPoint& where, int32 checkIndex, int32* outTag, int32 
 	if (chosen)
 	{
 		chosen->addRef ();
+		// The keys may have changed while the menu was open.
+		if (gController)
+			gController->refreshModifiers ();
 		if (outTag)
 			*outTag = chosen->getTag ();
 		result = getFlatIndex (chosen);
@@ -505,7 +615,10 @@ UMenuItem* UMenu::insertItem (UMenuItem* item, int32 index)
 		items.insert (items.begin () + index, item);
 	item->setParent (this);
 	if (realized && !item->isHidden ())
+	{
+		assignMnemonics (items.data (), countItems ());
 		addNative (item);
+	}
 	return item;
 }
 
@@ -545,7 +658,10 @@ void UMenu::showItem (UMenuItem* item, bool show)
 		item->unrealize ();
 	}
 	else if (show && !item->hasFlag (kPresent))
+	{
+		assignMnemonics (items.data (), countItems ());
 		addNative (item);
+	}
 }
 
 UMenuItem* UMenu::getItem (int32 index) const
@@ -591,8 +707,45 @@ UMenuItem* UMenu::findItemByName (const char8* text) const
 bool UMenuItem::hasName (const char8* text) const
 {
 	ConstString wanted (text);
-	const String& own = name.isEmpty () ? title : name;
-	return own.compare (wanted, kCaseInsensitive) == 0;
+	if (!name.isEmpty ())
+		return name.compare (wanted, kCaseInsensitive) == 0;
+	String derived;
+	deriveName (derived);
+	return derived.compare (wanted, kCaseInsensitive) == 0;
+}
+
+void UMenuItem::deriveName (String& out) const
+{
+	if (const char16* key = untranslatedKey (title))
+		out.assign (key);
+	else
+		out = title;
+}
+
+bool UMenuItem::getPath (String& path)
+{
+	std::vector<const String*> names;
+	UMenuItem* at = this;
+	while (true)
+	{
+		if (at->name.isEmpty ())
+			at->deriveName (at->name);
+		names.push_back (&at->name);
+		UMenu* up = at->getParentMenu ();
+		if (!up)
+			break;
+		at = up;
+	}
+	bool inBar = castToMenuBar (at->getParent ()) != nullptr;
+	path.assign (inBar ? u"/MainMenu/" : u"");
+	path.makeWide ();
+	for (auto name = names.rbegin (); name != names.rend (); ++name)
+	{
+		if (name != names.rbegin ())
+			path.append (u"/");
+		path.append (**name);
+	}
+	return inBar;
 }
 
 UMenuItem* UMenu::findItemByTitle (const char16* text) const
@@ -767,6 +920,45 @@ UMenu* UMenu::fromInterface (FUnknown* unknown)
 	return castToMenu (unknown);
 }
 
+UMenu* UMenu::createFilteredCopy (UMenu* source, uint32 copyFlags, int32 options, CmObjectFilter* filter)
+{
+	if (!source)
+		return nullptr;
+	UMenu* copy = new (std::nothrow) UMenu (source->getTitle ().text16 (), copyFlags, source->getIcon ());
+	if (!copy)
+		return nullptr;
+	for (UMenuItem* item : std::vector<UMenuItem*> (source->items))
+	{
+		if (item->isHidden ())
+			continue;
+		if (UMenu* sub = item->getSubMenu ())
+		{
+			if (UMenu* subCopy = createFilteredCopy (sub, copyFlags, options, filter))
+				copy->appendItem (subCopy);
+			continue;
+		}
+		if (filter && !filter->accept (item))
+			continue;
+		if ((options & kOnlyEnabled) && !item->updateState ())
+			continue;
+		UMenuItem* made = copy->appendCommandItem (item->getTitle ().text16 (), item->getTag (), item->getHandler (),
+		                                          item->getIcon ());
+		if (made && item->isChecked ())
+			made->setChecked (true);
+	}
+	if ((options & kDropEmpty) && copy->countItems () == 0)
+	{
+		copy->release ();
+		return nullptr;
+	}
+	return copy;
+}
+
+tresult UMenu::popUp (int32 x, int32 y, int32 checkIndex, int32* outTag, int32 preselectTag)
+{
+	return popup (UPoint (x, y), checkIndex, outTag, preselectTag) >= 0 ? kResultOk : kResultFalse;
+}
+
 tresult UMenu::insertPlugItem (IPlugMenuItem* plugItem, int32 index)
 {
 	if (!plugItem)
@@ -804,11 +996,22 @@ UMenuItem* UMenu::addCommand (const char8* category, const char8* commandName, c
 	if (title.isEmpty ())
 		title = command->getTitle ();
 	title.makeWide ();
-	// Least version: the key commands of GCommandManager and the commands'
-	// mark that lets users hide them; every command item keeps its visibility.
-	UCommandMenuItem* item = new (std::nothrow) UCommandMenuItem (title.text16 (), tag, command, itemIcon,
-	                                                              kFixedVisibility);
-	return item ? insertItem (item, index) : nullptr;
+	uint32 itemFlags = 0;
+	if (!command->isHideable ())
+		itemFlags = kFixedVisibility;
+	else if (!command->isVisible ())
+		itemFlags = kHidden;
+	UCommandMenuItem* item = new (std::nothrow) UCommandMenuItem (title.text16 (), tag, command, itemIcon, itemFlags);
+	if (!item)
+		return nullptr;
+	CmLinkedList bindings;
+	if (manager->getKeyCommands (category, commandName, bindings))
+	{
+		UKeyCode key = static_cast<GKeyCommand*> (bindings.at (0))->getKeyCode ();
+		key.character = upper (key.character);
+		item->setKeyCode (key);
+	}
+	return insertItem (item, index);
 }
 
 IPlugMenuItem* UMenu::addCommand (const char8* category, const char8* commandName, int32 index)

@@ -9,6 +9,8 @@
 
 #include <vector>
 
+class CmObjectFilter;
+class GCommand;
 class FSortedAttributeTable;
 class IPlatformMenu;
 class IPlugMenu;
@@ -69,6 +71,17 @@ public:
 	virtual IPlugMenuItem* getFlatPlugItem (int32 index) = 0;
 	// -1 when not found.
 	virtual int32 getFlatPlugIndex (IPlugMenuItem* item) = 0;
+
+	static const FUID iid;
+};
+
+// A menu shown as a pop-up by a component.
+class IPlugPopupMenu: public FUnknown
+{
+public:
+	// UMenu::popup at the screen point; the chosen item is performed.
+	// kResultOk when an item was chosen, kResultFalse when none was.
+	virtual tresult popUp (int32 x, int32 y, int32 checkIndex, int32* outTag, int32 preselectTag) = 0;
 
 	static const FUID iid;
 };
@@ -151,8 +164,13 @@ public:
 
 	const String& getTitle () const { return title; }
 	const String& getName () const { return name; }
-	// The name equals the text ignoring case; an item without a name goes by its title.
+	void setName (const char8* text) { name.assign (text ? text : ""); }
+	// The name equals the text ignoring case; an item without a name goes by
+	// its title's untranslated key, else its title.
 	bool hasName (const char8* text) const;
+	// "/MainMenu/File/Open": the names up to the top menu; true when that
+	// menu is one of a menu bar. Names still empty are derived and kept.
+	bool getPath (String& path);
 	// A title above 100 characters keeps its first 96 and gets "...".
 	void setTitle (const char16* text);
 	char16 getMnemonic () const { return mnemonic; }
@@ -207,12 +225,16 @@ protected:
 	CmObject* parent = nullptr;
 	CmObject* icon;
 	bool ownsId = true;
+
+private:
+	// The title's untranslated key, else the title.
+	void deriveName (String& out) const;
 };
 
 // A menu: an item that holds items, each with exactly one reference the
 // menu owns. A native menu exists only while the menu is realised; while it
 // is, every change of the items is passed on to it at once.
-class UMenu: public UMenuItem, public IPlugMenu
+class UMenu: public UMenuItem, public IPlugMenu, public IPlugPopupMenu
 {
 public:
 	DECLARE_CMCLASS (UMenu, UMenuItem)
@@ -292,7 +314,22 @@ public:
 	UMenuItem* addCommand (const char8* category, const char8* commandName, const char16* title, int32 index,
 	                       int32 tag = 0, CmObject* icon = nullptr);
 
+	// A new menu with the source's title and icon and the flags: copies of
+	// the source's items that are not hidden and that the filter (when given)
+	// accepts; with option kOnlyEnabled only items whose state is enabled.
+	// Sub-menus are copied alike and kept when a copy was made. With option
+	// kDropEmpty an empty copy is null.
+	enum FilterOptions : int32
+	{
+		kOnlyEnabled = 1,
+		kDropEmpty = 2
+	};
+	static UMenu* createFilteredCopy (UMenu* source, uint32 flags, int32 options, CmObjectFilter* filter);
+
 	static UMenu* fromInterface (FUnknown* unknown);
+
+	// IPlugPopupMenu
+	tresult popUp (int32 x, int32 y, int32 checkIndex, int32* outTag, int32 preselectTag) override;
 
 	// IPlugMenu
 	tresult insertPlugItem (IPlugMenuItem* item, int32 index) override;
@@ -397,6 +434,13 @@ private:
 	IPlugMenuTarget* target;
 };
 
+// Gives the items of one menu level their access characters: the first
+// ASCII letter or digit of each title not taken by an item before it (in a
+// double-byte language of the untranslated title, else of the command's name).
+void assignMnemonics (UMenuItem* const* items, int32 count);
+
 // Class tests: the object when it is of that class (bases asked), else null.
 UMenuItem* castToMenuItem (FUnknown* object);
 UMenu* castToMenu (FUnknown* object);
+UPluginMenuTarget* castToPluginMenuTarget (FUnknown* object);
+GCommand* castToCommand (FUnknown* object);

@@ -1,13 +1,105 @@
 #include "gui/dialogs/umenubar.h"
 
+#include "base/fclassregistry.h"
+#include "base/fmessage.h"
+#include "collect/cmcontainer.h"
+#include "gui/app/uctrler.h"
+#include "gui/app/udesktop.h"
+#include "gui/app/uview.h"
 #include "gui/dialogs/umenu.h"
 #include "gui/os/win/uwindowsplatformmenu.h"
 
 #include <algorithm>
+#include <new>
 #include <string>
+
+namespace {
+
+constexpr uint8 kPlugMenuBarBytes[16] = {0x71, 0xAC, 0x76, 0xD1, 0x46, 0x05, 0xA3, 0x47,
+                                         0x85, 0xB4, 0x95, 0x1A, 0xC8, 0xF9, 0x5A, 0xA8};
+
+// Components reach the main menu bar by the interface identifier.
+FUnknown* mainPlugMenuBar ()
+{
+	UMenuBar* bar = gController ? gController->getMenuBar () : nullptr;
+	if (!bar)
+		return nullptr;
+	bar->addRef ();
+	return static_cast<IPlugMenuBar*> (bar);
+}
+
+// The menus of a bar as they were when it was made.
+class MenuIterator: public CmIterator
+{
+public:
+	explicit MenuIterator (std::vector<UMenu*> list) : CmIterator (nullptr), menus (std::move (list)) {}
+
+	bool done () const override { return at < 0 || at >= static_cast<int32> (menus.size ()); }
+	CmObject* next () override
+	{
+		CmObject* object = current ();
+		if (!done ())
+			at++;
+		return object;
+	}
+	CmObject* previous () override
+	{
+		CmObject* object = current ();
+		if (!done ())
+			at--;
+		return object;
+	}
+	CmObject* current () const override { return done () ? nullptr : menus[static_cast<size_t> (at)]; }
+	void first () override { at = 0; }
+	void last () override { at = static_cast<int32> (menus.size ()) - 1; }
+
+private:
+	std::vector<UMenu*> menus;
+	int32 at = 0;
+};
+
+} // namespace
+
+constinit const FUID IPlugMenuBar::iid (0xD176AC71, 0x054647A3, 0x85B4951A, 0xC8F95AA8);
+
+MetaClass UMenuBar::metaClass ("UMenuBar", nullptr, nullptr, &CmObject::metaClass);
+namespace {
+MetaClass plugMenuBarRecord (nullptr, &mainPlugMenuBar, kPlugMenuBarBytes, &UMenuBar::metaClass);
+}
+
+UMenuBar* castToMenuBar (FUnknown* object)
+{
+	CmObject* cm = castToCmObject (object);
+	return cm && cm->isKindOf (UMenuBar::classID ()) ? static_cast<UMenuBar*> (cm) : nullptr;
+}
+
+UMenuBar::UMenuBar (const UMenuBar& other)
+: CmObject (),
+  IPlugMenuBar (),
+  flags (other.flags & ~kAttached),
+  menus (other.menus),
+  window (other.window),
+  windowMenu (other.windowMenu),
+  applicationMenu (other.applicationMenu)
+{
+	// The menus stay the source's children; the copy only holds them.
+	for (UMenu* menu : menus)
+		menu->addRef ();
+}
+
+CmObject* UMenuBar::clone ()
+{
+	return new (std::nothrow) UMenuBar (*this);
+}
+
+CmIterator* UMenuBar::newIterator () const
+{
+	return new (std::nothrow) MenuIterator (menus);
+}
 
 UMenuBar::~UMenuBar ()
 {
+	leaveDesktop ();
 	unrealize ();
 	std::vector<UMenu*> old;
 	old.swap (menus);
@@ -18,8 +110,6 @@ UMenuBar::~UMenuBar ()
 		menu->release ();
 	}
 }
-
-constinit const FUID IPlugMenuBar::iid (0x71AC76D1, 0x4605A347, 0x85B4951A, 0xC8F95AA8);
 
 bool UMenuBar::addMenu (UMenu* menu)
 {
@@ -59,7 +149,30 @@ bool UMenuBar::removeMenu (UMenu* menu)
 		menu->setParent (nullptr);
 	if (applicationMenu == menu)
 		applicationMenu = nullptr;
+	// The caller may release the window menu now: nothing may still reach it.
+	if (windowMenu == menu)
+		leaveDesktop ();
 	return true;
+}
+
+bool UMenuBar::addWindowMenu (UMenu* menu)
+{
+	if (!menu || windowMenu)
+		return false;
+	addMenu (menu);
+	windowMenu = menu;
+	if (gDesktop)
+		gDesktop->addDependent (this);
+	return true;
+}
+
+void UMenuBar::leaveDesktop ()
+{
+	if (!windowMenu)
+		return;
+	windowMenu = nullptr;
+	if (gDesktop)
+		gDesktop->removeDependent (this);
 }
 
 void UMenuBar::showMenu (UMenu* menu, bool show)
@@ -74,6 +187,7 @@ void UMenuBar::showMenu (UMenu* menu, bool show)
 	}
 	else
 	{
+		assignMenuMnemonics ();
 		menu->realize ();
 		if (!menu->hasFlag (UMenuItem::kPresent) && nativeBar->insertItem (menu, nativePosition (menu), 0))
 			menu->setFlag (UMenuItem::kPresent, true);
@@ -83,9 +197,9 @@ void UMenuBar::showMenu (UMenu* menu, bool show)
 
 bool UMenuBar::setLocked (bool state)
 {
-	if (locked == state)
+	if (isLocked () == state)
 		return true;
-	locked = state;
+	setFlag (kLocked, state);
 	if (nativeBar)
 		nativeBar->setLocked (state);
 	for (UMenu* menu : menus)
@@ -162,6 +276,8 @@ bool UMenuBar::cleanUpMenus ()
 
 bool UMenuBar::performKey (const UKeyCode& key)
 {
+	if (hasFlag (kNoNativeBar) && key.virtualKey == 56 && key.character == 0)
+		return true;
 	for (UMenu* menu : std::vector<UMenu*> (menus))
 		if (menu->performKey (key))
 			return true;
@@ -217,6 +333,12 @@ tresult UMenuBar::updatePlugMenus ()
 	return 1;
 }
 
+void UMenuBar::assignMenuMnemonics ()
+{
+	std::vector<UMenuItem*> list (menus.begin (), menus.end ());
+	assignMnemonics (list.data (), static_cast<int32> (list.size ()));
+}
+
 int32 UMenuBar::nativePosition (const UMenu* menu) const
 {
 	int32 position = 0;
@@ -240,7 +362,9 @@ bool UMenuBar::realize (UWindow* newWindow)
 	window = newWindow;
 	if (!nativeBar)
 	{
-		nativeBar = createPlatformMenu (this);
+		assignMenuMnemonics ();
+		if (!hasFlag (kNoNativeBar))
+			nativeBar = createPlatformMenu (this);
 		if (nativeBar)
 		{
 			for (UMenu* menu : menus)
@@ -255,7 +379,7 @@ bool UMenuBar::realize (UWindow* newWindow)
 			nativeBar->redraw (window);
 		}
 	}
-	realized = true;
+	setFlag (kAttached, true);
 	return true;
 }
 
@@ -272,7 +396,7 @@ void UMenuBar::unrealize ()
 		nativeBar->release ();
 		nativeBar = nullptr;
 	}
-	realized = false;
+	setFlag (kAttached, false);
 }
 
 bool UMenuBar::onMenuOpen (HMENU menu)
@@ -291,11 +415,28 @@ bool UMenuBar::onMenuOpen (HMENU menu)
 
 bool UMenuBar::onCommand (uintptr_t handle, uint32 itemId)
 {
-	if (!realized)
+	if (!isRealized ())
 		return false;
 	for (UMenu* menu : menus)
 		if (UMenuItem* item = menu->findByNativeId (handle, itemId))
 		{
+			// The edit commands go to the text being edited first.
+			int32 tag = item->getTag ();
+			UView* field = gDesktop ? gDesktop->getActiveTextField () : nullptr;
+			if (field && tag >= 8 && tag <= 15)
+			{
+				TRefHolder<UMenuItem> keep (item);
+				FMessage* message = new (std::nothrow) FMessage ("MenuSelect");
+				int32 handled = 0;
+				if (message)
+				{
+					message->setInt64 ("Tag", tag);
+					handled = field->handleMessage (message);
+					message->release ();
+				}
+				if (handled != 0)
+					return true;
+			}
 			item->select ();
 			return true;
 		}

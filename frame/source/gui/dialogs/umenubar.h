@@ -9,6 +9,7 @@
 
 #include <vector>
 
+class CmIterator;
 class IPlatformMenu;
 class IPlugMenu;
 class UMenu;
@@ -37,15 +38,35 @@ public:
 class UMenuBar: public CmObject, public IPlugMenuBar
 {
 public:
-	DECLARE_FCLASS (UMenuBar, CmObject)
+	DECLARE_CMCLASS (UMenuBar, CmObject)
+
+	enum Flags : uint32
+	{
+		kAttached = 0x1,
+		kLocked = 0x4,
+		// Never realised natively: the owner shows the menus by other means,
+		// and the Alt key alone starts no native menu mode.
+		kNoNativeBar = 0x8
+	};
 
 	UMenuBar () = default;
+	// A new bar over the same menus, each with a reference of its own; the
+	// copy is not realised.
+	UMenuBar (const UMenuBar& other);
+	CmObject* clone () override;
+	// Over the menus in order; the caller deletes it.
+	virtual CmIterator* newIterator () const;
 
 	// Builds the native menu bar on the bar's window once; nothing while it is built.
 	virtual void realize ();
 	// Takes the bar out of the native menu and drops its native menus.
 	virtual void unrealize ();
-	bool isRealized () const { return realized; }
+	bool isRealized () const { return hasFlag (kAttached); }
+	uint32 getFlags () const { return flags; }
+	bool hasFlag (uint32 mask) const { return (flags & mask) != 0; }
+	// The bits alone: nothing native is told.
+	void setAttached (bool state) { setFlag (kAttached, state); }
+	void setLockedFlag (bool state) { setFlag (kLocked, state); }
 
 	// Whether a menu item of the bar has the key as its shortcut and took it.
 	virtual bool findShortcut (const UKeyCode& key) { return performKey (key); }
@@ -88,13 +109,16 @@ public:
 	// Added with a fixed state; kept as the application menu.
 	bool setApplicationMenu (UMenu* menu);
 	UMenu* getApplicationMenu () const { return applicationMenu; }
-	// Out of the native bar and the list; the bar's reference goes to the caller.
+	// The window menu, also one of the menus; null when the bar has none.
+	UMenu* getWindowMenu () const { return windowMenu; }
+	// Out of the native bar and the list; the bar's reference goes to the
+	// caller. The window or application menu is forgotten as such.
 	bool removeMenu (UMenu* menu);
 	// Puts one menu into the native bar or takes it out; nothing unrealised.
 	void showMenu (UMenu* menu, bool show);
 	// Locked menus report themselves disabled (a modal run).
 	bool setLocked (bool state);
-	bool isLocked () const { return locked; }
+	bool isLocked () const { return hasFlag (kLocked); }
 	// The first menu whose native handle is the one given, else null.
 	UMenu* findMenuByHandle (uintptr_t handle) const;
 	// By name ignoring case, else null.
@@ -103,7 +127,8 @@ public:
 	UMenu* findMenuByPath (const char8* path) const;
 	// Hides what would look wrong: empty sub-menus and stray separators.
 	bool cleanUpMenus ();
-	// The first menu that performs an item bound to the key.
+	// The first menu that performs an item bound to the key. Without a
+	// native bar the Alt key alone is swallowed.
 	bool performKey (const UKeyCode& key);
 
 	// IPlugMenuBar
@@ -115,11 +140,20 @@ public:
 	tresult updatePlugMenus () override;
 	// ---- End of menu list ----
 
+protected:
+	void setFlag (uint32 mask, bool state) { flags = state ? (flags | mask) : (flags & ~mask); }
+	// Appends the menu (the caller's reference) as the window menu and hears
+	// the desktop's changes from now on.
+	bool addWindowMenu (UMenu* menu);
+
 private:
 	// The menu's place among the menus present in the native bar.
 	int32 nativePosition (const UMenu* menu) const;
+	void assignMenuMnemonics ();
+	// No longer hears the desktop's changes.
+	void leaveDesktop ();
 
-	bool realized = false;
+	uint32 flags = 0;
 
 	// ---- Menus ----
 	std::vector<UMenu*> menus;
@@ -131,7 +165,10 @@ private:
 	// ---- End of native menu bar ----
 
 	// ---- Menu list ----
+	UMenu* windowMenu = nullptr;
 	UMenu* applicationMenu = nullptr;
-	bool locked = false;
 	// ---- End of menu list ----
 };
+
+// The object when it is a menu bar (bases asked), else null.
+UMenuBar* castToMenuBar (FUnknown* object);

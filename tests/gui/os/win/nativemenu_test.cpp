@@ -4,8 +4,12 @@
 
 #include "gui/os/win/uwindowsplatformmenu.h"
 
+#include "base/fclassregistry.h"
 #include "base/fmessage.h"
 #include "base/fstring.h"
+#include "base/fupdatehandler.h"
+#include "collect/cmcontainer.h"
+#include "gui/app/uview.h"
 #include "gui/app/uctrler.h"
 #include "gui/app/udesktop.h"
 #include "gui/app/uwindow.h"
@@ -174,7 +178,7 @@ TEST_F (NativeMenuTest, RealizedMenuMirrorsItsItemsAndFollowsTheirChanges)
 	ASSERT_NE (native, nullptr);
 	ASSERT_EQ (GetMenuItemCount (native), 5) << "the hidden item stays out";
 	EXPECT_EQ (entryAt (native, 0).id, open->getId ());
-	EXPECT_EQ (entryAt (native, 0).text, u"Open");
+	EXPECT_EQ (entryAt (native, 0).text, u"&Open");
 	EXPECT_TRUE (entryAt (native, 1).type & MFT_SEPARATOR);
 	EXPECT_EQ (entryAt (native, 2).state & MFS_DISABLED, static_cast<UINT> (MFS_DISABLED));
 	EXPECT_TRUE (entryAt (native, 3).state & MFS_CHECKED);
@@ -185,7 +189,7 @@ TEST_F (NativeMenuTest, RealizedMenuMirrorsItsItemsAndFollowsTheirChanges)
 
 	open->setTitle (u"Open...");
 	save->setEnabled (true);
-	EXPECT_EQ (entryAt (native, 0).text, u"Open...");
+	EXPECT_EQ (entryAt (native, 0).text, u"&Open...");
 	EXPECT_EQ (entryAt (native, 2).state & MFS_DISABLED, 0u);
 
 	hidden->setHidden (false);
@@ -433,10 +437,279 @@ TEST_F (NativeMenuTest, MenusAddedToARealizedBarAppearInPlaceAndHiddenOnesWaitTo
 	ASSERT_EQ (GetMenuItemCount (native), 3);
 	EXPECT_EQ (GetSubMenu (native, 1), nativeOf (*tools)) << "between File and Help";
 
+	help->setTitle (u"Assistance");
+	EXPECT_EQ (entryAt (native, 2).text, u"Assistance") << "a menu's title changes in the bar (its old mnemonic H is not in it)";
+	help->setEnabled (false);
+	EXPECT_EQ (entryAt (native, 2).state & MFS_DISABLED, static_cast<UINT> (MFS_DISABLED));
+
 	bar->removeMenu (tools);
 	EXPECT_EQ (GetMenuItemCount (native), 2);
 	EXPECT_EQ (bar->countMenus (), 2);
 	EXPECT_EQ (tools->getParent (), nullptr);
 	EXPECT_EQ (tools->countItems (), 1) << "the caller still has the menu";
 	tools->release ();
+}
+
+namespace {
+
+// A text being edited: answers "MenuSelect" as set and notes the tags.
+class EditField: public UView
+{
+public:
+	EditField () : UView (URect (0, 0, 10, 10), "field") {}
+	int32 handleMessage (FMessage* message) override
+	{
+		if (!message->isMessage ("MenuSelect"))
+			return UView::handleMessage (message);
+		tags.push_back (static_cast<int32> (message->getInt64 ("Tag")));
+		return answer;
+	}
+	std::vector<int32> tags;
+	int32 answer = 1;
+};
+
+} // namespace
+
+TEST_F (NativeMenuTest, EditCommandsGoToTheTextBeingEditedFirst)
+{
+	auto* bar = new UMenuBar;
+	auto* edit = new UMenu (u"Edit", 0, nullptr);
+	UMenuItem* quit = edit->appendCommandItem (u"Quit", 7, &handler);
+	UMenuItem* undo = edit->appendCommandItem (u"Undo", 8, &handler);
+	UMenuItem* cut = edit->appendCommandItem (u"Cut", 10, &handler);
+	UMenuItem* none = edit->appendCommandItem (u"None", 15, &handler);
+	UMenuItem* about = edit->appendCommandItem (u"About", 16, &handler);
+	UMenuItem* dead = edit->appendCommandItem (u"Dead", 11, nullptr);
+	bar->addMenu (edit);
+	controller.setMenuBar (bar);
+	bar->realize (nullptr);
+	ASSERT_NE (gDesktop, nullptr);
+	auto* field = new EditField;
+	gDesktop->setActiveTextField (field);
+
+	struct Case
+	{
+		UMenuItem* item;
+		int32 fieldAnswer;
+		std::vector<int32> toField;
+		std::vector<int32> toItem;
+	};
+	const Case cases[] = {
+	    {cut, 1, {10}, {}},   {undo, 1, {8}, {}},  {none, 1, {15}, {}},
+	    {cut, 0, {10}, {10}},  // the field did not handle it
+	    {quit, 1, {}, {7}},   {about, 1, {}, {16}},
+	};
+	for (const Case& c : cases)
+	{
+		field->tags.clear ();
+		field->answer = c.fieldAnswer;
+		handler.selected.clear ();
+		ASSERT_TRUE (testing_::chooseFromMenuBar (frameWindow, c.item->getId ()));
+		pump ();
+		EXPECT_EQ (field->tags, c.toField) << c.item->getTag ();
+		EXPECT_EQ (handler.selected, c.toItem) << c.item->getTag ();
+	}
+	// An item without handler is greyed whenever its menu opens.
+	EXPECT_FALSE (testing_::chooseFromMenuBar (frameWindow, dead->getId ()));
+	EXPECT_FALSE (dead->isEnabled ());
+
+	gDesktop->setActiveTextField (nullptr);
+	handler.selected.clear ();
+	ASSERT_TRUE (testing_::chooseFromMenuBar (frameWindow, cut->getId ()));
+	pump ();
+	EXPECT_EQ (handler.selected, std::vector<int32> {10}) << "without a text being edited";
+	bar->unrealize ();
+	field->release ();
+}
+
+namespace {
+
+// A bar that can take a window menu and counts the desktop's changes it hears.
+class WindowMenuBar: public UMenuBar
+{
+public:
+	using UMenuBar::addWindowMenu;
+	using UMenuBar::setFlag;
+	void objectChanged (CmObject* changed, int32 message) override
+	{
+		if (changed == gDesktop)
+			heard.push_back (message);
+	}
+	std::vector<int32> heard;
+};
+
+} // namespace
+
+TEST_F (NativeMenuTest, RemovingTheWindowMenuForgetsItAndStopsHearingTheDesktop)
+{
+	ASSERT_NE (UpdateHandler::instance (), nullptr);
+	auto* bar = new WindowMenuBar;
+	auto* file = new UMenu (u"File", 0, nullptr);
+	bar->addMenu (file);
+	auto* windows = new UMenu (u"Window", 0, nullptr);
+	windows->appendCommandItem (u"Minimize", -995, &handler);
+	ASSERT_TRUE (bar->addWindowMenu (windows));
+	EXPECT_EQ (bar->getWindowMenu (), windows);
+	EXPECT_EQ (bar->countMenus (), 2);
+	EXPECT_FALSE (bar->addWindowMenu (windows)) << "one window menu";
+	gDesktop->notifyChange (10002);
+	EXPECT_EQ (bar->heard, std::vector<int32> {10002});
+
+	bar->removeMenu (windows);
+	EXPECT_EQ (bar->getWindowMenu (), nullptr);
+	windows->release ();  // the caller's, as it may
+	gDesktop->notifyChange (10002);
+	EXPECT_EQ (bar->heard.size (), 1u) << "no longer a dependent of the desktop";
+	EXPECT_EQ (bar->findMenuByName ("Window"), nullptr);
+	bar->release ();
+
+	// A bar destroyed with its window menu leaves the desktop too.
+	auto* other = new WindowMenuBar;
+	other->addWindowMenu (new UMenu (u"Window", 0, nullptr));
+	other->release ();
+	gDesktop->notifyChange (10002);  // reaches no freed bar
+}
+
+TEST_F (NativeMenuTest, BarWithoutNativeMenuBarSwallowsTheAltKeyAndStillDispatches)
+{
+	const UKeyCode alt (0, 56, 0);
+	auto* bar = new WindowMenuBar;
+	auto* file = new UMenu (u"File", 0, nullptr);
+	UMenuItem* quit = file->appendCommandItem (u"Quit", 21, &handler);
+	bar->addMenu (file);
+	EXPECT_FALSE (bar->performKey (alt)) << "a native bar's Alt starts its menu mode";
+	bar->setFlag (UMenuBar::kNoNativeBar, true);
+	EXPECT_TRUE (bar->performKey (alt));
+	EXPECT_FALSE (bar->performKey (UKeyCode (u'a', 56, 0))) << "only Alt alone";
+
+	controller.setMenuBar (bar);
+	bar->realize (nullptr);
+	EXPECT_TRUE (bar->isRealized ());
+	EXPECT_EQ (bar->getPlatformMenu (), nullptr);
+	EXPECT_EQ (GetMenu (frameWindow), nullptr);
+	EXPECT_EQ (file->getMnemonic (), u'F') << "mnemonics are assigned all the same";
+	EXPECT_TRUE (bar->onCommand (0, quit->getId ()));
+	EXPECT_EQ (handler.selected, std::vector<int32> {21});
+}
+
+TEST_F (NativeMenuTest, BarClonesHoldTheMenusAndIterateThem)
+{
+	for (bool cloneFirst : {true, false})
+	{
+		auto* bar = new UMenuBar;
+		auto* file = new UMenu (u"File", 0, nullptr);
+		auto* edit = new UMenu (u"Edit", 0, nullptr);
+		bar->addMenu (file);
+		bar->setApplicationMenu (edit);
+		bar->realize (nullptr);
+		file->addRef ();
+		auto* clone = static_cast<UMenuBar*> (bar->clone ());
+		ASSERT_NE (clone, nullptr);
+		EXPECT_FALSE (clone->isRealized ()) << "the native bar stays with the source";
+		EXPECT_EQ (clone->getApplicationMenu (), edit);
+
+		CmIterator* iterator = clone->newIterator ();
+		std::vector<CmObject*> seen;
+		while (!iterator->done ())
+			seen.push_back (iterator->next ());
+		delete iterator;
+		EXPECT_EQ (seen, (std::vector<CmObject*> {file, edit}));
+
+		(cloneFirst ? clone : bar)->release ();
+		UMenuBar* survivor = cloneFirst ? bar : clone;
+		EXPECT_EQ (survivor->getMenu (0), file);
+		EXPECT_EQ (file->getRefCount (), 2);
+		survivor->release ();
+		EXPECT_EQ (file->getRefCount (), 1);
+		file->release ();
+	}
+}
+
+TEST_F (NativeMenuTest, MainMenuBarIsReachedByItsComponentIdentifier)
+{
+	const uint8 bytes[16] = {0x71, 0xAC, 0x76, 0xD1, 0x46, 0x05, 0xA3, 0x47,
+	                         0x85, 0xB4, 0x95, 0x1A, 0xC8, 0xF9, 0x5A, 0xA8};
+	EXPECT_TRUE (IPlugMenuBar::iid == bytes) << "stored byte order";
+	EXPECT_EQ (ClassFactory::instance ()->createInstanceByID (bytes), nullptr) << "no main menu bar yet";
+	auto* bar = new UMenuBar;
+	controller.setMenuBar (bar);
+	FUnknown* made = ClassFactory::instance ()->createInstanceByID (bytes);
+	ASSERT_EQ (made, static_cast<IPlugMenuBar*> (bar));
+	IPlugMenuBar* asked = nullptr;
+	ASSERT_EQ (bar->queryInterface (bytes, reinterpret_cast<void**> (&asked)), kResultOk);
+	EXPECT_EQ (bar->getRefCount (), 3) << "the controller's, the factory's and the query's";
+	asked->release ();
+	made->release ();
+}
+
+TEST_F (NativeMenuTest, PreselectedEntryAndItsSubMenusAreTheDefaultsAndPositionsSkipHiddenItems)
+{
+	UMenu menu (u"Context", 0, nullptr);
+	menu.appendCommandItem (u"Hidden", 1, &handler)->setHidden (true);
+	UMenuItem* later = menu.appendCommandItem (u"Later", 2, &handler);
+	later->setHidden (true);
+	menu.appendCommandItem (u"Cut", 3, &handler);
+	auto* more = new UMenu (u"More", 0, nullptr);
+	more->appendCommandItem (u"Gone", 4, &handler)->setHidden (true);
+	UMenuItem* paste = more->appendCommandItem (u"Paste", 5, &handler);
+	menu.appendItem (more);
+
+	// The states of the shown menu and of its sub-menu, as the user sees them.
+	std::vector<UINT> topStates;
+	std::vector<UINT> subStates;
+	testing_::setPopupMenuHandler ([&] (const testing_::PopupMenuRecord& shown) {
+		topStates.clear ();
+		subStates.clear ();
+		for (const auto& item : shown.items)
+		{
+			topStates.push_back (item.state & MFS_DEFAULT);
+			if (item.subMenu)
+				for (int i = 0; i < GetMenuItemCount (item.subMenu); i++)
+					subStates.push_back (entryAt (item.subMenu, i).state & MFS_DEFAULT);
+		}
+		return 0u;
+	});
+	EXPECT_EQ (menu.popup (UPoint (0, 0), -1, nullptr, 5), -1);
+	EXPECT_EQ (topStates, (std::vector<UINT> {0, MFS_DEFAULT}));
+	EXPECT_EQ (subStates, (std::vector<UINT> {MFS_DEFAULT}));
+	EXPECT_EQ (menu.popup (UPoint (0, 0), -1, nullptr, UMenu::kNoPreselect), -1);
+	EXPECT_EQ (topStates, (std::vector<UINT> {0, 0}));
+	EXPECT_EQ (subStates, (std::vector<UINT> {0}));
+
+	// Changes of a realised menu land at their places among what is shown.
+	menu.realize ();
+	HMENU native = nativeOf (menu);
+	UMenuItem* copy = menu.insertCommandItem (3, u"Copy", 6, &handler);
+	UMenuItem* secret = menu.insertCommandItem (0, u"Secret", 7, &handler, nullptr, UMenuItem::kHidden);
+	EXPECT_FALSE (secret->hasFlag (UMenuItem::kPresent)) << "a hidden item is not put in";
+	ASSERT_EQ (GetMenuItemCount (native), 3);
+	EXPECT_EQ (entryAt (native, 1).id, copy->getId ());
+	later->setHidden (false);
+	ASSERT_EQ (GetMenuItemCount (native), 4);
+	EXPECT_EQ (entryAt (native, 0).id, later->getId ());
+	menu.removeItem (copy);
+	ASSERT_EQ (GetMenuItemCount (native), 3);
+	EXPECT_EQ (entryAt (native, 1).text, u"&Cut");
+	EXPECT_EQ (entryAt (native, 2).subMenu, nativeOf (*more));
+	EXPECT_EQ (entryAt (nativeOf (*more), 0).id, paste->getId ());
+	menu.unrealize ();
+}
+
+TEST_F (NativeMenuTest, ComponentPopUpPerformsTheChoiceAndTellsWhetherThereWasOne)
+{
+	UMenu menu (u"Context", 0, nullptr);
+	menu.appendCommandItem (u"Cut", 11, &handler);
+	UMenuItem* paste = menu.appendCommandItem (u"Paste", 12, &handler);
+	IPlugPopupMenu* popup = &menu;
+	testing_::answerPopupMenus ({static_cast<UINT> (paste->getId ()), 0});
+	int32 tag = 0;
+	controller.setModifiers (UKeyCode::kShift);  // let go while the menu was open
+	EXPECT_EQ (popup->popUp (30, 40, 0, &tag, UMenu::kNoPreselect), kResultOk);
+	EXPECT_EQ (controller.getModifiers (), 0u) << "read again from the keyboard";
+	EXPECT_EQ (tag, 12);
+	EXPECT_EQ (handler.selected, std::vector<int32> {12});
+	EXPECT_TRUE (menu.getItem (0)->isChecked ()) << "the check index";
+	EXPECT_EQ (popup->popUp (30, 40, -1, nullptr, UMenu::kNoPreselect), kResultFalse);
+	ASSERT_EQ (testing_::popupMenus ().size (), 2u);
+	EXPECT_EQ (testing_::popupMenus ()[0].point.y, 40);
 }
