@@ -283,10 +283,10 @@ TEST_F (UIEventRecorderTest, AListenerAddedTwiceHearsTwiceAndTheHookStaysUntilTh
 
 TEST_F (UIEventRecorderTest, MouseExitAndActivationNeverReachListeners)
 {
-	Held window (makeWindow ("w"));
+	TestWindow window;
 	InputLog listener ("a", events);
 	recorder->addInputListener (&listener);
-	UEventHandlerRegistry::dispatcher->onMouseExit (window.get ());
+	UEventHandlerRegistry::dispatcher->onMouseExit (&window);
 	UEventHandlerRegistry::dispatcher->onActivate (true);
 	UEventHandlerRegistry::dispatcher->onActivate (false);
 	EXPECT_FALSE (UEventHandlerRegistry::dispatcher->onMouseMove (nullptr)) << "no window, no move";
