@@ -117,6 +117,9 @@ int readerRole ()
 	selfprocess::report (std::string (converter ? converter->className () : "?") + " " +
 	                     (source ? source->className () : "?") + " " + std::to_string (data->countObjects ()) + " " +
 	                     utf8 (text));
+	char8 id[40] = {};
+	IDataSource::iid.toString (id);
+	selfprocess::report (id);
 	return 0;
 }
 
@@ -541,7 +544,10 @@ TEST_F (Clipboard, AnotherInstanceReadsTheProgramsDataAsForeignData)
 	selfprocess::Outcome second = selfprocess::run (
 	    {"TRACKLOFT_CLIPBOARD_ROLE=read", "TRACKLOFT_CLIPBOARD_FOLDER=" + base}, "Clipboard.*");
 	ASSERT_EQ (second.exitCode, 0);
-	ASSERT_EQ (second.lines.size (), 1u);
+	ASSERT_EQ (second.lines.size (), 2u);
 	// Only the text crosses; its one object is made of the text there.
 	EXPECT_EQ (second.lines[0], "UDataConverter OleImportDataSource 1 Grüße aus dem ersten");
+	char8 ours[40] = {};
+	IDataSource::iid.toString (ours);
+	EXPECT_NE (second.lines[1], ours) << "each instance makes its own source identifier";
 }
