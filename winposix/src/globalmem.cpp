@@ -10,7 +10,7 @@
 
 namespace {
 
-struct Block
+struct GlobalBlock
 {
 	void* memory;  // null for a movable block of size 0
 	SIZE_T size;
@@ -18,15 +18,15 @@ struct Block
 	UINT locks;
 };
 
-std::mutex& tableLock ()
+std::mutex& globalTableLock ()
 {
 	static auto* m = new std::mutex;
 	return *m;
 }
 
-std::unordered_map<HGLOBAL, Block>& table ()
+std::unordered_map<HGLOBAL, GlobalBlock>& globalTable ()
 {
-	static auto* t = new std::unordered_map<HGLOBAL, Block>;
+	static auto* t = new std::unordered_map<HGLOBAL, GlobalBlock>;
 	return *t;
 }
 
@@ -54,21 +54,21 @@ HGLOBAL GlobalAlloc (UINT flags, SIZE_T bytes)
 		SetLastError (ERROR_NOT_ENOUGH_MEMORY);
 		return nullptr;
 	}
-	std::lock_guard<std::mutex> guard (tableLock ());
-	table ()[handle] = Block {memory, bytes, moveable, 0};
+	std::lock_guard<std::mutex> guard (globalTableLock ());
+	globalTable ()[handle] = GlobalBlock {memory, bytes, moveable, 0};
 	return handle;
 }
 
 LPVOID GlobalLock (HGLOBAL memory)
 {
-	std::lock_guard<std::mutex> guard (tableLock ());
-	auto at = table ().find (memory);
-	if (at == table ().end ())
+	std::lock_guard<std::mutex> guard (globalTableLock ());
+	auto at = globalTable ().find (memory);
+	if (at == globalTable ().end ())
 	{
 		SetLastError (ERROR_INVALID_HANDLE);
 		return nullptr;
 	}
-	Block& block = at->second;
+	GlobalBlock& block = at->second;
 	if (!block.memory)
 		return nullptr;
 	if (block.moveable)
@@ -78,14 +78,14 @@ LPVOID GlobalLock (HGLOBAL memory)
 
 BOOL GlobalUnlock (HGLOBAL memory)
 {
-	std::lock_guard<std::mutex> guard (tableLock ());
-	auto at = table ().find (memory);
-	if (at == table ().end ())
+	std::lock_guard<std::mutex> guard (globalTableLock ());
+	auto at = globalTable ().find (memory);
+	if (at == globalTable ().end ())
 	{
 		SetLastError (ERROR_INVALID_HANDLE);
 		return FALSE;
 	}
-	Block& block = at->second;
+	GlobalBlock& block = at->second;
 	if (block.locks == 0)
 	{
 		SetLastError (block.moveable ? ERROR_NOT_LOCKED : ERROR_SUCCESS);
@@ -99,9 +99,9 @@ BOOL GlobalUnlock (HGLOBAL memory)
 
 SIZE_T GlobalSize (HGLOBAL memory)
 {
-	std::lock_guard<std::mutex> guard (tableLock ());
-	auto at = table ().find (memory);
-	if (at == table ().end ())
+	std::lock_guard<std::mutex> guard (globalTableLock ());
+	auto at = globalTable ().find (memory);
+	if (at == globalTable ().end ())
 	{
 		SetLastError (ERROR_INVALID_HANDLE);
 		return 0;
@@ -111,17 +111,17 @@ SIZE_T GlobalSize (HGLOBAL memory)
 
 HGLOBAL GlobalFree (HGLOBAL memory)
 {
-	Block block;
+	GlobalBlock block;
 	{
-		std::lock_guard<std::mutex> guard (tableLock ());
-		auto at = table ().find (memory);
-		if (at == table ().end ())
+		std::lock_guard<std::mutex> guard (globalTableLock ());
+		auto at = globalTable ().find (memory);
+		if (at == globalTable ().end ())
 		{
 			SetLastError (ERROR_INVALID_HANDLE);
 			return memory;
 		}
 		block = at->second;
-		table ().erase (at);
+		globalTable ().erase (at);
 	}
 	free (block.memory);
 	if (block.moveable)

@@ -40,24 +40,24 @@ constexpr size_t maxFormatName = 255;
 // Enumerators that never end are cut off here.
 constexpr int maxRenderedFormats = 1000;
 
-struct Format
+struct ClipFormat
 {
 	UINT id;
 	std::vector<uint8_t> bytes;
 };
 
-typedef std::array<uint8_t, 16> Change;
+typedef std::array<uint8_t, 16> ChangeMark;
 
-struct Contents
+struct ClipContents
 {
-	Change change {};  // all zero: the clipboard was never set
-	std::vector<Format> formats;
+	ChangeMark change {};  // all zero: the clipboard was never set
+	std::vector<ClipFormat> formats;
 };
 
 // ---- Files of the runtime folder ----
 
 // A file that is no link, is the user's own and only the user's.
-int openPrivate (const std::string& path, int flags)
+int openStoreFile (const std::string& path, int flags)
 {
 	int fd = open (path.c_str (), flags | O_CLOEXEC | O_NOFOLLOW, 0600);
 	if (fd < 0)
@@ -73,10 +73,10 @@ int openPrivate (const std::string& path, int flags)
 }
 
 // The file's bytes; a missing file reads as empty. False when it cannot be read.
-bool readFile (const std::string& path, std::string& bytes)
+bool readStoreFile (const std::string& path, std::string& bytes)
 {
 	bytes.clear ();
-	int fd = openPrivate (path, O_RDONLY);
+	int fd = openStoreFile (path, O_RDONLY);
 	if (fd < 0)
 		return errno == ENOENT;
 	char chunk[65536];
@@ -98,7 +98,7 @@ bool readFile (const std::string& path, std::string& bytes)
 	return true;
 }
 
-bool replaceFile (const std::string& folder, const char* name, const std::string& bytes)
+bool replaceStoreFile (const std::string& folder, const char* name, const std::string& bytes)
 {
 	std::string fresh = folder + "/" + name + ".new";
 	int fd = open (fresh.c_str (), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
@@ -123,27 +123,27 @@ bool replaceFile (const std::string& folder, const char* name, const std::string
 // Runs work on the named file's bytes under its lock; when work answers true
 // the bytes it left are written back. False when the file cannot be reached.
 template <class Work>
-bool withFile (const char* name, Work work)
+bool withStoreFile (const char* name, Work work)
 {
 	std::string folder = crossproc::runtimeFolder ();
 	if (folder.empty ())
 		return false;
-	int lockFd = openPrivate (folder + "/" + name + ".lock", O_RDWR | O_CREAT);
+	int lockFd = openStoreFile (folder + "/" + name + ".lock", O_RDWR | O_CREAT);
 	if (lockFd < 0)
 		return false;
 	int locked;
 	while ((locked = flock (lockFd, LOCK_EX)) != 0 && errno == EINTR)
 		;
 	std::string bytes;
-	bool ok = locked == 0 && readFile (folder + "/" + name, bytes);
+	bool ok = locked == 0 && readStoreFile (folder + "/" + name, bytes);
 	if (ok && work (bytes))
-		ok = replaceFile (folder, name, bytes);
+		ok = replaceStoreFile (folder, name, bytes);
 	close (lockFd);
 	return ok;
 }
 
 // Bounded reads from a stored file.
-struct Reader
+struct StoreReader
 {
 	const std::string& bytes;
 	size_t at = 0;
@@ -158,27 +158,27 @@ struct Reader
 	}
 };
 
-void put (std::string& bytes, const void* data, size_t size) { bytes.append (static_cast<const char*> (data), size); }
+void putBytes (std::string& bytes, const void* data, size_t size) { bytes.append (static_cast<const char*> (data), size); }
 
 // ---- The clipboard file ----
 
 // A malformed file reads as an empty clipboard.
-Contents parseContents (const std::string& bytes)
+ClipContents parseContents (const std::string& bytes)
 {
-	Contents contents;
-	Reader reader {bytes};
+	ClipContents contents;
+	StoreReader reader {bytes};
 	uint32_t magic = 0, count = 0;
-	Change change;
+	ChangeMark change;
 	if (!reader.take (&magic, 4) || magic != clipboardMagic || !reader.take (change.data (), change.size ()) ||
 	    !reader.take (&count, 4))
 		return contents;
-	std::vector<Format> formats;
+	std::vector<ClipFormat> formats;
 	for (uint32_t i = 0; i < count; i++)
 	{
 		uint32_t id = 0, size = 0;
 		if (!reader.take (&id, 4) || !reader.take (&size, 4) || size > bytes.size () - reader.at)
 			return contents;
-		Format format {id, std::vector<uint8_t> (size)};
+		ClipFormat format {id, std::vector<uint8_t> (size)};
 		reader.take (format.bytes.data (), size);
 		formats.push_back (std::move (format));
 	}
@@ -187,27 +187,27 @@ Contents parseContents (const std::string& bytes)
 	return contents;
 }
 
-std::string formContents (const Contents& contents)
+std::string formContents (const ClipContents& contents)
 {
 	std::string bytes;
 	auto count = static_cast<uint32_t> (contents.formats.size ());
-	put (bytes, &clipboardMagic, 4);
-	put (bytes, contents.change.data (), contents.change.size ());
-	put (bytes, &count, 4);
-	for (const Format& format : contents.formats)
+	putBytes (bytes, &clipboardMagic, 4);
+	putBytes (bytes, contents.change.data (), contents.change.size ());
+	putBytes (bytes, &count, 4);
+	for (const ClipFormat& format : contents.formats)
 	{
 		auto id = static_cast<uint32_t> (format.id);
 		auto size = static_cast<uint32_t> (format.bytes.size ());
-		put (bytes, &id, 4);
-		put (bytes, &size, 4);
-		put (bytes, format.bytes.data (), format.bytes.size ());
+		putBytes (bytes, &id, 4);
+		putBytes (bytes, &size, 4);
+		putBytes (bytes, format.bytes.data (), format.bytes.size ());
 	}
 	return bytes;
 }
 
-Change newChange ()
+ChangeMark newChange ()
 {
-	Change change {};
+	ChangeMark change {};
 	size_t got = 0;
 	while (got < change.size ())
 	{
@@ -222,17 +222,17 @@ Change newChange ()
 	return change;
 }
 
-bool readClipboard (Contents& contents)
+bool readClipboard (ClipContents& contents)
 {
-	return withFile ("clipboard", [&] (std::string& bytes) {
+	return withStoreFile ("clipboard", [&] (std::string& bytes) {
 		contents = parseContents (bytes);
 		return false;
 	});
 }
 
-bool writeClipboard (const Contents& contents)
+bool writeClipboard (const ClipContents& contents)
 {
-	return withFile ("clipboard", [&] (std::string& bytes) {
+	return withStoreFile ("clipboard", [&] (std::string& bytes) {
 		bytes = formContents (contents);
 		return true;
 	});
@@ -240,10 +240,10 @@ bool writeClipboard (const Contents& contents)
 
 // ---- The data object over stored formats ----
 
-class FormatList final: public IEnumFORMATETC
+class StoredFormatList final: public IEnumFORMATETC
 {
 public:
-	explicit FormatList (std::vector<UINT> ids) : ids (std::move (ids)) {}
+	explicit StoredFormatList (std::vector<UINT> ids) : ids (std::move (ids)) {}
 
 	HRESULT QueryInterface (REFIID iid, void** object) override
 	{
@@ -297,7 +297,7 @@ public:
 	{
 		if (!copy)
 			return E_POINTER;
-		auto* list = new (std::nothrow) FormatList (ids);
+		auto* list = new (std::nothrow) StoredFormatList (ids);
 		*copy = list;
 		if (!list)
 			return E_OUTOFMEMORY;
@@ -315,7 +315,7 @@ private:
 class StoredData final: public IDataObject
 {
 public:
-	explicit StoredData (std::vector<Format> formats) : formats (std::move (formats)) {}
+	explicit StoredData (std::vector<ClipFormat> formats) : formats (std::move (formats)) {}
 
 	HRESULT QueryInterface (REFIID iid, void** object) override
 	{
@@ -347,7 +347,7 @@ public:
 		HRESULT offered = QueryGetData (format);
 		if (offered != S_OK)
 			return offered;
-		const Format& found = *find (format->cfFormat);
+		const ClipFormat& found = *find (format->cfFormat);
 		HGLOBAL block = GlobalAlloc (GMEM_MOVEABLE, found.bytes.size ());
 		if (!block)
 			return E_OUTOFMEMORY;
@@ -384,9 +384,9 @@ public:
 		if (direction != DATADIR_GET)
 			return E_NOTIMPL;
 		std::vector<UINT> ids;
-		for (const Format& format : formats)
+		for (const ClipFormat& format : formats)
 			ids.push_back (format.id);
-		*list = new (std::nothrow) FormatList (std::move (ids));
+		*list = new (std::nothrow) StoredFormatList (std::move (ids));
 		return *list ? S_OK : E_OUTOFMEMORY;
 	}
 	HRESULT DAdvise (FORMATETC*, DWORD, IAdviseSink*, DWORD*) override { return OLE_E_ADVISENOTSUPPORTED; }
@@ -399,39 +399,39 @@ public:
 	}
 
 private:
-	const Format* find (UINT id) const
+	const ClipFormat* find (UINT id) const
 	{
-		for (const Format& format : formats)
+		for (const ClipFormat& format : formats)
 			if (format.id == id)
 				return &format;
 		return nullptr;
 	}
 
 	std::atomic<ULONG> references {1};
-	std::vector<Format> formats;
+	std::vector<ClipFormat> formats;
 };
 
 // ---- What this process holds ----
 
-struct Held
+struct HeldData
 {
 	std::mutex lock;
 	IDataObject* own = nullptr;  // what this process set, with a reference
-	Change ownChange {};
+	ChangeMark ownChange {};
 	IDataObject* stored = nullptr;  // the object over the stored formats, with a reference
-	Change storedChange {};
+	ChangeMark storedChange {};
 };
 
-Held& held ()
+HeldData& heldData ()
 {
-	static auto* h = new Held;
+	static auto* h = new HeldData;
 	return *h;
 }
 
 // Every format the object offers in HGLOBAL form, each once.
-std::vector<Format> render (IDataObject* data)
+std::vector<ClipFormat> renderFormats (IDataObject* data)
 {
-	std::vector<Format> formats;
+	std::vector<ClipFormat> formats;
 	IEnumFORMATETC* list = nullptr;
 	if (data->EnumFormatEtc (DATADIR_GET, &list) != S_OK || !list)
 		return formats;
@@ -441,7 +441,7 @@ std::vector<Format> render (IDataObject* data)
 	{
 		if (!(offered.tymed & TYMED_HGLOBAL))
 			continue;
-		if (std::any_of (formats.begin (), formats.end (), [&] (const Format& f) { return f.id == offered.cfFormat; }))
+		if (std::any_of (formats.begin (), formats.end (), [&] (const ClipFormat& f) { return f.id == offered.cfFormat; }))
 			continue;
 		FORMATETC asked {offered.cfFormat, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
 		STGMEDIUM medium {};
@@ -467,7 +467,7 @@ std::vector<Format> render (IDataObject* data)
 
 // Makes the contents the clipboard's and the object (may be null) this
 // process's own; the objects let go of are released outside the lock.
-bool takeClipboard (Contents contents, IDataObject* own)
+bool takeClipboard (ClipContents contents, IDataObject* own)
 {
 	contents.change = newChange ();
 	if (!writeClipboard (contents))
@@ -475,7 +475,7 @@ bool takeClipboard (Contents contents, IDataObject* own)
 	IDataObject* oldOwn;
 	IDataObject* oldStored;
 	{
-		Held& h = held ();
+		HeldData& h = heldData ();
 		std::lock_guard<std::mutex> guard (h.lock);
 		oldOwn = h.own;
 		oldStored = h.stored;
@@ -494,7 +494,7 @@ bool takeClipboard (Contents contents, IDataObject* own)
 
 // ---- Registered formats ----
 
-std::u16string folded (std::u16string text)
+std::u16string foldedName (std::u16string text)
 {
 	CharLowerBuffW (text.data (), static_cast<DWORD> (text.size ()));
 	return text;
@@ -508,7 +508,7 @@ namespace clipboard {
 
 bool putText (const std::u16string& text)
 {
-	Contents contents;
+	ClipContents contents;
 	std::vector<uint8_t> wide ((text.size () + 1) * sizeof (char16_t));
 	memcpy (wide.data (), text.c_str (), wide.size ());
 	contents.formats.push_back ({CF_UNICODETEXT, std::move (wide)});
@@ -525,11 +525,11 @@ bool putText (const std::u16string& text)
 
 bool takeText (std::u16string& text)
 {
-	Contents contents;
+	ClipContents contents;
 	if (!readClipboard (contents))
 		return false;
 	for (UINT id : {CF_UNICODETEXT, CF_TEXT})
-		for (const Format& format : contents.formats)
+		for (const ClipFormat& format : contents.formats)
 		{
 			if (format.id != id)
 				continue;
@@ -563,9 +563,9 @@ HRESULT OleSetClipboard (IDataObject* data)
 {
 	if (!clipboard::oleReady ())
 		return CO_E_NOTINITIALIZED;
-	Contents contents;
+	ClipContents contents;
 	if (data)
-		contents.formats = render (data);
+		contents.formats = renderFormats (data);
 	return takeClipboard (std::move (contents), data) ? S_OK : CLIPBRD_E_CANT_OPEN;
 }
 
@@ -576,13 +576,13 @@ HRESULT OleGetClipboard (IDataObject** data)
 	*data = nullptr;
 	if (!clipboard::oleReady ())
 		return CO_E_NOTINITIALIZED;
-	Contents contents;
+	ClipContents contents;
 	if (!readClipboard (contents))
 		return CLIPBRD_E_CANT_OPEN;
 	IDataObject* lost = nullptr;
 	IDataObject* replaced = nullptr;
 	{
-		Held& h = held ();
+		HeldData& h = heldData ();
 		std::lock_guard<std::mutex> guard (h.lock);
 		if (h.own && h.ownChange == contents.change)
 			*data = h.own;
@@ -615,7 +615,7 @@ HRESULT OleFlushClipboard ()
 		return CO_E_NOTINITIALIZED;
 	IDataObject* own;
 	{
-		Held& h = held ();
+		HeldData& h = heldData ();
 		std::lock_guard<std::mutex> guard (h.lock);
 		own = h.own;
 		h.own = nullptr;
@@ -647,21 +647,29 @@ UINT RegisterClipboardFormatW (LPCWSTR name)
 		SetLastError (ERROR_INVALID_PARAMETER);
 		return 0;
 	}
-	std::u16string key = folded (std::u16string (name, length));
+	std::u16string key = foldedName (std::u16string (name, length));
+	// Numbers known here, for the runtime folder they were found in.
 	static std::mutex knownLock;
 	static auto* known = new std::map<std::u16string, UINT>;
+	static auto* knownFolder = new std::string;
+	const std::string folder = crossproc::runtimeFolder ();
 	{
 		std::lock_guard<std::mutex> guard (knownLock);
+		if (*knownFolder != folder)
+		{
+			known->clear ();
+			*knownFolder = folder;
+		}
 		auto at = known->find (key);
 		if (at != known->end ())
 			return at->second;
 	}
 	UINT id = 0;
-	bool reached = withFile ("clipformats", [&] (std::string& bytes) {
+	bool reached = withStoreFile ("clipformats", [&] (std::string& bytes) {
 		// Entries: the number, the name's length and its characters. A
 		// malformed file keeps the entries read so far.
 		std::vector<std::pair<UINT, std::u16string>> entries;
-		Reader reader {bytes};
+		StoreReader reader {bytes};
 		uint32_t magic = 0, count = 0;
 		if (reader.take (&magic, 4) && magic == formatsMagic && reader.take (&count, 4))
 			for (uint32_t i = 0; i < count; i++)
@@ -677,7 +685,7 @@ UINT RegisterClipboardFormatW (LPCWSTR name)
 		UINT highest = firstFormat - 1;
 		for (auto& [number, text] : entries)
 		{
-			if (folded (text) == key)
+			if (foldedName (text) == key)
 			{
 				id = number;
 				return false;
@@ -690,15 +698,15 @@ UINT RegisterClipboardFormatW (LPCWSTR name)
 		entries.emplace_back (id, std::u16string (name, length));
 		bytes.clear ();
 		auto total = static_cast<uint32_t> (entries.size ());
-		put (bytes, &formatsMagic, 4);
-		put (bytes, &total, 4);
+		putBytes (bytes, &formatsMagic, 4);
+		putBytes (bytes, &total, 4);
 		for (auto& [number, text] : entries)
 		{
 			auto n = static_cast<uint16_t> (number);
 			auto size = static_cast<uint16_t> (text.size ());
-			put (bytes, &n, 2);
-			put (bytes, &size, 2);
-			put (bytes, text.data (), text.size () * sizeof (char16_t));
+			putBytes (bytes, &n, 2);
+			putBytes (bytes, &size, 2);
+			putBytes (bytes, text.data (), text.size () * sizeof (char16_t));
 		}
 		return true;
 	});
@@ -710,7 +718,8 @@ UINT RegisterClipboardFormatW (LPCWSTR name)
 	if (id)
 	{
 		std::lock_guard<std::mutex> guard (knownLock);
-		(*known)[key] = id;
+		if (*knownFolder == folder)
+			(*known)[key] = id;
 	}
 	else
 		SetLastError (ERROR_NOT_ENOUGH_MEMORY);
