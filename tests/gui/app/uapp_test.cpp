@@ -13,6 +13,7 @@
 #include "collect/cmlinkedlist.h"
 #include "collect/cmstring.h"
 #include "gui/app/uwindow.h"
+#include "gui/app/zlmrclipboard.h"
 #include "gui/draw/udrawdevice.h"
 #include "gui/skin/uiwizard.h"
 #include "storage/fskinmanager.h"
@@ -141,6 +142,19 @@ TEST_F (ApplicationTest, ConstructionPublishesTheApplicationAndItsController)
 
 	application = new UApplication (1, nullptr);
 	EXPECT_EQ (std::u16string (UApplication::getApplicationName ().text16 ()), u"Application");
+}
+
+TEST_F (ApplicationTest, TheProgramsDataDoesNotOutliveItOnTheClipboard)
+{
+	application = new UApplication (1, "Clipped");
+	ASSERT_GE (OleInitialize (nullptr), 0);
+	ASSERT_TRUE (ZlmrClipboard::setText (u"copied"));
+	ASSERT_TRUE (ZlmrClipboard::instance ()->getData ()->hasText ());
+	endApplication ();
+	IDataSource* after = ZlmrClipboard::instance ()->getData ();
+	ASSERT_NE (after, nullptr);
+	EXPECT_FALSE (after->hasText ());
+	OleUninitialize ();
 }
 
 TEST_F (ApplicationTest, StagesRunInOrderAndLevel100RunsInTheBaseCompletion)
