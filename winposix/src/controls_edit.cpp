@@ -1,11 +1,11 @@
 // The "EDIT" class: single- and multi-line text fields with selection,
 // typing, the keyboard's movement keys, the mouse, one undo step and the
-// shared text clipboard.
+// clipboard.
 
+#include "clipboard.h"
 #include "controls.h"
 
 #include <algorithm>
-#include <mutex>
 #include <windowsx.h>
 
 // The password character of a single-line edit (ES_PASSWORD gives "*";
@@ -45,14 +45,6 @@ struct Edit
 	int selEnd () const { return std::max (anchor, caret); }
 	int length () const { return static_cast<int> (text.size ()); }
 };
-
-// The clipboard that the edits of the process share.
-std::mutex clipboardLock;
-std::u16string& clipboard ()
-{
-	static auto* text = new std::u16string;
-	return *text;
-}
 
 DWORD styleOf (HWND w) { return static_cast<DWORD> (GetWindowLongW (w, GWL_STYLE)); }
 bool multiline (HWND w) { return (styleOf (w) & ES_MULTILINE) != 0; }
@@ -221,8 +213,7 @@ void copySelection (const Edit& e)
 {
 	if (e.selStart () == e.selEnd ())
 		return;
-	std::lock_guard<std::mutex> guard (clipboardLock);
-	clipboard () = e.text.substr (static_cast<size_t> (e.selStart ()), static_cast<size_t> (e.selEnd () - e.selStart ()));
+	clipboard::putText (e.text.substr (static_cast<size_t> (e.selStart ()), static_cast<size_t> (e.selEnd () - e.selStart ())));
 }
 
 bool readOnly (HWND w) { return (styleOf (w) & ES_READONLY) != 0; }
@@ -608,11 +599,7 @@ LRESULT CALLBACK editProc (HWND w, UINT message, WPARAM wParam, LPARAM lParam)
 		if (readOnly (w))
 			return 0;
 		std::u16string text;
-		{
-			std::lock_guard<std::mutex> guard (clipboardLock);
-			text = clipboard ();
-		}
-		if (!text.empty ())
+		if (clipboard::takeText (text) && !text.empty ())
 		{
 			replaceSelection (w, *e, text, true, true);
 			showCaret (w, *e);

@@ -1,5 +1,7 @@
 // OLE's start per thread and the drop targets registered for windows.
 
+#include "clipboard.h"
+
 #include "winposix/testing.h"
 #include "winposix/winole.h"
 #include "winposix/winthread.h"
@@ -42,11 +44,6 @@ void OleUninitialize ()
 	CoUninitialize ();
 }
 
-HRESULT OleSetClipboard (IDataObject*)
-{
-	return oleCount > 0 ? S_OK : CO_E_NOTINITIALIZED;
-}
-
 HRESULT RegisterDragDrop (HWND window, IDropTarget* target)
 {
 	if (oleCount == 0)
@@ -77,6 +74,12 @@ HRESULT RevokeDragDrop (HWND window)
 	target->Release ();
 	return S_OK;
 }
+
+namespace winposix::clipboard {
+
+bool oleReady () { return oleCount > 0; }
+
+} // namespace winposix::clipboard
 
 namespace winposix::testing {
 

@@ -15,6 +15,7 @@
 #include "gui/app/uwindow.h"
 #include "gui/dialogs/umenu.h"
 #include "gui/dialogs/umenubar.h"
+#include "gui/app/zlmrclipboard.h"
 #include "gui/draw/udrawdevice.h"
 #include "gui/skin/uiwizard.h"
 #include "storage/fskinmanager.h"
@@ -143,6 +144,19 @@ TEST_F (ApplicationTest, ConstructionPublishesTheApplicationAndItsController)
 
 	application = new UApplication (1, nullptr);
 	EXPECT_EQ (std::u16string (UApplication::getApplicationName ().text16 ()), u"Application");
+}
+
+TEST_F (ApplicationTest, TheProgramsDataDoesNotOutliveItOnTheClipboard)
+{
+	application = new UApplication (1, "Clipped");
+	ASSERT_GE (OleInitialize (nullptr), 0);
+	ASSERT_TRUE (ZlmrClipboard::setText (u"copied"));
+	ASSERT_TRUE (ZlmrClipboard::instance ()->getData ()->hasText ());
+	endApplication ();
+	IDataSource* after = ZlmrClipboard::instance ()->getData ();
+	ASSERT_NE (after, nullptr);
+	EXPECT_FALSE (after->hasText ());
+	OleUninitialize ();
 }
 
 TEST_F (ApplicationTest, StagesRunInOrderAndLevel100RunsInTheBaseCompletion)

@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <winposix/testing.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -87,6 +89,29 @@ protected:
 	TextNotingDevice* device = nullptr;
 	UWindow window;
 	UFont font;
+};
+
+// A clipboard of the test's own (the user's processes share one), with OLE
+// started as the program starts it.
+struct PrivateClipboard
+{
+	PrivateClipboard ()
+	{
+		char pattern[] = "/tmp/trackloft-textview-XXXXXX";
+		if (mkdtemp (pattern))
+			base = pattern;
+		winposix::testing::useRuntimeFolder (base.c_str ());
+		OleInitialize (nullptr);
+	}
+	~PrivateClipboard ()
+	{
+		OleSetClipboard (nullptr);
+		OleUninitialize ();
+		winposix::testing::useRuntimeFolder (nullptr);
+		std::error_code ignored;
+		std::filesystem::remove_all (base, ignored);
+	}
+	std::string base;
 };
 
 // What a fresh edit field pastes.
@@ -186,6 +211,7 @@ TEST_F (TextViewTest, FollowsItsStringValue)
 
 TEST_F (TextViewTest, CopyIsOfferedOnlyWhenEditable)
 {
+	PrivateClipboard clipboard;
 	UTextView* plain = add (URect (0, 0, 100, 20), "fixed", 0);
 	UTextView* editable = add (URect (0, 0, 100, 20), "copy me", UTextView::kEdit);
 	for (UTextView* view : {plain, editable})

@@ -189,7 +189,8 @@ WINPOSIX_API BOOL EnableScrollBar (HWND window, UINT bar, UINT arrows);
 #define EN_MAXTEXT 0x0501
 
 // Cut, Copy and Paste (WM_CUT, WM_COPY, WM_PASTE, and Ctrl+X, C, V) go
-// through one text clipboard that the edits of the process share. Text is
+// through the clipboard (winposix/windataobject.h): CF_UNICODETEXT, else
+// CF_TEXT. Text is
 // limited to 32767 characters until EM_LIMITTEXT says otherwise (0: no limit);
 // the limit binds typing and pasting, not WM_SETTEXT. Lines end with "\r\n";
 // long lines do not wrap. The undo buffer holds the last change.

@@ -1,8 +1,9 @@
 #pragma once
-// OLE: its start and end on a thread, the clipboard hand-over at the end, and
-// the registration of drop targets for windows.
+// OLE: its start and end on a thread and the registration of drop targets for
+// windows; data objects and the clipboard are in winposix/windataobject.h.
 
 #include "unknwn.h"
+#include "winposix/windataobject.h"
 #include "winposix/wintypes.h"
 
 #ifndef CO_E_NOTINITIALIZED
@@ -12,20 +13,15 @@
 #define DRAGDROP_E_ALREADYREGISTERED ((HRESULT) 0x80040101)
 #define DRAGDROP_E_INVALIDHWND ((HRESULT) 0x80040102)
 
-// The objects a window registers and the clipboard takes; the stand-in never
-// drags, so only their reference counting is called.
+// The objects a window registers; the stand-in never drags, so only their
+// reference counting is called.
 struct IDropTarget: IUnknown
-{
-};
-struct IDataObject: IUnknown
 {
 };
 
 // Counted per thread, as COM is.
 WINPOSIX_API HRESULT OleInitialize (LPVOID reserved);
 WINPOSIX_API void OleUninitialize ();
-// Null hands the clipboard's data over to the clipboard itself.
-WINPOSIX_API HRESULT OleSetClipboard (IDataObject* data);
 // The window keeps a reference to the target until RevokeDragDrop.
 WINPOSIX_API HRESULT RegisterDragDrop (HWND window, IDropTarget* target);
 WINPOSIX_API HRESULT RevokeDragDrop (HWND window);

@@ -1,12 +1,15 @@
 #pragma once
 // Converter: the process-wide registry of object converters, which turn one
-// kind of object into another (dragged, dropped or pasted data): the
-// registry itself with its two plain operations.
-// Least version: the converters of drag and drop and the clipboard.
+// kind of object into another (dragged, dropped or pasted data) named by the
+// target's class name, with the typed conversions to text, path and bitmap.
 
 #include "collect/cmobject.h"
 
 #include <vector>
+
+class CmString;
+class FPath;
+class UBitmap;
 
 // Makes an object of a named class from another object.
 class IConverter: public FUnknown
@@ -49,6 +52,17 @@ public:
 	// What the first entry that answers 0 to canConvert makes (maybe null);
 	// null when none does. The caller owns the result's reference.
 	FUnknown* convert (FUnknown* source, const char8* className);
+
+	// The typed conversions ask the entries first ("CmString", "FPath",
+	// "UBitmap"); a source that is itself of the class counts as convertible
+	// and, when no entry made an object, converts to itself with a reference
+	// added. The caller owns the result's reference.
+	bool canConvertToString (FUnknown* source);
+	CmString* convertToString (FUnknown* source);
+	bool canConvertToPath (FUnknown* source);
+	FPath* convertToPath (FUnknown* source);
+	bool canConvertToBitmap (FUnknown* source);
+	UBitmap* convertToBitmap (FUnknown* source);
 
 	int32 getCount () const { return static_cast<int32> (entries.size ()); }
 

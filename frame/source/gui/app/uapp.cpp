@@ -3,8 +3,10 @@
 
 #include "gui/app/uapp.h"
 
+#include "gui/app/idatasource.h"
 #include "gui/app/uctrler.h"
 #include "gui/app/uwindow.h"
+#include "gui/app/zlmrclipboard.h"
 #include "gui/dialogs/ualertcontroller.h"
 #include "gui/dialogs/umenu.h"
 #include "gui/dialogs/umenubar.h"
@@ -258,7 +260,9 @@ UApplication::UApplication (int32 mode, const char8* name)
 
 UApplication::~UApplication ()
 {
-	// Least version: handing the clipboard an empty object waits for ZlmrClipboard::setData and IDataSource.
+	// The program's data must not outlive it on the clipboard.
+	if (IDataContainer* empty = createDataContainer ())
+		ZlmrClipboard::instance ()->setData (empty);
 	if (NMessenger* network = NMessenger::getMessenger ())
 		network->close ();
 	OneTimeProcedure::runExit ();
