@@ -312,7 +312,7 @@ TEST (UMenu, AddCommandFindsOrMakesTheCommandAsHandler)
 	EXPECT_STREQ (command->getTitle ().text8 (), "Frobnicate Now");
 	EXPECT_EQ (made->getHandler (), command);
 	EXPECT_EQ (made->getTag (), 3);
-	EXPECT_TRUE (made->hasFlag (UMenuItem::kFixedVisibility));
+	EXPECT_FALSE (made->hasFlag (UMenuItem::kFixedVisibility)) << "a command users may hide";
 
 	IPlugMenu* plug = menu;
 	IPlugMenuItem* again = plug->addCommand ("Edit", "Frobnicate", 0);
@@ -324,7 +324,7 @@ TEST (UMenu, AddCommandFindsOrMakesTheCommandAsHandler)
 	EXPECT_EQ (plug->addCommand ("Edit", nullptr, -1), nullptr);
 	EXPECT_EQ (menu->countItems (), 2);
 	menu->release ();
-	manager->removeCommand (command);
+	manager->removeCommand ("Edit", "Frobnicate");
 }
 
 TEST (UMenuBar, KeepsItsMenusAndTheirStateIsTheirOwn)

@@ -14,6 +14,7 @@
 #include "gui/skin/uiwizard.h"
 #include "gui/utranslator.h"
 
+#include "graphed/gcommandmanager.h"
 #include "base/fcomponentregistry.h"
 #include "base/fmessage.h"
 #include "base/fmessenger.h"
@@ -459,6 +460,9 @@ bool UApplication::openDocuments (const CmContainer& paths)
 
 bool UApplication::handleKeyCommand (const UKeyCode& key)
 {
+	GCommandManager* manager = GCommandManager::instance ();
+	if (manager && manager->countKeyCommands () > 0)
+		return manager->performKeyCommand (key);
 	UMenuBar* bar = gController ? gController->getMenuBar () : nullptr;
 	return bar && bar->findShortcut (key);
 }
