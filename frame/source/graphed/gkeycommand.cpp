@@ -35,7 +35,8 @@ GKeyCommand::GKeyCommand () : category (""), name ("")
 GKeyCommand::GKeyCommand (const char8* category, const char8* name, const UKeyCode& newKey)
 : key (newKey), code (keyCode (newKey)), category (category ? category : ""), name (name ? name : "")
 {
-	// The C library's classification of 0-255; the case mapping is the platform's.
+	// The C library's classification of 0-255 (in the C locale A to Z only);
+	// the case mapping is the platform's.
 	if (key.character <= 255 && std::isupper (key.character))
 		key.character = static_cast<char16> (
 		    reinterpret_cast<UINT_PTR> (CharLowerW (reinterpret_cast<LPWSTR> (static_cast<UINT_PTR> (key.character)))));
