@@ -327,6 +327,48 @@ TEST (UMenu, AddCommandFindsOrMakesTheCommandAsHandler)
 	manager->removeCommand ("Edit", "Frobnicate");
 }
 
+TEST (UMenu, AddCommandTakesVisibilityAndTheFirstKeyFromTheCommand)
+{
+	GCommandManager* manager = GCommandManager::instance ();
+	GCommand* shown = manager->addCommand ("MenuTest", "Shown", nullptr, UKeyCode (u's', 0, UKeyCode::kControl));
+	manager->addCommand ("MenuTest", "Shown", nullptr, UKeyCode (0, 41, 0));
+	GCommand* hidden = manager->addCommand ("MenuTest", "Hidden", nullptr, UKeyCode (0, 42, 0));
+	GCommand* fixed = manager->addCommand ("MenuTest", "Fixed", nullptr, UKeyCode ());
+	ASSERT_TRUE (shown && hidden && fixed);
+	hidden->setShown (false);
+	fixed->setHideableFlag (false);
+	fixed->setShown (false);
+	UMenu* menu = new UMenu (u"m", 0, nullptr);
+	struct Case
+	{
+		const char* name;
+		uint32 flags;
+		bool hasKey;
+		UKeyCode key;
+	};
+	const Case cases[] = {
+	    {"Shown", 0, true, UKeyCode (u'S', 0, UKeyCode::kControl)},
+	    {"Hidden", UMenuItem::kHidden, true, UKeyCode (0, 42, 0)},
+	    {"Fixed", UMenuItem::kFixedVisibility, false, UKeyCode ()},
+	};
+	for (const Case& c : cases)
+	{
+		UMenuItem* item = menu->addCommand ("MenuTest", c.name, nullptr, -1);
+		ASSERT_NE (item, nullptr) << c.name;
+		EXPECT_EQ (item->getFlags () & (UMenuItem::kHidden | UMenuItem::kFixedVisibility), c.flags) << c.name;
+		UKeyCode key;
+		EXPECT_EQ (item->getKeyCode (key), c.hasKey) << c.name;
+		if (c.hasKey)
+			EXPECT_EQ (key.toInt (), c.key.toInt ()) << c.name << ": the first key, a letter in upper case";
+	}
+	UMenuItem* quit = menu->addCommand ("File", "Quit", u"Quit", -1);
+	ASSERT_NE (quit, nullptr);
+	EXPECT_TRUE (quit->hasFlag (UMenuItem::kFixedVisibility)) << "a standard command";
+	menu->release ();
+	manager->removeCategory ("MenuTest");
+	manager->removeCommand ("File", "Quit");
+}
+
 TEST (UMenuBar, KeepsItsMenusAndTheirStateIsTheirOwn)
 {
 	UMenuBar* bar = new UMenuBar;
