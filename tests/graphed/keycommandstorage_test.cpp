@@ -1,7 +1,9 @@
 // Key bindings and macros stored as the "Key Commands" tree and read from the
-// older "Key Commands.bin".
+// older "Key Commands.bin". The alerts here need an application controller,
+// whose end runs the exit procedures: this file runs after the browser's test.
 
 #include "commandtesting.h"
+#include "gui/dialogs/alertrecorder.h"
 #include "storage/tempfolder.h"
 
 #include "base/fattributes.h"
@@ -333,4 +335,21 @@ TEST_F (KeyCommandFiles, ABinaryFileWithNothingInItStaysInPlace)
 	writeFile ("program/Key Commands.bin", "\x01");
 	GCommandManager::loadKeyCommands ();
 	EXPECT_FALSE (fileExists ("program/Key Commands.bin")) << "a file that cannot be read goes";
+
+	// A record cut short: the file goes too. Its alert finds no dialog
+	// template here and closes at once.
+	AlertWorld alerts;
+	// The controller set the program's own folders.
+	getApplicationDataFolder () = FNPath (win ("data").c_str (), FPath::kFolder);
+	getApplicationFolder () = FNPath (win ("program").c_str (), FPath::kFolder);
+	GCommandManager source;
+	source.addCommand ("Tools", "Pan", nullptr, kF5);
+	source.addCommand ("Tools", "Zoom", nullptr, UKeyCode ());
+	std::string bytes = binaryForm (source);
+	manager->addCommand ("Tools", "Pan", nullptr, UKeyCode ());
+	writeFile ("program/Key Commands.bin", bytes.substr (0, bytes.size () - 2));
+	GCommandManager::loadKeyCommands ();
+	EXPECT_FALSE (fileExists ("program/Key Commands.bin"));
+	EXPECT_EQ (boundName (*manager, kF5), "Tools/Pan") << "the records before the broken one count";
+	EXPECT_EQ (boundName (*manager, kCtrlK), "Tools/Zoom") << "the broken record changes nothing";
 }
