@@ -3,10 +3,12 @@
 // whose end runs the process's exit procedures: this file runs after the
 // browser's test of them.
 
+#include "commandtesting.h"
 #include "gui/app/windowtesting.h"
 
 #include "graphed/gaction.h"
 #include "graphed/gcommandmanager.h"
+#include "gui/app/uctrler.h"
 
 #include <gtest/gtest.h>
 
@@ -114,3 +116,44 @@ TEST_F (RoutingTest, TheHandlerThatClaimsAnEditorsActionInterpretsIt)
 	action->release ();
 }
 
+
+namespace {
+
+// Executes the command while the controller delivers "Idle".
+class IdleRunner: public CmObject
+{
+public:
+	IdleRunner (GCommand& command, RecordingTarget& target) : command (command), target (target) {}
+	int32 handleMessage (FMessage* message) override
+	{
+		if (!message->isMessage ("Idle") || answer != 0)
+			return 0;
+		answer = command.execute (0);
+		askedMeanwhile = target.messages.size ();
+		return 1;
+	}
+	GCommand& command;
+	RecordingTarget& target;
+	int32 answer = 0;
+	size_t askedMeanwhile = 99;
+};
+
+} // namespace
+
+TEST_F (RoutingTest, ACommandExecutedDuringIdleIsPerformedWhenItsMessageArrives)
+{
+	RecordingTarget target;
+	IActionCommandTarget* installed = GAction::getCommandTarget ();
+	GAction::setCommandTarget (&target);
+	GCommand zoom ("Tools", "Zoom", u"Zoom");
+	IdleRunner runner (zoom, target);
+	gController->addIdleListener (&runner);
+	gController->onIdle (false);
+	gController->removeIdleListener (&runner);
+	pump ();
+	GAction::setCommandTarget (installed);
+	EXPECT_EQ (runner.answer, 1) << "posted, not performed";
+	EXPECT_EQ (runner.askedMeanwhile, 0u);
+	EXPECT_EQ (target.messages, (std::vector<std::string> {"Interpret Tools/Zoom"}));
+	EXPECT_FALSE (gMessenger->hasPosted (static_cast<CmObject*> (GCommandManager::instance ())));
+}
