@@ -314,6 +314,8 @@ public:
 TEST_F (ActionRun, PerformHandsTheActionToTheCommandTarget)
 {
 	GAction* action = makeAction ("Undo");
+	IActionCommandTarget* installed = GAction::getCommandTarget ();
+	GAction::setCommandTarget (nullptr);
 	EXPECT_EQ (action->perform (true), -1) << "no command target";
 
 	RecordingTarget target;
@@ -321,7 +323,7 @@ TEST_F (ActionRun, PerformHandsTheActionToTheCommandTarget)
 	EXPECT_EQ (action->perform (true), 1);
 	target.answer = 0;
 	EXPECT_EQ (action->perform (false), 0);
-	GAction::setCommandTarget (nullptr);
+	GAction::setCommandTarget (installed);
 
 	EXPECT_EQ (target.messages, (std::vector<std::string> {"Interpret", "CanInterpret"}));
 	EXPECT_EQ (target.action, action);

@@ -319,7 +319,7 @@ namespace {
 class CountingCommand: public GCommand
 {
 public:
-	CountingCommand () : GCommand ("Edit", "Undo", "Undo") {}
+	CountingCommand () : GCommand ("Edit", "Undo", u"Undo") {}
 	void objectChanged (CmObject* changed, int32 message) override
 	{
 		edits++;
@@ -336,7 +336,8 @@ public:
 TEST_F (ValueContainerTest, CommandValuesReportTheirEditsToTheCommand)
 {
 	Held<CountingCommand> command (new CountingCommand, false);
-	ASSERT_TRUE (GCommandManager::instance ()->addCommand (command));
+	command->addRef ();
+	ASSERT_EQ (GCommandManager::instance ()->insertCommand (command), command);
 	UValue* bound = container->addCommandValue ("Edit", "Undo", "undo");
 	UValue* unbound = container->addCommandValue ("Edit", "Nothing", "nothing");
 	EXPECT_EQ (bound->getTag (), 0);
@@ -346,5 +347,5 @@ TEST_F (ValueContainerTest, CommandValuesReportTheirEditsToTheCommand)
 	EXPECT_EQ (command->edits, 1);
 	EXPECT_EQ (command->lastMessage, 1);
 	EXPECT_EQ (command->lastChanged, static_cast<CmObject*> (bound));
-	GCommandManager::instance ()->removeCommand (command);
+	GCommandManager::instance ()->removeCommand ("Edit", "Undo");
 }

@@ -5,6 +5,7 @@
 #include "windowtesting.h"
 
 #include "graphed/gaction.h"
+#include "graphed/gcommandmanager.h"
 #include "gui/app/uviewinput.h"
 #include "gui/dialogs/ukeycode.h"
 
@@ -398,4 +399,53 @@ TEST_F (FocusNavigationTest, FocusActionsMoveHitAndEscapeTheFocus)
 	gDesktop->clearFocus ();
 	EXPECT_EQ (interpret (keys, "Escape"), 1);
 	EXPECT_EQ (keys->keys, (std::vector<uint8> {4, 6}));
+}
+
+namespace {
+
+// A command handler of the command manager that answers as set.
+class InlineHandler: public CmObject
+{
+public:
+	int32 handleMessage (FMessage* message) override
+	{
+		asked++;
+		return answer;
+	}
+	int32 answer = 0;
+	int32 asked = 0;
+};
+
+} // namespace
+
+TEST_F (FocusNavigationTest, InlineWindowActionsGoToTheCommandHandlers)
+{
+	TestWindow* form = openForm ();
+	InlineHandler handler;
+	GCommandManager* manager = GCommandManager::instance ();
+	manager->addHandler (&handler);
+	struct Case
+	{
+		const char* category;
+		const char* name;
+		int32 handlerAnswer;
+		int32 answer;
+		int32 asked;
+	};
+	const Case cases[] = {
+	    {"Windows", "Inline: Settings", 1, 1, 1},
+	    {"Windows", "Inline: Key Commands", -1, -1, 1},
+	    {"Windows", "Inline: View Layout", 0, 0, 1},
+	    {"Windows", "Inline: View Layout", 2, 0, 1},  // only 1 and -1 end the offer
+	    {"Windows", "Close", 1, 0, 0},
+	    {"View", "Inline: Settings", 1, 0, 0},
+	};
+	for (const Case& c : cases)
+	{
+		handler.answer = c.handlerAnswer;
+		handler.asked = 0;
+		EXPECT_EQ (interpret (form, c.name, c.category), c.answer) << c.category << "/" << c.name;
+		EXPECT_EQ (handler.asked, c.asked) << c.category << "/" << c.name;
+	}
+	manager->removeHandler (&handler);
 }

@@ -12,6 +12,8 @@
 #include "base/ftaggedvalue.h"
 #include "collect/cmlinkedlist.h"
 #include "collect/cmstring.h"
+#include "graphed/gcommand.h"
+#include "graphed/gcommandmanager.h"
 #include "gui/app/uwindow.h"
 #include "gui/dialogs/umenu.h"
 #include "gui/dialogs/umenubar.h"
@@ -157,6 +159,41 @@ TEST_F (ApplicationTest, TheProgramsDataDoesNotOutliveItOnTheClipboard)
 	ASSERT_NE (after, nullptr);
 	EXPECT_FALSE (after->hasText ());
 	OleUninitialize ();
+}
+
+namespace {
+
+class CountedCommand: public GCommand
+{
+public:
+	CountedCommand () : GCommand ("AppTest", "Counted", u"Counted") {}
+	int32 execute (int32) override
+	{
+		runs++;
+		return 1;
+	}
+	int32 runs = 0;
+};
+
+} // namespace
+
+TEST_F (ApplicationTest, KeyCommandsGoToTheCommandManagerWhileItHoldsAny)
+{
+	application = new UApplication (1, "Zelmorith Trackloft");
+	GCommandManager* manager = GCommandManager::instance ();
+	auto* command = new CountedCommand;
+	command->addRef ();
+	ASSERT_EQ (manager->insertCommand (command), command);
+	const UKeyCode f9 (0, 48, 0);
+	ASSERT_TRUE (manager->addKeyCommand ("AppTest", "Counted", f9));
+	EXPECT_TRUE (application->handleKeyCommand (f9));
+	EXPECT_EQ (command->runs, 1);
+	EXPECT_FALSE (application->handleKeyCommand (UKeyCode (0, 49, 0))) << "a key bound to nothing";
+	manager->removeCommand ("AppTest", "Counted");
+	if (manager->countKeyCommands () == 0)
+		EXPECT_FALSE (application->handleKeyCommand (f9)) << "without key commands the menu bar (none) decides";
+	EXPECT_EQ (command->runs, 1);
+	command->release ();
 }
 
 TEST_F (ApplicationTest, StagesRunInOrderAndLevel100RunsInTheBaseCompletion)

@@ -9,7 +9,9 @@
 #include "graphed/geditmodifiers.h"
 #include "gui/app/iplatformcontrol.h"
 #include "gui/app/ubaseview.h"
+#include "gui/app/ukeyrouting.h"
 #include "gui/app/upopupwindow.h"
+#include "gui/dialogs/ukeycode.h"
 #include "gui/skin/uiwizard.h"
 
 #include "valuetesting.h"
@@ -362,8 +364,8 @@ TEST_F (ControlTest, TooltipAndValueNameComeFromTheOwnerFirst)
 
 TEST_F (ControlTest, ACommandWithoutKeysMarksItsTooltip)
 {
-	GCommand* command = new GCommand ("File", "Save", "Save Document");
-	ASSERT_TRUE (GCommandManager::instance ()->addCommand (command));
+	GCommandManager* manager = GCommandManager::instance ();
+	ASSERT_NE (manager->addCommand ("File", "Save", u"Save Document", UKeyCode ()), nullptr);
 	bind (nullptr);
 	control->useAttributes ().setString8 ("commandCategory", "File", false);
 	control->useAttributes ().setString8 ("commandName", "Save", false);
@@ -380,13 +382,21 @@ TEST_F (ControlTest, ACommandWithoutKeysMarksItsTooltip)
 	control->getTooltip (text, UPoint (0, 0));
 	EXPECT_STREQ (text.text8 (), "Store [!]");
 
+	// With keys the tooltip ends in their texts instead.
+	ASSERT_TRUE (buildKeyNameTables ());
+	ASSERT_TRUE (manager->addKeyCommand ("File", "Save", UKeyCode (u's', 0, UKeyCode::kControl)));
+	ASSERT_TRUE (manager->addKeyCommand ("File", "Save", UKeyCode (0, kKeyF1 + 11, 0)));
+	EXPECT_TRUE (control->hasTooltip ());
+	control->getTooltip (text, UPoint (0, 0));
+	EXPECT_STREQ (text.text8 (), "Store (Ctrl+S, F12)");
+	manager->removeKeyCommands ("File", "Save");
+
 	control->useAttributes ().setString8 ("commandName", "Unknown", false);
 	control->getTooltip (text, UPoint (0, 0));
 	EXPECT_STREQ (text.text8 (), "Store") << "an unknown command leaves the view's tooltip";
 	control->useAttributes ().setString8 ("commandName", "", false);
 	EXPECT_FALSE (control->getCommand (category, commandName));
-	GCommandManager::instance ()->removeCommand (command);
-	command->release ();
+	manager->removeCommand ("File", "Save");
 }
 
 TEST_F (ControlTest, PlatformControlFollowsItsNativeControlWhileAttached)

@@ -108,7 +108,7 @@ namespace {
 class CountingCommand: public GCommand
 {
 public:
-	CountingCommand (const char8* name) : GCommand ("Transport", name, "Title") {}
+	CountingCommand (const char8* name) : GCommand ("Transport", name, u"Title") {}
 	void objectChanged (CmObject* changed, int32 message) override
 	{
 		edits++;
@@ -133,8 +133,10 @@ TEST (GCommandValue, EditsReachTheCommandThatOwnsIt)
 {
 	TRefHolder<CountingCommand> play (new CountingCommand ("Play"), false);
 	TRefHolder<CountingCommand> stop (new CountingCommand ("Stop"), false);
-	ASSERT_TRUE (GCommandManager::instance ()->addCommand (play));
-	EXPECT_FALSE (GCommandManager::instance ()->addCommand (play)) << "registered once";
+	play->addRef ();
+	ASSERT_EQ (GCommandManager::instance ()->insertCommand (play), play.get ());
+	EXPECT_EQ (GCommandManager::instance ()->addCommand ("Transport", "Play", nullptr, UKeyCode ()), play.get ())
+	    << "registered once";
 
 	TRefHolder<GCommandValue> byName (new GCommandValue ("Transport", "Play"), false);
 	TRefHolder<GCommandValue> direct (new GCommandValue (stop), false);
@@ -167,6 +169,6 @@ TEST (GCommandValue, EditsReachTheCommandThatOwnsIt)
 	Owner owner;
 	direct->setOwner (&owner, 0, false);
 	EXPECT_EQ (direct->getCommand (), nullptr);
-	EXPECT_TRUE (GCommandManager::instance ()->removeCommand (play));
+	GCommandManager::instance ()->removeCommand ("Transport", "Play");
 	EXPECT_EQ (GCommandManager::instance ()->findCommand ("Transport", "Play"), nullptr);
 }

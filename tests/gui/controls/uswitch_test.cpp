@@ -389,10 +389,10 @@ class CountedCommand: public GCommand
 {
 public:
 	CountedCommand () : GCommand ("Test", "Fire") {}
-	bool perform () override
+	int32 execute (int32) override
 	{
 		performed++;
-		return true;
+		return 1;
 	}
 	int performed = 0;
 };
@@ -401,7 +401,8 @@ TEST_F (SwitchTest, FireCommandPerformsAndFallsBack)
 {
 	TestSwitchBase& s = make (USwitchBase::kOn | USwitchBase::kFireCommand);
 	CountedCommand* command = new CountedCommand;
-	ASSERT_TRUE (GCommandManager::instance ()->addCommand (command));
+	command->addRef ();
+	ASSERT_EQ (GCommandManager::instance ()->insertCommand (command), command);
 	s.useAttributes ().setString8 ("commandCategory", "Test", false);
 	s.useAttributes ().setString8 ("commandName", "Fire", false);
 	value->setIntValue (1);
@@ -414,7 +415,7 @@ TEST_F (SwitchTest, FireCommandPerformsAndFallsBack)
 	s.objectChanged (value, UValue::kChanged);
 	EXPECT_EQ (command->performed, 1);
 	EXPECT_EQ (value->getIntValue (), 0) << "falls back without a command too";
-	GCommandManager::instance ()->removeCommand (command);
+	GCommandManager::instance ()->removeCommand ("Test", "Fire");
 	command->release ();
 }
 

@@ -318,7 +318,7 @@ TEST (UMenu, AddCommandFindsOrMakesTheCommandAsHandler)
 	EXPECT_STREQ (command->getTitle ().text8 (), "Frobnicate Now");
 	EXPECT_EQ (made->getHandler (), command);
 	EXPECT_EQ (made->getTag (), 3);
-	EXPECT_TRUE (made->hasFlag (UMenuItem::kFixedVisibility));
+	EXPECT_FALSE (made->hasFlag (UMenuItem::kFixedVisibility)) << "a command users may hide";
 
 	IPlugMenu* plug = menu;
 	IPlugMenuItem* again = plug->addCommand ("Edit", "Frobnicate", 0);
@@ -330,7 +330,49 @@ TEST (UMenu, AddCommandFindsOrMakesTheCommandAsHandler)
 	EXPECT_EQ (plug->addCommand ("Edit", nullptr, -1), nullptr);
 	EXPECT_EQ (menu->countItems (), 2);
 	menu->release ();
-	manager->removeCommand (command);
+	manager->removeCommand ("Edit", "Frobnicate");
+}
+
+TEST (UMenu, AddCommandTakesVisibilityAndTheFirstKeyFromTheCommand)
+{
+	GCommandManager* manager = GCommandManager::instance ();
+	GCommand* shown = manager->addCommand ("MenuTest", "Shown", nullptr, UKeyCode (u's', 0, UKeyCode::kControl));
+	manager->addCommand ("MenuTest", "Shown", nullptr, UKeyCode (0, 41, 0));
+	GCommand* hidden = manager->addCommand ("MenuTest", "Hidden", nullptr, UKeyCode (0, 42, 0));
+	GCommand* fixed = manager->addCommand ("MenuTest", "Fixed", nullptr, UKeyCode ());
+	ASSERT_TRUE (shown && hidden && fixed);
+	hidden->setShown (false);
+	fixed->setHideableFlag (false);
+	fixed->setShown (false);
+	UMenu* menu = new UMenu (u"m", 0, nullptr);
+	struct Case
+	{
+		const char* name;
+		uint32 flags;
+		bool hasKey;
+		UKeyCode key;
+	};
+	const Case cases[] = {
+	    {"Shown", 0, true, UKeyCode (u'S', 0, UKeyCode::kControl)},
+	    {"Hidden", UMenuItem::kHidden, true, UKeyCode (0, 42, 0)},
+	    {"Fixed", UMenuItem::kFixedVisibility, false, UKeyCode ()},
+	};
+	for (const Case& c : cases)
+	{
+		UMenuItem* item = menu->addCommand ("MenuTest", c.name, nullptr, -1);
+		ASSERT_NE (item, nullptr) << c.name;
+		EXPECT_EQ (item->getFlags () & (UMenuItem::kHidden | UMenuItem::kFixedVisibility), c.flags) << c.name;
+		UKeyCode key;
+		EXPECT_EQ (item->getKeyCode (key), c.hasKey) << c.name;
+		if (c.hasKey)
+			EXPECT_EQ (key.toInt (), c.key.toInt ()) << c.name << ": the first key, a letter in upper case";
+	}
+	UMenuItem* quit = menu->addCommand ("File", "Quit", u"Quit", -1);
+	ASSERT_NE (quit, nullptr);
+	EXPECT_TRUE (quit->hasFlag (UMenuItem::kFixedVisibility)) << "a standard command";
+	menu->release ();
+	manager->removeCategory ("MenuTest");
+	manager->removeCommand ("File", "Quit");
 }
 
 TEST (UMenuBar, KeepsItsMenusAndTheirStateIsTheirOwn)
@@ -607,25 +649,24 @@ TEST (UMenu, AddCommandShowsTheFirstKeyAndFollowsTheHideMark)
 	{
 		const char8* category;
 		const char8* name;
-		uint32 commandFlags;
+		bool hideable;
+		bool shown;
 		uint32 itemFlags;  // of kHidden and kFixedVisibility
 	};
 	const Case cases[] = {
-	    {"Test", "Plain", GCommand::kVisible, UMenuItem::kFixedVisibility},  // no hideable mark
-	    {"Test", "Shown", GCommand::kVisible | GCommand::kHideable, 0},
-	    {"Test", "NotShown", GCommand::kHideable, UMenuItem::kHidden},
-	    {"File", "Save", GCommand::kHideable, UMenuItem::kFixedVisibility},  // a standard command
-	    {"Edit", "Paste", GCommand::kHideable, UMenuItem::kFixedVisibility},
+	    {"HideTest", "Plain", false, true, UMenuItem::kFixedVisibility},  // no hideable mark
+	    {"HideTest", "Shown", true, true, 0},
+	    {"HideTest", "NotShown", true, false, UMenuItem::kHidden},
+	    {"File", "Save", true, false, UMenuItem::kFixedVisibility},  // a standard command
+	    {"Edit", "Paste", true, false, UMenuItem::kFixedVisibility},
 	};
 	UMenu* menu = new UMenu (u"m", 0, nullptr);
-	std::vector<GCommand*> commands;
 	for (const Case& c : cases)
 	{
-		auto* command = new GCommand (c.category, c.name, c.name);
-		command->setFlags (c.commandFlags);
-		ASSERT_TRUE (manager->addCommand (command));
-		command->release ();
-		commands.push_back (command);
+		GCommand* command = manager->addCommand (c.category, c.name, nullptr, UKeyCode ());
+		ASSERT_NE (command, nullptr) << c.name;
+		command->setHideableFlag (c.hideable);
+		command->setShownFlag (c.shown);
 		UMenuItem* item = menu->addCommand (c.category, c.name, nullptr, -1);
 		ASSERT_NE (item, nullptr);
 		EXPECT_EQ (item->getFlags () & (UMenuItem::kHidden | UMenuItem::kFixedVisibility), c.itemFlags) << c.name;
@@ -633,9 +674,10 @@ TEST (UMenu, AddCommandShowsTheFirstKeyAndFollowsTheHideMark)
 		EXPECT_FALSE (item->getKeyCode (none)) << "no key bound";
 	}
 
-	ASSERT_TRUE (manager->addKeyCommand ("Test", "Store", UKeyCode (u's', 0, UKeyCode::kControl)));
-	ASSERT_TRUE (manager->addKeyCommand ("Test", "Store", UKeyCode (u't', 0, UKeyCode::kControl)));
-	UMenuItem* store = menu->addCommand ("Test", "Store", u"Store", -1);
+	ASSERT_NE (manager->addCommand ("HideTest", "Store", nullptr, UKeyCode ()), nullptr);
+	ASSERT_TRUE (manager->addKeyCommand ("HideTest", "Store", UKeyCode (u's', 0, UKeyCode::kControl)));
+	ASSERT_TRUE (manager->addKeyCommand ("HideTest", "Store", UKeyCode (u't', 0, UKeyCode::kControl)));
+	UMenuItem* store = menu->addCommand ("HideTest", "Store", u"Store", -1);
 	UKeyCode key;
 	ASSERT_TRUE (store->getKeyCode (key));
 	EXPECT_TRUE (key.isEqual (UKeyCode (u'S', 0, UKeyCode::kControl)));
@@ -643,8 +685,8 @@ TEST (UMenu, AddCommandShowsTheFirstKeyAndFollowsTheHideMark)
 	buildItemTitle (store, shown);
 	EXPECT_EQ (std::u16string (shown.text16 ()), u"Store\tCtrl+S") << "the first key bound";
 	EXPECT_TRUE (menu->performKey (UKeyCode (u's', 0, UKeyCode::kControl)));
-	commands.push_back (manager->findCommand ("Test", "Store"));
 	menu->release ();
-	for (GCommand* command : commands)
-		manager->removeCommand (command);
+	manager->removeCategory ("HideTest");
+	manager->removeCommand ("File", "Save");
+	manager->removeCommand ("Edit", "Paste");
 }

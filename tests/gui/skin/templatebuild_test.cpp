@@ -816,7 +816,8 @@ TEST_F (TemplateBuild, ViewElementsTakeATemplateFirstThenARegisteredClassThenAPl
 TEST_F (TemplateBuild, CommandsAndEmbeddedPropertiesGoToTheViewAttributes)
 {
 	GCommand* command = new GCommand ("TemplateBuild", "Open");
-	ASSERT_TRUE (GCommandManager::instance ()->addCommand (command));
+	command->addRef ();
+	ASSERT_EQ (GCommandManager::instance ()->insertCommand (command), command);
 	UView* root = build ("<template name=\"C\">"
 	                     "<view size=\"0,0,1,1\" command=\"TemplateBuild|Open\"><property name=\"p\" value=\"1\" "
 	                     "style=\"embedded\"/><property name=\"q\" value=\"2\"/></view>"
@@ -824,7 +825,7 @@ TEST_F (TemplateBuild, CommandsAndEmbeddedPropertiesGoToTheViewAttributes)
 	                     "<view size=\"0,0,1,1\" command=\"TemplateBuild|Open|More\"/>"
 	                     "<view size=\"0,0,1,1\" command=\"TemplateBuild|Close\"/></template>",
 	                     "C", nullptr);
-	GCommandManager::instance ()->removeCommand (command);
+	GCommandManager::instance ()->removeCommand ("TemplateBuild", "Open");
 	command->release ();
 	ASSERT_NE (root, nullptr);
 	ASSERT_EQ (root->countSubviews (), 4);

@@ -17,6 +17,7 @@
 #include "gui/skin/uiwizard.h"
 #include "gui/utranslator.h"
 
+#include "graphed/gcommandmanager.h"
 #include "base/fcomponentregistry.h"
 #include "base/fmessage.h"
 #include "base/fmessenger.h"
@@ -571,6 +572,9 @@ bool UApplication::openDocuments (const CmContainer& paths)
 
 bool UApplication::handleKeyCommand (const UKeyCode& key)
 {
+	GCommandManager* manager = GCommandManager::instance ();
+	if (manager && manager->countKeyCommands () > 0)
+		return manager->performKeyCommand (key);
 	UMenuBar* bar = gController ? gController->getMenuBar () : nullptr;
 	return bar && bar->findShortcut (key);
 }

@@ -84,9 +84,7 @@ bool findCommand (const char8* category, const char8* name, String& title, bool&
 	if (!command)
 		return false;
 	title = command->getTitle ();
-	// The command manager keeps no key commands yet: no key is bound.
-	hasKey = false;
-	keys = String ();
+	hasKey = manager->getKeyText (category, name, keys);
 	return true;
 }
 

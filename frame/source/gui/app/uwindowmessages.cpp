@@ -8,6 +8,7 @@
 #include "base/fmessage.h"
 #include "base/fmessenger.h"
 #include "graphed/gaction.h"
+#include "graphed/gcommandmanager.h"
 #include "gui/app/icontroller.h"
 #include "gui/app/iplatformwindow.h"
 #include "gui/app/ubaseview.h"
@@ -121,7 +122,13 @@ int32 UWindow::handleMessage (FMessage* message)
 			auto* action = static_cast<GAction*> (object);
 			if (action->getCategory () == "Focus")
 				return interpretFocusAction (action->getName (), message);
-			// Least version: "Windows" actions with "Inline" in the name wait for GCommandManager's command handlers.
+			if (action->getCategory () == "Windows" && action->getName ().findNext (0, ConstString ("Inline")) >= 0)
+				if (GCommandManager* manager = GCommandManager::instance ())
+				{
+					int32 answer = manager->dispatchToHandlers (message);
+					if (answer == 1 || answer == -1)
+						return answer;
+				}
 		}
 	}
 	if (controller)

@@ -726,7 +726,7 @@ void USwitchBase::objectChanged (CmObject* object, int32 message)
 		if (getCommand (category, commandName))
 			if (GCommandManager* manager = GCommandManager::instance ())
 				if (GCommand* command = manager->findCommand (category.text8 (), commandName.text8 ()))
-					command->perform ();
+					command->execute (0);
 		value->setIntValue (0);
 	}
 	UControl::objectChanged (object, message);

@@ -980,35 +980,29 @@ UMenuItem* UMenu::addCommand (const char8* category, const char8* commandName, c
 	GCommandManager* manager = GCommandManager::instance ();
 	if (!manager)
 		return nullptr;
-	GCommand* command = manager->findCommand (category, commandName);
+	// The command registered already, or a new one with this title.
+	GCommand* command = manager->addCommand (category, commandName, text, UKeyCode ());
 	if (!command)
-	{
-		String narrowTitle (text ? text : u"");
-		narrowTitle.makeNarrow ();
-		command = new (std::nothrow) GCommand (category, commandName, narrowTitle.text8 ());
-		if (!command)
-			return nullptr;
-		// The manager keeps the command for the life of the program.
-		manager->addCommand (command);
-		command->release ();
-	}
+		return nullptr;
 	String title (text ? text : u"");
 	if (title.isEmpty ())
 		title = command->getTitle ();
 	title.makeWide ();
 	uint32 itemFlags = 0;
 	if (!command->isHideable ())
-		itemFlags = kFixedVisibility;
-	else if (!command->isVisible ())
-		itemFlags = kHidden;
+		itemFlags = UMenuItem::kFixedVisibility;
+	else if (!command->isShown ())
+		itemFlags = UMenuItem::kHidden;
 	UCommandMenuItem* item = new (std::nothrow) UCommandMenuItem (title.text16 (), tag, command, itemIcon, itemFlags);
 	if (!item)
 		return nullptr;
+	// The first key bound to the command, a letter shown in upper case.
 	CmLinkedList bindings;
 	if (manager->getKeyCommands (category, commandName, bindings))
 	{
-		UKeyCode key = static_cast<GKeyCommand*> (bindings.at (0))->getKeyCode ();
-		key.character = upper (key.character);
+		UKeyCode key = static_cast<GKeyCommand*> (bindings.at (0))->getKey ();
+		if (key.character >= u'a' && key.character <= u'z')
+			key.character = static_cast<char16> (key.character - 32);
 		item->setKeyCode (key);
 	}
 	return insertItem (item, index);
