@@ -6,6 +6,7 @@
 #include "gui/app/udesktop.h"
 #include "gui/app/uvalue.h"
 #include "gui/app/uwindow.h"
+#include "gui/controls/upopupslider.h"
 #include "gui/dialogs/ukeycode.h"
 #include "gui/draw/udrawport.h"
 #include "gui/draw/uscheme.h"
@@ -463,7 +464,10 @@ bool USlider::mouseDown (const UPoint& where)
 	bool alt = (keys & kAlt) != 0;
 	if (style & kPopup)
 	{
-		// Least version: UPopupSlider; a popup slider's click opens nothing.
+		UPoint anchor = isVertical () ? UPoint (size.rect.right + 10, size.rect.top + getHeight () / 2)
+		                              : UPoint (size.rect.left + getWidth () / 2, size.rect.bottom + 5);
+		localToScreen (anchor);
+		openPopupSlider (this, anchor, value, isVertical () ? 1 : 8);
 		return true;
 	}
 	SliderTracking& t = *trackingState;
