@@ -3,6 +3,7 @@
 #include "../app/windowtesting.h"
 #include "gui/app/uvalue.h"
 #include "gui/dialogs/ukeycode.h"
+#include "gui/draw/uscheme.h"
 
 #include "winposix/testing.h"
 
@@ -366,4 +367,20 @@ TEST_F (SliderTest, ClonesWorkOnAfterEitherGoesAndStartIdle)
 	EXPECT_EQ (second->getValue ()->getIntValue (), 0);
 	second->mouseUp (UPoint (7, 10));
 	second->release ();
+}
+
+TEST_F (SliderTest, EveryLookDrawsWithoutAWindow)
+{
+	UScheme* scheme = new UScheme;
+	UScheme::setMainScheme (scheme);
+	scheme->release ();
+	for (int32 style : {0, 0x1, 0x202, 0x210, 0x400, 0x800, 0x1000, 0x20000, 0x40001, 0x80000, 0x100000})
+	{
+		USlider& s = make (100, 20, style);
+		EXPECT_TRUE (s.draw (URect (0, 0, 100, 20))) << style;
+		EXPECT_TRUE (s.passRectToSubviews (URect (0, 0, 100, 20))) << style;
+		URect strip;
+		EXPECT_TRUE (s.calcLightStripRect (handleAt (s, 0.5f), strip));
+	}
+	UScheme::setMainScheme (nullptr);
 }

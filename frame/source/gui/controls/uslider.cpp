@@ -300,10 +300,21 @@ void USlider::drawBackground (UDrawPort& port, const URect& updateRect, int32)
 	}
 	if (style & kVolume)
 	{
+		Rect r (all.rect);
+		r.inset (3, 2);
+		r.top -= 1, r.bottom -= 1;
+		UPolygon wedge (3);
+		wedge.addPoint (r.left, r.bottom);
+		wedge.addPoint (r.right, r.bottom);
+		wedge.addPoint (r.right, r.top);
 		port.setBrushColor (5);
-		URect r (all);
-		r.rect.inset (3, 2);
-		port.fillRect (r);
+		port.fillPolygon (wedge);
+		port.setPenColor (4);
+		port.moveTo (UPoint (r.left, r.bottom));
+		port.lineTo (UPoint (r.right, r.bottom));
+		port.lineTo (UPoint (r.right, r.top));
+		port.setPenColor (10);
+		port.lineTo (UPoint (r.left, r.bottom));
 		return;
 	}
 	port.setBrush (UBrush (getBackgroundColor ()));
@@ -322,6 +333,34 @@ void USlider::drawBackground (UDrawPort& port, const URect& updateRect, int32)
 	}
 	if (scheme)
 		scheme->drawSunkenFrame (&port, groove, false);
+	if (!hasRamps ())
+		return;
+	int32 colour = getBackgroundColor ().isBrighterThan (0.5f) ? 0 : 1;
+	port.setPenColor (colour);
+	port.setBrushColor (colour);
+	int32 w = getWidth (), h = getHeight ();
+	auto arrow = [&port] (double x0, double y0, double x1, double y1, double x2, double y2) {
+		UPolygon triangle (3);
+		triangle.addPoint (x0, y0);
+		triangle.addPoint (x1, y1);
+		triangle.addPoint (x2, y2);
+		port.fillPolygon (triangle);
+		port.framePolygon (triangle);
+	};
+	if (isVertical ())
+	{
+		int32 a = w / 5;
+		int32 left = (w - 2 * a) / 2 - 1;
+		arrow (left + a, 2, left, 2 + a, left + 2 * a, 2 + a);
+		arrow (left + a, h - 4, left, h - 4 - a, left + 2 * a, h - 4 - a);
+	}
+	else
+	{
+		int32 a = h / 5;
+		int32 top = (h - 2 * a) / 2 - 1;
+		arrow (3, top + a, 3 + a, top, 3 + a, top + 2 * a);
+		arrow (w - 4, top + a, w - 4 - a, top, w - 4 - a, top + 2 * a);
+	}
 }
 
 void USlider::drawHandle (UDrawPort& port, const URect& handleRect, int32)
