@@ -368,6 +368,7 @@ TEST (UScheme, StandardControlsComeByKindAndTheSystemSchemeMakesNativeBoxes)
 		{2, "UCustomCheckBox", "UPlatformCheckBox"},
 		{3, "UCustomRadioButton", "UPlatformRadioButton"},
 		{4, "UScrollBar", "UScrollBar"},
+		{5, "USlider", "USlider"},
 		{8, "UPlatformProgressBar", "UPlatformProgressBar"},
 	};
 	SchemeHolder plain (new UScheme);

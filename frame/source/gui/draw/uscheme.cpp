@@ -3,6 +3,7 @@
 #include "base/fclassregistry.h"
 #include "gui/controls/uplatformprogressbar.h"
 #include "gui/controls/uscrollbar.h"
+#include "gui/controls/uslider.h"
 #include "gui/controls/utextbutton.h"
 // ---- Drawn check boxes ----
 #include "gui/controls/ucheckbox.h"
@@ -221,11 +222,10 @@ UControl* UScheme::createStandardControl (int32 kind, const URect& rect, int32 s
 		return new (std::nothrow) UScrollBar (rect, style, scrollValue);
 	}
 	case kProgressBar: return new (std::nothrow) UPlatformProgressBar (rect, value, style);
-	// Least version: USlider; no slider is made.
+	case kSlider: return new (std::nothrow) USlider (rect, style, value);
 	case kHelpButton:
 	case kCheckBox:
 	case kRadioButton:
-	case kSlider:
 	default: return nullptr;
 	}
 }
