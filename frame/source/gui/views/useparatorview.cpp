@@ -360,7 +360,7 @@ void USeparatorView::drag (const UPoint& where)
 			moveBy (wanted - leadingOf (frame.rect), true);
 		position = wanted;
 	}
-	// Least version: the ghost bar that follows the mouse without "update".
+	// Least version: USprite, the ghost bar that follows the mouse without "update".
 	if (!(style & kUpdate) && position != start)
 		moveBy (position - start, true);
 
