@@ -28,6 +28,8 @@
 #include "gui/skin/uviewclass.h"
 #include "gui/views/uframe.h"
 #include "gui/views/uscrollview.h"
+#include "gui/views/useparatorview.h"
+#include "base/fclassregistry.h"
 
 #include "alertboxtemplate.h"
 
@@ -495,6 +497,38 @@ TEST_F (TemplateBuild, AScrollViewScrollsALoneChildItselfAndSkipsAnEmptyOne)
 	EXPECT_EQ (wrapper->countSubviews (), 2);
 	EXPECT_EQ (scrollViews[1]->getFrame ().rect.getWidth (), 30);
 	EXPECT_EQ (scrollViews[1]->getFrame ().rect.getHeight (), 30);
+}
+
+TEST_F (TemplateBuild, SeparatedPartsGetASeparatorBetweenNeighboursAddedAfterThem)
+{
+	TestController controller;
+	UView* root = build ("<template name=\"S\" size=\"0,0,300,50\">"
+	                     "<separated style=\"keep-tl update\" min-topleft=\"20\" min-bottomright=\"30\">"
+	                     "<view size=\"0,0,100,50\"/><view size=\"100,0,100,50\"/><view size=\"210,0,90,50\"/>"
+	                     "</separated></template>",
+	                     "S", &controller);
+	ASSERT_NE (root, nullptr);
+	ASSERT_EQ (root->countSubviews (), 5);
+	const std::vector<UView*>& views = root->getSubviews ();
+	for (int i = 0; i < 3; i++)
+		EXPECT_FALSE (views[i]->getMetaClass ()->isKindOf ("USeparatorView"));
+	for (int i = 3; i < 5; i++)
+	{
+		ASSERT_TRUE (views[i]->getMetaClass ()->isKindOf ("USeparatorView"));
+		auto* separator = static_cast<USeparatorView*> (views[i]);
+		EXPECT_EQ (separator->getStyle (), 0x48u);
+		EXPECT_EQ (separator->getMinTopLeft (), 20);
+		EXPECT_EQ (separator->getMinBottomRight (), 30);
+		EXPECT_EQ (separator->getTopLeftView (0), views[i - 3]);
+		EXPECT_EQ (separator->getBottomRightView (0), views[i - 2]);
+		EXPECT_NE (std::find (controller.processed.begin (), controller.processed.end (), separator),
+		           controller.processed.end ());
+	}
+	// "keep-tl": the touching pair makes room on B's side; the wide gap stays.
+	EXPECT_EQ (views[1]->getFrame ().rect.left, 105);
+	EXPECT_EQ (views[3]->getFrame ().rect.left, 100);
+	EXPECT_EQ (views[4]->getFrame ().rect.left, 200);
+	EXPECT_EQ (views[4]->getFrame ().rect.right, 210);
 }
 
 TEST_F (TemplateBuild, CollapsingTakesTheLoneChildOfAStrippableView)

@@ -16,6 +16,7 @@
 #include "gui/skin/uiviewelement.h"
 #include "gui/views/uimageview.h"
 #include "gui/views/urowcolumn.h"
+#include "gui/views/useparatorview.h"
 #include "gui/views/uscrollview.h"
 #include "gui/views/uvaluedefinetable.h"
 
@@ -450,9 +451,28 @@ void UIWizard::buildMutable (UView* parent, UIDescriptionElement* child, IContro
 
 void UIWizard::buildSeparated (UView* parent, UIDescriptionElement* child, IController* controller)
 {
-	// Least version: USeparatorView, the views between the parts; the parts
-	// themselves are built.
-	buildChildren (parent, child, controller);
+	auto* element = static_cast<UISeparatedElement*> (child);
+	const int32 before = parent->countSubviews ();
+	buildChildren (parent, element, controller);
+	UBitmap* bitmap = getBitmap (element->bitmap.text8 (), true);
+
+	std::vector<UView*> built (parent->getSubviews ().begin () + before, parent->getSubviews ().end ());
+	std::vector<USeparatorView*> separators;
+	for (size_t i = 1; i < built.size (); i++)
+	{
+		auto* separator = new USeparatorView (built[i - 1], built[i], element->style, bitmap, -1);
+		separator->setMinTopLeft (element->minTopLeft);
+		separator->setMinBottomRight (element->minBottomRight);
+		separators.push_back (separator);
+	}
+	// Added only once all exist, so the separators follow the separated views.
+	for (USeparatorView* separator : separators)
+	{
+		// A controller that answers another view has taken this one over.
+		UView* view = controller ? controller->processView (separator, element) : separator;
+		if (view)
+			parent->addView (view);
+	}
 }
 
 void UIWizard::buildScrollView (UView* parent, UIDescriptionElement* child, IController* controller)
