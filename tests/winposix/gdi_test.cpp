@@ -288,6 +288,36 @@ TEST (GdiTransforms, WorldTransformMovesAndScalesDrawing)
 	EXPECT_EQ (row (c, 3, 0xFF0000), "..........");
 }
 
+TEST (GdiTransforms, FillCoversThePixelsWhoseCentresItsMappedCornersBound)
+{
+	struct Case
+	{
+		const char* name;
+		XFORM transform;
+		RECT rect;
+		const char* expected;
+	};
+	const Case cases[] = {
+	    {"moved", {1, 0, 0, 1, 3, 0}, {0, 0, 2, 1}, "...##....."},
+	    {"mirrored", {-1, 0, 0, 1, 9, 0}, {0, 0, 3, 1}, "......###."},
+	    {"doubled", {2, 0, 0, 1, 0, 0}, {1, 0, 3, 1}, "..####...."},
+	    {"between pixels", {1, 0, 0, 1, 0.25, 0}, {2, 0, 5, 1}, "..###....."},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE (c.name);
+		Canvas canvas (10, 1);
+		canvas.fill (0x40000000);
+		SetGraphicsMode (canvas.dc, GM_ADVANCED);
+		ASSERT_TRUE (SetWorldTransform (canvas.dc, &c.transform));
+		Brush red (RGB (255, 0, 0));
+		FillRect (canvas.dc, &c.rect, red.h);
+		EXPECT_EQ (row (canvas, 0, 0xFF0000), c.expected);
+		for (int x = 0; x < canvas.width; x++)
+			EXPECT_EQ (canvas.pixel (x, 0) >> 24, 0x40u) << x;
+	}
+}
+
 // Reads a big-endian number from a font file's table.
 struct FontTables
 {

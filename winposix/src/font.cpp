@@ -264,7 +264,8 @@ FontRealization* realizeFont (std::u16string_view faceName, int weight, bool ita
 			readDesign (face, r->design);
 			r->syntheticBold = weight >= 600 && r->design.weightClass < 600;
 			r->syntheticItalic = italic && !r->design.italic;
-			r->cairoFace = cairoFaceFor (match.file, match.index, r->syntheticBold, r->syntheticItalic);
+			// The cairo face waits for the first text drawn: listing the
+			// families realizes every one of them, and most are never drawn.
 		}
 	}
 	realizations ()[key] = r;
@@ -334,7 +335,7 @@ GlyphRun layoutText (FontRealization* font, std::u16string_view text, bool gridF
 
 void showGlyphs (cairo_t* cr, FontRealization* font, const GlyphRun& run, double x, double y, bool antialias)
 {
-	if (!font->cairoFace || run.glyphs.empty ())
+	if (!font->ftFace || run.glyphs.empty ())
 		return;
 	std::vector<cairo_glyph_t> glyphs (run.glyphs.size ());
 	double pen = x;
@@ -346,6 +347,10 @@ void showGlyphs (cairo_t* cr, FontRealization* font, const GlyphRun& run, double
 		pen += run.advances[i];
 	}
 	std::lock_guard<std::recursive_mutex> guard (fontLock ());
+	if (!font->cairoFace)
+		font->cairoFace = cairoFaceFor (font->file, font->index, font->syntheticBold, font->syntheticItalic);
+	if (!font->cairoFace)
+		return;
 	cairo_save (cr);
 	cairo_set_font_face (cr, font->cairoFace);
 	cairo_set_font_size (cr, font->em);

@@ -44,7 +44,7 @@ struct FontRealization
 	int weight = 400;
 	DesignMetrics design;
 	void* ftFace = nullptr;           // FT_Face sized to em, for advances
-	cairo_font_face_t* cairoFace = nullptr;  // shared per file and style
+	cairo_font_face_t* cairoFace = nullptr;  // shared per file and style; made at the first text drawn
 };
 
 // The realization for a face name, weight and slant at an em size in pixels.

@@ -441,6 +441,51 @@ BOOL blit (HDC dest, int x, int y, int w, int h, HDC src, int sx, int sy, int sw
 
 } // namespace
 
+namespace {
+
+// A rectangle that lands on whole pixels is filled straight into the pixels:
+// colour bytes set, alpha bytes kept, as GDI leaves them. The same pixels as
+// an unsmoothed cairo fill with the alpha put back, without copying the alpha
+// out and in. False (nothing drawn) when the rectangle is turned, falls
+// between pixels or the surface has no 32-bit pixels.
+bool fillWholePixels (const DC& dc, const RECT& rect, COLORREF color)
+{
+	cairo_format_t format = cairo_image_surface_get_format (dc.surface);
+	if (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24)
+		return false;
+	cairo_matrix_t m = dc.matrix ();
+	if (m.xy != 0 || m.yx != 0)
+		return false;
+	double xa = m.xx * rect.left + m.x0, xb = m.xx * rect.right + m.x0;
+	double ya = m.yy * rect.top + m.y0, yb = m.yy * rect.bottom + m.y0;
+	for (double v : {xa, xb, ya, yb})
+		if (!(std::fabs (v) < 1e9) || v != std::floor (v))
+			return false;
+	cairo_rectangle_int_t box {(int) std::min (xa, xb), (int) std::min (ya, yb), (int) std::fabs (xb - xa),
+	                           (int) std::fabs (yb - ya)};
+	cairo_region_t* area = dc.drawableArea ();
+	cairo_region_intersect_rectangle (area, &box);
+	Pixels p = pixelsOf (dc.surface);
+	uint32_t rgb = (uint32_t) GetRValue (color) << 16 | (uint32_t) GetGValue (color) << 8 | GetBValue (color);
+	int n = cairo_region_num_rectangles (area);
+	for (int i = 0; i < n; i++)
+	{
+		cairo_rectangle_int_t r;
+		cairo_region_get_rectangle (area, i, &r);
+		for (int y = r.y; y < r.y + r.height; y++)
+		{
+			auto* row = reinterpret_cast<uint32_t*> (p.data + (ptrdiff_t) y * p.stride) + r.x;
+			for (int x = 0; x < r.width; x++)
+				row[x] = (row[x] & 0xFF000000u) | rgb;
+		}
+		cairo_surface_mark_dirty_rectangle (dc.surface, r.x, r.y, r.width, r.height);
+	}
+	cairo_region_destroy (area);
+	return true;
+}
+
+} // namespace
+
 int FillRect (HDC handle, const RECT* rect, HBRUSH brushHandle)
 {
 	DC* dc = toDC (handle);
@@ -448,6 +493,8 @@ int FillRect (HDC handle, const RECT* rect, HBRUSH brushHandle)
 	if (!dc || !rect || !brush)
 		return 0;
 	if (!dc->surface || brush->style == BS_NULL || rect->right <= rect->left || rect->bottom <= rect->top)
+		return 1;
+	if (fillWholePixels (*dc, *rect, brush->color))
 		return 1;
 	cairo_t* cr = dc->context ();
 	cairo_rectangle (cr, rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top);

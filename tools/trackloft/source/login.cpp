@@ -23,11 +23,39 @@
 
 #include <curl/curl.h>
 
+#include <mutex>
 #include <string>
 #include <vector>
 
 namespace {
 
+// The shared TLS sessions and their locks, one per kind of shared data.
+CURLSH* sessionShare = nullptr;
+std::mutex shareLocks[CURL_LOCK_DATA_LAST];
+
+void lockShare (CURL*, curl_lock_data data, curl_lock_access, void*)
+{
+	shareLocks[data < CURL_LOCK_DATA_LAST ? data : 0].lock ();
+}
+
+void unlockShare (CURL*, curl_lock_data data, void*)
+{
+	shareLocks[data < CURL_LOCK_DATA_LAST ? data : 0].unlock ();
+}
+
+CURLSH* makeSessionShare ()
+{
+	CURLSH* share = curl_share_init ();
+	if (!share)
+		return nullptr;
+	bool ok = curl_share_setopt (share, CURLSHOPT_LOCKFUNC, &lockShare) == CURLSHE_OK &&
+	          curl_share_setopt (share, CURLSHOPT_UNLOCKFUNC, &unlockShare) == CURLSHE_OK &&
+	          curl_share_setopt (share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION) == CURLSHE_OK;
+	if (ok)
+		return share;
+	curl_share_cleanup (share);
+	return nullptr;
+}
 
 // The certificate authorities beside the program, as the host names them.
 std::string caBundlePath ()
@@ -114,7 +142,21 @@ bool PTrackloftApplication::ensureNetworkInit ()
 		return false;
 	}
 	networkInitialised = true;
+	if (!sessionShare)
+		sessionShare = makeSessionShare ();
 	return true;
+}
+
+CURLSH* sharedSessions ()
+{
+	return sessionShare;
+}
+
+void releaseSharedSessions ()
+{
+	// A handle still attached keeps it (libcurl refuses the cleanup).
+	if (sessionShare && curl_share_cleanup (sessionShare) == CURLSHE_OK)
+		sessionShare = nullptr;
 }
 
 PTrackloftApplication::TokenCheck PTrackloftApplication::checkTokenState (const ConstString& accessToken)
@@ -149,6 +191,8 @@ PTrackloftApplication::TokenCheck PTrackloftApplication::checkTokenState (const 
 		result = curl_easy_setopt (handle, CURLOPT_SSL_VERIFYHOST, 2L);
 	if (result == CURLE_OK)
 		result = curl_easy_setopt (handle, CURLOPT_CAINFO, caBundle.c_str ());
+	if (result == CURLE_OK && sharedSessions ())
+		result = curl_easy_setopt (handle, CURLOPT_SHARE, sharedSessions ());
 	if (result == CURLE_OK)
 		result = curl_easy_perform (handle);
 	long status = 0;

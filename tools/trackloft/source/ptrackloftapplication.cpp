@@ -1,5 +1,6 @@
 #include "ptrackloftapplication.h"
 #include "tracklofttexts.h"
+#include "transfercontext.h"
 #include "zlmrapplication.h"
 
 #include "base/fmessage.h"
@@ -85,7 +86,10 @@ PTrackloftApplication::~PTrackloftApplication ()
 	uploadThread = nullptr;
 
 	if (networkInitialised)
+	{
+		releaseSharedSessions ();
 		curl_global_cleanup ();
+	}
 	releaseProgress ();
 }
 

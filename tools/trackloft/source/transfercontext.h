@@ -31,6 +31,16 @@ constexpr size_t kReplyLimit = 1024 * 1024;
 // the reply would pass kReplyLimit.
 bool collectReplyBlock (std::string& reply, const char* data, size_t length);
 
+// The TLS sessions that the token check and the uploads share: the upload
+// resumes the token check's session instead of a full handshake. Connections
+// are not shared: libcurl sends a request again, unasked, when a reused
+// connection closes without a reply, and a track must fail then. Null before
+// the network is initialised or when libcurl has no room for it, and then
+// every handle starts its own session. Any thread.
+CURLSH* sharedSessions ();
+// Ends the sharing once no easy handle uses it any more.
+void releaseSharedSessions ();
+
 // libcurl's write callback: keeps the block and takes all of it; past
 // kReplyLimit it takes nothing, which aborts the transfer.
 size_t onResponseData (char* data, size_t size, size_t count, void* context);

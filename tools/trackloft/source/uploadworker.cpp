@@ -262,6 +262,8 @@ int32 UploadThread::run ()
 	checkCurlResult (curl_easy_setopt (curl, CURLOPT_CAINFO, certificatesHostPath.text8 ()), &context);
 	checkCurlResult (curl_easy_setopt (curl, CURLOPT_WRITEFUNCTION, &onResponseData), &context);
 	checkCurlResult (curl_easy_setopt (curl, CURLOPT_WRITEDATA, &context), &context);
+	if (CURLSH* share = sharedSessions ())
+		checkCurlResult (curl_easy_setopt (curl, CURLOPT_SHARE, share), &context);
 
 	for (;;)
 	{
