@@ -39,6 +39,14 @@ endfunction()
 function(trackloft_link_frame target)
   trackloft_link_whole(${target} ${TRACKLOFT_FRAME_LIBS})
   target_link_libraries(${target} PRIVATE winposix)
+  if(SANITIZE OR TSAN)
+    # The sanitizers' run-time options, in each program that a test may start.
+    set(_options ${PROJECT_SOURCE_DIR}/cmake/sanitizeroptions.cpp)
+    target_sources(${target} PRIVATE ${_options})
+    # Races inside system libraries that no change here can mend, each with its reason.
+    set_property(SOURCE ${_options} TARGET_DIRECTORY ${target} PROPERTY COMPILE_DEFINITIONS
+      TSAN_SUPPRESSIONS="${PROJECT_SOURCE_DIR}/tests/tsan-suppressions.txt")
+  endif()
 endfunction()
 
 # One GoogleTest executable per test folder, linked with the whole framework so

@@ -431,6 +431,41 @@ TEST (AttributesXml, ANegativeRootIdIsTakenAsItsThirtyTwoBitPattern)
 	EXPECT_EQ (static_cast<XmlTextPoint*> (object.get ())->x, 3);
 }
 
+// Objects whose state mentions themselves, through an object list or an
+// entry, are freed with the read whether or not anyone asked for them (the
+// leak checker of the sanitizer build sees what is not).
+TEST (AttributesXml, ObjectsThatReferToThemselvesAreFreedWithTheRead)
+{
+	const std::string documents[] = {
+		"<Doc><rootObjects><root name=\"a\" ID=\"2\"/></rootObjects>"
+		"<obj class=\"FAttributes\" ID=\"2\"><list name=\"l\" type=\"obj\"><item value=\"2\"/></list></obj></Doc>",
+		"<Doc><rootObjects><root name=\"a\" ID=\"2\"/></rootObjects>"
+		"<obj class=\"FAttributes\" ID=\"2\"><list name=\"l\" type=\"obj\"><obj ID=\"2\"/></list></obj></Doc>",
+		"<Doc><rootObjects><root name=\"a\" ID=\"2\"/></rootObjects>"
+		"<obj class=\"FAttributes\" ID=\"2\"><obj name=\"self\" ID=\"2\"/></obj></Doc>",
+		"<Doc><rootObjects><root name=\"a\" ID=\"2\"/></rootObjects>"
+		"<obj class=\"\" ID=\"2\"><obj name=\"self\" ID=\"2\"/></obj></Doc>",
+		"<Doc><rootObjects><root name=\"a\" ID=\"3\"/><root name=\"r\"><obj name=\"o\" ID=\"2\"/></root></rootObjects>"
+		"<obj class=\"FAttributes\" ID=\"2\"><obj name=\"next\" ID=\"3\"/></obj>"
+		"<obj class=\"FAttributes\" ID=\"3\"><obj name=\"next\" ID=\"2\"/></obj></Doc>",
+	};
+	for (const std::string& document : documents)
+	{
+		for (bool ask : {false, true})
+		{
+			auto stream = streamOf (kDeclaration + document);
+			FAttrXmlContext context (stream, false);
+			ASSERT_TRUE (context.readRootObjects ("Doc", nullptr, false)) << document;
+			if (ask)
+			{
+				TRefHolder<CmObject> object (context.getReferencedObject ("a"), false);
+				TRefHolder<FAttributes> tree (new FAttributes, false);
+				context.restoreRoot ("r", tree);
+			}
+		}
+	}
+}
+
 //------------------------------------------------------------------------------
 // Random trees written and read back compare equal, within what the text form
 // keeps: no empty lists, unique member names, ASCII 8-bit texts, no objects.

@@ -941,5 +941,6 @@ bool readRootObjectsBinary (FAttrBinaryContext& context)
 		}
 	}
 	references.resolve (instances);
+	references.handOverTo (context);
 	return true;
 }

@@ -95,6 +95,8 @@ public:
 	FXmlReference* make (uint64 id);
 	// Links every reference to the instance of its number, where there is one.
 	void resolve (const FAttrInstanceTable& instances);
+	// Hands every reference to the context, which unlinks them when it ends.
+	void handOverTo (FAttrXmlContext& context) { context.keepReadReferences (references); }
 
 	FAttrReferenceList (const FAttrReferenceList&) = delete;
 	FAttrReferenceList& operator= (const FAttrReferenceList&) = delete;

@@ -618,6 +618,7 @@ public:
 	}
 
 	void setWantedRootName (const char8* name) { wantedRootName = name; }
+	void handOverReferences (FAttrXmlContext& context) { context.keepReadReferences (referencesRead); }
 
 	// Parses the document with the expected document element name.
 	bool readDocument (const char8* rootName)
@@ -1102,6 +1103,11 @@ FAttrXmlContext::FAttrXmlContext (FStream* stream, bool isWrite)
 
 FAttrXmlContext::~FAttrXmlContext ()
 {
+	for (FXmlReference* reference : readReferences)
+	{
+		reference->setTarget (nullptr);
+		reference->release ();
+	}
 	references.removeAll ();
 	roots.removeAll ();
 	gBufferPool.trim (0);
@@ -1134,7 +1140,14 @@ bool FAttrXmlContext::readRootObjects (const char8* rootName, const char8* wante
 	reader.setWantedRootName (wantedRootName);
 	bool result = reader.readDocument (rootName);
 	lastError = reader.getError ();
+	reader.handOverReferences (*this);
 	return result;
+}
+
+void FAttrXmlContext::keepReadReferences (std::vector<FXmlReference*>& read)
+{
+	readReferences.insert (readReferences.end (), read.begin (), read.end ());
+	read.clear ();
 }
 
 CmObject* FAttrXmlContext::getReferencedObject (const char8* name, const char8* className)

@@ -7,9 +7,12 @@
 #include "base/fattributetable.h"
 #include "base/ftypes.h"
 
+#include <vector>
+
 class CmObject;
 class FAttributes;
 class FStream;
+class FXmlReference;
 
 // One read or one write over an open stream, which the caller keeps open for
 // the context's life.
@@ -40,6 +43,12 @@ public:
 	// Hands the named root's tree to the object; false when there is none.
 	bool restoreRoot (const char8* name, CmObject* object);
 
+	// Takes over the caller's count of each reference that a read of root
+	// objects made and emptied the list. The context unlinks them when it
+	// ends, so that stored objects whose state mentions themselves, never
+	// asked for, do not keep each other alive.
+	void keepReadReferences (std::vector<FXmlReference*>& read);
+
 	// The parser's error code of the last read (0 for none).
 	int32 getError () const { return lastError; }
 	FStream* getStream () const { return stream; }
@@ -53,6 +62,7 @@ public:
 private:
 	FAttributeTable references;
 	FAttributeTable roots;
+	std::vector<FXmlReference*> readReferences;
 	FStream* stream;
 	bool isWrite;
 	int32 lastError = 0;
