@@ -14,6 +14,7 @@
 #include <X11/extensions/Xfixes.h>
 #include <X11/keysym.h>
 
+#include <unistd.h>
 #include <atomic>
 #include <memory>
 
@@ -670,6 +671,23 @@ ShownCursor shownCursor (Display* viewer)
 	return shown;
 }
 
+// The stand-in changes the cursor over its own connection: wait (bounded) until
+// the server shows what the test expects, as a busy machine may be late.
+template <typename Ok>
+ShownCursor shownCursorOnceIt (Display* viewer, void (*settle) (), Ok ok)
+{
+	ShownCursor shown;
+	for (int attempt = 0; attempt < 100; attempt++)
+	{
+		settle ();
+		shown = shownCursor (viewer);
+		if (ok (shown))
+			break;
+		usleep (20000);
+	}
+	return shown;
+}
+
 } // namespace
 
 TEST_F (DisplayTest, TheSystemCursorsAreTheServersCursors)
@@ -706,8 +724,7 @@ TEST_F (DisplayTest, TheSystemCursorsAreTheServersCursors)
 		XSync (viewer, False);
 		settle ();
 		SetCursor (LoadCursorW (nullptr, c.cursor));
-		settle ();
-		EXPECT_EQ (shownCursor (viewer), wanted);
+		EXPECT_EQ (shownCursorOnceIt (viewer, settle, [&] (const ShownCursor& s) { return s == wanted; }), wanted);
 		EXPECT_GT (wanted.width, 0);
 		XFreeCursor (viewer, expected);
 	}
@@ -721,8 +738,7 @@ TEST_F (DisplayTest, TheSystemCursorsAreTheServersCursors)
 	}
 	HCURSOR planes = CreateCursor (nullptr, 3, 4, 16, 16, andPlane, xorPlane);
 	SetCursor (planes);
-	settle ();
-	ShownCursor shown = shownCursor (viewer);
+	ShownCursor shown = shownCursorOnceIt (viewer, settle, [] (const ShownCursor& s) { return s.xhot == 3 && s.yhot == 4; });
 	ASSERT_EQ (shown.width, 16);
 	EXPECT_EQ (shown.xhot, 3);
 	EXPECT_EQ (shown.yhot, 4);
@@ -739,8 +755,7 @@ TEST_F (DisplayTest, TheSystemCursorsAreTheServersCursors)
 	HCURSOR coloured = CreateIconIndirect (&info);
 	ASSERT_NE (coloured, nullptr);
 	SetCursor (coloured);
-	settle ();
-	shown = shownCursor (viewer);
+	shown = shownCursorOnceIt (viewer, settle, [] (const ShownCursor& s) { return s.xhot == 5 && s.yhot == 6; });
 	ASSERT_EQ (shown.width, 16);
 	EXPECT_EQ (shown.xhot, 5);
 	EXPECT_EQ (shown.yhot, 6);
