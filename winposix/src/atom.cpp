@@ -4,6 +4,7 @@
 // midway leaves the last whole store behind.
 
 #include "crossproc.h"
+#include "readall.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -84,22 +85,10 @@ bool readStore (const std::string& path, std::vector<Entry>& entries)
 	if (fd < 0)
 		return errno == ENOENT;
 	std::string bytes;
-	char chunk[8192];
-	for (;;)
-	{
-		ssize_t n = read (fd, chunk, sizeof (chunk));
-		if (n < 0 && errno == EINTR)
-			continue;
-		if (n < 0)
-		{
-			close (fd);
-			return false;
-		}
-		if (n == 0)
-			break;
-		bytes.append (chunk, static_cast<size_t> (n));
-	}
+	bool whole = readAll (fd, bytes);
 	close (fd);
+	if (!whole)
+		return false;
 
 	size_t at = 0;
 	auto take = [&] (void* out, size_t size) {

@@ -10,6 +10,7 @@
 
 #include "clipboard.h"
 #include "crossproc.h"
+#include "readall.h"
 
 #include <algorithm>
 #include <array>
@@ -79,23 +80,9 @@ bool readStoreFile (const std::string& path, std::string& bytes)
 	int fd = openStoreFile (path, O_RDONLY);
 	if (fd < 0)
 		return errno == ENOENT;
-	char chunk[65536];
-	for (;;)
-	{
-		ssize_t n = read (fd, chunk, sizeof (chunk));
-		if (n < 0 && errno == EINTR)
-			continue;
-		if (n < 0)
-		{
-			close (fd);
-			return false;
-		}
-		if (n == 0)
-			break;
-		bytes.append (chunk, static_cast<size_t> (n));
-	}
+	bool whole = readAll (fd, bytes);
 	close (fd);
-	return true;
+	return whole;
 }
 
 bool replaceStoreFile (const std::string& folder, const char* name, const std::string& bytes)
