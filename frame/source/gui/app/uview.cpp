@@ -802,6 +802,22 @@ bool UView::attachedToWindow (UView* parentView)
 	return true;
 }
 
+bool UView::passToSubviews (bool state)
+{
+	if (viewFlags & kDisabled)
+		return true;
+	// A subview may leave the tree meanwhile: each is held for its turn.
+	std::vector<UView*> held (subviews.begin (), subviews.end ());
+	for (UView* view : held)
+		view->addRef ();
+	for (UView* view : held)
+	{
+		view->passToSubviews (state);
+		view->release ();
+	}
+	return true;
+}
+
 bool UView::removedFromWindow (UView* parentView)
 {
 	viewFlags &= ~kAttached;

@@ -169,6 +169,9 @@ public:
 	virtual bool mouseDownOutside (const UPoint&) { return false; }
 	virtual bool removedFromWindow (UView* parent);
 	virtual bool attachedToWindow (UView* parent);
+	// A notification down the tree: to every subview unless this view is
+	// disabled; true.
+	virtual bool passToSubviews (bool state);
 	// Keeps the device without a reference when keep is true, null otherwise.
 	virtual void setDrawDeviceUncounted (CmObject* device, bool keep);
 	// The offscreen drawing into this view's image: stored (state true) or
