@@ -4,6 +4,7 @@
 #include "gui/views/uhoverpad.h"
 
 #include "gui/app/uvalue.h"
+#include "gui/controls/utextedit.h"
 #include "gui/app/windowtesting.h"
 
 #include <windows.h>
@@ -155,6 +156,23 @@ TEST_F (HoverPadTest, NothingShowsInAWindowOfType8AndAllGoOff)
 	poll ();
 	advance (10);
 	EXPECT_EQ (value->getIntValue (), 0);
+}
+
+TEST_F (HoverPadTest, NothingChangesWhileATextFieldIsEdited)
+{
+	UHoverPad* pad = addPad (Rect (0, 0, 50, 50), 0);
+	auto* edit = new UTextEdit (URect (0, 60, 100, 80), 0, u"text", "field", 10);
+	gDesktop->setActiveTextField (edit);
+	mouseAt (10, 10);
+	poll ();
+	advance (10);
+	EXPECT_FALSE (pad->isMouseOver ());
+	EXPECT_EQ (value->getIntValue (), 0);
+	gDesktop->setActiveTextField (nullptr);
+	poll ();
+	advance (10);
+	EXPECT_EQ (value->getIntValue (), 1);
+	edit->release ();
 }
 
 TEST_F (HoverPadTest, ModifiedPadsWaitForAModifierAndFalseNotificationsReset)
