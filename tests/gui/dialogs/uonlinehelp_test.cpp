@@ -303,3 +303,20 @@ TEST_F (HelpWorld, TheRegisteredHtmlHelpModuleComesFirst)
 	EXPECT_EQ (winposix::testing::moduleLoadAttempts ("hhctrl.ocx"), attempts);
 	unsetenv ("TRACKLOFT_HELP_MODULE");
 }
+
+TEST_F (HelpWorld, ACloneSharesTheMapAndCopiesTheSections)
+{
+	ASSERT_TRUE (initializeWith ("<Guide>\nmixer: mixer.htm\n"));
+	UOnlineHelp* help = UOnlineHelp::getInstance ();
+	UOnlineHelp* copy = static_cast<UOnlineHelp*> (help->clone ());
+	ASSERT_NE (copy, nullptr);
+	EXPECT_STREQ (copy->className (), "UOnlineHelp");
+	EXPECT_EQ (copy->getHelpMap (), help->getHelpMap ());
+	ASSERT_EQ (copy->getSections ().getCount (), 1);
+	EXPECT_NE (copy->getSections ().at (0), help->getSections ().at (0)) << "sections of its own";
+	copy->release ();
+	EXPECT_EQ (storedTopic ("mixer"), "[0]mixer.htm") << "the map outlives the copy";
+	htmlHelpCalls ().clear ();
+	EXPECT_TRUE (help->showHelp ("mixer"));
+	EXPECT_EQ (shown ().back ().file, topic ("Guide", u"mixer.htm"));
+}
