@@ -1,4 +1,5 @@
 #include <windows.h>
+#include "winposix/testing.h"
 
 #include <gtest/gtest.h>
 
@@ -79,4 +80,29 @@ TEST (HostModules, EachLoadNeedsItsOwnFree)
 	EXPECT_FALSE (hostHasLibrary ());
 	EXPECT_FALSE (FreeLibrary (first)) << "a handle freed as often as loaded is no handle";
 	EXPECT_EQ (GetProcAddress (first, "testLibraryAnswer"), nullptr);
+}
+
+namespace {
+
+int answerSeven () { return 7; }
+
+} // namespace
+
+TEST (OwnModules, ATestModuleAnswersByOrdinalAndByName)
+{
+	winposix::testing::addModuleExport ("ordinals.ocx", "AnswerSeven", 15, reinterpret_cast<FARPROC> (&answerSeven));
+	HMODULE module = LoadLibraryW (u"ordinals.ocx");
+	ASSERT_NE (module, nullptr);
+	FARPROC byOrdinal = GetProcAddress (module, MAKEINTRESOURCEA (15));
+	ASSERT_NE (byOrdinal, nullptr);
+	EXPECT_EQ (reinterpret_cast<int (*) ()> (byOrdinal) (), 7);
+	EXPECT_EQ (GetProcAddress (module, "AnswerSeven"), byOrdinal);
+	EXPECT_EQ (GetProcAddress (module, MAKEINTRESOURCEA (14)), nullptr);
+	EXPECT_EQ (GetLastError (), static_cast<DWORD> (ERROR_PROC_NOT_FOUND));
+	EXPECT_EQ (GetProcAddress (module, MAKEINTRESOURCEA (0)), nullptr) << "0 is no ordinal";
+	EXPECT_TRUE (FreeLibrary (module));
+
+	winposix::testing::setModuleAvailable ("ordinals.ocx", false);
+	EXPECT_EQ (LoadLibraryW (u"ordinals.ocx"), nullptr);
+	winposix::testing::setModuleAvailable ("ordinals.ocx", true);
 }

@@ -212,3 +212,36 @@ TEST_F (WindowTest, LayeredWindowTakesPlaceSizeAndPixelsFromAContext)
 	DeleteDC (memory);
 	DeleteObject (bitmap);
 }
+
+TEST (ExpandEnvironmentStrings, SetVariablesExpandAndOthersStayAsWritten)
+{
+	setenv ("WINPOSIX_EXPAND_A", "/opt/help", 1);
+	unsetenv ("WINPOSIX_EXPAND_UNSET");
+	struct Case
+	{
+		const char16_t* source;
+		const char16_t* expected;
+	};
+	const Case cases[] = {
+	    {u"%WINPOSIX_EXPAND_A%\\hhctrl.ocx", u"/opt/help\\hhctrl.ocx"},
+	    {u"%WINPOSIX_EXPAND_UNSET%\\x", u"%WINPOSIX_EXPAND_UNSET%\\x"},
+	    {u"100% %WINPOSIX_EXPAND_A%", u"100% /opt/help"},
+	    {u"a%%b", u"a%%b"},
+	    {u"trailing %", u"trailing %"},
+	    {u"", u""},
+	};
+	for (const Case& c : cases)
+	{
+		char16_t buffer[64];
+		DWORD n = ExpandEnvironmentStringsW (c.source, buffer, 64);
+		EXPECT_EQ (std::u16string (buffer), c.expected);
+		EXPECT_EQ (n, std::u16string (c.expected).size () + 1) << "the length counts the terminating zero";
+	}
+
+	// Too small a buffer: the size needed, nothing written.
+	char16_t small[4] = {u'x', 0, 0, 0};
+	EXPECT_EQ (ExpandEnvironmentStringsW (u"%WINPOSIX_EXPAND_A%", small, 4), 10u);
+	EXPECT_EQ (small[0], u'x');
+	EXPECT_EQ (ExpandEnvironmentStringsW (nullptr, small, 4), 0u);
+	unsetenv ("WINPOSIX_EXPAND_A");
+}

@@ -26,6 +26,7 @@ struct Export
 	std::string name;
 	FARPROC entry;
 	bool available = true;
+	WORD ordinal = 0;  // 0: reached by name only
 };
 
 struct Module
@@ -287,11 +288,11 @@ FARPROC GetProcAddress (HMODULE module, LPCSTR name)
 		SetLastError (ERROR_INVALID_HANDLE);
 		return nullptr;
 	}
-	// Small values are ordinals, which these modules do not number.
-	if (reinterpret_cast<uintptr_t> (name) > 0xFFFF)
-		for (const Export& e : m->exports)
-			if (e.available && e.name == name)
-				return e.entry;
+	// Small values are ordinals.
+	uintptr_t ordinal = reinterpret_cast<uintptr_t> (name);
+	for (const Export& e : m->exports)
+		if (e.available && (ordinal > 0xFFFF ? e.name == name : (ordinal != 0 && e.ordinal == ordinal)))
+			return e.entry;
 	SetLastError (ERROR_PROC_NOT_FOUND);
 	return nullptr;
 }
@@ -340,6 +341,24 @@ void setExportAvailable (const char* module, const char* entryPoint, bool availa
 		for (Export& e : m->exports)
 			if (e.name == entryPoint)
 				e.available = available;
+}
+
+void addModuleExport (const char* module, const char* entryPoint, WORD ordinal, FARPROC entry)
+{
+	ModuleTable& t = table ();
+	std::lock_guard<std::mutex> guard (t.lock);
+	std::string key = moduleKey (module);
+	t.add (key, false, {});
+	Module* m = t.find (key);
+	for (Export& e : m->exports)
+		if (e.name == entryPoint)
+		{
+			e.entry = entry;
+			e.ordinal = ordinal;
+			e.available = true;
+			return;
+		}
+	m->exports.push_back ({entryPoint, entry, true, ordinal});
 }
 
 int moduleLoadAttempts (const char* module)

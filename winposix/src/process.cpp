@@ -12,6 +12,7 @@
 #include "winposix/winprocess.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <fstream>
@@ -175,6 +176,49 @@ DWORD GetLongPathNameW (LPCWSTR shortPath, LPWSTR longPath, DWORD size)
 }
 
 void DisableProcessWindowsGhosting () { ghostingDisabled = true; }
+
+DWORD ExpandEnvironmentStringsW (LPCWSTR source, LPWSTR destination, DWORD size)
+{
+	if (!source)
+	{
+		SetLastError (ERROR_INVALID_PARAMETER);
+		return 0;
+	}
+	std::u16string text = source;
+	std::u16string out;
+	size_t at = 0;
+	while (at < text.size ())
+	{
+		size_t open = text.find (u'%', at);
+		size_t close = open == std::u16string::npos ? open : text.find (u'%', open + 1);
+		if (close == std::u16string::npos)
+		{
+			out.append (text, at, std::u16string::npos);
+			break;
+		}
+		out.append (text, at, open - at);
+		std::string name = utf16ToUtf8 (std::u16string_view (text).substr (open + 1, close - open - 1));
+		const char* value = name.empty () ? nullptr : getenv (name.c_str ());
+		if (value)
+		{
+			out += utf8ToUtf16 (value);
+			at = close + 1;
+		}
+		else
+		{
+			// Not a variable: the first % stays and the second may open one.
+			out.append (text, open, close - open);
+			at = close;
+		}
+	}
+	DWORD needed = static_cast<DWORD> (out.size () + 1);
+	if (destination && needed <= size)
+	{
+		memcpy (destination, out.data (), out.size () * sizeof (WCHAR));
+		destination[out.size ()] = 0;
+	}
+	return needed;
+}
 
 namespace winposix {
 

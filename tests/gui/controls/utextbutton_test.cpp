@@ -1,4 +1,3 @@
-#include "gui/controls/uhelpbutton.h"
 #include "gui/controls/uplatformcheckbox.h"
 #include "gui/controls/utextbutton.h"
 
@@ -214,59 +213,3 @@ TEST_F (ButtonTest, NativeBoxesFitTheirWidthToTheTitle)
 	EXPECT_EQ (untitled.getFrame ().rect, Rect (10, 10, 300, 30));
 }
 
-namespace {
-
-// Notes the topics asked of the online help it pretends is there.
-class NotingHelpButton: public UHelpButton
-{
-public:
-	using UHelpButton::UHelpButton;
-	bool hasOnlineHelp () override { return helpExists; }
-	bool showHelp (const char8* locator) override
-	{
-		shown.push_back (locator);
-		return true;
-	}
-	bool helpExists = true;
-	std::vector<std::string> shown;
-};
-
-} // namespace
-
-TEST_F (ButtonTest, AHelpButtonAsksForItsTopicWhenPressed)
-{
-	NotingHelpButton button (URect (0, 0, 80, 22), nullptr, "upload.settings");
-	EXPECT_EQ (button.getName (), ConstString ("Help"));
-	EXPECT_STREQ (button.className (), "UHelpButton");
-	EXPECT_TRUE (button.isKindOf ("UTextButton"));
-	UValue* value = button.getValue ();
-	EXPECT_EQ (value->getOwner (), static_cast<FUnknown*> (&button));
-
-	value->setIntAndEdit (1);
-	EXPECT_EQ (button.shown, std::vector<std::string> {"upload.settings"});
-	value->setIntAndEdit (0);
-	EXPECT_EQ (button.shown.size (), 1u) << "the release shows nothing";
-	value->setIntValue (1);
-	EXPECT_EQ (button.shown.size (), 1u) << "only edits reach the button";
-
-	button.helpExists = false;
-	value->setIntAndEdit (0);
-	value->setIntAndEdit (1);
-	EXPECT_EQ (button.shown.size (), 1u) << "without online help nothing happens";
-
-	NotingHelpButton unnamed (URect (0, 0, 80, 22), u"Manual", nullptr);
-	EXPECT_EQ (unnamed.getName (), ConstString ("Manual"));
-	unnamed.getValue ()->setIntAndEdit (1);
-	EXPECT_TRUE (unnamed.shown.empty ()) << "no locator";
-
-	// The scheme's help button takes its text as the locator.
-	UControl* made = UScheme::getMainScheme ()->createStandardControl (UScheme::kHelpButton, URect (), 0, nullptr,
-	                                                                   u"dialog.topic");
-	ASSERT_NE (made, nullptr);
-	EXPECT_STREQ (static_cast<UHelpButton*> (made)->getHelpLocator (), "dialog.topic");
-	EXPECT_EQ (made->getName (), ConstString ("Help"));
-	UHelpButton* copy = static_cast<UHelpButton*> (made->clone ());
-	EXPECT_STREQ (copy->getHelpLocator (), "dialog.topic");
-	copy->release ();
-	made->release ();
-}

@@ -6,7 +6,10 @@
 
 #include "gui/app/ucontrol.h"
 #include "gui/app/ukeyrouting.h"
+#include "gui/controls/uhelpbutton.h"
 #include "gui/controls/utextbutton.h"
+#include "gui/dialogs/uonlinehelp.h"
+#include "gui/draw/uscheme.h"
 #include "gui/dialogs/ukeycode.h"
 
 #include "dialogtesting.h"
@@ -53,6 +56,19 @@ public:
 	}
 	std::vector<int32> presses;
 };
+
+// The first help button in the view's tree, or null.
+UHelpButton* findHelpButton (UView* view)
+{
+	for (UView* sub : view->getSubviews ())
+	{
+		if (sub->isKindOf ("UHelpButton"))
+			return static_cast<UHelpButton*> (sub);
+		if (UHelpButton* found = findHelpButton (sub))
+			return found;
+	}
+	return nullptr;
+}
 
 UModalDialog* makeDialog ()
 {
@@ -260,4 +276,50 @@ TEST_F (DialogTest, ButtonRowSitsBelowTheContentWithOkFirstAndTheControllersName
 		dialog->closeWindow ();
 		controller->release ();
 	}
+}
+
+TEST_F (DialogTest, HelpButtonsComeOnlyWithOnlineHelp)
+{
+	UOnlineHelp::terminate ();
+	UModalDialog* dialog = makeDialog ();
+	dialog->addHelpButton ("dialog.topic");
+	UModalDialog* row = makeDialog ();
+	row->addButtonRow (1, -1, "row.topic");
+	EXPECT_EQ (findHelpButton (dialog), nullptr) << "no online help, no help button";
+	EXPECT_EQ (findHelpButton (row), nullptr);
+	dialog->closeWindow ();
+	row->closeWindow ();
+
+	// The online help exists once initialised, even without a help map.
+	UOnlineHelp::initialize ();
+	ASSERT_NE (UOnlineHelp::getInstance (), nullptr);
+	dialog = makeDialog ();
+	dialog->addHelpButton ("dialog.topic");
+	UHelpButton* help = findHelpButton (dialog);
+	ASSERT_NE (help, nullptr);
+	EXPECT_STREQ (help->getHelpLocator (), "dialog.topic");
+	UScheme* scheme = dialog->getScheme ();
+	int32 m = scheme->getMetric (0);
+	EXPECT_EQ (help->getFrame ().rect, Rect (m, 120 - m - scheme->getMetric (1), m + scheme->getMetric (2), 120 - m));
+	EXPECT_EQ (help->getAttachment (), static_cast<uint32> (UView::kAttachLeft | UView::kAttachBottom));
+	dialog->closeWindow ();
+
+	row = makeDialog ();
+	row->addView (new UView (URect (10, 10, 290, 110), "content"));
+	row->addButtonRow (1, -1, "row.topic");
+	help = findHelpButton (row);
+	ASSERT_NE (help, nullptr);
+	EXPECT_STREQ (help->getHelpLocator (), "row.topic");
+	UControl* action = UModalDialog::findControlByTag (row, 1);
+	ASSERT_NE (action, nullptr);
+	UPoint helpOrigin (0, 0);
+	UPoint actionOrigin (0, 0);
+	help->localToWindow (helpOrigin);
+	action->localToWindow (actionOrigin);
+	EXPECT_EQ (helpOrigin.point.x, scheme->getMetric (20)) << "at the left end of the row";
+	EXPECT_GE (actionOrigin.point.x - (helpOrigin.point.x + help->getWidth ()), 4 * m) << "room between them";
+	EXPECT_EQ (help->getAttachment (), static_cast<uint32> (UView::kAttachLeft | UView::kAttachBottom));
+	row->closeWindow ();
+	UOnlineHelp::terminate ();
+	UOnlineHelp::forgetHtmlHelp ();
 }

@@ -30,6 +30,10 @@ void setPerformanceCounterAvailable (bool available);
 void setModuleAvailable (const char* module, bool available);
 // Withdraws one entry point of a module ("kernel32.dll", "OpenThread") or offers it again.
 void setExportAvailable (const char* module, const char* entryPoint, bool available);
+// Adds a module of the test's own (loaded on request, like "avrt.dll"), or an
+// entry point to one, reached by name and, unless ordinal is 0, by ordinal.
+// The entry is the test's function, cast to FARPROC.
+void addModuleExport (const char* module, const char* entryPoint, WORD ordinal, void (*entry) ());
 // How often LoadLibrary was asked for the module (whether it loaded or not).
 int moduleLoadAttempts (const char* module);
 

@@ -49,4 +49,5 @@ struct POINTS
 // An atom or resource number passed where a text pointer is expected.
 #define MAKEINTATOM(i) ((LPCWSTR) (ULONG_PTR) ((WORD) (i)))
 #define MAKEINTRESOURCEW(i) ((LPWSTR) (ULONG_PTR) ((WORD) (i)))
+#define MAKEINTRESOURCEA(i) ((LPSTR) (ULONG_PTR) ((WORD) (i)))
 #define IS_INTRESOURCE(r) ((((ULONG_PTR) (r)) >> 16) == 0)

@@ -31,5 +31,7 @@ WINPOSIX_API HMODULE LoadLibraryExW (LPCWSTR name, HANDLE reserved, DWORD flags)
 // name answers the program itself.
 WINPOSIX_API HMODULE GetModuleHandleA (LPCSTR name);
 WINPOSIX_API HMODULE GetModuleHandleW (LPCWSTR name);
+// A name below 0x10000 (MAKEINTRESOURCEA) is an export ordinal; only the
+// stand-in's own modules number their exports.
 WINPOSIX_API FARPROC GetProcAddress (HMODULE module, LPCSTR name);
 WINPOSIX_API BOOL FreeLibrary (HMODULE module);

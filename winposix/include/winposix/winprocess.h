@@ -4,6 +4,12 @@
 
 #include "winposix/winmodule.h"
 
+// Each %NAME% whose variable is set becomes its value; an unknown name and a
+// lone % stay as written. Answers the length needed with the terminating
+// zero; the text is written only when that fits into size units. 0 for a
+// null source (ERROR_INVALID_PARAMETER).
+WINPOSIX_API DWORD ExpandEnvironmentStringsW (LPCWSTR source, LPWSTR destination, DWORD size);
+
 // The program's path in its Z: form, quoted, then each argument: a POSIX path
 // (one starting with "/") in its Z: form, quoted when it holds blanks (or is
 // empty), with quotes inside escaped as CommandLineToArgvW reads them. The

@@ -211,6 +211,9 @@ public:
 	virtual UWindow* getOwner () const { return owner; }
 	virtual const std::vector<UWindow*>& getOwnedWindows () const { return ownedWindows; }
 	virtual void setHelpId (const char8* id) { helpId.assign (id ? id : ""); }
+	// The help locator that F1 shows: the help id, narrow; empty for none.
+	void setHelpLocator (const char8* locator) { setHelpId (locator); }
+	const char8* getHelpLocator () const { return helpId.text8 (); }
 	virtual bool moveToMonitor (int32 index);
 	virtual int32 getMonitorIndex ();
 	virtual UScheme* getDefaultScheme () const;

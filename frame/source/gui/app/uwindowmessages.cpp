@@ -17,6 +17,7 @@
 #include "gui/app/ueventhandlerregistry.h"
 #include "gui/app/uievents.h"
 #include "gui/dialogs/ukeycode.h"
+#include "gui/dialogs/uonlinehelp.h"
 
 #include <new>
 #include <vector>
@@ -31,7 +32,8 @@ enum : uint8
 {
 	kKeyReturn = 4,
 	kKeyEscape = 6,
-	kKeyEnter = 19
+	kKeyEnter = 19,
+	kKeyF1 = 40
 };
 
 // Holds one reference for its scope.
@@ -190,8 +192,15 @@ bool UWindow::onKeyDown (const UKeyCode& key)
 		return escapeOrEnterCloses ("MsgCloseEscape");
 	if ((style & kReturnCloses) && (key.virtualKey == kKeyReturn || key.virtualKey == kKeyEnter))
 		return escapeOrEnterCloses ("MsgCloseEnter");
-	// F1 with a help topic and the context-menu key come with the online help
-	// and the context menus.
+	// F1 alone, or with Shift, Alt and Control (which shows the help author
+	// the locator), shows the window's topic.
+	if (key.virtualKey == kKeyF1 && (key.modifiers == 0 || key.modifiers == 7) && !helpId.isEmpty ())
+		if (UOnlineHelp* help = UOnlineHelp::getInstance ())
+		{
+			help->showHelp (helpId.text8 ());
+			return true;
+		}
+	// Least version: the context-menu key waits for showContextMenu.
 	if (UView* base = getOnlyBaseView ())
 		return base->onKeyDown (key);
 	return UView::onKeyDown (key);

@@ -2,6 +2,8 @@
 
 #include "base/fclassregistry.h"
 #include "gui/app/uvalue.h"
+#include "gui/app/uwindow.h"
+#include "gui/dialogs/uonlinehelp.h"
 #include "gui/utranslator.h"
 
 #include <new>
@@ -45,14 +47,27 @@ CmObject* UHelpButton::clone ()
 void UHelpButton::setHelpLocator (const char8* locator)
 {
 	helpLocator.assign (locator ? locator : "");
+	if (UWindow* window = getWindow ())
+		window->setHelpLocator (helpLocator.text8 ());
+}
+
+bool UHelpButton::attachedToWindow (UView* parentView)
+{
+	UWindow* window = parentView ? parentView->getWindow () : getWindow ();
+	if (window && !helpLocator.isEmpty ())
+		window->setHelpLocator (helpLocator.text8 ());
+	return UTextButton::attachedToWindow (parentView);
 }
 
 void UHelpButton::objectChanged (CmObject* object, int32 message)
 {
 	if (!value || object != static_cast<CmObject*> (value) || message != UValue::kChanged)
 		return;
-	if (!hasOnlineHelp () || value->getIntValue () == 0)
+	UOnlineHelp* help = UOnlineHelp::getInstance ();
+	if (!help || value->getIntValue () == 0)
 		return;
 	if (!helpLocator.isEmpty ())
-		showHelp (helpLocator.text8 ());
+		help->showHelp (helpLocator.text8 ());
+	else if (UWindow* window = getWindow (); window && *window->getHelpLocator ())
+		help->showHelp (window->getHelpLocator ());
 }

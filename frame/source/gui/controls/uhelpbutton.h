@@ -6,7 +6,8 @@
 
 // Reference counted like every view; GUI thread only. The button owns its
 // value's notifications (owner binding, not a dependent): a press sets the
-// value to 1, and that edit asks for the help.
+// value to 1, and that edit asks for the help. The window keeps its own copy
+// of the locator, also after the button has gone.
 class UHelpButton: public UTextButton
 {
 public:
@@ -21,17 +22,16 @@ public:
 	CmObject* clone () override;
 
 	// Only the own value's change to non-zero acts, and only while online
-	// help exists: the own locator, else none is shown.
+	// help exists: the own locator, else the window's; the base's update is
+	// not called.
 	void objectChanged (CmObject* object, int32 message) override;
+	// A non-empty locator becomes the window's, so that F1 shows it too.
+	bool attachedToWindow (UView* parentView) override;
 
+	// Also the window's locator while the button is in a window.
 	void setHelpLocator (const char8* locator);
 	const char8* getHelpLocator () const { return helpLocator.text8 (); }
 
 protected:
-	// The online help of the process. This program has none, so both
-	// answer that nothing is there.
-	virtual bool hasOnlineHelp () { return false; }
-	virtual bool showHelp (const char8* /*locator*/) { return false; }
-
 	FString helpLocator;
 };

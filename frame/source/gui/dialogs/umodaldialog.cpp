@@ -9,6 +9,7 @@
 #include "gui/app/ukeyrouting.h"
 #include "gui/app/uvalue.h"
 #include "gui/dialogs/ukeycode.h"
+#include "gui/dialogs/uonlinehelp.h"
 #include "gui/draw/uscheme.h"
 #include "gui/utranslator.h"
 #include "gui/views/ualignview.h"
@@ -56,6 +57,20 @@ bool isDoubleByteLanguage ()
 	return text.compare (ConstString ("ja"), kCaseInsensitive) == 0 ||
 	       text.compare (ConstString ("zh"), kCaseInsensitive) == 0 ||
 	       text.compare (ConstString ("ko"), kCaseInsensitive) == 0;
+}
+
+// The scheme's help button with the locator at rect, attached left and
+// bottom; null without online help, which it would open.
+UControl* makeDialogHelpButton (UScheme* scheme, const URect& rect, const char8* helpId)
+{
+	if (!scheme || !helpId || !*helpId || !UOnlineHelp::getInstance ())
+		return nullptr;
+	String locator (helpId);
+	locator.makeWide ();
+	UControl* button = scheme->createStandardControl (UScheme::kHelpButton, rect, 0, nullptr, locator.text16 ());
+	if (button)
+		button->setAttachment (UView::kAttachLeft | UView::kAttachBottom);
+	return button;
 }
 
 } // namespace
@@ -276,9 +291,16 @@ void UModalDialog::objectChanged (CmObject* object, int32 message)
 //------------------------------------------------------------------------------
 // The standard button row
 //------------------------------------------------------------------------------
-void UModalDialog::addHelpButton (const char8* /*helpId*/)
+void UModalDialog::addHelpButton (const char8* helpId)
 {
-	// Least version: UOnlineHelp, which help buttons open.
+	UScheme* scheme = getScheme ();
+	if (!scheme)
+		return;
+	int32 m = scheme->getMetric (0);
+	int32 height = getHeight ();
+	URect rect (m, height - m - scheme->getMetric (1), m + scheme->getMetric (2), height - m);
+	if (UControl* button = makeDialogHelpButton (scheme, rect, helpId))
+		addView (button);
 }
 
 void UModalDialog::addButtonRow (int32 actionTag, int32 cancelTag, const char8* helpId, UPoint* firstButton)
@@ -361,12 +383,15 @@ void UModalDialog::addButtonRow (int32 actionTag, int32 cancelTag, const char8* 
 	align->addView (row);
 	addView (align);
 
-	// Least version: UOnlineHelp (see addHelpButton): no help button.
-	(void)helpId;
+	URect helpRect (rowRect.rect.left, rowRect.rect.top, rowRect.rect.left + scheme->getMetric (2), rowRect.rect.bottom);
+	UControl* help = makeDialogHelpButton (scheme, helpRect, helpId);
+	if (help)
+		addView (help);
 
 	sizeToSubviews (-1, my);
 
-	int32 free = row->getFrame ().rect.left;
+	// The room left between the help button and the row.
+	int32 free = row->getFrame ().rect.left - (help ? scheme->getMetric (2) : 0);
 	if (free < 4 * m0)
 	{
 		UPoint size (getWidth () + 4 * m0 - free, getHeight ());

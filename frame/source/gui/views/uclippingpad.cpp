@@ -1,5 +1,6 @@
 #include "gui/views/uclippingpad.h"
 
+#include "base/fclassregistry.h"
 #include "base/fonetime.h"
 #include "gui/app/icontroller.h"
 #include "gui/app/uvalue.h"
