@@ -144,8 +144,8 @@ void UAboutDialog::setInfoText (const char16* text)
 	if (!infoLabel)
 		return;
 	UpdateCollector collector (this, true);
-	// The label's change is drawn as it happens; the collector's end draws
-	// the whole window once more.
+	// The label fits itself to the text at once; the collector's end redraws
+	// the whole window.
 	collectUpdates (0);
 	infoLabel->setName16 (text ? text : u"");
 }
@@ -159,7 +159,12 @@ bool UAboutDialog::show ()
 		update ();
 		return shown;
 	}
+	// The modal run shows the window through this very operation.
+	if (inModalRun)
+		return UModalDialog::show ();
+	inModalRun = true;
 	runModal ();
+	inModalRun = false;
 	release ();
 	return true;
 }

@@ -62,4 +62,5 @@ private:
 
 	bool splash = false;
 	ULabel* infoLabel = nullptr;  // in the view tree
+	bool inModalRun = false;
 };
