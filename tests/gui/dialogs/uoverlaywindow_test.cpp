@@ -5,6 +5,7 @@
 #include "gui/dialogs/uoverlaywindow.h"
 
 #include "base/fupdatehandler.h"
+#include "gui/draw/ubrush.h"
 #include "gui/draw/udrawport.h"
 #include "gui/draw/uphysicaldrawdevice.h"
 #include "gui/views/uscrollview.h"
@@ -178,8 +179,18 @@ TEST_F (OverlayTest, ModeZeroMakesOneOverlayAtFourFifthsOpacityOverTheViewsWindo
 	EXPECT_EQ (drawing->getWindow (), overlay);
 	EXPECT_EQ (countOverlays (), before + 1);
 
+	// What is drawn shows on the overlay over the view, at 0.8 opacity.
 	first.reset ();
+	second->setBrush (UBrush (UColor (uint32 (0xFF2080C0))));
+	second->fillRect (URect (5, 5, 15, 15));
 	second.reset ();
+	EXPECT_EQ (winposix::testing::windowPixel (handle, 20 + 10, 30 + 10) & 0xFFFFFFu, 0x2080C0u);
+	BYTE alpha = 0;
+	DWORD flags = 0;
+	ASSERT_TRUE (GetLayeredWindowAttributes (handle, nullptr, &alpha, &flags));
+	EXPECT_EQ (alpha, 204);
+	EXPECT_TRUE (flags & LWA_ALPHA);
+
 	drawing->release ();
 	EXPECT_EQ (countOverlays (), before);
 }
