@@ -146,7 +146,7 @@ void UAboutDialog::setInfoText (const char16* text)
 	UpdateCollector collector (this, true);
 	// The label fits itself to the text at once; the collector's end redraws
 	// the whole window.
-	collectUpdates (0);
+	updatePlacement (false);
 	infoLabel->setName16 (text ? text : u"");
 }
 

@@ -10,7 +10,7 @@ UpdateCollector::UpdateCollector (UView* view, bool invalidate)
 	if (window)
 	{
 		wasCollecting = window->isCollectingUpdates ();
-		window->collectUpdates (1);
+		window->updatePlacement (true);
 	}
 	if (view && invalidate)
 		view->invalid ();
@@ -23,7 +23,7 @@ UpdateCollector::~UpdateCollector ()
 	// An inner scope leaves collection on: only the outermost one draws.
 	if (!wasCollecting)
 	{
-		window->collectUpdates (0);
+		window->updatePlacement (false);
 		window->update ();
 	}
 	window = nullptr;

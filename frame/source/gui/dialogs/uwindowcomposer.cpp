@@ -14,8 +14,6 @@
 
 #include <vector>
 
-constinit const FUID IPersistentState::iid (0xBA1A4637, 0x3C9F46D0, 0xA65DBA0E, 0xB85DA829);
-
 MetaClass UWindowComposerController::metaClass ("UWindowComposerController", nullptr, nullptr,
                                                 &FController::metaClass);
 MetaClass UWindowComposerView::metaClass ("UWindowComposerView", nullptr, nullptr, &UView::metaClass);
