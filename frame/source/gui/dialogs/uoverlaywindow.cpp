@@ -10,7 +10,6 @@
 #include "gui/draw/utextlayout.h"
 #include "gui/os/win/mswindow.h"
 
-#include <string>
 
 MetaClass UOverlayDrawing::metaClass ("UOverlayDrawing", &createFObject<UOverlayDrawing>, nullptr,
                                       &CmObject::metaClass);
