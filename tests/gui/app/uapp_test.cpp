@@ -15,6 +15,8 @@
 #include "graphed/gcommand.h"
 #include "graphed/gcommandmanager.h"
 #include "gui/app/uwindow.h"
+#include "gui/controls/ulabel.h"
+#include "gui/dialogs/uaboutdialog.h"
 #include "gui/dialogs/umenu.h"
 #include "gui/dialogs/umenubar.h"
 #include "gui/app/zlmrclipboard.h"
@@ -736,4 +738,34 @@ TEST_F (ApplicationTest, DestroyedMenusAreReportedAndTheStandardOnesForgotten)
 	EXPECT_EQ (application->getFileMenu (), nullptr);
 	EXPECT_EQ (application->getEditMenu (), nullptr);
 	EXPECT_EQ (application->getMenuItem (4), nullptr);
+}
+
+TEST_F (ApplicationTest, StartupInfoGoesToTheInfoLineOfAnAboutBoxStartupWindow)
+{
+	application = new UApplication (1, "Started");
+	application->setStartupInfo (u"nowhere");  // no start-up window: nothing
+
+	auto* splash = new UAboutDialog (true, u"Splash", static_cast<UBitmap*> (nullptr), false);
+	application->setStartupWindow (splash);
+	application->setStartupInfo (u"fonts");
+	EXPECT_EQ (std::u16string (String (splash->getInfoLabel ()->getName ()).text16 ()), u"Initializing: fonts");
+	application->setStartupInfo (nullptr);
+	EXPECT_EQ (std::u16string (String (splash->getInfoLabel ()->getName ()).text16 ()), u"Initializing: ");
+
+	auto* about = new UAboutDialog (false, u"About", static_cast<UBitmap*> (nullptr), false);
+	application->setStartupWindow (about);
+	application->setStartupInfo (u"skins");
+	EXPECT_EQ (std::u16string (String (about->getInfoLabel ()->getName ()).text16 ()), u"skins");
+	application->setStartupInfo (u"");
+	EXPECT_EQ (std::u16string (String (about->getInfoLabel ()->getName ()).text16 ()), u"skins");
+
+	// Any other window is left alone.
+	auto* plain = new UWindow (URect (0, 0, 100, 100), 0, "plain");
+	application->setStartupWindow (plain);
+	application->setStartupInfo (u"ignored");
+
+	application->setStartupWindow (nullptr);
+	plain->release ();
+	about->release ();
+	splash->release ();
 }

@@ -3,6 +3,7 @@
 #include "collect/cmarray.h"
 #include "gui/app/uscreen.h"
 #include "gui/app/uwindow.h"
+#include "gui/dialogs/uoverlaywindow.h"
 #include "gui/draw/uphysicaldrawdevice.h"
 #include "recordingdevice.h"
 
@@ -290,4 +291,49 @@ TEST_F (DrawPortTest, FontsFollowTheVerticalScaleAndMeasureInDeviceUnits)
 	UFontMetrics metrics;
 	port.getFontMetrics (metrics);
 	EXPECT_EQ (metrics.height, 10);
+}
+
+namespace drawport_overlay_test {
+
+// A device that an overlay window owns.
+class OverlayOwnedDevice: public UPhysicalDrawDevice
+{
+public:
+	explicit OverlayOwnedDevice (UView* owner) { view = owner; }
+};
+
+} // namespace drawport_overlay_test
+
+TEST_F (DrawPortTest, AViewDrawnIntoAnOverlayOfAnotherWindowLandsOverTheOverlaysView)
+{
+	// The overlay lies on a panel at (10, 20) inside a box at (5, 6).
+	auto* box = new UView (URect (5, 6, 150, 150), "box");
+	auto* panel = new UView (URect (10, 20, 110, 120), "panel");
+	box->addView (panel);
+	window.addView (box);
+	auto* overlay = new UOverlayWindow (panel, 0);
+	auto* overlayDevice = new drawport_overlay_test::OverlayOwnedDevice (overlay);
+	overlayDevice->setEngineDevice (engine);
+	view->setDrawDevice (overlayDevice);
+	{
+		UDrawPort port (view);
+		engine->log.clear ();
+		port.fillRect (URect (0, 0, 10, 10));
+		// The view at (30, 40) in its window, less the box's place (5, 6).
+		EXPECT_EQ (engine->log, (EngineLog {{"drawRect", {25, 34, 10, 10, 2}}}));
+	}
+	// A device of the view's own window is mapped as any other.
+	auto* plainDevice = new drawport_overlay_test::OverlayOwnedDevice (&window);
+	plainDevice->setEngineDevice (engine);
+	view->setDrawDevice (plainDevice);
+	{
+		UDrawPort port (view);
+		engine->log.clear ();
+		port.fillRect (URect (0, 0, 10, 10));
+		EXPECT_EQ (engine->log, (EngineLog {{"drawRect", {0, 0, 10, 10, 2}}}));
+	}
+	view->setDrawDevice (nullptr);
+	plainDevice->release ();
+	overlayDevice->release ();
+	overlay->release ();
 }

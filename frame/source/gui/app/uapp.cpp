@@ -7,6 +7,7 @@
 #include "gui/app/uctrler.h"
 #include "gui/app/uwindow.h"
 #include "gui/app/zlmrclipboard.h"
+#include "gui/dialogs/uaboutdialog.h"
 #include "gui/dialogs/ualertcontroller.h"
 #include "gui/dialogs/umenu.h"
 #include "gui/dialogs/umenubar.h"
@@ -63,6 +64,7 @@ uint32 lastTimeStamp = 0;
 
 FTranslatedString applicationText ("Application");
 FTranslatedString okText ("OK");
+FTranslatedString initializingText ("Initializing: ");
 FTranslatedString exportWarningsText ("Export Warnings");
 FTranslatedString ignoredDataText (
     "The project file contains '%s' data which is not supported by this program version. The data is ignored.");
@@ -548,9 +550,23 @@ void UApplication::closeStartupWindow ()
 	startupWindow = nullptr;
 }
 
-void UApplication::setStartupInfo (const char16* /*text*/)
+void UApplication::setStartupInfo (const char16* text)
 {
-	// Only a splash about box shows start-up information; none exists yet.
+	if (!startupWindow || !startupWindow->isKindOf ("UAboutDialog", true))
+		return;
+	auto* about = static_cast<UAboutDialog*> (startupWindow);
+	if (about->isSplash ())
+	{
+		String line (initializingText.get ());
+		if (text)
+			line.append (text);
+		about->setInfoText (line.text16 ());
+	}
+	else if (text && text[0])
+		about->setInfoText (text);
+	// The text shows at once, not at the next turn of a loop that is not running yet.
+	if (gController)
+		gController->flushEvents ();
 }
 
 bool UApplication::openDocument (FNPath* /*path*/, int32 /*flags*/)

@@ -2,6 +2,7 @@
 
 #include "base/fattributetable.h"
 #include "base/fclassregistry.h"
+#include "gui/app/iplatformwindow.h"
 #include "gui/app/uwindow.h"
 #include "gui/draw/udrawdevice.h"
 #include "gui/os/win/igraphics.h"
@@ -61,8 +62,29 @@ UScreen::UScreen (UWindow* screenWindow, HWND nativeHandle, const URect* clip)
 		area[2] = clip->rect.getWidth ();
 		area[3] = clip->rect.getHeight ();
 	}
-	IPermanentDrawDevice* permanent = screenWindow && !nativeHandle ? permanentDevice (screenWindow) : nullptr;
-	if (permanent)
+	bool overlay = screenWindow && screenWindow->getWindowType () == UWindow::kOverlay &&
+	               (!nativeHandle || nativeHandle == screenWindow->getNativeHandle ());
+	IPermanentDrawDevice* permanent =
+	    screenWindow && !nativeHandle && !overlay ? permanentDevice (screenWindow) : nullptr;
+	if (overlay)
+	{
+		// A layered window shows only what is handed to it: the screen draws
+		// into the window's offscreen picture and hands it over at its end.
+		IPlatformWindow* platform = screenWindow->getPlatformWindow ();
+		INativeGraphicsFactory* factory = nativeFactory ();
+		HDC offscreen = platform ? platform->getOffscreenDC () : nullptr;
+		if (offscreen && factory)
+		{
+			double whole[4] = {0, 0, double (screenWindow->getWidth ()), double (screenWindow->getHeight ())};
+			if (IDrawDevice* device = factory->createContextDrawDevice (offscreen, clip ? area : whole, 0, nullptr))
+			{
+				setEngineDevice (device);
+				device->release ();
+				layeredSource = offscreen;
+			}
+		}
+	}
+	else if (permanent)
 	{
 		setEngineDevice (permanent);
 		permanent->beginDraw ();
@@ -77,10 +99,8 @@ UScreen::UScreen (UWindow* screenWindow, HWND nativeHandle, const URect* clip)
 		{
 			if (nativeHandle)
 				device = factory->createWindowDrawDevice (nativeHandle, area);
-			else if (screenWindow->getWindowType () != UWindow::kOverlay)
+			else
 				device = factory->createWindowDrawDevice (screenWindow->getNativeHandle (), area);
-			// Overlay windows draw through the layered-window interface of
-			// their platform window, which the platform layer does not offer.
 		}
 		if (device)
 		{
@@ -114,6 +134,17 @@ UScreen::UScreen (const UScreen& other)
 
 UScreen::~UScreen ()
 {
+	if (layeredSource && window)
+		if (IPlatformWindow* platform = window->getPlatformWindow ())
+		{
+			ILayeredWindow* layered = nullptr;
+			if (platform->queryInterface (ILayeredWindow::iid, reinterpret_cast<void**> (&layered)) == kResultOk &&
+			    layered)
+			{
+				layered->updateLayered (layeredSource);
+				layered->release ();
+			}
+		}
 	if (engineDevice && window)
 	{
 		IPermanentDrawDevice* permanent = nullptr;

@@ -33,4 +33,5 @@ public:
 
 private:
 	UWindow* window = nullptr;
+	HDC layeredSource = nullptr;  // an overlay's offscreen picture, handed over at the end
 };

@@ -272,6 +272,8 @@ public:
 	int32 getSettingsVersion () const { return settingsVersion; }
 	void setRects (const URect& newFrame, const URect& newSize);
 	void collectUpdates (int32 mode);
+	// True begins collecting position and size changes; false applies them.
+	void updatePlacement (bool collect) { collectUpdates (collect ? 1 : 0); }
 	bool fitToMonitors (UPoint& p);
 	void setTransparencyColor (const UColor& color);
 	void setTransparencySchemeColor (int32 index);

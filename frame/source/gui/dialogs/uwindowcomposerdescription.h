@@ -2,7 +2,6 @@
 // UWindowComposerDescription: a window composition read from a
 // "windowcomposer" element (the storage identifier of the user's choice and
 // one UWindowComposerItem per "windowcomposeritem" child): the model.
-// Least version: UWindowComposerController and UWindowComposerView.
 
 #include "base/fstring.h"
 #include "collect/cmobject.h"

@@ -5,6 +5,8 @@
 #include "gui/app/uscreen.h"
 #include "gui/app/uview.h"
 #include "gui/app/uwindow.h"
+#include "gui/dialogs/uoverlaywindow.h"
+#include "gui/draw/uphysicaldrawdevice.h"
 
 // Text goes through UFont; a build without it draws and measures no text.
 #include "gui/draw/ufont.h"
@@ -41,9 +43,22 @@ UDrawPort::UDrawPort (UView* view)
 	device = asDrawDevice (view->getDrawDevice (offset));
 	if (!device)
 		return;
-	// Least version: UOverlayWindow's attached view, which drawing into an
-	// overlay that belongs to another window needs; such a device is mapped
-	// like any other.
+	// A view of another window drawn into an overlay's device lands over the
+	// view the overlay lies on.
+	if (device->isKindOf ("UPhysicalDrawDevice", true))
+	{
+		UView* owner = static_cast<UPhysicalDrawDevice*> (device)->getOwner ();
+		if (owner && owner != view->getWindow () && owner->isKindOf ("UOverlayWindow", true))
+		{
+			UPoint windowOffset;
+			view->getWindowOffset (windowOffset);
+			UPoint base (0, 0);
+			if (UView* attached = static_cast<UOverlayWindow*> (owner)->getOwnerView ())
+				if (UView* attachedParent = attached->getParent ())
+					attachedParent->localToWindow (base);
+			offset = UPoint (windowOffset.point.x - base.point.x, windowOffset.point.y - base.point.y);
+		}
+	}
 	transform.translate (offset);
 
 	device->getClipRect (savedDeviceClip);
@@ -87,6 +102,13 @@ UDrawPort::~UDrawPort ()
 	// Device coordinates: the clip goes back unmapped.
 	device->setClipRect (savedDeviceClip);
 	device->release ();
+}
+
+void UDrawPort::redirect (const UPoint& offset, const URect& visible)
+{
+	transform.translate (offset);
+	portClip = visible;
+	setClipRect (portClip);
 }
 
 //------------------------------------------------------------------------------

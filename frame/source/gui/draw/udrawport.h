@@ -83,6 +83,10 @@ public:
 	// To the view's scrolled content coordinates; nothing when already there.
 	virtual void attachView ();
 
+	// Draws another view's coordinates onto this port's device: the
+	// transform moves by offset, and the port clip becomes visible (in the
+	// other view's coordinates).
+	void redirect (const UPoint& offset, const URect& visible);
 	UView* getView () const { return view; }
 	// Borrowed; null when the view has no device.
 	UDrawDevice* getDevice () const { return device; }
