@@ -6,6 +6,7 @@
 #include "graphed/gaction.h"
 #include "graphed/gcommandmanager.h"
 #include "gui/app/ukeyrouting.h"
+#include "gui/app/utextvalue.h"
 #include "gui/app/uvalue.h"
 #include "gui/controls/uscale.h"
 #include "gui/draw/ubitmap.h"
@@ -474,4 +475,21 @@ TEST_F (TableTest, TypeAheadSelectsTheRowWhoseTextStartsWithTheLetters)
 	ASSERT_NE (cell->getKeySelector (), nullptr);
 	EXPECT_TRUE (cell->handleScrollKey (UKeyCode (u'c', 0, 0)));
 	EXPECT_EQ (selectedRows (*table), (std::vector<int32> {3}));
+}
+
+TEST_F (TableTest, EditingATextValueOpensATextEditOwnedByTheDefinition)
+{
+	auto table = makeTable (UMatrixView::kSelect);
+	auto* value = new UStringValue (u"old");
+	value->addRef ();
+	TRefHolder<UStringValue> held (value, false);
+	UValue* answered = def->editValue (value, 7, 0, URect (0, 16, 40, 32), nullptr);
+	EXPECT_EQ (answered, value);
+	UView* editor = table->getEditControl ();
+	ASSERT_NE (editor, nullptr);
+	EXPECT_TRUE (editor->isKindOf ("UTextEdit"));
+	EXPECT_EQ (value->getTag (), 7);
+	EXPECT_TRUE (table->getClientView ()->isEditing ());
+	table->setEditControl (nullptr, false);
+	EXPECT_EQ (table->getEditControl (), nullptr);
 }

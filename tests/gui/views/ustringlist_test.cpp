@@ -3,6 +3,8 @@
 #include "base/fmessage.h"
 #include "base/fupdatehandler.h"
 #include "gui/app/idatasource.h"
+#include "gui/app/ucontrol.h"
+#include "gui/app/utextvalue.h"
 #include "gui/app/zlmrclipboard.h"
 #include "gui/dialogs/umenu.h"
 #include "gui/utranslator.h"
@@ -257,4 +259,28 @@ TEST_F (StringListPainting, SeparatorRowsAreALineThroughTheMiddleAndNeverTransla
 	EXPECT_EQ (texts, 0u) << "no text, translated or not";
 	window.removeAllViews ();
 	table->loadTranslations (true);
+}
+
+TEST_F (StringListTest, AClickEditsTheRowInPlaceAndTheEditWritesItBack)
+{
+	auto list = makeList (UMatrixView::kSelect, UStringList::kEditOnClick);
+	for (const char16* text : {u"a", u"b", u"c"})
+		list->appendString (text);
+	UMatrixClient* cell = list->getClientView ();
+	EXPECT_TRUE (cell->mouseDown (UPoint (10, kListRow + 4)));
+	EXPECT_EQ (list->getSelectedIndex (), 1);
+	UView* editor = list->getEditControl ();
+	ASSERT_NE (editor, nullptr);
+	ASSERT_TRUE (editor->isKindOf ("UTextEdit"));
+	auto* value = static_cast<UControl*> (editor)->getValue ();
+	ASSERT_TRUE (value && value->isKindOf ("UStringValue"));
+	static_cast<UStringValue*> (value)->setStringAndEdit (u"renamed");
+	EXPECT_EQ (rowsOf (*list), (std::vector<std::u16string> {u"a", u"renamed", u"c"}));
+	EXPECT_EQ (list->getSelectedIndex (), 1);
+
+	// A list that edits on double clicks opens nothing on a single one.
+	auto other = makeList (UMatrixView::kSelect, UStringList::kEditOnDoubleClick);
+	other->appendString (u"x");
+	other->getClientView ()->mouseDown (UPoint (10, 4));
+	EXPECT_EQ (other->getEditControl (), nullptr);
 }

@@ -1439,6 +1439,8 @@ bool UMatrixClient::attachedToWindow (UView* parentView)
 
 bool UMatrixClient::removedFromWindow (UView* parentView)
 {
+	if (editControl && owner && !(owner->getStyle () & UScrollView::kKeepEditControl))
+		setEditControl (nullptr, false, true);
 	bool result = UView::removedFromWindow (parentView);
 	if (UMatrixDef* def = getDefinition ())
 		def->setAttached (false);

@@ -53,8 +53,10 @@ public:
 	void focusGained () override;
 	void focusLost () override;
 	bool removeView (UView* view) override;
+	// Closes the edit control unless the table keeps it ("keepeditcontrol").
 	bool removedFromWindow (UView* parentView) override;
 	bool attachedToWindow (UView* parentView) override;
+	// Least version: UDragPack, the drag data that dragOver and drop hand to the definition.
 
 	virtual bool handleScrollKey (const UKeyCode& key);
 	// False when the table has no rows or the point hits no cell (column,
