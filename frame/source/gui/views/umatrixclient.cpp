@@ -746,12 +746,9 @@ bool UMatrixClient::mouseDown (const UPoint& where)
 		return true;
 	if (def && def->editCell (cell, column, row, false))
 	{
+		// The click goes on to the new edit control.
 		if (editControl)
-		{
-			UPoint local (where);
-			editControl->parentToFrame (local);
-			editControl->mouseDown (local);
-		}
+			UView::mouseDown (where);
 		return true;
 	}
 	if (multiple)
