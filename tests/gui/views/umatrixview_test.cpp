@@ -493,3 +493,47 @@ TEST_F (TableTest, EditingATextValueOpensATextEditOwnedByTheDefinition)
 	table->setEditControl (nullptr, false);
 	EXPECT_EQ (table->getEditControl (), nullptr);
 }
+
+namespace matrixview_test {
+
+// Every click counts as a double click.
+class DoubleClickingController: public UController
+{
+public:
+	DoubleClickingController () : UController (1) {}
+	bool isDoubleClick () override { return true; }
+};
+
+class TableDoubleClick: public PrivateWorldTest
+{
+protected:
+	void SetUp () override
+	{
+		PrivateWorldTest::SetUp ();
+		controller = new DoubleClickingController;
+		UScheme* scheme = new UScheme;
+		scheme->setMetric (7, kRowHeight);
+		UScheme::setMainScheme (scheme);
+		scheme->release ();
+	}
+	void TearDown () override
+	{
+		UScheme::setMainScheme (nullptr);
+		PrivateWorldTest::TearDown ();
+	}
+};
+
+} // namespace matrixview_test
+
+TEST_F (TableDoubleClick, ADoubleClickOnARowGivesTheDialogItsOkNotification)
+{
+	FakeModalDialog dialog;
+	auto* table = new UMatrixView (URect (0, 0, 200, 100), UMatrixView::kSelect | UMatrixView::kClose, 0, nullptr,
+	                               nullptr, 16, 0);
+	dialog.addView (table);
+	table->setRowCount (3);
+	EXPECT_TRUE (table->getClientView ()->mouseDown (UPoint (10, kRowHeight + 2)));
+	EXPECT_EQ (dialog.tags, (std::vector<int32> {1}));
+	EXPECT_EQ (selectedRows (*table), (std::vector<int32> {1}));
+	dialog.removeAllViews ();
+}
