@@ -162,7 +162,9 @@ TEST_F (StringListTest, SortedRowsFollowTheirTranslationsWhileTheRowsKeepTheKeys
 			list->addStringSorted (key);
 		EXPECT_EQ (rowsOf (*list), c.expected) << c.withTable;
 		if (c.withTable)
+		{
 			EXPECT_EQ (std::u16string (FTranslationTable::lookup (u"Zebra")), u"Apfel");
+		}
 		// Every lookup answers its key again.
 		table->loadTranslations (true);
 	}

@@ -208,7 +208,7 @@ void UStringListDef::objectChanged (CmObject* changed, int32 message)
 
 UStringList::UStringList (const URect& rect, uint64 newStyle, uint32 newListFlags, const char16* title)
 : UMatrixView (rect,
-               uint32 ((newStyle & ~uint64 (kDefinitionSelection | kDragAndDrop)) | (title ? kTitle : 0)),
+               uint32 ((newStyle & ~uint64 (kDefinitionSelection | kDragAndDrop)) | (title ? uint64 (kTitle) : uint64 (0))),
                uint32 (newStyle >> 32), new (std::nothrow) UStringListDef (&rows, (newListFlags & kTranslate) != 0, &font),
                nullptr, kStringListTitleHeight, 0)
 , listFlags (newListFlags)
