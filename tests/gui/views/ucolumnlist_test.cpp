@@ -4,6 +4,7 @@
 #include "base/fmemorystream.h"
 #include "base/fupdatehandler.h"
 #include "collect/cmarchive.h"
+#include "collect/cmstring.h"
 #include "gui/draw/ufont.h"
 #include "gui/draw/uscheme.h"
 #include "storage/fdefaultpool.h"
@@ -321,4 +322,24 @@ TEST_F (ColumnListTest, TheAttributeFormRoundTripsWithItsDefaults)
 	ASSERT_TRUE (column.restoreAttributes (&empty));
 	EXPECT_EQ (column.getWidth (), 100);
 	EXPECT_EQ (column.getMinWidth (), 50);
+}
+
+TEST_F (ColumnListTest, ReadingKeepsOnlyColumnsOfWhatTheArchiveHolds)
+{
+	UColumnList list (3);
+	list.addColumn (60, u"Name", -1, 0, nullptr);
+	// A damaged archive may name any class among the columns.
+	const_cast<CmLinkedList&> (list.getColumns ()).append (new CmString (u"not a column"));
+	TRefHolder<FMemoryStream> stream (new FMemoryStream, false);
+	{
+		CmOffsetArchive writer (stream, true, nullptr);
+		ASSERT_TRUE (writer.writeObject (&list));
+	}
+	stream->rewind ();
+	CmOffsetArchive reader (stream, false, nullptr);
+	TRefHolder<CmObject> back (reader.readObject ("UColumnList"), false);
+	ASSERT_NE (back.get (), nullptr);
+	auto* read = static_cast<UColumnList*> (back.get ());
+	ASSERT_EQ (read->getColumnCount (), 1);
+	EXPECT_EQ (read->getTotalWidth (), 60);
 }
