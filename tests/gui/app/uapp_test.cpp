@@ -22,6 +22,7 @@
 #include "gui/app/zlmrclipboard.h"
 #include "gui/draw/udrawdevice.h"
 #include "gui/skin/uiwizard.h"
+#include "gui/views/ustringlist.h"
 #include "storage/fskinmanager.h"
 #include "gui/os/win/mseventhandler.h"
 #include "storage/fnpath.h"
@@ -506,6 +507,43 @@ TEST_F (ApplicationTest, WarningsAreKeptOnlyWhileCollectingAndOncePerKey)
 	EXPECT_EQ (warnings.getCount (), 1);
 }
 
+namespace uapp_warnings_test {
+
+// Notes the warnings list of each alert before answering it.
+class WarningListRecorder: public AlertRecorder
+{
+public:
+	int32 handleMessage (FMessage* message) override
+	{
+		UWindow* dialog = gDesktop ? gDesktop->findWindowByType (UWindow::kModal) : nullptr;
+		if (message->isMessage ("look") && dialog && !dialog->hasWindowFlag (UWindow::kClosing))
+		{
+			ViewClassFilter filter ("UStringList");
+			if (auto* list = static_cast<UStringList*> (dialog->findView (filter)))
+			{
+				heights.push_back (list->getHeight ());
+				rowHeights.push_back (list->getRowHeight ());
+				std::vector<std::u16string> texts;
+				for (int32 i = 0; i < list->countStrings (); i++)
+				{
+					String text (list->getStringAt (i));
+					text.makeWide ();
+					texts.push_back (text.text16 ());
+				}
+				rows.push_back (texts);
+				selections.push_back (list->getSelectedIndex ());
+			}
+		}
+		return AlertRecorder::handleMessage (message);
+	}
+	std::vector<int32> heights;
+	std::vector<int32> rowHeights;
+	std::vector<int32> selections;
+	std::vector<std::vector<std::u16string>> rows;
+};
+
+} // namespace uapp_warnings_test
+
 TEST_F (ApplicationTest, ShowingTheWarningsClearsThemAndAnEmptyLogShowsNothing)
 {
 	application = new UApplication (1, "Warned");
@@ -513,15 +551,47 @@ TEST_F (ApplicationTest, ShowingTheWarningsClearsThemAndAnEmptyLogShowsNothing)
 	EXPECT_TRUE (testing_::messageBoxes ().empty ());
 	application->setCollectWarnings (true);
 	application->addWarning (u"late upload");
-	AlertRecorder* alerts = new AlertRecorder;
+	auto* alerts = new uapp_warnings_test::WarningListRecorder;
 	alerts->install ();
 	EXPECT_TRUE (application->showWarnings (nullptr));
 	alerts->uninstall ();
-	ASSERT_EQ (alerts->shown.size (), 1u);
-	EXPECT_NE (alerts->shown[0].find (u"late upload"), std::u16string::npos);
+	ASSERT_EQ (alerts->rows.size (), 1u) << "the warnings are a list in the alert";
+	EXPECT_EQ (alerts->rows[0], (std::vector<std::u16string> {u"late upload"}));
+	EXPECT_EQ (alerts->selections[0], 0);
 	alerts->release ();
 	EXPECT_EQ (application->getWarnings ().getCount (), 0);
 	EXPECT_FALSE (application->showWarnings (nullptr));
+}
+
+TEST_F (ApplicationTest, TheWarningsListShowsTenToTwentyRowsOfTwentyPixels)
+{
+	application = new UApplication (1, "Warned");
+	UScheme* scheme = new UScheme;
+	// Rows of 20 trim nothing from heights of whole rows of 20.
+	scheme->setMetric (7, 20);
+	UScheme::setMainScheme (scheme);
+	scheme->release ();
+	struct Case
+	{
+		int32 count;
+		int32 height;
+	};
+	for (const Case& c : {Case {3, 200}, Case {35, 400}})
+	{
+		application->setCollectWarnings (true);
+		for (int32 i = 0; i < c.count; i++)
+			application->addWarning ((u"warning " + std::u16string (1, char16_t (u'a' + i % 26))).c_str ());
+		auto* alerts = new uapp_warnings_test::WarningListRecorder;
+		alerts->install ();
+		EXPECT_TRUE (application->showWarnings (nullptr));
+		alerts->uninstall ();
+		ASSERT_EQ (alerts->heights.size (), 1u);
+		EXPECT_EQ (alerts->heights[0], c.height) << c.count;
+		EXPECT_EQ (alerts->rowHeights[0], 20);
+		EXPECT_EQ (alerts->rows[0].size (), size_t (c.count));
+		alerts->release ();
+	}
+	UScheme::setMainScheme (nullptr);
 }
 
 namespace {

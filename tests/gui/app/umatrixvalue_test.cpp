@@ -6,6 +6,7 @@
 
 #include "base/fclassregistry.h"
 #include "gui/app/umatrixvalue.h"
+#include "gui/views/umatrixclient.h"
 #include "gui/app/utextvalue.h"
 #include "gui/draw/ubitmap.h"
 #include "gui/draw/ubrush.h"
@@ -74,10 +75,10 @@ class TableView: public UMatrixView
 {
 public:
 	using UMatrixView::UMatrixView;
-	void redrawRow (int32 row) override
+	void invalidateRow (int32 row) override
 	{
 		redrawn.push_back (row);
-		UMatrixView::redrawRow (row);
+		UMatrixView::invalidateRow (row);
 	}
 	void makeCellVisible (int32 column, int32 row) override { shown = {column, row}; }
 	bool invalidRect (const URect& rect) override
@@ -189,7 +190,9 @@ protected:
 	}
 	void attach ()
 	{
-		view = new TableView (URect (0, 0, 200, 100), value->getDefinition ());
+		// The view takes over a reference of its own to the shared definition.
+		value->getDefinition ()->addRef ();
+		view = new TableView (URect (0, 0, 200, 100), 0, 0, value->getDefinition (), nullptr, 16, 0);
 		view->redrawn.clear ();
 		view->invalidations = 0;
 	}
@@ -323,11 +326,11 @@ TEST_F (MatrixTest, TextCellsAreEditedOnlyWhenTheirColumnAllowsIt)
 		matrix->texts.clear ();
 		if (c.textThere)
 			matrix->texts[{row, "name"}] = u"old";
-		EXPECT_EQ (view->cellClicked (0, row, cell), c.taken) << std::hex << c.flags;
-		EXPECT_EQ (view->getEditRow () == row, c.taken) << std::hex << c.flags;
+		EXPECT_EQ (def ()->editCell (cell, 0, row, false), c.taken) << std::hex << c.flags;
+		EXPECT_EQ (def ()->getEditRow () == row, c.taken) << std::hex << c.flags;
 		row++;
 	}
-	EXPECT_FALSE (view->cellClicked (1, 2, cell)) << "no such column";
+	EXPECT_FALSE (def ()->editCell (cell, 1, 2, false)) << "no such column";
 }
 
 TEST_F (MatrixTest, AnInPlaceEditWritesTheTextBackAndRedrawsTheRow)
@@ -335,12 +338,12 @@ TEST_F (MatrixTest, AnInPlaceEditWritesTheTextBackAndRedrawsTheRow)
 	def ()->addColumn ("name", UPlugColDef::kText | UPlugColDef::kEditable, 5, nullptr);
 	matrix->texts[{3, "name"}] = u"old";
 	attach ();
-	ASSERT_TRUE (view->cellClicked (0, 3, cell));
-	UStringValue* edit = view->getEditValue ();
+	ASSERT_TRUE (def ()->editCell (cell, 0, 3, false));
+	UStringValue* edit = def ()->getEditValue ();
 	ASSERT_NE (edit, nullptr);
 	EXPECT_EQ (textOf (edit), u"old");
-	EXPECT_EQ (view->getEditColumn (), 0);
-	EXPECT_EQ (view->getEditRow (), 3);
+	EXPECT_EQ (def ()->getEditColumn (), 0);
+	EXPECT_EQ (def ()->getEditRow (), 3);
 
 	view->redrawn.clear ();
 	edit->setStringAndEdit (u"new");
@@ -362,21 +365,21 @@ TEST_F (MatrixTest, AClickTogglesTheFlagAndAFailedStoreRedrawsNothing)
 	matrix->flags[{1, "mark"}] = false;
 	attach ();
 
-	EXPECT_TRUE (view->cellClicked (0, 1, cell));
+	EXPECT_TRUE (def ()->editCell (cell, 0, 1, false));
 	EXPECT_TRUE ((matrix->flags[{1, "on"}]));
 	EXPECT_EQ (view->redrawn, (std::vector<int32> {1}));
 
 	matrix->failSets = true;
 	view->redrawn.clear ();
-	EXPECT_TRUE (view->cellClicked (0, 1, cell)) << "taken all the same";
+	EXPECT_TRUE (def ()->editCell (cell, 0, 1, false)) << "taken all the same";
 	EXPECT_TRUE ((matrix->flags[{1, "on"}]));
 	EXPECT_TRUE (view->redrawn.empty ());
 
 	matrix->failSets = false;
-	EXPECT_FALSE (view->cellClicked (1, 1, cell)) << "a single click on a double-click column";
-	EXPECT_FALSE (view->cellClicked (0, 4, cell)) << "the plug-in has no flag there";
+	EXPECT_FALSE (def ()->editCell (cell, 1, 1, false)) << "a single click on a double-click column";
+	EXPECT_FALSE (def ()->editCell (cell, 0, 4, false)) << "the plug-in has no flag there";
 	EXPECT_EQ (value->setCellFlag (4, "on", true), kResultOk);
-	EXPECT_TRUE (view->cellClicked (0, 4, cell));
+	EXPECT_TRUE (def ()->editCell (cell, 0, 4, false));
 }
 
 TEST_F (MatrixTest, DisablingRedrawsTheTableAndClicksThenDoNothing)
@@ -389,12 +392,12 @@ TEST_F (MatrixTest, DisablingRedrawsTheTableAndClicksThenDoNothing)
 	static_cast<IValue*> (value)->setEnabled (false);
 	EXPECT_EQ (view->invalidations, 1) << "no change, no redraw";
 
-	EXPECT_FALSE (view->cellClicked (0, 0, cell));
+	EXPECT_FALSE (def ()->editCell (cell, 0, 0, false));
 	EXPECT_FALSE ((matrix->flags[{0, "on"}]));
 
 	static_cast<IValue*> (value)->setEnabled (true);
 	EXPECT_EQ (view->invalidations, 2);
-	EXPECT_TRUE (view->cellClicked (0, 0, cell));
+	EXPECT_TRUE (def ()->editCell (cell, 0, 0, false));
 }
 
 TEST_F (MatrixTest, CellsAreDrawnByColumnType)
@@ -416,45 +419,45 @@ TEST_F (MatrixTest, CellsAreDrawnByColumnType)
 	UScheme::setMainScheme (scheme);
 	scheme->release ();
 
-	EXPECT_FALSE (def ()->drawCell (&port, cell, 0, 7)) << "no view";
+	EXPECT_FALSE (def ()->drawCell (port, cell, 0, 7)) << "no view";
 	attach ();
 	host->setRowCount (10);
 
-	EXPECT_TRUE (def ()->drawCell (&port, cell, 0, 7));
+	EXPECT_TRUE (def ()->drawCell (port, cell, 0, 7));
 	EXPECT_EQ (port.strings.back (), u"Kick");
 	EXPECT_EQ (port.codes, std::make_pair (0x21, 3));
-	EXPECT_FALSE (def ()->drawCell (&port, cell, 0, 6)) << "no text";
+	EXPECT_FALSE (def ()->drawCell (port, cell, 0, 6)) << "no text";
 
-	EXPECT_FALSE (def ()->drawCell (&port, cell, 1, 7)) << "a row number answers false";
+	EXPECT_FALSE (def ()->drawCell (port, cell, 1, 7)) << "a row number answers false";
 	EXPECT_EQ (port.strings.back (), u"8");
 
-	EXPECT_TRUE (def ()->drawCell (&port, cell, 2, 7));
+	EXPECT_TRUE (def ()->drawCell (port, cell, 2, 7));
 	EXPECT_EQ (port.frames, 1) << "the box";
 	EXPECT_GT (port.lines, 0) << "its mark";
 	EXPECT_TRUE (port.pen.getColor () == UColor (18)) << "the mark of an enabled box";
 	int32 lines = port.lines;
-	EXPECT_TRUE (def ()->drawCell (&port, cell, 3, 7));
+	EXPECT_TRUE (def ()->drawCell (port, cell, 3, 7));
 	EXPECT_EQ (port.lines, lines) << "a clear mark draws nothing";
-	EXPECT_FALSE (def ()->drawCell (&port, cell, 3, 8)) << "no flag";
+	EXPECT_FALSE (def ()->drawCell (port, cell, 3, 8)) << "no flag";
 	// A set mark takes the table's colour of its row.
 	matrix->flags[{7, "mark"}] = true;
-	EXPECT_TRUE (def ()->drawCell (&port, cell, 3, 7));
-	EXPECT_TRUE (port.pen.getColor () == view->getColor (UMatrixView::kRowColor));
+	EXPECT_TRUE (def ()->drawCell (port, cell, 3, 7));
+	EXPECT_TRUE (port.pen.getColor () == def ()->getColor (UMatrixClient::kSortedTextColor));
 	view->selectRow (7);
-	EXPECT_TRUE (def ()->drawCell (&port, cell, 3, 7));
-	EXPECT_TRUE (port.pen.getColor () == view->getColor (UMatrixView::kSelectedRowColor));
+	EXPECT_TRUE (def ()->drawCell (port, cell, 3, 7));
+	EXPECT_TRUE (port.pen.getColor () == def ()->getColor (UMatrixClient::kSelectTextColor));
 
 	// 40 x 16 cell, 9 x 4 icon: halves cut toward zero.
-	EXPECT_TRUE (def ()->drawCell (&port, cell, 4, 7));
+	EXPECT_TRUE (def ()->drawCell (port, cell, 4, 7));
 	ASSERT_EQ (port.bitmaps.size (), 1u);
 	EXPECT_EQ (port.at.point, Point (10 + (20 - 4), 20 + (8 - 2)));
 	EXPECT_EQ (port.bitmapMode, 0);
-	EXPECT_FALSE (def ()->drawCell (&port, cell, 5, 7)) << "no such column";
+	EXPECT_FALSE (def ()->drawCell (port, cell, 5, 7)) << "no such column";
 
 	// Disabled, texts take the scheme's colour 14.
 	EXPECT_FALSE (port.font.getColor () == UColor (uint32 (0xFF123456)));
 	static_cast<IValue*> (value)->setEnabled (false);
-	EXPECT_TRUE (def ()->drawCell (&port, cell, 0, 7));
+	EXPECT_TRUE (def ()->drawCell (port, cell, 0, 7));
 	EXPECT_TRUE (port.font.getColor () == UColor (uint32 (0xFF123456)));
 	UScheme::setMainScheme (nullptr);
 }
@@ -464,8 +467,8 @@ TEST_F (MatrixTest, ASelectedRowIsStoredPastTheViewAndReportedAsAnEdit)
 	Owner owner;
 	value->setOwner (&owner, 1, false);
 	attach ();
+	// The view's selection reaches the definition, which reports it.
 	view->selectRow (2);
-	EXPECT_TRUE (def ()->rowSelected (2));
 	EXPECT_EQ (owner.edits, 1);
 	EXPECT_EQ (owner.lastChanged, static_cast<CmObject*> (value));
 	EXPECT_EQ (value->getIntValue (), 2);
@@ -479,7 +482,7 @@ TEST_F (MatrixTest, AViewOutlivingItsValueDrawsAndEditsNothing)
 	value->release ();
 	value = new UMatrixValue;
 	RecordingPort port;
-	EXPECT_FALSE (view->getDefinition ()->drawCell (&port, cell, 0, 0));
-	EXPECT_FALSE (view->cellClicked (0, 0, cell));
-	EXPECT_TRUE (view->getDefinition ()->rowSelected (0)) << "nothing to store";
+	EXPECT_FALSE (view->getMatrixDef ()->drawCell (port, cell, 0, 0));
+	EXPECT_FALSE (def ()->editCell (cell, 0, 0, false));
+	EXPECT_TRUE (view->getMatrixDef ()->selectRow (0)) << "nothing to store";
 }

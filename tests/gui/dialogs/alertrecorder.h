@@ -1,7 +1,8 @@
 #pragma once
 // Answers the framework's alert boxes in tests that run with an application
 // controller: each alert that opens while the recorder is installed is noted
-// (its message) and answered with the next scripted answer (a button
+// (its message, or the rows of the string list it shows in its place, one
+// line each) and answered with the next scripted answer (a button
 // number, 0 for the close request; without answers the first button).
 
 #include "base/fmessage.h"
@@ -12,6 +13,7 @@
 #include "gui/app/uwindow.h"
 #include "gui/dialogs/ualertcontroller.h"
 #include "gui/dialogs/umodaldialog.h"
+#include "gui/views/ustringlist.h"
 
 #include <string>
 #include <vector>
@@ -32,7 +34,7 @@ public:
 		    dialog ? dynamic_cast<UAlertController*> (castToCmObject (dialog->getController ())) : nullptr;
 		if (alert && !dialog->hasWindowFlag (UWindow::kClosing))
 		{
-			shown.push_back (alert->getMessage () ? alert->getMessage () : u"");
+			shown.push_back (alert->getMessage () ? alert->getMessage () : listedText (dialog));
 			int32 answer = answers.empty () ? 1 : answers.front ();
 			if (!answers.empty ())
 				answers.erase (answers.begin ());
@@ -48,6 +50,21 @@ public:
 
 	std::vector<std::u16string> shown;
 	std::vector<int32> answers;
+
+private:
+	static std::u16string listedText (UWindow* dialog)
+	{
+		ViewClassFilter filter ("UStringList");
+		auto* list = static_cast<UStringList*> (dialog->findView (filter));
+		std::u16string text;
+		for (int32 i = 0; list && i < list->countStrings (); i++)
+		{
+			String row (list->getStringAt (i));
+			row.makeWide ();
+			text += (i > 0 ? u"\n" : u"") + std::u16string (row.text16 () ? row.text16 () : u"");
+		}
+		return text;
+	}
 };
 
 // For tests that run without a window system of their own: an application

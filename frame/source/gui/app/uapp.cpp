@@ -5,6 +5,7 @@
 
 #include "gui/app/idatasource.h"
 #include "gui/app/uctrler.h"
+#include "gui/app/uschemescope.h"
 #include "gui/app/uwindow.h"
 #include "gui/app/zlmrclipboard.h"
 #include "gui/dialogs/uaboutdialog.h"
@@ -17,6 +18,7 @@
 #include "gui/draw/usystemscheme.h"
 #include "gui/skin/uiwizard.h"
 #include "gui/utranslator.h"
+#include "gui/views/ustringlist.h"
 
 #include "graphed/gcommandmanager.h"
 #include "base/fcomponentregistry.h"
@@ -38,6 +40,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <ctime>
 #include <new>
 #include <string>
@@ -66,6 +69,16 @@ FTranslatedString applicationText ("Application");
 FTranslatedString okText ("OK");
 FTranslatedString initializingText ("Initializing: ");
 FTranslatedString exportWarningsText ("Export Warnings");
+
+// The warnings list: 600 pixels wide, 10 to 20 rows of 20 pixels, both bars
+// hidden while not needed; it may widen to 1000 for long warnings.
+constexpr int32 kWarningRowsMin = 10;
+constexpr int32 kWarningRowsMax = 20;
+constexpr int32 kWarningRowHeight = 20;
+constexpr int32 kWarningListWidth = 600;
+constexpr int32 kWarningListMaxWidth = 1000;
+constexpr uint64 kWarningListStyle = 0x18003;
+constexpr int32 kScrollBarWidthMetric = 6;
 FTranslatedString ignoredDataText (
     "The project file contains '%s' data which is not supported by this program version. The data is ignored.");
 FTranslatedString fileText ("File");
@@ -694,18 +707,35 @@ bool UApplication::showWarnings (const FNPath* document)
 {
 	if (warnings.getCount () == 0)
 		return false;
-	// The list view of the log comes with the list controls; until then the
-	// warnings are the lines of the message.
-	String message;
-	for (int32 i = 0; i < warnings.getCount (); i++)
+	// The current scheme is the one the list is made and shown with.
+	USchemeScope scope (UScheme::currentOrDefault ());
+	UScheme* scheme = UScheme::currentOrDefault ();
+
+	// Between 10 and 20 rows show; more scroll.
+	int32 rows = std::clamp (warnings.getCount (), kWarningRowsMin, kWarningRowsMax);
+	auto* list = new (std::nothrow) UStringList (URect (0, 0, kWarningListWidth, rows * kWarningRowHeight),
+	                                             kWarningListStyle, 0, nullptr);
+	if (!list)
 	{
-		if (i > 0)
-			message.append (u"\n");
-		if (CmString* text = asText (warnings.at (i)))
-			message.append (text->text16 ());
+		clearWarnings ();
+		return true;
 	}
+	list->setRowHeight (kWarningRowHeight);
+	list->setStepSizes (-1, kWarningRowHeight);
+	if (scheme)
+		list->setFont (scheme->getFont (0));
+	for (int32 i = 0; i < warnings.getCount (); i++)
+		if (CmString* text = asText (warnings.at (i)))
+		{
+			String wide (*text);
+			wide.makeWide ();
+			list->appendString (wide.text16 ());
+		}
+	list->setSelectedIndex (0);
+	list->growToFitWidest ((scheme ? scheme->getMetric (kScrollBarWidthMetric) : 0) + 8, kWarningListMaxWidth);
+
 	int32 chosen =
-	    UAlertController::showAlert (message.text16 (), 0, okText.get (), exportWarningsText.get (), nullptr, nullptr);
+	    UAlertController::showAlertWithView (list, 0, okText.get (), exportWarningsText.get (), nullptr, nullptr);
 	if (chosen == 2)
 		exportWarnings (document);
 	clearWarnings ();

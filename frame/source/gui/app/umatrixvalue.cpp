@@ -1,5 +1,8 @@
 #include "gui/app/umatrixvalue.h"
 
+#include "gui/controls/utextedit.h"
+#include "gui/views/umatrixclient.h"
+
 #include "base/fclassregistry.h"
 #include "gui/app/uctrler.h"
 #include "gui/app/utextvalue.h"
@@ -91,6 +94,11 @@ UPlugMatrixDef::UPlugMatrixDef (const UPlugMatrixDef& other)
 
 UPlugMatrixDef::~UPlugMatrixDef ()
 {
+	if (editValue)
+	{
+		editValue->setOwner (nullptr, 0, false);
+		editValue->release ();
+	}
 	if (matrix)
 		matrix->release ();
 	columns.removeAll ();
@@ -165,10 +173,11 @@ bool UPlugMatrixDef::clickAllowed (UPlugColDef* column)
 	return gController && gController->isDoubleClick ();
 }
 
-bool UPlugMatrixDef::drawCell (UDrawDevice* port, const URect& rect, int32 column, int32 row)
+bool UPlugMatrixDef::drawCell (UDrawDevice& portRef, const URect& rect, int32 column, int32 row)
 {
+	UDrawDevice* port = &portRef;
 	UPlugColDef* col = getColumn (column);
-	if (!port || !matrix || !matrixView || !col || !value)
+	if (!matrix || !matrixView || !col || !value)
 		return false;
 	UScheme* scheme = matrixView->getScheme ();
 	bool enabled = static_cast<IValue*> (value)->isEnabled ();
@@ -220,9 +229,8 @@ bool UPlugMatrixDef::drawCell (UDrawDevice* port, const URect& rect, int32 colum
 				break;
 			if (enabled)
 				scheme->drawCheckMark (port, rect,
-				                       matrixView->getColor (matrixView->isRowSelected (row)
-				                                                 ? UMatrixView::kSelectedRowColor
-				                                                 : UMatrixView::kRowColor));
+				                       getColor (matrixView->isRowSelected (row) ? UMatrixClient::kSelectTextColor
+				                                                                : UMatrixClient::kSortedTextColor));
 			else
 				scheme->drawCheckMark (port, rect, scheme->getStandardColor (kDisabledColor));
 			break;
@@ -242,7 +250,7 @@ bool UPlugMatrixDef::drawCell (UDrawDevice* port, const URect& rect, int32 colum
 	return true;
 }
 
-bool UPlugMatrixDef::editCell (const URect& rect, int32 column, int32 row, int32 /*flag*/)
+bool UPlugMatrixDef::editCell (const URect& rect, int32 column, int32 row, bool /*byKeyboard*/)
 {
 	UPlugColDef* col = getColumn (column);
 	if (!value || !static_cast<IValue*> (value)->isEnabled () || !matrix || !col
@@ -258,7 +266,7 @@ bool UPlugMatrixDef::editCell (const URect& rect, int32 column, int32 row, int32
 			if (!clickAllowed (col))
 				return false;
 			if (matrixView)
-				matrixView->editText (rect, text, this, col->getTextStyle ());
+				openEdit (rect, text, column, row, col->getTextStyle ());
 			return true;
 		}
 		case UPlugColDef::kRowNumber: return false;
@@ -270,7 +278,7 @@ bool UPlugMatrixDef::editCell (const URect& rect, int32 column, int32 row, int32
 			if (!clickAllowed (col))
 				return false;
 			if (matrix->setCellFlag (row, col->getName (), !flag) == kResultOk && matrixView)
-				matrixView->redrawRow (row);
+				matrixView->invalidateRow (row);
 			return true;
 		}
 	}
@@ -280,17 +288,39 @@ void UPlugMatrixDef::objectChanged (CmObject* changed, int32 /*message*/)
 {
 	if (!changed || !changed->isKindOf ("UStringValue") || !matrixView || !matrix)
 		return;
-	UPlugColDef* col = getColumn (matrixView->getEditColumn ());
+	UPlugColDef* col = getColumn (editColumn);
 	if (!col || col->getType () != UPlugColDef::kText)
 		return;
-	int32 row = matrixView->getEditRow ();
+	int32 row = editRow;
 	String text (static_cast<UStringValue*> (changed)->getString ());
 	text.makeWide ();
 	if (matrix->setCellText (row, col->getName (), text.text16 ()) == kResultOk)
-		matrixView->redrawRow (row);
+		matrixView->invalidateRow (row);
 }
 
-bool UPlugMatrixDef::rowSelected (int32 row)
+void UPlugMatrixDef::openEdit (const URect& rect, const char16* text, int32 column, int32 row, int32 textStyle)
+{
+	auto* edit = new (std::nothrow) UStringValue (text);
+	if (!edit)
+		return;
+	if (editValue)
+	{
+		editValue->setOwner (nullptr, 0, false);
+		editValue->release ();
+	}
+	editValue = edit;
+	editColumn = column;
+	editRow = row;
+	editValue->setOwner (static_cast<FObject*> (this), 0, false);
+	// The control takes its own reference to the value.
+	auto* control = new (std::nothrow) UTextEdit (rect, 1, editValue, nullptr, 0);
+	if (!control)
+		return;
+	control->setAlignment (textStyle);
+	matrixView->setEditControl (control, true);
+}
+
+bool UPlugMatrixDef::selectRow (int32 row)
 {
 	if (!value)
 		return true;
@@ -386,7 +416,7 @@ tresult UMatrixValue::setRowCount (int32 count)
 	if (count == definition->getRowCount ())
 	{
 		if (UMatrixView* v = view ())
-			v->redrawRow (-1);
+			v->invalidateRow (-1);
 		return kResultOk;
 	}
 	definition->setRowCount (count);
@@ -397,7 +427,7 @@ tresult UMatrixValue::redrawRow (int32 row)
 {
 	UMatrixView* v = view ();
 	if (v && (row == -1 || (row >= 0 && row < v->getRowCount ())))
-		v->redrawRow (row);
+		v->invalidateRow (row);
 	return kResultOk;
 }
 

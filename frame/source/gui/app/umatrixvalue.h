@@ -9,6 +9,8 @@
 #include "gui/app/uvalue.h"
 #include "gui/views/umatrixview.h"
 
+class UStringValue;
+
 class UMatrixValue;
 
 // The plug-in's cells. Each operation answers 0 on success.
@@ -104,11 +106,11 @@ public:
 
 	// The in-place edit's text value: its text goes to the plug-in.
 	void objectChanged (CmObject* changed, int32 message) override;
-	bool drawCell (UDrawDevice* port, const URect& rect, int32 column, int32 row) override;
-	bool editCell (const URect& rect, int32 column, int32 row, int32 flag) override;
+	bool drawCell (UDrawDevice& port, const URect& rect, int32 column, int32 row) override;
+	bool editCell (const URect& rect, int32 column, int32 row, bool byKeyboard) override;
 	// Stores row as the value's integer, bypassing the view, and reports an
 	// edit of the value.
-	bool rowSelected (int32 row) override;
+	bool selectRow (int32 row) override;
 	// The view then gets the definition's row count.
 	void setMatrixView (UMatrixView* view) override;
 
@@ -126,6 +128,11 @@ public:
 	int32 countColumns () const { return columns.getCount (); }
 	// Null out of range.
 	UPlugColDef* getColumn (int32 index) const;
+	// The cell of the last in-place edit and its text value (borrowed; null
+	// before the first edit).
+	int32 getEditColumn () const { return editColumn; }
+	int32 getEditRow () const { return editRow; }
+	UStringValue* getEditValue () const { return editValue; }
 
 private:
 	friend class UMatrixValue;
@@ -134,10 +141,15 @@ private:
 	UMatrixValue* value;  // null once that value is gone
 	CmArray columns {0, 10};
 	int32 rowCount;
+	int32 editColumn = -1;
+	int32 editRow = -1;
+	UStringValue* editValue = nullptr;
 
 	UPlugMatrixDef (const UPlugMatrixDef& other);
 	// On a double-click column, whether the current click is a double click.
 	static bool clickAllowed (UPlugColDef* column);
+	// An in-place text edit of the cell, whose value's changes come here.
+	void openEdit (const URect& rect, const char16* text, int32 column, int32 row, int32 textStyle);
 };
 
 // An integer value whose integer is the selected row of the table view
