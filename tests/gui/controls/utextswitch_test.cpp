@@ -1,0 +1,303 @@
+#include "gui/controls/utextswitch.h"
+
+#include "gui/app/utextvalue.h"
+#include "gui/draw/ucoloreffect.h"
+
+#include "captiontesting.h"
+#include "switchtesting.h"
+
+#include <gtest/gtest.h>
+
+using namespace captiontest;
+
+namespace textswitch_test {
+
+using ScriptedTextSwitch = Scripted<UTextSwitch>;
+
+class TextSwitchTest: public CaptionFixture
+{
+};
+
+// A window that notes the help topics it is given.
+class HelpWindow: public UWindow
+{
+public:
+	HelpWindow () : UWindow (URect (0, 0, 400, 200), 0, "window") {}
+	void setHelpId (const char8* id) override
+	{
+		topics.push_back (id ? id : "");
+		UWindow::setHelpId (id);
+	}
+	std::vector<std::string> topics;
+};
+
+// A help switch over a recording double of the global online help.
+class NotingHelpSwitch: public UHelpSwitch
+{
+public:
+	using UHelpSwitch::UHelpSwitch;
+	bool hasOnlineHelp () override { return helpExists; }
+	bool showHelp (const char8* topic) override
+	{
+		shown.push_back (topic);
+		return true;
+	}
+	bool helpExists = true;
+	std::vector<std::string> shown;
+};
+
+int32 centreOf (const Rect& r)
+{
+	return (r.left + r.right) / 2;
+}
+
+} // namespace textswitch_test
+
+using namespace textswitch_test;
+
+TEST_F (TextSwitchTest, AutoWidthFollowsTheCaptionAroundItsCentre)
+{
+	const char16* longText = u"Upload every track";
+	ASSERT_GT (labelWidth (longText), labelWidth (u"A") + 20);
+	UTextSwitch* s = place (new UTextSwitch (URect (100, 10, 180, 30), nullptr, "A",
+	                                         USwitchBase::kPush | USwitchBase::kAutoWidth));
+	EXPECT_EQ (s->getFrame ().rect.getWidth (), labelWidth (u"A") + UTextSwitch::kAutoWidthExtra);
+	EXPECT_TRUE (s->getStyle () & USwitchBase::kRespectWidth) << "autowidth stretches a bitmap for good";
+
+	s->setAttachment (UView::kAttachLeft | UView::kAttachRight);
+	int32 centre = centreOf (s->getFrame ().rect);
+	s->setName ("Upload every track");
+	EXPECT_EQ (s->getFrame ().rect.getWidth (), labelWidth (longText) + UTextSwitch::kAutoWidthExtra);
+	EXPECT_NEAR (centreOf (s->getFrame ().rect), centre, 1);
+	s->setName ("A");
+	EXPECT_EQ (s->getFrame ().rect.getWidth (), labelWidth (u"A") + UTextSwitch::kAutoWidthExtra);
+	EXPECT_NEAR (centreOf (s->getFrame ().rect), centre, 1);
+
+	// Attached to the right only, the right edge stays.
+	s->setAttachment (UView::kAttachRight);
+	int32 right = s->getFrame ().rect.right;
+	s->setName ("Upload every track");
+	EXPECT_EQ (s->getFrame ().rect.right, right);
+
+	// Without autowidth a bitmap-less switch only grows.
+	UTextSwitch* fixed = place (new UTextSwitch (URect (0, 50, 300, 70), nullptr, "Upload", USwitchBase::kPush));
+	fixed->sizeToSubviews (0, 0);
+	EXPECT_EQ (fixed->getFrame ().rect, Rect (0, 50, 300, 70));
+	fixed->setFrame (URect (0, 50, 5, 70));
+	fixed->sizeToSubviews (0, 0);
+	EXPECT_EQ (fixed->getFrame ().rect, Rect (0, 50, labelWidth (u"Upload") + UTextSwitch::kAutoWidthExtra, 70));
+	fixed->setName ("");
+	fixed->sizeToSubviews (0, 0);
+	EXPECT_EQ (fixed->getFrame ().rect.getWidth (), labelWidth (u"Upload") + UTextSwitch::kAutoWidthExtra)
+	    << "an empty name keeps the size";
+}
+
+TEST_F (TextSwitchTest, TextOffsetWidensTheAutomaticWidthAndAlignsLeft)
+{
+	UTextSwitch* plain = place (new UTextSwitch (URect (0, 0, 1, 20), nullptr, "Upload", USwitchBase::kPush));
+	UTextSwitch* offset = place (new UTextSwitch (URect (0, 40, 1, 60), nullptr, "Upload", USwitchBase::kPush));
+	offset->setTextOffset (UPoint (4, 0));
+	plain->sizeToSubviews (0, 0);
+	offset->sizeToSubviews (0, 0);
+	EXPECT_EQ (offset->getWidth (), plain->getWidth () + 8);
+
+	paint (offset);
+	ASSERT_EQ (device->texts.size (), 1u);
+	EXPECT_EQ (device->texts[0].text, u"Upload");
+	EXPECT_EQ (device->texts[0].flags, UTextSwitch::kTextLeft);
+	EXPECT_EQ (device->texts[0].rect.left, 4);
+	EXPECT_EQ (device->texts[0].rect.top, 40);
+	paint (plain);
+	EXPECT_EQ (device->texts[0].flags, 0) << "centred without an offset";
+
+	// With text flags the extra width is the smaller one.
+	offset->setFrame (URect (0, 40, 1, 60));
+	offset->sizeToSubviews (0, 0);
+	EXPECT_EQ (offset->getWidth (), labelWidth (u"Upload") + UTextSwitch::kAutoWidthExtraFlagged + 8);
+}
+
+TEST_F (TextSwitchTest, PushWithoutBitmapShowsThePressedButtonAndShiftsItsCaption)
+{
+	ScriptedTextSwitch* s = place (new ScriptedTextSwitch (URect (10, 10, 90, 30), nullptr, "Go", USwitchBase::kPush));
+	paint (s);
+	EXPECT_EQ (scheme->elements, std::vector<int32> {4});
+	ASSERT_EQ (device->texts.size (), 1u);
+	EXPECT_EQ (device->texts[0].rect, Rect (10, 10, 90, 30));
+
+	std::vector<int32> pressedElements;
+	Rect pressedCaption;
+	s->held = true;
+	s->step = [&] (int round) {
+		if (round == 1)
+		{
+			paint (s);
+			pressedElements = scheme->elements;
+			if (!device->texts.empty ())
+				pressedCaption = device->texts[0].rect;
+		}
+		if (round >= 2)
+			s->held = false;
+	};
+	s->mouseDown (UPoint (1, 1));
+	EXPECT_EQ (pressedElements, std::vector<int32> {5});
+	EXPECT_EQ (pressedCaption, Rect (11, 11, 91, 31));
+
+	// An "onoff" switch shows the on-state button while on; "off" always the plain one.
+	struct Case
+	{
+		int32 style;
+		int32 on;
+		int32 element;
+	} cases[] = {
+	    {USwitchBase::kOnOff, 1, 6}, {USwitchBase::kOnOff, 0, 4}, {USwitchBase::kOff, 1, 4}, {USwitchBase::kOn, 1, 5},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE (c.style);
+		UTextSwitch* other = place (new UTextSwitch (URect (0, 40, 80, 60), nullptr, "X", c.style));
+		other->getValue ()->setIntValue (c.on);
+		paint (other);
+		EXPECT_EQ (scheme->elements, std::vector<int32> {c.element});
+	}
+}
+
+TEST_F (TextSwitchTest, AutoTextColorShowsALightCaptionWhileOn)
+{
+	const uint32 darkRed = 0xFF500000;
+	UTextSwitch* s = place (new UTextSwitch (URect (0, 0, 80, 20), nullptr, "Rec",
+	                                         USwitchBase::kOnOff | USwitchBase::kAutoTextColor));
+	UFont font = s->getFont ();
+	font.setColor (UColor (darkRed));
+	s->setFont (font);
+	paint (s);
+	ASSERT_EQ (device->texts.size (), 1u);
+	EXPECT_EQ (device->texts[0].color, darkRed) << "off: the font colour";
+
+	s->getValue ()->setIntValue (1);
+	paint (s);
+	ASSERT_EQ (device->texts.size (), 1u);
+	UColor shown (device->texts[0].color);
+	int32 h, sat, l;
+	shown.getHSL (h, sat, l);
+	UColor dark (darkRed);
+	int32 dh, ds, dl;
+	dark.getHSL (dh, ds, dl);
+	EXPECT_GT (l, 128) << "light";
+	EXPECT_GT (l, dl);
+	EXPECT_GT (shown.red, shown.green) << "still red";
+	EXPECT_GT (shown.red, shown.blue);
+
+	s->getValue ()->setEnabled (false);
+	paint (s);
+	EXPECT_EQ (device->texts[0].color, kLabelInactive);
+}
+
+TEST_F (TextSwitchTest, RolloverWithoutBitmapShowsBackgroundOnlyUnderThePointerOrOn)
+{
+	UTextSwitch* s = place (new UTextSwitch (URect (0, 0, 80, 20), nullptr, "Mix",
+	                                         USwitchBase::kOnOff | USwitchBase::kRollover));
+	paint (s);
+	EXPECT_TRUE (device->fills.empty ());
+	EXPECT_TRUE (scheme->bevels.empty ());
+	ASSERT_EQ (device->texts.size (), 1u);
+	EXPECT_EQ (device->texts[0].color, kLabel);
+	EXPECT_EQ (device->texts[0].rect.left, 3) << "the caption is indented";
+
+	s->onMouseEnter (UPoint (1, 1));
+	paint (s);
+	ASSERT_EQ (device->fills.size (), 1u);
+	EXPECT_EQ (device->fills[0].color, (kButtonFace & 0x00FFFFFF) | 0x7F000000) << "the face at half opacity";
+	EXPECT_EQ (scheme->bevels, std::vector<bool> {false});
+	s->onMouseLeave (UPoint (1, 1));
+	s->getValue ()->setIntValue (1);
+	paint (s);
+	EXPECT_EQ (scheme->bevels, std::vector<bool> {true}) << "on: sunken";
+}
+
+TEST_F (TextSwitchTest, StateTextShowsTheTextOfTheStateForPlainStylesOnly)
+{
+	struct Case
+	{
+		const char* what;
+		int32 style;
+		int32 value;
+		bool pressed;
+		std::vector<std::u16string> texts;
+	} cases[] = {
+	    {"onoff off", USwitchBase::kOnOff, 0, false, {u"Off"}},
+	    {"onoff on", USwitchBase::kOnOff, 1, false, {u"On"}},
+	    {"push released", USwitchBase::kPush, 0, false, {u"Off"}},
+	    {"push pressed", USwitchBase::kPush, 0, true, {u"On"}},
+	    {"onoff rollover shows none", USwitchBase::kOnOff | USwitchBase::kRollover, 1, false, {}},
+	    {"increment shows none", USwitchBase::kIncrement, 1, false, {}},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE (c.what);
+		UStateTextSwitch* s = place (new UStateTextSwitch (URect (0, 0, 50, 20), nullptr, "Off", "On", c.style));
+		s->getValue ()->setIntValue (c.value);
+		if (c.pressed)
+			s->setHighlighted (true);
+		paint (s);
+		std::vector<std::u16string> texts;
+		for (const NotingDevice::Text& t : device->texts)
+			texts.push_back (t.text);
+		EXPECT_EQ (texts, c.texts);
+		if (!device->texts.empty ())
+		{
+			EXPECT_EQ (device->texts[0].rect, Rect (0, 0, 50, 20));
+			EXPECT_EQ (device->texts[0].color, 0xFF000000u);
+		}
+	}
+}
+
+TEST_F (TextSwitchTest, ThirdConstructorTakesTheCaptionFromTheStringValue)
+{
+	UStringValue* text = keep (new UStringValue (u"Publish"));
+	UTextSwitch* s = place (new UTextSwitch (URect (0, 0, 80, 20), nullptr, USwitchBase::kPush, nullptr, text));
+	EXPECT_EQ (s->getName (), ConstString ("Publish"));
+	EXPECT_EQ (s->getEditValue (), text);
+	TRefHolder<CmObject> copy (s->clone (), false);
+	ASSERT_TRUE (copy->isA ("UTextSwitch"));
+	EXPECT_EQ (static_cast<UTextSwitch*> (copy.get ())->getEditValue (), text);
+}
+
+TEST_F (TextSwitchTest, HelpSwitchShowsItsTopicOnlyWithOnlineHelp)
+{
+	NotingHelpSwitch* s = place (new NotingHelpSwitch (URect (0, 0, 80, 20), nullptr, "upload.help", nullptr));
+	EXPECT_EQ (s->getName (), ConstString ("Help"));
+	EXPECT_EQ (s->getMode (), USwitchBase::kButton);
+	UValue* value = s->getValue ();
+	EXPECT_EQ (value->getOwner (), static_cast<FUnknown*> (static_cast<IDependent*> (s)));
+
+	value->setIntAndEdit (1);
+	EXPECT_EQ (s->shown, std::vector<std::string> {"upload.help"});
+	value->setIntAndEdit (0);
+	value->setIntValue (1);
+	flush ();
+	EXPECT_EQ (s->shown.size (), 1u) << "neither the release nor a plain change";
+
+	s->helpExists = false;
+	value->setIntAndEdit (0);
+	value->setIntAndEdit (1);
+	EXPECT_EQ (s->shown.size (), 1u) << "without online help a press does nothing";
+
+	// An empty topic is asked for as well.
+	NotingHelpSwitch* untitled = place (new NotingHelpSwitch (URect (0, 30, 80, 50), u"Manual", nullptr, nullptr));
+	EXPECT_EQ (untitled->getName (), ConstString ("Manual"));
+	untitled->getValue ()->setIntAndEdit (1);
+	EXPECT_EQ (untitled->shown, std::vector<std::string> {""});
+}
+
+TEST_F (TextSwitchTest, HelpSwitchGivesTheWindowItsTopicEvenWhenEmpty)
+{
+	HelpWindow* helpWindow = keep (new HelpWindow);
+	NotingHelpSwitch* s = new NotingHelpSwitch (URect (0, 0, 80, 20), nullptr, "mixer", nullptr);
+	helpWindow->addView (s);
+	s->attachedToWindow (helpWindow);
+	NotingHelpSwitch* empty = new NotingHelpSwitch (URect (0, 30, 80, 50), nullptr, nullptr, nullptr);
+	helpWindow->addView (empty);
+	empty->attachedToWindow (helpWindow);
+	EXPECT_EQ (helpWindow->topics, (std::vector<std::string> {"mixer", ""}));
+	helpWindow->removeAllViews ();
+}
