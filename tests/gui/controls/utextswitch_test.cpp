@@ -1,10 +1,18 @@
 #include "gui/controls/utextswitch.h"
 
+#include "gui/app/udesktop.h"
 #include "gui/app/utextvalue.h"
-#include "gui/draw/ucoloreffect.h"
+#include "gui/controls/utextedit.h"
+#include "gui/os/win/mseventhandler.h"
+#include "gui/os/win/mswindow.h"
+#include "gui/os/win/platformglobals.h"
 
 #include "captiontesting.h"
 #include "switchtesting.h"
+
+#include "winposix/testing.h"
+
+#include <windows.h>
 
 #include <gtest/gtest.h>
 
@@ -300,4 +308,117 @@ TEST_F (TextSwitchTest, HelpSwitchGivesTheWindowItsTopicEvenWhenEmpty)
 	empty->attachedToWindow (helpWindow);
 	EXPECT_EQ (helpWindow->topics, (std::vector<std::string> {"mixer", ""}));
 	helpWindow->removeAllViews ();
+}
+
+namespace textswitch_test {
+
+// A text switch whose clicks are double clicks when the test says so.
+class DoubleClickSwitch: public UTextSwitch
+{
+public:
+	using UTextSwitch::UTextSwitch;
+	bool isDoubleClick () override { return doubleClick; }
+	bool doubleClick = true;
+};
+
+// Text switches in a window with a native window, so that the in-place
+// editor opens a native field that keys reach.
+class EditingTextSwitchTest: public CaptionFixture
+{
+protected:
+	void SetUp () override
+	{
+		classesWereRegistered = windowClassesRegistered;
+		if (!gDesktop)
+			desktop = new UDesktop;
+		CaptionFixture::SetUp ();
+	}
+	void TearDown () override
+	{
+		if (gDesktop)
+			gDesktop->clearFocus ();
+		CaptionFixture::TearDown ();
+		pump ();
+		delete desktop;
+		if (!classesWereRegistered && windowClassesRegistered)
+		{
+			for (const char16* name : {kWindowClassName, kMdiWindowClassName, kOdcWindowClassName})
+				UnregisterClassW (name, instanceHandle);
+			windowClassesRegistered = false;
+		}
+	}
+	UWindow* makeWindow () override
+	{
+		UWindow* made = new UWindow (URect (0, 0, 400, 200), 0, "switches");
+		if (IPlatformWindow* native = MsWindow::createNativeWindow (made, nullptr))
+		{
+			made->setPlatformWindow (native);
+			ShowWindow (native->getNativeHandle (), SW_SHOW);
+			SetForegroundWindow (native->getNativeHandle ());
+		}
+		return made;
+	}
+	static void pump ()
+	{
+		MSG message;
+		while (PeekMessageW (&message, nullptr, 0, 0, PM_REMOVE))
+		{
+			TranslateMessage (&message);
+			DispatchMessageW (&message);
+		}
+	}
+
+	UDesktop* desktop = nullptr;
+	bool classesWereRegistered = false;
+};
+
+} // namespace textswitch_test
+
+TEST_F (EditingTextSwitchTest, DoubleClickEditsTheCaptionInPlace)
+{
+	ASSERT_NE (window->getNativeHandle (), nullptr);
+	DoubleClickSwitch* s = place (new DoubleClickSwitch (URect (10, 10, 150, 30), nullptr, "Take 1",
+	                                                     USwitchBase::kPush | USwitchBase::kClickThrough));
+	s->doubleClick = false;
+	EXPECT_FALSE (s->mouseDown (UPoint (5, 5))) << "a single click acts on the press and goes on to the parent";
+	EXPECT_EQ (s->getEditor (), nullptr);
+
+	s->doubleClick = true;
+	EXPECT_TRUE (s->mouseDown (UPoint (5, 5)));
+	UTextEdit* editor = s->getEditor ();
+	ASSERT_NE (editor, nullptr);
+	EXPECT_EQ (editor->getParent (), s);
+	EXPECT_EQ (editor->getFrame ().rect, Rect (0, 0, 140, 20));
+	EXPECT_EQ (editor->getValue (), s->getEditValue ());
+	EXPECT_TRUE (editor->isFocused ());
+	ASSERT_TRUE (editor->isEditing ());
+
+	winposix::testing::typeText (u"Take 2");
+	pump ();
+	winposix::testing::typeKey (VK_RETURN, false);
+	pump ();
+	flush ();
+	EXPECT_EQ (s->getName (), ConstString ("Take 1")) << "the caption changes with the posted removal";
+	EXPECT_TRUE (gMessenger->hasPosted (nullptr, "Remove EditControl"));
+	deliverPosted ();
+	EXPECT_EQ (s->getEditor (), nullptr);
+	EXPECT_EQ (s->countSubviews (), 0);
+	EXPECT_EQ (s->getName (), ConstString ("Take 2"));
+}
+
+TEST_F (EditingTextSwitchTest, ASwitchThatGoesTakesItsPostedRemovalWithIt)
+{
+	DoubleClickSwitch* s = new DoubleClickSwitch (URect (10, 10, 150, 30), nullptr, "Take 1",
+	                                              USwitchBase::kPush | USwitchBase::kClickThrough);
+	window->addView (s);
+	ASSERT_TRUE (s->mouseDown (UPoint (5, 5)));
+	ASSERT_NE (s->getEditor (), nullptr);
+	gDesktop->clearFocus ();
+	pump ();
+	flush ();
+	ASSERT_TRUE (gMessenger->hasPosted (nullptr, "Remove EditControl"));
+	window->removeView (s);
+	s->release ();
+	EXPECT_FALSE (gMessenger->hasPosted (nullptr, "Remove EditControl"));
+	deliverPosted ();
 }
