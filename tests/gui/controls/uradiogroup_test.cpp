@@ -7,7 +7,10 @@
 #include "gui/app/uwindow.h"
 #include "gui/controls/ubitmapswitch.h"
 #include "gui/controls/uradiobutton.h"
+#include "gui/draw/ubitmap.h"
+#include "gui/draw/ubitmapcollection.h"
 #include "gui/draw/uscheme.h"
+#include "../draw/bitmapengine.h"
 
 #include <gtest/gtest.h>
 
@@ -290,6 +293,39 @@ TEST_F (RadioGroupTest, ControlBuildsOneRadioButtonPerEntryInEqualCells)
 	ASSERT_EQ (sideBySide->countSubviews (), 2);
 	EXPECT_EQ (sideBySide->getSubviews ()[1]->getFrame ().rect.left, 50);
 	EXPECT_EQ (sideBySide->getSubviews ()[1]->getFrame ().rect.top, 0);
+}
+
+TEST_F (RadioGroupTest, ControlWithBitmapsMakesBitmapSwitchesAtTheCellCorners)
+{
+	testing_draw::EngineLog log;
+	testing_draw::BitmapFactory* factory = new testing_draw::BitmapFactory (log);
+	setGraphicsFactory (factory);
+	factory->release ();
+	{
+		UBitmapCollection* bitmaps = keep (new UBitmapCollection);
+		bitmaps->add (new UBitmap (UPoint (12, 40)), "first");
+		bitmaps->add (new UBitmap (UPoint (14, 40)), "second");
+		UStringListValue* list = keep (listOf ({u"A", u"B"}));
+		URadioGroupControl* control = keep (
+		    new URadioGroupControl (URect (0, 0, 100, 60), URadioGroupControl::kStacked, list, bitmaps));
+		ASSERT_EQ (control->countSubviews (), 2);
+		EXPECT_EQ (control->getBitmaps (), bitmaps);
+		UView* second = control->getSubviews ()[1];
+		ASSERT_TRUE (second->isA ("USwitch"));
+		EXPECT_EQ (static_cast<USwitch*> (second)->getBitmap (), bitmaps->getAt (1));
+		EXPECT_EQ (second->getFrame ().rect.left, 0);
+		EXPECT_EQ (second->getFrame ().rect.top, 30);
+		EXPECT_EQ (second->getFrame ().rect.getWidth (), 14);
+		// Switched on through the value, the switch shows its on state.
+		list->setIntValue (1);
+		flush ();
+		EXPECT_EQ (static_cast<USwitch*> (second)->getState (), 1);
+		for (CmObject* object : held)
+			object->release ();
+		held.clear ();
+		flush ();
+	}
+	setGraphicsFactory (nullptr);
 }
 
 TEST_F (RadioGroupTest, ControlOverAnEmptyListBuildsNoChildren)
