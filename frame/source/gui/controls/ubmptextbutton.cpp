@@ -54,8 +54,6 @@ int32 widthOf (UBitmapFont* bitmapFont, UFont& plainFont, const String& text)
 
 } // namespace bmptextbutton
 
-using namespace bmptextbutton;
-
 void UBmpTextButton::Registration::reset ()
 {
 	button->shortcut = UKeyCode ();
@@ -131,7 +129,7 @@ void UBmpTextButton::redrawWhole ()
 
 String UBmpTextButton::getDisplayText () const
 {
-	String text = wideText (name);
+	String text = bmptextbutton::wideText (name);
 	if (shortcut.character && isDoubleByteLanguage (LanguageSettings::instance ()->getUILanguageIndex ()))
 	{
 		const char16 suffix[] = {u' ', u'(', shortcut.character, u')', 0};
@@ -146,7 +144,7 @@ void UBmpTextButton::setShortcut (const UKeyCode& key)
 	underline = URect ();
 	if (!key.character)
 		return;
-	String text = wideText (name);
+	String text = bmptextbutton::wideText (name);
 	int32 at = text.findNext (0, key.character, kCaseInsensitive);
 	if (at >= 0)
 	{
@@ -154,10 +152,10 @@ void UBmpTextButton::setShortcut (const UKeyCode& key)
 		text.extract (before, 0, at);
 		text.extract (through, 0, at + 1);
 		UBitmapFont* bitmapFont = getCurrentFont ();
-		int32 nameWidth = widthOf (bitmapFont, font, text);
+		int32 nameWidth = bmptextbutton::widthOf (bitmapFont, font, text);
 		int32 shift = (getWidth () - nameWidth) / 2;
-		int32 left = widthOf (bitmapFont, font, before) + shift;
-		int32 right = widthOf (bitmapFont, font, through) + shift;
+		int32 left = bmptextbutton::widthOf (bitmapFont, font, before) + shift;
+		int32 right = bmptextbutton::widthOf (bitmapFont, font, through) + shift;
 		int32 top = 0;
 		if (bitmapFont)
 		{
@@ -168,14 +166,14 @@ void UBmpTextButton::setShortcut (const UKeyCode& key)
 		{
 			UFontMetrics metrics;
 			font.getFontMetrics (metrics);
-			top = (getHeight () - metrics.height) / 2 + metrics.ascent + kUnderlineGap;
+			top = (getHeight () - metrics.height) / 2 + metrics.ascent + bmptextbutton::kUnderlineGap;
 		}
-		underline = URect (left, top, right, top + kUnderlineHeight);
+		underline = URect (left, top, right, top + bmptextbutton::kUnderlineHeight);
 	}
 	String keyText;
 	key.toString (keyText, true);
 	keyText.makeWide ();
-	String tip = wideText (tooltip.isEmpty () ? name : tooltip);
+	String tip = bmptextbutton::wideText (tooltip.isEmpty () ? name : tooltip);
 	tip.append (u" (");
 	tip.append (keyText.text16 ());
 	tip.append (u")");
@@ -213,7 +211,7 @@ void UBmpTextButton::sizeToSubviews (int32 /*marginX*/, int32 /*marginY*/)
 	if (!bitmapFont)
 		if (UScheme* scheme = getScheme ())
 			label = scheme->getFont (UScheme::getFontIndex ("label"));
-	int32 wanted = widthOf (bitmapFont, label, getDisplayText ()) + kAutoWidthExtra;
+	int32 wanted = bmptextbutton::widthOf (bitmapFont, label, getDisplayText ()) + kAutoWidthExtra;
 	Rect r = frame.rect;
 	int32 width = r.getWidth ();
 	if (wanted <= width)
@@ -241,7 +239,7 @@ int32 UBmpTextButton::getBackgroundIndex ()
 {
 	int32 index = (state & kPressed) ? 1 : (state & kMouseOverState) ? 2 : 0;
 	if (isFocused () || (state & kDefaultLook))
-		index += kFocusBackground;
+		index += bmptextbutton::kFocusBackground;
 	return index;
 }
 
@@ -266,15 +264,15 @@ bool UBmpTextButton::passRectToSubviews (const URect& /*rect*/)
 	}
 	else
 	{
-		int32 fill = !enabled ? kDisabledColor
-		             : (state & kPressed) ? kPressedColor
-		             : (state & kMouseOverState) ? kMouseOverColor
-		                                         : kPlainColor;
+		int32 fill = !enabled ? bmptextbutton::kDisabledColor
+		             : (state & kPressed) ? bmptextbutton::kPressedColor
+		             : (state & kMouseOverState) ? bmptextbutton::kMouseOverColor
+		                                         : bmptextbutton::kPlainColor;
 		port.setBrushColor (fill);
 		port.fillRect (area);
 		if (isFocused () || (state & kDefaultLook))
 		{
-			port.setPenColor (kFocusFrameColor);
+			port.setPenColor (bmptextbutton::kFocusFrameColor);
 			port.frameRect (URect (1, 1, w - 1, h - 1));
 		}
 	}
@@ -295,7 +293,7 @@ bool UBmpTextButton::passRectToSubviews (const URect& /*rect*/)
 		}
 		if (underlined)
 		{
-			port.setBrush (UBrush (bitmapUnderlineColor ()));
+			port.setBrush (UBrush (bmptextbutton::bitmapUnderlineColor ()));
 			port.fillRect (underline);
 		}
 	}
@@ -303,12 +301,12 @@ bool UBmpTextButton::passRectToSubviews (const URect& /*rect*/)
 	{
 		UFont drawn (font);
 		drawn.setOptions (0);
-		drawn.setColor (UColor (int32 (kBlack)));
+		drawn.setColor (UColor (int32 (bmptextbutton::kBlack)));
 		port.setFont (drawn);
 		port.drawStringInRect (caption.text16 (), area, 0, 0);
 		if (underlined)
 		{
-			port.setBrushColor (kPlainUnderlineColor);
+			port.setBrushColor (bmptextbutton::kPlainUnderlineColor);
 			port.fillRect (underline);
 		}
 	}
@@ -395,7 +393,7 @@ bool UBmpTextButton::onKeyDown (const UKeyCode& key)
 
 bool UBmpTextButton::handleScrollKey (const UKeyCode& key)
 {
-	if (!value || (key.virtualKey != kKeyReturn && key.virtualKey != kKeyEnter))
+	if (!value || (key.virtualKey != bmptextbutton::kKeyReturn && key.virtualKey != bmptextbutton::kKeyEnter))
 		return false;
 	value->setIntAndEdit (value->getMaxValue ());
 	return true;

@@ -58,15 +58,13 @@ void setToMinimum (UValue* value)
 
 } // namespace radiogroup
 
-using namespace radiogroup;
-
 //------------------------------------------------------------------------
 // URadioGroup
 //------------------------------------------------------------------------
 
 URadioGroup::URadioGroup (const URect& frameRect, const char8* groupName, UValue* newValue, int32 newStyle,
                           int32 itemHeight)
-: UControl (frameRect, groupName, newValue, newStyle), choices (newSharingList ()), layout (uint32 (newStyle))
+: UControl (frameRect, groupName, newValue, newStyle), choices (radiogroup::newSharingList ()), layout (uint32 (newStyle))
 {
 	layout.setCellPitch (itemHeight);
 	if (!value->getOwner () && !(style & kRespectValue))
@@ -74,9 +72,9 @@ URadioGroup::URadioGroup (const URect& frameRect, const char8* groupName, UValue
 	layout.layout (this);
 }
 
-URadioGroup::URadioGroup () : choices (newSharingList ()) {}
+URadioGroup::URadioGroup () : choices (radiogroup::newSharingList ()) {}
 
-URadioGroup::URadioGroup (const URadioGroup& other) : UControl (other), choices (newSharingList ()), layout (other.layout)
+URadioGroup::URadioGroup (const URadioGroup& other) : UControl (other), choices (radiogroup::newSharingList ()), layout (other.layout)
 {
 	// The copy holds the choices but does not listen to them.
 	if (choices && other.choices)
@@ -89,7 +87,7 @@ URadioGroup::~URadioGroup ()
 	if (choices)
 	{
 		for (int32 i = 0; i < choices->getCount (); i++)
-			if (UValue* choice = asValue (choices->at (i)))
+			if (UValue* choice = radiogroup::asValue (choices->at (i)))
 				choice->removeDependent (this);
 		choices->release ();
 		choices = nullptr;
@@ -108,21 +106,21 @@ int32 URadioGroup::countChoices () const
 
 UValue* URadioGroup::getChoiceValue (int32 index) const
 {
-	return choices ? asValue (choices->at (index)) : nullptr;
+	return choices ? radiogroup::asValue (choices->at (index)) : nullptr;
 }
 
 bool URadioGroup::addView (UView* view)
 {
 	addChoice (view);
 	bool added = UControl::addView (view);
-	if (style & kRowOrColumn)
+	if (style & radiogroup::kRowOrColumn)
 		layout.layout (this);
 	return added;
 }
 
 void URadioGroup::addChoice (UView* view)
 {
-	UControl* control = asControl (view);
+	UControl* control = radiogroup::asControl (view);
 	if (!control || !choices || !control->canJoinGroup ())
 		return;
 	UValue* choice = control->getValue ();
@@ -149,7 +147,7 @@ void URadioGroup::addChoice (UView* view)
 
 void URadioGroup::removeChoice (UView* view)
 {
-	UControl* control = asControl (view);
+	UControl* control = radiogroup::asControl (view);
 	if (!control || !choices)
 		return;
 	UValue* choice = control->getValue ();
@@ -193,7 +191,7 @@ UControl* URadioGroup::getChoiceControl (int32 index) const
 {
 	int32 n = 0;
 	for (UView* view : subviews)
-		if (UControl* control = asControl (view))
+		if (UControl* control = radiogroup::asControl (view))
 		{
 			if (n == index)
 				return control;
@@ -205,7 +203,7 @@ UControl* URadioGroup::getChoiceControl (int32 index) const
 UControl* URadioGroup::findChoiceByTag (int32 tag) const
 {
 	for (UView* view : subviews)
-		if (UControl* control = asControl (view))
+		if (UControl* control = radiogroup::asControl (view))
 			if (control->getValue () && control->getValue ()->getTag () == tag)
 				return control;
 	return nullptr;
@@ -217,7 +215,7 @@ void URadioGroup::setAllChoicesOff (CmObject* except)
 	{
 		UValue* choice = getChoiceValue (i);
 		if (choice && static_cast<CmObject*> (choice) != except)
-			setToMinimum (choice);
+			radiogroup::setToMinimum (choice);
 	}
 }
 
@@ -228,7 +226,7 @@ void URadioGroup::groupValueChanged ()
 	if (chosen)
 	{
 		if (chosen->getIntValue () != chosen->getMaxValue () && chosen->isEnabled ())
-			editTo (chosen, chosen->getMaxValue ());
+			radiogroup::editTo (chosen, chosen->getMaxValue ());
 		setAllChoicesOff (chosen);
 	}
 	else
@@ -263,10 +261,10 @@ void URadioGroup::choiceChanged (UValue* choice)
 		if (entry == choice)
 		{
 			if (value->getIntValue () != k)
-				editTo (value, k);
+				radiogroup::editTo (value, k);
 		}
 		else
-			setToMinimum (entry);
+			radiogroup::setToMinimum (entry);
 	}
 }
 
@@ -280,7 +278,7 @@ void URadioGroup::objectChanged (CmObject* object, int32 message)
 			UControl::objectChanged (object, message);
 		return;
 	}
-	if (UValue* choice = asValue (object))
+	if (UValue* choice = radiogroup::asValue (object))
 	{
 		if (message == UValue::kChanged && choices && choices->containsIdentical (choice))
 			choiceChanged (choice);
@@ -312,7 +310,7 @@ URadioGroupControl::URadioGroupControl (const URect& frameRect, int32 newStyle, 
                                         UBitmapCollection* newBitmaps)
 : UControl (frameRect, "", nullptr, newStyle), bitmaps (newBitmaps)
 {
-	UValue* bound = newOwnListValue (newValue);
+	UValue* bound = radiogroup::newOwnListValue (newValue);
 	if (bound)
 	{
 		setValue (bound);
@@ -345,7 +343,7 @@ URadioGroupControl::URadioGroupControl (const URadioGroupControl& other) : UCont
 URadioGroupControl::~URadioGroupControl ()
 {
 	for (UView* view : subviews)
-		if (UControl* child = asControl (view))
+		if (UControl* child = radiogroup::asControl (view))
 			if (child->getValue ())
 				child->getValue ()->removeDependent (this);
 }
@@ -402,7 +400,7 @@ void URadioGroupControl::buildChildren (const URect& frameRect)
 UControl* URadioGroupControl::findChildOf (CmObject* childValue) const
 {
 	for (UView* view : subviews)
-		if (UControl* child = asControl (view))
+		if (UControl* child = radiogroup::asControl (view))
 			if (static_cast<CmObject*> (child->getValue ()) == childValue)
 				return child;
 	return nullptr;
@@ -420,15 +418,15 @@ void URadioGroupControl::objectChanged (CmObject* object, int32 message)
 		// The position counts every subview.
 		int32 i = value->getIntValue ();
 		if (i >= 0 && i < countSubviews ())
-			if (UControl* child = asControl (subviews[size_t (i)]))
+			if (UControl* child = radiogroup::asControl (subviews[size_t (i)]))
 			{
 				UValue* childValue = child->getValue ();
 				if (childValue && childValue->getIntValue () == childValue->getMinValue ())
-					editTo (childValue, childValue->getMaxValue ());
+					radiogroup::editTo (childValue, childValue->getMaxValue ());
 			}
 		return;
 	}
-	UValue* changed = asValue (object);
+	UValue* changed = radiogroup::asValue (object);
 	if (!changed)
 	{
 		UControl::objectChanged (object, message);
@@ -450,7 +448,7 @@ void URadioGroupControl::objectChanged (CmObject* object, int32 message)
 	int32 n = 0;
 	for (UView* view : std::vector<UView*> (subviews))
 	{
-		UControl* child = asControl (view);
+		UControl* child = radiogroup::asControl (view);
 		if (!child)
 			continue;
 		if (static_cast<CmObject*> (child->getValue ()) == object)
@@ -460,7 +458,7 @@ void URadioGroupControl::objectChanged (CmObject* object, int32 message)
 		n++;
 	}
 	if (position >= 0 && value->getIntValue () != position)
-		editTo (value, position);
+		radiogroup::editTo (value, position);
 }
 
 //------------------------------------------------------------------------
@@ -496,7 +494,7 @@ URadioValueGroup::~URadioValueGroup ()
 	if (members)
 	{
 		for (int32 i = 0; i < members->getCount (); i++)
-			if (UValue* member = asValue (members->at (i)))
+			if (UValue* member = radiogroup::asValue (members->at (i)))
 			{
 				member->removeDependent (this);
 				member->release ();
@@ -558,19 +556,19 @@ UValue* URadioValueGroup::getValueByName (const char8* name)
 			return nullptr;
 		position = position * 10 + (*c - '0');
 	}
-	return members ? asValue (members->at (position)) : nullptr;
+	return members ? radiogroup::asValue (members->at (position)) : nullptr;
 }
 
 void URadioValueGroup::objectChanged (CmObject* object, int32 message)
 {
-	UValue* changed = asValue (object);
+	UValue* changed = radiogroup::asValue (object);
 	if (!changed || message != UValue::kChanged || !members)
 		return;
 	TRefHolder<CmObject> keep (this);
 	if (changed == index)
 	{
-		if (UValue* member = asValue (members->at (index->getIntValue ())))
-			editTo (member, member->getMaxValue ());
+		if (UValue* member = radiogroup::asValue (members->at (index->getIntValue ())))
+			radiogroup::editTo (member, member->getMaxValue ());
 		return;
 	}
 	if (changed->getIntValue () == changed->getMinValue ())
@@ -579,9 +577,9 @@ void URadioValueGroup::objectChanged (CmObject* object, int32 message)
 	if (position < 0)
 		return;
 	for (int32 i = 0; i < members->getCount (); i++)
-		if (UValue* member = asValue (members->at (i)))
+		if (UValue* member = radiogroup::asValue (members->at (i)))
 			if (member != changed)
-				setToMinimum (member);
+				radiogroup::setToMinimum (member);
 	if (index)
 		index->setIntValue (position);
 }

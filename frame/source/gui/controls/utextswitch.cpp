@@ -79,8 +79,6 @@ void applyFrame (UView* view, const URect& rect)
 
 } // namespace textswitch
 
-using namespace textswitch;
-
 //------------------------------------------------------------------------
 // UTextSwitch
 //------------------------------------------------------------------------
@@ -89,10 +87,10 @@ UTextSwitch::UTextSwitch (const URect& frameRect, UBitmap* newBitmap, const char
 : USwitch (frameRect, newBitmap, newStyle)
 {
 	UScheme* scheme = getScheme ();
-	font = schemeFont (scheme, "label");
-	editValue = new (std::nothrow) UStringValue (wideText (ConstString (text)).text16 ());
+	font = textswitch::schemeFont (scheme, "label");
+	editValue = new (std::nothrow) UStringValue (textswitch::wideText (ConstString (text)).text16 ());
 	if (newStyle & kDragTransparent)
-		font.setColor (schemeColor (scheme, "labelcolor"));
+		font.setColor (textswitch::schemeColor (scheme, "labelcolor"));
 	setName (text);
 }
 
@@ -100,8 +98,8 @@ UTextSwitch::UTextSwitch (const URect& frameRect, UBitmap* newBitmap, const char
                           UValue* newValue)
 : USwitch (frameRect, newValue, newBitmap, newStyle)
 {
-	font = schemeFont (getScheme (), "label");
-	editValue = new (std::nothrow) UStringValue (wideText (ConstString (text)).text16 ());
+	font = textswitch::schemeFont (getScheme (), "label");
+	editValue = new (std::nothrow) UStringValue (textswitch::wideText (ConstString (text)).text16 ());
 	setName (text);
 }
 
@@ -109,7 +107,7 @@ UTextSwitch::UTextSwitch (const URect& frameRect, UBitmap* newBitmap, int32 newS
                           UStringValue* text)
 : USwitch (frameRect, newValue, newBitmap, newStyle)
 {
-	font = schemeFont (getScheme (), "label");
+	font = textswitch::schemeFont (getScheme (), "label");
 	editValue = text;
 	if (!editValue)
 		editValue = new (std::nothrow) UStringValue;
@@ -157,7 +155,7 @@ CmObject* UTextSwitch::clone ()
 
 String UTextSwitch::getCaption () const
 {
-	String caption = wideText (name);
+	String caption = textswitch::wideText (name);
 	if (style & kAllCaps)
 		caption.toUpper ();
 	return caption;
@@ -195,7 +193,7 @@ void UTextSwitch::setName (const char8* text)
 
 int32 UTextSwitch::getTextWidth ()
 {
-	String text = wideText (name);
+	String text = textswitch::wideText (name);
 	return font.getStringWidth (text.text16 ());
 }
 
@@ -224,7 +222,7 @@ void UTextSwitch::sizeToSubviews (int32 /*marginX*/, int32 /*marginY*/)
 	int32 width = frame.rect.getWidth ();
 	if (autoWidth ? wanted == width : wanted <= width)
 		return;
-	applyFrame (this, widenedFrame (frame, getAttachment (), wanted));
+	textswitch::applyFrame (this, textswitch::widenedFrame (frame, getAttachment (), wanted));
 	fitBitmapToView ();
 }
 
@@ -237,7 +235,7 @@ bool UTextSwitch::passRectToSubviews (const URect& /*rect*/)
 	bool highlight = isHighlighted ();
 	UColor textColor = font.getColor ();
 	if (!enabled)
-		textColor = schemeColor (scheme, "labelcolorinactive");
+		textColor = textswitch::schemeColor (scheme, "labelcolorinactive");
 	else if ((style & kAutoTextColor) && isOn ())
 		UInvertLightnessEffect ().apply (textColor);
 
@@ -255,29 +253,29 @@ bool UTextSwitch::passRectToSubviews (const URect& /*rect*/)
 		if (enabled)
 		{
 			if (!(viewFlags & kMouseOver) && !highlight)
-				textColor = schemeColor (scheme, "labelcolor");
+				textColor = textswitch::schemeColor (scheme, "labelcolor");
 			else if (scheme)
 			{
 				UColor fill;
 				if (!scheme->findSkinColor ("rolloverButton", fill))
-					fill = schemeColor (scheme, "buttonface");
+					fill = textswitch::schemeColor (scheme, "buttonface");
 				fill.setAlpha (0.5f);
 				port.setBrush (UBrush (fill));
 				port.fillRect (area);
 				scheme->drawThinBevel (&port, URect (0, 0, getWidth () - 1, getHeight () - 1), highlight);
 			}
-			if (!isOpaqueBlack (font.getColor ()))
+			if (!textswitch::isOpaqueBlack (font.getColor ()))
 				textColor = font.getColor ();
 		}
 	}
 	else if (!(style & kNoDraw))
 	{
 		int32 mode = getMode ();
-		int32 kind = kPlainButton;
+		int32 kind = textswitch::kPlainButton;
 		if (mode == kOnOff)
-			kind = highlight ? kOnButton : kPlainButton;
+			kind = highlight ? textswitch::kOnButton : textswitch::kPlainButton;
 		else if (mode != kOff)
-			kind = highlight ? kPressedButton : kPlainButton;
+			kind = highlight ? textswitch::kPressedButton : textswitch::kPlainButton;
 		if (scheme)
 			scheme->drawElement (&port, area, kind, nullptr);
 		if (isFocused ())
@@ -294,7 +292,7 @@ bool UTextSwitch::passRectToSubviews (const URect& /*rect*/)
 	}
 	Rect caption (dx, dy, getWidth () + dx, getHeight () + dy);
 	if (style & kRollover)
-		caption.left += kRolloverTextIndent;
+		caption.left += textswitch::kRolloverTextIndent;
 	drawText (port, URect (caption.left, caption.top, caption.right, caption.bottom), textColor);
 	return true;
 }
@@ -324,7 +322,7 @@ void UTextSwitch::openEditor ()
 	if (!edit)
 		return;
 	edit->setFont (font);
-	edit->setBackgroundBrush (UBrush (UColor (int32 (kWhite))));
+	edit->setBackgroundBrush (UBrush (UColor (int32 (textswitch::kWhite))));
 	edit->addDependent (this);
 	// One reference is the switch's, the other the view tree's.
 	edit->addRef ();
@@ -358,7 +356,7 @@ void UTextSwitch::objectChanged (CmObject* object, int32 message)
 	{
 		// The editor is still inside its own notification: it goes later.
 		if (gMessenger)
-			if (FMessage* post = new (std::nothrow) FMessage (kRemoveEditControl))
+			if (FMessage* post = new (std::nothrow) FMessage (textswitch::kRemoveEditControl))
 				gMessenger->post (static_cast<FUnknown*> (static_cast<IDependent*> (this)), post, true);
 		return;
 	}
@@ -367,7 +365,7 @@ void UTextSwitch::objectChanged (CmObject* object, int32 message)
 
 int32 UTextSwitch::handleMessage (FMessage* message)
 {
-	if (message->isMessage (kRemoveEditControl))
+	if (message->isMessage (textswitch::kRemoveEditControl))
 	{
 		TRefHolder<CmObject> keep (this);
 		removeEditor ();
@@ -392,7 +390,7 @@ String helpTitle (const char16* title)
 } // namespace textswitch
 
 UHelpSwitch::UHelpSwitch (const URect& frameRect, const char16* title, const char8* topic, UBitmap* newBitmap)
-: UTextSwitch (frameRect, newBitmap, helpTitle (title).text8 (), kButton), helpTopic (topic ? topic : "")
+: UTextSwitch (frameRect, newBitmap, textswitch::helpTitle (title).text8 (), kButton), helpTopic (topic ? topic : "")
 {
 	value->setOwner (static_cast<FUnknown*> (static_cast<IDependent*> (this)), 0, false);
 	value->removeDependent (this);
@@ -457,7 +455,7 @@ UStateTextSwitch::UStateTextSwitch (const URect& frameRect, UBitmap* newBitmap, 
   offText (newOffText ? newOffText : ""),
   textRect (0, 0, frameRect.rect.getWidth (), frameRect.rect.getHeight ())
 {
-	onFont = stateFont (getScheme ());
+	onFont = textswitch::stateFont (getScheme ());
 	offFont = onFont;
 }
 
@@ -502,7 +500,7 @@ bool UStateTextSwitch::passRectToSubviews (const URect& rect)
 	}
 	UDrawPort port (this);
 	port.setFont (on ? onFont : offFont);
-	String text = wideText (on ? onText : offText);
+	String text = textswitch::wideText (on ? onText : offText);
 	port.drawStringInRect (text.text16 (), textRect, 0, 0);
 	return true;
 }
