@@ -16,6 +16,8 @@ class BlinkSwitchTest: public ::testing::Test
 protected:
 	void SetUp () override
 	{
+		// Values tell the switch through the update handler.
+		ASSERT_NE (UpdateHandler::instance (), nullptr);
 		winposix::testing::useTestClock (10000);
 		value = new UIntValue (0, 1);
 		blink = new UIntValue (0, 1);

@@ -55,6 +55,8 @@ class RadioGroupTest: public ::testing::Test
 protected:
 	void SetUp () override
 	{
+		// Values tell the groups through the update handler.
+		ASSERT_NE (UpdateHandler::instance (), nullptr);
 		saved = UScheme::getMainScheme ();
 		if (saved)
 			saved->addRef ();
