@@ -79,9 +79,10 @@ public:
 	virtual void setValueTag (int32 tag);
 	virtual int32 getValueTag ();
 	virtual bool isInteractive () { return true; }
-	// Whether the value may join value groups and stand for a plug-in value.
-	virtual bool canJoinGroup () { return true; }
 	virtual bool getShortcutKey (UKeyCode& /*key*/) { return false; }
+	// Whether the value may join value groups (radio groups) and plug-value
+	// mapping; display-only controls refuse.
+	virtual bool canJoinGroup () { return true; }
 	virtual bool setShortcutKey (const UKeyCode& /*key*/) { return false; }
 
 	// Borrowed; never null.

@@ -83,8 +83,8 @@ public:
 	virtual bool handleScrollKey (const UKeyCode& key);
 	// Drawn after the view when it can take the focus.
 	virtual void showFocus (bool focused);
-	// Whether the value may join value groups and plug-value mapping.
-	virtual bool canJoinGroup ();
+	// False with "dragtransparent".
+	bool canJoinGroup () override;
 	// Counted; null takes the bitmap away.
 	virtual void setBitmap (UBitmap* newBitmap);
 	// A copy of the bitmap at alpha / 255 opacity.
