@@ -253,3 +253,164 @@ TEST_F (DragWorldTest, TheEffectsOfAnInternalDragFollowTheCopyModifierAndTheTarg
 	EXPECT_EQ (untouched, 7u) << "no pack: the effect is left alone";
 	target->Release ();
 }
+
+TEST_F (DragWorldTest, EscapeCancelsTheDragAndTheTargetIsLeft)
+{
+	Scene scene (URect (100, 100, 500, 300));
+	DragView* sourceView = scene.add (URect (10, 10, 100, 100), "source");
+	sourceView->enterAnswer = false;
+	DragView* acceptor = scene.add (URect (150, 10, 250, 100), "acceptor");
+	ASSERT_TRUE (scene.show ());
+
+	pressAt (sourceView->screenPoint (20, 20));
+	auto* item = new CmString (u"item");
+	auto* pack = new UDragPack (item, sourceView, 0);
+	item->release ();
+	testing_::clearSentMouseInputs ();
+	int32 result;
+	{
+		DragScript script ({moveTo (acceptor->screenPoint (10, 10)), [] { testing_::pressKey (VK_ESCAPE); }});
+		result = pack->startDrag (nullptr, nullptr);
+		testing_::releaseKey (VK_ESCAPE);
+	}
+	EXPECT_EQ (result, 0);
+	EXPECT_EQ (acceptor->log, (std::vector<std::string> {"enter", "leave"}));
+	EXPECT_EQ (pack->getTarget (), nullptr);
+	EXPECT_FALSE (pack->isInWindowDrag ());
+
+	// The drag began with a small move to and fro.
+	std::vector<MOUSEINPUT> sent = testing_::sentMouseInputs ();
+	ASSERT_GE (sent.size (), 2u);
+	EXPECT_EQ (sent[0].dx, -4);
+	EXPECT_EQ (sent[1].dx, 4);
+	for (int i = 0; i < 2; i++)
+	{
+		EXPECT_EQ (sent[i].dy, 0);
+		EXPECT_EQ (sent[i].mouseData, 0u);
+		EXPECT_EQ (sent[i].dwFlags, 0x2001u);
+		EXPECT_EQ (sent[i].time, 0u);
+	}
+	pack->release ();
+}
+
+TEST_F (DragWorldTest, TheDragGoesOnWhileEitherButtonIsHeldAndDropsWhenBothAreUp)
+{
+	Scene scene (URect (100, 100, 500, 300));
+	DragView* sourceView = scene.add (URect (10, 10, 100, 100), "source");
+	sourceView->enterAnswer = false;
+	DragView* acceptor = scene.add (URect (150, 10, 250, 100), "acceptor");
+	ASSERT_TRUE (scene.show ());
+
+	pressAt (sourceView->screenPoint (20, 20));
+	auto* item = new CmString (u"item");
+	auto* pack = new UDragPack (item, sourceView, 0);
+	item->release ();
+	int32 result;
+	{
+		DragScript script ({moveTo (acceptor->screenPoint (10, 10)),
+		                    [] { testing_::pressMouseButton (testing_::MouseButton::right); },
+		                    [] { testing_::releaseMouseButton (testing_::MouseButton::left); },
+		                    [&] {
+			                    EXPECT_EQ (acceptor->count ("drop"), 0) << "the right button still holds the drag";
+			                    testing_::pressMouseButton (testing_::MouseButton::left);
+			                    testing_::releaseMouseButton (testing_::MouseButton::right);
+		                    },
+		                    [&] {
+			                    EXPECT_EQ (acceptor->count ("drop"), 0) << "the left button holds it again";
+			                    testing_::releaseMouseButton (testing_::MouseButton::left);
+		                    }});
+		result = pack->startDrag (nullptr, nullptr);
+		ASSERT_FALSE (script.ranOut ());
+	}
+	EXPECT_EQ (result, 2);
+	EXPECT_EQ (acceptor->count ("drop"), 1);
+	EXPECT_EQ (testing_::dragLoopTurns (), 6) << "dropped on the turn both buttons were up";
+	pack->release ();
+}
+
+TEST_F (DragWorldTest, TheImageFollowsTheMouseAtLeastTwentyPixelsToTheRight)
+{
+	Scene scene (URect (100, 100, 500, 300));
+	DragView* sourceView = scene.add (URect (10, 10, 100, 100), "source");
+	sourceView->enterAnswer = false;
+	DragView* acceptor = scene.add (URect (150, 10, 250, 100), "acceptor");
+	ASSERT_TRUE (scene.show ());
+
+	for (int32 offsetX : {5, 30})
+	{
+		auto* image = new UBitmap (UPoint (8, 6));
+		ASSERT_TRUE (image->isValid ());
+		{
+			UBitmapAccess access (image->getPlatformBitmap (), kAccessWrite);
+			for (int32 y = 0; y < 6; y++)
+				for (int32 x = 0; x < 8; x++)
+				{
+					access.moveTo (x, y);
+					access.setPixel (0xFF20C040u);
+				}
+		}
+		pressAt (sourceView->screenPoint (20, 20));
+		auto* item = new CmString (u"item");
+		auto* pack = new UDragPack (item, sourceView, 0);
+		item->release ();
+		POINT first = acceptor->screenPoint (10, 10);
+		POINT second = acceptor->screenPoint (30, 25);
+		RECT seenFirst {}, seenSecond {};
+		uint32 pixel = 0;
+		{
+			DragScript script ({moveTo (first),
+			                    [&] {
+				                    HWND feedback = findFeedbackWindow ();
+				                    ASSERT_NE (feedback, nullptr);
+				                    GetWindowRect (feedback, &seenFirst);
+				                    pixel = testing_::windowPixel (feedback, 3, 3);
+				                    testing_::moveMouseTo (second.x, second.y);
+			                    },
+			                    [&] {
+				                    HWND feedback = findFeedbackWindow ();
+				                    ASSERT_NE (feedback, nullptr);
+				                    GetWindowRect (feedback, &seenSecond);
+				                    testing_::releaseMouseButton (testing_::MouseButton::left);
+			                    }});
+			UPoint offset (offsetX, 4);
+			EXPECT_EQ (pack->startDrag (image, &offset), 2);
+		}
+		int32 expectedX = std::max (offsetX, 20);
+		EXPECT_EQ (seenFirst.left, first.x + expectedX) << "offset " << offsetX;
+		EXPECT_EQ (seenFirst.top, first.y + 4);
+		EXPECT_EQ (seenFirst.right - seenFirst.left, 8);
+		EXPECT_EQ (seenFirst.bottom - seenFirst.top, 6);
+		EXPECT_EQ (seenSecond.left, second.x + expectedX) << "moved with the mouse";
+		EXPECT_EQ (seenSecond.top, second.y + 4);
+		// The image's alpha at 0.8, kept per pixel (premultiplied).
+		EXPECT_EQ (pixel, 0xCC199933u);
+		EXPECT_EQ (findFeedbackWindow (), nullptr) << "gone with the drop";
+		pack->release ();
+		image->release ();
+	}
+}
+
+TEST_F (DragWorldTest, ADropAnsweredWithNothingLeavesTheWindowInactive)
+{
+	Scene scene (URect (100, 100, 500, 300));
+	DragView* view = scene.add (URect (150, 10, 250, 100), "target");
+	ASSERT_TRUE (scene.show ());
+	for (int32 answer : {0, 2})
+	{
+		view->dropAnswer = answer;
+		view->log.clear ();
+		scene.window.activations = 0;
+		auto* data = new ForeignData ({{CF_UNICODETEXT, wideBlock (u"x")}});
+		TestDropSource source;
+		pressAt (view->screenPoint (10, 10));
+		DWORD effect = 0;
+		{
+			DragScript script ({[] { testing_::releaseMouseButton (testing_::MouseButton::left); }});
+			EXPECT_EQ (DoDragDrop (data, &source, kCopy, &effect), DRAGDROP_S_DROP);
+		}
+		EXPECT_EQ (effect, answer == 0 ? kNone : kCopy);
+		EXPECT_EQ (view->log, (std::vector<std::string> {"enter", "drop", "leave"})) << answer;
+		EXPECT_EQ (scene.window.activations, answer == 0 ? 0 : 1) << answer;
+		data->Release ();
+	}
+}
