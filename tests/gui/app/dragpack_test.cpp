@@ -424,3 +424,48 @@ TEST_F (DragWorldTest, TheTextFeedbackStacksItsLinesAboveTheMouseAndStaysInTheVi
 	pack->endWindowDrag (UPoint ());
 	UScheme::setMainScheme (nullptr);
 }
+
+TEST_F (DragWorldTest, ATargetDestroyedDuringTheDragIsForgottenAndNeverCalledAgain)
+{
+	// Takes itself out of its window and lets go when asked the second time.
+	class VanishingView: public UView
+	{
+	public:
+		VanishingView (const URect& frame, int& calls) : UView (frame, "vanishing"), calls (calls) {}
+		bool onDragEnter (const UPoint&, UDragPack*) override { return ++calls > 0; }
+		bool onDragLeave (const UPoint&, UDragPack*) override { return ++calls > 0; }
+		bool onDragInside (const UPoint&, UDragPack*) override
+		{
+			if (++calls == 3)
+			{
+				getParent ()->removeView (this);
+				release ();
+			}
+			return true;
+		}
+		int& calls;
+	};
+	Scene scene (URect (100, 100, 400, 300));
+	int calls = 0;
+	auto* view = new VanishingView (URect (10, 10, 200, 150), calls);
+	scene.window.addView (view);
+	ASSERT_TRUE (scene.show ());
+	UPoint p (20, 20);
+	view->localToScreen (p);
+
+	UDragPack* pack = UDragPack::beginWindowDrag (textData (u"x"), &scene.window, p);
+	pack->addRef ();
+	pack->dragOver (p, 0, false);
+	EXPECT_EQ (calls, 2) << "entered and asked";
+	EXPECT_EQ (pack->getTarget (), view);
+	UPoint q (p.point.x + 1, p.point.y);
+	pack->dragOver (q, 0, false);
+	EXPECT_EQ (pack->getTarget (), nullptr) << "forgotten through its destruction";
+	EXPECT_FALSE (pack->isAccepted ());
+	pack->dragOver (p, 0, false);
+	EXPECT_EQ (pack->drop (p, 0), 0);
+	EXPECT_EQ (calls, 3) << "no call after it went";
+	EXPECT_EQ (pack->getRefCount (), 1u) << "the window drag gave its reference back";
+	pack->release ();
+	EXPECT_EQ (UDragPack::currentPack, nullptr);
+}
