@@ -10,6 +10,7 @@
 #include "gui/app/udragfeedback.h"
 #include "gui/app/zlmrdataobject.h"
 #include "gui/draw/ubitmap.h"
+#include "gui/os/win/mseventhandler.h"
 
 #include <algorithm>
 
@@ -412,5 +413,22 @@ TEST_F (DragWorldTest, ADropAnsweredWithNothingLeavesTheWindowInactive)
 		EXPECT_EQ (view->log, (std::vector<std::string> {"enter", "drop", "leave"})) << answer;
 		EXPECT_EQ (scene.window.activations, answer == 0 ? 0 : 1) << answer;
 		data->Release ();
+	}
+}
+
+TEST_F (DragWorldTest, ThePointerIsNotTrackedOutOfAWindowWhileADragRuns)
+{
+	Scene scene (URect (100, 100, 300, 200));
+	ASSERT_TRUE (scene.show ());
+	ASSERT_NE (frameWindow, nullptr);
+	for (bool dragging : {true, false})
+	{
+		gDesktop->setMouseWindow (&scene.window);
+		UDragPack* pack = dragging ? new UDragPack (static_cast<IDataSource*> (nullptr)) : nullptr;
+		testing_::moveMouseTo (dragging ? 600 : 610, 600);
+		SendMessageW (frameWindow, WM_TIMER, kFrameTimerID, 0);
+		EXPECT_EQ (gDesktop->getMouseWindow () == &scene.window, dragging) << "left only without a drag";
+		if (pack)
+			pack->release ();
 	}
 }

@@ -4,6 +4,7 @@
 #include "gui/app/uapp.h"
 #include "gui/app/uctrler.h"
 #include "gui/app/udesktop.h"
+#include "gui/app/udragpack.h"
 #include "gui/app/uscreen.h"
 #include "gui/app/uwindow.h"
 #include "base/fattributes.h"
@@ -376,6 +377,9 @@ void setApplicationActive (bool active)
 
 void trackPointerLeave ()
 {
+	// A drag owns the pointer: leaving is the drop targets' business then.
+	if (UDragPack::currentPack)
+		return;
 	POINT where {};
 	GetCursorPos (&where);
 	if (where.x == lastPointerPosition.x && where.y == lastPointerPosition.y)
