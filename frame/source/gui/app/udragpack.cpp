@@ -29,7 +29,7 @@ constexpr int32 kExternalMargin = 20;
 constexpr uint32 kAltKey = 2;
 constexpr uint32 kControlKey = 4;
 
-uint32 currentModifiers ()
+uint32 dragModifiersNow ()
 {
 	return gController ? gController->getModifiers () : 0;
 }
@@ -396,7 +396,7 @@ void UDragPack::dragOver (const UPoint& where, uint32 modifiers, bool repeatAuto
 		if (inside && effectiveWindow (target) == window)
 		{
 			UPoint pos (where);
-			uint32 m = currentModifiers ();
+			uint32 m = dragModifiersNow ();
 			if ((isMayConstrainVertical () || isMayConstrainHorizontal ()) &&
 			    (target == source || allowsConstrain (target, this)))
 				decideConstrain (m);
@@ -574,7 +574,7 @@ void UDragPack::updateCopyState ()
 		setCopy (true);
 		return;
 	}
-	uint32 m = currentModifiers ();
+	uint32 m = dragModifiersNow ();
 	bool c = isCopyModifier (m);
 	if (c != isCopy () || m != lastModifiers)
 	{
