@@ -6,9 +6,12 @@
 #include "input_layout.h"
 #include "window.h"
 
+#include "winposix/testing.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace winposix {
 
@@ -35,6 +38,13 @@ struct InputState
 	HWND pointerWindow = nullptr;
 	LRESULT pointerHit = HTNOWHERE;
 };
+
+// Under the lock: what tests read back of the injected mouse input.
+std::vector<MOUSEINPUT>& sentMouse ()
+{
+	static auto* v = new std::vector<MOUSEINPUT>;
+	return *v;
+}
 
 InputState& state ()
 {
@@ -496,7 +506,13 @@ UINT SendInput (UINT count, LPINPUT inputs, int size)
 	for (UINT i = 0; i < count; i++)
 	{
 		if (inputs[i].type == INPUT_MOUSE)
+		{
+			{
+				UserLock lock;
+				sentMouse ().push_back (inputs[i].mi);
+			}
 			injectMouse (inputs[i].mi);
+		}
 		else if (inputs[i].type == INPUT_KEYBOARD)
 			injectKey (inputs[i].ki);
 	}
@@ -745,3 +761,19 @@ BOOL TrackMouseEvent (LPTRACKMOUSEEVENT track)
 	s.trackFlags = track->dwFlags & TME_NONCLIENT;
 	return TRUE;
 }
+
+namespace winposix::testing {
+
+std::vector<MOUSEINPUT> sentMouseInputs ()
+{
+	UserLock lock;
+	return sentMouse ();
+}
+
+void clearSentMouseInputs ()
+{
+	UserLock lock;
+	sentMouse ().clear ();
+}
+
+} // namespace winposix::testing

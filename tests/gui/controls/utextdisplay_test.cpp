@@ -1,6 +1,9 @@
 #include "gui/controls/utextdisplay.h"
 
+#include "gui/app/idatasource.h"
 #include "gui/app/ucolorvalue.h"
+#include "gui/app/udesktop.h"
+#include "gui/app/udragpack.h"
 #include "gui/app/utextvalue.h"
 
 #include "texttesting.h"
@@ -285,4 +288,35 @@ TEST_F (TextDisplayTest, SetTextReachesOnlyAnEnabledValue)
 	value->setEnabled (false);
 	display->setText (u"7");
 	EXPECT_EQ (value->getIntValue (), 42);
+}
+
+TEST_F (TextDisplayTest, DroppedTextBecomesTheTextOnlyWithAcceptDrop)
+{
+	UDesktop* desktop = gDesktop ? nullptr : new UDesktop;
+	// Shown as a view only: drags go to visible views.
+	window->UView::show ();
+	for (int32 style : {static_cast<int32> (UTextDisplay::kAcceptDrop), 0})
+	{
+		UTextDisplay* display = place (URect (10, 10, 110, 30), style, nullptr, "", 0);
+		display->setText (u"old");
+		IDataContainer* data = createDataContainer ();
+		data->setText (String (u"dropped"));
+		UDragPack* pack = UDragPack::beginWindowDrag (data, window, UPoint ());
+		ASSERT_NE (pack, nullptr);
+		UPoint where (5, 5);
+		display->localToScreen (where);
+		pack->dragOver (where, 0, false);
+		bool accepts = style != 0;
+		EXPECT_EQ (pack->getTarget () == display, accepts);
+		EXPECT_EQ (gDesktop->getCursorOwner () == display, accepts) << "the copy cursor while text is over it";
+		EXPECT_EQ (pack->drop (where, 0), accepts ? 2 : 0) << "a copy";
+		String text;
+		display->getText (text);
+		EXPECT_EQ (wide (text), accepts ? u"dropped" : u"old");
+		EXPECT_NE (gDesktop->getCursorOwner (), display) << "reset on leaving";
+		EXPECT_EQ (UDragPack::currentPack, nullptr);
+		window->removeView (display);
+		display->release ();
+	}
+	delete desktop;
 }

@@ -126,6 +126,7 @@ std::vector<ShellOpenRequest> shellOpenRequests ();
 // The window system: the windows there are, their pixels, and input as a user
 // would give it. Input goes through SendInput; the messages it makes wait in
 // the queues until the threads take them.
+#include "winposix/wininput.h"
 #include "winposix/winuser.h"
 
 #include <cstdint>
@@ -142,6 +143,11 @@ std::vector<HWND> topLevelWindows ();
 bool readWindowPixels (HWND window, std::vector<uint32_t>& pixels, int& width, int& height);
 // One pixel of the client area (with the children over it); 0 outside.
 uint32_t windowPixel (HWND window, int x, int y);
+
+// The mouse inputs SendInput took, in order, since the last clear (this
+// header's input helpers go through SendInput too).
+std::vector<MOUSEINPUT> sentMouseInputs ();
+void clearSentMouseInputs ();
 
 enum class MouseButton
 {
@@ -334,12 +340,24 @@ void setTimeZone (const char* zone);
 } // namespace winposix::testing
 
 // OLE.
+struct IDropTarget;
+
 namespace winposix::testing {
 
 // Whether a drop target is registered for the window now.
 bool hasDropTarget (HWND window);
 // How often OLE is initialised on the calling thread.
 int oleInitCount ();
+// The target registered for the window, with a reference for the caller;
+// null when none is.
+IDropTarget* dropTargetOf (HWND window);
+// Called on the dragging thread at every turn of DoDragDrop after the first,
+// in place of waiting for input: the test gives its input there (moves,
+// buttons, keys) and ends the drag by releasing the buttons or pressing
+// Escape. An empty function makes the loop wait for input again.
+void setDragLoopStep (std::function<void ()> step);
+// How many turns the last DoDragDrop took.
+int dragLoopTurns ();
 
 } // namespace winposix::testing
 

@@ -3,7 +3,9 @@
 #include "base/fclassregistry.h"
 
 #include "base/fmessage.h"
+#include "gui/app/idatasource.h"
 #include "gui/app/ucolorvalue.h"
+#include "gui/app/udragpack.h"
 #include "gui/app/utextvalue.h"
 #include "gui/draw/udrawport.h"
 #include "gui/draw/uscheme.h"
@@ -674,4 +676,40 @@ void UTextDisplay::drawFocus (bool focused)
 		port.setPen (UPen (kBlack));
 		port.frameRect (URect (mark));
 	}
+}
+
+//------------------------------------------------------------------------------
+// Drag and drop
+//------------------------------------------------------------------------------
+
+bool UTextDisplay::onDragEnter (const UPoint&, UDragPack* pack)
+{
+	if (!(style & kAcceptDrop))
+		return false;
+	IDataSource* data = pack ? pack->getData () : nullptr;
+	if (data && data->hasText ())
+		setCursorByName ("copy");
+	return true;
+}
+
+bool UTextDisplay::onDragLeave (const UPoint&, UDragPack*)
+{
+	if (style & kAcceptDrop)
+		resetCursor ();
+	return false;
+}
+
+int32 UTextDisplay::onDrop (const UPoint&, UDragPack* pack)
+{
+	if (!(style & kAcceptDrop))
+		return 0;
+	IDataSource* data = pack ? pack->getData () : nullptr;
+	String text;
+	// Without text there is nothing to take: the display keeps its own.
+	if (!data || !data->getText (text))
+		return 0;
+	text.makeWide ();
+	setText (text.text16 () ? text.text16 () : u"");
+	invalid ();
+	return 2;
 }

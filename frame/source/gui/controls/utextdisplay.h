@@ -85,6 +85,12 @@ public:
 	// control declines it.
 	bool mouseDown (const UPoint& where) override;
 	bool setEnabled (bool enable) override;
+	// With "acceptdrop" (kAcceptDrop) a drag that carries text shows the copy
+	// cursor, and dropped text becomes the display's text (a copy, 2).
+	// Without it the display takes no part in drags.
+	bool onDragEnter (const UPoint& where, UDragPack* pack) override;
+	bool onDragLeave (const UPoint& where, UDragPack* pack) override;
+	int32 onDrop (const UPoint& where, UDragPack* pack) override;
 	// The mark beside the title.
 	void drawFocus (bool focused) override;
 	void setName (const char8* text) override;

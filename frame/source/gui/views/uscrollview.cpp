@@ -1289,6 +1289,13 @@ bool UScroller::findScrollView (UView* view)
 	return hDelta != 0 || vDelta != 0;
 }
 
+void UScroller::reset ()
+{
+	scrollView = nullptr;
+	hDelta = 0;
+	vDelta = 0;
+}
+
 void UScroller::scroll ()
 {
 	if (!scrollView)

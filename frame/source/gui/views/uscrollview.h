@@ -257,6 +257,11 @@ public:
 	bool findScrollView (UView* view);
 	void scroll ();
 
+	// Forgets the scroll view and the amounts.
+	void reset ();
+	int32 getDistance () const { return distance; }
+	void setDistance (int32 pixels) { distance = pixels; }
+
 	UScrollView* getScrollView () const { return scrollView; }
 	int32 getHDelta () const { return hDelta; }
 	int32 getVDelta () const { return vDelta; }

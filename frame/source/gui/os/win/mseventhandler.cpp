@@ -1,8 +1,10 @@
 #include "gui/os/win/mseventhandler.h"
 
+#include "gui/app/oledragdrop.h"
 #include "gui/app/uapp.h"
 #include "gui/app/uctrler.h"
 #include "gui/app/udesktop.h"
+#include "gui/app/udragpack.h"
 #include "gui/app/uscreen.h"
 #include "gui/app/uwindow.h"
 #include "base/fattributes.h"
@@ -14,6 +16,7 @@
 #include "storage/fattrfile.h"
 #include "storage/fnpath.h"
 
+#include <new>
 #include <string>
 
 HWND frameWindow = nullptr;
@@ -35,36 +38,6 @@ Point lastPointerPosition {};
 constexpr int kModulePathSize = 1024;
 constexpr int kLongPathSize = 260;
 constexpr int kLaunchBufferSize = 520;
-
-// The drop target registered for the frame in the desktop mode.
-// Least version: the desktop's own drop target (drag and drop), which
-// replaces it; this one takes no drops.
-class FrameDropTarget final: public IDropTarget
-{
-public:
-	HRESULT QueryInterface (REFIID iid, void** object) override
-	{
-		if (IsEqualIID (iid, IID_IUnknown))
-		{
-			*object = this;
-			AddRef ();
-			return S_OK;
-		}
-		*object = nullptr;
-		return E_NOINTERFACE;
-	}
-	ULONG AddRef () override { return ++references; }
-	ULONG Release () override
-	{
-		ULONG left = --references;
-		if (left == 0)
-			delete this;
-		return left;
-	}
-
-private:
-	ULONG references = 1;
-};
 
 bool isSpace (char16 c)
 {
@@ -247,12 +220,13 @@ bool MsEventHandler::startup (int32 mode)
 		return false;
 	}
 
+	// In the desktop mode the frame's drops go to the desktop's views.
 	if (mode == 0)
-	{
-		IDropTarget* target = new FrameDropTarget;
-		RegisterDragDrop (frameWindow, target);
-		target->Release ();
-	}
+		if (auto* target = new (std::nothrow) OleDropTarget (gDesktop))
+		{
+			RegisterDragDrop (frameWindow, target);
+			target->Release ();
+		}
 
 	SetTimer (frameWindow, kFrameTimerID, kFrameTimerPeriod, nullptr);
 	if (gDesktop)
@@ -403,6 +377,9 @@ void setApplicationActive (bool active)
 
 void trackPointerLeave ()
 {
+	// A drag owns the pointer: leaving is the drop targets' business then.
+	if (UDragPack::currentPack)
+		return;
 	POINT where {};
 	GetCursorPos (&where);
 	if (where.x == lastPointerPosition.x && where.y == lastPointerPosition.y)

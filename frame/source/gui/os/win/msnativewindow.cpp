@@ -4,6 +4,7 @@
 #include "gui/os/win/mswindow.h"
 
 #include "base/fstring.h"
+#include "gui/app/oledragdrop.h"
 #include "gui/app/uctrler.h"
 #include "gui/app/udesktop.h"
 #include "gui/app/uscreen.h"
@@ -20,6 +21,7 @@
 #include "gui/os/win/platforminfo.h"
 
 #include <algorithm>
+#include <new>
 #include <vector>
 
 constinit const FUID ILayeredWindow::iid (0x3B7E91C4, 0x52A04F8D, 0x9E61D02B, 0x7C4A18E5);
@@ -142,6 +144,17 @@ void removeSystemMenuItems (HWND handle, int32 type, bool maximize)
 	}
 	else if (!maximize)
 		DeleteMenu (menu, SC_MAXIMIZE, MF_BYCOMMAND);
+}
+
+// A new drop target for the native window; OLE keeps it alive from here until
+// the window procedure revokes it when the native window goes.
+void registerDropTarget (HWND handle, UWindow* window)
+{
+	auto* target = new (std::nothrow) OleDropTarget (window);
+	if (!target)
+		return;
+	RegisterDragDrop (handle, target);
+	target->Release ();
 }
 
 } // namespace
@@ -306,6 +319,7 @@ IPlatformWindow* MsWindow::createNativeWindow (UWindow* window, HWND parent)
 		removeSystemMenuItems (handle, type, (bits & UWindow::kMaximizeBox) != 0);
 	}
 	SetWindowLongPtrW (handle, GWLP_USERDATA, reinterpret_cast<LONG_PTR> (made));
+	registerDropTarget (handle, window);
 	// The window takes its client area from the native window only once it
 	// knows it has one; the caller's setPlatformWindow with the returned
 	// reference then drops this extra one.
@@ -330,6 +344,7 @@ IPlatformWindow* MsWindow::createOverlayNativeWindow (UWindow* window, const URe
 		return nullptr;
 	auto* made = new MsWindow (window, handle, UWindow::kOverlay);
 	SetWindowLongPtrW (handle, GWLP_USERDATA, reinterpret_cast<LONG_PTR> (made));
+	registerDropTarget (handle, window);
 	made->addRef ();
 	window->setPlatformWindow (made);
 	made->syncFrameFromNative (false);

@@ -51,6 +51,7 @@ LRESULT handleFrameworkWindowMessage (HWND window, UINT message, WPARAM wParam, 
 {
 	if (message == WM_DESTROY)
 	{
+		RevokeDragDrop (window);
 		if (MsWindow* object = MsWindow::fromHandle (window))
 			object->nativeGone ();
 		SetWindowLongPtrW (window, GWLP_USERDATA, 0);
