@@ -110,7 +110,7 @@ TEST_F (DragWorldTest, NativeWindowsHaveADropTargetUntilTheyAreDestroyed)
 	EXPECT_FALSE (testing_::hasDropTarget (handle));
 }
 
-TEST_F (DragWorldTest, AForeignDragCopiesWhileATargetAcceptsWhateverTheSourceAllowed)
+TEST_F (DragWorldTest, AForeignDragIsReportedOnlyWithAnEffectTheSourceAllows)
 {
 	Scene scene (URect (100, 100, 400, 300));
 	DragView* view = scene.add (URect (20, 20, 200, 150), "target");
@@ -128,13 +128,13 @@ TEST_F (DragWorldTest, AForeignDragCopiesWhileATargetAcceptsWhateverTheSourceAll
 		                    [] { testing_::pressKey (VK_CONTROL); },
 		                    moveTo (view->screenPoint (30, 40)),
 		                    [] { testing_::releaseMouseButton (testing_::MouseButton::left); }});
-		// The source allows only a move: the program still reports a copy.
+		// The source allows only a move: a copy is never reported back.
 		result = DoDragDrop (data, &source, kMove, &effect);
 		ASSERT_FALSE (script.ranOut ());
 	}
 	EXPECT_EQ (result, DRAGDROP_S_DROP);
-	EXPECT_EQ (effect, kCopy);
-	EXPECT_EQ (source.effects, (std::vector<DWORD> {kNone, kCopy, kCopy, kCopy}));
+	EXPECT_EQ (effect, kMove);
+	EXPECT_EQ (source.effects, (std::vector<DWORD> {kNone, kMove, kMove, kMove}));
 	EXPECT_EQ (view->log, (std::vector<std::string> {"enter", "drop", "leave"}));
 	EXPECT_TRUE (view->dropWasExternal);
 	EXPECT_EQ (std::u16string (view->droppedText.text16 ()), u"hello");

@@ -74,6 +74,19 @@ DWORD effectOfResult (int32 result, DWORD unchanged)
 	}
 }
 
+// A source may allow only some effects: the wanted one when allowed, else
+// the copy or move it does allow, else none.
+DWORD allowedEffect (DWORD wanted, DWORD allowed)
+{
+	if (wanted == DROPEFFECT_NONE || (wanted & allowed))
+		return wanted;
+	if (allowed & DROPEFFECT_COPY)
+		return DROPEFFECT_COPY;
+	if (allowed & DROPEFFECT_MOVE)
+		return DROPEFFECT_MOVE;
+	return DROPEFFECT_NONE;
+}
+
 } // namespace
 
 uint32 keyStateToModifiers (DWORD keyState)
@@ -196,9 +209,9 @@ HRESULT OleDropTarget::DragOver (DWORD keyState, POINTL point, DWORD* effect)
 	pack->addRef ();
 	mouseEntry (kDragMoved, point, keyState);
 	pack->dragOver (UPoint (point.x, point.y), keyStateToModifiers (keyState), true);
-	// Reported as the pack decides, whatever the source allowed.
 	if (effect)
-		*effect = pack->isAccepted () ? (pack->isCopy () ? DROPEFFECT_COPY : DROPEFFECT_MOVE) : DROPEFFECT_NONE;
+		*effect = allowedEffect (pack->isAccepted () ? (pack->isCopy () ? DROPEFFECT_COPY : DROPEFFECT_MOVE) : DROPEFFECT_NONE,
+		                         *effect);
 	pack->release ();
 	release ();
 	return S_OK;
@@ -227,7 +240,7 @@ HRESULT OleDropTarget::Drop (IDataObject*, DWORD keyState, POINTL point, DWORD* 
 	addRef ();
 	int32 result = pack->drop (UPoint (point.x, point.y), keyStateToModifiers (keyState));
 	if (effect)
-		*effect = effectOfResult (result, *effect);
+		*effect = allowedEffect (effectOfResult (result, *effect), *effect);
 	release ();
 	return S_OK;
 }
