@@ -1,5 +1,7 @@
 #include "gui/app/udragfeedback.h"
 
+#include "gui/dialogs/uoverlaywindow.h"
+
 #include "base/fclassregistry.h"
 #include "base/fmessage.h"
 #include "base/fonetime.h"
@@ -9,6 +11,7 @@
 #include "gui/draw/uscheme.h"
 
 #include <algorithm>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -139,13 +142,20 @@ int32 countDragObservers ()
 //------------------------------------------------------------------------------
 
 UDragTextFeedback::UDragTextFeedback ()
+: overlay (new UOverlayDrawing)
 {
+	overlay->setMode (UOverlayDrawing::kInvalidateOnly);
 	if (UScheme* scheme = UScheme::getMainScheme ())
 	{
 		font = scheme->getFont (kFeedbackFont);
 		brush = scheme->getBrush (kFeedbackBrush);
 		pen = scheme->getPen (kFeedbackPen);
 	}
+}
+
+UDragTextFeedback::~UDragTextFeedback ()
+{
+	overlay->release ();
 }
 
 void UDragTextFeedback::updateFeedback (UDragPack*, UView*, const UPoint&) {}
@@ -157,13 +167,10 @@ void UDragTextFeedback::enter (UDragPack* pack, UView* view)
 	updateFeedback (pack, view, mouse);
 }
 
-// Least version: UOverlayDrawing (mode 2, invalidate only) draws over the view
-// and erases by invalidation; until then a port over the whole view and the
-// view's own invalidation do the same here.
 void UDragTextFeedback::move (UDragPack* pack, UView* view, const UPoint&)
 {
 	if (!dirtyRect.rect.isEmpty ())
-		view->invalidAndRedraw (dirtyRect);
+		overlay->update (dirtyRect, view, true);
 	UPoint mouse;
 	view->getMousePosition (mouse);
 	dirtyRect = URect ();
@@ -173,8 +180,7 @@ void UDragTextFeedback::move (UDragPack* pack, UView* view, const UPoint&)
 
 void UDragTextFeedback::leave (UDragPack*, UView* view)
 {
-	if (!dirtyRect.rect.isEmpty ())
-		view->invalidRect (dirtyRect);
+	overlay->flush (view, false);
 	dirtyRect = URect ();
 }
 
@@ -182,10 +188,10 @@ void UDragTextFeedback::drawText (UView* view, const UPoint& where)
 {
 	if (text.isEmpty () || !view->getWindow ())
 		return;
-	URect whole (0, 0, view->getWidth (), view->getHeight ());
-	UDrawPort port (view, whole);
-	if (!port.getDevice ())
+	std::unique_ptr<UDrawPort> owned (overlay->getDrawPort (view));
+	if (!owned || !owned->getDevice ())
 		return;
+	UDrawPort& port = *owned;
 	port.setFont (font);
 	port.setBrush (brush);
 	port.setPen (pen);
@@ -208,6 +214,7 @@ void UDragTextFeedback::drawText (UView* view, const UPoint& where)
 		port.fillRect (boxRect);
 		port.frameRect (boxRect);
 		port.drawStringInRect (chars, boxRect, textAlignment, 0);
+		overlay->addDirtyRect (port, boxRect);
 		if (dirtyRect.rect.isEmpty ())
 			dirtyRect = boxRect;
 		else

@@ -13,6 +13,7 @@
 class FMessage;
 class UDragPack;
 class UDrawPort;
+class UOverlayDrawing;
 
 // Plain object, owned and deleted by its pack. Positions are screen
 // coordinates.
@@ -35,6 +36,9 @@ class UDragTextFeedback: public UDragFeedback
 public:
 	// Font 2, brush 30 and pen 31 of the main scheme.
 	UDragTextFeedback ();
+	~UDragTextFeedback () override;
+	UDragTextFeedback (const UDragTextFeedback&) = delete;
+	UDragTextFeedback& operator= (const UDragTextFeedback&) = delete;
 
 	void enter (UDragPack* pack, UView* view) override;
 	void leave (UDragPack* pack, UView* view) override;
@@ -60,6 +64,7 @@ protected:
 	int32 inset = 0;
 	int32 textAlignment = 1;
 	UPoint textOffset {2, -2};
+	UOverlayDrawing* overlay;  // draws over the view, erased by invalidation
 	URect dirtyRect;
 };
 
