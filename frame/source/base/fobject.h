@@ -58,7 +58,7 @@ public:
 	static void releaseSingletons ();
 
 	// Current count, for tests and diagnostics; may be stale at once.
-	int32 getRefCount () const { return refCount; }
+	int32 getRefCount () const { return __atomic_load_n (&refCount, __ATOMIC_ACQUIRE); }
 
 	static const FUID iid;
 
