@@ -17,6 +17,7 @@
 #include "gui/app/uwindow.h"
 #include "gui/dialogs/umenu.h"
 #include "gui/dialogs/umenubar.h"
+#include "gui/dialogs/uwindowmanager.h"
 #include "gui/app/zlmrclipboard.h"
 #include "gui/draw/udrawdevice.h"
 #include "gui/skin/uiwizard.h"
@@ -159,6 +160,14 @@ TEST_F (ApplicationTest, TheProgramsDataDoesNotOutliveItOnTheClipboard)
 	ASSERT_NE (after, nullptr);
 	EXPECT_FALSE (after->hasText ());
 	OleUninitialize ();
+}
+
+TEST_F (ApplicationTest, TheWindowManagerGoesWithTheApplication)
+{
+	application = new UApplication (1, "Managed");
+	ASSERT_NE (UWindowManager::instance (), nullptr);
+	endApplication ();
+	EXPECT_EQ (UWindowManager::peekInstance (), nullptr);
 }
 
 namespace {
