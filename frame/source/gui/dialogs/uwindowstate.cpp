@@ -183,11 +183,11 @@ bool UWindowFactory::applyState (UWindow* window, FAttributes* state)
 	if (!window)
 		return false;
 	bool wasCollecting = window->isCollectingUpdates ();
-	window->collectUpdates (1);
+	window->updatePlacement (true);
 	window->restoreAttributes (state);
 	window->setPlacementDoneFlag (true);
 	// A window that was not collecting before takes the new placement at once.
-	window->collectUpdates (wasCollecting ? 1 : 0);
+	window->updatePlacement (wasCollecting);
 	if (!wasCollecting)
 		window->update ();
 	window->show ();
