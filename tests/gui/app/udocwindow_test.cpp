@@ -107,6 +107,30 @@ TEST_F (DocWindowTest, EscapeClosesOnlyAFullScreenWindowThatAsksForIt)
 	EXPECT_TRUE (gDesktop->hasWindow (plain));
 }
 
+TEST_F (DocWindowTest, RightClickClosesOnlyAFullScreenWindowThatAsksForIt)
+{
+	auto* plain = new UFullScreenWindow (0, 0);
+	ASSERT_TRUE (plain->show ());
+	auto deliver = [] {
+		MSG message;
+		for (int i = 0; i < 200 && PeekMessageW (&message, nullptr, 0, 0, PM_REMOVE); i++)
+			DispatchMessageW (&message);
+	};
+	winposix::testing::clickAt (500, 500, winposix::testing::MouseButton::right);
+	deliver ();
+	EXPECT_FALSE (gMessenger->hasPosted (plain, "closeWindow"));
+	plain->closeWindow ();
+
+	auto* closing = new UFullScreenWindow (UWindow::kReturnCloses, 0);
+	ASSERT_TRUE (closing->show ());
+	winposix::testing::clickAt (500, 500, winposix::testing::MouseButton::left);
+	deliver ();
+	EXPECT_FALSE (gMessenger->hasPosted (closing, "closeWindow")) << "a left click";
+	winposix::testing::clickAt (500, 500, winposix::testing::MouseButton::right);
+	deliver ();
+	EXPECT_TRUE (gMessenger->hasPosted (closing, "closeWindow"));
+}
+
 TEST_F (DocWindowTest, PanelPaintsSchemeColour19UntilItHasItsOwn)
 {
 	auto* panel = new UPanel (URect (50, 50, 250, 150), 0, "panel");
