@@ -10,8 +10,8 @@ namespace {
 // The style bits a full-screen window drops: resizable, title bar and frame.
 constexpr uint32 kFullScreenDroppedStyle = 0xC1;
 constexpr int32 kPanelBackground = 19;
-constexpr uint8 kEscapeKey = 6;
-constexpr uint16 kRightButton = 4;
+constexpr uint8 kFullScreenEscapeKey = 6;
+constexpr uint16 kFullScreenRightButton = 4;
 
 URect desktopRect ()
 {
@@ -52,14 +52,14 @@ bool UFullScreenWindow::moveToMonitorAt (const UPoint& where)
 
 bool UFullScreenWindow::mouseDown (const UPoint& where)
 {
-	if (closesItself () && gController && (gController->getMouseButtons () & kRightButton))
+	if (closesItself () && gController && (gController->getMouseButtons () & kFullScreenRightButton))
 		return close ();
 	return UWindow::mouseDown (where);
 }
 
 bool UFullScreenWindow::onKeyDown (const UKeyCode& key)
 {
-	if (closesItself () && key.virtualKey == kEscapeKey)
+	if (closesItself () && key.virtualKey == kFullScreenEscapeKey)
 		return close ();
 	return UWindow::onKeyDown (key);
 }
