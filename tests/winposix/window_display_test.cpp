@@ -178,6 +178,20 @@ TEST_F (Monitors, ConfigurationsThatBreakTheRulesAreRefused)
 	ReleaseDC (nullptr, screen);
 }
 
+TEST_F (Monitors, TopLevelWindowsArePostedTheNewDisplaySize)
+{
+	HWND w = createWindow ("w", WS_OVERLAPPEDWINDOW, at (0, 0, 200, 100));
+	log ().clear ();
+	ASSERT_TRUE (testing_::setMonitors ({{at (0, 0, 1280, 1024), at (0, 0, 1280, 984), true}}));
+	EXPECT_EQ (log ().takeOnly ({WM_DISPLAYCHANGE}), Log {}) << "posted, not sent";
+	MSG message {};
+	ASSERT_TRUE (PeekMessageW (&message, w, WM_DISPLAYCHANGE, WM_DISPLAYCHANGE, PM_REMOVE));
+	EXPECT_EQ (message.lParam, MAKELPARAM (1280, 1024));
+	DispatchMessageW (&message);
+	EXPECT_EQ (log ().takeOnly ({WM_DISPLAYCHANGE}), (Log {"w 0x007E"}));
+	EXPECT_FALSE (PeekMessageW (&message, w, WM_DISPLAYCHANGE, WM_DISPLAYCHANGE, PM_REMOVE)) << "once";
+}
+
 TEST_F (WindowTest, ScreenSaverSettingIsKeptAndAnnounced)
 {
 	HWND w = createWindow ("w", WS_OVERLAPPEDWINDOW, at (0, 0, 200, 100));

@@ -358,11 +358,18 @@ bool setMonitors (std::vector<MonitorSetup> list)
 	}
 	RECT screen = screenRect ();
 	setScreenSize (screen.right - screen.left, screen.bottom - screen.top);
-	UserLock lock;
-	Window& d = desktop ();
-	d.rect = d.client = d.normalRect = screen;
-	resizeSurface (d);
-	cursorPosition () = clampToMonitors (cursorPosition ());
+	{
+		UserLock lock;
+		Window& d = desktop ();
+		d.rect = d.client = d.normalRect = screen;
+		resizeSurface (d);
+		cursorPosition () = clampToMonitors (cursorPosition ());
+	}
+	// The top-level windows learn of the change as on Windows. Posted, not
+	// sent: the caller may be a thread that other windows' threads wait for.
+	int32_t width = GetSystemMetrics (SM_CXSCREEN);
+	int32_t height = GetSystemMetrics (SM_CYSCREEN);
+	PostMessageW (HWND_BROADCAST, WM_DISPLAYCHANGE, 32, MAKELPARAM (width, height));
 	return true;
 }
 

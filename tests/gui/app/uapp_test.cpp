@@ -19,6 +19,7 @@
 #include "gui/dialogs/uaboutdialog.h"
 #include "gui/dialogs/umenu.h"
 #include "gui/dialogs/umenubar.h"
+#include "gui/dialogs/uwindowmanager.h"
 #include "gui/app/zlmrclipboard.h"
 #include "gui/draw/udrawdevice.h"
 #include "gui/skin/uiwizard.h"
@@ -162,6 +163,14 @@ TEST_F (ApplicationTest, TheProgramsDataDoesNotOutliveItOnTheClipboard)
 	ASSERT_NE (after, nullptr);
 	EXPECT_FALSE (after->hasText ());
 	OleUninitialize ();
+}
+
+TEST_F (ApplicationTest, TheWindowManagerGoesWithTheApplication)
+{
+	application = new UApplication (1, "Managed");
+	ASSERT_NE (UWindowManager::instance (), nullptr);
+	endApplication ();
+	EXPECT_EQ (UWindowManager::peekInstance (), nullptr);
 }
 
 namespace {

@@ -324,6 +324,26 @@ TEST_F (GeometryTest, SubviewStateTravelsWithTheStoredAttributes)
 	without->release ();
 }
 
+TEST_F (GeometryTest, RestoringThePlacementKeepsNoReferenceToTheStoredPoints)
+{
+	GeometryWindow window (UWindow::kDocument, UWindow::kResizable, URect (0, 0, 200, 100));
+	auto* position = new UPoint (30, 40);
+	auto* size = new UPoint (300, 200);
+	position->addRef ();
+	size->addRef ();
+	FAttributes* state = new FAttributes;
+	state->setObject ("Position", position, true);
+	state->setObject ("Size", size, true);
+	ASSERT_TRUE (window.restoreAttributes (state));
+	ASSERT_TRUE (window.restoreAttributes (state));
+	UPoint where;
+	window.getPosition (where);
+	EXPECT_EQ (where.point, Point (30, 40));
+	state->release ();
+	EXPECT_EQ (position->release (), 0u) << "the tree's and the test's references were the only ones";
+	EXPECT_EQ (size->release (), 0u);
+}
+
 TEST_F (GeometryTest, SizeChangeReleasesACaptureInTheWindowAndRedrawsTheGrip)
 {
 	UScheme* saved = UScheme::getMainScheme ();

@@ -271,7 +271,8 @@ struct MonitorSetup
 // The monitors from now on, in enumeration order; exactly one is primary and
 // starts at (0, 0). An empty list gives back the default single monitor
 // (1920 x 1080, work area 1920 x 1040). False, changing nothing, for a list
-// that breaks these rules.
+// that breaks these rules. Every top-level window is then posted
+// WM_DISPLAYCHANGE with the primary monitor's size, as Windows tells them.
 bool setMonitors (std::vector<MonitorSetup> monitors);
 
 } // namespace winposix::testing

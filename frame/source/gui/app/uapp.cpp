@@ -12,6 +12,7 @@
 #include "gui/dialogs/ualertcontroller.h"
 #include "gui/dialogs/umenu.h"
 #include "gui/dialogs/umenubar.h"
+#include "gui/dialogs/uwindowmanager.h"
 #include "gui/draw/udrawdevice.h"
 #include "gui/draw/systemcolors.h"
 #include "gui/draw/uscheme.h"
@@ -294,7 +295,7 @@ UApplication::~UApplication ()
 			gMessenger->removePosted (static_cast<CmObject*> (gController));
 	}
 	gMessenger = nullptr;
-	// Least version: destroying the window manager waits for UWindowManager.
+	UWindowManager::destroyInstance ();
 	if (FSkinManager* skins = FSkinManager::instance)
 	{
 		FSkinManager::instance = nullptr;
@@ -529,7 +530,9 @@ void UApplication::removeObject (CmObject* object)
 		fileMenu = nullptr;
 	if (object && object == editMenu)
 		editMenu = nullptr;
-	// Least version: UWindowManager, which drops the menus it keeps when they go.
+	if (UWindowManager* manager = UWindowManager::peekInstance ())
+		if (auto* menu = dynamic_cast<UMenu*> (object))
+			manager->removeMenu (menu);
 }
 
 bool UApplication::createSchemes ()

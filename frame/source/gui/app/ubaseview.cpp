@@ -335,12 +335,12 @@ UWindow* UBaseView::openWindow (int32 kind, bool center, bool showIt)
 			if (FSortedAttributeTable* table = getAttributes ())
 				if (table->contains ("monitor"))
 					monitor = static_cast<int32> (table->getInt64 ("monitor"));
-			auto* full = new UFullScreenWindow (frame, style, getName ().text8 (), monitor);
-			if (monitor < 0 && gDesktop)
+			auto* full = new UFullScreenWindow (style, monitor);
+			if (monitor < 0)
 			{
 				UPoint middle;
 				frame.getCenter (middle);
-				full->moveToMonitor (gDesktop->getMonitorIndex (middle));
+				full->moveToMonitorAt (middle);
 			}
 			frame.rect.moveTo (Point (full->getFrame ().rect.left, full->getFrame ().rect.top));
 			window = full;

@@ -307,6 +307,12 @@ public:
 	// Placement counts as done, so the first show does not place it again.
 	void setPlacementDoneFlag (bool state) { setWindowFlag (kPlacementDone, state); }
 	// ---- End of base view hosting ----
+	// ---- Window layouts ----
+	// Begins collecting position and size changes (true) or applies them (false).
+	void updatePlacement (bool collect) { collectUpdates (collect ? 1 : 0); }
+	// A maximize that a layout defers until it has stacked its windows.
+	void setMaximizeDeferredFlag (bool state) { setWindowFlag (kMaximizeDeferred, state); }
+	// ---- End of window layouts ----
 
 protected:
 	void setWindowFlag (uint32 flag, bool state)

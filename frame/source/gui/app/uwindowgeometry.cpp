@@ -475,11 +475,18 @@ bool UWindow::restoreAttributes (FAttributes* a)
 		setMinimized (value != 0);
 	if (!(!isVisible () && platformWindow && showState != 0))
 	{
+		// getObject hands over a reference of its own.
 		if (auto* position = static_cast<UPoint*> (a->getObject ("Position", "UPoint")))
+		{
 			setPosition (*position);
+			position->release ();
+		}
 		if (style & kResizable)
 			if (auto* s = static_cast<UPoint*> (a->getObject ("Size", "UPoint")))
+			{
 				setSize (*s);
+				s->release ();
+			}
 	}
 	if ((style & kOpacityAdjustable) && (style & kOpacityStyle))
 	{
