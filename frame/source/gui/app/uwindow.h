@@ -308,8 +308,6 @@ public:
 	void setPlacementDoneFlag (bool state) { setWindowFlag (kPlacementDone, state); }
 	// ---- End of base view hosting ----
 	// ---- Window layouts ----
-	// Begins collecting position and size changes (true) or applies them (false).
-	void updatePlacement (bool collect) { collectUpdates (collect ? 1 : 0); }
 	// A maximize that a layout defers until it has stacked its windows.
 	void setMaximizeDeferredFlag (bool state) { setWindowFlag (kMaximizeDeferred, state); }
 	// ---- End of window layouts ----
