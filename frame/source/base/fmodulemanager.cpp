@@ -222,6 +222,11 @@ void FModuleManager::saveCache ()
 {
 	if (!cachePool || countModules () == 0)
 		return;
+	// The attribute file is written into the settings folder, but its own
+	// folder is not made there.
+	FNPath folder (modulecache::kCacheFolder, getApplicationDataFolder (), FPath::kFolder);
+	if (nativeFileSystem && !nativeFileSystem->folderExists (&folder))
+		nativeFileSystem->createFolder (&folder);
 	IDefaultPoolFile* file = nullptr;
 	if (cachePool->queryInterface (IDefaultPoolFile::iid, reinterpret_cast<void**> (&file)) == kResultOk && file)
 	{
