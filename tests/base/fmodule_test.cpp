@@ -119,6 +119,18 @@ TEST_F (ModuleFiles, DestroyingALoadedModuleUnloadsIt)
 	EXPECT_EQ (events ().back (), "exit");
 }
 
+TEST_F (ModuleFiles, PlainModuleLoadsWithoutFactoryAndIsUnloadedWhenDestroyed)
+{
+	placeModule ("nofactory", "Plain.dll");
+	FNPath path (win ("Plain.dll").c_str (), FPath::kFile);
+	FModuleBase* module = new FModuleBase (&path);
+	ASSERT_TRUE (module->load ());
+	EXPECT_TRUE (isMapped ("Plain.dll"));
+	// A module of the base kind keeps no factory, so its end must free the library.
+	module->release ();
+	EXPECT_FALSE (isMapped ("Plain.dll"));
+}
+
 TEST_F (ModuleFiles, FindsEntryPointsOnlyWhileLoaded)
 {
 	TRefHolder<FModule> module (placed ("full", "Reverb.dll"), false);
