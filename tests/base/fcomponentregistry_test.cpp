@@ -57,10 +57,10 @@ protected:
 			registry ().removeDescription (id);
 	}
 
-	std::string nameAt (const char8* category, int32 index)
+	std::u16string nameAt (const char8* category, int32 index)
 	{
 		FComponentDescription* description = registry ().getDescriptionAt (category, index);
-		return description ? description->getName () : "(none)";
+		return description ? description->getName () : u"(none)";
 	}
 
 	std::vector<FUID> added;
@@ -83,19 +83,19 @@ TEST_F (ComponentRegistryTest, KeepsEachCategoryInOneRunSortedByName)
 
 	EXPECT_EQ (registry ().countComponents ("Rg A"), 1);
 	EXPECT_EQ (registry ().countComponents ("Rg B"), 3);
-	EXPECT_EQ (nameAt ("Rg B", 0), "Z");
-	EXPECT_EQ (nameAt ("Rg B", 1), "a");
-	EXPECT_EQ (nameAt ("Rg B", 2), "x");
-	EXPECT_EQ (nameAt ("Rg B", 3), "(none)");
-	EXPECT_EQ (nameAt ("Rg B", -1), "(none)");
-	EXPECT_EQ (nameAt ("Rg A", 0), "y");
+	EXPECT_EQ (nameAt ("Rg B", 0), u"Z");
+	EXPECT_EQ (nameAt ("Rg B", 1), u"a");
+	EXPECT_EQ (nameAt ("Rg B", 2), u"x");
+	EXPECT_EQ (nameAt ("Rg B", 3), u"(none)");
+	EXPECT_EQ (nameAt ("Rg B", -1), u"(none)");
+	EXPECT_EQ (nameAt ("Rg A", 0), u"y");
 
 	// Categories compare exactly.
 	EXPECT_EQ (registry ().countComponents ("rg b"), 0);
 	EXPECT_EQ (registry ().countComponents ("Rg"), 0);
 	EXPECT_EQ (registry ().countComponents ("Rg None"), 0);
 	EXPECT_EQ (registry ().countComponents (nullptr), 0);
-	EXPECT_EQ (nameAt (nullptr, 0), "(none)");
+	EXPECT_EQ (nameAt (nullptr, 0), u"(none)");
 }
 
 TEST_F (ComponentRegistryTest, CreatesByClassIDAndByPosition)
@@ -109,7 +109,7 @@ TEST_F (ComponentRegistryTest, CreatesByClassIDAndByPosition)
 	auto* component = static_cast<RgComponent*> (castToCmObject (instance));
 	ASSERT_NE (component, nullptr);
 	EXPECT_EQ (component->argument, nullptr);
-	EXPECT_STREQ (component->description->getName (), "two");
+	EXPECT_EQ (std::u16string (component->description->getName ()), u"two");
 	EXPECT_EQ (component->getRefCount (), 1);
 	instance->release ();
 
@@ -117,12 +117,12 @@ TEST_F (ComponentRegistryTest, CreatesByClassIDAndByPosition)
 	ASSERT_NE (object, nullptr);
 	component = static_cast<RgComponent*> (castToCmObject (object));
 	EXPECT_EQ (component->argument, &argument);
-	EXPECT_STREQ (component->description->getName (), "one");
+	EXPECT_EQ (std::u16string (component->description->getName ()), u"one");
 	object->release ();
 
 	FUnknown* second = registry ().createObjectAt (&argument, "Rg Make", 1);
 	ASSERT_NE (second, nullptr);
-	EXPECT_STREQ (static_cast<RgComponent*> (castToCmObject (second))->description->getName (), "two");
+	EXPECT_EQ (std::u16string (static_cast<RgComponent*> (castToCmObject (second))->description->getName ()), u"two");
 	second->release ();
 
 	EXPECT_EQ (registry ().createObjectAt (&argument, "Rg Make", 2), nullptr);
@@ -175,7 +175,7 @@ TEST (FComponentDescription, OrdersByCategoryThenNameAndCopiesEveryField)
 	ASSERT_TRUE (copy && copy->isA ("FComponentDescription"));
 	auto* description = static_cast<FComponentDescription*> (copy.get ());
 	EXPECT_STREQ (description->getCategory (), "A");
-	EXPECT_STREQ (description->getName (), "z");
+	EXPECT_EQ (std::u16string (description->getName ()), u"z");
 	EXPECT_TRUE (description->getClassID () == id);
 	FUnknown* object = description->createObject (nullptr);
 	ASSERT_NE (object, nullptr);
@@ -186,7 +186,7 @@ TEST (FComponentDescription, OrdersByCategoryThenNameAndCopiesEveryField)
 	EXPECT_EQ (b2->createInstance (false), nullptr);
 	TRefHolder<FComponentDescription> empty (new FComponentDescription (nullptr, nullptr, nullptr, 1, nullptr), false);
 	EXPECT_STREQ (empty->getCategory (), "");
-	EXPECT_STREQ (empty->getName (), "");
+	EXPECT_EQ (std::u16string (empty->getName ()), u"");
 }
 
 TEST (FModuleBase, CountsItsUses)

@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include <dlfcn.h>
+#include <stdlib.h>
 
 namespace {
 
@@ -57,6 +59,25 @@ TEST (HostModules, DllNamesLoadTheSharedLibraryOfTheSameName)
 			EXPECT_EQ (GetLastError (), static_cast<DWORD> (ERROR_MOD_NOT_FOUND));
 	}
 	EXPECT_FALSE (hostHasLibrary ());
+}
+
+TEST (HostModules, ALibraryFileNamedDllLoadsAsNamed)
+{
+	char pattern[] = "/tmp/trackloft-modules-XXXXXX";
+	ASSERT_NE (mkdtemp (pattern), nullptr);
+	const std::string folder = pattern;
+	std::filesystem::copy_file (kLibrary, folder + "/Named.dll");
+	const std::u16string named = windowsText (folder) + u"\\Named.dll";
+
+	HMODULE module = LoadLibraryW (named.c_str ());
+	ASSERT_NE (module, nullptr);
+	auto answer = reinterpret_cast<int (*) ()> (GetProcAddress (module, "testLibraryAnswer"));
+	ASSERT_NE (answer, nullptr);
+	EXPECT_EQ (answer (), 42);
+	EXPECT_TRUE (FreeLibrary (module));
+	// Without the file as named, ".dll" is looked for as ".so".
+	EXPECT_EQ (LoadLibraryW ((windowsText (folder) + u"\\Named").c_str ()), nullptr);
+	std::filesystem::remove_all (folder);
 }
 
 TEST (HostModules, EachLoadNeedsItsOwnFree)

@@ -136,15 +136,23 @@ bool endsWithNoCase (const std::u16string& text, std::u16string_view tail)
 	       equalNoCase (std::u16string_view (text).substr (text.size () - tail.size ()), tail);
 }
 
-// The host library for a Windows module name: ".dll" becomes ".so", a name
-// without extension gets ".so" as LoadLibrary would give it ".dll", and a
-// trailing dot means the name as it stands. A name with a folder is mapped
-// through drive Z:; a bare name goes to the host's library search.
+// The host library for a Windows module name. A name with a folder that
+// names an existing file loads that file as it is (a module built as
+// "Reverb.dll"). Otherwise ".dll" becomes ".so", a name without extension
+// gets ".so" as LoadLibrary would give it ".dll", and a trailing dot means the
+// name as it stands. A name with a folder is mapped through drive Z:; a bare
+// name goes to the host's library search.
 std::string hostLibraryName (const std::u16string& name)
 {
 	std::u16string text = name;
 	size_t base = text.find_last_of (u"\\/");
 	base = base == std::u16string::npos ? 0 : base + 1;
+	if (base != 0 && !text.empty () && text.back () != u'.')
+	{
+		HostPath asNamed = resolvePath (text.c_str ());
+		if (asNamed.state == PathState::Exists)
+			return asNamed.path;
+	}
 	if (!text.empty () && text.back () == u'.')
 		text.pop_back ();
 	else if (endsWithNoCase (text, u".dll"))
