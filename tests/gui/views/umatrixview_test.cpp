@@ -5,6 +5,7 @@
 #include "base/fupdatehandler.h"
 #include "graphed/gaction.h"
 #include "graphed/gcommandmanager.h"
+#include "gui/app/udragpack.h"
 #include "gui/app/ukeyrouting.h"
 #include "gui/app/utextvalue.h"
 #include "gui/app/uvalue.h"
@@ -45,7 +46,23 @@ public:
 		return true;
 	}
 	void rowDone () override { rowsDone++; }
+	bool dragOver (FObject* data, int32 column, int32 row) override
+	{
+		dragCells.push_back ({column, row});
+		lastDragData = data;
+		return acceptsDrop;
+	}
+	bool drop (FObject* data, int32 column, int32 row) override
+	{
+		dropCells.push_back ({column, row});
+		lastDragData = data;
+		return true;
+	}
 
+	std::vector<std::pair<int32, int32>> dragCells;
+	std::vector<std::pair<int32, int32>> dropCells;
+	FObject* lastDragData = nullptr;
+	bool acceptsDrop = true;
 	std::set<std::pair<int32, int32>> refused;
 	std::vector<std::pair<int32, int32>> edits;
 	std::vector<int32> drawnRows;
@@ -536,4 +553,29 @@ TEST_F (TableDoubleClick, ADoubleClickOnARowGivesTheDialogItsOkNotification)
 	EXPECT_EQ (dialog.tags, (std::vector<int32> {1}));
 	EXPECT_EQ (selectedRows (*table), (std::vector<int32> {1}));
 	dialog.removeAllViews ();
+}
+
+TEST_F (TableTest, DropsReachTheDefinitionWithTheCellOnlyWithTheDragAndDropStyle)
+{
+	TRefHolder<UPoint> item (new UPoint (1, 2), false);
+	TRefHolder<UDragPack> pack (new UDragPack (item.get (), nullptr, 0), false);
+
+	auto plain = makeTable (UMatrixView::kSelect, 0, 3);
+	UMatrixClient* plainCell = plain->getClientView ();
+	EXPECT_FALSE (plainCell->onDragEnter (UPoint (45, 20), pack.get ()));
+	EXPECT_EQ (plainCell->onDrop (UPoint (45, 20), pack.get ()), 0);
+	EXPECT_TRUE (def->dragCells.empty ());
+
+	auto table = makeTable (UMatrixView::kSelect | UMatrixView::kDragAndDrop, 0, 3);
+	UMatrixClient* cell = table->getClientView ();
+	EXPECT_TRUE (cell->onDragEnter (UPoint (45, 20), pack.get ()));
+	EXPECT_TRUE (cell->onDragInside (UPoint (46, 21), pack.get ()));
+	EXPECT_EQ (cell->onDrop (UPoint (10, 60), pack.get ()), 2) << "below the rows";
+	EXPECT_EQ (def->dragCells, (std::vector<std::pair<int32, int32>> {{1, 1}}));
+	EXPECT_EQ (def->dropCells, (std::vector<std::pair<int32, int32>> {{-1, -1}}));
+	EXPECT_EQ (def->lastDragData, static_cast<FObject*> (pack.get ()));
+
+	def->acceptsDrop = false;
+	EXPECT_FALSE (cell->onDragEnter (UPoint (5, 5), pack.get ()));
+	EXPECT_FALSE (cell->onDragInside (UPoint (5, 5), pack.get ())) << "the refusal is kept";
 }

@@ -7,6 +7,7 @@
 #include "graphed/gcommandmanager.h"
 #include "gui/app/uctrler.h"
 #include "gui/app/udesktop.h"
+#include "gui/app/udragpack.h"
 #include "gui/app/ukeyrouting.h"
 #include "gui/app/uvalue.h"
 #include "gui/app/uwindow.h"
@@ -1432,6 +1433,47 @@ bool UMatrixClient::attachedToWindow (UView* parentView)
 	if (def)
 		def->setAttached (true);
 	return result;
+}
+
+namespace {
+
+bool acceptsDrops (UMatrixView* table)
+{
+	return table && (table->getStyle () & UMatrixView::kDragAndDrop);
+}
+
+} // namespace
+
+bool UMatrixClient::onDragEnter (const UPoint& where, UDragPack* pack)
+{
+	dropAccepted = false;
+	UMatrixDef* def = getDefinition ();
+	if (!acceptsDrops (owner) || !def)
+		return false;
+	int32 column = -1, row = -1;
+	URect cell;
+	if (!hitTest (where, column, row, cell))
+		column = row = -1;
+	dropAccepted = def->dragOver (pack, column, row);
+	return dropAccepted;
+}
+
+bool UMatrixClient::onDragInside (const UPoint&, UDragPack*)
+{
+	return acceptsDrops (owner) && dropAccepted;
+}
+
+int32 UMatrixClient::onDrop (const UPoint& where, UDragPack* pack)
+{
+	UMatrixDef* def = getDefinition ();
+	if (!acceptsDrops (owner) || !def)
+		return 0;
+	int32 column = -1, row = -1;
+	URect cell;
+	if (!hitTest (where, column, row, cell))
+		column = row = -1;
+	def->drop (pack, column, row);
+	return 2;
 }
 
 bool UMatrixClient::removedFromWindow (UView* parentView)

@@ -56,7 +56,11 @@ public:
 	// Closes the edit control unless the table keeps it ("keepeditcontrol").
 	bool removedFromWindow (UView* parentView) override;
 	bool attachedToWindow (UView* parentView) override;
-	// Least version: UDragPack, the drag data that dragOver and drop hand to the definition.
+	// With the table's drag-and-drop style only: the definition decides on
+	// the cell under the point (-1, -1 off the cells).
+	bool onDragEnter (const UPoint& where, UDragPack* pack) override;
+	bool onDragInside (const UPoint& where, UDragPack* pack) override;
+	int32 onDrop (const UPoint& where, UDragPack* pack) override;
 
 	virtual bool handleScrollKey (const UKeyCode& key);
 	// False when the table has no rows or the point hits no cell (column,
