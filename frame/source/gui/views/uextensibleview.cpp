@@ -1,6 +1,7 @@
 #include "gui/views/uextensibleview.h"
 
 #include "base/fattributes.h"
+#include "base/fclassregistry.h"
 #include "base/fmessage.h"
 #include "gui/app/icontroller.h"
 #include "gui/app/uschemescope.h"

@@ -1,5 +1,6 @@
 #include "gui/views/uhoverpad.h"
 
+#include "base/fclassregistry.h"
 #include "base/fmessage.h"
 #include "gui/app/uctrler.h"
 #include "gui/app/udesktop.h"

@@ -1,6 +1,7 @@
 #include "gui/views/useparatorview.h"
 
 #include "base/fattributes.h"
+#include "base/fclassregistry.h"
 #include "base/fmessage.h"
 #include "base/fstring.h"
 #include "base/fupdatehandler.h"
