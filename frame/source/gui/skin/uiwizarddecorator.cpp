@@ -67,6 +67,7 @@ void recolourBitmaps (UIDescription* description, IColorTransform* transform)
 {
 	UIDescriptionElement* resources = description->getResourcesSection ();
 	CmArray items (100, 100);
+	items.ownership = 1;
 	// Film strips, dynamic bitmaps and references share another bitmap's root
 	// image: each root takes this transform once, so that no two workers touch
 	// the same pixels and nothing is shifted twice.
