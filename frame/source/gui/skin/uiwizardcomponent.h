@@ -12,6 +12,10 @@ class INativePlugView;
 class UIWizard;
 class UPluginController;
 
+// The window's close listener, which the component registers with the
+// windows it opens.
+using IWindowClosedListener = IWindowListener;
+
 // The builder. Results: 0 success, 1 failure, 0x80070057 a bad argument.
 // "controller" is the module's own controller object (may be null), wrapped
 // for the builder for the length of the call.
@@ -73,7 +77,7 @@ public:
 // the object closes those still open.
 class UIWizardComponent: public FObject,
                          public IUIWizardService,
-                         public IWindowListener,
+                         public IWindowClosedListener,
                          public IUIColorTransformService,
                          public IUIColorService
 {
@@ -108,7 +112,7 @@ public:
 	tresult openPopupWithTimeout (const char8* templateName, FUnknown* controller, int32 milliseconds,
 	                              IWindow** window) override;
 
-	// IWindowListener: the window leaves the list.
+	// IWindowClosedListener: the window leaves the list.
 	void windowClosed (IWindow* window) override;
 
 	// IUIColorTransformService

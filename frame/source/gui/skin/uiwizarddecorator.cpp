@@ -158,7 +158,7 @@ void UIWizardDecorator::applyTransform (IColorTransform* transform, UBitmap* ima
 	UBitmap* root = getRootImage (image);
 	if (!root || !transform)
 		return;
-	root->adjustHSL (transform->getDeltaHue (), transform->getDeltaSat (), transform->getDeltaLum ());
+	root->applyHSL (transform->getDeltaHue (), transform->getDeltaSat (), transform->getDeltaLum ());
 }
 
 IColorTransform* UIWizardDecorator::createElementTransform (IColorTransform* groupTransform, uint32 groupWord)
