@@ -286,6 +286,19 @@ TEST_F (UIWizardComponentWindows, ClosedWindowsLeaveTheListAndTheRestCloseWithTh
 	EXPECT_EQ (component->countWindows (), 0);
 	EXPECT_EQ (gDesktop->countWindows (), windowsBefore);
 
+	// A component whose window closed first closes nothing when it goes.
+	IUIWizardService* other = createByClassID (0);
+	other->addDescriptionText (kTemplates);
+	IWindow* otherWindow = nullptr;
+	ASSERT_EQ (other->openFloatingWindow ("Panel", nullptr, &otherWindow), kResultOk);
+	otherWindow->requestClose ();
+	IWindow* kept = nullptr;
+	ASSERT_EQ (service->openFloatingWindow ("Panel", nullptr, &kept), kResultOk);
+	other->release ();
+	EXPECT_EQ (gDesktop->countWindows (), windowsBefore + 1);
+	kept->requestClose ();
+	EXPECT_EQ (gDesktop->countWindows (), windowsBefore);
+
 	// One left open closes with the component.
 	window = nullptr;
 	ASSERT_EQ (service->openFloatingWindow ("Panel", nullptr, &window), kResultOk);
