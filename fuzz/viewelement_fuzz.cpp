@@ -60,6 +60,22 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 	E::parseCharWidths (text.c_str (), 20, widths, has);
 	E::parseFlags (text.c_str (), UIViewWords::listBoxStyle);
 	E::parseChoice (text.c_str (), UIViewWords::decorStyle);
+
+	// The kind's own attributes from the same text, written back.
+	const char* ownNames[] = {"offset", "opacity", "popup-size", "spacing", "clip", "margins", "align", "alpha",
+	                          "rate", "step", "itemheight", "href", "displaywidth", "rowheight", "template"};
+	for (const char* name : ownNames)
+		list->add (new FXmlAttribute (name, text.c_str ()));
+	std::unique_ptr<E> kind (E::createElement (data[0] % E::kNumElementCodes));
+	if (kind && kind->isKindOf (45))
+	{
+		kind->readAttributes (list);
+		kind->resolve ();
+		kind->isValid ();
+		CmArray* own = E::newAttributeList ();
+		kind->writeAttributes (own);
+		own->release ();
+	}
 	list->release ();
 	return 0;
 }

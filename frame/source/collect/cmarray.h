@@ -9,6 +9,14 @@
 // arrays carry out alike. Not a class of its own in the class records: CmArray
 // and CmOrderedArray are siblings that both name CmContainer as their base.
 // Places from count on hold null.
+// The work CmArray::performParallel does on each element.
+class CmArrayFunctor
+{
+public:
+	virtual ~CmArrayFunctor () = default;
+	virtual void apply (CmObject* element) = 0;
+};
+
 class CmArrayBase: public CmContainer
 {
 public:
@@ -119,6 +127,15 @@ public:
 	// array takes no reference of its own, so an element that other owns as
 	// well then has two owners. False when the grown block cannot be had.
 	bool mergeSorted (const CmContainer& other);
+
+	// Applies the functor to every element on worker threads, one share of
+	// consecutive elements each. threads 0 or less asks for one per processor;
+	// the count drops until every share holds at least minPerThread elements,
+	// and with one left the calling thread does all the work. Returns when
+	// every element is done and answers the number of threads that worked.
+	// The array must not change meanwhile; the functor must bear calls from
+	// several threads at once.
+	int32 performParallel (CmArrayFunctor& functor, int32 threads, int32 minPerThread);
 
 private:
 	int32 findEqual (CmObject* object) const;

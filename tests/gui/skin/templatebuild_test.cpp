@@ -13,8 +13,10 @@
 #include "gui/app/ubaseview.h"
 #include "gui/app/ucontrol.h"
 #include "gui/app/uschemescope.h"
+#include "gui/app/ucolorvalue.h"
 #include "gui/app/uvalue.h"
 #include "gui/controls/ucheckbox.h"
+#include "gui/controls/utextdisplay.h"
 #include "gui/controls/utextedit.h"
 #include "gui/app/uview.h"
 #include "gui/draw/ubitmap.h"
@@ -497,6 +499,61 @@ TEST_F (TemplateBuild, AScrollViewScrollsALoneChildItselfAndSkipsAnEmptyOne)
 	EXPECT_EQ (wrapper->countSubviews (), 2);
 	EXPECT_EQ (scrollViews[1]->getFrame ().rect.getWidth (), 30);
 	EXPECT_EQ (scrollViews[1]->getFrame ().rect.getHeight (), 30);
+}
+
+TEST_F (TemplateBuild, AScrollViewTakesItsStyleChildTemplateValuesAndBackground)
+{
+	TestController controller;
+	UValue* horizontal = controller.addValue ("h");
+	wizard->addDescriptionText ("<template name=\"Content\"><view titleNT=\"inner\" size=\"0,0,300,400\"/></template>");
+	UView* root = build ("<template name=\"S\" size=\"0,0,200,200\">"
+	                     "<scrollview size=\"0,0,50,50\" style=\"vscroll|border\" child=\"Content\" "
+	                     "horizontal-value=\"h\" vertical-value=\"missing\" bgcolor=\"#FF0000\"/>"
+	                     "<scrollview size=\"0,0,50,50\" child=\"NoSuchTemplate\"/>"
+	                     "</template>",
+	                     "S", &controller);
+	ASSERT_NE (root, nullptr);
+	std::vector<UView*> scrollViews = viewsOf (root, "UScrollView");
+	ASSERT_EQ (scrollViews.size (), 2u);
+	UScrollView* scroll = static_cast<UScrollView*> (scrollViews[0]);
+	EXPECT_EQ (scroll->getStyle (), 0x12u);
+	ASSERT_NE (scroll->getClient (), nullptr);
+	EXPECT_EQ (narrow (scroll->getClient ()->getName ()), "inner");
+	EXPECT_EQ (scroll->getHValue (), horizontal);
+	EXPECT_EQ (scroll->getBackground ().getColor ().getARGB (), 0xFFFF0000u);
+
+	// A child template that does not exist leaves the client empty.
+	UScrollView* empty = static_cast<UScrollView*> (scrollViews[1]);
+	ASSERT_NE (empty->getClient (), nullptr);
+	EXPECT_EQ (empty->getClient ()->countSubviews (), 0);
+	releaseBuilt ();
+}
+
+TEST_F (TemplateBuild, TextKindsTakeTheirBackgroundColourAndPopupTemplate)
+{
+	TestController controller;
+	UColorValue* named = new UColorValue (UColor (0xFF010203u));
+	controller.values["panelColor"] = named;
+	UView* root = build ("<template name=\"T\">"
+	                     "<text size=\"0,0,40,10\" bgcolor=\"#00FF00\" template=\"Pop\"/>"
+	                     "<edit size=\"0,0,40,10\" bgcolor=\"panelColor\"/>"
+	                     "<text size=\"0,0,40,10\"/>"
+	                     "</template>",
+	                     "T", &controller);
+	ASSERT_NE (root, nullptr);
+	std::vector<UView*> displays = viewsOf (root, "UTextDisplay");
+	ASSERT_EQ (displays.size (), 3u);
+	auto* literal = static_cast<UTextDisplay*> (displays[0]);
+	ASSERT_NE (literal->getBackgroundValue (), nullptr);
+	UColor color;
+	literal->getBackgroundValue ()->getColor (color);
+	EXPECT_EQ (color.getARGB (), 0xFF00FF00u);
+	ASSERT_NE (literal->getPopupTemplateName (), nullptr);
+	EXPECT_STREQ (literal->getPopupTemplateName (), "Pop");
+	EXPECT_EQ (static_cast<UTextDisplay*> (displays[1])->getBackgroundValue (), named);
+	EXPECT_EQ (static_cast<UTextDisplay*> (displays[2])->getBackgroundValue (), nullptr);
+	EXPECT_EQ (static_cast<UTextDisplay*> (displays[2])->getPopupTemplateName (), nullptr);
+	releaseBuilt ();
 }
 
 TEST_F (TemplateBuild, SeparatedPartsGetASeparatorBetweenNeighboursAddedAfterThem)

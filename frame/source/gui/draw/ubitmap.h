@@ -110,6 +110,8 @@ public:
 	bool desaturate (float grayFactor, float alphaFactor);
 	UBitmap* createDesaturatedCopy (float grayFactor, float alphaFactor);
 	bool adjustHSL (int32 hue, int32 saturation, int32 luminance);
+	// Recolours in place by the three deltas of a colour-group transform.
+	bool applyHSL (int32 hue, int32 saturation, int32 lightness) { return adjustHSL (hue, saturation, lightness); }
 	bool mirror (bool horizontal, bool vertical);
 	UBitmap* createMirroredCopy (bool horizontal, bool vertical);
 	UBitmap* createRotatedCopy (float degrees, bool extend);

@@ -7,6 +7,7 @@
 #include "graphed/gcommand.h"
 #include "graphed/gcommandmanager.h"
 #include "gui/app/icontroller.h"
+#include "gui/app/ucolorvalue.h"
 #include "gui/app/ucontrol.h"
 #include "gui/app/ucursor.h"
 #include "gui/app/uvalue.h"
@@ -331,6 +332,27 @@ private:
 	}
 };
 
+// "bgcolor" of a text kind: a colour, else the name of the controller's
+// colour value; "template" names the control's popup template.
+void applyTextColorAndTemplate (UIWizard& wizard, UTextDisplay* display, UITextElement* element,
+                                IController* controller)
+{
+	if (!element->backgroundColor.isEmpty ())
+	{
+		UColor color;
+		if (wizard.resolveColor (element->backgroundColor.text8 (), color))
+			display->setBackgroundBrush (UBrush (color));
+		else if (controller)
+		{
+			CmObject* object = controller->getObject (element->backgroundColor.text8 ());
+			if (object && object->isKindOf ("UColorValue"))
+				display->setBackgroundValue (static_cast<UColorValue*> (object));
+		}
+	}
+	if (!element->templateName.isEmpty ())
+		display->setPopupTemplate (element->templateName.text8 (), controller);
+}
+
 } // namespace
 
 //------------------------------------------------------------------------------
@@ -360,7 +382,9 @@ UView* UIWizard::createViewFromElement (UView* parent, UIViewElement* element, I
 			UFont font;
 			if (getEnclosingFont (element, font))
 				display->setFont (font);
-			if (code == kControlCode)
+			if (code >= kTextCode && code <= kBitmapTextCode && element->isKindOf (kTextCode))
+				applyTextColorAndTemplate (*this, display, static_cast<UITextElement*> (element), controller);
+			else if (code == kControlCode)
 			{
 				UColor color;
 				const char8* text = static_cast<UIControlElement*> (element)->getAttribute ("bgcolor");

@@ -312,72 +312,654 @@ public:
 	String backgroundColor;
 };
 
-// The view kinds. Those without a class of their own read and write the
-// common block only.
-using UIHelpButtonElement = TUIViewKind<51>;
-using UISwitchElement = TUIViewKind<52>;
-using UIRadioButtonElement = TUIViewKind<54>;
-using UIRadioGroupElement = TUIViewKind<55, UIRowColumnElement>;
-using UIScrollBarElement = TUIViewKind<56>;
-using UISliderElement = TUIViewKind<57>;
-using UIRangeSliderElement = TUIViewKind<58, UISliderElement>;
-using UIKnobElement = TUIViewKind<59>;
-using UIRingKnobElement = TUIViewKind<60, UIKnobElement>;
+// --- Buttons, switches, sliders and knobs. Each kind reads its base kind's
+// attributes first; those without a stream form fail load and save.
 
-// "text" and its derived kinds justify by a default of their own.
-class UITextElement: public UIViewElement
+using UIRadioButtonElement = TUIViewKind<54>;
+using UIBitmapRadioButtonElement = TUIViewKind<81>;
+
+// "helpbutton" (51).
+class UIHelpButtonElement: public TUIViewKind<51>
 {
 public:
-	static constexpr int32 kElementCode = 61;
+	void readAttributes (CmArray* attributes) override;
+	void writeAttributes (CmArray* attributes) override;
+	bool load (FStream& stream) override;
+	bool save (FStream& stream) override;
+	UIDescriptionElement* newInstance () override { return new UIHelpButtonElement; }
 
+	String locator;
+};
+
+// "switch" (52): the kind in the low byte, the flags above it.
+class UISwitchElement: public TUIViewKind<52>
+{
+public:
+	static constexpr uint32 kKindMask = 0xFF;
+
+	void readAttributes (CmArray* attributes) override;
+	void writeAttributes (CmArray* attributes) override;
+	// The event scripts only when there is one; no offset, opacity or template.
+	bool load (FStream& stream) override;
+	bool save (FStream& stream) override;
+	UIDescriptionElement* newInstance () override { return new UISwitchElement; }
+
+	// Any of the six event scripts is not empty.
+	bool hasEventScripts () const;
+
+	uint32 style = 1;  // "onoff"
+	uint32 justification = 0;
+	String bitmap;
+	String icon;
+	String icon2;
+	String blink;
+	String rate;
+	// "onMouseover" ... "onSwitchoff", in that order.
+	String eventScripts[kUIEventTextCount];
+	UPoint offset;
+	int16 opacity = -1;
+	String templateName;
+};
+
+// "popupoverlaygadget" (96): "template" also names the overlay's template.
+class UIPopupOverlayGadgetElement: public TUIElementKind<96, UISwitchElement>
+{
+public:
+	void readAttributes (CmArray* attributes) override;
+	void writeAttributes (CmArray* attributes) override;
+	bool isValid () override { return !overlayTemplate.isEmpty (); }
+	bool load (FStream&) override { return false; }
+	bool save (FStream&) override { return false; }
+	UIDescriptionElement* newInstance () override { return new UIPopupOverlayGadgetElement; }
+
+	String overlayTemplate;
+	String maskColor;
+};
+
+// "bitmaptextswitch" (101).
+class UIBitmapTextSwitchElement: public TUIElementKind<101, UISwitchElement>
+{
+public:
+	void readAttributes (CmArray* attributes) override;
+	void writeAttributes (CmArray* attributes) override;
+	bool isValid () override { return !fontNames.isEmpty (); }
+	bool load (FStream&) override { return false; }
+	bool save (FStream&) override { return false; }
+	UIDescriptionElement* newInstance () override { return new UIBitmapTextSwitchElement; }
+
+	String fontNames;
+	int32 margin = 0;
+};
+
+// "radiogroup" (55): a "rowcol" whose style may also hold "respectValue".
+class UIRadioGroupElement: public TUIElementKind<55, UIRowColumnElement>
+{
+public:
+	void readAttributes (CmArray* attributes) override;
+	void writeAttributes (CmArray* attributes) override;
+	bool load (FStream& stream) override;
+	bool save (FStream& stream) override;
+	UIDescriptionElement* newInstance () override { return new UIRadioGroupElement; }
+
+	String bitmaps;
+	int32 itemHeight = -1;
+};
+
+// "scrollbar" (56).
+class UIScrollBarElement: public TUIViewKind<56>
+{
+public:
+	void readAttributes (CmArray* attributes) override;
+	void writeAttributes (CmArray* attributes) override;
+	bool load (FStream& stream) override;
+	bool save (FStream& stream) override;
+	UIDescriptionElement* newInstance () override { return new UIScrollBarElement; }
+
+	uint32 style = 0;
+	String bitmaps;
+};
+
+// "slider" (57): "horizontal" until read; reading sets the style anew.
+class UISliderElement: public TUIViewKind<57>
+{
+public:
+	void readAttributes (CmArray* attributes) override;
+	void writeAttributes (CmArray* attributes) override;
+	// No bitmap and no rotary multiplier.
+	bool load (FStream& stream) override;
+	bool save (FStream& stream) override;
+	UIDescriptionElement* newInstance () override { return new UISliderElement; }
+
+	uint32 style = 0x8;
+	String handle;
+	String background;
+	String bitmap;
+	int32 rotaryMultiplier = 0;
+	UPoint offset;
+	String stripColor;
+};
+
+// "rangeslider" (58): its own style words replace the slider's value.
+class UIRangeSliderElement: public TUIElementKind<58, UISliderElement>
+{
+public:
+	void readAttributes (CmArray* attributes) override;
+	void writeAttributes (CmArray* attributes) override;
+	bool load (FStream&) override { return false; }
+	bool save (FStream&) override { return false; }
+	UIDescriptionElement* newInstance () override { return new UIRangeSliderElement; }
+
+	String name2;
+	String handle2;
+};
+
+// "knob" (59): "knobmode" sets the mode of every knob and is not kept.
+class UIKnobElement: public TUIViewKind<59>
+{
+public:
+	void readAttributes (CmArray* attributes) override;
+	void writeAttributes (CmArray* attributes) override;
+	bool load (FStream& stream) override;
+	bool save (FStream& stream) override;
+	UIDescriptionElement* newInstance () override { return new UIKnobElement; }
+
+	String bitmap;
+	// Only without a bitmap.
+	String handle;
+	String background;
+	UPoint offset;
+	uint32 style = 0;
+};
+
+// "ringknob" (60).
+class UIRingKnobElement: public TUIElementKind<60, UIKnobElement>
+{
+public:
+	void readAttributes (CmArray* attributes) override;
+	void writeAttributes (CmArray* attributes) override;
+	bool load (FStream&) override { return false; }
+	bool save (FStream&) override { return false; }
+	UIDescriptionElement* newInstance () override { return new UIRingKnobElement; }
+
+	int32 innerSize = 0;
+	String nameLeft;
+	String nameRight;
+	String nameAlt;
+	String overlay;
+	String backColor;
+	String ringColor;
+	String reverseColor;
+};
+
+// "updownbox" (65).
+class UIUpDownBoxElement: public TUIViewKind<65>
+{
+public:
+	void readAttributes (CmArray* attributes) override;
+	void writeAttributes (CmArray* attributes) override;
+	bool load (FStream& stream) override;
+	bool save (FStream& stream) override;
+	UIDescriptionElement* newInstance () override { return new UIUpDownBoxElement; }
+
+	uint32 style = 0;
+};
+
+// "progressbar" (80): streams the common block only.
+class UIProgressBarElement: public TUIViewKind<80>
+{
+public:
+	void readAttributes (CmArray* attributes) override;
+	void writeAttributes (CmArray* attributes) override;
+	UIDescriptionElement* newInstance () override { return new UIProgressBarElement; }
+
+	uint32 style = 0;
+};
+
+// "keycommandmemo" (97): a "control" that needs no "class".
+class UIKeyCommandMemoElement: public TUIElementKind<97, UIControlElement>
+{
+public:
+	bool isValid () override { return true; }
+	UIDescriptionElement* newInstance () override { return new UIKeyCommandMemoElement; }
+};
+
+// "dragpad" (100).
+class UIDragPadElement: public TUIViewKind<100>
+{
+public:
+	void readAttributes (CmArray* attributes) override;
+	void writeAttributes (CmArray* attributes) override;
+	bool isValid () override { return !source.isEmpty () || !target.isEmpty (); }
+	bool load (FStream&) override { return false; }
+	bool save (FStream&) override { return false; }
+	UIDescriptionElement* newInstance () override { return new UIDragPadElement; }
+
+	uint32 style = 0;
+	String source;
+	String target;
+	String color;
+	URect margins;
+};
+
+// --- Texts, lists and editors
+
+// "text" (61) and its derived kinds justify by a default of their own.
+class UITextElement: public TUIViewKind<61>
+{
+public:
+	void readAttributes (CmArray* attributes) override;
+	void writeAttributes (CmArray* attributes) override;
+	// No colours, offset or template.
+	bool load (FStream& stream) override;
+	bool save (FStream& stream) override;
 	UIDescriptionElement* newInstance () override { return new UITextElement; }
-	int32 getCode () override { return kElementCode; }
-	bool isKindOf (int32 code) override { return code == kElementCode || UIViewElement::isKindOf (code); }
 
 	// 0 (centred); the option menu answers 1 (left).
 	virtual int32 getDefaultJustification () { return 0; }
+
+	uint32 style = 0;
+	uint32 justification = 0;
+	String backgroundColor;
+	String titleColor;
+	int32 displayWidth = -1;
+	String units;
+	UPoint offset;
+	String templateName;
 };
 
+// "edit" (62).
+class UIEditElement: public TUIElementKind<62, UITextElement>
+{
+public:
+	void readAttributes (CmArray* attributes) override;
+	void writeAttributes (CmArray* attributes) override;
+	UIDescriptionElement* newInstance () override { return new UIEditElement; }
+};
+
+// "valuebox" (63).
+class UIValueBoxElement: public TUIElementKind<63, UIEditElement>
+{
+public:
+	void readAttributes (CmArray* attributes) override;
+	void writeAttributes (CmArray* attributes) override;
+	UIDescriptionElement* newInstance () override { return new UIValueBoxElement; }
+};
+
+// "rationalbox" (64): exactly a "text".
+using UIRationalBoxElement = TUIViewKind<64, UITextElement>;
+
+// "optmenu" (66): left-justified by default.
 class UIOptionMenuElement: public TUIElementKind<66, UITextElement>
 {
 public:
+	void readAttributes (CmArray* attributes) override;
+	void writeAttributes (CmArray* attributes) override;
 	UIDescriptionElement* newInstance () override { return new UIOptionMenuElement; }
 	int32 getDefaultJustification () override { return 1; }
+
+	// Read and written as left, top, width, height.
+	URect popupSize;
 };
 
-using UIEditElement = TUIViewKind<62, UITextElement>;
-using UIValueBoxElement = TUIViewKind<63, UIEditElement>;
-using UIRationalBoxElement = TUIViewKind<64, UITextElement>;
-using UIUpDownBoxElement = TUIViewKind<65>;
-using UIOptionToggleElement = TUIViewKind<67, UITextElement>;
-using UIBitmapTextElement = TUIViewKind<68, UITextElement>;
-using UIImageElement = TUIViewKind<69>;
-using UILabelElement = TUIViewKind<70>;
-using UITextViewElement = TUIViewKind<71>;
-using UIExpandableElement = TUIViewKind<72>;
-using UIRackElement = TUIViewKind<74, UIRowColumnElement>;
-using UIBitmapScaleElement = TUIViewKind<75>;
-using UIBitmapDisplayElement = TUIViewKind<76>;
-using UIMultiPaneElement = TUIViewKind<78>;
-using UIListBoxElement = TUIViewKind<79>;
-using UIProgressBarElement = TUIViewKind<80>;
-using UIBitmapRadioButtonElement = TUIViewKind<81>;
-using UIGraphicsElement = TUIViewKind<82>;
-using UILinkElement = TUIViewKind<83>;
-using UICustomViewElement = TUIViewKind<84>;
-using UIScrollDisplayElement = TUIViewKind<85>;
-using UITextEditorElement = TUIViewKind<86>;
-using UIPathSelectorElement = TUIViewKind<87>;
-using UIScrollViewElement = TUIViewKind<88>;
+// "opttoggle" (67).
+class UIOptionToggleElement: public TUIElementKind<67, UITextElement>
+{
+public:
+	void readAttributes (CmArray* attributes) override;
+	void writeAttributes (CmArray* attributes) override;
+	UIDescriptionElement* newInstance () override { return new UIOptionToggleElement; }
+};
+
+// "bitmaptext" (68): a rotation in the style.
+class UIBitmapTextElement: public TUIElementKind<68, UITextElement>
+{
+public:
+	void readAttributes (CmArray* attributes) override;
+	void writeAttributes (CmArray* attributes) override;
+	bool load (FStream& stream) override;
+	bool save (FStream& stream) override;
+	UIDescriptionElement* newInstance () override { return new UIBitmapTextElement; }
+
+	String bitmapFont;
+};
+
+// "label" (70).
+class UILabelElement: public TUIViewKind<70>
+{
+public:
+	void readAttributes (CmArray* attributes) override;
+	void writeAttributes (CmArray* attributes) override;
+	bool load (FStream& stream) override;
+	bool save (FStream& stream) override;
+	UIDescriptionElement* newInstance () override { return new UILabelElement; }
+
+	int32 style = 0;
+	int32 justification = 1;
+};
+
+// "textview" (71): the justification and the style bits share one field.
+class UITextViewElement: public TUIViewKind<71>
+{
+public:
+	void readAttributes (CmArray* attributes) override;
+	void writeAttributes (CmArray* attributes) override;
+	// No maximum width.
+	bool load (FStream& stream) override;
+	bool save (FStream& stream) override;
+	UIDescriptionElement* newInstance () override { return new UITextViewElement; }
+
+	uint32 justification = 1;
+	int32 maxWidth = -1;
+};
+
+// "listbox" (79): the scroll-view and list words in one 64-bit style, of
+// which the stream form keeps the lower half.
+class UIListBoxElement: public TUIViewKind<79>
+{
+public:
+	void readAttributes (CmArray* attributes) override;
+	void writeAttributes (CmArray* attributes) override;
+	bool load (FStream& stream) override;
+	bool save (FStream& stream) override;
+	UIDescriptionElement* newInstance () override { return new UIListBoxElement; }
+
+	uint64 style = 0;
+};
+
+// "matrix" (89): exactly a "listbox".
 using UIMatrixElement = TUIViewKind<89, UIListBoxElement>;
-using UIExtensibleElement = TUIViewKind<92>;
+
+// "a" (83): a link.
+class UILinkElement: public TUIViewKind<83>
+{
+public:
+	void readAttributes (CmArray* attributes) override;
+	void writeAttributes (CmArray* attributes) override;
+	bool isValid () override { return !link.isEmpty () || !name.isEmpty (); }
+	bool load (FStream& stream) override;
+	bool save (FStream& stream) override;
+	UIDescriptionElement* newInstance () override { return new UILinkElement; }
+
+	String link;  // translated
+};
+
+// "scrolldisplay" (85): a rate of 150 until read.
+class UIScrollDisplayElement: public TUIViewKind<85>
+{
+public:
+	void readAttributes (CmArray* attributes) override;
+	void writeAttributes (CmArray* attributes) override;
+	// No bitmap font and no style.
+	bool load (FStream& stream) override;
+	bool save (FStream& stream) override;
+	UIDescriptionElement* newInstance () override { return new UIScrollDisplayElement; }
+
+	String bitmapFont;
+	int32 step = 1;
+	int32 distance = 0;
+	String modeValue;
+	int32 rate = 150;
+	uint32 style = 0;
+};
+
+// "texteditor" (86).
+class UITextEditorElement: public TUIViewKind<86>
+{
+public:
+	void readAttributes (CmArray* attributes) override;
+	void writeAttributes (CmArray* attributes) override;
+	bool load (FStream& stream) override;
+	bool save (FStream& stream) override;
+	UIDescriptionElement* newInstance () override { return new UITextEditorElement; }
+
+	uint32 style = 0;
+	String backgroundColor;
+};
+
+// "pathselector" (87).
+class UIPathSelectorElement: public TUIViewKind<87>
+{
+public:
+	void readAttributes (CmArray* attributes) override;
+	void writeAttributes (CmArray* attributes) override;
+	bool load (FStream& stream) override;
+	bool save (FStream& stream) override;
+	UIDescriptionElement* newInstance () override { return new UIPathSelectorElement; }
+
+	uint32 style = 0;
+};
+
+// --- Images, containers and special views
+
+// "image" (69).
+class UIImageElement: public TUIViewKind<69>
+{
+public:
+	void readAttributes (CmArray* attributes) override;
+	void writeAttributes (CmArray* attributes) override;
+	bool isValid () override { return !bitmap.isEmpty () || !collection.isEmpty (); }
+	// No collection.
+	bool load (FStream& stream) override;
+	bool save (FStream& stream) override;
+	UIDescriptionElement* newInstance () override { return new UIImageElement; }
+
+	String bitmap;
+	String collection;
+	uint32 style = 0;
+	URect margins;
+};
+
+// "expandable" (72).
+class UIExpandableElement: public TUIViewKind<72>
+{
+public:
+	void readAttributes (CmArray* attributes) override;
+	void writeAttributes (CmArray* attributes) override;
+	bool load (FStream& stream) override;
+	bool save (FStream& stream) override;
+	UIDescriptionElement* newInstance () override { return new UIExpandableElement; }
+
+	uint32 style = 0;
+	String expandTemplate;
+	String identifier;
+};
+
+// "bitmapscale" (75).
+class UIBitmapScaleElement: public TUIViewKind<75>
+{
+public:
+	void readAttributes (CmArray* attributes) override;
+	void writeAttributes (CmArray* attributes) override;
+	bool load (FStream& stream) override;
+	bool save (FStream& stream) override;
+	UIDescriptionElement* newInstance () override { return new UIBitmapScaleElement; }
+
+	String maximum;
+	uint32 style = 0;
+	String bitmap;
+	int32 segmentSize = 1;
+	String background;
+	UPoint offset;
+};
+
+// "bitmapdisplay" (76).
+class UIBitmapDisplayElement: public TUIViewKind<76>
+{
+public:
+	void readAttributes (CmArray* attributes) override;
+	void writeAttributes (CmArray* attributes) override;
+	bool isValid () override { return !bitmap.isEmpty (); }
+	// No offset.
+	bool load (FStream& stream) override;
+	bool save (FStream& stream) override;
+	UIDescriptionElement* newInstance () override { return new UIBitmapDisplayElement; }
+
+	String bitmap;
+	String icon;
+	String icon2;
+	uint32 style = 0;
+	UPoint offset;
+};
+
+// "multipane" (78).
+class UIMultiPaneElement: public TUIViewKind<78>
+{
+public:
+	void readAttributes (CmArray* attributes) override;
+	void writeAttributes (CmArray* attributes) override;
+	bool load (FStream& stream) override;
+	bool save (FStream& stream) override;
+	UIDescriptionElement* newInstance () override { return new UIMultiPaneElement; }
+
+	uint32 style = 0;
+	int32 tabWidth = 0;
+};
+
+// "graphics" (82).
+class UIGraphicsElement: public TUIViewKind<82>
+{
+public:
+	void readAttributes (CmArray* attributes) override;
+	void writeAttributes (CmArray* attributes) override;
+	bool isValid () override { return !script.isEmpty (); }
+	bool load (FStream& stream) override;
+	bool save (FStream& stream) override;
+	UIDescriptionElement* newInstance () override { return new UIGraphicsElement; }
+
+	String script;
+};
+
+// "customview" (84): "spacing" is read but neither written nor streamed.
+class UICustomViewElement: public TUIViewKind<84>
+{
+public:
+	void readAttributes (CmArray* attributes) override;
+	// The spacing expression, then the own size and the children.
+	bool resolve () override;
+	UIDescriptionElement* newInstance () override { return new UICustomViewElement; }
+
+	int32 spacing[4] = {0, 0, 0, 0};
+	String spacingExpression;
+};
+
+// "scrollview" (88).
+class UIScrollViewElement: public TUIViewKind<88>
+{
+public:
+	void readAttributes (CmArray* attributes) override;
+	void writeAttributes (CmArray* attributes) override;
+	// No background colour.
+	bool load (FStream& stream) override;
+	bool save (FStream& stream) override;
+	UIDescriptionElement* newInstance () override { return new UIScrollViewElement; }
+
+	int32 style = 0;
+	String horizontalValue;
+	String verticalValue;
+	String child;
+	String backgroundColor;
+};
+
+// "extensible" (92): a direction word and flags.
+class UIExtensibleElement: public TUIViewKind<92>
+{
+public:
+	static constexpr uint32 kDirectionMask = 0x78;
+
+	void readAttributes (CmArray* attributes) override;
+	void writeAttributes (CmArray* attributes) override;
+	bool isValid () override { return !base.isEmpty () && !extension.isEmpty () && style != 0; }
+	bool load (FStream& stream) override;
+	bool save (FStream& stream) override;
+	UIDescriptionElement* newInstance () override { return new UIExtensibleElement; }
+
+	uint32 style = 0;
+	String base;
+	String extension;
+	int32 separatorSize = 0;
+	int32 minTopLeft = 0;
+	int32 minBottomRight = 0;
+};
+
+// "sizehandle" (93).
 using UISizeHandleElement = TUIViewKind<93>;
-using UIHoverPadElement = TUIViewKind<94>;
-using UIDependentContentViewElement = TUIViewKind<95>;
-using UIPopupOverlayGadgetElement = TUIViewKind<96, UISwitchElement>;
-using UIKeyCommandMemoElement = TUIViewKind<97, UIControlElement>;
-using UITextureElement = TUIViewKind<98>;
-using UIRenderElement = TUIViewKind<99>;
-using UIDragPadElement = TUIViewKind<100>;
-using UIBitmapTextSwitchElement = TUIViewKind<101, UISwitchElement>;
-using UIWindowComposerViewElement = TUIViewKind<104>;
+
+// "hoverpad" (94): streams the style only.
+class UIHoverPadElement: public TUIViewKind<94>
+{
+public:
+	void readAttributes (CmArray* attributes) override;
+	void writeAttributes (CmArray* attributes) override;
+	bool load (FStream& stream) override;
+	bool save (FStream& stream) override;
+	UIDescriptionElement* newInstance () override { return new UIHoverPadElement; }
+
+	uint32 style = 0;
+	int32 showDelay = -1;
+	int32 hideDelay = -1;
+	int32 setting = 1;
+};
+
+// "dependentcontentview" (95).
+class UIDependentContentViewElement: public TUIViewKind<95>
+{
+public:
+	void readAttributes (CmArray* attributes) override;
+	void writeAttributes (CmArray* attributes) override;
+	bool isValid () override { return !templateName.isEmpty (); }
+	// The template as a narrow stream text.
+	bool load (FStream& stream) override;
+	bool save (FStream& stream) override;
+	UIDescriptionElement* newInstance () override { return new UIDependentContentViewElement; }
+
+	String templateName;
+	uint32 style = 0;
+};
+
+// "texture" (98).
+class UITextureElement: public TUIViewKind<98>
+{
+public:
+	void readAttributes (CmArray* attributes) override;
+	void writeAttributes (CmArray* attributes) override;
+	bool isValid () override { return !bitmap.isEmpty (); }
+	bool load (FStream&) override { return false; }
+	bool save (FStream&) override { return false; }
+	UIDescriptionElement* newInstance () override { return new UITextureElement; }
+
+	String bitmap;
+	uint32 alignment = 0;  // "client"
+	uint32 style = 0;
+	uint16 alpha = 255;
+};
+
+// "render" (99).
+class UIRenderElement: public TUIViewKind<99>
+{
+public:
+	void readAttributes (CmArray* attributes) override;
+	void writeAttributes (CmArray* attributes) override;
+	bool isValid () override { return !templateName.isEmpty (); }
+	bool load (FStream&) override { return false; }
+	bool save (FStream&) override { return false; }
+	UIDescriptionElement* newInstance () override { return new UIRenderElement; }
+
+	String templateName;
+	int32 scale = 100;
+	uint16 alpha = 255;
+	// Read and written as left, top, width, height.
+	URect clip;
+	int32 renderState = 0;  // 0 on every read
+};
+
+// "windowcomposerview" (104): the common block, no stream form.
+class UIWindowComposerViewElement: public TUIViewKind<104>
+{
+public:
+	bool load (FStream&) override { return false; }
+	bool save (FStream&) override { return false; }
+	UIDescriptionElement* newInstance () override { return new UIWindowComposerViewElement; }
+};
+
+// "rack" (74): exactly a "rowcol".
+using UIRackElement = TUIViewKind<74, UIRowColumnElement>;

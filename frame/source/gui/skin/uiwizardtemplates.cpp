@@ -477,20 +477,17 @@ void UIWizard::buildSeparated (UView* parent, UIDescriptionElement* child, ICont
 
 void UIWizard::buildScrollView (UView* parent, UIDescriptionElement* child, IController* controller)
 {
-	UIViewElement* element = asViewElement (child);
-	if (!element)
+	if (!child || child->getCode () != UIScrollViewElement::kElementCode)
 		return;
-	// The scroll-view element keeps its common attributes only: no style, no
-	// child template, no scroll values and no background of its own.
-	const char8* childTemplate = nullptr;
-	const uint64 style = 0;
-	if (element->countChildren () == 0)
+	UIScrollViewElement* element = static_cast<UIScrollViewElement*> (child);
+	const bool ownChildren = element->child.isEmpty ();
+	if (ownChildren && element->countChildren () == 0)
 		return;
 
 	UView* client = new UView (URect (), nullptr);
-	if (!childTemplate)
+	if (ownChildren)
 		buildChildren (client, element, controller);
-	else if (UIDescriptionElement* source = description ? description->findTemplate (childTemplate) : nullptr)
+	else if (UIDescriptionElement* source = description ? description->findTemplate (element->child.text8 ()) : nullptr)
 		buildChildren (client, source, controller);
 
 	if (client->countSubviews () == 1)
@@ -510,9 +507,32 @@ void UIWizard::buildScrollView (UView* parent, UIDescriptionElement* child, ICon
 	if (element->height <= 0)
 		rect.setHeight (client->getHeight ());
 
-	// The scroll view takes over the client's reference.
+	// The scroll view takes over the client's reference; the style's sign
+	// does not reach the upper half of the 64-bit word.
+	const uint64 style = static_cast<uint32> (element->style);
 	UScrollView* scrollView = new UScrollView (rect, style, client, 16);
 	scrollView->setAttachment (element->attachment & 0xFFFF);
+
+	const String* names[2] = {&element->horizontalValue, &element->verticalValue};
+	for (int32 i = 0; i < 2; i++)
+	{
+		if (names[i]->isEmpty ())
+			continue;
+		CmObject* found = findValue (names[i]->text8 (), controller);
+		if (found && found->isKindOf ("UValue"))
+		{
+			if (i == 0)
+				scrollView->setHScrollValue (static_cast<UValue*> (found));
+			else
+				scrollView->setVScrollValue (static_cast<UValue*> (found));
+		}
+		if (found)
+			found->release ();
+	}
+
+	UColor color;
+	if (UIDescriptionElement::parseColor (element->backgroundColor.text8 (), color))
+		scrollView->setBackground (UBrush (color));
 	parent->addView (scrollView);
 }
 

@@ -1,0 +1,3 @@
+#include "gui/controls/uknob.h"
+
+int16 UKnob::knobMode = 2;
