@@ -1,5 +1,6 @@
 #include "gui/skin/uiwizarddecorator.h"
 
+#include "base/fclassregistry.h"
 #include "collect/cmarray.h"
 #include "gui/draw/ubitmap.h"
 #include "gui/draw/ucolor.h"
