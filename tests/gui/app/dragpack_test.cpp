@@ -354,9 +354,9 @@ TEST_F (DragWorldTest, TheObserverViewCopiesWhenItsListenerAcceptsAndRefusesWith
 		DWORD effect = 0;
 		{
 			DragScript script ({releaseLeft ()});
-			DoDragDrop (data, &source, DROPEFFECT_MOVE, &effect);
+			DoDragDrop (data, &source, DROPEFFECT_COPY | DROPEFFECT_MOVE, &effect);
 		}
-		EXPECT_EQ (effect, c.effect) << "a move is never reported";
+		EXPECT_EQ (effect, c.effect);
 		data->Release ();
 	}
 	// The second drag over the deaf view was seen by the observing one too.

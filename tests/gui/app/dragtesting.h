@@ -7,6 +7,7 @@
 #include "appfixture.h"
 
 #include "base/fmessage.h"
+#include "base/fupdatehandler.h"
 #include "gui/app/idatasource.h"
 #include "gui/app/udesktop.h"
 #include "gui/app/udragpack.h"
@@ -192,6 +193,7 @@ protected:
 	void SetUp () override
 	{
 		PrivateWorldTest::SetUp ();
+		ASSERT_NE (UpdateHandler::instance (), nullptr) << "targets that go are forgotten through it";
 		makeController ();
 		ASSERT_NE (gDesktop, nullptr);
 		ASSERT_GT (testing_::oleInitCount (), 0) << "the platform started OLE";

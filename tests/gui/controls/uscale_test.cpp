@@ -132,6 +132,7 @@ TEST (UScale, WithoutEntriesEveryRowHasTheDefaultSize)
 
 TEST (UScale, TheZoomValuesChangesAndEditsReachTheScalesDependentsAndTarget)
 {
+	ASSERT_NE (UpdateHandler::instance (), nullptr) << "dependents are told through it";
 	UScale scale (1.0, 0.5, 4.0);
 	ChangeCounter counter (scale);
 	scale.setZoom (2.0);

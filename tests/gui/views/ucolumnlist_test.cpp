@@ -49,6 +49,7 @@ class ColumnListTest: public ::testing::Test
 protected:
 	void SetUp () override
 	{
+		ASSERT_NE (UpdateHandler::instance (), nullptr) << "dependents are told through it";
 		scheme = new UScheme;
 		UScheme::setMainScheme (scheme);
 		scheme->release ();

@@ -14,7 +14,15 @@ void copyObjectToClipboard (CmObject* object)
 		ZlmrClipboard::instance ()->setData (nullptr);
 		return;
 	}
-	if (IDataContainer* container = createDataConverter ())
+	// Data already in the clipboard's terms (a converter holding a text, say)
+	// is offered as it is; any other object as the one item of new data.
+	IDataSource* source = nullptr;
+	if (object->queryInterface (IDataSource::iid, reinterpret_cast<void**> (&source)) == kResultOk && source)
+	{
+		copyDataToClipboard (source);
+		source->release ();
+	}
+	else if (IDataContainer* container = createDataConverter ())
 	{
 		container->addObject (object);
 		copyDataToClipboard (container);
