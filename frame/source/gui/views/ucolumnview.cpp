@@ -11,6 +11,7 @@
 #include "gui/draw/uscheme.h"
 #include "gui/utranslator.h"
 #include "gui/views/ucolumnlist.h"
+#include "gui/views/ucolumnscontroller.h"
 #include "gui/views/uscrollview.h"
 
 #include <new>
@@ -647,7 +648,10 @@ int32 UColumnView::handleMessage (FMessage* message)
 		}
 		if (tag == kMoreTag)
 		{
-			// Least version: UColumnsController, the choose-columns dialog on the live list.
+			TRefHolder<UColumnList> hold (columns);
+			TRefHolder<UColumnsController> controller (new (std::nothrow) UColumnsController (columns, true), false);
+			if (controller)
+				controller->runDialog ();
 			return 1;
 		}
 	}
