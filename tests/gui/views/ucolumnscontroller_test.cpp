@@ -5,6 +5,9 @@
 
 #include "base/fupdatehandler.h"
 #include "gui/app/uvalue.h"
+#include "gui/draw/ubitmap.h"
+#include "gui/draw/ucolor.h"
+#include "gui/draw/uoffscreen.h"
 #include "gui/draw/uscheme.h"
 #include "gui/views/ucolumnlist.h"
 
@@ -181,6 +184,36 @@ TEST_F (ColumnsControllerTest, CopyModeWritesTheListOnlyOnOk)
 	EXPECT_EQ (orderOf (list), (std::vector<int32> {0, 1, 2})) << "the copy changes first";
 	press (controller, UColumnsController::kOkTag);
 	EXPECT_EQ (orderOf (list), (std::vector<int32> {0, 2, 1}));
+}
+
+// Notes the check marks' colours instead of drawing.
+class MarkScheme: public UScheme
+{
+public:
+	void drawCheckMark (UDrawDevice*, const URect&, const UColor& color) override { marks.push_back (color.getARGB ()); }
+	std::vector<uint32> marks;
+};
+
+TEST_F (ColumnsControllerTest, AColumnThatCannotBeHiddenShowsAGreyCheckMark)
+{
+	auto* scheme = new MarkScheme;
+	scheme->setColor (13, UColor (0xFF000000u), 0);
+	scheme->setColor (21, UColor (0xFF808080u), 0);
+	UScheme::setMainScheme (scheme);
+	list->findColumn (2)->setFlag (UColumn::kVisible, false);
+	TRefHolder<UColumnsController> controller (make (true), false);
+	UMatrixDef* def = controller->getTable ()->getMatrixDef ();
+	TRefHolder<UBitmap> bitmap (new UBitmap (UPoint (40, 40)), false);
+	TRefHolder<UOffscreen> port (new UOffscreen (bitmap), false);
+	for (int32 row = 0; row < 3; row++)
+		EXPECT_TRUE (def->drawCell (*port, URect (0, 0, 20, 16), 0, row));
+	EXPECT_FALSE (def->drawCell (*port, URect (0, 0, 20, 16), 0, 3));
+	// Rows 0 and 1 are visible; row 2 is hidden and has no mark.
+	EXPECT_EQ (scheme->marks, (std::vector<uint32> {scheme->getStandardColor (13).getARGB (),
+	                                                scheme->getStandardColor (21).getARGB ()}));
+	EXPECT_NE (scheme->getStandardColor (13).getARGB (), scheme->getStandardColor (21).getARGB ());
+	UScheme::setMainScheme (nullptr);
+	scheme->release ();
 }
 
 class FixedWidths: public UColumnList::IWidthProvider
