@@ -186,6 +186,36 @@ TEST_F (ColumnViewTest, APressThatBecomesADragMovesASortableColumnWithoutSorting
 	EXPECT_EQ (list->getSortingColumnNumber (), 2);
 }
 
+TEST_F (ColumnViewTest, DraggingARightEdgeResizesTheColumnDownToItsMinimum)
+{
+	makeHeader (UColumnList::kMove | UColumnList::kSize);
+	int notices = 0;
+	struct Counter: public FObject
+	{
+		int& count;
+		explicit Counter (int& c) : count (c) {}
+		void update (FUnknown*, int32 message) override { count += message == 1 ? 1 : 0; }
+	} counter (notices);
+	list->addDependent (&counter);
+
+	// From the edge at 100 to 130, then back past the minimum of 10.
+	window->script = {UPoint (100, 5), UPoint (115, 5), UPoint (130, 5)};
+	window->next = 0;
+	header->onMouseMove (UPoint (101, 5));
+	ASSERT_EQ (header->getResizeColumn (), list->findColumn (0));
+	header->mouseDown (UPoint (101, 5));
+	EXPECT_EQ (list->findColumn (0)->getWidth (), 130);
+	EXPECT_GE (notices, 1) << "published at once";
+	EXPECT_FALSE (list->isWidthChanged ()) << "no change bit";
+
+	window->script = {UPoint (230, 5), UPoint (40, 5)};
+	window->next = 0;
+	header->onMouseMove (UPoint (129, 5));
+	header->mouseDown (UPoint (129, 5));
+	EXPECT_EQ (list->findColumn (0)->getWidth (), 10);
+	list->removeDependent (&counter);
+}
+
 TEST_F (ColumnViewTest, TheMenuShowsAndHidesTheHideableColumns)
 {
 	makeHeader (UColumnList::kHideable);
