@@ -7,6 +7,8 @@
 #include "gui/app/uctrler.h"
 #include "gui/app/uwindow.h"
 #include "gui/dialogs/umenu.h"
+#include "gui/skin/uiwizard.h"
+#include "gui/draw/ubitmap.h"
 #include "gui/draw/udrawport.h"
 #include "gui/draw/uscheme.h"
 #include "gui/utranslator.h"
@@ -288,8 +290,25 @@ void UColumnView::drawColumn (UDrawDevice& port, const URect& rect, UColumn* col
 	URect clip (rect);
 	clip.rect.right -= 5;
 	port.setClipRect (clip);
-	// Least version: UViewBuilder's bitmap lookup, for the "bmColumn" bitmaps of columns with flag 0x40.
-	columnViewDrawTitle (port, text, column->getTitle ().text16 ());
+	UBitmap* bitmap = nullptr;
+	if (column->hasFlag (UColumn::kBitmapTitle) && UIWizard::current)
+	{
+		String name (column->getName ());
+		name.makeWide ();
+		String key (u"bmColumn");
+		for (const char16* c = name.text16 (); c && *c; c++)
+			if (*c != u' ')
+			{
+				const char16 one[2] = {*c, 0};
+				key.append (one);
+			}
+		key.makeNarrow ();
+		bitmap = UIWizard::current->getBitmap (key.text8 (), true);
+	}
+	if (bitmap)
+		UBitmap::drawFitted (port, bitmap, text, false);
+	else
+		columnViewDrawTitle (port, text, column->getTitle ().text16 ());
 	port.setClipRect (savedClip);
 }
 
