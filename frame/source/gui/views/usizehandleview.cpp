@@ -63,6 +63,7 @@ bool USizeHandleView::mouseDown (const UPoint& where)
 		return false;
 	UWindow* window = getWindow ();
 	TRefHolder<UWindow> hold (window);
+	// Least version: UApplication's current window, which the dragged window becomes for the drag.
 	const URect start (window->getFrame ());
 	URect frame (start);
 	URect limits;
