@@ -31,6 +31,8 @@
 #include "gui/views/uframe.h"
 #include "gui/views/uscrollview.h"
 #include "gui/views/useparatorview.h"
+#include "gui/views/ulistbox.h"
+#include "gui/views/usizehandleview.h"
 #include "base/fclassregistry.h"
 
 #include "alertboxtemplate.h"
@@ -295,6 +297,30 @@ TEST_F (TemplateBuild, WithoutControllerTheTemplateStillBuilds)
 	ASSERT_NE (root, nullptr);
 	EXPECT_EQ (viewsOf (root, "UTextButton").size (), 1u);
 	EXPECT_EQ (wizard->createViewFromTemplate ("Missing", nullptr, static_cast<UBaseView*> (nullptr)), nullptr);
+}
+
+TEST_F (TemplateBuild, ListBoxAndSizeHandleElementsMakeTheirViews)
+{
+	wizard->addDescriptionText ("<template name=\"T\" size=\"0,0,300,200\">"
+	                            "<listbox title=\"Items\" size=\"0,0,100,80\"/>"
+	                            "<sizehandle size=\"290,190,10,10\"/></template>");
+	UView* root = wizard->createViewFromTemplate ("T", nullptr, static_cast<UBaseView*> (nullptr));
+	ASSERT_NE (root, nullptr);
+	std::vector<UView*> boxes = viewsOf (root, "UListBox");
+	ASSERT_EQ (boxes.size (), 1u);
+	EXPECT_EQ (narrow (boxes[0]->getName ()), "Items");
+	EXPECT_NE (static_cast<UListBox*> (boxes[0])->getTable (), nullptr);
+	int handles = 0;
+	for (UView* view : viewsOf (root, "UView"))
+		if (auto* handle = dynamic_cast<USizeHandleView*> (view))
+		{
+			handles++;
+			EXPECT_EQ (handle->getHorizontal (), 1);
+			EXPECT_EQ (handle->getVertical (), 1);
+			EXPECT_EQ (handle->getFrame ().rect, Rect (290, 190, 300, 200));
+		}
+	EXPECT_EQ (handles, 1);
+	root->release ();
 }
 
 //------------------------------------------------------------------------------

@@ -31,8 +31,10 @@
 #include "gui/skin/upropertycollection.h"
 #include "gui/views/ualignview.h"
 #include "gui/views/uframe.h"
+#include "gui/views/ulistbox.h"
 #include "gui/views/urackview.h"
 #include "gui/views/urowcolumn.h"
+#include "gui/views/usizehandleview.h"
 #include "gui/views/utextview.h"
 
 #include <cctype>
@@ -58,8 +60,10 @@ enum ElementCode : int32
 	kRowColumnCode = 73,
 	kRackCode = 74,
 	kDecorCode = 77,
+	kListBoxCode = 79,
 	kProgressBarCode = 80,
 	kCustomViewCode = 84,
+	kSizeHandleCode = 93,
 	kFirstViewCode = 45,
 	kLastViewCode = 105
 };
@@ -139,6 +143,10 @@ public:
 		case kTextViewCode: return new UTextView (rect, title ().text8 (), 0, value, 0);
 		case kScrollBarCode: return makeStandard (UScheme::kScrollBar);
 		case kProgressBarCode: return makeStandard (UScheme::kProgressBar);
+		case kListBoxCode:
+			return new UListBox (rect, int32 (static_cast<UIListBoxElement*> (element)->style),
+			                     title ().isEmpty () ? nullptr : wideTitle ().text16 (), value);
+		case kSizeHandleCode: return new USizeHandleView (rect, 1, 1);
 		default: return nullptr;
 		}
 	}
@@ -151,6 +159,12 @@ private:
 	URect rect;
 
 	const String& title () const { return element->title; }
+	String wideTitle () const
+	{
+		String wide (element->title);
+		wide.makeWide ();
+		return wide;
+	}
 
 	UView* fromController ()
 	{

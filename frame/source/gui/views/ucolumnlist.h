@@ -189,6 +189,8 @@ public:
 	IWidthProvider* getWidthProvider () const { return widthProvider; }
 	// Stores the settings name, then restores the arrangement stored under it.
 	void setName (const char8* text);
+	// The settings name alone: nothing is restored.
+	void setSettingsName (const String& text) { name = text; }
 	const String& getName () const { return name; }
 	void restoreSetup ();
 	void storeSetup ();

@@ -14,6 +14,7 @@
 #include "gui/draw/uoffscreen.h"
 #include "gui/draw/uscheme.h"
 #include "gui/views/ucolumnlist.h"
+#include "gui/views/ucolumnview.h"
 #include "gui/views/umatrixclient.h"
 
 #include <algorithm>
@@ -302,7 +303,6 @@ UMatrixView::UMatrixView (const URect& frameRect, uint32 style, uint32 styleHigh
 			cell->setFocusable (false);
 		setClient (cell);
 	}
-	// Least version: UColumnView, the column header that "title" shows.
 	if (cell)
 	{
 		URect content;
@@ -318,6 +318,21 @@ UMatrixView::UMatrixView (const URect& frameRect, uint32 style, uint32 styleHigh
 		cell->setFocusColumn (0);
 		cell->setFocusRow (0);
 	}
+	if ((this->style & kTitle) && columns && cell)
+	{
+		this->style |= kMoveTitle;
+		auto* header = new (std::nothrow) UColumnView (URect (0, 0, frame.rect.getWidth (), getTitleHeight ()), columns, cell);
+		if (header && (this->style & kExtLastCol))
+			header->setAttachment (kAttachLeft | kAttachTop | kAttachRight);
+		if (header)
+			setTitleView (header);
+	}
+}
+
+UColumnView* UMatrixView::getColumnView () const
+{
+	UView* title = getTitleView ();
+	return title && title->isKindOf ("UColumnView") ? static_cast<UColumnView*> (title) : nullptr;
 }
 
 UMatrixView::UMatrixView () = default;
@@ -468,9 +483,28 @@ bool UMatrixView::hitTest (const UPoint& where, int32& column, int32& row, URect
 	return cell->hitTest (p, column, row, cellRect);
 }
 
+void UMatrixView::extendLastColumn ()
+{
+	UColumnView* header = getColumnView ();
+	if (!header || !columns || !isLastColumnExtended ())
+		return;
+	URect visible;
+	int32 width = header->getFrame ().rect.getWidth ();
+	if (header->getVisibleRect (visible) && visible.rect.getWidth () != width)
+		return;
+	int32 total = columns->getTotalWidth ();
+	int32 count = columns->getVisibleColumnCount ();
+	UColumn* last = count > 0 ? columns->getVisibleColumn (count - 1) : nullptr;
+	if (total == width || !last || last->isFixedWidth ())
+		return;
+	// Straight into the column: the columns fill the header exactly.
+	last->setWidth (std::max (last->getMinWidth (), width + last->getWidth () - total));
+	header->invalid ();
+}
+
 bool UMatrixView::sizeChanged (const URect& previousSize)
 {
-	// Least version: UColumnView, whose width the last extended column fills.
+	extendLastColumn ();
 	URect content;
 	getContentRect (content);
 	UMatrixClient* cell = getClientView ();
@@ -721,6 +755,8 @@ void UMatrixView::setColumns (UColumnList* list)
 	columns = list;
 	columns->addDependent (this);
 	objectChanged (columns, 1);
+	if (UColumnView* header = getColumnView ())
+		header->setColumnList (list);
 }
 
 UView* UMatrixView::getEditControl () const
@@ -853,6 +889,14 @@ bool UMatrixView::setEnabled (bool enable)
 
 void UMatrixView::setName (const char8* text)
 {
-	// Least version: UColumnView, whose single column takes the table's name.
+	UColumnView* header = getColumnView ();
+	if (header && columns && columns->getColumnCount () == 1)
+		if (UColumn* first = columns->getVisibleColumn (0))
+		{
+			String name (text ? text : "");
+			name.makeWide ();
+			first->setName (name.text16 ());
+			header->invalid ();
+		}
 	UScrollView::setName (text);
 }

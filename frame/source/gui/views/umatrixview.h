@@ -8,6 +8,7 @@
 #include "gui/views/uscrollview.h"
 
 class BitSet;
+class UColumnView;
 class FMessage;
 class String;
 class UBitmap;
@@ -194,6 +195,8 @@ public:
 	UView* getEditControl () const;
 	int32 getVisibleWidth ();
 	bool isLastColumnExtended () const;
+	// The column header of the "title" style, or null.
+	UColumnView* getColumnView () const;
 	void setFocusRow (int32 row);
 	int32 getFocusRow () const;
 	void setFocusColumn (int32 column);
@@ -216,6 +219,9 @@ public:
 
 private:
 	friend class UMatrixClient;
+
+	// Widens the last visible column until the columns fill the header.
+	void extendLastColumn ();
 
 	// Collects the window's redraws for a bulk change and updates it after.
 	class RedrawCollector

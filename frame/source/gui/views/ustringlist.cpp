@@ -230,7 +230,6 @@ UStringList::UStringList (const URect& rect, uint64 newStyle, uint32 newListFlag
 		if (auto* list = new (std::nothrow) UColumnList (3))
 		{
 			list->addColumn (100, title, -1, 0, nullptr);
-			// Least version: UColumnView, the header that shows this column's title.
 			setColumns (list);
 		}
 	rows.ownership = 1;
