@@ -27,6 +27,7 @@ FComponentDescription::FComponentDescription (const char8* category, const char8
   create (create),
   cardinality (cardinality),
   name (name),
+  narrowName (name ? name : ""),
   category (category),
   classUID (classID),
   runtimeID (-1),
@@ -46,6 +47,7 @@ FComponentDescription::FComponentDescription (const FComponentDescription& other
   create (other.create),
   cardinality (other.cardinality),
   name (other.name),
+  narrowName (other.narrowName),
   category (other.category),
   classUID (other.classUID),
   runtimeID (other.runtimeID),
@@ -79,6 +81,7 @@ void FComponentDescription::setName (const char8* text)
 {
 	name.assign (text ? text : "");
 	name.makeWide ();
+	narrowName.assign (text ? text : "");
 }
 
 const char8* FComponentDescription::getCategory () const

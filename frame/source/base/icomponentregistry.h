@@ -1,0 +1,24 @@
+#pragma once
+// IComponentRegistry: the component registry as plug-ins see it, through
+// narrow texts and interface pointers only.
+
+#include "base/funknown.h"
+
+class IModuleFactory;
+
+class IComponentRegistry: public FUnknown
+{
+public:
+	virtual int32 countComponents (const char8* category) = 0;
+	// Borrowed; null out of range.
+	virtual const char8* getComponentName (const char8* category, int32 index) = 0;
+	// A bare instance (one reference for the caller) or null. The category
+	// "UID" reads the name as 32 hexadecimal digits of a class ID.
+	virtual FUnknown* createInstance (const char8* category, const char8* name) = 0;
+	// Hands back an instance of createInstance.
+	virtual void releaseInstance (FUnknown* object) = 0;
+	// 0, or 0x80070057 when no module of the registry holds the factory.
+	virtual tresult registerFactory (IModuleFactory* factory, FUnknown* context) = 0;
+
+	static const FUID iid;
+};
