@@ -84,6 +84,18 @@ void FComponentDescription::setName (const char8* text)
 	narrowName.assign (text ? text : "");
 }
 
+void FComponentDescription::setIdentity (const char16* wideName, const char8* categoryText, int32 count,
+                                         const uint8* classID)
+{
+	name.assign (wideName ? wideName : u"");
+	name.makeWide ();
+	narrowName.assign (name);
+	narrowName.makeNarrow ();
+	category.assign (categoryText ? categoryText : "");
+	cardinality = count;
+	classUID = FUID (classID);
+}
+
 const char8* FComponentDescription::getCategory () const
 {
 	return category.text8 ();

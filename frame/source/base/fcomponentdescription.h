@@ -72,6 +72,10 @@ public:
 	bool isAvailable () const { return available; }
 	void setAvailable (bool state) { available = state; }
 
+protected:
+	// For descriptions filled from a record after construction.
+	void setIdentity (const char16* wideName, const char8* categoryText, int32 count, const uint8* classID);
+
 private:
 	uint32 classFlags;
 	String subCategories;  // narrow

@@ -434,11 +434,95 @@ void FComponentRegistry::storeAvailability (const char8* category)
 			                                   description->isAvailable () ? 1 : 0);
 }
 
-bool FComponentRegistry::setModuleResident (const FUID& classID, bool /*state*/)
+bool FComponentRegistry::setModuleResident (const FUID& classID, bool state)
 {
-	// Least version: FPluginComponent, the descriptions that have a module.
-	(void)classID;
+	FComponentDescription* description = findDescription (classID);
+	if (!description || !description->isKindOf (FPluginComponent::classID (), true))
+		return false;
+	return static_cast<FPluginComponent*> (description)->setModuleResident (state);
+}
+
+void FComponentRegistry::registerPluginWrapper (const char8* category, FPluginWrapper::CreateFunction create)
+{
+	CmLinkedList* list = FPluginWrapper::getList ();
+	auto* wrapper = new (std::nothrow) FPluginWrapper (category, FUID (), create);
+	if (!list || !wrapper)
+	{
+		if (wrapper)
+			wrapper->release ();
+		return;
+	}
+	list->ownership = 1;
+	if (!list->add (wrapper))
+		wrapper->release ();
+}
+
+void FComponentRegistry::registerPluginWrapper (const FUID& interfaceID, FPluginWrapper::CreateFunction create)
+{
+	CmLinkedList* list = FPluginWrapper::getList ();
+	auto* wrapper = new (std::nothrow) FPluginWrapper (nullptr, interfaceID, create);
+	if (!list || !wrapper)
+	{
+		if (wrapper)
+			wrapper->release ();
+		return;
+	}
+	list->ownership = 1;
+	if (!list->add (wrapper))
+		wrapper->release ();
+}
+
+bool FComponentRegistry::registerViewComponent (const char8* className, const char8* category,
+                                                FViewComponent::CreateFunction create)
+{
+	auto* view = new (std::nothrow) FViewComponent (className, category, create);
+	if (!view)
+		return false;
+	if (viewComponents->add (view))
+		return true;
+	view->release ();
 	return false;
+}
+
+int32 FComponentRegistry::countViewComponents (FObject* object, const char8* category)
+{
+	if (!object || !category)
+		return 0;
+	int32 count = 0;
+	DescriptionWalk walk (viewComponents);
+	while (CmObject* entry = reinterpret_cast<CmObject*> (walk.next ()))
+	{
+		auto* view = static_cast<FViewComponent*> (entry);
+		if (strcmp (view->getCategory (), category) == 0 && object->isKindOf (view->getClassName (), true))
+			count++;
+	}
+	return count;
+}
+
+FUnknown* FComponentRegistry::createViewComponent (FObject* object, void* argument, const char8* category,
+                                                   int32 index)
+{
+	if (!object || !category)
+		return nullptr;
+	int32 count = 0;
+	for (int pass = 0; pass < 2; pass++)
+	{
+		CmIterator* iterator = viewComponents->newIterator ();
+		while (iterator && !iterator->done ())
+		{
+			auto* view = static_cast<FViewComponent*> (iterator->next ());
+			if (!view || strcmp (view->getCategory (), category) != 0)
+				continue;
+			bool matches = pass == 0 ? object->isA (view->getClassName ()) : object->isKindOf (view->getClassName (), true);
+			if (matches && count++ == index)
+			{
+				delete iterator;
+				return view->make (object, argument);
+			}
+		}
+		delete iterator;
+	}
+	return nullptr;
 }
 
 UMenu* FComponentRegistry::createCategoryMenu (const char8* category, CmObject* command)
@@ -526,9 +610,22 @@ FUnknown* FComponentRegistry::Interface::createInstance (const char8* category, 
 
 void FComponentRegistry::Interface::releaseInstance (FUnknown* object)
 {
-	// Least version: FPluginComponent, which hands its instances' module uses back.
-	if (object)
+	if (!object)
+		return;
+	void* identity = nullptr;
+	if (object->queryInterface (FUnknown::iid, &identity) != kResultOk || !identity)
+	{
 		object->release ();
+		return;
+	}
+	// Only the identity is wanted.
+	static_cast<FUnknown*> (identity)->release ();
+	DescriptionWalk walk (owner.descriptions);
+	while (FComponentDescription* description = walk.next ())
+		if (description->isKindOf (FPluginComponent::classID (), true) &&
+		    static_cast<FPluginComponent*> (description)->releaseInstance (static_cast<FUnknown*> (identity)))
+			return;
+	object->release ();
 }
 
 tresult FComponentRegistry::Interface::registerFactory (IModuleFactory* /*factory*/, FUnknown* /*context*/)

@@ -5,6 +5,7 @@
 
 #include "base/fcomponentdescription.h"
 #include "base/fmodulemanager.h"
+#include "base/fplugincomponent.h"
 #include "base/icomponentregistry.h"
 #include "base/tarray.h"
 
@@ -86,6 +87,19 @@ public:
 	void storeAvailability (const char8* category);
 	// Whether the class is a plug-in component with a module.
 	bool setModuleResident (const FUID& classID, bool state);
+
+	// --- Plug-in wrappers, tried in registration order on every plug-in object.
+	static void registerPluginWrapper (const char8* category, FPluginWrapper::CreateFunction create);
+	static void registerPluginWrapper (const FUID& interfaceID, FPluginWrapper::CreateFunction create);
+
+	// --- View components, kept in registration order.
+	bool registerViewComponent (const char8* className, const char8* category,
+	                            FViewComponent::CreateFunction create);
+	// Those of the category for a class the object is a kind of.
+	int32 countViewComponents (FObject* object, const char8* category);
+	// The index-th made for the object's exact class, else, counting on, for
+	// a class it is a kind of; null beyond the matches.
+	FUnknown* createViewComponent (FObject* object, void* argument, const char8* category, int32 index);
 
 	// --- Menus and lists: new objects for the caller, null for an empty category.
 	// Item data is the position in the category; the item's name the class ID.
