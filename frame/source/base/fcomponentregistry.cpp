@@ -628,8 +628,7 @@ void FComponentRegistry::Interface::releaseInstance (FUnknown* object)
 	object->release ();
 }
 
-tresult FComponentRegistry::Interface::registerFactory (IModuleFactory* /*factory*/, FUnknown* /*context*/)
+tresult FComponentRegistry::Interface::registerFactory (IModuleFactory* factory, FUnknown* context)
 {
-	// Least version: the registration of a factory's classes from its module.
-	return kInvalidArgument;
+	return owner.registerFactory (factory, context);
 }

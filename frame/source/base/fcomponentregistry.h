@@ -10,6 +10,8 @@
 #include "base/tarray.h"
 
 class CmLinkedList;
+class FModule;
+struct ModuleClassInfoEx;
 class UMenu;
 class UStringListValue;
 
@@ -35,6 +37,17 @@ public:
 	// Releases every description and view component, then the modules.
 	void unloadAll () override;
 	FModuleBase* createModule (FPath* path) override;
+	// The module's classes from its cache group, without loading it; false
+	// for an incomplete group, which registers nothing.
+	bool restoreModuleClasses (FDefaults* group, FModuleBase* module) override;
+	// Loads the module's factory, writes its classes into the cache group
+	// (none when the group is null) and registers them; true when one was.
+	bool registerModuleClasses (FDefaults* group, FModuleBase* module) override;
+	// A registered factory of a loaded module: its classes, uncached.
+	tresult registerFactory (IModuleFactory* factory, FUnknown* context);
+
+	// Names widened byte by byte with sign extension, texts bounded by their fields.
+	static void convertClassInfo (const ModuleClassInfoEx& source, ModuleClassInfoWide& target);
 
 	// --- Lookup: borrowed descriptions, null when there is none. Categories
 	// compare exactly; the descriptions of one category form one run.
@@ -108,6 +121,11 @@ public:
 
 	// Scans the shared components folder; answers the number of modules found.
 	int32 findSharedComponentsFolder ();
+
+	// Every class of the factory in allowedCategories.
+	bool passesCategoryTest (IModuleFactory* factory);
+	// Registers the record's class for the module; false when the class is known.
+	bool registerPluginClass (FModule* module, const ModuleClassInfoWide& info, const char16* path);
 
 	// Taken from the settings group of the category.
 	static void makeAvailabilityGroup (const char8* category, String& group);

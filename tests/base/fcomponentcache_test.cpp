@@ -1,0 +1,253 @@
+#include "base/fcomponentregistry.h"
+#include "base/fmodule.h"
+#include "storage/fdefaults.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace componentcache_test {
+
+FUID classOf (uint32 module, uint32 index)
+{
+	return FUID (0x43430000 + module, index, 0x5, 0x6);
+}
+
+struct CcClass
+{
+	FUID id;
+	std::string category;
+	std::string name;
+};
+
+// A factory of narrow records only, so that the program widens them.
+class CcFactory: public IModuleFactoryEx
+{
+public:
+	tresult queryInterface (const uint8* iid, void** obj) override
+	{
+		if (FUID (iid) == FUID (IModuleFactoryEx::iid))
+		{
+			*obj = static_cast<IModuleFactoryEx*> (this);
+			return kResultOk;
+		}
+		*obj = nullptr;
+		return kNoInterface;
+	}
+	uint32 addRef () override { return 1; }
+	uint32 release () override { return 1; }
+	tresult getFactoryInfo (ModuleFactoryInfo* info) override
+	{
+		strcpy (info->vendor, "Cache Vendor");
+		info->flags = flags;
+		return kResultOk;
+	}
+	int32 countClasses () override { return static_cast<int32> (classes.size ()); }
+	tresult getClassInfo (int32 index, ModuleClassInfoEx* info) override
+	{
+		if (index < 0 || index >= countClasses ())
+			return kInvalidArgument;
+		classes[index].id.copyTo (info->classID);
+		info->cardinality = 1;
+		strncpy (info->category, classes[index].category.c_str (), sizeof (info->category));
+		strncpy (info->name, classes[index].name.c_str (), sizeof (info->name));
+		return kResultOk;
+	}
+	tresult getClassInfoEx (int32 index, ModuleClassInfoEx* info) override
+	{
+		tresult result = getClassInfo (index, info);
+		if (result == kResultOk)
+			strcpy (info->version, "1.0");
+		return result;
+	}
+	tresult createInstance (const uint8*, const uint8*, void** obj) override
+	{
+		*obj = nullptr;
+		return kNotImplemented;
+	}
+
+	int32 flags = ModuleFactoryInfo::kAnyCategory;
+	std::vector<CcClass> classes;
+};
+
+class CcModule: public FModule
+{
+public:
+	explicit CcModule (CcFactory& source) { factory = &source; }
+	~CcModule () override { factory = nullptr; }
+};
+
+// Reaches the registry's category list, which the program fills nowhere.
+struct CcAccess: FComponentRegistry
+{
+	static TArray<String>& allowed (FComponentRegistry& registry)
+	{
+		return registry.*(&CcAccess::allowedCategories);
+	}
+};
+
+class ComponentCacheTest: public ::testing::Test
+{
+protected:
+	FComponentRegistry& registry () { return *FComponentRegistry::instance; }
+
+	void addClasses (CcFactory& factory, uint32 module, int32 count, const char8* category = "Cache Fx")
+	{
+		for (int32 i = 0; i < count; i++)
+		{
+			factory.classes.push_back ({classOf (module, i), category, "Class " + std::to_string (i)});
+			added.push_back (classOf (module, i));
+		}
+	}
+
+	void TearDown () override
+	{
+		for (const FUID& id : added)
+			registry ().removeDescription (id);
+		CcAccess::allowed (registry ()).removeAll ();
+	}
+
+	std::vector<FUID> added;
+};
+
+} // namespace componentcache_test
+
+using namespace componentcache_test;
+
+TEST_F (ComponentCacheTest, AClassesNotCachedFactoryIsLoadedAtEveryStart)
+{
+	CcFactory factory;
+	factory.flags |= ModuleFactoryInfo::kClassesNotCached;
+	addClasses (factory, 1, 2);
+	TRefHolder<CcModule> module (new CcModule (factory), false);
+	TRefHolder<FDefaults> group (new FDefaults ("Cache NotCached", 1), false);
+
+	EXPECT_TRUE (registry ().registerModuleClasses (group, module));
+	EXPECT_NE (registry ().findDescription (classOf (1, 1)), nullptr);
+	EXPECT_EQ (group->getInt ("NumClasses"), -1);
+	EXPECT_FALSE (group->hasValue ("Class 00 - CID"));
+	EXPECT_STREQ (group->getString8 ("Vendor"), "Cache Vendor");
+	EXPECT_FALSE (registry ().restoreModuleClasses (group, module));
+}
+
+TEST_F (ComponentCacheTest, KeysCarryTheClassIndexWithAtLeastTwoDigits)
+{
+	CcFactory factory;
+	addClasses (factory, 2, 124);
+	TRefHolder<CcModule> module (new CcModule (factory), false);
+	TRefHolder<FDefaults> group (new FDefaults ("Cache Digits", 1), false);
+	ASSERT_TRUE (registry ().registerModuleClasses (group, module));
+	EXPECT_EQ (group->getInt ("NumClasses"), 124);
+	char8 hex[33];
+	classOf (2, 7).toString (hex);
+	EXPECT_STREQ (group->getString8 ("Class 07 - CID"), hex);
+	EXPECT_TRUE (group->hasValue ("Class 123 - Name"));
+	EXPECT_FALSE (group->hasValue ("Class 7 - CID"));
+	EXPECT_EQ (std::u16string (group->getString ("Class 07 - Version")), u"1.0");
+
+	// Next start: the classes come from the group.
+	for (const FUID& id : added)
+		registry ().removeDescription (id);
+	EXPECT_TRUE (registry ().restoreModuleClasses (group, module));
+	FComponentDescription* restored = registry ().findDescription (classOf (2, 123));
+	ASSERT_NE (restored, nullptr);
+	EXPECT_EQ (std::u16string (restored->getName ()), u"Class 123");
+	EXPECT_STREQ (restored->getCategory (), "Cache Fx");
+	EXPECT_EQ (std::u16string (restored->getVersion ().text16 ()), u"1.0");
+}
+
+TEST_F (ComponentCacheTest, OnlyAllowedCategoriesUnlessTheFactoryIsExempt)
+{
+	CcFactory factory;
+	factory.flags = 0;
+	addClasses (factory, 3, 1, "Cache Allowed");
+	addClasses (factory, 4, 1, "Cache Other");
+	TRefHolder<CcModule> module (new CcModule (factory), false);
+	TRefHolder<FDefaults> group (new FDefaults ("Cache Allowed", 1), false);
+	CcAccess::allowed (registry ()).add (String ("Cache Allowed"));
+	EXPECT_FALSE (registry ().registerModuleClasses (group, module));
+	EXPECT_EQ (registry ().findDescription (classOf (3, 0)), nullptr);
+	EXPECT_FALSE (group->hasValue ("Class 00 - CID"));
+
+	factory.flags = ModuleFactoryInfo::kAnyCategory;
+	EXPECT_TRUE (registry ().registerModuleClasses (group, module));
+	EXPECT_NE (registry ().findDescription (classOf (4, 0)), nullptr);
+}
+
+TEST_F (ComponentCacheTest, AnIncompleteGroupRegistersNothing)
+{
+	CcFactory factory;
+	addClasses (factory, 5, 3);
+	TRefHolder<CcModule> module (new CcModule (factory), false);
+	TRefHolder<FDefaults> group (new FDefaults ("Cache Incomplete", 1), false);
+	ASSERT_TRUE (registry ().registerModuleClasses (group, module));
+	for (const FUID& id : added)
+		registry ().removeDescription (id);
+
+	group->getValues ().remove ("Class 02 - Name");
+	EXPECT_FALSE (registry ().restoreModuleClasses (group, module));
+	EXPECT_EQ (registry ().findDescription (classOf (5, 0)), nullptr);
+	EXPECT_EQ (registry ().findDescription (classOf (5, 1)), nullptr);
+
+	// Unreadable class IDs fail the same way.
+	group->setString16 ("Class 02 - Name", u"Class 2");
+	group->setString8 ("Class 01 - CID", "0123456789ABCDEF0123456789ABCDEG");
+	EXPECT_FALSE (registry ().restoreModuleClasses (group, module));
+	EXPECT_EQ (registry ().findDescription (classOf (5, 0)), nullptr);
+}
+
+TEST_F (ComponentCacheTest, NarrowNamesAreWidenedBySignExtension)
+{
+	ModuleClassInfoEx narrow;
+	memset (&narrow, 0, sizeof (narrow));
+	strcpy (narrow.name, "Caf\xE9");
+	memset (narrow.vendor, 'V', sizeof (narrow.vendor));  // fills its field: no terminator
+	ModuleClassInfoWide wide;
+	memset (&wide, 0x55, sizeof (wide));
+	FComponentRegistry::convertClassInfo (narrow, wide);
+	EXPECT_EQ (wide.name[3], 0xFFE9);
+	EXPECT_EQ (wide.name[4], 0);
+	EXPECT_EQ (wide.name[63], 0);
+	EXPECT_EQ (std::u16string (wide.vendor, 64), std::u16string (64, u'V'));
+	EXPECT_EQ (wide.version[0], 0);
+}
+
+TEST_F (ComponentCacheTest, TheFirstModuleKeepsAClassID)
+{
+	CcFactory first;
+	addClasses (first, 6, 1);
+	CcFactory second;
+	second.classes.push_back ({classOf (6, 0), "Cache Fx", "Copy"});
+	addClasses (second, 7, 1);
+	TRefHolder<CcModule> firstModule (new CcModule (first), false);
+	TRefHolder<CcModule> secondModule (new CcModule (second), false);
+	TRefHolder<FDefaults> firstGroup (new FDefaults ("Cache First", 1), false);
+	TRefHolder<FDefaults> secondGroup (new FDefaults ("Cache Second", 1), false);
+	ASSERT_TRUE (registry ().registerModuleClasses (firstGroup, firstModule));
+	ASSERT_TRUE (registry ().registerModuleClasses (secondGroup, secondModule));
+	EXPECT_EQ (std::u16string (registry ().findDescription (classOf (6, 0))->getName ()), u"Class 0");
+	EXPECT_FALSE (secondGroup->hasValue ("Class 00 - CID"));
+	EXPECT_TRUE (secondGroup->hasValue ("Class 01 - CID"));
+	EXPECT_FALSE (registry ().restoreModuleClasses (secondGroup, secondModule));
+}
+
+TEST_F (ComponentCacheTest, WithoutACacheGroupTheClassesStillRegister)
+{
+	CcFactory factory;
+	addClasses (factory, 8, 2);
+	TRefHolder<CcModule> module (new CcModule (factory), false);
+	EXPECT_TRUE (registry ().registerModuleClasses (nullptr, module));
+	EXPECT_NE (registry ().findDescription (classOf (8, 1)), nullptr);
+	EXPECT_FALSE (registry ().restoreModuleClasses (nullptr, module));
+}
+
+TEST_F (ComponentCacheTest, OnlyAFactoryOfALoadedModuleMayRegister)
+{
+	CcFactory stranger;
+	addClasses (stranger, 9, 1);
+	EXPECT_EQ (registry ().getInterface ()->registerFactory (&stranger, nullptr), kInvalidArgument);
+	EXPECT_EQ (registry ().getInterface ()->registerFactory (nullptr, nullptr), kInvalidArgument);
+	EXPECT_EQ (registry ().findDescription (classOf (9, 0)), nullptr);
+}
