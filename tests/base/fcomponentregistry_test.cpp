@@ -4,12 +4,19 @@
 #include "base/fmodulebase.h"
 #include "base/fonetime.h"
 #include "storage/ffiletype.h"
+#include "storage/fnpath.h"
+#include "storage/fregistry.h"
+
+#include "shlobj.h"
+#include "windows.h"
+#include "winposix/testing.h"
 #include "gui/app/ulistvalue.h"
 #include "gui/dialogs/umenu.h"
 #include "storage/fdefaultpool.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -429,4 +436,67 @@ TEST (FModuleBase, UsesComeAndGoFromManyThreads)
 	EXPECT_EQ (module->addUse (), kThreads * kUses + 1);
 	run (false);
 	EXPECT_EQ (module->releaseUse (), 0);
+}
+
+namespace sharedfolder_test {
+
+// A private registry store and special-folder root for each test.
+class SharedComponentsFolderTest: public ::testing::Test
+{
+protected:
+	void SetUp () override
+	{
+		char pattern[] = "/tmp/trackloft-shared-XXXXXX";
+		ASSERT_NE (mkdtemp (pattern), nullptr);
+		root = pattern;
+		winposix::testing::setSpecialFolderRoot (root.c_str ());
+	}
+	void TearDown () override
+	{
+		winposix::testing::setSpecialFolderRoot (nullptr);
+		std::filesystem::remove_all (root);
+	}
+
+	std::u16string storedPath ()
+	{
+		FNPath setting (u"Software\\Zelmorith\\Shared Components\\Path", FPath::kFile);
+		String text;
+		if (!gRegistry->getString (FRegistry::kLocalMachine, &setting, text))
+			return u"(none)";
+		text.makeWide ();
+		return text.text16 ();
+	}
+
+	std::string root;
+};
+
+} // namespace sharedfolder_test
+
+using sharedfolder_test::SharedComponentsFolderTest;
+
+TEST_F (SharedComponentsFolderTest, TakesTheCommonProgramFilesFolderAndRemembersIt)
+{
+	std::filesystem::create_directories (root + "/opt");
+	char16 common[MAX_PATH + 1] = {};
+	ASSERT_TRUE (SHGetSpecialFolderPathW (nullptr, common, CSIDL_PROGRAM_FILES_COMMON, FALSE));
+	EXPECT_EQ (FComponentRegistry::instance->findSharedComponentsFolder (), 0);
+	EXPECT_EQ (storedPath (), std::u16string (common) + u"\\Zelmorith\\Shared Components");
+}
+
+TEST_F (SharedComponentsFolderTest, FallsBackToTheProgramFilesSetting)
+{
+	// No "opt": the special folder is not there.
+	FNPath programFiles (u"Software\\Microsoft\\Windows\\CurrentVersion\\ProgramFilesDir", FPath::kFile);
+	ASSERT_TRUE (gRegistry->setString (FRegistry::kLocalMachine, &programFiles, u"Q:\\Elsewhere"));
+	EXPECT_EQ (FComponentRegistry::instance->findSharedComponentsFolder (), 0);
+	EXPECT_EQ (storedPath (), u"Q:\\Elsewhere\\Zelmorith\\Shared Components");
+}
+
+TEST_F (SharedComponentsFolderTest, AStoredPathWins)
+{
+	std::filesystem::create_directories (root + "/opt");
+	FNPath setting (u"Software\\Zelmorith\\Shared Components\\Path", FPath::kFile);
+	ASSERT_TRUE (gRegistry->setString (FRegistry::kLocalMachine, &setting, u"Q:\\Mine"));
+	EXPECT_EQ (FComponentRegistry::instance->findSharedComponentsFolder (), 0);
+	EXPECT_EQ (storedPath (), u"Q:\\Mine");
 }

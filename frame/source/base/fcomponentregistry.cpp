@@ -10,6 +10,11 @@
 #include "gui/dialogs/umenu.h"
 #include "storage/fdefaultpool.h"
 #include "storage/ffiletype.h"
+#include "storage/fnpath.h"
+#include "storage/fregistry.h"
+
+#include "shlobj.h"
+#include "windows.h"
 
 #include <cstring>
 #include <new>
@@ -564,6 +569,36 @@ UStringListValue* FComponentRegistry::createNameList (const char8* category)
 		return nullptr;
 	}
 	return list;
+}
+
+int32 FComponentRegistry::findSharedComponentsFolder ()
+{
+	String folder;
+	char16 common[MAX_PATH + 1] = {};
+	if (SHGetSpecialFolderPathW (nullptr, common, CSIDL_PROGRAM_FILES_COMMON, FALSE))
+		folder.assign (common);
+	else if (gRegistry)
+	{
+		FNPath programFiles (u"Software\\Microsoft\\Windows\\CurrentVersion\\ProgramFilesDir", FPath::kFile);
+		gRegistry->getString (FRegistry::kLocalMachine, &programFiles, folder);
+	}
+	if (!folder.isEmpty ())
+		folder.append (u"\\Zelmorith\\Shared Components");
+
+	if (gRegistry)
+	{
+		FNPath setting (u"Software\\Zelmorith\\Shared Components\\Path", FPath::kFile);
+		String stored;
+		if (gRegistry->getString (FRegistry::kLocalMachine, &setting, stored))
+			folder.assign (stored);
+		else
+			gRegistry->setString (FRegistry::kLocalMachine, &setting, folder.text16 ());
+	}
+	if (folder.isEmpty ())
+		return 0;
+	folder.makeWide ();
+	FNPath path (folder.text16 (), FPath::kFolder);
+	return scanFolder (&path, nullptr);
 }
 
 // --- The interface plug-ins see
