@@ -1,5 +1,6 @@
 #include "base/fcomponentregistry.h"
 #include "base/fmodule.h"
+#include "collect/cmlinkedlist.h"
 #include "storage/fdefaults.h"
 
 #include <gtest/gtest.h>
@@ -86,6 +87,7 @@ struct CcAccess: FComponentRegistry
 	{
 		return registry.*(&CcAccess::allowedCategories);
 	}
+	static CmLinkedList* modulesOf (FComponentRegistry& registry) { return registry.*(&CcAccess::modules); }
 };
 
 class ComponentCacheTest: public ::testing::Test
@@ -250,4 +252,27 @@ TEST_F (ComponentCacheTest, OnlyAFactoryOfALoadedModuleMayRegister)
 	EXPECT_EQ (registry ().getInterface ()->registerFactory (&stranger, nullptr), kInvalidArgument);
 	EXPECT_EQ (registry ().getInterface ()->registerFactory (nullptr, nullptr), kInvalidArgument);
 	EXPECT_EQ (registry ().findDescription (classOf (9, 0)), nullptr);
+}
+
+TEST_F (ComponentCacheTest, ALoadedModulesFactoryRegistersItsClassesUncached)
+{
+	CcFactory factory;
+	addClasses (factory, 10, 2);
+	auto* module = new CcModule (factory);
+	ASSERT_TRUE (CcAccess::modulesOf (registry ())->add (module));
+	int32 index = registry ().countModules () - 1;
+	ASSERT_EQ (registry ().getModule (index), module);
+
+	EXPECT_EQ (registry ().getInterface ()->registerFactory (&factory, nullptr), kResultOk);
+	FComponentDescription* description = registry ().findDescription (classOf (10, 1));
+	ASSERT_NE (description, nullptr);
+	EXPECT_TRUE (description->isKindOf ("FPluginComponent"));
+	// A second time the known classes are passed over.
+	EXPECT_EQ (registry ().getInterface ()->registerFactory (&factory, nullptr), kResultOk);
+	EXPECT_EQ (registry ().countComponents ("Cache Fx"), 2);
+
+	for (const FUID& id : added)
+		registry ().removeDescription (id);
+	added.clear ();
+	registry ().takeModule (index)->release ();
 }
