@@ -48,8 +48,9 @@ struct RegistryRun: modulefiles::ModuleFolder
 	{
 		std::u16string program = win ("program");
 		std::u16string settings = win ("settings");
-		std::vector<std::string> variables = {"REGISTRY_RUN_PROGRAM=" + std::string (program.begin (), program.end ()),
-		                                      "REGISTRY_RUN_SETTINGS=" + std::string (settings.begin (), settings.end ())};
+		std::vector<std::string> variables = {
+		    "REGISTRY_RUN_PROGRAM=" + std::string (program.begin (), program.end ()),
+		    "REGISTRY_RUN_SETTINGS=" + std::string (settings.begin (), settings.end ())};
 		selfprocess::Outcome outcome = selfprocess::run (variables, "RegistryRunChild.*");
 		EXPECT_EQ (outcome.exitCode, 0);
 		return outcome.lines;

@@ -344,7 +344,8 @@ TEST (FPluginWrapper, TheWrapperKeepsTheDelegatingObjectItWasGiven)
 	TRefHolder<PcThing> thing (new PcThing (iface), false);
 	FUnknown* wrapped = FPluginWrapper::wrap (static_cast<FObject*> (thing.get ()));
 	ASSERT_NE (wrapped, nullptr);
-	CmDelegatingUnknown* delegating = CmDelegatingUnknown::cast (static_cast<CmObject*> (static_cast<FObject*> (wrapped)));
+	auto* wrappedObject = static_cast<CmObject*> (static_cast<FObject*> (wrapped));
+	CmDelegatingUnknown* delegating = CmDelegatingUnknown::cast (wrappedObject);
 	ASSERT_NE (delegating, nullptr);
 	EXPECT_EQ (delegating->getRefCount (), 1);
 	EXPECT_EQ (castToCmObject (wrapped), thing.get ());
@@ -381,6 +382,7 @@ TEST (FViewComponent, ExactClassesComeBeforeBasesAndPositionsEndAtTheMatches)
 	EXPECT_EQ (tagOf (registry.createViewComponent (base, nullptr, "Pc View", 1)), 1);
 	EXPECT_EQ (tagOf (registry.createViewComponent (base, nullptr, "Pc View", 2)), 0);
 
-	TRefHolder<CmObject> byName (static_cast<CmObject*> (castToCmObject (ClassFactory::instance ()->createInstance ("FViewComponent"))), false);
+	FUnknown* made = ClassFactory::instance ()->createInstance ("FViewComponent");
+	TRefHolder<CmObject> byName (castToCmObject (made), false);
 	EXPECT_TRUE (byName && byName->isA ("FViewComponent"));
 }

@@ -280,7 +280,7 @@ bool FComponentRegistry::registerModuleClasses (FDefaults* group, FModuleBase* m
 	FModule* module = asModule (moduleBase);
 	if (!module || isRefused (module->getPath ()))
 		return false;
-	// Least version: the start-up status texts of the application.
+	// Least version: UApplication::showStartupStatus, for the module's name.
 
 	bool registered = false;
 	// A use for the time the factory is asked; given back below, which
@@ -319,7 +319,7 @@ bool FComponentRegistry::registerModuleClasses (FDefaults* group, FModuleBase* m
 				writeClass (group, i, info);
 			if (registerPluginClass (module, info, nullptr))
 				registered = true;
-			// Least version: the class listeners and the per-class status text.
+			// Least version: IComponentClassListener, told of each class, and UApplication::showStartupStatus.
 		}
 		if (ex)
 			ex->release ();

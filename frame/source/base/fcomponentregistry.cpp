@@ -518,7 +518,8 @@ FUnknown* FComponentRegistry::createViewComponent (FObject* object, void* argume
 			auto* view = static_cast<FViewComponent*> (iterator->next ());
 			if (!view || strcmp (view->getCategory (), category) != 0)
 				continue;
-			bool matches = pass == 0 ? object->isA (view->getClassName ()) : object->isKindOf (view->getClassName (), true);
+			const char8* className = view->getClassName ();
+			bool matches = pass == 0 ? object->isA (className) : object->isKindOf (className, true);
 			if (matches && count++ == index)
 			{
 				delete iterator;
