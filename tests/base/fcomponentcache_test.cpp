@@ -2,6 +2,7 @@
 #include "base/fmodule.h"
 #include "collect/cmlinkedlist.h"
 #include "storage/fdefaults.h"
+#include "storage/fnpath.h"
 
 #include <gtest/gtest.h>
 
@@ -76,7 +77,7 @@ public:
 class CcModule: public FModule
 {
 public:
-	explicit CcModule (CcFactory& source) { factory = &source; }
+	explicit CcModule (CcFactory& source, FPath* path = nullptr) : FModule (path) { factory = &source; }
 	~CcModule () override { factory = nullptr; }
 };
 
@@ -275,4 +276,25 @@ TEST_F (ComponentCacheTest, ALoadedModulesFactoryRegistersItsClassesUncached)
 		registry ().removeDescription (id);
 	added.clear ();
 	registry ().takeModule (index)->release ();
+}
+
+TEST_F (ComponentCacheTest, AModuleThatRegisteredNothingIsRefusedForTheRun)
+{
+	CcFactory empty;
+	FNPath path (u"Q:\\Cache\\Empty.dll", FPath::kFile);
+	TRefHolder<CcModule> module (new CcModule (empty, &path), false);
+	EXPECT_FALSE (registry ().registerModuleClasses (nullptr, module));
+
+	// The same file with classes now: still refused.
+	addClasses (empty, 11, 1);
+	TRefHolder<CcModule> again (new CcModule (empty, &path), false);
+	EXPECT_FALSE (registry ().registerModuleClasses (nullptr, again));
+	EXPECT_EQ (registry ().findDescription (classOf (11, 0)), nullptr);
+
+	FNPath other (u"Q:\\Cache\\Other.dll", FPath::kFile);
+	TRefHolder<CcModule> fresh (new CcModule (empty, &other), false);
+	EXPECT_TRUE (registry ().registerModuleClasses (nullptr, fresh));
+	FComponentDescription* description = registry ().findDescription (classOf (11, 0));
+	ASSERT_NE (description, nullptr);
+	EXPECT_EQ (std::u16string (description->getVendor ()), u"Cache Vendor");
 }
