@@ -298,3 +298,46 @@ TEST_F (ComponentCacheTest, AModuleThatRegisteredNothingIsRefusedForTheRun)
 	ASSERT_NE (description, nullptr);
 	EXPECT_EQ (std::u16string (description->getVendor ()), u"Cache Vendor");
 }
+
+namespace componentcache_test {
+
+struct CcListener: IComponentClassListener
+{
+	void classRegistered (FModuleBase* module, const ModuleClassInfoWide* info, int32 index, FDefaults* group) override
+	{
+		calls.push_back (std::to_string (index) + (FUID (info->classID) == classOf (12, index) ? " id" : " other") +
+		                 (group == expectedGroup ? " group" : "") + (module == expectedModule ? " module" : ""));
+	}
+	std::vector<std::string> calls;
+	FDefaults* expectedGroup = nullptr;
+	FModuleBase* expectedModule = nullptr;
+};
+
+} // namespace componentcache_test
+
+TEST_F (ComponentCacheTest, ListenersHearOfEveryClassTakenIn)
+{
+	CcFactory factory;
+	addClasses (factory, 12, 2);
+	TRefHolder<CcModule> module (new CcModule (factory), false);
+	TRefHolder<FDefaults> group (new FDefaults ("Cache Listened", 1), false);
+	CcListener listener;
+	listener.expectedGroup = group;
+	listener.expectedModule = module;
+	FComponentRegistry::addClassListener (&listener);
+
+	ASSERT_TRUE (registry ().registerModuleClasses (group, module));
+	EXPECT_EQ (listener.calls, (std::vector<std::string> {"0 id group module", "1 id group module"}));
+
+	listener.calls.clear ();
+	registry ().removeDescription (classOf (12, 1));
+	EXPECT_TRUE (registry ().restoreModuleClasses (group, module));
+	EXPECT_EQ (listener.calls, (std::vector<std::string> {"1 id group module"})) << "known classes are passed over";
+
+	FComponentRegistry::removeClassListener (&listener);
+	FComponentRegistry::removeClassListener (&listener);  // absent: nothing happens
+	listener.calls.clear ();
+	registry ().removeDescription (classOf (12, 0));
+	EXPECT_TRUE (registry ().restoreModuleClasses (group, module));
+	EXPECT_TRUE (listener.calls.empty ());
+}

@@ -3,6 +3,7 @@
 
 #include "base/fcomponentregistry.h"
 #include "base/fmodule.h"
+#include "base/tlinkedlist.h"
 #include "collect/cmlinkedlist.h"
 #include "storage/fdefaults.h"
 #include "storage/fpath.h"
@@ -30,6 +31,14 @@ struct RefusedModules
 };
 
 RefusedModules refused;
+
+TLinkedList<IComponentClassListener*> classListeners;
+
+void tellListeners (FModuleBase* module, const ModuleClassInfoWide& info, int32 index, FDefaults* group)
+{
+	for (int32 i = 0; i < classListeners.getCount (); i++)
+		classListeners.at (i)->classRegistered (module, &info, index, group);
+}
 
 bool isRefused (FPath* path)
 {
@@ -231,6 +240,17 @@ FModule* asModule (FModuleBase* module)
 
 using namespace componentcache;
 
+void FComponentRegistry::addClassListener (IComponentClassListener* listener)
+{
+	if (listener)
+		classListeners.add (listener);
+}
+
+void FComponentRegistry::removeClassListener (IComponentClassListener* listener)
+{
+	classListeners.remove (listener);
+}
+
 void FComponentRegistry::convertClassInfo (const ModuleClassInfoEx& source, ModuleClassInfoWide& target)
 {
 	memcpy (target.classID, source.classID, sizeof (target.classID));
@@ -319,7 +339,8 @@ bool FComponentRegistry::registerModuleClasses (FDefaults* group, FModuleBase* m
 				writeClass (group, i, info);
 			if (registerPluginClass (module, info, nullptr))
 				registered = true;
-			// Least version: IComponentClassListener, told of each class, and UApplication::showStartupStatus.
+			// Least version: UApplication::showStartupStatus, for the category and name.
+			tellListeners (module, info, i, group);
 		}
 		if (ex)
 			ex->release ();
@@ -367,8 +388,9 @@ bool FComponentRegistry::restoreModuleClasses (FDefaults* group, FModuleBase* mo
 		if (!readClass (group, i, refusedNames, records[i]))
 			return false;
 	}
-	for (const ModuleClassInfoWide& info : records)
-		registerPluginClass (module, info, nullptr);
+	for (int32 i = 0; i < count; i++)
+		if (registerPluginClass (module, records[i], nullptr))
+			tellListeners (module, records[i], i, group);
 	return true;
 }
 

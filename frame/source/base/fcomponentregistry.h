@@ -46,6 +46,10 @@ public:
 	// A registered factory of a loaded module: its classes, uncached.
 	tresult registerFactory (IModuleFactory* factory, FUnknown* context);
 
+	// Listeners are told in the order they were added; not owned.
+	static void addClassListener (IComponentClassListener* listener);
+	static void removeClassListener (IComponentClassListener* listener);
+
 	// Names widened byte by byte with sign extension, texts bounded by their fields.
 	static void convertClassInfo (const ModuleClassInfoEx& source, ModuleClassInfoWide& target);
 

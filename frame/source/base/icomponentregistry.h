@@ -4,7 +4,10 @@
 
 #include "base/funknown.h"
 
+class FDefaults;
+class FModuleBase;
 class IModuleFactory;
+struct ModuleClassInfoWide;
 
 class IComponentRegistry: public FUnknown
 {
@@ -21,4 +24,15 @@ public:
 	virtual tresult registerFactory (IModuleFactory* factory, FUnknown* context) = 0;
 
 	static const FUID iid;
+};
+
+// Told of every class the registry takes in from a module, from the factory
+// or from the cache group (which may be null).
+class IComponentClassListener
+{
+public:
+	// Not asked by the registry.
+	virtual void reserved () {}
+	virtual void classRegistered (FModuleBase* module, const ModuleClassInfoWide* info, int32 index,
+	                              FDefaults* group) = 0;
 };
