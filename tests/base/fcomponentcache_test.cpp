@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -340,4 +341,65 @@ TEST_F (ComponentCacheTest, ListenersHearOfEveryClassTakenIn)
 	registry ().removeDescription (classOf (12, 0));
 	EXPECT_TRUE (registry ().restoreModuleClasses (group, module));
 	EXPECT_TRUE (listener.calls.empty ());
+}
+
+namespace componentcache_test {
+
+// Knows the path of the first class only.
+struct CcLocator: IComponentLocator
+{
+	tresult queryInterface (const uint8* iid, void** obj) override
+	{
+		if (FUID (iid) == IComponentLocator::iid)
+		{
+			*obj = static_cast<IComponentLocator*> (this);
+			return kResultOk;
+		}
+		*obj = nullptr;
+		return kNoInterface;
+	}
+	uint32 addRef () override { return 1; }
+	uint32 release () override { return 1; }
+	tresult getClassPath (const uint8* classID, char16* buffer, int32 size) override
+	{
+		if (FUID (classID) != classOf (13, 0))
+			return kInvalidArgument;
+		for (int32 i = 0; i < size; i++)
+			buffer[i] = u'P';  // fills the buffer: no terminator
+		return kResultOk;
+	}
+	tresult getClassSubPath (const uint8* classID, char16* buffer, int32) override
+	{
+		if (FUID (classID) != classOf (13, 0))
+			return kInvalidArgument;
+		std::u16string text = u"Sub\\First.dll";
+		std::copy (text.begin (), text.end () + 1, buffer);
+		return kResultOk;
+	}
+};
+
+} // namespace componentcache_test
+
+TEST_F (ComponentCacheTest, TheContextOfAFactoryLocatesItsClasses)
+{
+	CcFactory factory;
+	addClasses (factory, 13, 2);
+	auto* module = new CcModule (factory);
+	ASSERT_TRUE (CcAccess::modulesOf (registry ())->add (module));
+	int32 index = registry ().countModules () - 1;
+	CcLocator locator;
+	EXPECT_EQ (registry ().getInterface ()->registerFactory (&factory, &locator), kResultOk);
+
+	FComponentDescription* first = registry ().findDescription (classOf (13, 0));
+	FComponentDescription* second = registry ().findDescription (classOf (13, 1));
+	ASSERT_TRUE (first && second);
+	EXPECT_EQ (std::u16string (first->getSubPath ().text16 ()), u"Sub\\First.dll");
+	ASSERT_NE (first->getModulePath (), nullptr);
+	EXPECT_EQ (std::u16string (first->getModuleName ()), std::u16string (1023, u'P'));
+	EXPECT_EQ (std::u16string (second->getSubPath ().text16 ()), u"");
+
+	for (const FUID& id : added)
+		registry ().removeDescription (id);
+	added.clear ();
+	registry ().takeModule (index)->release ();
 }

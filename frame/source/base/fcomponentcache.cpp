@@ -282,7 +282,8 @@ bool FComponentRegistry::passesCategoryTest (IModuleFactory* factory)
 	return true;
 }
 
-bool FComponentRegistry::registerPluginClass (FModule* module, const ModuleClassInfoWide& info, const char16* path)
+bool FComponentRegistry::registerPluginClass (FModule* module, const ModuleClassInfoWide& info, const char16* path,
+                                              const char16* givenSubPath)
 {
 	if (findDescription (FUID (info.classID)))
 		return false;
@@ -290,7 +291,11 @@ bool FComponentRegistry::registerPluginClass (FModule* module, const ModuleClass
 	if (!component)
 		return false;
 	String subPath;
-	getSubPath (module->getPath (), subPath);
+	if (givenSubPath)
+		subPath.assign (givenSubPath);
+	else
+		getSubPath (module->getPath (), subPath);
+	subPath.makeWide ();
 	component->setSubPath (subPath.text16 ());
 	return registerDescription (component);
 }
@@ -394,7 +399,7 @@ bool FComponentRegistry::restoreModuleClasses (FDefaults* group, FModuleBase* mo
 	return true;
 }
 
-tresult FComponentRegistry::registerFactory (IModuleFactory* factory, FUnknown* /*context*/)
+tresult FComponentRegistry::registerFactory (IModuleFactory* factory, FUnknown* context)
 {
 	FModule* module = nullptr;
 	for (int32 i = 0; i < countModules () && !module && factory; i++)
@@ -405,16 +410,35 @@ tresult FComponentRegistry::registerFactory (IModuleFactory* factory, FUnknown* 
 	}
 	if (!module)
 		return kInvalidArgument;
-	// Least version: IComponentLocator, the class paths a module's context gives.
+	IComponentLocator* locator = nullptr;
+	void* answer = nullptr;
+	if (context && context->queryInterface (IComponentLocator::iid, &answer) == kResultOk)
+		locator = static_cast<IComponentLocator*> (answer);
 	auto* ex = queryFactory<IModuleFactoryEx> (factory);
 	auto* wide = queryFactory<IModuleFactoryWide> (factory);
 	int32 count = factory->countClasses ();
 	for (int32 i = 0; i < count; i++)
 	{
 		ModuleClassInfoWide info;
-		if (getWideInfo (factory, ex, wide, i, info))
-			registerPluginClass (module, info, nullptr);
+		if (!getWideInfo (factory, ex, wide, i, info) || findDescription (FUID (info.classID)))
+			continue;
+		constexpr int32 kSize = 1024;
+		char16 path[kSize] = {};
+		char16 subPath[kSize] = {};
+		bool hasSubPath = false;
+		if (locator)
+		{
+			if (locator->getClassPath (info.classID, path, kSize) != kResultOk)
+				path[0] = 0;
+			hasSubPath = locator->getClassSubPath (info.classID, subPath, kSize) == kResultOk;
+			// A text that fills the buffer is cut to it.
+			path[kSize - 1] = 0;
+			subPath[kSize - 1] = 0;
+		}
+		registerPluginClass (module, info, path, hasSubPath ? subPath : nullptr);
 	}
+	if (locator)
+		locator->release ();
 	if (ex)
 		ex->release ();
 	if (wide)

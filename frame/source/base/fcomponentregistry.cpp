@@ -153,6 +153,7 @@ bool registerModuleFileType ()
 using namespace componentregistry;
 
 const FUID IComponentRegistry::iid (kRegistryInterfaceId);
+const FUID IComponentLocator::iid (0x6d1f4a22, 0x3b8e4c07, 0x9e15a3d2, 0x70c4b861);
 
 namespace {
 

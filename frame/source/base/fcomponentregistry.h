@@ -129,7 +129,8 @@ public:
 	// Every class of the factory in allowedCategories.
 	bool passesCategoryTest (IModuleFactory* factory);
 	// Registers the record's class for the module; false when the class is known.
-	bool registerPluginClass (FModule* module, const ModuleClassInfoWide& info, const char16* path);
+	bool registerPluginClass (FModule* module, const ModuleClassInfoWide& info, const char16* path,
+	                          const char16* subPath = nullptr);
 
 	// Taken from the settings group of the category.
 	static void makeAvailabilityGroup (const char8* category, String& group);

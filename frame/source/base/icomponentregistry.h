@@ -36,3 +36,18 @@ public:
 	virtual void classRegistered (FModuleBase* module, const ModuleClassInfoWide* info, int32 index,
 	                              FDefaults* group) = 0;
 };
+
+// Offered by the context a module hands in with its factory: where each of
+// its classes lies. Texts are zero-terminated within size characters.
+class IComponentLocator: public FUnknown
+{
+public:
+	// Not asked by the registry.
+	virtual void reserved1 () {}
+	virtual void reserved2 () {}
+	// 0 with the class's own path, or its path below the module's folder.
+	virtual tresult getClassPath (const uint8* classID, char16* buffer, int32 size) = 0;
+	virtual tresult getClassSubPath (const uint8* classID, char16* buffer, int32 size) = 0;
+
+	static const FUID iid;
+};
