@@ -27,6 +27,7 @@ FComponentDescription::FComponentDescription (const char8* category, const char8
   create (create),
   cardinality (cardinality),
   name (name),
+  narrowName (name ? name : ""),
   category (category),
   classUID (classID),
   runtimeID (-1),
@@ -46,6 +47,7 @@ FComponentDescription::FComponentDescription (const FComponentDescription& other
   create (other.create),
   cardinality (other.cardinality),
   name (other.name),
+  narrowName (other.narrowName),
   category (other.category),
   classUID (other.classUID),
   runtimeID (other.runtimeID),
@@ -79,6 +81,19 @@ void FComponentDescription::setName (const char8* text)
 {
 	name.assign (text ? text : "");
 	name.makeWide ();
+	narrowName.assign (text ? text : "");
+}
+
+void FComponentDescription::setIdentity (const char16* wideName, const char8* categoryText, int32 count,
+                                         const uint8* classID)
+{
+	name.assign (wideName ? wideName : u"");
+	name.makeWide ();
+	narrowName.assign (name);
+	narrowName.makeNarrow ();
+	category.assign (categoryText ? categoryText : "");
+	cardinality = count;
+	classUID = FUID (classID);
 }
 
 const char8* FComponentDescription::getCategory () const

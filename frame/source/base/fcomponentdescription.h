@@ -32,6 +32,8 @@ public:
 
 	virtual const char16* getName () const;
 	virtual void setName (const char8* text);
+	// The name as it was given, for the settings keys and plug-ins.
+	const char8* getNarrowName () const { return narrowName.text8 (); }
 	virtual const char8* getCategory () const;
 	virtual const FUID& getClassID () const;
 	// 1, or 0x7fffffff for any number of instances.
@@ -54,6 +56,8 @@ public:
 	// A number unique in the process, given on the first call (the first
 	// description asked gets 1) and kept.
 	int32 getRuntimeID ();
+	// The number without giving one: -1 until getRuntimeID was asked.
+	int32 getStoredRuntimeID () const { return runtimeID; }
 	uint32 getClassFlags () const { return classFlags; }
 	void setClassFlags (uint32 value) { classFlags = value; }
 	const String& getSubCategories () const { return subCategories; }
@@ -68,6 +72,10 @@ public:
 	bool isAvailable () const { return available; }
 	void setAvailable (bool state) { available = state; }
 
+protected:
+	// For descriptions filled from a record after construction.
+	void setIdentity (const char16* wideName, const char8* categoryText, int32 count, const uint8* classID);
+
 private:
 	uint32 classFlags;
 	String subCategories;  // narrow
@@ -77,6 +85,7 @@ private:
 	CreateFunction create;
 	int32 cardinality;
 	FString name;
+	String narrowName;  // never widened, so its text stays valid
 	FString category;  // narrow
 	FUID classUID;     // the component's ID (classID () names the C++ class)
 	int32 runtimeID;   // -1 until asked for

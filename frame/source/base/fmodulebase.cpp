@@ -138,3 +138,9 @@ bool FModuleBase::afterLoad ()
 }
 
 void FModuleBase::beforeUnload () {}
+
+void FModuleBase::setResident (bool state)
+{
+	FGuard guard (lock);
+	flags = state ? (flags | kResident) : (flags & ~kResident);
+}

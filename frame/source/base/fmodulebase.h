@@ -45,6 +45,8 @@ public:
 	void* getProcAddress (const char8* name);
 	bool isLoaded ();
 	bool isResident ();
+	// A resident module stays loaded when its last use goes.
+	void setResident (bool state);
 	// Borrowed; null for a module without file.
 	FPath* getPath () const { return path; }
 
