@@ -1,0 +1,364 @@
+#include "gui/views/uvaluebox.h"
+
+#include "base/fclassregistry.h"
+#include "base/fmessage.h"
+#include "base/fupdatehandler.h"
+#include "gui/app/uctrler.h"
+#include "gui/app/unumericvalue.h"
+#include "gui/app/uvalue.h"
+#include "gui/app/uwindow.h"
+#include "gui/dialogs/ukeycode.h"
+#include "gui/app/ukeyrouting.h"
+#include "gui/controls/upopupslider.h"
+#include "gui/controls/uslider.h"
+#include "gui/draw/uscheme.h"
+
+#include <new>
+
+#include <windows.h>
+
+MetaClass UValueBox::metaClass ("UValueBox", &createFObject<UValueBox>, nullptr, &UTextEdit::metaClass);
+
+namespace valuebox_detail {
+
+constexpr int32 kReversedKind = 4;
+constexpr int32 kSteppedRange = 150;
+constexpr int32 kArrowWidth = 10;
+constexpr int32 kLedArrowWidth = 7;
+constexpr int32 kValueBarHeight = 7;
+constexpr uint32 kArrowFirstRepeat = 200;
+constexpr uint32 kArrowRepeat = 50;
+constexpr uint16 kLeftButton = 1;
+constexpr int32 kCtrl = 4;
+constexpr int32 kCtrlShift = 5;
+constexpr int16 kTouchSliderMode = 1;
+
+int32 gMouseMode = 0;
+
+} // namespace valuebox_detail
+
+using namespace valuebox_detail;
+
+UValueBox::UValueBox (const URect& frameRect, int32 styleBits, UValue* valueToUse, const char8* name, int32 options)
+: UTextEdit (frameRect, styleBits, valueToUse, name, options)
+{
+	construct ();
+}
+
+UValueBox::UValueBox (const URect& frameRect, int32 styleBits, int32 initial, int32 minimum, int32 maximum,
+                      const char8* name, int32 options)
+: UTextEdit (frameRect, styleBits, static_cast<UValue*> (nullptr), name, options)
+{
+	UIntValue* own = new (std::nothrow) UIntValue (minimum, maximum);
+	if (own)
+	{
+		setValue (own);
+		own->release ();
+		own->setIntValue (initial);
+		// The box starts at the value; nobody is to hear of the setup.
+		if (UpdateHandler* handler = UpdateHandler::instance (false))
+			handler->cancelUpdates (static_cast<CmObject*> (own));
+	}
+	construct ();
+}
+
+UValueBox::UValueBox () = default;
+
+UValueBox::UValueBox (const UValueBox& other) : UTextEdit (other) {}
+
+UValueBox::~UValueBox () = default;
+
+CmObject* UValueBox::clone ()
+{
+	return new (std::nothrow) UValueBox (*this);
+}
+
+bool UValueBox::initialize ()
+{
+	construct ();
+	return true;
+}
+
+void UValueBox::construct ()
+{
+	if (hasText () && !(style & kSizeDisplay))
+		sizeToSubviews (0, 0);
+	sizeToFit ();
+	setFocusable (true);
+	setRightClickable (true);
+}
+
+void UValueBox::setRightClickable (bool state)
+{
+	setFlag (kTakesRightClicks, state);
+}
+
+int32 UValueBox::getMouseMode ()
+{
+	return gMouseMode;
+}
+
+void UValueBox::setMouseMode (int32 mode)
+{
+	gMouseMode = mode;
+}
+
+void UValueBox::sizeToFit ()
+{
+	UTextEdit::sizeToFit ();
+	Rect& r = size.rect;
+	if (!(style & kNoUpDown))
+		r.right -= (style & kLed) ? kLedArrowWidth : kArrowWidth;
+	if (style & kHorizValueBar)
+	{
+		r.top += 2;
+		r.bottom -= 4;
+	}
+}
+
+//------------------------------------------------------------------------------
+// Editing
+//------------------------------------------------------------------------------
+
+void UValueBox::beginEdit ()
+{
+	value->beginEdit ();
+}
+
+void UValueBox::endEdit ()
+{
+	value->endEdit (true);
+	if (style & kCloseAfterChange)
+		if (UWindow* window = getWindow ())
+			window->close ();
+}
+
+bool UValueBox::reversed ()
+{
+	return value->getKind () == kReversedKind;
+}
+
+void UValueBox::step (int32 delta)
+{
+	const int64 range = int64 (value->getMaxValue ()) - value->getMinValue ();
+	if (!value->isDiscrete () && range >= kSteppedRange)
+	{
+		float n = value->getNormalized () + delta * 0.01f * (value->isUserFlag () ? 0.05f : 1.0f);
+		n = n < 0 ? 0 : n > 1 ? 1 : n;
+		value->setNormalizedEx (n, true);
+		return;
+	}
+	if (delta == -1)
+		value->decrement ();
+	else if (delta == 1)
+		value->increment ();
+	else if (auto* f = dynamic_cast<UFloatValue*> (value))
+		f->setFloat (f->getFloat () + f->getStep () * delta, true);
+	else if (auto* r = dynamic_cast<URationalValue*> (value))
+	{
+		for (int32 i = delta > 0 ? delta : -delta; i > 0; i--)
+			delta > 0 ? r->increment () : r->decrement ();
+	}
+	else
+		value->setIntAndEdit (value->getIntValue () + delta);
+}
+
+//------------------------------------------------------------------------------
+// Wheel and keys
+//------------------------------------------------------------------------------
+
+int32 UValueBox::handleMessage (FMessage* message)
+{
+	if (!message->isMessage ("Wheel"))
+		return UTextEdit::handleMessage (message);
+	if (value->isEnabled () && message->getInt64 ("Axis") != 2)
+	{
+		double d = message->getFloat ("Distance");
+		if (d > 0.00001 || d < -0.00001)
+		{
+			if (reversed ())
+				d = -d;
+			value->beginEdit ();
+			// One step per message, whatever the distance.
+			step (d > 0 ? 1 : -1);
+			value->endEdit (false);
+		}
+	}
+	return 1;
+}
+
+bool UValueBox::onKeyDown (const UKeyCode& key)
+{
+	return handleScrollKey (key);
+}
+
+bool UValueBox::handleScrollKey (const UKeyCode& key)
+{
+	int32 count = 0;
+	if (key.modifiers == 0)
+	{
+		switch (key.virtualKey)
+		{
+			case kKeyUp: count = 1; break;
+			case kKeyDown: count = -1; break;
+			case kKeyPageUp: count = 10; break;
+			case kKeyPageDown: count = -10; break;
+			default: break;
+		}
+	}
+	else if (key.modifiers == kCtrl || key.modifiers == kCtrlShift)
+	{
+		if (key.character == u'+')
+			count = 1;
+		else if (key.character == u'-')
+			count = -1;
+	}
+	if (count == 0)
+		return UTextEdit::onKeyDown (key);
+	beginEdit ();
+	for (int32 i = count > 0 ? count : -count; i > 0; i--)
+		count > 0 ? value->increment () : value->decrement ();
+	endEdit ();
+	return true;
+}
+
+//------------------------------------------------------------------------------
+// Live input
+//------------------------------------------------------------------------------
+
+uint16 UValueBox::liveMouseButtons ()
+{
+	return gController ? gController->getPhysicalMouseButtons () : 0;
+}
+
+bool UValueBox::readMousePosition (UPoint& where)
+{
+	return getMousePosition (where);
+}
+
+bool UValueBox::trackMouse ()
+{
+	return gController && gController->processEvents ();
+}
+
+//------------------------------------------------------------------------------
+// Mouse
+//------------------------------------------------------------------------------
+
+bool UValueBox::mouseDownOutside (const UPoint& where)
+{
+	return mouseClick (where);
+}
+
+bool UValueBox::mouseClick (const UPoint& where)
+{
+	if (!value->isEnabled ())
+		return true;
+	if (resetToDefault ())
+		return false;
+	if (!(style & kNoUpDown))
+	{
+		if (isEditing ())
+		{
+			String typed, shown;
+			getText (typed);
+			value->toString (shown);
+			if (!(typed == shown))
+				UTextEdit::endEdit (true, false);
+		}
+		const Rect& s = size.rect;
+		const int32 h = frame.rect.getHeight ();
+		const Rect up (s.right, 0, s.right + kArrowWidth, h / 2);
+		const Rect down (s.right, h / 2, s.right + kArrowWidth, h);
+		if (up.pointInside (where.point) || down.pointInside (where.point))
+			return trackArrows ();
+	}
+	if (style & kHorizValueBar)
+	{
+		const Rect& s = size.rect;
+		Rect bar (1, s.bottom, s.getWidth () - 1, s.bottom + kValueBarHeight);
+		if (style & kBorder)
+			bar.inset (-(dataFieldBorder () - 1));
+		// In Touch mode only the handle itself opens the slider.
+		const Rect target = USlider::getSliderMode () == kTouchSliderMode ? getHandleRect (bar) : bar;
+		if (target.pointInside (where.point))
+		{
+			openPopupSlider (true);
+			return true;
+		}
+	}
+	return false;
+}
+
+Rect UValueBox::getHandleRect (const Rect& bar)
+{
+	const int32 left = bar.left + int32 (value->getNormalized () * (bar.getWidth () - 3) + 0.5f);
+	return Rect (left, bar.top, left + 3, bar.bottom);
+}
+
+int32 UValueBox::dataFieldBorder ()
+{
+	UScheme* scheme = UScheme::currentOrDefault (getScheme ());
+	return scheme ? scheme->getMetric (UScheme::getMetricIndex ("datafieldborder")) : 0;
+}
+
+void UValueBox::openPopupSlider (bool horizontal)
+{
+	const Rect& s = size.rect;
+	UPoint anchor = horizontal ? UPoint (s.left + s.getWidth () / 2, s.bottom + 5)
+	                           : UPoint (s.right + kArrowWidth, s.top + s.getHeight () / 2);
+	localToScreen (anchor);
+	::openPopupSlider (this, anchor, value, horizontal ? 8 : 1);
+}
+
+bool UValueBox::trackArrows ()
+{
+	TRefHolder<UValueBox> hold (this);
+	const Rect& s = size.rect;
+	const int32 h = frame.rect.getHeight ();
+	const Rect up (s.right, 0, s.right + kArrowWidth, h / 2);
+	const Rect down (s.right, h / 2, s.right + kArrowWidth, h);
+	beginEdit ();
+	uint32 due = GetTickCount ();
+	uint32 interval = kArrowFirstRepeat;
+	UPoint where;
+	readMousePosition (where);
+	bool goOn = true;
+	while (goOn && liveMouseButtons () != 0)
+	{
+		const int32 part = up.pointInside (where.point) ? 1 : down.pointInside (where.point) ? 2 : 0;
+		const uint32 now = GetTickCount ();
+		// One schedule for both arrows: sliding across reverses at once.
+		if (int32 (now - due) >= 0)
+		{
+			if (part != 0)
+			{
+				if ((part == 1) != reversed ())
+					value->increment ();
+				else
+					value->decrement ();
+			}
+			goOn = trackMouse ();
+			due = now + interval;
+			interval = kArrowRepeat;
+		}
+		else
+			goOn = trackMouse ();
+		readMousePosition (where);
+	}
+	endEdit ();
+	return true;
+}
+
+bool UValueBox::isFocusable () const
+{
+	if (!UTextEdit::isFocusable ())
+		return false;
+	if (gMouseMode != 0 && gMouseMode != 3)
+		return false;
+	if (gMouseMode == 3 && gController && gController->getMouseButtons () == kLeftButton)
+		return false;
+	if (style & (kPopupSlider | kPopupVertiSlider))
+		return false;
+	return true;
+}

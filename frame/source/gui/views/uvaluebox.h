@@ -1,0 +1,80 @@
+#pragma once
+// UValueBox: a number field that shows its value's text and steps the value
+// with arrows, keys, the wheel and the mouse.
+
+#include "gui/controls/utextedit.h"
+
+struct UKeyCode;
+
+// Identity object, reference counted like every view; GUI thread only. The
+// mouse loops run inside the mouse handlers on the controller's live input.
+class UValueBox: public UTextEdit
+{
+public:
+	DECLARE_CMCLASS (UValueBox, UTextEdit)
+
+	// Style bits (besides those of the text display).
+	enum Style : int32
+	{
+		kNoUpDown = 0x1000000,
+		kPopupSlider = 0x2000000,
+		kPopupVertiSlider = 0x4000000,
+		kNoSlider = 0x8000000,
+		kHorizValueBar = 0x10000000,
+		kBilinear = 0x20000000,
+		kCloseAfterChange = 0x40000000,
+		kAltPopupHorizSlider = int32 (0x80000000)
+	};
+
+	// A null value gives the box its own UIntValue (0, 100).
+	UValueBox (const URect& frame, int32 style, UValue* value, const char8* name, int32 options);
+	// Its own UIntValue (minimum, maximum) at initial, with no change pending.
+	UValueBox (const URect& frame, int32 style, int32 initial, int32 minimum, int32 maximum, const char8* name,
+	           int32 options);
+	UValueBox ();
+	UValueBox (const UValueBox& other);
+	~UValueBox () override;
+
+	CmObject* clone () override;
+	// "Wheel" is always handled.
+	int32 handleMessage (FMessage* message) override;
+	bool onKeyDown (const UKeyCode& key) override;
+	// Presses on the arrows reach mouseClick.
+	bool mouseDownOutside (const UPoint& where) override;
+	bool isFocusable () const override;
+	void sizeToFit () override;
+
+	virtual bool handleScrollKey (const UKeyCode& key);
+	// No focus mark.
+	virtual void showFocus (bool /*focused*/) {}
+	// A press on the arrows or the value bar (frame coordinates).
+	virtual bool mouseClick (const UPoint& where);
+	bool canJoinGroup () override { return true; }
+
+	// The construction steps for a default-constructed box; true.
+	bool initialize ();
+	void beginEdit ();
+	// Closes the window with "close-after-change".
+	void endEdit ();
+	// Changes the value by delta steps; callers bracket it with an edit.
+	void step (int32 delta);
+	void setRightClickable (bool state);
+	// Shows the popup slider for the value and runs it until it closes.
+	virtual void openPopupSlider (bool horizontal);
+
+	static int32 getMouseMode ();
+	static void setMouseMode (int32 mode);
+
+protected:
+	// Live input, overridden by tests that script the mouse.
+	virtual uint16 liveMouseButtons ();
+	virtual bool readMousePosition (UPoint& where);
+	virtual bool trackMouse ();
+
+	void construct ();
+	bool reversed ();
+	bool trackArrows ();
+	// The 3-pixel handle of the value bar at the value's position.
+	Rect getHandleRect (const Rect& bar);
+	int32 dataFieldBorder ();
+};

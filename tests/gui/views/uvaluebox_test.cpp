@@ -1,0 +1,291 @@
+#include "gui/views/uvaluebox.h"
+
+#include "base/fmessage.h"
+#include "gui/app/ukeyrouting.h"
+#include "gui/app/uvalue.h"
+#include "gui/controls/uslider.h"
+#include "gui/dialogs/ukeycode.h"
+
+#include "winposix/testing.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <windows.h>
+
+namespace valuebox_test {
+
+// The arrow loop runs on a scripted pointer; each round after the first
+// takes 10 ms of the test clock.
+class ScriptedBox: public UValueBox
+{
+public:
+	using UValueBox::UValueBox;
+
+	uint16 liveMouseButtons () override { return elapsed () < holdFor ? 1 : 0; }
+	bool readMousePosition (UPoint& where) override
+	{
+		where = pointerAt ? pointerAt (elapsed ()) : pointer;
+		return true;
+	}
+	bool trackMouse () override
+	{
+		if (rounds++ > 0)
+			winposix::testing::advanceTestClock (10);
+		return true;
+	}
+	void openPopupSlider (bool horizontal) override { popups.push_back (horizontal); }
+	uint32 elapsed () const { return GetTickCount () - start; }
+
+	std::vector<bool> popups;
+	uint32 start = GetTickCount ();
+	uint32 holdFor = 0;
+	UPoint pointer;
+	std::function<UPoint (uint32)> pointerAt;
+	int32 rounds = 0;
+};
+
+// Logs the edits of the value it owns, and whether each came inside an edit
+// bracket.
+class EditLog: public CmObject
+{
+public:
+	void objectChanged (CmObject* object, int32 message) override
+	{
+		if (message == UValue::kChanged)
+			if (UValue* value = dynamic_cast<UValue*> (object))
+			{
+				edits.emplace_back (GetTickCount () - start, value->getIntValue ());
+				unbracketed += value->isEditing () ? 0 : 1;
+			}
+	}
+	uint32 start = 0;
+	std::vector<std::pair<uint32, int32>> edits;
+	int32 unbracketed = 0;
+};
+
+using Edits = std::vector<std::pair<uint32, int32>>;
+
+class ValueBoxTest: public ::testing::Test
+{
+protected:
+	void SetUp () override { winposix::testing::useTestClock (100000); }
+	void TearDown () override
+	{
+		if (box)
+			box->release ();
+		value->setOwner (nullptr, 0, false);
+		value->release ();
+		winposix::testing::useRealClock ();
+	}
+	ScriptedBox* makeBox (UValue* v, int32 style = 0)
+	{
+		if (v != value)
+		{
+			value->release ();
+			value = v;
+		}
+		box = new ScriptedBox (URect (0, 0, 60, 20), style, value, nullptr, 0);
+		log.start = box->start;
+		value->setOwner (&log, 1, false);
+		return box;
+	}
+	bool wheel (double distance, int64 axis = 1)
+	{
+		FMessage message ("Wheel");
+		message.setFloat ("Distance", distance);
+		message.setInt64 ("Axis", axis);
+		return box->handleMessage (&message) == 1;
+	}
+
+	UValue* value = new UIntValue (0, 100);
+	ScriptedBox* box = nullptr;
+	EditLog log;
+};
+
+TEST_F (ValueBoxTest, ArrowColumnNarrowsTheSizeRect)
+{
+	makeBox (value);
+	EXPECT_EQ (box->getSizeRect ().rect.right, 50);
+	UValueBox led (URect (0, 0, 60, 20), 0x20 | UValueBox::kHorizValueBar, nullptr, nullptr, 0);
+	EXPECT_EQ (led.getSizeRect ().rect, Rect (0, 2, 53, 16));
+	UValueBox plain (URect (0, 0, 60, 20), UValueBox::kNoUpDown, nullptr, nullptr, 0);
+	EXPECT_EQ (plain.getSizeRect ().rect.right, 60);
+	EXPECT_TRUE (plain.getViewFlags () & UView::kTakesRightClicks);
+	EXPECT_TRUE (plain.getViewFlags () & UView::kFocusable);
+}
+
+TEST_F (ValueBoxTest, OwnRangeConstructorStartsAtTheInitialValue)
+{
+	UValueBox own (URect (0, 0, 60, 20), 0, 7, 5, 9, nullptr, 0);
+	EXPECT_EQ (own.getValue ()->getIntValue (), 7);
+	EXPECT_EQ (own.getValue ()->getMinValue (), 5);
+	EXPECT_EQ (own.getValue ()->getMaxValue (), 9);
+}
+
+TEST_F (ValueBoxTest, KeysStepTheValueInOneEditEach)
+{
+	struct Case
+	{
+		UKeyCode key;
+		int32 expected;
+		bool handled;
+	};
+	const Case cases[] = {
+	    {UKeyCode (0, kKeyUp, 0), 51, true},
+	    {UKeyCode (0, kKeyPageUp, 0), 60, true},
+	    {UKeyCode (0, kKeyDown, 0), 49, true},
+	    {UKeyCode (0, kKeyPageDown, 0), 40, true},
+	    {UKeyCode (u'+', 0, UKeyCode::kControl), 51, true},
+	    {UKeyCode (u'-', 0, UKeyCode::kControl | UKeyCode::kShift), 49, true},
+	    {UKeyCode (0, kKeyRight, 0), 50, false},
+	    {UKeyCode (u'+', 0, UKeyCode::kAlt), 50, false},
+	};
+	makeBox (value);
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE (int (c.key.virtualKey) * 1000 + int (c.key.character));
+		value->setIntValue (50);
+		log.edits.clear ();
+		bool handled = box->onKeyDown (c.key);
+		EXPECT_EQ (value->getIntValue (), c.expected);
+		if (c.handled)
+		{
+			EXPECT_TRUE (handled);
+			EXPECT_FALSE (log.edits.empty ());
+		}
+		else
+			EXPECT_TRUE (log.edits.empty ());
+		EXPECT_EQ (log.unbracketed, 0);
+		EXPECT_FALSE (value->isEditing ());
+	}
+}
+
+TEST_F (ValueBoxTest, WheelMakesOneStepPerMessage)
+{
+	struct Case
+	{
+		int32 minimum, maximum, start;
+		bool stepped;
+		double distance;
+		int64 axis;
+		int32 expected;
+	};
+	const Case cases[] = {
+	    {0, 1000, 500, false, 1, 1, 510},       // 1 % of the normalized range
+	    {0, 1000, 500, false, 40, 1, 510},      // whatever the distance
+	    {0, 1000, 500, false, -1, 1, 490},
+	    {0, 1000, 500, true, 1, 1, 501},        // stepped: one unit
+	    {0, 149, 50, false, 1, 1, 51},          // below the 150 range
+	    {0, 1000, 500, false, 1, 2, 500},       // the other axis
+	    {0, 1000, 500, false, 0.000005, 1, 500} // too small
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE (c.expected);
+		auto* v = new UIntValue (c.minimum, c.maximum);
+		makeBox (v);
+		v->setIntValue (c.start);
+		v->setDiscrete (c.stepped);
+		EXPECT_TRUE (wheel (c.distance, c.axis));
+		EXPECT_EQ (v->getIntValue (), c.expected);
+		box->release ();
+		box = nullptr;
+	}
+}
+
+TEST_F (ValueBoxTest, WheelWithTheFineFlagMovesOneTwentiethAndReversedKindTurnsBack)
+{
+	auto* f = new UFloatValue (0, 1000);
+	makeBox (f);
+	f->setFloat (500, false);
+	f->setUserFlag (true);
+	EXPECT_TRUE (wheel (1));
+	EXPECT_NEAR (f->getNormalized (), 0.5005, 1e-5);
+
+	f->setUserFlag (false);
+	f->setKind (4);
+	EXPECT_TRUE (wheel (1));
+	EXPECT_NEAR (f->getNormalized (), 0.4905, 1e-5);
+}
+
+TEST_F (ValueBoxTest, DisabledValueIgnoresTheWheelButHandlesIt)
+{
+	makeBox (value);
+	value->setIntValue (50);
+	value->setEnabled (false);
+	EXPECT_TRUE (wheel (1));
+	EXPECT_EQ (value->getIntValue (), 50);
+	EXPECT_TRUE (box->mouseClick (UPoint (55, 3)));
+	EXPECT_EQ (value->getIntValue (), 50);
+}
+
+TEST_F (ValueBoxTest, HeldArrowStepsAtOnceAfter200MsThenEvery50MsAndReversesAcross)
+{
+	makeBox (value);
+	value->setIntValue (10);
+	// The up arrow until 220 ms, then the down arrow.
+	box->pointerAt = [] (uint32 t) { return t < 220 ? UPoint (55, 3) : UPoint (55, 15); };
+	box->holdFor = 320;
+	EXPECT_TRUE (box->mouseDownOutside (UPoint (55, 3)));
+	EXPECT_EQ (log.edits, (Edits {{0, 11}, {200, 12}, {250, 11}, {300, 10}}));
+	EXPECT_EQ (log.unbracketed, 0);
+	EXPECT_FALSE (value->isEditing ());
+}
+
+TEST_F (ValueBoxTest, ClickOutsideTheArrowsIsNotTaken)
+{
+	makeBox (value);
+	value->setIntValue (10);
+	box->holdFor = 100;
+	EXPECT_FALSE (box->mouseClick (UPoint (30, 25)));
+	EXPECT_EQ (value->getIntValue (), 10);
+}
+
+TEST_F (ValueBoxTest, ValueBarClickOpensTheSliderOnlyOnTheHandleInTouchMode)
+{
+	// Size rect (0, 2, 50, 16): the bar is (1, 16, 49, 23), the handle at 0
+	// is (1, 16, 4, 23).
+	makeBox (value, UValueBox::kHorizValueBar);
+	value->setIntValue (0);
+	struct Case
+	{
+		int16 sliderMode;
+		UPoint where;
+		bool opens;
+	};
+	const Case cases[] = {
+	    {1, UPoint (30, 18), false},
+	    {1, UPoint (2, 18), true},
+	    {0, UPoint (30, 18), true},
+	    {2, UPoint (30, 18), true},
+	    {0, UPoint (55, 30), false},
+	};
+	const int16 saved = USlider::getSliderMode ();
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE (c.where.point.x + 100 * c.sliderMode);
+		box->popups.clear ();
+		USlider::setSliderMode (c.sliderMode);
+		EXPECT_EQ (box->mouseClick (c.where), c.opens);
+		EXPECT_EQ (box->popups, c.opens ? std::vector<bool> {true} : std::vector<bool> {});
+	}
+	USlider::setSliderMode (saved);
+}
+
+TEST_F (ValueBoxTest, MouseModeDecidesWhetherTheBoxTakesTheFocus)
+{
+	makeBox (value);
+	EXPECT_TRUE (box->isFocusable ());
+	UValueBox::setMouseMode (1);
+	EXPECT_FALSE (box->isFocusable ());
+	UValueBox::setMouseMode (0);
+	UValueBox popup (URect (0, 0, 60, 20), UValueBox::kPopupSlider, nullptr, nullptr, 0);
+	EXPECT_FALSE (popup.isFocusable ());
+}
+
+} // namespace valuebox_test
