@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <utility>
@@ -35,13 +36,20 @@ public:
 	bool trackMouse () override
 	{
 		if (rounds++ > 0)
-			winposix::testing::advanceTestClock (10);
+			winposix::testing::advanceTestClock (roundTime);
 		return true;
 	}
 	void openPopupSlider (bool horizontal) override { popups.push_back (horizontal); }
+	uint16 pressButtons () override { return buttons; }
+	uint32 pressModifiers () override { return modifiers; }
+	bool isDoubleClick () override { return false; }
+	void pause (uint32 milliseconds) override { winposix::testing::advanceTestClock (milliseconds); }
 	uint32 elapsed () const { return GetTickCount () - start; }
 
 	std::vector<bool> popups;
+	uint32 roundTime = 10;
+	uint16 buttons = 1;
+	uint32 modifiers = 0;
 	uint32 start = GetTickCount ();
 	uint32 holdFor = 0;
 	UPoint pointer;
@@ -275,6 +283,97 @@ TEST_F (ValueBoxTest, ValueBarClickOpensTheSliderOnlyOnTheHandleInTouchMode)
 		EXPECT_EQ (box->popups, c.opens ? std::vector<bool> {true} : std::vector<bool> {});
 	}
 	USlider::setSliderMode (saved);
+}
+
+// Sets the process-wide mouse mode for one test and puts it back.
+class MouseModeScope
+{
+public:
+	explicit MouseModeScope (int32 mode) : saved (UValueBox::getMouseMode ()) { UValueBox::setMouseMode (mode); }
+	~MouseModeScope () { UValueBox::setMouseMode (saved); }
+
+private:
+	int32 saved;
+};
+
+TEST_F (ValueBoxTest, ModeOneStepsAtOnceThenAfter300And100MsThenEvery30Ms)
+{
+	MouseModeScope mode (1);
+	makeBox (value);
+	value->setIntValue (50);
+	// Only the pauses take time.
+	box->roundTime = 0;
+	box->buttons = 4;
+	box->holdFor = 465;
+	EXPECT_TRUE (box->mouseDown (UPoint (20, 5)));
+	EXPECT_EQ (log.edits, (Edits {{0, 51}, {300, 52}, {400, 53}, {430, 54}, {460, 55}}));
+	EXPECT_EQ (log.unbracketed, 0);
+
+	// The left button steps down.
+	log.edits.clear ();
+	box->buttons = 1;
+	box->start = GetTickCount ();
+	log.start = box->start;
+	box->holdFor = 350;
+	box->mouseDown (UPoint (20, 5));
+	EXPECT_EQ (log.edits, (Edits {{0, 54}, {300, 53}}));
+}
+
+TEST_F (ValueBoxTest, ModeTwoDragStepsOnceAtOnceThenPerThreePixels)
+{
+	MouseModeScope mode (2);
+	makeBox (value);
+	value->setIntValue (50);
+	// One pixel up, two more, then three more, then three down; a round each.
+	const int32 ys[] = {10, 9, 7, 4, 7, 7};
+	box->pointerAt = [&ys] (uint32 t) { return UPoint (20, ys[std::min<uint32> (t / 10, 5)]); };
+	log.start = box->start;
+	box->holdFor = 60;
+	EXPECT_TRUE (box->mouseDown (UPoint (20, 10)));
+	std::vector<int32> values;
+	for (const auto& edit : log.edits)
+		values.push_back (edit.second);
+	EXPECT_EQ (values, (std::vector<int32> {51, 52, 53, 52}));
+	EXPECT_EQ (value->getIntValue (), 52);
+}
+
+TEST_F (ValueBoxTest, ModeZeroOpensThePopupSliderOfTheStyleAndAltTurnsItOff)
+{
+	MouseModeScope mode (0);
+	makeBox (value, UValueBox::kPopupSlider);
+	box->holdFor = 0;
+	EXPECT_TRUE (box->mouseDown (UPoint (20, 5)));
+	EXPECT_EQ (box->popups, std::vector<bool> {true});
+	EXPECT_FALSE (box->isFocusable ());
+
+	box->popups.clear ();
+	box->modifiers = 2;
+	box->mouseDown (UPoint (20, 5));
+	EXPECT_TRUE (box->popups.empty ());
+
+	// Without a popup style Alt opens the vertical one.
+	auto* plain = new ScriptedBox (URect (0, 0, 60, 20), 0, value, nullptr, 0);
+	plain->modifiers = 2;
+	EXPECT_TRUE (plain->mouseDown (UPoint (20, 5)));
+	EXPECT_EQ (plain->popups, std::vector<bool> {false});
+	plain->release ();
+}
+
+TEST_F (ValueBoxTest, MiddleButtonStepsTowardThePointerEveryRound)
+{
+	makeBox (value);
+	value->setIntValue (50);
+	box->buttons = 2;
+	// Level (up at first), above, below, level again (down as last); each
+	// round steps by the position read at the end of the round before.
+	const int32 ys[] = {10, 5, 15, 10};
+	box->pointerAt = [&ys] (uint32 t) { return UPoint (20, ys[std::min<uint32> (t / 10, 3)]); };
+	box->holdFor = 40;
+	EXPECT_TRUE (box->mouseDown (UPoint (20, 10)));
+	std::vector<int32> values;
+	for (const auto& edit : log.edits)
+		values.push_back (edit.second);
+	EXPECT_EQ (values, (std::vector<int32> {51, 52, 53, 52, 51}));
 }
 
 TEST_F (ValueBoxTest, MouseModeDecidesWhetherTheBoxTakesTheFocus)

@@ -4,6 +4,7 @@
 #include "base/fmessage.h"
 #include "base/fupdatehandler.h"
 #include "gui/app/uctrler.h"
+#include "gui/app/udesktop.h"
 #include "gui/app/unumericvalue.h"
 #include "gui/app/uvalue.h"
 #include "gui/app/uwindow.h"
@@ -11,6 +12,7 @@
 #include "gui/app/ukeyrouting.h"
 #include "gui/controls/upopupslider.h"
 #include "gui/controls/uslider.h"
+#include "gui/draw/uactivewindowscope.h"
 #include "gui/draw/uscheme.h"
 
 #include <new>
@@ -32,6 +34,11 @@ constexpr uint16 kLeftButton = 1;
 constexpr int32 kCtrl = 4;
 constexpr int32 kCtrlShift = 5;
 constexpr int16 kTouchSliderMode = 1;
+constexpr uint16 kMiddleButton = 2;
+constexpr uint16 kRightButton = 4;
+constexpr uint32 kShiftKey = 1;
+constexpr uint32 kAltKey = 2;
+constexpr int32 kDragPixels = 3;
 
 int32 gMouseMode = 0;
 
@@ -241,9 +248,173 @@ bool UValueBox::trackMouse ()
 	return gController && gController->processEvents ();
 }
 
+uint16 UValueBox::pressButtons ()
+{
+	return gController ? gController->getMouseButtons () : 0;
+}
+
+uint32 UValueBox::pressModifiers ()
+{
+	return gController ? gController->getModifiers () : 0;
+}
+
+bool UValueBox::isDoubleClick ()
+{
+	return gController && gController->isDoubleClick ();
+}
+
+void UValueBox::pause (uint32 milliseconds)
+{
+	Sleep (milliseconds);
+}
+
 //------------------------------------------------------------------------------
 // Mouse
 //------------------------------------------------------------------------------
+
+bool UValueBox::mouseDown (const UPoint& where)
+{
+	if (!value->isEnabled ())
+		return true;
+	if (resetToDefault ())
+		return true;
+	const uint16 buttons = pressButtons ();
+	const uint32 modifiers = pressModifiers ();
+	if ((style & kHorizValueBar) && buttons == kLeftButton && where.point.y >= size.rect.bottom - 6)
+	{
+		// A press on the text just above the value bar.
+		if (USlider::getSliderMode () == kTouchSliderMode)
+			return false;
+		openPopupSlider (true);
+		return true;
+	}
+	if (buttons == kMiddleButton)
+		return trackMiddleButton (where);
+
+	const int32 mode = gMouseMode;
+	if (mode == 0)
+	{
+		bool popup = (style & (kPopupSlider | kPopupVertiSlider)) != 0;
+		bool horizontal = (style & kPopupSlider) != 0;
+		if (modifiers == kAltKey)
+		{
+			popup = popup ? false : !(style & kNoSlider);
+			horizontal = (style & kAltPopupHorizSlider) != 0;
+		}
+		if (!popup)
+			return UTextEdit::mouseDown (where);
+		openPopupSlider (horizontal);
+		return true;
+	}
+	if (mode < 1 || mode > 3)
+		return false;
+	if (modifiers == kAltKey && !(style & kNoSlider))
+	{
+		openPopupSlider ((style & kAltPopupHorizSlider) != 0);
+		return true;
+	}
+	if (mode != 1 && buttons == kRightButton)
+		return UTextEdit::mouseDown (where);
+	if (isDoubleClick ())
+	{
+		UView* focus = gDesktop ? gDesktop->getFocusView () : nullptr;
+		if (focus != this)
+		{
+			if (gDesktop)
+				gDesktop->giveFocusTo (this);
+		}
+		else if (!isEditing ())
+			UTextEdit::beginEdit ();
+		return true;
+	}
+	if (mode == 1)
+		return repeatClicks (buttons == kRightButton);
+	if (buttons == kLeftButton)
+		return dragSteps ();
+	return false;
+}
+
+bool UValueBox::trackMiddleButton (const UPoint& where)
+{
+	TRefHolder<UValueBox> hold (this);
+	const int32 count = (pressModifiers () & kShiftKey) ? 2 : 1;
+	bool up = true;
+	beginEdit ();
+	UPoint p;
+	readMousePosition (p);
+	while (liveMouseButtons () != 0 && trackMouse ())
+	{
+		if (p.point.y < where.point.y)
+			up = true;
+		else if (p.point.y > where.point.y)
+			up = false;
+		for (int32 i = 0; i < count; i++)
+			up ? value->increment () : value->decrement ();
+		readMousePosition (p);
+	}
+	endEdit ();
+	return true;
+}
+
+bool UValueBox::repeatClicks (bool up)
+{
+	TRefHolder<UValueBox> hold (this);
+	const int32 delta = up != reversed () ? 1 : -1;
+	// At once, after 300 ms, 100 ms later, then every 30 ms.
+	const uint32 delays[] = {300, 100, 30};
+	beginEdit ();
+	step (delta);
+	trackMouse ();
+	for (int32 round = 0; liveMouseButtons () != 0; round++)
+	{
+		pause (delays[round < 2 ? round : 2]);
+		if (liveMouseButtons () == 0)
+			break;
+		step (delta);
+		trackMouse ();
+	}
+	endEdit ();
+	return true;
+}
+
+bool UValueBox::dragSteps ()
+{
+	TRefHolder<UValueBox> hold (this);
+	UActiveWindowScope scope (this);
+	UPoint last;
+	readMousePosition (last);
+	localToScreen (last);
+	int32 acc = 0;
+	bool first = true;
+	beginEdit ();
+	while (liveMouseButtons () != 0)
+	{
+		UPoint cur;
+		readMousePosition (cur);
+		localToScreen (cur);
+		if (cur.point.y != last.point.y)
+		{
+			// Upward movement counts positive.
+			acc += last.point.y - cur.point.y;
+			int32 n = first ? (acc > 0) - (acc < 0) : acc / kDragPixels;
+			if (reversed ())
+				n = -n;
+			if (n != 0)
+			{
+				step (n);
+				// The first pixel steps at once and still counts toward the next.
+				if (!first)
+					acc -= kDragPixels * (acc / kDragPixels);
+			}
+			first = false;
+		}
+		last = cur;
+		if (!trackMouse ())
+			break;
+	}
+	endEdit ();
+	return true;
+}
 
 bool UValueBox::mouseDownOutside (const UPoint& where)
 {

@@ -39,6 +39,8 @@ public:
 	// "Wheel" is always handled.
 	int32 handleMessage (FMessage* message) override;
 	bool onKeyDown (const UKeyCode& key) override;
+	// Presses on the text area: the mouse mode decides.
+	bool mouseDown (const UPoint& where) override;
 	// Presses on the arrows reach mouseClick.
 	bool mouseDownOutside (const UPoint& where) override;
 	bool isFocusable () const override;
@@ -70,10 +72,18 @@ protected:
 	virtual uint16 liveMouseButtons ();
 	virtual bool readMousePosition (UPoint& where);
 	virtual bool trackMouse ();
+	// The buttons and modifier keys of the press being handled.
+	virtual uint16 pressButtons ();
+	virtual uint32 pressModifiers ();
+	virtual bool isDoubleClick ();
+	virtual void pause (uint32 milliseconds);
 
 	void construct ();
 	bool reversed ();
 	bool trackArrows ();
+	bool trackMiddleButton (const UPoint& where);
+	bool repeatClicks (bool up);
+	bool dragSteps ();
 	// The 3-pixel handle of the value bar at the value's position.
 	Rect getHandleRect (const Rect& bar);
 	int32 dataFieldBorder ();
