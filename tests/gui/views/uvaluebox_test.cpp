@@ -6,6 +6,8 @@
 #include "gui/controls/uslider.h"
 #include "gui/dialogs/ukeycode.h"
 
+#include "paintingengine.h"
+
 #include "winposix/testing.h"
 
 #include <gtest/gtest.h>
@@ -385,6 +387,75 @@ TEST_F (ValueBoxTest, MouseModeDecidesWhetherTheBoxTakesTheFocus)
 	UValueBox::setMouseMode (0);
 	UValueBox popup (URect (0, 0, 60, 20), UValueBox::kPopupSlider, nullptr, nullptr, 0);
 	EXPECT_FALSE (popup.isFocusable ());
+}
+
+} // namespace valuebox_test
+
+namespace valuebox_test {
+
+class ValueBoxPaintingTest: public testing_views::PaintedWindowTest
+{
+protected:
+	static constexpr uint32 kBack = 0xFF102030, kBar = 0xFF405060, kHandle = 0xFF708090;
+
+	void SetUp () override
+	{
+		PaintedWindowTest::SetUp ();
+		scheme->setSkinColor ("valuebarback", UColor (kBack), 0);
+		scheme->setSkinColor ("valuebar", UColor (kBar), 0);
+		scheme->setSkinColor ("valuebarhandle", UColor (kHandle), 0);
+	}
+	void TearDown () override
+	{
+		PaintedWindowTest::TearDown ();
+		value->release ();
+	}
+	// The colours along the bar's strip, x from 1 to 48, on the first row
+	// under the text that shows the bar's back.
+	std::vector<uint32> strip ()
+	{
+		std::vector<uint32> row;
+		for (int32 y = 10; y < 30 && row.empty (); y++)
+			if (at (30, y) == kBack || at (2, y) == kBack)
+				for (int32 x = 1; x < 49; x++)
+					row.push_back (at (x, y));
+		return row;
+	}
+
+	UIntValue* value = new UIntValue (0, 100);
+};
+
+TEST_F (ValueBoxPaintingTest, BilinearBarFillsFromTheMiddleToTheHandle)
+{
+	// Size rect (0, 2, 50, 16): the strip is (1, 17, 49, 19), its middle 26.
+	window.addView (new UValueBox (URect (0, 0, 60, 20), UValueBox::kHorizValueBar | UValueBox::kBilinear, value,
+	                               nullptr, 0));
+	value->setIntValue (50);
+	paintWindow ();
+	// Handle (24, 27): only the handle and the back show.
+	std::vector<uint32> expected (48, kBack);
+	for (int32 x = 24; x < 27; x++)
+		expected[x - 1] = kHandle;
+	EXPECT_EQ (strip (), expected);
+
+	// At 25 the handle is (12, 15), filled from it to the middle.
+	value->setIntValue (25);
+	paintWindow ();
+	expected.assign (48, kBack);
+	for (int32 x = 12; x < 26; x++)
+		expected[x - 1] = x < 15 ? kHandle : kBar;
+	EXPECT_EQ (strip (), expected);
+}
+
+TEST_F (ValueBoxPaintingTest, PlainBarFillsFromItsLeftEnd)
+{
+	window.addView (new UValueBox (URect (0, 0, 60, 20), UValueBox::kHorizValueBar, value, nullptr, 0));
+	value->setIntValue (25);
+	paintWindow ();
+	std::vector<uint32> expected (48, kBack);
+	for (int32 x = 1; x < 15; x++)
+		expected[x - 1] = x < 12 ? kBar : kHandle;
+	EXPECT_EQ (strip (), expected);
 }
 
 } // namespace valuebox_test

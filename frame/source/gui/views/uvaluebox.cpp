@@ -13,6 +13,7 @@
 #include "gui/controls/upopupslider.h"
 #include "gui/controls/uslider.h"
 #include "gui/draw/uactivewindowscope.h"
+#include "gui/draw/udrawport.h"
 #include "gui/draw/uscheme.h"
 
 #include <new>
@@ -121,6 +122,138 @@ void UValueBox::sizeToFit ()
 		r.top += 2;
 		r.bottom -= 4;
 	}
+}
+
+//------------------------------------------------------------------------------
+// Drawing
+//------------------------------------------------------------------------------
+
+void UValueBox::objectChanged (CmObject* object, int32 message)
+{
+	if (object == value && message == UValue::kChanged && isVisible () && (style & kHorizValueBar))
+	{
+		UDrawPort port (this);
+		drawValueBar (port);
+	}
+	UTextEdit::objectChanged (object, message);
+}
+
+bool UValueBox::draw (const URect& rect)
+{
+	// The text field fills its whole area, so the arrows and the bar go over it.
+	UTextEdit::draw (rect);
+	const int32 frameOrBar = int32 (kBorder) | int32 (kHorizValueBar);
+	if (!(style & kNoDraw) && !((style & kNoUpDown) && !(style & frameOrBar) && !hasText ()))
+	{
+		UDrawPort port (this);
+		if (!(style & kNoUpDown))
+			drawArrows (port, 0);
+		drawValueBar (port);
+	}
+	return true;
+}
+
+void UValueBox::drawArrows (UDrawPort& port, int32 pressed)
+{
+	if (style & kNoDraw)
+		return;
+	const bool led = (style & kLed) != 0;
+	Rect c = size.rect;
+	c.right += led ? kLedArrowWidth : kArrowWidth;
+	if (style & kBorder)
+		c.inset (-(dataFieldBorder () - 1));
+	c.left = size.rect.right;
+	const int32 middle = (c.top + c.bottom) / 2;
+	const Rect upper (c.left, c.top, c.right, middle);
+	const Rect lower (c.left, middle, c.right, c.bottom);
+	const int32 x = upper.left + upper.getWidth () / 2;
+	const int32 yu = upper.top + upper.getHeight () / 2 - 1;
+	const int32 yd = lower.top + lower.getHeight () / 2;
+	UScheme* scheme = UScheme::currentOrDefault (getScheme ());
+	if (!led)
+	{
+		if (scheme)
+		{
+			port.setBrush (scheme->getBrush (0));
+			port.fillRect (URect (c));
+			scheme->drawElement (&port, URect (upper), pressed == 1 ? 10 : 9, nullptr);
+			scheme->drawElement (&port, URect (lower), pressed == 2 ? 10 : 9, nullptr);
+		}
+		if (value->isEnabled () || !scheme)
+			port.setPenColor (0);
+		else
+			port.setPen (scheme->getPen (21));
+	}
+	else
+	{
+		if (!(style & kTransparent))
+		{
+			Rect fill = c;
+			if (style & kHorizValueBar)
+				fill.inset (0, -4);
+			port.setBrush (UBrush (getBackgroundColor ()));
+			port.fillRect (URect (fill));
+		}
+		port.setPen (UPen (getGadgetColor ()));
+	}
+	auto line = [&port] (int32 x0, int32 y0, int32 x1, int32 y1) {
+		port.moveTo (UPoint (x0, y0));
+		port.lineTo (UPoint (x1, y1));
+	};
+	line (x, yu - 1, x, yu - 1);
+	line (x - 1, yu, x + 1, yu);
+	line (x - 2, yu + 1, x + 2, yu + 1);
+	line (x - 2, yd - 1, x + 2, yd - 1);
+	line (x - 1, yd, x + 1, yd);
+	line (x, yd + 1, x, yd + 1);
+}
+
+void UValueBox::drawValueBar (UDrawPort& port)
+{
+	if (!(style & kHorizValueBar) || (style & kNoDraw))
+		return;
+	const Rect& s = size.rect;
+	if (!(style & kTransparent))
+	{
+		port.setBrush (UBrush (getBackgroundColor ()));
+		port.fillRect (URect (s.left, s.top - 2, s.right, s.bottom + 4));
+	}
+	Rect b = s;
+	if (style & kBorder)
+	{
+		b.inset (-(dataFieldBorder () - 1));
+		b.right -= 1;
+	}
+	// A strip 2 pixels high under the text.
+	const Rect bar (b.left + 1, b.bottom + 1, b.right - 1, b.bottom + kValueBarHeight - 4);
+	UColor back, handleColor, fill;
+	if (UScheme* scheme = UScheme::currentOrDefault (getScheme ()))
+	{
+		scheme->getColor ("valuebarback", 15, back);
+		scheme->getColor ("valuebarhandle", 15, handleColor);
+		scheme->getColor ("valuebar", 15, fill);
+	}
+	else
+	{
+		back.setPredefined (15);
+		handleColor.setPredefined (15);
+		fill.setPredefined (15);
+	}
+	port.setBrush (UBrush (back));
+	port.fillRect (URect (bar));
+	const Rect handle = getHandleRect (bar);
+	Rect filled (bar.left, bar.top, handle.right, bar.bottom);
+	if (style & kBilinear)
+	{
+		// Filled from the middle, so the middle value shows the handle only.
+		const int32 m = bar.left + (bar.getWidth () + 3) / 2;
+		filled = handle.right > m ? Rect (m, bar.top, handle.right, bar.bottom)
+		                          : Rect (handle.left, bar.top, m, bar.bottom);
+	}
+	port.setBrush (UBrush (fill));
+	port.fillRect (URect (filled));
+	port.setBrush (UBrush (handleColor));
+	port.fillRect (URect (handle));
 }
 
 //------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "gui/controls/utextedit.h"
 
 struct UKeyCode;
+class UDrawPort;
 
 // Identity object, reference counted like every view; GUI thread only. The
 // mouse loops run inside the mouse handlers on the controller's live input.
@@ -36,6 +37,10 @@ public:
 	~UValueBox () override;
 
 	CmObject* clone () override;
+	// The value bar follows a change of the value at once.
+	void objectChanged (CmObject* object, int32 message) override;
+	// The arrows and the value bar, then the text.
+	bool draw (const URect& rect) override;
 	// "Wheel" is always handled.
 	int32 handleMessage (FMessage* message) override;
 	bool onKeyDown (const UKeyCode& key) override;
@@ -87,4 +92,7 @@ protected:
 	// The 3-pixel handle of the value bar at the value's position.
 	Rect getHandleRect (const Rect& bar);
 	int32 dataFieldBorder ();
+	// pressed: 0 none, 1 the upper arrow, 2 the lower.
+	void drawArrows (UDrawPort& port, int32 pressed);
+	void drawValueBar (UDrawPort& port);
 };
