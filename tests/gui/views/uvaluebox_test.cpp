@@ -2,7 +2,9 @@
 
 #include "base/fmessage.h"
 #include "gui/app/ukeyrouting.h"
+#include "gui/app/unumericvalue.h"
 #include "gui/app/uvalue.h"
+#include "gui/views/uupdownbox.h"
 #include "gui/controls/uslider.h"
 #include "gui/dialogs/ukeycode.h"
 
@@ -456,6 +458,51 @@ TEST_F (ValueBoxPaintingTest, PlainBarFillsFromItsLeftEnd)
 	for (int32 x = 1; x < 15; x++)
 		expected[x - 1] = x < 12 ? kBar : kHandle;
 	EXPECT_EQ (strip (), expected);
+}
+
+} // namespace valuebox_test
+
+namespace valuebox_test {
+
+TEST (URationalValueBox, UpDownBoxesKeepTheirRangesAndMirrorTheParts)
+{
+	auto* r = new URationalValue;
+	r->setRational (3, 4);
+	TRefHolder<URationalValueBox> box (new URationalValueBox (URect (0, 0, 80, 20), 0, "ratio", r), false);
+	UValue* numerator = box->getNumeratorValue ();
+	UValue* denominator = box->getDenominatorValue ();
+	EXPECT_EQ (numerator->getMinValue (), 0);
+	EXPECT_EQ (numerator->getMaxValue (), 10000);
+	EXPECT_EQ (denominator->getMinValue (), 1);
+	EXPECT_EQ (denominator->getMaxValue (), 10000);
+	EXPECT_EQ (numerator->getIntValue (), 3);
+	EXPECT_EQ (denominator->getIntValue (), 4);
+	EXPECT_EQ (box->getNumeratorBox ()->getFrame ().rect, Rect (0, 0, 10, 21));
+	EXPECT_EQ (box->getDenominatorBox ()->getFrame ().rect, Rect (71, 0, 81, 21));
+	EXPECT_EQ (box->getEditField ()->getValue (), r);
+	r->release ();
+}
+
+TEST (URationalValueBox, NumeratorUpArrowAsksTheValueForTheNextNumeratorInOneEdit)
+{
+	auto* r = new URationalValue;
+	r->setRational (3, 4);
+	EditLog owner;
+	r->setOwner (&owner, 1, false);
+	TRefHolder<URationalValueBox> box (new URationalValueBox (URect (0, 0, 80, 20), 0, "ratio", r), false);
+	box->getNumeratorBox ()->stepUp ();
+	int32 n = 0, d = 0;
+	r->getRational (n, d);
+	EXPECT_EQ (n, 4);
+	EXPECT_EQ (d, 4);
+	EXPECT_EQ (owner.edits.size (), 1u);
+	EXPECT_EQ (box->getNumeratorValue ()->getIntValue (), r->getNumerator ());
+
+	box->getDenominatorBox ()->stepUp ();
+	r->getRational (n, d);
+	EXPECT_EQ (d, 5);
+	r->setOwner (nullptr, 0, false);
+	r->release ();
 }
 
 } // namespace valuebox_test

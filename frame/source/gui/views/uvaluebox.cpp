@@ -7,6 +7,8 @@
 #include "gui/app/udesktop.h"
 #include "gui/app/unumericvalue.h"
 #include "gui/app/uvalue.h"
+#include "gui/app/uvalueproxy.h"
+#include "gui/views/uupdownbox.h"
 #include "gui/app/uwindow.h"
 #include "gui/dialogs/ukeycode.h"
 #include "gui/app/ukeyrouting.h"
@@ -21,6 +23,7 @@
 #include <windows.h>
 
 MetaClass UValueBox::metaClass ("UValueBox", &createFObject<UValueBox>, nullptr, &UTextEdit::metaClass);
+MetaClass URationalValueBox::metaClass ("URationalValueBox", nullptr, nullptr, &UTextDisplay::metaClass);
 
 namespace valuebox_detail {
 
@@ -665,4 +668,189 @@ bool UValueBox::isFocusable () const
 	if (style & (kPopupSlider | kPopupVertiSlider))
 		return false;
 	return true;
+}
+
+//------------------------------------------------------------------------------
+// URationalValueBox
+//------------------------------------------------------------------------------
+
+namespace valuebox_detail {
+
+constexpr int32 kNumeratorTag = 6;
+constexpr int32 kDenominatorTag = 7;
+constexpr int32 kLargestPart = 10000;
+
+} // namespace valuebox_detail
+
+URationalValueBox::URationalValueBox (const URect& frameRect, int32 styleBits, const char8* name,
+                                      URationalValue* valueToUse)
+: UTextDisplay (frameRect, styleBits, valueToUse, name, -1)
+{
+	if (!valueToUse)
+		if (URationalValue* own = new (std::nothrow) URationalValue)
+		{
+			setValue (own);
+			own->release ();
+		}
+	UTextDisplay::sizeToFit ();
+	const bool led = (style & kLed) != 0;
+	const int32 a = led ? 7 : 9;
+	const int32 w = frame.rect.getWidth (), h = frame.rect.getHeight ();
+
+	editField = new (std::nothrow) UTextEdit (URect (a, 0, w - a, h), style & ~int32 (kBorder), value, name, 0);
+	if (editField)
+	{
+		editField->setAttachment (kAttachAll);
+		editField->setAlignment (0);
+	}
+	URationalValue* r = dynamic_cast<URationalValue*> (value);
+	const int32 upDownStyle = led ? (UUpDownBox::kStacked | UUpDownBox::kLed) : UUpDownBox::kStacked;
+
+	denominatorBox = new (std::nothrow) UUpDownBox (led ? URect (w - 7, 0, w, h) : URect (w - 9, 0, w + 1, h + 1),
+	                                                upDownStyle, nullptr, nullptr);
+	if (denominatorBox)
+	{
+		denominatorBox->setBackground (getBackgroundBrush ());
+		denominatorBox->setAttachment (kAttachTop | kAttachRight | kAttachBottom);
+		denominatorBox->setValueOwner (static_cast<FObject*> (this), valuebox_detail::kDenominatorTag);
+		denominatorBox->setValueMax (valuebox_detail::kLargestPart);
+		denominatorBox->setValueMin (1);
+		if (r)
+			denominatorBox->setValueInt (r->getDenominator ());
+		denominatorBox->getValue ()->setDiscrete (true);
+		addView (denominatorBox);
+	}
+	numeratorBox = new (std::nothrow) UUpDownBox (led ? URect (0, 0, 7, h) : URect (0, 0, 10, h + 1), upDownStyle,
+	                                              nullptr, nullptr);
+	if (numeratorBox)
+	{
+		numeratorBox->setBackground (getBackgroundBrush ());
+		numeratorBox->setAttachment (kAttachLeft | kAttachTop | kAttachBottom);
+		numeratorBox->setValueOwner (static_cast<FObject*> (this), valuebox_detail::kNumeratorTag);
+		numeratorBox->setValueMax (valuebox_detail::kLargestPart);
+		if (r)
+			numeratorBox->setValueInt (r->getNumerator ());
+		numeratorBox->getValue ()->setDiscrete (true);
+		addView (numeratorBox);
+	}
+	if (editField)
+		addView (editField);
+	setFocusable (true);
+}
+
+// The links stay those of the original.
+URationalValueBox::URationalValueBox (const URationalValueBox& other)
+: UTextDisplay (other)
+, editField (other.editField)
+, numeratorBox (other.numeratorBox)
+, denominatorBox (other.denominatorBox)
+{
+}
+
+URationalValueBox::~URationalValueBox () = default;
+
+CmObject* URationalValueBox::clone ()
+{
+	return new (std::nothrow) URationalValueBox (*this);
+}
+
+URationalValue* URationalValueBox::rationalValue ()
+{
+	if (auto* r = dynamic_cast<URationalValue*> (value))
+		return r;
+	if (auto* proxy = dynamic_cast<UValueProxy*> (value))
+		if (IValue* target = proxy->getTarget ())
+			return dynamic_cast<URationalValue*> (target);
+	return nullptr;
+}
+
+void URationalValueBox::objectChanged (CmObject* object, int32 message)
+{
+	URationalValue* r = rationalValue ();
+	if (r && object == static_cast<CmObject*> (r))
+	{
+		setEnabled (r->isEnabled ());
+		if (r->isEnabled ())
+		{
+			if (numeratorBox)
+				numeratorBox->setValueInt (r->getNumerator ());
+			if (denominatorBox)
+				denominatorBox->setValueInt (r->getDenominator ());
+		}
+		return;
+	}
+	UValue* part = dynamic_cast<UValue*> (object);
+	const int32 tag = part ? part->getTag () : 0;
+	if (part && (tag == valuebox_detail::kNumeratorTag || tag == valuebox_detail::kDenominatorTag))
+	{
+		if (!r)
+			return;
+		const int32 n = part->getIntValue ();
+		if (tag == valuebox_detail::kNumeratorTag && n != r->getNumerator ())
+		{
+			r->setRationalAndEdit (n, r->getDenominator ());
+			if (numeratorBox)
+				numeratorBox->setValueInt (r->getNumerator ());
+		}
+		else if (tag == valuebox_detail::kDenominatorTag && n != r->getDenominator ())
+		{
+			r->setRationalAndEdit (r->getNumerator (), n);
+			if (denominatorBox)
+				denominatorBox->setValueInt (r->getDenominator ());
+		}
+		return;
+	}
+	UTextDisplay::objectChanged (object, message);
+}
+
+void URationalValueBox::setStyle (int32 newStyle)
+{
+	if (editField)
+		editField->setStyle (newStyle & ~int32 (kBorder));
+	UTextDisplay::setStyle (newStyle);
+}
+
+void URationalValueBox::setFont (const UFont& newFont)
+{
+	UTextDisplay::setFont (newFont);
+	if (editField)
+		editField->setFont (newFont);
+}
+
+void URationalValueBox::setTextAlignment (int32 flags)
+{
+	if (editField)
+		editField->setAlignment (flags);
+}
+
+void URationalValueBox::setBackground (const UBrush& brush)
+{
+	if (editField)
+		editField->setBackgroundBrush (brush);
+	if (numeratorBox)
+		numeratorBox->setBackground (brush);
+	if (denominatorBox)
+		denominatorBox->setBackground (brush);
+}
+
+UValue* URationalValueBox::getNumeratorValue () const
+{
+	return numeratorBox ? numeratorBox->getValue () : nullptr;
+}
+
+UValue* URationalValueBox::getDenominatorValue () const
+{
+	return denominatorBox ? denominatorBox->getValue () : nullptr;
+}
+
+void URationalValueBox::setNumeratorValue (UValue* numerator)
+{
+	if (numeratorBox)
+		numeratorBox->setValue (numerator);
+}
+
+void URationalValueBox::setDenominatorValue (UValue* denominator)
+{
+	if (denominatorBox)
+		denominatorBox->setValue (denominator);
 }

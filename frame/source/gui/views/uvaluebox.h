@@ -4,6 +4,9 @@
 
 #include "gui/controls/utextedit.h"
 
+class URationalValue;
+class UUpDownBox;
+
 struct UKeyCode;
 class UDrawPort;
 
@@ -95,4 +98,50 @@ protected:
 	// pressed: 0 none, 1 the upper arrow, 2 the lower.
 	void drawArrows (UDrawPort& port, int32 pressed);
 	void drawValueBar (UDrawPort& port);
+};
+
+// A rational value shown as text between two up-down boxes that step its
+// numerator (left) and denominator (right). Identity object, reference
+// counted like every view; GUI thread only. The three subviews belong to the
+// view tree; the fields are plain links.
+class URationalValueBox: public UTextDisplay
+{
+public:
+	DECLARE_CMCLASS (URationalValueBox, UTextDisplay)
+
+	// A null value gives the box its own URationalValue.
+	URationalValueBox (const URect& frame, int32 style, const char8* name, URationalValue* value);
+	URationalValueBox (const URationalValueBox& other);
+	~URationalValueBox () override;
+
+	// The rational value follows its up-down boxes (tags 6 and 7), and they
+	// follow it.
+	void objectChanged (CmObject* object, int32 message) override;
+	CmObject* clone () override;
+	// Only the subviews are drawn.
+	bool passRectToSubviews (const URect& rect) override { return UView::passRectToSubviews (rect); }
+	bool invalidAndRedraw (const URect& /*rect*/) override { return true; }
+	void setStyle (int32 newStyle) override;
+	bool canJoinGroup () override { return true; }
+	void setFont (const UFont& newFont) override;
+	void setTextAlignment (int32 flags);
+	void setBackground (const UBrush& brush);
+
+	// Borrowed.
+	UValue* getNumeratorValue () const;
+	UValue* getDenominatorValue () const;
+	void setNumeratorValue (UValue* numerator);
+	void setDenominatorValue (UValue* denominator);
+
+	UTextEdit* getEditField () const { return editField; }
+	UUpDownBox* getNumeratorBox () const { return numeratorBox; }
+	UUpDownBox* getDenominatorBox () const { return denominatorBox; }
+
+protected:
+	// The bound rational value, also behind a proxy; null for any other.
+	URationalValue* rationalValue ();
+
+	UTextEdit* editField = nullptr;
+	UUpDownBox* numeratorBox = nullptr;
+	UUpDownBox* denominatorBox = nullptr;
 };
