@@ -249,6 +249,17 @@ TEST_F (ValueBoxTest, HeldArrowStepsAtOnceAfter200MsThenEvery50MsAndReversesAcro
 	EXPECT_FALSE (value->isEditing ());
 }
 
+TEST_F (ValueBoxTest, LedArrowsStepInTheirNarrowerColumn)
+{
+	// The LED column is 7 wide (size right 53), the click area stays 10.
+	makeBox (value, 0x20);
+	value->setIntValue (10);
+	box->pointer = UPoint (61, 15);
+	box->holdFor = 210;
+	EXPECT_TRUE (box->mouseDownOutside (box->pointer));
+	EXPECT_EQ (log.edits, (Edits {{0, 9}, {200, 8}}));
+}
+
 TEST_F (ValueBoxTest, ClickOutsideTheArrowsIsNotTaken)
 {
 	makeBox (value);

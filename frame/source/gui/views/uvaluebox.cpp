@@ -114,6 +114,11 @@ void UValueBox::setMouseMode (int32 mode)
 	gMouseMode = mode;
 }
 
+void UValueBox::registerMouseModePreference ()
+{
+	// Least version: the preference manager, which registers the mouse mode as preference 123.
+}
+
 void UValueBox::sizeToFit ()
 {
 	UTextEdit::sizeToFit ();
@@ -630,10 +635,22 @@ bool UValueBox::trackArrows ()
 	uint32 interval = kArrowFirstRepeat;
 	UPoint where;
 	readMousePosition (where);
+	// LED arrows show no pressed state.
+	const bool showPressed = !(style & kLed);
+	int32 pressed = 0;
 	bool goOn = true;
 	while (goOn && liveMouseButtons () != 0)
 	{
 		const int32 part = up.pointInside (where.point) ? 1 : down.pointInside (where.point) ? 2 : 0;
+		if (part != pressed)
+		{
+			if (showPressed)
+			{
+				UDrawPort port (this);
+				drawArrows (port, part);
+			}
+			pressed = part;
+		}
 		const uint32 now = GetTickCount ();
 		// One schedule for both arrows: sliding across reverses at once.
 		if (int32 (now - due) >= 0)
@@ -652,6 +669,11 @@ bool UValueBox::trackArrows ()
 		else
 			goOn = trackMouse ();
 		readMousePosition (where);
+	}
+	if (showPressed && !(style & kNoDraw))
+	{
+		UDrawPort port (this);
+		drawArrows (port, 0);
 	}
 	endEdit ();
 	return true;

@@ -74,6 +74,8 @@ public:
 
 	static int32 getMouseMode ();
 	static void setMouseMode (int32 mode);
+	// Nothing without the preference manager.
+	static void registerMouseModePreference ();
 
 protected:
 	// Live input, overridden by tests that script the mouse.
