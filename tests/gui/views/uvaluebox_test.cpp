@@ -131,6 +131,20 @@ TEST_F (ValueBoxTest, ArrowColumnNarrowsTheSizeRect)
 	EXPECT_TRUE (plain.getViewFlags () & UView::kFocusable);
 }
 
+TEST_F (ValueBoxTest, TitledBoxFitsItsFrameToTextTitleAndArrows)
+{
+	// Without a title the frame stays.
+	UValueBox plain (URect (0, 0, 60, 20), UValueBox::kHorizValueBar, nullptr, nullptr, 0);
+	EXPECT_EQ (plain.getFrame ().rect, Rect (0, 0, 60, 20));
+
+	UValueBox titled (URect (0, 0, 60, 20), UValueBox::kHorizValueBar, nullptr, "Gain", 0);
+	const Rect& frame = titled.getFrame ().rect;
+	EXPECT_EQ (frame.getHeight (), 27) << "the value bar adds 7";
+	// The text, the title, 6 pixels and the arrow column, not the given width.
+	EXPECT_NE (frame.getWidth (), 60);
+	EXPECT_EQ (frame.left, 0);
+}
+
 TEST_F (ValueBoxTest, OwnRangeConstructorStartsAtTheInitialValue)
 {
 	UValueBox own (URect (0, 0, 60, 20), 0, 7, 5, 9, nullptr, 0);

@@ -132,6 +132,30 @@ void UValueBox::sizeToFit ()
 	}
 }
 
+void UValueBox::sizeToSubviews (int32 /*marginX*/, int32 /*marginY*/)
+{
+	if (!hasText ())
+		return;
+	UScheme* scheme = UScheme::currentOrDefault (getScheme ());
+	int32 titleWidth = 0;
+	{
+		UDrawPort port (this);
+		if (scheme)
+			port.setFont (scheme->getFont (1));
+		titleWidth = port.getStringWidth (getName ().text16 ());
+	}
+	const int32 width = size.rect.getWidth () + titleWidth + 6 +
+	                    ((style & kLed) ? kLedArrowWidth : 2 * dataFieldBorder () + kArrowWidth);
+	const int32 height = frame.rect.getHeight () + ((style & kHorizValueBar) ? kValueBarHeight : 0);
+	if (width == frame.rect.getWidth () && height == frame.rect.getHeight ())
+		return;
+	const URect fitted (frame.rect.left, frame.rect.top, frame.rect.left + width, frame.rect.top + height);
+	if (parent)
+		parent->setSubviewFrame (this, fitted, isVisible ());
+	else
+		setFrame (fitted);
+}
+
 //------------------------------------------------------------------------------
 // Drawing
 //------------------------------------------------------------------------------

@@ -53,6 +53,9 @@ public:
 	bool mouseDownOutside (const UPoint& where) override;
 	bool isFocusable () const override;
 	void sizeToFit () override;
+	// A titled box fits its frame to the text, the title and the arrows; the
+	// margins are not used.
+	void sizeToSubviews (int32 marginX, int32 marginY) override;
 
 	virtual bool handleScrollKey (const UKeyCode& key);
 	// No focus mark.
