@@ -4,6 +4,7 @@
 #include "gui/app/ukeyrouting.h"
 #include "gui/app/unumericvalue.h"
 #include "gui/app/uvalue.h"
+#include "gui/app/uwindow.h"
 #include "gui/views/uupdownbox.h"
 #include "gui/controls/uslider.h"
 #include "gui/dialogs/ukeycode.h"
@@ -261,6 +262,32 @@ TEST_F (ValueBoxTest, HeldArrowStepsAtOnceAfter200MsThenEvery50MsAndReversesAcro
 	EXPECT_EQ (log.edits, (Edits {{0, 11}, {200, 12}, {250, 11}, {300, 10}}));
 	EXPECT_EQ (log.unbracketed, 0);
 	EXPECT_FALSE (value->isEditing ());
+}
+
+// Counts the requests to close it.
+class ClosingWindow: public UWindow
+{
+public:
+	ClosingWindow () : UWindow (URect (0, 0, 200, 100), 0, "closing") {}
+	bool close () override
+	{
+		closes++;
+		return true;
+	}
+	int32 closes = 0;
+};
+
+TEST_F (ValueBoxTest, CloseAfterChangeClosesTheWindowAfterKeysButNotTheWheel)
+{
+	ClosingWindow window;
+	makeBox (value, UValueBox::kCloseAfterChange);
+	box->addRef ();
+	window.addView (box);
+	EXPECT_TRUE (box->onKeyDown (UKeyCode (0, kKeyUp, 0)));
+	EXPECT_EQ (window.closes, 1);
+	EXPECT_TRUE (wheel (1));
+	EXPECT_EQ (window.closes, 1);
+	window.removeAllViews ();
 }
 
 TEST_F (ValueBoxTest, LedArrowsStepInTheirNarrowerColumn)
