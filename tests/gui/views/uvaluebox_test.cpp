@@ -443,6 +443,24 @@ TEST_F (ValueBoxTest, MouseModeDecidesWhetherTheBoxTakesTheFocus)
 	EXPECT_FALSE (popup.isFocusable ());
 }
 
+TEST_F (ValueBoxTest, LeftButtonNearTheValueBarKeepsTheFocusAway)
+{
+	// Size rect (0, 2, 50, 16): a left press from y 10 down belongs to the bar.
+	makeBox (value, UValueBox::kHorizValueBar);
+	struct Case
+	{
+		uint16 buttons;
+		int32 y;
+		bool focusable;
+	} cases[] = {{1, 9, true}, {1, 10, false}, {1, 18, false}, {2, 18, true}, {3, 18, true}, {0, 18, true}};
+	for (const Case& c : cases)
+	{
+		box->buttons = c.buttons;
+		box->pointer = UPoint (20, c.y);
+		EXPECT_EQ (box->isFocusable (), c.focusable) << c.buttons << " at " << c.y;
+	}
+}
+
 } // namespace valuebox_test
 
 namespace valuebox_test {

@@ -713,6 +713,15 @@ bool UValueBox::isFocusable () const
 		return false;
 	if (style & (kPopupSlider | kPopupVertiSlider))
 		return false;
+	if (style & kHorizValueBar)
+	{
+		// A left press near the bar belongs to the popup slider, not to the text.
+		UValueBox* self = const_cast<UValueBox*> (this);
+		UPoint where;
+		if (self->pressButtons () == kLeftButton && self->readMousePosition (where) &&
+		    where.point.y >= size.rect.bottom - 6)
+			return false;
+	}
 	return true;
 }
 
