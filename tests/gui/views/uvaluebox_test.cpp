@@ -519,6 +519,62 @@ TEST_F (ValueBoxPaintingTest, BilinearBarFillsFromTheMiddleToTheHandle)
 	EXPECT_EQ (strip (), expected);
 }
 
+// Notes the frames and buttons the box asks of the scheme.
+class FrameLogScheme: public UScheme
+{
+public:
+	bool drawElement (UDrawDevice* port, const URect& rect, int32 kind, const char16* text) override
+	{
+		calls.emplace_back (kind, rect.rect);
+		return UScheme::drawElement (port, rect, kind, text);
+	}
+	std::vector<std::pair<int32, Rect>> calls;
+};
+
+TEST_F (ValueBoxPaintingTest, BorderFramesTextAndArrowsBeforeTheArrowsAreDrawn)
+{
+	FrameLogScheme* log = new FrameLogScheme;
+	UScheme::setMainScheme (log);
+	log->release ();
+	log->setMetric (UScheme::getMetricIndex ("datafieldborder"), 2);
+	window.addView (new UValueBox (URect (0, 0, 60, 20), UValueBox::kBorder, value, nullptr, 0));
+	paintWindow ();
+	// Text (0, 0, 50, 20) and arrows up to 60, grown by the border; the
+	// buttons lie inside it, one pixel in.
+	using Calls = std::vector<std::pair<int32, Rect>>;
+	EXPECT_EQ (log->calls, (Calls {{7, Rect (-2, -2, 62, 22)}, {9, Rect (50, -1, 61, 10)}, {9, Rect (50, 10, 61, 21)}}));
+
+	log->calls.clear ();
+	value->setEnabled (false);
+	paintWindow ();
+	ASSERT_FALSE (log->calls.empty ());
+	EXPECT_EQ (log->calls[0], std::make_pair (int32 (8), Rect (-2, -2, 62, 22)));
+}
+
+TEST_F (ValueBoxPaintingTest, LedOutlineInTheTextColourStaysAroundTheText)
+{
+	constexpr uint32 kText = 0xFFC08040;
+	UValueBox* box = new UValueBox (URect (0, 0, 60, 20), UValueBox::kBorder | 0x20, value, nullptr, 0);
+	UFont font = box->getDrawFont ();
+	font.setColor (UColor (kText));
+	box->setFont (font);
+	window.addView (box);
+	paintWindow ();
+	// Text (0, 0, 53, 20), arrows up to 60: the text field, filled after the
+	// outline, keeps off its edges.
+	for (int32 x : {0, 20, 52, 59})
+	{
+		EXPECT_EQ (at (x, 0), kText) << x;
+		EXPECT_EQ (at (x, 19), kText) << x;
+	}
+	for (int32 y : {1, 10, 18})
+	{
+		EXPECT_EQ (at (0, y), kText) << y;
+		EXPECT_EQ (at (59, y), kText) << y;
+	}
+	EXPECT_NE (at (1, 1), kText);
+}
+
 TEST_F (ValueBoxPaintingTest, PlainBarFillsFromItsLeftEnd)
 {
 	window.addView (new UValueBox (URect (0, 0, 60, 20), UValueBox::kHorizValueBar, value, nullptr, 0));

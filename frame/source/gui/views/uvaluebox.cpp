@@ -172,17 +172,69 @@ void UValueBox::objectChanged (CmObject* object, int32 message)
 
 bool UValueBox::draw (const URect& rect)
 {
-	// The text field fills its whole area, so the arrows and the bar go over it.
-	UTextEdit::draw (rect);
-	const int32 frameOrBar = int32 (kBorder) | int32 (kHorizValueBar);
-	if (!(style & kNoDraw) && !((style & kNoUpDown) && !(style & frameOrBar) && !hasText ()))
+	// The text field would fill the whole frame: kept to the text area, it
+	// leaves the frame, arrows, bar and title drawn before it.
+	const URect whole = fieldRect;
+	Rect text;
+	if (!fieldRect.rect.intersect (size.rect, text))
+		text = Rect ();
+	if ((style & kLed) && (style & kBorder))
 	{
-		UDrawPort port (this);
-		if (!(style & kNoUpDown))
-			drawArrows (port, 0);
-		drawValueBar (port);
+		// Inside the outline.
+		Rect inner = getBoxRect ();
+		inner.inset (1);
+		if (!text.intersect (inner, text))
+			text = Rect ();
 	}
+	fieldRect.rect = text;
+	UTextEdit::draw (rect);
+	fieldRect = whole;
 	return true;
+}
+
+Rect UValueBox::getBoxRect () const
+{
+	Rect r = size.rect;
+	if (style & kHorizValueBar)
+		r.bottom += kValueBarHeight;
+	if (!(style & kNoUpDown))
+		r.right += (style & kLed) ? kLedArrowWidth : kArrowWidth;
+	return r;
+}
+
+void UValueBox::drawDecoration (const URect& /*rect*/)
+{
+	if (style & kNoDraw)
+		return;
+	if ((style & kNoUpDown) && !(style & (kBorder | kHorizValueBar)) && !hasText ())
+		return;
+	UDrawPort port (this);
+	if (!port.getDevice ())
+		return;
+	Rect r = getBoxRect ();
+	const bool arrows = !(style & kNoUpDown);
+	const bool led = (style & kLed) != 0;
+	if (led && arrows)
+		drawArrows (port, 0);
+	if (style & kBorder)
+	{
+		if (led)
+		{
+			port.setPen (UPen (getDrawFont ().getColor ()));
+			port.frameRect (URect (r));
+		}
+		else
+		{
+			r.inset (-dataFieldBorder ());
+			if (UScheme* scheme = UScheme::currentOrDefault (getScheme ()))
+				scheme->drawElement (&port, URect (r), value->isEnabled () ? 7 : 8, nullptr);
+		}
+	}
+	if (!led && arrows)
+		drawArrows (port, 0);
+	drawValueBar (port);
+	if (hasText ())
+		drawTitle (port, URect (r));
 }
 
 void UValueBox::drawArrows (UDrawPort& port, int32 pressed)

@@ -42,8 +42,10 @@ public:
 	CmObject* clone () override;
 	// The value bar follows a change of the value at once.
 	void objectChanged (CmObject* object, int32 message) override;
-	// The arrows and the value bar, then the text.
+	// The frame, arrows, value bar and title, then the text.
 	bool draw (const URect& rect) override;
+	// The frame round text, arrows and bar, the arrows, the bar and the title.
+	void drawDecoration (const URect& rect) override;
 	// "Wheel" is always handled.
 	int32 handleMessage (FMessage* message) override;
 	bool onKeyDown (const UKeyCode& key) override;
@@ -100,6 +102,8 @@ protected:
 	// The 3-pixel handle of the value bar at the value's position.
 	Rect getHandleRect (const Rect& bar);
 	int32 dataFieldBorder ();
+	// The size rect widened over the arrows and the value bar.
+	Rect getBoxRect () const;
 	// pressed: 0 none, 1 the upper arrow, 2 the lower.
 	void drawArrows (UDrawPort& port, int32 pressed);
 	void drawValueBar (UDrawPort& port);
