@@ -575,6 +575,43 @@ TEST_F (ValueBoxPaintingTest, LedOutlineInTheTextColourStaysAroundTheText)
 	EXPECT_NE (at (1, 1), kText);
 }
 
+// Notes where each text goes.
+class TitleNotingDevice: public UPhysicalDrawDevice
+{
+public:
+	void drawStringInRect (const char16* text, const URect& rect, int32 alignment, int32 inset) override
+	{
+		texts.emplace_back (text ? text : u"", rect.rect);
+		UPhysicalDrawDevice::drawStringInRect (text, rect, alignment, inset);
+	}
+	std::vector<std::pair<std::u16string, Rect>> texts;
+};
+
+TEST_F (ValueBoxPaintingTest, TitleIsDrawnOnceRightOfTheArrows)
+{
+	TitleNotingDevice* noting = new TitleNotingDevice;
+	noting->setEngineDevice (engine);
+	window.setDrawDevice (noting);
+	UValueBox* box = new UValueBox (URect (0, 0, 60, 20), UValueBox::kHorizValueBar, value, "Gain", 0);
+	window.addView (box);
+	paintWindow ();
+	window.setDrawDevice (device);
+	// Beside the text, the arrows and the bar under them.
+	const Rect& s = box->getSizeRect ().rect;
+	int32 titles = 0;
+	for (const auto& text : noting->texts)
+		if (text.first == u"Gain")
+		{
+			titles++;
+			// The device gets it from the size rect's origin.
+			EXPECT_EQ (text.second.left - s.left, s.right + 10);
+			EXPECT_EQ (text.second.top - s.top, s.top);
+			EXPECT_EQ (text.second.getHeight (), s.getHeight () + 7);
+		}
+	EXPECT_EQ (titles, 1);
+	noting->release ();
+}
+
 TEST_F (ValueBoxPaintingTest, PlainBarFillsFromItsLeftEnd)
 {
 	window.addView (new UValueBox (URect (0, 0, 60, 20), UValueBox::kHorizValueBar, value, nullptr, 0));
