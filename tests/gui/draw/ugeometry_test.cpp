@@ -42,6 +42,17 @@ TEST (UPolygon, GrowsBy256PointsWhenFull)
 	EXPECT_EQ (polygon.getCoordinates ()[512], 256);
 }
 
+TEST (UPolygon, OddCapacityGrowsInsteadOfDroppingThePoint)
+{
+	UPolygon polygon (3);
+	polygon.addPoint (1, 2);
+	polygon.addPoint (3, 4);
+	polygon.addPoint (5, 6);
+	ASSERT_EQ (polygon.getCount (), 6);
+	EXPECT_EQ (polygon.getCoordinates ()[5], 6);
+	EXPECT_EQ (polygon.getCapacity (), 3 + 512);
+}
+
 TEST (UPolygon, StartPointForgetsEarlierPointsAndTheirBounds)
 {
 	UPolygon polygon (2);

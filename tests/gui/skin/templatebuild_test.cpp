@@ -28,6 +28,7 @@
 #include "gui/skin/uitemplatebuilder.h"
 #include "gui/skin/uiviewelement.h"
 #include "gui/skin/uviewclass.h"
+#include "gui/views/uvaluebox.h"
 #include "gui/views/uframe.h"
 #include "gui/views/uscrollview.h"
 #include "gui/views/useparatorview.h"
@@ -579,6 +580,26 @@ TEST_F (TemplateBuild, TextKindsTakeTheirBackgroundColourAndPopupTemplate)
 	EXPECT_EQ (static_cast<UTextDisplay*> (displays[1])->getBackgroundValue (), named);
 	EXPECT_EQ (static_cast<UTextDisplay*> (displays[2])->getBackgroundValue (), nullptr);
 	EXPECT_EQ (static_cast<UTextDisplay*> (displays[2])->getPopupTemplateName (), nullptr);
+	releaseBuilt ();
+}
+
+TEST_F (TemplateBuild, NumberBoxesAreBuiltWithTheirStyles)
+{
+	UView* root = build ("<template name=\"T\">"
+	                     "<valuebox size=\"0,0,60,20\" style=\"no-updown\"/>"
+	                     "<rationalbox size=\"0,0,80,20\"/>"
+	                     "<updownbox size=\"0,0,10,20\" style=\"1\"/>"
+	                     "</template>",
+	                     "T", nullptr);
+	ASSERT_NE (root, nullptr);
+	std::vector<UView*> boxes = viewsOf (root, "UValueBox");
+	ASSERT_EQ (boxes.size (), 1u);
+	EXPECT_EQ (static_cast<UValueBox*> (boxes[0])->getStyle () & UValueBox::kNoUpDown, UValueBox::kNoUpDown);
+	std::vector<UView*> rational = viewsOf (root, "URationalValueBox");
+	ASSERT_EQ (rational.size (), 1u);
+	EXPECT_TRUE (static_cast<URationalValueBox*> (rational[0])->getValue ()->isKindOf ("URationalValue"));
+	// The rational box's own two and the element's.
+	EXPECT_EQ (viewsOf (root, "UUpDownBox").size (), 3u);
 	releaseBuilt ();
 }
 

@@ -1,4 +1,5 @@
 #include "gui/views/umatrixview.h"
+#include "gui/views/uvaluebox.h"
 
 #include "base/fmessage.h"
 #include "base/fmessenger.h"
@@ -509,6 +510,24 @@ TEST_F (TableTest, EditingATextValueOpensATextEditOwnedByTheDefinition)
 	EXPECT_TRUE (table->getClientView ()->isEditing ());
 	table->setEditControl (nullptr, false);
 	EXPECT_EQ (table->getEditControl (), nullptr);
+}
+
+TEST_F (TableTest, EditingANumberValueOpensASteppedValueBoxGrownByThreePixels)
+{
+	auto table = makeTable (UMatrixView::kSelect);
+	auto* value = new UIntValue (0, 1000);
+	value->addRef ();
+	TRefHolder<UIntValue> held (value, false);
+	EXPECT_EQ (def->editValue (value, 7, 12, URect (0, 16, 40, 32), nullptr), value);
+	UView* editor = table->getEditControl ();
+	ASSERT_NE (editor, nullptr);
+	ASSERT_TRUE (editor->isKindOf ("UValueBox"));
+	EXPECT_EQ (static_cast<UValueBox*> (editor)->getStyle (), 0x1000003);
+	EXPECT_EQ (static_cast<UValueBox*> (editor)->getValue (), value);
+	EXPECT_TRUE (value->isDiscrete ());
+	EXPECT_EQ (value->getIntValue (), 12);
+	EXPECT_EQ (editor->getFrame ().rect, Rect (0, 13, 40, 35));
+	table->setEditControl (nullptr, false);
 }
 
 namespace matrixview_test {

@@ -221,7 +221,8 @@ void UPolygon::setStartPoint (double x, double y)
 
 void UPolygon::addPoint (double x, double y)
 {
-	if (count >= capacity)
+	// An odd capacity leaves room for half a point only: grow for that too.
+	if (count + 2 > capacity)
 	{
 		int32 newCapacity = capacity + kGrowStep;
 		double* grown = new (std::nothrow) double[newCapacity];

@@ -17,6 +17,7 @@
 #include "gui/controls/ulabel.h"
 #include "gui/controls/utextdisplay.h"
 #include "gui/controls/utextedit.h"
+#include "gui/app/unumericvalue.h"
 #include "gui/draw/ubitmap.h"
 #include "gui/draw/ubrush.h"
 #include "gui/draw/ucolor.h"
@@ -36,6 +37,8 @@
 #include "gui/views/urowcolumn.h"
 #include "gui/views/usizehandleview.h"
 #include "gui/views/utextview.h"
+#include "gui/views/uupdownbox.h"
+#include "gui/views/uvaluebox.h"
 
 #include <cctype>
 #include <cstring>
@@ -54,6 +57,9 @@ enum ElementCode : int32
 	kScrollBarCode = 56,
 	kTextCode = 61,
 	kEditCode = 62,
+	kValueBoxCode = 63,
+	kRationalBoxCode = 64,
+	kUpDownBoxCode = 65,
 	kBitmapTextCode = 68,
 	kLabelCode = 70,
 	kTextViewCode = 71,
@@ -139,6 +145,13 @@ public:
 		case kDecorCode: return makeDecor ();
 		case kTextCode: return new UTextDisplay (rect, 0, value, title ().text8 (), 0);
 		case kEditCode: return new UTextEdit (rect, 0, value, title ().text8 (), 0);
+		case kValueBoxCode:
+			return new UValueBox (rect, int32 (static_cast<UIValueBoxElement*> (element)->style), value,
+			                      title ().text8 (), 0);
+		case kRationalBoxCode: return makeRationalBox ();
+		case kUpDownBoxCode:
+			return new UUpDownBox (rect, int32 (static_cast<UIUpDownBoxElement*> (element)->style), value,
+			                       title ().text8 ());
 		case kLabelCode: return new ULabel (rect, title ().text8 (), 0, 0);
 		case kTextViewCode: return new UTextView (rect, title ().text8 (), 0, value, 0);
 		case kScrollBarCode: return makeStandard (UScheme::kScrollBar);
@@ -169,6 +182,20 @@ private:
 	UView* fromController ()
 	{
 		return controller ? controller->createView (element, wizard.getDescription ()) : nullptr;
+	}
+
+	UView* makeRationalBox ()
+	{
+		auto* text = static_cast<UITextElement*> (element);
+		// A size of 0 takes the scheme's button size.
+		if (rect.rect.getWidth () == 0)
+			rect.rect.right = rect.rect.left + schemeMetric ("buttonwidth");
+		if (rect.rect.getHeight () == 0)
+			rect.rect.bottom = rect.rect.top + schemeMetric ("buttonheight");
+		auto* box = new URationalValueBox (rect, int32 (text->style), title ().text8 (),
+		                                   dynamic_cast<URationalValue*> (value));
+		box->setTextAlignment (int32 (text->justification));
+		return box;
 	}
 
 	UView* makeView ()

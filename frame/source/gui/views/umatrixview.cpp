@@ -1,4 +1,5 @@
 #include "gui/views/umatrixview.h"
+#include "gui/views/uvaluebox.h"
 
 #include "base/fclassregistry.h"
 #include "base/fmessage.h"
@@ -211,7 +212,18 @@ UValue* UMatrixDef::editValue (UValue* value, int32 tag, int32 number, const URe
 			if (auto* edit = static_cast<UTextEdit*> (editor))
 				edit->setAlignment (UTextDisplay::kLeft);
 		}
-		// Least version: UOptionMenu and UValueBox, the editors of list and number values.
+		else if (value->isKindOf ("UStringListValue"))
+		{
+			// Least version: UOptionMenu, the editor of list values.
+		}
+		else
+		{
+			// One arrow click or key is one unit, however wide the range.
+			value->setDiscrete (true);
+			editor = new (std::nothrow) UValueBox (URect (rect.rect.left, rect.rect.top - 3, rect.rect.right,
+			                                              rect.rect.bottom + 3),
+			                                       int32 (UValueBox::kNoUpDown) | 0x3, value, nullptr, 0);
+		}
 	}
 	if (editor && matrixView)
 		matrixView->setEditControl (editor, true);

@@ -503,6 +503,22 @@ TEST_F (NativeControlTest, ScrollGestureMovesTheValueAndTellsTheWindowOnce)
 	value->release ();
 }
 
+TEST_F (NativeControlTest, AnEmptyRangeDisablesTheNativeBarUntilItGrows)
+{
+	UScrollValue* value = new UScrollValue;
+	value->setMaxValue (0);
+	value->setPageSize (10);
+	UScrollBar* bar = place (new UScrollBar (URect (0, 0, 16, 150), UScrollBar::kVertical, value));
+	HWND native = nativeOf (bar);
+	ASSERT_NE (native, nullptr);
+	EXPECT_FALSE (IsWindowEnabled (native));
+	value->setMaxValue (100);
+	bar->objectChanged (value, UValue::kChanged);
+	EXPECT_TRUE (IsWindowEnabled (native));
+	EXPECT_EQ (scrollInfoOf (native).nMax, 109);
+	value->release ();
+}
+
 TEST_F (NativeControlTest, DraggingTheThumbTracksTheValueInOneGesture)
 {
 	UScrollValue* value = new UScrollValue;
