@@ -4,6 +4,8 @@
 #include "base/fcomponentregistry.h"
 #include "base/fmodule.h"
 #include "base/tlinkedlist.h"
+#include "gui/app/uapp.h"
+#include "gui/utranslator.h"
 #include "collect/cmlinkedlist.h"
 #include "storage/fdefaults.h"
 #include "storage/fpath.h"
@@ -305,7 +307,16 @@ bool FComponentRegistry::registerModuleClasses (FDefaults* group, FModuleBase* m
 	FModule* module = asModule (moduleBase);
 	if (!module || isRefused (module->getPath ()))
 		return false;
-	// Least version: UApplication::showStartupStatus, for the module's name.
+	{
+		// The file name of the module, or its display name without a path.
+		String shown;
+		if (FPath* path = module->getPath ())
+			shown = path->getName ();
+		else
+			module->getDisplayName (shown);
+		shown.makeWide ();
+		UApplication::showStartupStatus (shown.text16 ());
+	}
 
 	bool registered = false;
 	// A use for the time the factory is asked; given back below, which
@@ -344,7 +355,17 @@ bool FComponentRegistry::registerModuleClasses (FDefaults* group, FModuleBase* m
 				writeClass (group, i, info);
 			if (registerPluginClass (module, info, nullptr))
 				registered = true;
-			// Least version: UApplication::showStartupStatus, for the category and name.
+			if (gApplication)
+			{
+				String category (fieldText (info.category));
+				category.makeWide ();
+				String status (FTranslationTable::lookup (category.text16 ()));
+				status.makeWide ();
+				String name (fieldText (info.name));
+				status.append (u" -> ");
+				status.append (name.text16 ());
+				UApplication::showStartupStatus (status.text16 ());
+			}
 			tellListeners (module, info, i, group);
 		}
 		if (ex)

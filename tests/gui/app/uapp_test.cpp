@@ -838,6 +838,13 @@ TEST_F (ApplicationTest, StartupInfoGoesToTheInfoLineOfAnAboutBoxStartupWindow)
 	application->setStartupInfo (u"");
 	EXPECT_EQ (std::u16string (String (about->getInfoLabel ()->getName ()).text16 ()), u"skins");
 
+	// The status of the start-up work: prefixed in any about box, cleared by an empty text.
+	application->setStartupWindow (about);
+	UApplication::showStartupStatus (u"Reverb.dll");
+	EXPECT_EQ (std::u16string (String (about->getInfoLabel ()->getName ()).text16 ()), u"Initializing: Reverb.dll");
+	UApplication::showStartupStatus (u"");
+	EXPECT_EQ (std::u16string (String (about->getInfoLabel ()->getName ()).text16 ()), u"");
+
 	// Any other window is left alone.
 	auto* plain = new UWindow (URect (0, 0, 100, 100), 0, "plain");
 	application->setStartupWindow (plain);

@@ -585,6 +585,25 @@ void UApplication::setStartupInfo (const char16* text)
 		gController->flushEvents ();
 }
 
+void UApplication::showStartupStatus (const char16* text)
+{
+	if (!gApplication)
+		return;
+	UWindow* startup = gApplication->getStartupWindow ();
+	if (!startup || !startup->isKindOf ("UAboutDialog", true))
+		return;
+	if (!text || !text[0])
+	{
+		static_cast<UAboutDialog*> (startup)->setInfoText (u"");
+		return;
+	}
+	String line (initializingText.get ());
+	line.append (text);
+	static_cast<UAboutDialog*> (startup)->setInfoText (line.text16 ());
+	if (gController)
+		gController->flushEvents ();
+}
+
 bool UApplication::openDocument (FNPath* /*path*/, int32 /*flags*/)
 {
 	return false;

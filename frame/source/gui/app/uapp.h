@@ -90,6 +90,9 @@ public:
 	virtual void closeStartupWindow ();
 	// The information line of a splash about box.
 	virtual void setStartupInfo (const char16* text);
+	// "Initializing: " and the text in the start-up box of the application,
+	// when there is one and its box is open; an empty or null text clears it.
+	static void showStartupStatus (const char16* text);
 	// Opens a document the platform hands over (the launch argument); the
 	// caller keeps its reference to the path.
 	virtual bool openDocument (FNPath* path, int32 flags);
