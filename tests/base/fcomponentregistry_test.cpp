@@ -162,6 +162,26 @@ TEST_F (ComponentRegistryTest, CreatesByClassIDAndByPosition)
 	EXPECT_EQ (registry ().createObject (nullptr, idOf (99)), nullptr);
 }
 
+// The component of records/unreferenced_component.cpp, which registers it from a
+// static initialiser that may run before the registry's own file.
+TEST_F (ComponentRegistryTest, ARecordNothingReferencesRegistersFromAStaticInitialiser)
+{
+	const uint8 bytes[16] = {0x7C, 0x21, 0x04, 0xB9, 0x3E, 0x55, 0x4A, 0x10,
+	                         0x8F, 0x61, 0xC2, 0x0D, 0x93, 0x4E, 0x27, 0xA8};
+	const FUID classID (bytes);
+	EXPECT_EQ (FComponentRegistry::getInstance (), FComponentRegistry::instance);
+
+	FUnknown* byName = registry ().createObjectByName (nullptr, "Unreferenced", "lonely component");
+	ASSERT_NE (byName, nullptr);
+	EXPECT_TRUE (castToCmObject (byName)->isA ("UnreferencedComponent"));
+	byName->release ();
+
+	FUnknown* byID = registry ().createInstance (classID, false);
+	ASSERT_NE (byID, nullptr);
+	EXPECT_TRUE (castToCmObject (byID)->isA ("UnreferencedComponent"));
+	byID->release ();
+}
+
 TEST_F (ComponentRegistryTest, ACreatedObjectTurnsItsDescriptionAvailable)
 {
 	ASSERT_TRUE (add ("Rg Avail", "made", 21));

@@ -116,7 +116,7 @@ bool readClassID (const char8* text, FUID& classID)
 // Hands out the registry's interface by class ID, while there is a registry.
 FUnknown* createRegistryInterface ()
 {
-	FComponentRegistry* registry = FComponentRegistry::instance;
+	FComponentRegistry* registry = FComponentRegistry::getInstance ();
 	if (!registry)
 		return nullptr;
 	IComponentRegistry* registryInterface = registry->getInterface ();
@@ -157,9 +157,19 @@ const FUID IComponentLocator::iid (0x6d1f4a22, 0x3b8e4c07, 0x9e15a3d2, 0x70c4b86
 
 namespace {
 
-// Before any user: built during static initialisation like the records that
-// register with it.
-FComponentRegistry theRegistry;
+// Constant-initialised, so it is right before any static initialiser runs.
+bool registryDestroyed = false;
+
+// Made on first use: the order of static initialisers across files is not
+// fixed, and records elsewhere may register with it before this file's run.
+FComponentRegistry& theRegistry ()
+{
+	static FComponentRegistry registry;
+	return registry;
+}
+
+// Made at start-up also when nothing asks for it earlier.
+[[maybe_unused]] FComponentRegistry& startupRegistry = theRegistry ();
 
 MetaClass registryInterfaceRecord (nullptr, &createRegistryInterface, kRegistryInterfaceId);
 OneTimeProcedure moduleFileTypeStartup (true, &registerModuleFileType, "FComponentRegistry", 0);
@@ -191,11 +201,21 @@ FComponentRegistry::FComponentRegistry (const FComponentRegistry& other)
 		refusedNames.add (const_cast<FComponentRegistry&> (other).refusedNames.at (i));
 }
 
+FComponentRegistry* FComponentRegistry::getInstance ()
+{
+	if (!instance && !registryDestroyed)
+		theRegistry ();
+	return instance;
+}
+
 FComponentRegistry::~FComponentRegistry ()
 {
 	// A late caller at exit must find no registry rather than a dead one.
 	if (instance == this)
+	{
 		instance = nullptr;
+		registryDestroyed = true;
+	}
 	descriptions->removeAll ();
 	delete descriptions;
 	viewComponents->removeAll ();

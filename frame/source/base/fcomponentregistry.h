@@ -15,9 +15,9 @@ struct ModuleClassInfoEx;
 class UMenu;
 class UStringListValue;
 
-// One instance for the process, built during static initialisation and
-// reached through FComponentRegistry::instance (null once it is destroyed at
-// exit). The module manager "Components": the classes of its modules become
+// One instance for the process, built during static initialisation, or
+// earlier by getInstance, and reached through FComponentRegistry::instance
+// (null once it is destroyed at exit). The module manager "Components": the classes of its modules become
 // descriptions. Used on the GUI thread; no lock.
 class FComponentRegistry: public FModuleManager
 {
@@ -30,6 +30,9 @@ public:
 	~FComponentRegistry () override;
 
 	static FComponentRegistry* instance;
+	// The instance, made first when a static initialiser of another file
+	// asks before this file's own; null after exit.
+	static FComponentRegistry* getInstance ();
 
 	tresult queryInterface (const uint8* iid, void** obj) override;
 	CmObject* clone () override;

@@ -131,9 +131,9 @@ FCompressionStream::FCompressionStream (FStream* source, const FUID& engineClass
 : stream (source), engine (nullptr), compressor (nullptr), decompressor (nullptr), uncompressedSize (-1),
   position (0)
 {
-	if (FComponentRegistry::instance)
+	if (FComponentRegistry::getInstance ())
 	{
-		FUnknown* made = FComponentRegistry::instance->createObject (nullptr, engineClass);
+		FUnknown* made = FComponentRegistry::getInstance ()->createObject (nullptr, engineClass);
 		engine = FCompressionEngine::cast (made);
 		if (!engine && made)
 			made->release ();
@@ -164,7 +164,7 @@ FCompressionStream::~FCompressionStream ()
 
 void FCompressionStream::takeDefaultEngine ()
 {
-	FComponentRegistry* registry = FComponentRegistry::instance;
+	FComponentRegistry* registry = FComponentRegistry::getInstance ();
 	if (!registry)
 		return;
 	int32 count = registry->countComponents (FCompressionEngine::kCategory);

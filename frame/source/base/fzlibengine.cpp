@@ -216,7 +216,7 @@ int32 FZlibEngine::getKind ()
 
 bool FZlibEngine::registerComponent ()
 {
-	FComponentRegistry* registry = FComponentRegistry::instance;
+	FComponentRegistry* registry = FComponentRegistry::getInstance ();
 	if (!registry || registry->findDescription (cid))
 		return false;
 	return registry->registerComponent (kCategory, "Deflate", 1, &createEngine, cid);
@@ -224,6 +224,6 @@ bool FZlibEngine::registerComponent ()
 
 void FZlibEngine::unregisterComponent ()
 {
-	if (FComponentRegistry::instance)
-		FComponentRegistry::instance->removeDescription (cid);
+	if (FComponentRegistry::getInstance ())
+		FComponentRegistry::getInstance ()->removeDescription (cid);
 }

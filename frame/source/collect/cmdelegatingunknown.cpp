@@ -89,8 +89,8 @@ bool CmDelegatingUnknown::readFromStream (CmObjectArchive& archive)
 	if (wrapped)
 		wrapped->release ();
 	wrapped = nullptr;
-	if (FComponentRegistry::instance)
-		wrapped = FComponentRegistry::instance->createInstance (id.getUID (), false);
+	if (FComponentRegistry::getInstance ())
+		wrapped = FComponentRegistry::getInstance ()->createInstance (id.getUID (), false);
 	IObjectData* data = objectDataOf (wrapped);
 	if (!data)
 		return false;
@@ -133,8 +133,8 @@ bool CmDelegatingUnknown::restoreAttributes (FAttributes* attributes)
 	if (wrapped)
 		wrapped->release ();
 	wrapped = nullptr;
-	if (FComponentRegistry::instance)
-		wrapped = FComponentRegistry::instance->createInstance (id.getUID (), false);
+	if (FComponentRegistry::getInstance ())
+		wrapped = FComponentRegistry::getInstance ()->createInstance (id.getUID (), false);
 	IObjectData* data = objectDataOf (wrapped);
 	if (!data)
 		return false;

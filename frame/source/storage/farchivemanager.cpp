@@ -631,7 +631,7 @@ FFileSystem* FArchiveManager::openVirtualFileSystem (FPath* archivePath)
 {
 	if (!archivePath || !archivePath->getFileType ().isDefined ())
 		return nullptr;
-	FComponentRegistry* registry = FComponentRegistry::instance;
+	FComponentRegistry* registry = FComponentRegistry::getInstance ();
 	if (!registry)
 		return nullptr;
 	const FFileType& wanted = archivePath->getFileType ();

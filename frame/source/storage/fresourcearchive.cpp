@@ -322,9 +322,9 @@ bool FResourceArchive::setCompressionEngine (const FUID* classID)
 	engine = nullptr;
 	if (!classID || !classID->isValid ())
 		return true;
-	if (!FComponentRegistry::instance)
+	if (!FComponentRegistry::getInstance ())
 		return false;
-	FUnknown* made = FComponentRegistry::instance->createInstance (*classID, false);
+	FUnknown* made = FComponentRegistry::getInstance ()->createInstance (*classID, false);
 	if (!made)
 		return false;
 	engine = FCompressionEngine::cast (made);

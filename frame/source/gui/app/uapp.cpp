@@ -283,7 +283,7 @@ UApplication::~UApplication ()
 	if (NMessenger* network = NMessenger::getMessenger ())
 		network->close ();
 	OneTimeProcedure::runExit ();
-	if (FComponentRegistry* registry = FComponentRegistry::instance)
+	if (FComponentRegistry* registry = FComponentRegistry::getInstance ())
 		registry->unloadAll ();
 	// Messages still queued for the application or the controller must not
 	// reach them once they are gone; the messenger object itself lives on, only
