@@ -8,12 +8,18 @@
 
 #include "base/fmessage.h"
 #include "gui/app/uctrler.h"
+#include "gui/app/udesktop.h"
 #include "gui/dialogs/umenu.h"
 #include "gui/dialogs/ukeycode.h"
+#include "gui/dialogs/utrackingpopup.h"
 #include "gui/views/ustringlist.h"
 
 #include "winposix/testing.h"
 
+#include <windows.h>
+
+#include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -52,6 +58,50 @@ public:
 };
 
 // The controller starts the platform, whose frame window owns the menus.
+// Steps that run inside a nested loop: each is a message posted to a window
+// of the test's own, dispatched by whatever loop runs.
+class NestedSteps
+{
+public:
+	NestedSteps ()
+	{
+		WNDCLASSW windowClass {};
+		windowClass.lpfnWndProc = &NestedSteps::proc;
+		windowClass.lpszClassName = u"OptionMenuTestSteps";
+		RegisterClassW (&windowClass);
+		handle = CreateWindowExW (0, u"OptionMenuTestSteps", u"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr,
+		                          nullptr);
+		current = this;
+	}
+	~NestedSteps ()
+	{
+		current = nullptr;
+		DestroyWindow (handle);
+		UnregisterClassW (u"OptionMenuTestSteps", nullptr);
+	}
+	void add (std::function<void ()> step)
+	{
+		steps.push_back (std::move (step));
+		PostMessageW (handle, WM_APP, 0, 0);
+	}
+
+private:
+	static LRESULT CALLBACK proc (HWND window, UINT message, WPARAM w, LPARAM l)
+	{
+		if (message == WM_APP && current && !current->steps.empty ())
+		{
+			auto step = std::move (current->steps.front ());
+			current->steps.pop_front ();
+			step ();
+			return 0;
+		}
+		return DefWindowProcW (window, message, w, l);
+	}
+	static inline NestedSteps* current = nullptr;
+	HWND handle = nullptr;
+	std::deque<std::function<void ()>> steps;
+};
+
 class OptionMenuTest: public TextFixture, public IsolatedWorld
 {
 protected:
@@ -164,6 +214,61 @@ TEST_F (OptionMenuTest, TheWheelStepsOverASeparatorAndIgnoresTinyDistances)
 	UOptionMenu* still = menuOn (value (0, 3, 0), UOptionMenu::kNoWheel);
 	EXPECT_EQ (wheel (still, -1.0), 1);
 	EXPECT_EQ (still->getValue ()->getIntValue (), 0);
+}
+
+TEST_F (OptionMenuTest, TheListPopupPreselectsTheCurrentRowAndSetsTheChosenRowPlusTheMinimum)
+{
+	NotingValue* v = value (5, 9, 7);
+	UOptionMenu* menu = menuOn (v, UOptionMenu::kPopupSelect);
+	NestedSteps steps;
+	int32 preselected = -1;
+	bool wasTracked = false;
+	steps.add ([&] {
+		UWindow* popup = UTrackingPopupWindow::getOpenPopup ();
+		ASSERT_NE (popup, nullptr);
+		wasTracked = popup->isA ("UPopupWindow");
+		auto* list = dynamic_cast<UStringList*> (popup->getFirstSubview ());
+		ASSERT_NE (list, nullptr);
+		preselected = list->getFirstSelectedRow ();
+		list->selectNone ();
+		list->selectRow (3);
+		popup->onKeyDown (key (4));  // Return
+	});
+	// A pop-up left open by a failed step is closed without a choice.
+	steps.add ([] {
+		if (UWindow* popup = UTrackingPopupWindow::getOpenPopup ())
+			popup->onKeyDown (key (6));
+	});
+	menu->mouseDown (UPoint (5, 5));
+	EXPECT_TRUE (wasTracked);
+	EXPECT_EQ (preselected, 2) << "value 7 minus the minimum";
+	EXPECT_EQ (v->userSettings, std::vector<int32> {8});
+	EXPECT_FALSE (v->isEditing ());
+
+	steps.add ([&] {
+		if (UWindow* popup = UTrackingPopupWindow::getOpenPopup ())
+			popup->onKeyDown (key (6));  // Escape
+	});
+	menu->mouseDown (UPoint (5, 5));
+	EXPECT_EQ (v->userSettings.size (), 1u) << "Escape chooses nothing";
+}
+
+TEST_F (OptionMenuTest, RolloverDrawsItsTextLikeALabelUntilTheMouseIsOver)
+{
+	NotingValue* v = value (0, 3, 1);
+	UOptionMenu* menu = menuOn (v, UOptionMenu::kRollover);
+	paint (menu);
+	ASSERT_EQ (device->texts.size (), 1u);
+	EXPECT_EQ (device->texts[0].color, kLabel);
+	EXPECT_TRUE (menu->onMouseEnter (UPoint (1, 1)));
+	paint (menu);
+	ASSERT_EQ (device->texts.size (), 1u);
+	EXPECT_EQ (device->texts[0].color, kFieldFore);
+	EXPECT_TRUE (menu->onMouseLeave (UPoint (1, 1)));
+	v->setEnabled (false);
+	paint (menu);
+	ASSERT_EQ (device->texts.size (), 1u);
+	EXPECT_EQ (device->texts[0].color, kLabelInactive);
 }
 
 TEST_F (OptionMenuTest, KeysStepWithinTheRangeAndJumpToTheEnds)

@@ -661,6 +661,24 @@ bool UOptionMenu::draw (const URect& rect)
 	return true;
 }
 
+UFont& UOptionMenu::getDrawFont ()
+{
+	bool labelLike = (style & kTransparent) || ((style & kRollover) && !(viewFlags & kMouseOver));
+	if (!labelLike)
+		return UTextDisplay::getDrawFont ();
+	static UFont* shared = new UFont ();
+	UFont& result = *shared;
+	UScheme* scheme = optionmenu::schemeOf (this);
+	bool enabled = value->isEnabled ();
+	result = hasOwnFont () ? font : optionmenu::labelFont (scheme);
+	if (!enabled)
+		result.setColor (optionmenu::colorOf (scheme, "labelcolorinactive"));
+	else if (!hasOwnFont ())
+		result.setColor (optionmenu::colorOf (scheme, "labelcolor"));
+	result.setOptions (0);
+	return result;
+}
+
 void UOptionMenu::drawOptionBackground (UDrawPort& port)
 {
 	if (style & kInvisible)

@@ -66,6 +66,9 @@ public:
 	void sizeToSubviews (int32 marginX, int32 marginY) override;
 	void sizeToFit () override;
 	bool isPlugTarget () const override { return true; }
+	// Like a label's with "rollover" while the mouse is away and with
+	// "transparent"; otherwise the text display's.
+	UFont& getDrawFont () override;
 
 	// The menu of the value when it is a menu value (also behind a value
 	// proxy); borrowed, null otherwise.

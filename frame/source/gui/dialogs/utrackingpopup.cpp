@@ -93,8 +93,17 @@ UTrackingPopupWindow::UTrackingPopupWindow (const URect& rect, int32 style, UPop
 	chosen = false;
 }
 
+UTrackingPopupWindow* UTrackingPopupWindow::getOpenPopup ()
+{
+	return trackingpopup::openPopup;
+}
+
 void UTrackingPopupWindow::closeWithChoice (bool choice)
 {
+	// The first decision holds until the close arrives.
+	if (closeRequested)
+		return;
+	closeRequested = true;
 	*chosen = choice && (*row >= 0 || *column >= 0);
 	setWindowFlag (kRunningPopup, false);
 	close ();
@@ -204,6 +213,9 @@ bool UPopupWindow::popupView (UPopupTrackingClient* client, const UPoint& positi
 	auto* popup = new (std::nothrow) UTrackingPopupWindow (rect, windowStyle, client, row, column, chosen);
 	if (!popup)
 		return false;
+	// Closing gives up the reference the window was made with; this one
+	// keeps it until the call ends.
+	popup->addRef ();
 	trackingpopup::openPopup = popup;
 	// The window's subviews are released with it; the caller keeps its own.
 	content->addRef ();

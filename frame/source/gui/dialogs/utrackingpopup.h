@@ -68,9 +68,12 @@ public:
 	// to the content. Every key counts as handled.
 	bool onKeyDown (const UKeyCode& key) override;
 
-	// Closes the pop-up; with choice only when a cell is held.
+	// Closes the pop-up; with choice only when a cell is held. Only the
+	// first call decides.
 	void closeWithChoice (bool choice);
 	UPopupTrackingClient* getClient () const { return client; }
+	// The one tracked pop-up that is open, or null; borrowed.
+	static UTrackingPopupWindow* getOpenPopup ();
 
 private:
 	void track (const UPoint& where);
@@ -80,4 +83,5 @@ private:
 	int32* row;
 	int32* column;
 	bool* chosen;
+	bool closeRequested = false;
 };
