@@ -5,6 +5,7 @@
 
 #include "texttesting.h"
 #include "../os/win/isolatedworld.h"
+#include "nestedsteps.h"
 
 #include "base/fmessage.h"
 #include "gui/app/uctrler.h"
@@ -58,50 +59,6 @@ public:
 };
 
 // The controller starts the platform, whose frame window owns the menus.
-// Steps that run inside a nested loop: each is a message posted to a window
-// of the test's own, dispatched by whatever loop runs.
-class NestedSteps
-{
-public:
-	NestedSteps ()
-	{
-		WNDCLASSW windowClass {};
-		windowClass.lpfnWndProc = &NestedSteps::proc;
-		windowClass.lpszClassName = u"OptionMenuTestSteps";
-		RegisterClassW (&windowClass);
-		handle = CreateWindowExW (0, u"OptionMenuTestSteps", u"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr,
-		                          nullptr);
-		current = this;
-	}
-	~NestedSteps ()
-	{
-		current = nullptr;
-		DestroyWindow (handle);
-		UnregisterClassW (u"OptionMenuTestSteps", nullptr);
-	}
-	void add (std::function<void ()> step)
-	{
-		steps.push_back (std::move (step));
-		PostMessageW (handle, WM_APP, 0, 0);
-	}
-
-private:
-	static LRESULT CALLBACK proc (HWND window, UINT message, WPARAM w, LPARAM l)
-	{
-		if (message == WM_APP && current && !current->steps.empty ())
-		{
-			auto step = std::move (current->steps.front ());
-			current->steps.pop_front ();
-			step ();
-			return 0;
-		}
-		return DefWindowProcW (window, message, w, l);
-	}
-	static inline NestedSteps* current = nullptr;
-	HWND handle = nullptr;
-	std::deque<std::function<void ()>> steps;
-};
-
 class OptionMenuTest: public TextFixture, public IsolatedWorld
 {
 protected:
@@ -220,7 +177,7 @@ TEST_F (OptionMenuTest, TheListPopupPreselectsTheCurrentRowAndSetsTheChosenRowPl
 {
 	NotingValue* v = value (5, 9, 7);
 	UOptionMenu* menu = menuOn (v, UOptionMenu::kPopupSelect);
-	NestedSteps steps;
+	nestedsteps::NestedSteps steps;
 	int32 preselected = -1;
 	bool wasTracked = false;
 	steps.add ([&] {

@@ -4,6 +4,7 @@
 #include "gui/controls/upopupoverlaygadget.h"
 
 #include "../os/win/isolatedworld.h"
+#include "nestedsteps.h"
 
 #include "base/fattributetable.h"
 #include "base/fmessage.h"
@@ -31,51 +32,6 @@
 #include <vector>
 
 namespace popupoverlay_test {
-
-// Steps that run inside a nested loop: each is a message posted to a
-// window of the test's own, dispatched by whatever loop runs.
-class LoopSteps
-{
-public:
-	LoopSteps ()
-	{
-		WNDCLASSW windowClass {};
-		windowClass.lpfnWndProc = &LoopSteps::proc;
-		windowClass.lpszClassName = u"OverlayTestSteps";
-		RegisterClassW (&windowClass);
-		handle = CreateWindowExW (0, u"OverlayTestSteps", u"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
-		current = this;
-	}
-	~LoopSteps ()
-	{
-		current = nullptr;
-		DestroyWindow (handle);
-		UnregisterClassW (u"OverlayTestSteps", nullptr);
-	}
-	void add (std::function<void ()> step)
-	{
-		steps.push_back (std::move (step));
-		PostMessageW (handle, WM_APP, 0, 0);
-	}
-	int ran = 0;
-
-private:
-	static LRESULT CALLBACK proc (HWND window, UINT message, WPARAM w, LPARAM l)
-	{
-		if (message == WM_APP && current && !current->steps.empty ())
-		{
-			auto step = std::move (current->steps.front ());
-			current->steps.pop_front ();
-			current->ran++;
-			step ();
-			return 0;
-		}
-		return DefWindowProcW (window, message, w, l);
-	}
-	static inline LoopSteps* current = nullptr;
-	HWND handle = nullptr;
-	std::deque<std::function<void ()>> steps;
-};
 
 // Answers values by name; the owner of its values notes the messages.
 class ValueController: public FObject, public IController
@@ -203,7 +159,7 @@ protected:
 	static UView* focus () { return gDesktop->getFocusView (); }
 
 	UController controller {1};
-	LoopSteps steps;
+	nestedsteps::NestedSteps steps;
 	ValueController controls;
 	ClickOwner owner;
 	UWindow* window = nullptr;
