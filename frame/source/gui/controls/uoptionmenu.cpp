@@ -102,14 +102,7 @@ void stateText (UValue* value, String& text)
 UOptionMenu::UOptionMenu (const URect& frame, int32 style, UValue* value, const char8* name, int32 displayWidth)
 : UTextDisplay (frame, style, value, name, displayWidth)
 {
-	setAlignment (kLeft);
-	if (name && *name && !(style & kNoTitle))
-	{
-		setFocusable (true);
-		if (!(style & kSizeDisplay))
-			sizeToSubviews (0, 0);
-	}
-	sizeToFit ();
+	finishConstruction ();
 }
 
 UOptionMenu::UOptionMenu (const URect& frame, int32 style, UMenu* menu, uint32 menuFlags, const char8* name,
@@ -124,8 +117,15 @@ UOptionMenu::UOptionMenu (const URect& frame, int32 style, UMenu* menu, uint32 m
 		setValue (menuValue);
 		menuValue->release ();
 	}
+	finishConstruction ();
+}
+
+UOptionMenu::UOptionMenu () = default;
+
+void UOptionMenu::finishConstruction ()
+{
 	setAlignment (kLeft);
-	if (name && *name && !(style & kNoTitle))
+	if (!name.isEmpty () && !(style & kNoTitle))
 	{
 		setFocusable (true);
 		if (!(style & kSizeDisplay))
@@ -133,8 +133,6 @@ UOptionMenu::UOptionMenu (const URect& frame, int32 style, UMenu* menu, uint32 m
 	}
 	sizeToFit ();
 }
-
-UOptionMenu::UOptionMenu () = default;
 
 UOptionMenu::UOptionMenu (const UOptionMenu& other) : UTextDisplay (other), popupRect (other.popupRect)
 {

@@ -110,6 +110,10 @@ protected:
 	void stepBy (int32 direction);
 
 	URect popupRect;
+
+private:
+	// Left-justified; with a title focusable and fitted to it.
+	void finishConstruction ();
 };
 
 // Reference counted like every view; GUI thread only.
