@@ -133,6 +133,16 @@ TEST_F (OptionMenuTest, TheMenuOfStatesShowsEveryStateWithTheCurrentOneCheckedAn
 	}
 }
 
+TEST_F (OptionMenuTest, StatesUpToTheLargestIntegerAreListedOnce)
+{
+	NotingValue* v = value (2147483645, 2147483647, 2147483646);
+	std::vector<String> texts;
+	UOptionMenu::collectStateTexts (v, texts);
+	ASSERT_EQ (texts.size (), 3u);
+	EXPECT_EQ (wide (texts[2]), u"2147483647");
+	EXPECT_EQ (v->getIntValue (), 2147483646) << "the value was put back";
+}
+
 TEST_F (OptionMenuTest, WithAMinimumTheChosenPositionIsAddedToItAndTheListPreselectsTheOffsetRow)
 {
 	NotingValue* v = value (5, 8, 7);

@@ -265,9 +265,10 @@ void UOptionMenu::collectStateTexts (UValue* value, std::vector<String>& texts)
 		return;
 	value->enableNotification (false);
 	int32 remembered = value->getIntValue ();
-	for (int32 v = value->getMinValue (); v <= value->getMaxValue (); v++)
+	// Counted in 64 bits: a maximum of the largest int32 must end the loop.
+	for (int64 v = value->getMinValue (); v <= value->getMaxValue (); v++)
 	{
-		value->setIntValue (v);
+		value->setIntValue (static_cast<int32> (v));
 		String text;
 		optionmenu::stateText (value, text);
 		texts.push_back (text);
@@ -450,10 +451,10 @@ bool UOptionMenu::handleScrollKey (const UKeyCode& key)
 	case optionmenu::kKeyEnd: next = maximum; break;
 	case optionmenu::kKeyUp:
 	case optionmenu::kKeyPageUp:
-	case optionmenu::kKeyPadMinus: next = std::max (current - 1, minimum); break;
+	case optionmenu::kKeyPadMinus: next = current > minimum ? current - 1 : minimum; break;
 	case optionmenu::kKeyDown:
 	case optionmenu::kKeyPageDown:
-	case optionmenu::kKeyPadPlus: next = std::min (current + 1, maximum); break;
+	case optionmenu::kKeyPadPlus: next = current < maximum ? current + 1 : maximum; break;
 	default: return false;
 	}
 	if (next != current)
