@@ -266,6 +266,28 @@ TEST_F (OverlayTest, OpenedByItsKeyCommandThePopupIsCentredAndEnterOrEscapeClose
 	}
 }
 
+TEST_F (OverlayTest, AKeyCommandPopupThatNoLongerFitsTheResizedWindowIsPlacedAgain)
+{
+	addGadget (URect (10, 10, 40, 40));
+	ASSERT_EQ (interpret (gadget, "Windows", "Inline: Settings"), 1);
+	Rect kept;
+	Rect moved;
+	steps.add ([&] {
+		UPopupOverlayOptionPopup* popup = UPopupOverlayManager::instance ()->getPopup ();
+		ASSERT_NE (popup, nullptr);
+		window->setFrame (URect (100, 100, 480, 390));
+		UpdateHandler::instance ()->flushDeferredChanges (nullptr);
+		kept = popup->getFrame ().rect;
+		window->setFrame (URect (100, 100, 300, 200));
+		UpdateHandler::instance ()->flushDeferredChanges (nullptr);
+		moved = popup->getFrame ().rect;
+		key (6);
+	});
+	openAndRun ();
+	EXPECT_EQ (kept, Rect (240, 230, 360, 270)) << "still inside the window: left alone";
+	EXPECT_EQ (moved, Rect (140, 130, 260, 170)) << "centred on the smaller window";
+}
+
 TEST_F (OverlayTest, ArrowKeysMoveTheFocusToTheNearestControlOnThatSideAndStayAtTheEdge)
 {
 	addGadget (URect (10, 10, 40, 40));

@@ -613,7 +613,7 @@ void UPopupOverlayManager::objectChanged (CmObject* object, int32 message)
 	{
 		if (message != popupoverlay::kWindowSizeChange || (gadget && gadget->isMouseInitiated ()))
 			return;
-		if (popup->getFrame ().rect.rectInside (window->getFrame ().rect))
+		if (windowScreenRect ().rect.rectInside (popup->getFrame ().rect))
 			return;
 		// Least version: the window's animated move over 200 ms; the pop-up is placed at once.
 		popup->UPopupWindow::setFrame (placePopupRect (content->getFrame ()));
