@@ -8,8 +8,10 @@
 #include "graphed/gcommandmanager.h"
 #include "gui/app/udragpack.h"
 #include "gui/app/ukeyrouting.h"
+#include "gui/app/ulistvalue.h"
 #include "gui/app/utextvalue.h"
 #include "gui/app/uvalue.h"
+#include "gui/controls/uoptionmenu.h"
 #include "gui/controls/uscale.h"
 #include "gui/draw/ubitmap.h"
 #include "gui/views/ucolumnlist.h"
@@ -527,6 +529,30 @@ TEST_F (TableTest, EditingANumberValueOpensASteppedValueBoxGrownByThreePixels)
 	EXPECT_TRUE (value->isDiscrete ());
 	EXPECT_EQ (value->getIntValue (), 12);
 	EXPECT_EQ (editor->getFrame ().rect, Rect (0, 13, 40, 35));
+	table->setEditControl (nullptr, false);
+}
+
+TEST_F (TableTest, EditingAListValueOpensAnOptionMenuThreePixelsTallerAboveAndBelow)
+{
+	auto table = makeTable (UMatrixView::kSelect);
+	const char16* const texts[] = {u"one", u"two", u"three", nullptr};
+	auto* value = new UStringListValue (texts);
+	value->addRef ();
+	TRefHolder<UStringListValue> held (value, false);
+	UValue* answered = def->editValue (value, 9, 2, URect (0, 16, 40, 32), nullptr);
+	EXPECT_EQ (answered, value);
+	EXPECT_EQ (value->getIntValue (), 2);
+	UView* editor = table->getEditControl ();
+	ASSERT_NE (editor, nullptr);
+	ASSERT_TRUE (editor->isA ("UOptionMenu"));
+	auto* menu = static_cast<UOptionMenu*> (editor);
+	EXPECT_EQ (menu->getStyle (), 0x1080002);
+	EXPECT_EQ (menu->getValue (), value);
+	Rect frame = menu->getFrame ().rect;
+	EXPECT_EQ (frame.top, 13);
+	EXPECT_EQ (frame.bottom, 35);
+	EXPECT_EQ (frame.left, 0);
+	EXPECT_EQ (frame.right, 40);
 	table->setEditControl (nullptr, false);
 }
 

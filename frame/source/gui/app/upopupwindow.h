@@ -7,6 +7,8 @@
 
 #include "gui/app/uwindow.h"
 
+class UPopupTrackingClient;
+
 class UPopupWindow: public UWindow
 {
 public:
@@ -55,6 +57,11 @@ public:
 	// closes both and answers false.
 	static bool runPopup (UPopupWindow* popup);
 	static UPopupWindow* getCurrentPopup () { return currentPopup; }
+	// Shows the client's content modally with its top-left corner at the
+	// screen position; true when the user chose a cell, which row and column
+	// then hold. False at once while another tracked pop-up is open.
+	static bool popupView (UPopupTrackingClient* client, const UPoint& position, int32& row, int32& column,
+	                       int32 windowStyle);
 
 	// Fixed popup colours in place of the scheme's.
 	static void setPopupColours (const UColor& text, const UColor& background);

@@ -7,6 +7,7 @@
 #include "gui/app/uctrler.h"
 #include "gui/app/utextvalue.h"
 #include "gui/app/uwindow.h"
+#include "gui/controls/uoptionmenu.h"
 #include "gui/controls/uscale.h"
 #include "gui/controls/utextedit.h"
 #include "gui/draw/ubitmap.h"
@@ -27,6 +28,8 @@ MetaClass UMatrixView::metaClass ("UMatrixView", nullptr, nullptr, &UScrollView:
 namespace matrixview_impl {
 
 constexpr int32 kTableScrollBarMetric = 6;
+// The in-place editor of a list value: rollover, no arrow area, no title.
+constexpr int32 kListEditorStyle = UOptionMenu::kRollover | UOptionMenu::kNoDropDown | UTextDisplay::kNoTitle;
 constexpr int32 kTableRowHeightMetric = 7;
 constexpr int32 kTableFont = 11;
 constexpr int32 kTableImageRows = 20;
@@ -205,16 +208,18 @@ UValue* UMatrixDef::editValue (UValue* value, int32 tag, int32 number, const URe
 	value->setIntValue (number);
 	if (!editor)
 	{
-		if (value->isKindOf ("UStringValue"))
+		if (value->isKindOf ("UStringListValue"))
+		{
+			// The menu takes its own reference to the value.
+			URect taller (rect.rect.left, rect.rect.top - 3, rect.rect.right, rect.rect.bottom + 3);
+			editor = new (std::nothrow) UOptionMenu (taller, matrixview_impl::kListEditorStyle, value, nullptr, 0);
+		}
+		else if (value->isKindOf ("UStringValue"))
 		{
 			// The edit takes its own reference to the value.
 			editor = new (std::nothrow) UTextEdit (rect, UTextDisplay::kBorder, value, nullptr, 0);
 			if (auto* edit = static_cast<UTextEdit*> (editor))
 				edit->setAlignment (UTextDisplay::kLeft);
-		}
-		else if (value->isKindOf ("UStringListValue"))
-		{
-			// Least version: UOptionMenu, the editor of list values.
 		}
 		else
 		{
