@@ -111,7 +111,8 @@ UPathSelectorView::UPathSelectorView (const URect& frameRect, int32 styleBits, F
 	showPath ();
 	value->addDependent (this);
 
-	UScheme* scheme = getScheme ();
+	// A scheme in force while views are built comes before the main one.
+	UScheme* scheme = UScheme::currentOrDefault (getScheme ());
 	const int32 margin = scheme ? scheme->getMetric (UScheme::getMetricIndex ("margin")) : 0;
 	const int32 buttonHeight = scheme ? scheme->getMetric (UScheme::getMetricIndex ("buttonheight")) : 0;
 	const int32 fieldHeight = scheme ? scheme->getMetric (UScheme::getMetricIndex ("datafieldheight")) : 0;
