@@ -3,10 +3,14 @@
 #include "base/fmemorystream.h"
 #include "base/fupdatehandler.h"
 #include "collect/cmtmpstring.h"
+#include "base/fmessage.h"
+#include "gui/app/udesktop.h"
 #include "gui/app/uvalue.h"
 #include "gui/app/uwindow.h"
 #include "gui/draw/uphysicaldrawdevice.h"
 #include "gui/draw/uscheme.h"
+#include "gui/skin/uiviewelement.h"
+#include "gui/views/uscrollview.h"
 #include "storage/ffilesystem.h"
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
@@ -353,6 +357,72 @@ TEST_F (TextEditControllerTest, OpenShowsTheChosenFileInTheViewer)
 	press (*controller, UTextEditController::kOpenFileTag);
 	EXPECT_EQ (controller->getStream (), before);
 	controller->release ();
+}
+
+TEST_F (TextEditControllerTest, EditViewIsAScrollViewRoundAViewerOfTheStream)
+{
+	FMemoryStream* stream = memoryStream ("a\nb");
+	auto* controller = new UTextEditController (stream);
+	stream->release ();
+	UIViewElement other;
+	other.setName ("other");
+	EXPECT_EQ (controller->createView (&other, nullptr), nullptr);
+
+	UIViewElement element;
+	element.setName ("editView");
+	element.setSizeRect (URect (10, 20, 210, 120));
+	UView* view = controller->createView (&element, nullptr);
+	ASSERT_NE (view, nullptr);
+	ASSERT_TRUE (view->isKindOf (UScrollView::classID ()));
+	auto* scrollView = static_cast<UScrollView*> (view);
+	EXPECT_EQ (scrollView->getFrame ().rect, Rect (10, 20, 210, 120));
+	EXPECT_EQ (scrollView->getStyle (), UTextEditController::kScrollStyle);
+	UTextStreamViewer* viewer = controller->getViewer ();
+	ASSERT_NE (viewer, nullptr);
+	EXPECT_EQ (scrollView->getClient (), viewer);
+	EXPECT_EQ (viewer->getStream (), stream);
+	EXPECT_EQ (viewer->getFrame ().rect.left, 0);
+	EXPECT_EQ (viewer->getFrame ().rect.top, 0);
+
+	// Another stream reaches the viewer.
+	FMemoryStream* next = memoryStream ("x\ny\nz");
+	controller->setStream (next);
+	next->release ();
+	EXPECT_EQ (viewer->getStream (), next);
+	EXPECT_EQ (viewer->countLines (), 3);
+	view->release ();
+	controller->release ();
+}
+
+TEST_F (TextEditControllerTest, TitleFollowsTheShownFileAndTheSavedName)
+{
+	UDesktop* ownDesktop = gDesktop ? nullptr : new UDesktop;
+	writeFile ("shown.txt", "text");
+	FStream* stream = openShown ("shown.txt");
+	ASSERT_NE (stream, nullptr);
+	auto* controller = new UTextEditController (stream);
+	stream->release ();
+	auto* window = new UWindow (URect (0, 0, 300, 200), 0, "before");
+	window->setController (controller->asController ());
+	gDesktop->addWindow (window);
+
+	FMessage beforeOpen ("Before Open");
+	EXPECT_EQ (controller->handleMessage (&beforeOpen), 1);
+	EXPECT_EQ (String (window->getName ()), ConstString ("shown.txt"));
+
+	wt::scriptFileDialog ({true, {win ("copy.txt")}, 0});
+	press (*controller, UTextEditController::kSaveFileTag);
+	EXPECT_EQ (String (window->getName ()), ConstString ("copy.txt"));
+
+	controller->setStream (nullptr);
+	EXPECT_EQ (String (window->getName ()), ConstString ("Untitled"));
+
+	gDesktop->removeWindow (window);
+	window->setController (nullptr);
+	window->release ();
+	controller->release ();
+	if (ownDesktop)
+		ownDesktop->release ();
 }
 
 } // namespace textstreamviewer_test
