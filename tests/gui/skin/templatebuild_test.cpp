@@ -14,6 +14,7 @@
 #include "gui/app/ucontrol.h"
 #include "gui/app/uschemescope.h"
 #include "gui/app/ucolorvalue.h"
+#include "gui/app/utextvalue.h"
 #include "gui/app/uvalue.h"
 #include "gui/controls/ucheckbox.h"
 #include "gui/controls/utextdisplay.h"
@@ -31,6 +32,7 @@
 #include "gui/views/uvaluebox.h"
 #include "gui/views/uframe.h"
 #include "gui/views/uscrollview.h"
+#include "gui/views/upathselectorview.h"
 #include "gui/views/useparatorview.h"
 #include "gui/views/ulistbox.h"
 #include "gui/views/usizehandleview.h"
@@ -600,6 +602,29 @@ TEST_F (TemplateBuild, NumberBoxesAreBuiltWithTheirStyles)
 	EXPECT_TRUE (static_cast<URationalValueBox*> (rational[0])->getValue ()->isKindOf ("URationalValue"));
 	// The rational box's own two and the element's.
 	EXPECT_EQ (viewsOf (root, "UUpDownBox").size (), 3u);
+	releaseBuilt ();
+}
+
+TEST_F (TemplateBuild, PathSelectorTakesTitleStyleAndNamedValue)
+{
+	TestController controller;
+	auto* where = new UStringValue;
+	controller.values["where"] = where;
+	UView* root = build ("<template name=\"T\">"
+	                     "<pathselector name=\"where\" title=\"Folder\" size=\"0,0,300,50\" style=\"lable-top\"/>"
+	                     "</template>",
+	                     "T", &controller);
+	ASSERT_NE (root, nullptr);
+	std::vector<UView*> selectors = viewsOf (root, "UPathSelectorView");
+	ASSERT_EQ (selectors.size (), 1u);
+	auto* selector = static_cast<UPathSelectorView*> (selectors[0]);
+	EXPECT_EQ (selector->getStyle (), UPathSelectorView::kLabelAbove);
+	EXPECT_EQ (selector->getTextValue (), where);
+	ASSERT_NE (selector->getBrowseButton (), nullptr);
+	EXPECT_EQ (String (selector->getBrowseButton ()->getName ()), ConstString ("Browse..."));
+	std::vector<UView*> labels = viewsOf (root, "ULabel");
+	ASSERT_EQ (labels.size (), 1u);
+	EXPECT_EQ (String (labels[0]->getName ()), ConstString ("Folder"));
 	releaseBuilt ();
 }
 

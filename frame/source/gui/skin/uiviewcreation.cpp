@@ -30,9 +30,11 @@
 #include "gui/skin/uviewclass.h"
 #include "gui/skin/uiviewelement.h"
 #include "gui/skin/upropertycollection.h"
+#include "gui/utranslator.h"
 #include "gui/views/ualignview.h"
 #include "gui/views/uframe.h"
 #include "gui/views/ulistbox.h"
+#include "gui/views/upathselectorview.h"
 #include "gui/views/urackview.h"
 #include "gui/views/urowcolumn.h"
 #include "gui/views/usizehandleview.h"
@@ -69,6 +71,7 @@ enum ElementCode : int32
 	kListBoxCode = 79,
 	kProgressBarCode = 80,
 	kCustomViewCode = 84,
+	kPathSelectorCode = 87,
 	kSizeHandleCode = 93,
 	kFirstViewCode = 45,
 	kLastViewCode = 105
@@ -79,6 +82,8 @@ constexpr uint32 kCheckBoxRadio = 0x2;
 constexpr uint32 kCheckBoxUseFont = 0x4;
 constexpr uint32 kCheckBoxPush = 0x8;
 constexpr uint32 kNoRemoteFlag = 0x10000;
+
+FTranslatedString browseTitle ("Browse...");
 
 // The font of the nearest enclosing "font" element.
 bool getEnclosingFont (UIDescriptionElement* element, UFont& font)
@@ -160,6 +165,9 @@ public:
 			return new UListBox (rect, int32 (static_cast<UIListBoxElement*> (element)->style),
 			                     title ().isEmpty () ? nullptr : wideTitle ().text16 (), value);
 		case kSizeHandleCode: return new USizeHandleView (rect, 1, 1);
+		case kPathSelectorCode:
+			return new UPathSelectorView (rect, int32 (static_cast<UIPathSelectorElement*> (element)->style), nullptr,
+			                              wideTitle ().text16 (), browseTitle.get (), value);
 		default: return nullptr;
 		}
 	}

@@ -97,6 +97,9 @@ UValueDefineEntry* UValueDefineTable::find (const char8* name, void* owner)
 UValue* UValueDefineTable::findValue (const char8* name, void* owner)
 {
 	UValueDefineEntry* entry = find (name, owner);
+	// A definition without owner serves every context.
+	if (!entry && owner)
+		entry = find (name, nullptr);
 	return entry ? entry->value : nullptr;
 }
 
@@ -112,7 +115,8 @@ void UValueDefineTable::addEntry (UIValueDefineElement* element, void* owner)
 void UValueDefineTable::ensure (UIValueDefineElement* element, void* owner)
 {
 	String name = resolvedName (element);
-	if (!find (name.text8 (), owner))
+	// Only a local definition is kept per context; any other is kept once.
+	if (!find (name.text8 (), element->scope == kLocalScope ? owner : nullptr))
 		addEntry (element, owner);
 }
 

@@ -48,11 +48,13 @@ public:
 
 	// The first entry of exactly this name and owner (null matches only null).
 	UValueDefineEntry* find (const char8* name, void* owner);
-	// Its value, borrowed; null without such an entry.
+	// Its value, borrowed; an owner without such an entry falls back to the
+	// entry without owner; null when neither exists.
 	UValue* findValue (const char8* name, void* owner);
 	// A local element's entry belongs to the owner, any other to nobody.
 	void addEntry (UIValueDefineElement* element, void* owner);
-	// addEntry unless the name is defined for that owner already.
+	// addEntry unless the name is defined already: for that owner when the
+	// element is local, without owner otherwise.
 	void ensure (UIValueDefineElement* element, void* owner);
 
 	// A local value going away takes its entry with it.
