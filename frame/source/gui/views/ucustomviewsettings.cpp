@@ -134,6 +134,8 @@ public:
 		if (IController* parent = owner->getParentController ())
 			parent->templateViewCreated (view, element);
 	}
+	UCustomViewSettings* getOwner () const { return owner; }
+
 	UView* processView (UView* view, UIViewElement* element) override
 	{
 		IController* parent = owner->getParentController ();
@@ -248,6 +250,12 @@ tresult UCustomViewSettings::queryInterface (const uint8* iid, void** obj)
 		return kResultOk;
 	}
 	return CmObject::queryInterface (iid, obj);
+}
+
+UCustomViewSettings* UCustomViewSettings::fromController (IController* controller)
+{
+	auto* part = dynamic_cast<SettingsController*> (controller);
+	return part ? part->getOwner () : nullptr;
 }
 
 bool UCustomViewSettings::initialize ()

@@ -159,6 +159,9 @@ public:
 	// The sub-objects, borrowed.
 	IController* asController () const { return controllerPart; }
 	IPlugStateAccess* asStateAccess () const { return statePart; }
+	// The settings behind their controller sub-object (borrowed); null for
+	// any other controller.
+	static UCustomViewSettings* fromController (IController* controller);
 
 	// The first item, else the first variant, of the name; null when none.
 	UCustomSettingsItem* findItem (const char8* name) const;
