@@ -3,6 +3,7 @@
 
 #include "gui/skin/uiwizard.h"
 
+#include "base/fonetime.h"
 #include "base/fupdatehandler.h"
 #include "gui/app/icontroller.h"
 #include "gui/app/ulistvalue.h"
@@ -13,6 +14,7 @@
 #include "gui/views/ucustomview.h"
 #include "gui/views/ucustomviewsettings.h"
 #include "gui/views/umultipane.h"
+#include "gui/views/ustretchview.h"
 
 #include <gtest/gtest.h>
 
@@ -147,4 +149,22 @@ TEST_F (ContainerBuild, CustomViewTakesTheDescriptionsSettingsAndSpacing)
 	EXPECT_EQ (custom->getLayout ().getMarginH (), 1);
 	EXPECT_EQ (custom->getLayout ().getSpacingV (), 4);
 	EXPECT_EQ (root->countSubviews (), 1) << "settings that do not exist make no view";
+}
+
+TEST_F (ContainerBuild, StretchControlReadsItsValuesStyleAndMinimum)
+{
+	ASSERT_TRUE (OneTimeProcedure::runStartup (50));
+	auto* level = new UIntValue (0, 100);
+	controller.values["level"] = level;
+	UView* view = build ("<skin><templates><template name=\"T\" size=\"0,0,200,100\">"
+	                     "<control class=\"ustretchview\" size=\"0,0,100,10\" xvalue=\"level\""
+	                     " style=\"stretch-left|invert-xvalue\" xminpercent=\"20\"><view size=\"0,0,100,10\"/></control>"
+	                     "</template></templates></skin>",
+	                     "UStretchView");
+	ASSERT_NE (view, nullptr);
+	auto* stretch = static_cast<UStretchView*> (view);
+	EXPECT_EQ (stretch->getXValue (), level);
+	EXPECT_EQ (stretch->getYValue (), nullptr);
+	EXPECT_EQ (stretch->getStyle (), int32 (UStretchView::kStretchLeft | UStretchView::kInvertX));
+	EXPECT_FLOAT_EQ (stretch->getXMinFraction (), 0.2f);
 }

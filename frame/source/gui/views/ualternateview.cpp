@@ -122,37 +122,37 @@ CmObject* UVisibiltySwitchControl::clone ()
 	return new (std::nothrow) UVisibiltySwitchControl (*this);
 }
 
+namespace alternateview_detail {
+
+// "on" raises the value to its maximum when it is below; otherwise "off"
+// lowers it to its minimum when it is above.
+void moveToBound (UValue* value, uint32 bits, uint32 onBit, uint32 offBit)
+{
+	if (!value)
+		return;
+	const int32 v = value->getIntValue ();
+	if (bits & onBit)
+	{
+		if (v < value->getMaxValue ())
+			value->setIntAndEdit (value->getMaxValue ());
+	}
+	else if ((bits & offBit) && v > value->getMinValue ())
+		value->setIntAndEdit (value->getMinValue ());
+}
+
+} // namespace alternateview_detail
+
 bool UVisibiltySwitchControl::show ()
 {
-	const uint32 bits = static_cast<uint32> (style);
-	if (!(viewFlags & kShown) && value)
-	{
-		const int32 v = value->getIntValue ();
-		if (bits & kShowOn)
-		{
-			if (v < value->getMaxValue ())
-				value->setIntAndEdit (value->getMaxValue ());
-		}
-		else if ((bits & kShowOff) && v > value->getMinValue ())
-			value->setIntAndEdit (value->getMinValue ());
-	}
+	if (!(viewFlags & kShown))
+		moveToBound (value, static_cast<uint32> (style), kShowOn, kShowOff);
 	return UControl::show ();
 }
 
 bool UVisibiltySwitchControl::hide ()
 {
-	const uint32 bits = static_cast<uint32> (style);
-	if ((viewFlags & kShown) && value)
-	{
-		const int32 v = value->getIntValue ();
-		if (bits & kHideOn)
-		{
-			if (v < value->getMaxValue ())
-				value->setIntAndEdit (value->getMaxValue ());
-		}
-		else if ((bits & kHideOff) && v > value->getMinValue ())
-			value->setIntAndEdit (value->getMinValue ());
-	}
+	if (viewFlags & kShown)
+		moveToBound (value, static_cast<uint32> (style), kHideOn, kHideOff);
 	return UControl::hide ();
 }
 

@@ -231,20 +231,26 @@ UValue* namedValue (UIControlElement* element, IController* controller, const ch
 	return controller && name && *name ? controller->getValue (name) : nullptr;
 }
 
-UIControlElement* controlElement (UIViewElement* element)
+// The element's frame and style words; false for an element that is no
+// "control".
+bool readControl (UIViewElement* viewElement, const UIStyleWord* words, UIControlElement*& element, URect& frame,
+                  uint32& style)
 {
-	return element && element->isKindOf (UIControlElement::kElementCode) ? static_cast<UIControlElement*> (element)
-	                                                                      : nullptr;
+	if (!viewElement || !viewElement->isKindOf (UIControlElement::kElementCode))
+		return false;
+	element = static_cast<UIControlElement*> (viewElement);
+	element->getSizeRect (frame);
+	style = static_cast<uint32> (UIDescriptionElement::parseFlags (element->getAttribute ("style"), words));
+	return true;
 }
 
 UView* createStretchView (UIViewElement* viewElement, IController* controller)
 {
-	UIControlElement* element = controlElement (viewElement);
-	if (!element)
-		return nullptr;
+	UIControlElement* element = nullptr;
 	URect frame;
-	element->getSizeRect (frame);
-	uint32 style = static_cast<uint32> (UIDescriptionElement::parseFlags (element->getAttribute ("style"), kStretchWords));
+	uint32 style = 0;
+	if (!readControl (viewElement, kStretchWords, element, frame, style))
+		return nullptr;
 	int32 xPercent = 0;
 	int32 yPercent = 0;
 	element->getIntAttribute ("xminpercent", xPercent);
@@ -256,12 +262,11 @@ UView* createStretchView (UIViewElement* viewElement, IController* controller)
 
 UView* createOffsetView (UIViewElement* viewElement, IController* controller)
 {
-	UIControlElement* element = controlElement (viewElement);
-	if (!element)
-		return nullptr;
+	UIControlElement* element = nullptr;
 	URect frame;
-	element->getSizeRect (frame);
-	uint32 style = static_cast<uint32> (UIDescriptionElement::parseFlags (element->getAttribute ("style"), kOffsetWords));
+	uint32 style = 0;
+	if (!readControl (viewElement, kOffsetWords, element, frame, style))
+		return nullptr;
 	return new (std::nothrow) UOffsetView (frame, namedValue (element, controller, "xvalue"),
 	                                       namedValue (element, controller, "yvalue"), style);
 }
