@@ -7,6 +7,7 @@
 #include "base/fmessage.h"
 #include "base/fmessenger.h"
 #include "base/fupdatehandler.h"
+#include "gui/app/uctrler.h"
 #include "gui/app/udesktop.h"
 #include "gui/app/windowtesting.h"
 #include "gui/dialogs/umenu.h"
@@ -376,4 +377,84 @@ TEST_F (CustomViewTest, TheSetupListsShowAndMoveTheSelectedItems)
 	hidden->release ();
 	setup->release ();
 	drop (view);
+}
+
+namespace customview_test {
+
+// Notes each menu it builds through the icon question of every listed item.
+class CountingSettings: public UCustomViewSettings
+{
+public:
+	CountingSettings () : UCustomViewSettings (nullptr, u"Counting")
+	{
+		addItem (new UCustomSettingsItem ("A", u"A"));
+	}
+	bool getItemIcon (UCustomSettingsItem* item, CmObject*& icon) override
+	{
+		menus++;
+		return UCustomViewSettings::getItemIcon (item, icon);
+	}
+	int32 menus = 0;
+};
+
+} // namespace customview_test
+
+TEST_F (CustomViewTest, RightClickPopsUpTheMenuOfTheCustomViewUnderIt)
+{
+	auto* outerSettings = new CountingSettings;
+	auto* innerSettings = new CountingSettings;
+	innerSettings->addRef ();
+	outerSettings->addRef ();
+	UCustomView* outer = show (outerSettings);
+	auto* inner = new UCustomView (innerSettings, nullptr, URect (200, 0, 300, 50));
+	outer->addView (inner);
+	// The outer engine places the inner view after the item.
+	const Point onInner (frameOf (inner).left + 5, frameOf (inner).top + 5);
+	ASSERT_GT (frameOf (inner).left, 10);
+
+	const struct
+	{
+		const char* what;
+		uint16 buttons;
+		uint32 modifiers;
+		Point where;
+		int32 outerMenus, innerMenus;
+	} cases[] = {
+	    {"right click on the inner view", 4, 0, onInner, 0, 1},
+	    {"right click on an item", 4, 0, {10, 10}, 1, 0},
+	    {"with both modifiers", 4, 0x6, {10, 10}, 0, 0},
+	    {"left click", 1, 0, {10, 10}, 0, 0},
+	};
+	for (const auto& c : cases)
+	{
+		outerSettings->menus = 0;
+		innerSettings->menus = 0;
+		gController->setMouseEvent (c.where, c.buttons);
+		gController->setModifiers (c.modifiers);
+		outer->mouseDown (UPoint (c.where.x, c.where.y));
+		EXPECT_EQ (outerSettings->menus, c.outerMenus) << c.what;
+		EXPECT_EQ (innerSettings->menus, c.innerMenus) << c.what;
+	}
+	gController->setModifiers (0);
+	gController->setMouseEvent (Point (0, 0), 0);
+	EXPECT_TRUE (outer->getViewFlags () & UView::kTakesRightClicks);
+	drop (outer);
+	outerSettings->release ();
+	innerSettings->release ();
+}
+
+TEST_F (CustomViewTest, StateAccessTakesOnlyAttributeTrees)
+{
+	UCustomViewSettings* settings = makeSettings (nullptr, {"A", "B"});
+	settings->getItem (0)->setHidden (true);
+	FAttributes* state = settings->createState ();
+	ASSERT_NE (state, nullptr);
+	settings->getItem (0)->setHidden (false);
+	UIntValue other (0, 1);
+	EXPECT_FALSE (settings->applyState (&other));
+	EXPECT_FALSE (settings->getItem (0)->isHidden ());
+	EXPECT_TRUE (settings->applyState (state));
+	EXPECT_TRUE (settings->getItem (0)->isHidden ());
+	state->release ();
+	settings->release ();
 }
