@@ -8,6 +8,7 @@
 #include "gui/draw/ufont.h"
 #include "gui/draw/uscheme.h"
 
+#include "paintingengine.h"
 #include "viewtesting.h"
 
 #include <algorithm>
@@ -234,4 +235,73 @@ TEST_F (MultiPaneTest, ResizingMovesEveryPaneByItsAttachment)
 	EXPECT_EQ (frameOf (view->getPane (2)).getWidth (), before.getWidth () + 100) << "a hidden pane follows too";
 	window->removeView (view);
 	view->release ();
+}
+
+namespace multipane_test {
+
+// Notes the kinds of the standard elements it draws.
+class KindScheme: public UScheme
+{
+public:
+	bool drawElement (UDrawDevice* port, const URect& rect, int32 kind, const char16* text) override
+	{
+		kinds.push_back (kind);
+		widths.push_back (rect.rect.getWidth ());
+		return UScheme::drawElement (port, rect, kind, text);
+	}
+	std::vector<int32> kinds;
+	std::vector<int32> widths;
+};
+
+class MultiPanePainting: public testing_views::PaintedWindowTest
+{
+protected:
+	void SetUp () override
+	{
+		PaintedWindowTest::SetUp ();
+		kindScheme = new KindScheme;
+		kindScheme->setMetric (12, 20);
+		UScheme::setMainScheme (kindScheme);
+	}
+	void TearDown () override
+	{
+		PaintedWindowTest::TearDown ();
+		kindScheme->release ();
+	}
+	KindScheme* kindScheme = nullptr;
+};
+
+} // namespace multipane_test
+
+TEST_F (MultiPanePainting, DrawsThePanelAndOneTabPerPaneMarkingTheActiveOne)
+{
+	const struct
+	{
+		uint32 style;
+		std::vector<int32> kinds;
+	} cases[] = {
+	    {UMultiPane::kTabsTop, {11, 14, 13, 14}},
+	    {0, {12, 16, 15, 16}},
+	    {UMultiPane::kTabsTop | UMultiPane::kHideFrame, {14, 13, 14}},
+	    {UMultiPane::kTabsTop | UMultiPane::kHideTabs, {11}},
+	};
+	auto* root = new testing_views::VisibleRoot (URect (0, 0, 100, 100), nullptr);
+	window.addView (root);
+	for (const auto& c : cases)
+	{
+		auto* view = new UMultiPane (URect (0, 0, 100, 100), c.style);
+		view->setFixedTabWidth (25);
+		root->addView (view);
+		for (const char8* name : {"A", "B", "C"})
+			view->addView (new UView (URect (0, 0, 10, 10), name));
+		view->setActivePane (1);
+		kindScheme->kinds.clear ();
+		kindScheme->widths.clear ();
+		paintWindow ();
+		EXPECT_EQ (kindScheme->kinds, c.kinds) << c.style;
+		if (!(c.style & UMultiPane::kHideTabs))
+			EXPECT_EQ (kindScheme->widths.back (), 25);
+		root->removeView (view);
+		view->release ();
+	}
 }
