@@ -7,6 +7,7 @@
 #include "base/fmessage.h"
 #include "base/fmessenger.h"
 #include "base/fupdatehandler.h"
+#include "gui/app/fcontroller.h"
 #include "gui/app/uctrler.h"
 #include "gui/app/udesktop.h"
 #include "gui/app/windowtesting.h"
@@ -457,4 +458,65 @@ TEST_F (CustomViewTest, StateAccessTakesOnlyAttributeTrees)
 	EXPECT_TRUE (settings->getItem (0)->isHidden ());
 	state->release ();
 	settings->release ();
+}
+
+namespace customview_test {
+
+// Notes the messages the settings send to their enclosing controller.
+class NotedController: public FController
+{
+public:
+	int32 notify (FMessage* message) override
+	{
+		ids.push_back (message->getMessageID ());
+		if (message->isMessage ("Reset State"))
+		{
+			names.clear ();
+			auto* list = static_cast<FAttributes*> (message->getObject ("Current Custom Item Names"));
+			String name;
+			while (list && list->getNextFromStringList ("Names", name))
+				names.push_back (String (name).text8 ());
+			parentIsView = message->getObject ("Parent") != nullptr;
+		}
+		return 1;
+	}
+	std::vector<std::string> ids;
+	std::vector<std::string> names;
+	bool parentIsView = false;
+};
+
+} // namespace customview_test
+
+TEST_F (CustomViewTest, TheEnclosingControllerHearsOfResetsAndTheClose)
+{
+	auto* controller = new NotedController;
+	UCustomViewSettings* settings = makeSettings (nullptr, {"A", "B"}, {"Wide"});
+	settings->getItem (0)->setHidden (true);
+	auto* view = new UCustomView (settings, controller->asController (), URect (0, 0, 400, 100));
+	window->addView (view);
+	ASSERT_FALSE (controller->ids.empty ());
+	EXPECT_EQ (controller->ids.back (), "Reset State");
+	EXPECT_EQ (controller->names, (std::vector<std::string> {"B"}));
+	EXPECT_TRUE (controller->parentIsView);
+	settings->runCommand (UCustomViewSettings::kFirstVariantCommand);
+	EXPECT_EQ (controller->names, (std::vector<std::string> {"Wide"}));
+	window->removeView (view);
+	EXPECT_EQ (controller->ids.back (), "Close State");
+	view->release ();
+	controller->release ();
+}
+
+TEST_F (CustomViewTest, DefaultRestoresTheDescriptionsSetup)
+{
+	UIWizard::instance->addDescriptionText ("<skin><resources><customsettings name=\"CustomViewTest.Defaults\">"
+	                                        "<customitem name=\"A\"/><customitem name=\"B\" style=\"hidden\"/>"
+	                                        "<customitem name=\"C\"/></customsettings></resources></skin>");
+	UCustomViewSettings* settings = makeSettings (u"CustomViewTest.Defaults", {"C", "A", "B"});
+	UCustomView* view = show (settings);
+	settings->runCommand (UCustomViewSettings::kDefaultCommand);
+	EXPECT_EQ (itemOrder (settings), (std::vector<std::string> {"A", "B", "C"}));
+	EXPECT_TRUE (settings->findItem ("B")->isHidden ());
+	EXPECT_EQ (shownNames (view).size (), 2u);
+	drop (view);
+	FDefaultPool::instance ()->removeDefaults ("CustomViewTest.Defaults", 0);
 }
