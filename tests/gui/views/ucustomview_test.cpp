@@ -317,6 +317,13 @@ TEST_F (CustomViewTest, FamilyMessagesShowOnlyForTheValueOne)
 		EXPECT_EQ (settings->getItem (2)->isHidden (), c.hidden) << c.show;
 		EXPECT_FALSE (settings->getItem (0)->isHidden ());
 	}
+	settings->runCommand (UCustomViewSettings::kShowAllCommand);
+	ASSERT_FALSE (settings->getItem (1)->isHidden ());
+	TRefHolder<FMessage> text (new FMessage ("ShowFamliyItems"), false);
+	text->setString ("FamilyName", u"meters");
+	text->setString ("Show", u"1");
+	view->handleMessage (text);
+	EXPECT_TRUE (settings->getItem (1)->isHidden ()) << "a text is not the value 1";
 	drop (view);
 }
 

@@ -4,6 +4,8 @@
 #include "gui/views/ucustomviewsettings.h"
 
 #include "base/fattributes.h"
+#include "base/fattributetable.h"
+#include "base/fattributevalue.h"
 #include "base/fclassregistry.h"
 #include "base/fmessage.h"
 #include "base/fmessenger.h"
@@ -856,8 +858,10 @@ int32 UCustomViewSettings::handleMessage (FMessage* message)
 		const char16* family = message->getString ("FamilyName");
 		if (!family)
 			return 1;
-		// Only the 64-bit value 1 shows; anything else hides.
-		const bool show = message->getInt64 ("Show") == 1;
+		// Only the 64-bit value 1 shows; anything else, a text "1" included,
+		// hides.
+		FAttributeValue* value = message->getValues ().find ("Show");
+		const bool show = value && value->getType () == FAttributeValue::kInteger && value->getInt () == 1;
 		String wanted (family);
 		for (int32 i = 0; i < items->getCount (); i++)
 		{
