@@ -192,17 +192,22 @@ TEST_F (AlternateViewTest, MessagesGoToTheShownAlternativeButWheelIsRefused)
 
 TEST_F (AlternateViewTest, SetValueByPositionNeedsTwoAlternatives)
 {
-	auto* value = new UIntValue (0, 1);
+	auto* value = new UIntValue (0, 10);
 	UAlternateView* view = make (value, UAlternateView::kLimitLast, 1);
 	EXPECT_FALSE (view->setValueByPosition (0, false));
-	view->addView (new UView (URect (0, 0, 10, 10), nullptr));
-	view->addView (new UView (URect (0, 0, 10, 10), nullptr));
-	// Position 2 of 3 is the share 1.0, beyond the maximum's share 0.5.
-	EXPECT_TRUE (view->setValueByPosition (2, false));
-	EXPECT_EQ (value->getIntValue (), 1);
-	EXPECT_FLOAT_EQ (value->getNormalized (), 1.f);
 	window->removeView (view);
 	view->release ();
+
+	// Position 15 of 21 is the share 0.75, beyond the maximum's share 0.5:
+	// with "limitLast" the value goes to its end.
+	for (uint32 style : {0u, uint32 (UAlternateView::kLimitLast)})
+	{
+		UAlternateView* many = make (value, style, 21);
+		EXPECT_TRUE (many->setValueByPosition (15, false));
+		EXPECT_EQ (value->getIntValue (), style ? 10 : 8) << style;
+		window->removeView (many);
+		many->release ();
+	}
 	value->release ();
 }
 
