@@ -168,3 +168,23 @@ TEST_F (ContainerBuild, StretchControlReadsItsValuesStyleAndMinimum)
 	EXPECT_EQ (stretch->getStyle (), int32 (UStretchView::kStretchLeft | UStretchView::kInvertX));
 	EXPECT_FLOAT_EQ (stretch->getXMinFraction (), 0.2f);
 }
+
+TEST_F (ContainerBuild, VisibleSwitchTakesTheValueOfItsName)
+{
+	ASSERT_TRUE (OneTimeProcedure::runStartup (50));
+	auto* flag = new UIntValue (0, 1);
+	controller.values["flag"] = flag;
+	UView* view = build ("<skin><templates><template name=\"T\" size=\"0,0,200,100\">"
+	                     "<control class=\"visible-switch\" name=\"flag\" size=\"0,0,10,10\" style=\"show-on|hide-off\"/>"
+	                     "</template></templates></skin>",
+	                     "UVisibiltySwitchControl");
+	ASSERT_NE (view, nullptr);
+	auto* visibleSwitch = static_cast<UVisibiltySwitchControl*> (view);
+	EXPECT_EQ (visibleSwitch->getValue (), flag);
+	EXPECT_EQ (visibleSwitch->getStyle (),
+	           int32 (UVisibiltySwitchControl::kShowOn | UVisibiltySwitchControl::kHideOff));
+	EXPECT_EQ (flag->getRefCount (), 2u) << "the controller's and the control's; the creator dropped its own";
+	view->hide ();
+	view->show ();
+	EXPECT_EQ (flag->getIntValue (), 1);
+}
