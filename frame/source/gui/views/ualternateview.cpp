@@ -97,6 +97,20 @@ void fitToShownSubviews (UView* view, uint32 style)
 			p->sizeToSubviews (0, 0);
 }
 
+// True for a change (message 1) of the control's own value. Other messages
+// of the own value go to the control's base handling; changes of other
+// objects are ignored.
+bool isOwnValueChange (UControl* control, CmObject* object, int32 message)
+{
+	UValue* own = control->getValue ();
+	if (!own || object != static_cast<CmObject*> (own))
+		return false;
+	if (message == UValue::kChanged)
+		return true;
+	control->UControl::objectChanged (object, message);
+	return false;
+}
+
 bool isWheel (FMessage* message)
 {
 	return message && message->isMessage ("Wheel");
@@ -195,14 +209,8 @@ bool UAlternateView::getPlugValue (const UPoint&, bool, UValue*&, FString&)
 
 void UAlternateView::objectChanged (CmObject* object, int32 message)
 {
-	if (!value || object != static_cast<CmObject*> (value))
-		return;
-	if (message != UValue::kChanged)
-	{
-		UControl::objectChanged (object, message);
-		return;
-	}
-	select ();
+	if (isOwnValueChange (this, object, message))
+		select ();
 }
 
 void UAlternateView::select ()
@@ -481,13 +489,8 @@ CmObject* UExchangeableView::clone ()
 
 void UExchangeableView::objectChanged (CmObject* object, int32 message)
 {
-	if (!value || object != static_cast<CmObject*> (value))
+	if (!isOwnValueChange (this, object, message))
 		return;
-	if (message != UValue::kChanged)
-	{
-		UControl::objectChanged (object, message);
-		return;
-	}
 	if (!(static_cast<uint32> (style) & kAlwaysActive))
 		setEnabled (value->isEnabled ());
 	exchangeView ();
