@@ -31,10 +31,15 @@
 #include "gui/skin/uiviewelement.h"
 #include "gui/skin/upropertycollection.h"
 #include "gui/utranslator.h"
+#include "gui/skin/utaglist.h"
 #include "gui/views/ualignview.h"
+#include "gui/views/ualternateview.h"
+#include "gui/views/ucustomview.h"
+#include "gui/views/ucustomviewsettings.h"
 #include "gui/views/uframe.h"
 #include "gui/views/ulistbox.h"
 #include "gui/views/upathselectorview.h"
+#include "gui/views/umultipane.h"
 #include "gui/views/urackview.h"
 #include "gui/views/urowcolumn.h"
 #include "gui/views/usizehandleview.h"
@@ -54,6 +59,7 @@ enum ElementCode : int32
 	kViewCode = 45,
 	kControlCode = 47,
 	kAlignCode = 48,
+	kAlternativeCode = 49,
 	kButtonCode = 50,
 	kCheckBoxCode = 53,
 	kScrollBarCode = 56,
@@ -68,11 +74,13 @@ enum ElementCode : int32
 	kRowColumnCode = 73,
 	kRackCode = 74,
 	kDecorCode = 77,
+	kMultiPaneCode = 78,
 	kListBoxCode = 79,
 	kProgressBarCode = 80,
 	kCustomViewCode = 84,
 	kPathSelectorCode = 87,
 	kSizeHandleCode = 93,
+	kExchangeableCode = 105,
 	kFirstViewCode = 45,
 	kLastViewCode = 105
 };
@@ -168,6 +176,11 @@ public:
 		case kPathSelectorCode:
 			return new UPathSelectorView (rect, int32 (static_cast<UIPathSelectorElement*> (element)->style), nullptr,
 			                              wideTitle ().text16 (), browseTitle.get (), value);
+		case kAlternativeCode:
+			return new UAlternateView (rect, value, static_cast<UIAlternativeElement*> (element)->style);
+		case kMultiPaneCode: return makeMultiPane ();
+		case kCustomViewCode: return makeCustomView ();
+		case kExchangeableCode: return makeExchangeable ();
 		default: return nullptr;
 		}
 	}
@@ -372,6 +385,53 @@ private:
 			frame->setName (wizard.substituteVariables (title ().text8 (), false));
 		frame->setAttachment (element->attachment);
 		return frame;
+	}
+
+	UView* makeMultiPane ()
+	{
+		UIMultiPaneElement* paneElement = static_cast<UIMultiPaneElement*> (element);
+		auto* view = new UMultiPane (rect, paneElement->style);
+		if (!title ().isEmpty ())
+			view->setName (title ().text8 ());
+		UValue* paneValue = value;
+		if (!paneValue && controller && !element->getData ().isEmpty ())
+			paneValue = controller->getValue (element->getData ().text8 ());
+		view->setValue (paneValue);
+		if (paneElement->tabWidth > 0)
+			view->setFixedTabWidth (paneElement->tabWidth);
+		return view;
+	}
+
+	UView* makeCustomView ()
+	{
+		const char8* settingsName = element->getName ().text8 ();
+		UCustomViewSettings* settings = nullptr;
+		if (controller)
+			if ((settings = UCustomViewSettings::fromController (controller->getController (settingsName))))
+				settings->addRef ();
+		if (!settings)
+			settings = wizard.getDescription ()->getCustomSettings (settingsName);
+		if (!settings)
+			return nullptr;
+		auto* view = new UCustomView (settings, controller, rect);
+		const int32* s = static_cast<UICustomViewElement*> (element)->spacing;
+		view->getLayout ().setMetrics (s[0], s[1], s[2], s[3]);
+		return view;
+	}
+
+	UView* makeExchangeable ()
+	{
+		UIExchangeableElement* exchangeable = static_cast<UIExchangeableElement*> (element);
+		UTagList* list = nullptr;
+		if (!exchangeable->templateList.isEmpty ())
+			list = wizard.getDescription ()->getTagList (exchangeable->templateList.text8 ());
+		if (!list)
+			list = UIDescription::createTagList (element);
+		if (!list)
+			return nullptr;
+		UView* view = new UExchangeableView (list, rect, value, exchangeable->style, controller, &wizard);
+		list->release ();
+		return view;
 	}
 
 	UView* makeStandard (int32 kind)

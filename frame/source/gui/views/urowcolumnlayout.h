@@ -56,6 +56,8 @@ public:
 	const Point& getOffset () const { return offset; }
 	// True only while a stacking pass fits the ancestors ("sizewindow").
 	bool isBusy () const { return busy; }
+	// A container that places its children itself sets it for that time.
+	void setBusy (bool state) { busy = state; }
 
 	// One pass over the view's subviews.
 	void layout (UView* view);
