@@ -177,6 +177,8 @@ TEST_F (TextEditorTest, NativeEditorIsRichEditOrThePlainEditWithoutIt)
 		view->getSelection (&start, &end);
 		EXPECT_EQ (start, end);
 		EXPECT_FALSE (editor->performCommand ("select all")) << "names are compared exactly";
+		// The plain edit cannot search: it finds nothing rather than a match at 0.
+		EXPECT_EQ (editor->find (u"two", 0, -1), rich);
 		window->removeView (view);
 		view->release ();
 	}

@@ -329,19 +329,21 @@ bool MsTextEditorView::find (const char16* text, int32 options, int32 /*reserved
 		flags |= FR_WHOLEWORD;
 	int32 start = 0, end = 0;
 	getSelection (&start, &end);
-	FINDTEXTEXW search {};
-	search.chrg = {end, -1};
-	search.lpstrText = text;
-	auto found = SendMessageW (window, EM_FINDTEXTEXW, flags, reinterpret_cast<LPARAM> (&search));
-	if (found < 0 && end != 0)
-	{
-		// Once more over the whole text.
-		search.chrg = {0, -1};
-		found = SendMessageW (window, EM_FINDTEXTEXW, flags, reinterpret_cast<LPARAM> (&search));
-	}
-	if (found < 0)
+	// A plain edit does not know the message and answers 0 without a match.
+	auto search = [&] (LONG from) {
+		FINDTEXTEXW range {};
+		range.chrg = {from, -1};
+		range.lpstrText = text;
+		range.chrgText = {-1, -1};
+		auto at = SendMessageW (window, EM_FINDTEXTEXW, flags, reinterpret_cast<LPARAM> (&range));
+		return at >= 0 && range.chrgText.cpMin >= 0 ? range.chrgText : CHARRANGE {-1, -1};
+	};
+	CHARRANGE match = search (end);
+	if (match.cpMin < 0 && end != 0)
+		match = search (0);  // once more over the whole text
+	if (match.cpMin < 0)
 		return false;
-	setSelection (search.chrgText.cpMin, search.chrgText.cpMax);
+	setSelection (match.cpMin, match.cpMax);
 	SendMessageW (window, EM_SCROLLCARET, 0, 0);
 	return true;
 }
