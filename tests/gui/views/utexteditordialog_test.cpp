@@ -4,9 +4,11 @@
 
 #include "gui/views/utexteditordialog.h"
 
+#include "gui/app/utextvalue.h"
 #include "gui/controls/utexteditorview.h"
 #include "gui/dialogs/umodaldialog.h"
 #include "gui/os/win/mscontrol.h"
+#include "gui/skin/uiwizard.h"
 #include "gui/views/utextview.h"
 
 #include "../dialogs/dialogtesting.h"
@@ -92,4 +94,32 @@ TEST_F (DialogTest, TextViewEditsThroughTheDialogAndKeepsTheText)
 	EXPECT_EQ (std::string (view->getName ().text8 ()), "after");
 	gDesktop->removeWindow (holder);
 	holder->release ();
+}
+
+TEST_F (DialogTest, TextEditorElementMakesAnEditorView)
+{
+	UIWizard* saved = UIWizard::instance;
+	UIWizard::instance = new UIWizard;
+	UIWizard::instance->addDescriptionText (
+	    "<template name=\"Notes\" size=\"0,0,200,100\"><texteditor name=\"notes\" size=\"0,0,200,100\" "
+	    "style=\"wordwrap\" bgcolor=\"white\"/></template>");
+	// The builder finds the value among the controller's named objects.
+	FController values;
+	auto* notes = new UStringValue (u"");
+	values.setObject (static_cast<IValue*> (notes), "notes");
+	UView* view = UIWizard::instance->createViewFromTemplate ("Notes", values.asController (), 0);
+	ASSERT_NE (view, nullptr);
+	ViewClassFilter filter ("UTextEditorView");
+	auto* editor = static_cast<UTextEditorView*> (view->findView (filter));
+	ASSERT_NE (editor, nullptr);
+	EXPECT_EQ (editor->getStyle (), UTextEditorView::kWordWrap);
+	EXPECT_EQ (editor->getValue (), notes);
+	UColor white;
+	ASSERT_TRUE (white.parseString ("white"));
+	EXPECT_TRUE (editor->getBackgroundColor () == white);
+	EXPECT_EQ (editor->getBuffer (), nullptr) << "a string value has no buffer";
+	view->release ();
+	notes->release ();
+	UIWizard::instance->release ();
+	UIWizard::instance = saved;
 }
