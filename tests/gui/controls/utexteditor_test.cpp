@@ -7,6 +7,7 @@
 #include "base/fmemorystream.h"
 #include "base/fstring.h"
 #include "base/fupdatehandler.h"
+#include "collect/cmarchive.h"
 
 #include <gtest/gtest.h>
 
@@ -150,4 +151,60 @@ TEST (UTextEditorBuffer, AttributesRestoreFromLegacyDataFirst)
 	stored->release ();
 	copy->release ();
 	buffer->release ();
+}
+
+TEST (UTextEditorBuffer, ArchiveFormRoundTripsAndTheLegacyFormIsWidened)
+{
+	auto* buffer = new UTextEditorBuffer (true);
+	buffer->put (u"line\nzwei \u00FC");
+	buffer->put (static_cast<char16> (0));
+	buffer->setCursor (4);
+	TRefHolder<FMemoryStream> stream (new FMemoryStream, false);
+	{
+		CmOffsetArchive writer (stream, true, nullptr);
+		ASSERT_TRUE (writer.writeObject (buffer));
+	}
+	stream->rewind ();
+	{
+		CmOffsetArchive reader (stream, false, nullptr);
+		TRefHolder<CmObject> back (reader.readObject ("UTextEditorBuffer"), false);
+		ASSERT_NE (back.get (), nullptr);
+		auto* read = static_cast<UTextEditorBuffer*> (back.get ());
+		EXPECT_TRUE (read->isWide ());
+		EXPECT_EQ (read->getCursor (), 4);
+		String text;
+		UTextEditorValue value (read);
+		value.getString (text);
+		EXPECT_EQ (std::u16string (text.text16 ()), u"line\nzwei \u00FC");
+	}
+	buffer->release ();
+
+	// Version 0: the buffer's own form (sizes and bytes), the cursor and two
+	// unused words; the narrow bytes are read in code page 1252.
+	TRefHolder<FMemoryStream> legacy (new FMemoryStream, false);
+	legacy->writeUInt32 (8);
+	legacy->writeUInt32 (5);
+	legacy->writeRaw ("na\xEFve\0\0\0", 8);
+	legacy->writeInt32 (2);
+	legacy->writeInt32 (0);
+	legacy->writeInt32 (0);
+	legacy->rewind ();
+	CmOffsetArchive reader (legacy, false, nullptr);
+	auto* old = new UTextEditorBuffer (false);
+	ASSERT_TRUE (old->readFromStream (reader));
+	EXPECT_TRUE (old->isWide ());
+	EXPECT_EQ (old->getCursor (), 2);
+	EXPECT_EQ (wideText (*old).substr (0, 5), u"na\u00EFve");
+	old->release ();
+
+	// A legacy form cut short is refused.
+	TRefHolder<FMemoryStream> cut (new FMemoryStream, false);
+	cut->writeUInt32 (1000);
+	cut->writeUInt32 (1000);
+	cut->writeRaw ("abc", 3);
+	cut->rewind ();
+	CmOffsetArchive cutReader (cut, false, nullptr);
+	auto* damaged = new UTextEditorBuffer (false);
+	EXPECT_FALSE (damaged->readFromStream (cutReader));
+	damaged->release ();
 }
