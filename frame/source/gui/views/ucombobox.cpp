@@ -287,7 +287,7 @@ int32 UComboBox::runList (UView* rows, const UPoint& where)
 	window->addView (list);
 	int32 selected = list->getSelectedIndex ();
 	if (selected >= 0)
-		list->makeRectVisible (URect (0, 0, 1, 1), 0);
+		list->makeCellVisible (0, selected);
 	auto* chooser = new ListChooser (list, window);
 	list->getSelectionValue ().setImmediateNotification (true);
 	list->getSelectionValue ().addDependent (chooser);
