@@ -87,8 +87,9 @@ UComboBox::UComboBox (const URect& frame, int32 style, UValue* value, UValue* ne
 	}
 	initButton ();
 	URect editFrame (0, 0, frame.rect.getWidth () - kArrowWidth, frame.rect.getHeight ());
-	auto* field = new UTextEdit (editFrame, style, this->value, "", textStyle);
-	(void)options;
+	// The field has no title; its last number (0: the whole width) is the options word.
+	(void)textStyle;
+	auto* field = new UTextEdit (editFrame, style, this->value, "", options);
 	field->setAttachment (kAttachLeft | kAttachRight);
 	edit = field;
 	addView (field);

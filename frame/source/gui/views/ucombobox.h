@@ -24,8 +24,9 @@ public:
 	static constexpr int32 kArrowWidth = 13;
 	static constexpr int32 kArrowTag = 100;
 
-	// The text control is a UTextEdit over value with style, textStyle and
-	// options.
+	// The text control is a UTextEdit over value (a new string value for
+	// null) with style; textStyle is not used by the text edit of this
+	// framework, options is its field width (0: all of it).
 	UComboBox (const URect& frame, int32 style, UValue* value, UValue* menuValue, int32 textStyle, int32 options);
 	// The given text control (the caller's reference is taken over).
 	UComboBox (const URect& frame, UValue* value, UValue* menuValue, UTextDisplay* edit);
