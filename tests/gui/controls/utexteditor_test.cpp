@@ -4,6 +4,7 @@
 #include "gui/controls/utexteditor.h"
 
 #include "base/fattributes.h"
+#include "base/fclassregistry.h"
 #include "base/fmemorystream.h"
 #include "base/fstring.h"
 #include "base/fupdatehandler.h"
@@ -207,4 +208,26 @@ TEST (UTextEditorBuffer, ArchiveFormRoundTripsAndTheLegacyFormIsWidened)
 	auto* damaged = new UTextEditorBuffer (false);
 	EXPECT_FALSE (damaged->readFromStream (cutReader));
 	damaged->release ();
+}
+
+TEST (UTextEditorBuffer, RegistryMakesAnEmptyWideBufferAndAValueWithOne)
+{
+	EXPECT_EQ (UTextEditorBuffer::metaClass.getVersion (), 1);
+	FUnknown* made = UTextEditorBuffer::metaClass.getCreateFunction () ();
+	auto* buffer = static_cast<UTextEditorBuffer*> (castToCmObject (made));
+	ASSERT_NE (buffer, nullptr);
+	EXPECT_TRUE (buffer->isWide ());
+	EXPECT_EQ (buffer->getUsedSize (), 0u);
+	buffer->release ();
+
+	FUnknown* value = UTextEditorValue::metaClass.getCreateFunction () ();
+	ITextEditorValue* appender = nullptr;
+	ASSERT_EQ (value->queryInterface (ITextEditorValue::iid, reinterpret_cast<void**> (&appender)), kResultOk);
+	appender->appendText (u"x", false);
+	appender->release ();
+	auto* editorValue = static_cast<UTextEditorValue*> (castToCmObject (value));
+	ASSERT_NE (editorValue->getBuffer (), nullptr);
+	EXPECT_TRUE (editorValue->getBuffer ()->isWide ());
+	EXPECT_FALSE (UTextEditorValue::metaClass.getClassID () == FUID ()) << "registered under a class identifier";
+	value->release ();
 }

@@ -20,6 +20,7 @@ constexpr int32 kUtf8 = 65001;
 // The encoding name is looked for only this far into a text.
 constexpr uint32 kSniffLength = 128;
 
+// The class identifier UTextEditorValue is registered under.
 const uint8 kTextEditorValueClassID[16] = {0x5D, 0x2A, 0x91, 0xC4, 0x7E, 0x13, 0x4B, 0x08,
                                            0xA6, 0x3F, 0xD2, 0x59, 0x0C, 0xE8, 0x71, 0xB4};
 
@@ -43,7 +44,6 @@ using namespace utexteditor_detail;
 MetaClass UTextEditorBuffer::metaClass ("UTextEditorBuffer", &createFObject<UTextEditorBuffer>, nullptr,
                                         &CmBuffer::metaClass, 1);
 constinit const FUID ITextEditorValue::iid (0x3B8E6F12, 0xC4D7490A, 0x8E25B61F, 0x9D03A7C5);
-constinit const FUID UTextEditorValue::cid (0x5D2A91C4, 0x7E134B08, 0xA63FD259, 0x0CE871B4);
 MetaClass UTextEditorValue::metaClass ("UTextEditorValue", &createTextEditorValue, kTextEditorValueClassID,
                                        &UValue::metaClass);
 

@@ -120,8 +120,6 @@ public:
 	// Null allowed.
 	void setBuffer (UTextEditorBuffer* newBuffer);
 
-	static const FUID cid;
-
 private:
 	UTextEditorBuffer* buffer = nullptr;
 };
