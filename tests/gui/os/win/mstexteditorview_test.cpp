@@ -392,3 +392,23 @@ TEST_F (TextEditorTest, EditorWindowFillsItsFrameAndKnowsItsBuffer)
 	other->release ();
 	buffer->release ();
 }
+
+TEST_F (TextEditorTest, EditorPanelHasItsOwnBackgroundAndKnowsItsBuffer)
+{
+	auto* buffer = new UTextEditorBuffer (true);
+	UFont font;
+	font.setSize (17);
+	auto* panel = new UTextEditorPanel (window, "Notes", buffer, UTextEditorView::kWordWrap, &font);
+	EXPECT_TRUE (panel->hasWindowFlag (UWindow::kBackgroundSet));
+	auto* editor = static_cast<UTextEditorView*> (panel->getFirstSubview ());
+	ASSERT_TRUE (editor && editor->isKindOf ("UTextEditorView"));
+	EXPECT_EQ (editor->getFont ().getSize (), 17);
+	EXPECT_EQ (editor->getBuffer (), buffer);
+	auto* message = new FMessage ("ModelCompare");
+	message->setObject ("Model", buffer, false);
+	EXPECT_EQ (panel->handleMessage (message), 1);
+	message->release ();
+	panel->release ();
+	EXPECT_EQ (buffer->getView (), nullptr);
+	buffer->release ();
+}
