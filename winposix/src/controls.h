@@ -15,6 +15,7 @@ void registerUserControls (std::shared_ptr<WindowClass> (*add) (const WNDCLASSEX
 LRESULT CALLBACK buttonProc (HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK scrollBarProc (HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK editProc (HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK richEditProc (HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK progressProc (HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK tooltipProc (HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -38,6 +39,9 @@ LRESULT lifecycle (HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 	}
 	return DefWindowProcW (window, message, wParam, lParam);
 }
+
+// Registers "RichEdit20W"; the module "Riched20" does it when it loads.
+void registerRichEdit ();
 
 // A notification to the parent: WM_COMMAND with the control's ID and the code.
 void notifyParent (HWND control, WORD code);

@@ -1,11 +1,15 @@
 // The "EDIT" class: single- and multi-line text fields with selection,
 // typing, the keyboard's movement keys, the mouse, one undo step and the
-// clipboard.
+// clipboard; and "RichEdit20W", the same field in plain-text mode with "\n"
+// line ends, undo and redo over several steps, colours and searching.
 
 #include "clipboard.h"
 #include "controls.h"
 
+#include "richedit.h"
+
 #include <algorithm>
+#include <deque>
 #include <windowsx.h>
 
 // The password character of a single-line edit (ES_PASSWORD gives "*";
@@ -40,6 +44,19 @@ struct Edit
 	int scrollX = 0;         // pixels the text is scrolled to the left
 	int firstLine = 0;
 	WCHAR passwordChar = 0;
+	// Rich edit only.
+	bool rich = false;
+	struct Step
+	{
+		std::u16string text;
+		int anchor, caret;
+	};
+	std::deque<Step> undoSteps, redoSteps;
+	size_t undoLimit = 100;
+	COLORREF textColour = 0;
+	bool ownTextColour = false;
+	COLORREF backColour = 0;
+	bool ownBackColour = false;
 
 	int selStart () const { return std::min (anchor, caret); }
 	int selEnd () const { return std::max (anchor, caret); }
@@ -152,7 +169,14 @@ bool replaceSelection (HWND w, Edit& e, std::u16string insert, bool keepUndo, bo
 				return false;
 		}
 	}
-	if (keepUndo)
+	if (keepUndo && e.rich)
+	{
+		e.undoSteps.push_back ({e.text, e.anchor, e.caret});
+		while (e.undoSteps.size () > e.undoLimit)
+			e.undoSteps.pop_front ();
+		e.redoSteps.clear ();
+	}
+	else if (keepUndo)
 	{
 		e.undoText = e.text;
 		e.undoAnchor = e.anchor;
@@ -250,7 +274,7 @@ void typed (HWND w, Edit& e, WCHAR c)
 	else if (c == u'\r')
 	{
 		if (multiline (w))
-			replaceSelection (w, e, u"\r\n", true, true);
+			replaceSelection (w, e, e.rich ? u"\n" : u"\r\n", true, true);
 	}
 	else if (c == u'\t')
 	{
@@ -339,8 +363,17 @@ void paint (HWND w)
 	bool enabled = IsWindowEnabled (w) != FALSE;
 	HBRUSH brush = parentBrush (w, dc, readOnly (w) || !enabled ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT);
 	RECT r = clientOf (w);
-	FillRect (dc, &r, brush);
+	if (e->ownBackColour)
+	{
+		HBRUSH own = CreateSolidBrush (e->backColour);
+		FillRect (dc, &r, own);
+		DeleteObject (own);
+	}
+	else
+		FillRect (dc, &r, brush);
 	HGDIOBJ old = SelectObject (dc, e->font ? static_cast<HGDIOBJ> (e->font) : GetStockObject (SYSTEM_FONT));
+	if (e->ownTextColour)
+		SetTextColor (dc, e->textColour);
 	if (!enabled)
 		SetTextColor (dc, GetSysColor (COLOR_GRAYTEXT));
 	SetBkMode (dc, TRANSPARENT);
@@ -610,6 +643,225 @@ LRESULT CALLBACK editProc (HWND w, UINT message, WPARAM wParam, LPARAM lParam)
 	case WM_PAINT: paint (w); return 0;
 	default: return DefWindowProcW (w, message, wParam, lParam);
 	}
+}
+
+namespace {
+
+// Rich edit keeps one "\n" per line break: "\r\n" and a lone "\r" become one.
+std::u16string paragraphs (const char16_t* text)
+{
+	std::u16string out;
+	for (; text && *text; ++text)
+	{
+		if (*text == u'\r')
+		{
+			if (text[1] != u'\n')
+				out += u'\n';
+			continue;
+		}
+		out += *text;
+	}
+	return out;
+}
+
+bool isWordCharacter (char16_t c)
+{
+	return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_' || c >= 0xC0;
+}
+
+char16_t folded (char16_t c)
+{
+	char16_t text[2] = {c, 0};
+	CharLowerW (text);
+	return text[0];
+}
+
+bool matchesAt (const Edit& e, const std::u16string& needle, int at, bool matchCase, bool wholeWord)
+{
+	for (size_t i = 0; i < needle.size (); i++)
+	{
+		char16_t a = e.text[static_cast<size_t> (at) + i], b = needle[i];
+		if (matchCase ? a != b : folded (a) != folded (b))
+			return false;
+	}
+	if (!wholeWord)
+		return true;
+	int end = at + static_cast<int> (needle.size ());
+	bool before = at > 0 && isWordCharacter (e.text[static_cast<size_t> (at) - 1]);
+	bool after = end < e.length () && isWordCharacter (e.text[static_cast<size_t> (end)]);
+	return !before && !after;
+}
+
+// EM_FINDTEXTEXW: forward from cpMin to cpMax with FR_DOWN, else backward
+// from cpMin down to cpMax.
+LRESULT findText (const Edit& e, WPARAM flags, FINDTEXTEXW* find)
+{
+	if (!find || !find->lpstrText || !*find->lpstrText)
+		return -1;
+	std::u16string needle = find->lpstrText;
+	int n = static_cast<int> (needle.size ());
+	int length = e.length ();
+	int from = std::clamp<int> (find->chrg.cpMin, 0, length);
+	int to = find->chrg.cpMax < 0 ? (flags & FR_DOWN ? length : 0) : std::clamp<int> (find->chrg.cpMax, 0, length);
+	bool matchCase = (flags & FR_MATCHCASE) != 0, wholeWord = (flags & FR_WHOLEWORD) != 0;
+	if (flags & FR_DOWN)
+	{
+		for (int at = from; at + n <= to; at++)
+			if (matchesAt (e, needle, at, matchCase, wholeWord))
+			{
+				find->chrgText = {at, at + n};
+				return at;
+			}
+	}
+	else
+	{
+		for (int at = std::min (from, length - n); at >= to; at--)
+			if (matchesAt (e, needle, at, matchCase, wholeWord))
+			{
+				find->chrgText = {at, at + n};
+				return at;
+			}
+	}
+	return -1;
+}
+
+void swapStep (HWND w, Edit& e, std::deque<Edit::Step>& from, std::deque<Edit::Step>& to)
+{
+	to.push_back ({e.text, e.anchor, e.caret});
+	Edit::Step step = std::move (from.back ());
+	from.pop_back ();
+	e.text = std::move (step.text);
+	e.anchor = step.anchor;
+	e.caret = step.caret;
+	changed (w, e, true);
+}
+
+} // namespace
+
+LRESULT CALLBACK richEditProc (HWND w, UINT message, WPARAM wParam, LPARAM lParam)
+{
+	Edit* e = stateOf<Edit> (w);
+	if (message == WM_NCCREATE)
+	{
+		LRESULT result = lifecycle<Edit> (w, message, wParam, lParam);
+		if (Edit* made = stateOf<Edit> (w))
+		{
+			made->rich = true;
+			made->limit = 32767;
+		}
+		return result;
+	}
+	if (!e || message == WM_NCDESTROY)
+		return lifecycle<Edit> (w, message, wParam, lParam);
+	switch (message)
+	{
+	case WM_CREATE:
+	{
+		LRESULT result = editProc (w, message, wParam, lParam);
+		e->text = paragraphs (e->text.c_str ());
+		return result;
+	}
+	case WM_SETTEXT:
+	{
+		auto* text = reinterpret_cast<LPCWSTR> (lParam);
+		std::u16string plain = paragraphs (text && !IS_INTRESOURCE (text) ? text : u"");
+		LRESULT result = editProc (w, message, wParam, reinterpret_cast<LPARAM> (plain.c_str ()));
+		e->undoSteps.clear ();
+		e->redoSteps.clear ();
+		return result;
+	}
+	case WM_PASTE:
+	{
+		if (styleOf (w) & ES_READONLY)
+			return 0;
+		std::u16string text;
+		if (clipboard::takeText (text) && !text.empty ())
+		{
+			replaceSelection (w, *e, paragraphs (text.c_str ()), true, true);
+			showCaret (w, *e);
+		}
+		return 0;
+	}
+	case EM_SETTEXTMODE:
+		// The mode can change only while the control is empty; only plain text is kept.
+		return e->text.empty () ? 0 : 1;
+	case EM_GETTEXTMODE: return TM_PLAINTEXT | TM_MULTILEVELUNDO;
+	case EM_SETUNDOLIMIT:
+		e->undoLimit = static_cast<size_t> (wParam);
+		while (e->undoSteps.size () > e->undoLimit)
+			e->undoSteps.pop_front ();
+		return static_cast<LRESULT> (wParam);
+	case EM_EXLIMITTEXT:
+		e->limit = lParam ? static_cast<UINT> (lParam) : 65536u;
+		return 0;
+	case EM_LIMITTEXT:
+		e->limit = wParam ? static_cast<UINT> (wParam) : 65536u;
+		return 0;
+	case EM_SETCHARFORMAT:
+	{
+		auto* format = reinterpret_cast<const CHARFORMATW*> (lParam);
+		if (!format)
+			return 0;
+		if (format->dwMask & CFM_COLOR)
+		{
+			e->ownTextColour = !(format->dwEffects & CFE_AUTOCOLOR);
+			e->textColour = format->crTextColor;
+			InvalidateRect (w, nullptr, TRUE);
+		}
+		return 1;
+	}
+	case EM_SETBKGNDCOLOR:
+	{
+		LRESULT previous = e->ownBackColour ? static_cast<LRESULT> (e->backColour) : GetSysColor (COLOR_WINDOW);
+		e->ownBackColour = wParam == 0;
+		e->backColour = static_cast<COLORREF> (lParam);
+		InvalidateRect (w, nullptr, TRUE);
+		return previous;
+	}
+	case EM_FINDTEXTEXW: return findText (*e, wParam, reinterpret_cast<FINDTEXTEXW*> (lParam));
+	case EM_GETSELTEXT:
+	{
+		auto* out = reinterpret_cast<LPWSTR> (lParam);
+		if (!out)
+			return 0;
+		int count = e->selEnd () - e->selStart ();
+		std::copy_n (e->text.data () + e->selStart (), count, out);
+		out[count] = 0;
+		return count;
+	}
+	case EM_CANUNDO: return !e->undoSteps.empty ();
+	case EM_CANREDO: return !e->redoSteps.empty ();
+	case EM_UNDO:
+	case WM_UNDO:
+		if (e->undoSteps.empty ())
+			return FALSE;
+		swapStep (w, *e, e->undoSteps, e->redoSteps);
+		return TRUE;
+	case EM_REDO:
+		if (e->redoSteps.empty ())
+			return FALSE;
+		swapStep (w, *e, e->redoSteps, e->undoSteps);
+		return TRUE;
+	case EM_EMPTYUNDOBUFFER:
+		e->undoSteps.clear ();
+		e->redoSteps.clear ();
+		return 0;
+	default: return editProc (w, message, wParam, lParam);
+	}
+}
+
+void registerRichEdit ()
+{
+	UserLock lock;
+	findClass (u"MDICLIENT");  // the system classes come first
+	WNDCLASSEXW rich {};
+	rich.cbSize = sizeof (rich);
+	rich.style = CS_GLOBALCLASS | CS_DBLCLKS | CS_PARENTDC;
+	rich.lpfnWndProc = richEditProc;
+	rich.cbWndExtra = sizeof (void*);
+	rich.hCursor = standardCursor (IDC_IBEAM);
+	rich.lpszClassName = RICHEDIT_CLASSW;
+	addSystemClass (rich);
 }
 
 } // namespace winposix::controls

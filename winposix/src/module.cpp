@@ -3,6 +3,7 @@
 // every other name.
 
 #include "module.h"
+#include "controls.h"
 #include "paths.h"
 
 #include "avrt.h"
@@ -61,6 +62,8 @@ struct ModuleTable
 		      {"AvSetMmThreadCharacteristicsW", reinterpret_cast<FARPROC> (&AvSetMmThreadCharacteristicsW)},
 		      {"AvSetMmThreadPriority", reinterpret_cast<FARPROC> (&AvSetMmThreadPriority)},
 		      {"AvRevertMmThreadCharacteristics", reinterpret_cast<FARPROC> (&AvRevertMmThreadCharacteristics)}});
+		// Loading it makes the class "RichEdit20W" available.
+		add ("riched20.dll", false, {});
 	}
 
 	Module* find (const std::string& key)
@@ -206,6 +209,9 @@ HMODULE loadLibrary (const std::u16string& name)
 	}
 	if (!m->pinned)
 		m->uses++;
+	guard.unlock ();
+	if (key == "riched20.dll")
+		controls::registerRichEdit ();
 	return toHandle (m);
 }
 

@@ -2,12 +2,15 @@
 // peeking in the Windows order, dispatching, timers and the queue status.
 
 #include "clock.h"
+#include "controls.h"
 #include "crossproc.h"
 #include "display.h"
 #include "paint_dc.h"
 #include "utf.h"
 #include "window.h"
 #include "winposix/testing.h"
+
+#include "richedit.h"
 
 #include <algorithm>
 #include <atomic>
@@ -471,6 +474,20 @@ LRESULT SendMessageA (HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 		memcpy (out, narrow.data (), static_cast<size_t> (count));
 		out[count] = 0;
 		return count;
+	}
+	case EM_GETSELTEXT:
+	{
+		// Only the rich edit knows the message; it answers wide text.
+		LPSTR out = reinterpret_cast<LPSTR> (lParam);
+		if (!out || !controls::isClass (window, RICHEDIT_CLASSW))
+			return SendMessageW (window, message, wParam, lParam);
+		DWORD start = 0, end = 0;
+		SendMessageW (window, EM_GETSEL, reinterpret_cast<WPARAM> (&start), reinterpret_cast<LPARAM> (&end));
+		std::u16string wide (static_cast<size_t> (end - start) + 1, u'\0');
+		int got = static_cast<int> (SendMessageW (window, EM_GETSELTEXT, 0, reinterpret_cast<LPARAM> (wide.data ())));
+		int bytes = WideCharToMultiByte (CP_ACP, 0, wide.c_str (), got, out, got, nullptr, nullptr);
+		out[bytes] = 0;
+		return bytes;
 	}
 	case WM_GETTEXTLENGTH:
 	{

@@ -17,6 +17,7 @@
 #include "gui/controls/ulabel.h"
 #include "gui/controls/utextdisplay.h"
 #include "gui/controls/utextedit.h"
+#include "gui/controls/utexteditorview.h"
 #include "gui/app/unumericvalue.h"
 #include "gui/draw/ubitmap.h"
 #include "gui/draw/ubrush.h"
@@ -71,6 +72,7 @@ enum ElementCode : int32
 	kBitmapTextCode = 68,
 	kLabelCode = 70,
 	kTextViewCode = 71,
+	kTextEditorCode = 86,
 	kRowColumnCode = 73,
 	kRackCode = 74,
 	kDecorCode = 77,
@@ -167,6 +169,7 @@ public:
 			                       title ().text8 ());
 		case kLabelCode: return new ULabel (rect, title ().text8 (), 0, 0);
 		case kTextViewCode: return new UTextView (rect, title ().text8 (), 0, value, 0);
+		case kTextEditorCode: return makeTextEditor ();
 		case kScrollBarCode: return makeStandard (UScheme::kScrollBar);
 		case kProgressBarCode: return makeStandard (UScheme::kProgressBar);
 		case kListBoxCode:
@@ -203,6 +206,20 @@ private:
 	UView* fromController ()
 	{
 		return controller ? controller->createView (element, wizard.getDescription ()) : nullptr;
+	}
+
+	// The element's value, style, "bgcolor" and enclosing font.
+	UView* makeTextEditor ()
+	{
+		auto* editor = static_cast<UITextEditorElement*> (element);
+		auto* view = new UTextEditorView (rect, value, int32 (editor->style));
+		UColor color;
+		if (!editor->backgroundColor.isEmpty () && color.parseString (editor->backgroundColor.text8 ()))
+			view->setBackgroundColor (color);
+		UFont font;
+		if (getEnclosingFont (element, font))
+			view->setFont (font);
+		return view;
 	}
 
 	UView* makeRationalBox ()

@@ -9,6 +9,7 @@
 #include "gui/draw/uscheme.h"
 #include "gui/draw/utextlayout.h"
 #include "gui/utranslator.h"
+#include "gui/controls/utexteditorview.h"
 #include "gui/views/utexteditordialog.h"
 
 #include <algorithm>
@@ -201,13 +202,23 @@ bool UTextView::mouseDown (const UPoint& where)
 	localToScreen (topLeft);
 	URect onScreen (topLeft.point.x, topLeft.point.y, topLeft.point.x + area.rect.getWidth (),
 	                topLeft.point.y + area.rect.getHeight ());
-	UTextEditorDialog dialog (FTranslationTable::lookup (u"Edit"), onScreen);
-	dialog.setFont (font);
+	// "sync-on-focus": OK takes the edited text from the editor before it closes.
+	auto* dialog = new UTextEditorDialog (onScreen, FTranslationTable::lookup (u"Edit"), UTextEditorView::kSyncOnFocus);
+	dialog->setFont (font);
 	String text = getText ();
-	dialog.setText (text.text16 ());
-	if (!dialog.runModal ())
+	dialog->setText (text.text16 ());
+	dialog->runModal ();
+	bool cancelled = dialog->isCancelled ();
+	String edited (dialog->getText ());
+	// A finished run closed the window and dropped the run's reference; one
+	// that never ran is closed here, which drops ours.
+	if (dialog->hasWindowFlag (UWindow::kClosing))
+		dialog->release ();
+	else
+		dialog->closeWindow ();
+	if (cancelled)
 		return true;
-	setText (dialog.getText ().text16 ());
+	setText (edited.text16 ());
 	if (editListener)
 	{
 		if (FMessage* message = new (std::nothrow) FMessage ("Text Edit"))

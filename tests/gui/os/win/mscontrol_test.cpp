@@ -12,7 +12,6 @@
 #include "gui/controls/uplatformprogressbar.h"
 #include "gui/controls/uscrollbar.h"
 #include "gui/controls/utextbutton.h"
-#include "gui/controls/utexteditorview.h"
 #include "gui/draw/ugeometry.h"
 #include "gui/draw/uscheme.h"
 #include "gui/os/win/igraphics.h"
@@ -171,11 +170,9 @@ TEST_F (NativeControlTest, EachFrameworkKindGetsItsNativeWindow)
 
 TEST_F (NativeControlTest, ControlsOfNoNativeKindOrWithoutNativeWindowGetNone)
 {
-	UTextEditorView* editor = place (new UTextEditorView (URect (0, 0, 50, 50), "editor", nullptr, 0));
 	UPlatformControl* plain = new UPlatformControl (URect (0, 0, 50, 50), "plain", nullptr, 0);
 	box->addView (plain);
 	EXPECT_FALSE (plain->isAttached ());
-	EXPECT_EQ (createPlatformControl (editor, URect (0, 0, 50, 50)), nullptr);
 	EXPECT_EQ (createPlatformControl (plain, URect (0, 0, 50, 50)), nullptr);
 
 	// A window that was never shown has no native handle.

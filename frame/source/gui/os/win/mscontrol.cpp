@@ -15,10 +15,12 @@
 #include "gui/controls/uplatformprogressbar.h"
 #include "gui/controls/uscrollbar.h"
 #include "gui/controls/utextbutton.h"
+#include "gui/controls/utexteditorview.h"
 #include "gui/os/win/msbuttons.h"
 #include "gui/os/win/mseventhandler.h"
 #include "gui/os/win/msprogressbar.h"
 #include "gui/os/win/msscrollbar.h"
+#include "gui/os/win/mstexteditorview.h"
 #include "gui/os/win/platforminfo.h"
 
 #include <commctrl.h>
@@ -26,7 +28,7 @@
 #include <new>
 
 constinit const FUID IPlatformControl::iid (0x3E5C81A7, 0x6F2D4B90, 0x8A14C3E2, 0x57D09B61);
-constinit const FUID IPlatformTextEditor::iid (0x91B7E24C, 0x0D3F46A8, 0xB52C9E17, 0x6A48F0D3);
+constinit const FUID ITextEditorView::iid (0x91B7E24C, 0x0D3F46A8, 0xB52C9E17, 0x6A48F0D3);
 
 MetaClass MsControl::metaClass ("MsControl", nullptr, nullptr, &CmObject::metaClass);
 
@@ -327,7 +329,7 @@ IPlatformControl* createPlatformControl (UControl* control, const URect& frame)
 	else if (control->isKindOf ("UScrollBar"))
 		made = new (std::nothrow) MsScrollBar (static_cast<UScrollBar*> (control), frame, parent);
 	else if (control->isKindOf ("UTextEditorView"))
-		return nullptr;  // Least version: MsTextEditorView, the native editor
+		made = new (std::nothrow) MsTextEditorView (static_cast<UTextEditorView*> (control), frame, parent);
 	else if (control->isKindOf ("UPlatformProgressBar"))
 		made = new (std::nothrow) MsProgressBar (static_cast<UPlatformProgressBar*> (control), frame, parent);
 	return made ? static_cast<IPlatformControl*> (made) : nullptr;

@@ -1,0 +1,20 @@
+// The view classes of this folder that the view builder creates by their
+// registered control class names.
+
+#include "base/fonetime.h"
+#include "gui/skin/uviewclass.h"
+#include "gui/views/ucombobox.h"
+
+namespace uiwizardlinkerhelper_detail {
+
+bool registerViewClasses ()
+{
+	// Least version: UOffsetView and UStretchView, registered as "uoffsetview" and "ustretchview" before "combobox".
+	UControlClass::registerClass ("combobox", &UComboBox::createFromDescription);
+	return true;
+}
+
+} // namespace uiwizardlinkerhelper_detail
+
+OneTimeProcedure wizardLinkerHelperStartup (true, &uiwizardlinkerhelper_detail::registerViewClasses,
+                                            "UIWizardLinkerHelper", 50);
