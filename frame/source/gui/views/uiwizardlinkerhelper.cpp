@@ -4,12 +4,13 @@
 #include "base/fonetime.h"
 #include "gui/skin/uviewclass.h"
 #include "gui/views/ucombobox.h"
+#include "gui/views/ustretchview.h"
 
 namespace uiwizardlinkerhelper_detail {
 
 bool registerViewClasses ()
 {
-	// Least version: UOffsetView and UStretchView, registered as "uoffsetview" and "ustretchview" before "combobox".
+	UStretchView::registerClasses ();
 	UControlClass::registerClass ("combobox", &UComboBox::createFromDescription);
 	return true;
 }

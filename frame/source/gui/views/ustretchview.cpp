@@ -3,7 +3,6 @@
 #include "gui/views/ustretchview.h"
 
 #include "base/fclassregistry.h"
-#include "base/fonetime.h"
 #include "gui/app/icontroller.h"
 #include "gui/app/uvalue.h"
 #include "gui/skin/uidescriptionelement.h"
@@ -271,14 +270,12 @@ UView* createOffsetView (UIViewElement* viewElement, IController* controller)
 	                                       namedValue (element, controller, "yvalue"), style);
 }
 
-// Least version: UComboBox, whose class "combobox" this procedure registers after these two.
-bool registerLinkedControls ()
+} // namespace stretchview_classes
+
+bool UStretchView::registerClasses ()
 {
+	using namespace stretchview_classes;
 	UControlClass::registerClass ("uoffsetview", &createOffsetView);
 	UControlClass::registerClass ("ustretchview", &createStretchView);
 	return true;
 }
-
-} // namespace stretchview_classes
-
-OneTimeProcedure linkedControlsStartup (true, &stretchview_classes::registerLinkedControls, "UIWizardLinkerHelper", 50);

@@ -54,6 +54,9 @@ class UStretchView: public UValueFollowingView
 public:
 	DECLARE_CMCLASS (UStretchView, UControl)
 
+	// The description classes "uoffsetview" and "ustretchview".
+	static bool registerClasses ();
+
 	enum StretchStyle : uint32
 	{
 		kStretchLeft = 0x10,
