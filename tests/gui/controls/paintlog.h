@@ -1,0 +1,103 @@
+#pragma once
+// A draw device for the knob, display, scale and texture tests that notes the
+// bitmaps, rectangles and pie segments drawn, with the brush colour and the
+// bitmap's opacity at the time.
+
+#include "gui/draw/ubitmap.h"
+#include "gui/draw/ubrush.h"
+#include "gui/draw/uphysicaldrawdevice.h"
+
+#include <vector>
+
+namespace controls_paint {
+
+struct Painted
+{
+	enum Kind
+	{
+		kBitmapRect,
+		kBitmap,
+		kFillRect,
+		kFillArc
+	};
+	Kind kind;
+	UBitmap* bitmap = nullptr;
+	Rect source;
+	Rect destination;  // a bitmap drawn at a point: the point as left and top
+	int32 mode = 0;
+	float start = 0.f, sweep = 0.f;
+	uint32 color = 0;  // the brush for fills, 0xAARRGGBB
+	double opacity = 1.0;
+};
+
+class PaintLog: public UPhysicalDrawDevice
+{
+public:
+	void drawBitmapRect (UBitmap* bitmap, const URect& source, const URect& destination, int16 mode) override
+	{
+		list.push_back ({Painted::kBitmapRect, bitmap, source.rect, destination.rect, mode, 0.f, 0.f, 0,
+		                 bitmap ? bitmap->getOpacity () : 1.0});
+	}
+	void drawBitmap (UBitmap* bitmap, const UPoint& p, int16 mode) override
+	{
+		list.push_back ({Painted::kBitmap, bitmap, Rect (), Rect (p.point.x, p.point.y, p.point.x, p.point.y), mode,
+		                 0.f, 0.f, 0, bitmap ? bitmap->getOpacity () : 1.0});
+	}
+	void fillRect (const URect& rect) override
+	{
+		list.push_back ({Painted::kFillRect, nullptr, Rect (), rect.rect, 0, 0.f, 0.f, brushColor ()});
+	}
+	void fillArc (const URect& rect, float start, float sweep) override
+	{
+		list.push_back ({Painted::kFillArc, nullptr, Rect (), rect.rect, 0, start, sweep, brushColor ()});
+	}
+	void setBrushColor (int32 predefined) override
+	{
+		UColor color;
+		color.setPredefined (predefined);
+		brush = color.getARGB ();
+	}
+	void setBrush (const UBrush& b) override { brush = b.getColor ().getARGB (); }
+
+	std::vector<Painted> ofKind (Painted::Kind kind) const
+	{
+		std::vector<Painted> result;
+		for (const Painted& p : list)
+			if (p.kind == kind)
+				result.push_back (p);
+		return result;
+	}
+	uint32 brushColor () const { return brush; }
+
+	std::vector<Painted> list;
+	uint32 brush = 0;
+};
+
+// A plain view tree's top that draws through a paint log and counts as shown.
+class PaintRoot: public UView
+{
+public:
+	explicit PaintRoot (const URect& frame = URect (0, 0, 400, 300)) : UView (frame, nullptr)
+	{
+		log = new PaintLog;
+		setDrawDevice (log);
+	}
+	~PaintRoot () override
+	{
+		removeAllViews ();
+		setDrawDevice (nullptr);
+		log->release ();
+	}
+	bool isVisible () const override { return true; }
+	// Takes over the caller's reference.
+	template <class T>
+	T* place (T* view)
+	{
+		addView (view);
+		return view;
+	}
+
+	PaintLog* log = nullptr;
+};
+
+} // namespace controls_paint
