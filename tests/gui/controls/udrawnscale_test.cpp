@@ -1,0 +1,217 @@
+#include "gui/controls/udrawnscale.h"
+
+#include "../app/windowtesting.h"
+#include "../draw/bitmapengine.h"
+#include "base/fmessage.h"
+#include "gui/app/uvalue.h"
+#include "paintlog.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+using namespace controls_paint;
+using namespace testing_draw;
+
+namespace drawnscale_test {
+
+constexpr uint32 kGreen = 0xFF8CFF8Cu;
+constexpr uint32 kBlack = 0xFF000000u;
+
+// A scale whose mouse follows a script: each pass takes the next point while
+// points are left, and the button is up once they are gone.
+class ScriptedScale: public UDrawnScale
+{
+public:
+	using UDrawnScale::UDrawnScale;
+	bool getMousePosition (UPoint& where) override
+	{
+		if (path.empty ())
+			return false;
+		where = UPoint (path.front ());
+		return true;
+	}
+	uint16 getMouseButtons () override
+	{
+		if (started)
+			path.pop_front ();
+		started = true;
+		return path.empty () ? 0 : 1;
+	}
+	std::deque<Point> path;
+	bool started = false;
+};
+
+class DrawnScaleTest: public WindowWorldTest
+{
+protected:
+	void SetUp () override
+	{
+		WindowWorldTest::SetUp ();
+		factory = new BitmapFactory (engineLog);
+		setGraphicsFactory (factory);
+		factory->release ();
+		gController->setModifiers (0);
+		root = new PaintRoot;
+	}
+	void TearDown () override
+	{
+		delete root;
+		for (auto it = held.rbegin (); it != held.rend (); ++it)
+			(*it)->release ();
+		gController->setModifiers (0);
+		setGraphicsFactory (nullptr);
+		WindowWorldTest::TearDown ();
+	}
+
+	UIntValue* value (int32 max, int32 v)
+	{
+		auto* result = new UIntValue (0, max);
+		result->setIntValue (v);
+		result->setImmediateNotification (true);
+		held.push_back (result);
+		return result;
+	}
+	std::vector<Painted> drawn (UView* view)
+	{
+		root->log->list.clear ();
+		view->passRectToSubviews (URect (0, 0, view->getWidth (), view->getHeight ()));
+		return root->log->list;
+	}
+
+	EngineLog engineLog;
+	BitmapFactory* factory = nullptr;
+	PaintRoot* root = nullptr;
+	std::vector<CmObject*> held;
+};
+
+} // namespace drawnscale_test
+
+using namespace drawnscale_test;
+
+TEST_F (DrawnScaleTest, TheBarFillsUpToTheValueInWholeSegments)
+{
+	struct Case
+	{
+		int32 style, segment, v;
+		Rect filled, rest;
+	};
+	// 100 x 20 horizontally, 20 x 100 vertically; values of 0..100.
+	for (const Case& c : {Case {0, 1, 50, Rect (0, 0, 50, 20), Rect (50, 0, 100, 20)},
+	                      Case {0, 8, 50, Rect (0, 0, 48, 20), Rect (48, 0, 100, 20)},
+	                      Case {0, 0, 50, Rect (0, 0, 50, 20), Rect (50, 0, 100, 20)},
+	                      Case {1, 8, 50, Rect (0, 52, 20, 100), Rect (0, 0, 20, 52)}})
+	{
+		URect frame = c.style ? URect (0, 0, 20, 100) : URect (0, 0, 100, 20);
+		auto* scale = root->place (new UDrawnScale (frame, value (100, c.v), c.style));
+		scale->setSegmentSize (c.segment);
+		std::vector<Painted> parts = drawn (scale);
+		ASSERT_EQ (parts.size (), 2u) << c.segment;
+		EXPECT_EQ (parts[0].destination, c.filled) << c.segment;
+		EXPECT_EQ (parts[0].color, kGreen);
+		EXPECT_EQ (parts[1].destination, c.rest) << c.segment;
+		EXPECT_EQ (parts[1].color, kBlack);
+	}
+	auto* empty = root->place (new UDrawnScale (URect (0, 0, 100, 20), value (100, 0), 0));
+	std::vector<Painted> parts = drawn (empty);
+	ASSERT_EQ (parts.size (), 1u) << "an empty filled part is not drawn";
+	EXPECT_EQ (parts[0].color, kBlack);
+}
+
+TEST_F (DrawnScaleTest, ASecondValueAddsAOneSegmentMarkerUnlessItIsZero)
+{
+	UIntValue* peak = value (100, 0);
+	auto* scale = root->place (new UDrawnScale (URect (0, 0, 100, 20), value (100, 30), peak, 0));
+	scale->setSegmentSize (8);
+	EXPECT_EQ (drawn (scale).size (), 2u) << "no marker at 0";
+	peak->setIntValue (70);
+	std::vector<Painted> parts = drawn (scale);
+	ASSERT_EQ (parts.size (), 3u);
+	EXPECT_EQ (parts[2].destination, Rect (64, 0, 72, 20));
+	EXPECT_EQ (parts[2].color, kGreen);
+	EXPECT_FLOAT_EQ (scale->getLastSecondPosition (), 0.7f);
+	peak->setIntValue (100);
+	parts = drawn (scale);
+	ASSERT_EQ (parts.size (), 3u);
+	EXPECT_EQ (parts[2].destination, Rect (96, 0, 100, 20)) << "not past the width";
+
+	// The second value going away is forgotten.
+	auto* gone = new UIntValue (0, 100);
+	auto* other = root->place (new UDrawnScale (URect (0, 0, 100, 20), value (100, 30), gone, 0));
+	gone->release ();
+	EXPECT_EQ (other->getSecondValue (), nullptr);
+	EXPECT_EQ (drawn (other).size (), 2u);
+}
+
+TEST_F (DrawnScaleTest, ABitmapScaleCopiesTheOnAndOffBitmaps)
+{
+	auto* on = new UBitmap (UPoint (100, 20));
+	auto* off = new UBitmap (UPoint (120, 30));
+	held.push_back (on);
+	held.push_back (off);
+	auto* scale = root->place (new UBitmapScale (URect (0, 0, 200, 40), value (100, 50), 0, on, off, UPoint (10, 5)));
+	scale->setSegmentSize (8);
+	EXPECT_EQ (scale->getFillEdge (), 48) << "measured on the on bitmap";
+	std::vector<Painted> parts = drawn (scale);
+	ASSERT_EQ (parts.size (), 2u);
+	EXPECT_EQ (parts[0].bitmap, on);
+	EXPECT_EQ (parts[0].source, Rect (0, 0, 48, 20));
+	EXPECT_EQ (parts[0].destination, Rect (0, 0, 48, 20));
+	EXPECT_EQ (parts[1].bitmap, off);
+	EXPECT_EQ (parts[1].source, Rect (58, 5, 110, 25)) << "read at the offset";
+	EXPECT_EQ (parts[1].destination, Rect (48, 0, 100, 20));
+	EXPECT_TRUE (scale->isA ("UBitmapScale"));
+	EXPECT_TRUE (scale->isKindOf ("UDrawnScale"));
+
+	auto* plain = root->place (new UBitmapScale (URect (0, 0, 100, 20), value (100, 50), 0, nullptr, nullptr, UPoint ()));
+	EXPECT_EQ (plain->getFillEdge (), 50) << "the view's size without an on bitmap";
+	EXPECT_EQ (drawn (plain)[0].kind, Painted::kFillRect);
+}
+
+TEST_F (DrawnScaleTest, DraggingAManipulateScaleSetsTheValue)
+{
+	UIntValue* v = value (100, 0);
+	auto* scale = root->place (new ScriptedScale (URect (0, 0, 200, 20), v, UDrawnScale::kManipulate));
+	scale->path = {Point (101, 5)};
+	EXPECT_TRUE (scale->mouseDown (UPoint (101, 5)));
+	EXPECT_EQ (v->getIntValue (), 51) << "t = 102, pos = 51";
+	EXPECT_FALSE (v->isEditing ());
+
+	// Shift refines: a tenth of the way from where it was.
+	scale->started = false;
+	scale->path = {Point (100, 5), Point (200, 5)};
+	gController->setModifiers (0);
+	scale->mouseDown (UPoint (100, 5));
+	EXPECT_EQ (v->getIntValue (), 100);
+	scale->started = false;
+	scale->path = {Point (0, 5)};
+	gController->setModifiers (1);
+	scale->mouseDown (UPoint (0, 5));
+	EXPECT_EQ (v->getIntValue (), 90);
+
+	// Without "manipulate" or with a disabled value nothing moves.
+	gController->setModifiers (0);
+	auto* still = root->place (new ScriptedScale (URect (0, 0, 200, 20), v, 0));
+	still->path = {Point (10, 5)};
+	EXPECT_TRUE (still->mouseDown (UPoint (10, 5)));
+	EXPECT_EQ (v->getIntValue (), 90);
+
+	// A bar without length leaves the value alone.
+	auto* flat = root->place (new ScriptedScale (URect (0, 0, 0, 20), v, UDrawnScale::kManipulate));
+	flat->path = {Point (0, 5)};
+	EXPECT_TRUE (flat->mouseDown (UPoint (0, 5)));
+	EXPECT_EQ (v->getIntValue (), 90);
+}
+
+TEST_F (DrawnScaleTest, TheWheelNeverChangesTheValue)
+{
+	UIntValue* v = value (100, 40);
+	auto* scale = root->place (new UDrawnScale (URect (0, 0, 100, 20), v, UDrawnScale::kManipulate));
+	FMessage wheel ("Wheel");
+	wheel.setInt64 ("Axis", 1);
+	wheel.setFloat ("Distance", 2.0);
+	EXPECT_EQ (scale->handleMessage (&wheel), 1);
+	EXPECT_EQ (v->getIntValue (), 40);
+	EXPECT_TRUE (scale->canJoinGroup ());
+	EXPECT_FALSE (root->place (new UDrawnScale (URect (0, 0, 100, 20), v, 0))->canJoinGroup ());
+}
