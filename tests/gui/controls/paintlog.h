@@ -3,6 +3,8 @@
 // bitmaps, rectangles and pie segments drawn, with the brush colour and the
 // bitmap's opacity at the time.
 
+#include "../app/windowtesting.h"
+#include "../draw/bitmapengine.h"
 #include "gui/draw/ubitmap.h"
 #include "gui/draw/ubrush.h"
 #include "gui/draw/uphysicaldrawdevice.h"
@@ -98,6 +100,59 @@ public:
 	}
 
 	PaintLog* log = nullptr;
+};
+
+// Memory bitmaps and logged filters as the engine, and a root of 400 x 300
+// that notes the drawing. Objects handed to keep are released at the end, last
+// first.
+class PaintingTest: public WindowWorldTest
+{
+protected:
+	void SetUp () override
+	{
+		WindowWorldTest::SetUp ();
+		factory = new testing_draw::BitmapFactory (engineLog);
+		setGraphicsFactory (factory);
+		factory->release ();
+		root = new PaintRoot;
+	}
+	void TearDown () override
+	{
+		delete root;
+		for (auto it = held.rbegin (); it != held.rend (); ++it)
+			(*it)->release ();
+		setGraphicsFactory (nullptr);
+		WindowWorldTest::TearDown ();
+	}
+
+	template <class T>
+	T* keep (T* object)
+	{
+		held.push_back (object);
+		return object;
+	}
+	// Every pixel one ARGB colour.
+	UBitmap* bitmap (int32 w, int32 h, uint32 argb = 0xFF808080u)
+	{
+		auto* result = keep (new UBitmap (UPoint (w, h)));
+		testing_draw::MemoryBitmap* memory = testing_draw::asMemory (result->getPlatformBitmap ());
+		for (int32 y = 0; y < h; y++)
+			for (int32 x = 0; x < w; x++)
+				memory->at (x, y) = argb;
+		return result;
+	}
+	// What the view draws over its whole size.
+	std::vector<Painted> drawn (UView* view)
+	{
+		root->log->list.clear ();
+		view->passRectToSubviews (URect (0, 0, view->getWidth (), view->getHeight ()));
+		return root->log->list;
+	}
+
+	testing_draw::EngineLog engineLog;
+	testing_draw::BitmapFactory* factory = nullptr;
+	PaintRoot* root = nullptr;
+	std::vector<CmObject*> held;
 };
 
 } // namespace controls_paint

@@ -1,7 +1,5 @@
 #include "gui/controls/ubitmapdisplay.h"
 
-#include "../app/windowtesting.h"
-#include "../draw/bitmapengine.h"
 #include "base/fmessage.h"
 #include "gui/app/uvalue.h"
 #include "paintlog.h"
@@ -11,58 +9,35 @@
 #include <gtest/gtest.h>
 
 using namespace controls_paint;
-using namespace testing_draw;
 
 namespace bitmapdisplay_test {
 
-// Memory bitmaps as the engine, a test clock for the blinking, and a root
-// that notes the drawing.
-class BitmapDisplayTest: public WindowWorldTest
+// A test clock for the blinking; values that notify at once.
+class BitmapDisplayTest: public PaintingTest
 {
 protected:
 	void SetUp () override
 	{
-		WindowWorldTest::SetUp ();
-		factory = new BitmapFactory (engineLog);
-		setGraphicsFactory (factory);
-		factory->release ();
+		PaintingTest::SetUp ();
 		winposix::testing::useTestClock (10000);
-		root = new PaintRoot;
 	}
 	void TearDown () override
 	{
-		delete root;
-		for (auto it = held.rbegin (); it != held.rend (); ++it)
-			(*it)->release ();
+		PaintingTest::TearDown ();
 		winposix::testing::useRealClock ();
-		setGraphicsFactory (nullptr);
-		WindowWorldTest::TearDown ();
 	}
 
 	UIntValue* value (int32 min, int32 max, int32 v)
 	{
-		auto* result = new UIntValue (min, max);
+		auto* result = keep (new UIntValue (min, max));
 		result->setIntValue (v);
 		result->setImmediateNotification (true);
-		held.push_back (result);
-		return result;
-	}
-	UBitmap* bitmap (int32 w, int32 h)
-	{
-		auto* result = new UBitmap (UPoint (w, h));
-		held.push_back (result);
 		return result;
 	}
 	UBitmapDisplay* display (UValue* v, UBitmap* strip, int32 style, UBitmap* overlay = nullptr,
 	                         UBitmap* active = nullptr)
 	{
 		return root->place (new UBitmapDisplay (URect (0, 0, 40, 30), v, strip, style, overlay, active));
-	}
-	std::vector<Painted> drawn (UBitmapDisplay* d)
-	{
-		root->log->list.clear ();
-		d->passRectToSubviews (URect (0, 0, 40, 30));
-		return root->log->list;
 	}
 	static void pump (int32 milliseconds)
 	{
@@ -71,11 +46,6 @@ protected:
 		while (PeekMessageW (&message, nullptr, 0, 0, PM_REMOVE))
 			DispatchMessageW (&message);
 	}
-
-	EngineLog engineLog;
-	BitmapFactory* factory = nullptr;
-	PaintRoot* root = nullptr;
-	std::vector<CmObject*> held;
 };
 
 } // namespace bitmapdisplay_test

@@ -1,7 +1,5 @@
 #include "gui/controls/ubitmapknob.h"
 
-#include "../app/windowtesting.h"
-#include "../draw/bitmapengine.h"
 #include "gui/app/uvalue.h"
 #include "gui/controls/uringknob.h"
 #include "gui/draw/ufilmstrip.h"
@@ -19,59 +17,32 @@ namespace bitmapknob_test {
 constexpr float kGap = 0.04363323129985824f;
 constexpr float kMarker = 0.0872665f;
 
-// Memory bitmaps and logged filters as the engine; knobs on float values.
-class BitmapKnobTest: public WindowWorldTest
+// Knobs on float values that notify at once, shown in the painting root.
+class BitmapKnobTest: public PaintingTest
 {
 protected:
 	void SetUp () override
 	{
-		WindowWorldTest::SetUp ();
-		factory = new BitmapFactory (engineLog);
-		setGraphicsFactory (factory);
-		factory->release ();
+		PaintingTest::SetUp ();
 		savedMode = UKnob::knobMode;
 	}
 	void TearDown () override
 	{
-		delete root;
-		for (auto it = held.rbegin (); it != held.rend (); ++it)
-			(*it)->release ();
 		UKnob::knobMode = savedMode;
-		setGraphicsFactory (nullptr);
-		WindowWorldTest::TearDown ();
+		PaintingTest::TearDown ();
 	}
 
 	UFloatValue* value (float v)
 	{
-		auto* result = new UFloatValue (0.f, 1.f);
+		auto* result = keep (new UFloatValue (0.f, 1.f));
 		result->setFloatValue (v);
 		result->setImmediateNotification (true);
-		held.push_back (result);
 		return result;
 	}
-	// Filled with one ARGB colour.
-	UBitmap* bitmap (int32 w, int32 h, uint32 argb = 0xFF808080u)
-	{
-		auto* result = new UBitmap (UPoint (w, h));
-		MemoryBitmap* memory = asMemory (result->getPlatformBitmap ());
-		for (int32 y = 0; y < h; y++)
-			for (int32 x = 0; x < w; x++)
-				memory->at (x, y) = argb;
-		held.push_back (result);
-		return result;
-	}
-	template <class T>
-	T* keep (T* object)
-	{
-		held.push_back (object);
-		return object;
-	}
-	// A root that notes the drawing; the view gains a reference of the root's.
+	// The view gains a reference of the root's.
 	template <class T>
 	T* shown (T* view)
 	{
-		if (!root)
-			root = new PaintRoot;
 		view->addRef ();
 		return root->place (view);
 	}
@@ -86,10 +57,6 @@ protected:
 		return result;
 	}
 
-	EngineLog engineLog;
-	BitmapFactory* factory = nullptr;
-	PaintRoot* root = nullptr;
-	std::vector<CmObject*> held;
 	int16 savedMode = 0;
 };
 

@@ -1,7 +1,5 @@
 #include "gui/controls/udrawnscale.h"
 
-#include "../app/windowtesting.h"
-#include "../draw/bitmapengine.h"
 #include "base/fmessage.h"
 #include "gui/app/uvalue.h"
 #include "paintlog.h"
@@ -11,7 +9,6 @@
 #include <deque>
 
 using namespace controls_paint;
-using namespace testing_draw;
 
 namespace drawnscale_test {
 
@@ -42,47 +39,27 @@ public:
 	bool started = false;
 };
 
-class DrawnScaleTest: public WindowWorldTest
+class DrawnScaleTest: public PaintingTest
 {
 protected:
 	void SetUp () override
 	{
-		WindowWorldTest::SetUp ();
-		factory = new BitmapFactory (engineLog);
-		setGraphicsFactory (factory);
-		factory->release ();
+		PaintingTest::SetUp ();
 		gController->setModifiers (0);
-		root = new PaintRoot;
 	}
 	void TearDown () override
 	{
-		delete root;
-		for (auto it = held.rbegin (); it != held.rend (); ++it)
-			(*it)->release ();
 		gController->setModifiers (0);
-		setGraphicsFactory (nullptr);
-		WindowWorldTest::TearDown ();
+		PaintingTest::TearDown ();
 	}
 
 	UIntValue* value (int32 max, int32 v)
 	{
-		auto* result = new UIntValue (0, max);
+		auto* result = keep (new UIntValue (0, max));
 		result->setIntValue (v);
 		result->setImmediateNotification (true);
-		held.push_back (result);
 		return result;
 	}
-	std::vector<Painted> drawn (UView* view)
-	{
-		root->log->list.clear ();
-		view->passRectToSubviews (URect (0, 0, view->getWidth (), view->getHeight ()));
-		return root->log->list;
-	}
-
-	EngineLog engineLog;
-	BitmapFactory* factory = nullptr;
-	PaintRoot* root = nullptr;
-	std::vector<CmObject*> held;
 };
 
 } // namespace drawnscale_test
@@ -145,10 +122,8 @@ TEST_F (DrawnScaleTest, ASecondValueAddsAOneSegmentMarkerUnlessItIsZero)
 
 TEST_F (DrawnScaleTest, ABitmapScaleCopiesTheOnAndOffBitmaps)
 {
-	auto* on = new UBitmap (UPoint (100, 20));
-	auto* off = new UBitmap (UPoint (120, 30));
-	held.push_back (on);
-	held.push_back (off);
+	UBitmap* on = bitmap (100, 20);
+	UBitmap* off = bitmap (120, 30);
 	auto* scale = root->place (new UBitmapScale (URect (0, 0, 200, 40), value (100, 50), 0, on, off, UPoint (10, 5)));
 	scale->setSegmentSize (8);
 	EXPECT_EQ (scale->getFillEdge (), 48) << "measured on the on bitmap";

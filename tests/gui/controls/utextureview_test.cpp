@@ -1,54 +1,15 @@
 #include "gui/controls/utextureview.h"
 
-#include "../app/windowtesting.h"
-#include "../draw/bitmapengine.h"
 #include "gui/app/uwindow.h"
 #include "paintlog.h"
 
 #include <gtest/gtest.h>
 
 using namespace controls_paint;
-using namespace testing_draw;
 
 namespace textureview_test {
 
-class TextureViewTest: public WindowWorldTest
-{
-protected:
-	void SetUp () override
-	{
-		WindowWorldTest::SetUp ();
-		factory = new BitmapFactory (engineLog);
-		setGraphicsFactory (factory);
-		factory->release ();
-		root = new PaintRoot (URect (0, 0, 400, 300));
-	}
-	void TearDown () override
-	{
-		delete root;
-		for (CmObject* object : held)
-			object->release ();
-		setGraphicsFactory (nullptr);
-		WindowWorldTest::TearDown ();
-	}
-	UBitmap* texture (int32 w, int32 h)
-	{
-		auto* result = new UBitmap (UPoint (w, h));
-		held.push_back (result);
-		return result;
-	}
-	std::vector<Painted> drawn (UView* view)
-	{
-		root->log->list.clear ();
-		view->passRectToSubviews (URect (0, 0, view->getWidth (), view->getHeight ()));
-		return root->log->list;
-	}
-
-	EngineLog engineLog;
-	BitmapFactory* factory = nullptr;
-	PaintRoot* root = nullptr;
-	std::vector<CmObject*> held;
-};
+using TextureViewTest = PaintingTest;
 
 } // namespace textureview_test
 
@@ -63,15 +24,15 @@ TEST_F (TextureViewTest, TilesStartAtTheOriginsNonNegativeRemainder)
 
 TEST_F (TextureViewTest, SiblingTilesAlignedToTheParentMeetSeamlessly)
 {
-	UBitmap* bitmap = texture (64, 64);
-	auto* left = root->place (new UTextureTiledView (URect (10, 20, 110, 120), bitmap, UTextureViewBase::kParent, 255));
+	UBitmap* texture = bitmap (64, 64);
+	auto* left = root->place (new UTextureTiledView (URect (10, 20, 110, 120), texture, UTextureViewBase::kParent, 255));
 	auto* right =
-	    root->place (new UTextureTiledView (URect (110, 20, 190, 120), bitmap, UTextureViewBase::kParent, 255));
+	    root->place (new UTextureTiledView (URect (110, 20, 190, 120), texture, UTextureViewBase::kParent, 255));
 	int32 covered = 0;
 	for (UView* view : {static_cast<UView*> (left), static_cast<UView*> (right)})
 		for (const Painted& p : drawn (view))
 		{
-			ASSERT_EQ (p.bitmap, bitmap);
+			ASSERT_EQ (p.bitmap, texture);
 			EXPECT_EQ (p.source.getWidth (), p.destination.getWidth ());
 			EXPECT_EQ (p.source.getHeight (), p.destination.getHeight ());
 			// The texture pixel at each place is the parent's coordinate modulo 64.
@@ -84,9 +45,9 @@ TEST_F (TextureViewTest, SiblingTilesAlignedToTheParentMeetSeamlessly)
 
 TEST_F (TextureViewTest, AScaleViewShowsItsShareOfTheStretchedTexture)
 {
-	UBitmap* bitmap = texture (200, 150);
+	UBitmap* texture = bitmap (200, 150);
 	// The parent 400 x 300 as reference area, drawn.
-	auto* view = root->place (new UTextureScaleView (URect (100, 60, 150, 90), bitmap, UTextureViewBase::kParent, 255));
+	auto* view = root->place (new UTextureScaleView (URect (100, 60, 150, 90), texture, UTextureViewBase::kParent, 255));
 	std::vector<Painted> parts = drawn (view);
 	ASSERT_EQ (parts.size (), 1u);
 	EXPECT_EQ (parts[0].source, Rect (50, 30, 75, 45));
@@ -94,7 +55,7 @@ TEST_F (TextureViewTest, AScaleViewShowsItsShareOfTheStretchedTexture)
 
 	// The same in a window of 400 x 300.
 	UWindow window (URect (0, 0, 400, 300), 0, "texture");
-	auto* inWindow = new UTextureScaleView (URect (100, 60, 150, 90), bitmap, UTextureViewBase::kWindow, 255);
+	auto* inWindow = new UTextureScaleView (URect (100, 60, 150, 90), texture, UTextureViewBase::kWindow, 255);
 	window.addView (inWindow);
 	URect source;
 	ASSERT_TRUE (inWindow->getSourceRect (source));
@@ -107,24 +68,24 @@ TEST_F (TextureViewTest, AScaleViewShowsItsShareOfTheStretchedTexture)
 
 TEST_F (TextureViewTest, OpacityAppliesWhileDrawingOnly)
 {
-	UBitmap* bitmap = texture (64, 64);
-	bitmap->setOpacity (0.9);
-	for (UView* view : {static_cast<UView*> (root->place (new UTextureTiledView (URect (0, 0, 30, 30), bitmap, 0, 128))),
-	                    static_cast<UView*> (root->place (new UTextureScaleView (URect (0, 0, 30, 30), bitmap, 0, 128))),
-	                    static_cast<UView*> (root->place (new UTextureImageView (URect (0, 0, 30, 30), bitmap, 128)))})
+	UBitmap* texture = bitmap (64, 64);
+	texture->setOpacity (0.9);
+	for (UView* view : {static_cast<UView*> (root->place (new UTextureTiledView (URect (0, 0, 30, 30), texture, 0, 128))),
+	                    static_cast<UView*> (root->place (new UTextureScaleView (URect (0, 0, 30, 30), texture, 0, 128))),
+	                    static_cast<UView*> (root->place (new UTextureImageView (URect (0, 0, 30, 30), texture, 128)))})
 	{
 		std::vector<Painted> parts = drawn (view);
 		ASSERT_FALSE (parts.empty ());
 		EXPECT_NEAR (parts[0].opacity, 128.0 / 255.0, 1e-9) << view->className ();
-		EXPECT_DOUBLE_EQ (bitmap->getOpacity (), 0.9) << view->className ();
+		EXPECT_DOUBLE_EQ (texture->getOpacity (), 0.9) << view->className ();
 	}
 }
 
 TEST_F (TextureViewTest, AnUnknownAlignDrawsNothing)
 {
-	UBitmap* bitmap = texture (64, 64);
-	auto* tiled = root->place (new UTextureTiledView (URect (0, 0, 30, 30), bitmap, 12, 255));
-	auto* scaled = root->place (new UTextureScaleView (URect (0, 0, 30, 30), bitmap, 12, 255));
+	UBitmap* texture = bitmap (64, 64);
+	auto* tiled = root->place (new UTextureTiledView (URect (0, 0, 30, 30), texture, 12, 255));
+	auto* scaled = root->place (new UTextureScaleView (URect (0, 0, 30, 30), texture, 12, 255));
 	EXPECT_TRUE (drawn (tiled).empty ());
 	EXPECT_TRUE (drawn (scaled).empty ());
 	UPoint p;
@@ -134,16 +95,16 @@ TEST_F (TextureViewTest, AnUnknownAlignDrawsNothing)
 
 TEST_F (TextureViewTest, AncestorsAreCountedUpToTheTopOfTheChain)
 {
-	UBitmap* bitmap = texture (64, 64);
+	UBitmap* texture = bitmap (64, 64);
 	auto* middle = root->place (new UView (URect (20, 10, 220, 210), nullptr));
-	auto* view = new UTextureTiledView (URect (5, 7, 55, 57), bitmap, 2, 255);
+	auto* view = new UTextureTiledView (URect (5, 7, 55, 57), texture, 2, 255);
 	middle->addView (view);
 	UPoint origin (0, 0), size;
 	ASSERT_TRUE (view->getOrigin (origin));
 	EXPECT_EQ (origin.point, Point (25, 17)) << "two levels up: the root";
 	ASSERT_TRUE (view->getReferenceSize (size));
 	EXPECT_EQ (size.point, Point (400, 300));
-	auto* far = new UTextureTiledView (URect (5, 7, 55, 57), bitmap, 8, 255);
+	auto* far = new UTextureTiledView (URect (5, 7, 55, 57), texture, 8, 255);
 	middle->addView (far);
 	origin = UPoint (0, 0);
 	far->getOrigin (origin);
@@ -151,7 +112,7 @@ TEST_F (TextureViewTest, AncestorsAreCountedUpToTheTopOfTheChain)
 	far->getReferenceSize (size);
 	EXPECT_EQ (size.point, Point (400, 300)) << "the last ancestor found";
 
-	auto* image = root->place (new UTextureImageView (URect (0, 0, 100, 100), bitmap, 255));
+	auto* image = root->place (new UTextureImageView (URect (0, 0, 100, 100), texture, 255));
 	root->log->list.clear ();
 	image->passRectToSubviews (URect (10, 10, 50, 200));
 	ASSERT_EQ (root->log->list.size (), 1u);

@@ -11,34 +11,13 @@
 
 MetaClass UBitmapDisplay::metaClass ("UBitmapDisplay", nullptr, nullptr, &UControl::metaClass);
 
-namespace bitmapdisplay {
-
-void hold (UBitmap* bitmap)
-{
-	if (bitmap)
-		bitmap->addRef ();
-}
-
-void drop (UBitmap*& bitmap)
-{
-	if (bitmap)
-		bitmap->release ();
-	bitmap = nullptr;
-}
-
-} // namespace bitmapdisplay
-
 UBitmapDisplay::UBitmapDisplay (const URect& frameRect, UValue* newValue, UBitmap* stripBitmap, int32 newStyle,
                                 UBitmap* overlayBitmap, UBitmap* activeOverlayBitmap)
 : UControl (frameRect, nullptr, newValue, newStyle),
   strip (stripBitmap),
   overlay (overlayBitmap),
   activeOverlay (activeOverlayBitmap)
-{
-	bitmapdisplay::hold (strip);
-	bitmapdisplay::hold (overlay);
-	bitmapdisplay::hold (activeOverlay);
-}
+{}
 
 UBitmapDisplay::UBitmapDisplay (const UBitmapDisplay& other)
 : UControl (other),
@@ -47,18 +26,11 @@ UBitmapDisplay::UBitmapDisplay (const UBitmapDisplay& other)
   overlay (other.overlay),
   activeOverlay (other.activeOverlay),
   blinkPhase (other.blinkPhase)
-{
-	bitmapdisplay::hold (strip);
-	bitmapdisplay::hold (overlay);
-	bitmapdisplay::hold (activeOverlay);
-}
+{}
 
 UBitmapDisplay::~UBitmapDisplay ()
 {
 	stopBlinking ();
-	bitmapdisplay::drop (strip);
-	bitmapdisplay::drop (overlay);
-	bitmapdisplay::drop (activeOverlay);
 }
 
 CmObject* UBitmapDisplay::clone ()
@@ -66,10 +38,8 @@ CmObject* UBitmapDisplay::clone ()
 	return new (std::nothrow) UBitmapDisplay (*this);
 }
 
-void UBitmapDisplay::replace (UBitmap*& slot, UBitmap* bitmap)
+void UBitmapDisplay::replace (TRefHolder<UBitmap>& slot, UBitmap* bitmap)
 {
-	bitmapdisplay::hold (bitmap);
-	bitmapdisplay::drop (slot);
 	slot = bitmap;
 	if (getWindow () && isVisible ())
 		invalidRect (URect (0, 0, getWidth (), getHeight ()));
@@ -154,7 +124,7 @@ bool UBitmapDisplay::passRectToSubviews (const URect&)
 	}
 	UDrawPort port (this);
 	port.drawBitmapRect (strip, source, URect (0, 0, w, h), mode);
-	UBitmap* shown = activeOverlay && value->getIntValue () != 0 ? activeOverlay : overlay;
+	UBitmap* shown = activeOverlay && value->getIntValue () != 0 ? activeOverlay.get () : overlay.get ();
 	if (shown)
 	{
 		Rect r (0, 0, shown->getWidth (), shown->getHeight ());

@@ -51,13 +51,13 @@ public:
 	bool isBlinking () const { return blinkTimer != nullptr; }
 
 private:
-	void replace (UBitmap*& slot, UBitmap* bitmap);
+	void replace (TRefHolder<UBitmap>& slot, UBitmap* bitmap);
 	void stopBlinking ();
 
 	UPoint overlayOffset;
-	UBitmap* strip = nullptr;
-	UBitmap* overlay = nullptr;
-	UBitmap* activeOverlay = nullptr;
+	TRefHolder<UBitmap> strip;
+	TRefHolder<UBitmap> overlay;
+	TRefHolder<UBitmap> activeOverlay;
 	bool blinkPhase = false;
 	UTimer* blinkTimer = nullptr;
 };

@@ -23,16 +23,6 @@ constexpr int32 kWhite = 1;
 // Pixels less opaque than this let a click on a shaped knob through.
 constexpr uint32 kClickAlpha = 50;
 
-UScaledBitmapHolder* copyHolder (const UScaledBitmapHolder* other)
-{
-	if (!other)
-		return nullptr;
-	auto* holder = new (std::nothrow) UScaledBitmapHolder (other->getSource (), kQuality);
-	if (holder)
-		holder->setWantedSize (other->getWantedWidth (), other->getWantedHeight ());
-	return holder;
-}
-
 URect shifted (const URect& r, const UPoint& by)
 {
 	return URect (r.rect.left + by.point.x, r.rect.top + by.point.y, r.rect.right + by.point.x,
@@ -52,14 +42,29 @@ UFilmStrip* filmStripOf (UScaledBitmapHolder* holder)
 
 } // namespace bitmapknob
 
+UScaledBitmapHolder* UBitmapKnob::newHolder (UBitmap* source)
+{
+	return new (std::nothrow) UScaledBitmapHolder (source, bitmapknob::kQuality);
+}
+
+UScaledBitmapHolder* UBitmapKnob::copyHolder (const UScaledBitmapHolder* other)
+{
+	if (!other)
+		return nullptr;
+	UScaledBitmapHolder* holder = newHolder (other->getSource ());
+	if (holder)
+		holder->setWantedSize (other->getWantedWidth (), other->getWantedHeight ());
+	return holder;
+}
+
 //------------------------------------------------------------------------------
 // UAnimatedKnob
 //------------------------------------------------------------------------------
 UAnimatedKnob::UAnimatedKnob (const URect& rect, int32 newStyle, UValue* newValue, UBitmap* stripBitmap)
-: UKnob (rect, newStyle, newValue), strip (new (std::nothrow) UScaledBitmapHolder (stripBitmap, bitmapknob::kQuality))
+: UKnob (rect, newStyle, newValue), strip (UBitmapKnob::newHolder (stripBitmap))
 {}
 
-UAnimatedKnob::UAnimatedKnob (const UAnimatedKnob& other) : UKnob (other), strip (bitmapknob::copyHolder (other.strip))
+UAnimatedKnob::UAnimatedKnob (const UAnimatedKnob& other) : UKnob (other), strip (UBitmapKnob::copyHolder (other.strip))
 {}
 
 UAnimatedKnob::~UAnimatedKnob ()
@@ -142,8 +147,8 @@ bool UAnimatedKnob::mouseDown (const UPoint& where)
 UBitmapKnob::UBitmapKnob (const URect& rect, int32 newStyle, UValue* newValue, UBitmap* handleBitmap,
                           UBitmap* backgroundBitmap, const UPoint& origin)
 : UKnob (rect, newStyle, newValue),
-  handle (new (std::nothrow) UScaledBitmapHolder (handleBitmap, bitmapknob::kQuality)),
-  background (new (std::nothrow) UScaledBitmapHolder (backgroundBitmap, bitmapknob::kQuality)),
+  handle (newHolder (handleBitmap)),
+  background (newHolder (backgroundBitmap)),
   offset (origin)
 {
 	if (handleBitmap)
@@ -161,19 +166,15 @@ UBitmapKnob::UBitmapKnob (const URect& rect, int32 newStyle, UValue* newValue, U
 UBitmapKnob::UBitmapKnob (const UBitmapKnob& other)
 : UKnob (other),
   turnedHandle (other.turnedHandle),
-  handle (bitmapknob::copyHolder (other.handle)),
-  background (bitmapknob::copyHolder (other.background)),
+  handle (copyHolder (other.handle)),
+  background (copyHolder (other.background)),
   offset (other.offset),
   handleHalfSize (other.handleHalfSize),
   sameSize (other.sameSize)
-{
-	if (turnedHandle)
-		turnedHandle->addRef ();
-}
+{}
 
 UBitmapKnob::~UBitmapKnob ()
 {
-	dropTurnedHandle ();
 	delete handle;
 	delete background;
 }
@@ -207,8 +208,6 @@ float UBitmapKnob::turnDegrees (float v)
 
 void UBitmapKnob::dropTurnedHandle ()
 {
-	if (turnedHandle)
-		turnedHandle->release ();
 	turnedHandle = nullptr;
 }
 
@@ -216,7 +215,7 @@ void UBitmapKnob::makeTurnedHandle ()
 {
 	dropTurnedHandle ();
 	if (UBitmap* bitmap = getHandle ())
-		turnedHandle = bitmap->createRotatedCopy (turnDegrees (getKnobValue ()), false);
+		turnedHandle.adopt (bitmap->createRotatedCopy (turnDegrees (getKnobValue ()), false));
 }
 
 void UBitmapKnob::objectChanged (CmObject* object, int32 message)

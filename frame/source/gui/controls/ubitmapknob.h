@@ -77,7 +77,7 @@ public:
 	// Borrowed; null when missing.
 	UBitmap* getHandle () const;
 	UBitmap* getBackground () const;
-	UBitmap* getTurnedHandle () const { return turnedHandle; }
+	UBitmap* getTurnedHandle () const { return turnedHandle.get (); }
 	const UPoint& getOffset () const { return offset; }
 	int32 getHandleHalfSize () const { return handleHalfSize; }
 	bool isSameSize () const { return sameSize; }
@@ -85,6 +85,11 @@ public:
 	// Degrees a handle turns for the normalised value: 135 - 270 v, within
 	// 0..360.
 	static float turnDegrees (float v);
+
+	// Holders of the knob family's bitmaps; null without memory. The copy
+	// keeps the wanted size; a null holder copies as null.
+	static UScaledBitmapHolder* newHolder (UBitmap* source);
+	static UScaledBitmapHolder* copyHolder (const UScaledBitmapHolder* other);
 
 protected:
 	void dropTurnedHandle ();
@@ -94,7 +99,7 @@ protected:
 	void placeHandle (UDrawPort& port, UBitmap* bitmap, const UPoint& point);
 	bool isShaped () const { return (style & kShaped) != 0; }
 
-	UBitmap* turnedHandle = nullptr;
+	TRefHolder<UBitmap> turnedHandle;
 	UScaledBitmapHolder* handle = nullptr;
 	UScaledBitmapHolder* background = nullptr;
 	UPoint offset;

@@ -20,19 +20,6 @@ constexpr int32 kLightGreen = 16;
 constexpr uint32 kShift = 1;
 constexpr int32 kKindReversed = 4;
 
-void hold (UBitmap* bitmap)
-{
-	if (bitmap)
-		bitmap->addRef ();
-}
-
-void drop (UBitmap*& bitmap)
-{
-	if (bitmap)
-		bitmap->release ();
-	bitmap = nullptr;
-}
-
 } // namespace drawnscale
 
 //------------------------------------------------------------------------------
@@ -223,31 +210,18 @@ bool UDrawnScale::mouseDown (const UPoint&)
 UBitmapScale::UBitmapScale (const URect& frameRect, UValue* newValue, int32 newStyle, UBitmap* on, UBitmap* off,
                             const UPoint& origin)
 : UDrawnScale (frameRect, newValue, newStyle), onBitmap (on), offBitmap (off), offset (origin)
-{
-	drawnscale::hold (onBitmap);
-	drawnscale::hold (offBitmap);
-}
+{}
 
 UBitmapScale::UBitmapScale (const URect& frameRect, UValue* newValue, UValue* second, int32 newStyle, UBitmap* on,
                             UBitmap* off, const UPoint& origin)
 : UDrawnScale (frameRect, newValue, second, newStyle), onBitmap (on), offBitmap (off), offset (origin)
-{
-	drawnscale::hold (onBitmap);
-	drawnscale::hold (offBitmap);
-}
+{}
 
 UBitmapScale::UBitmapScale (const UBitmapScale& other)
 : UDrawnScale (other), onBitmap (other.onBitmap), offBitmap (other.offBitmap), offset (other.offset)
-{
-	drawnscale::hold (onBitmap);
-	drawnscale::hold (offBitmap);
-}
+{}
 
-UBitmapScale::~UBitmapScale ()
-{
-	drawnscale::drop (onBitmap);
-	drawnscale::drop (offBitmap);
-}
+UBitmapScale::~UBitmapScale () = default;
 
 CmObject* UBitmapScale::clone ()
 {

@@ -83,7 +83,7 @@ public:
 	virtual int32 getFillEdge ();
 
 private:
-	UBitmap* onBitmap = nullptr;
-	UBitmap* offBitmap = nullptr;
+	TRefHolder<UBitmap> onBitmap;
+	TRefHolder<UBitmap> offBitmap;
 	UPoint offset;
 };

@@ -19,7 +19,6 @@ MetaClass URingKnob::metaClass ("URingKnob", nullptr, nullptr, &UBitmapKnob::met
 
 namespace ringknob {
 
-constexpr int32 kQuality = 1;
 constexpr float kStart = 2.356194490192345f;  // 3 pi / 4: the value 0
 constexpr float kTop = 4.71238898038469f;     // twelve o'clock
 constexpr float kGap = 0.04363323129985824f;  // 2.5 degrees
@@ -32,24 +31,6 @@ constexpr uint32 kAltControl = 6;
 constexpr int32 kBlack = 0;
 constexpr int32 kLightBlue = 19;
 constexpr int32 kLightRed = 13;
-
-void hold (UValue* value)
-{
-	if (value)
-		value->addRef ();
-}
-
-void drop (UValue*& value)
-{
-	if (value)
-		value->release ();
-	value = nullptr;
-}
-
-UScaledBitmapHolder* holderFor (UBitmap* bitmap)
-{
-	return new (std::nothrow) UScaledBitmapHolder (bitmap, kQuality);
-}
 
 // One effect for every ring knob, made on first use.
 UColorEffect& paleEffect ()
@@ -75,13 +56,10 @@ URingKnob::URingKnob (const URect& rect, UValue* newValue, UValue* left, UValue*
   leftValue (left),
   rightValue (right),
   alternateValue (alternate),
-  overlay (ringknob::holderFor (overlayBitmap)),
-  strip (ringknob::holderFor (stripBitmap)),
+  overlay (newHolder (overlayBitmap)),
+  strip (newHolder (stripBitmap)),
   simple (!left || !right)
 {
-	ringknob::hold (leftValue);
-	ringknob::hold (rightValue);
-	ringknob::hold (alternateValue);
 	if (leftValue)
 		leftValue->addDependent (this);
 	if (rightValue)
@@ -91,7 +69,7 @@ URingKnob::URingKnob (const URect& rect, UValue* newValue, UValue* left, UValue*
 	reverseColor.setPredefined (ringknob::kLightRed);
 	if (style & kRollover)
 	{
-		hoverValue = new (std::nothrow) UValue;
+		hoverValue.adopt (new (std::nothrow) UValue);
 		if (hoverValue)
 		{
 			hoverValue->setOwner (this, 0, false);
@@ -110,8 +88,8 @@ URingKnob::URingKnob (const URingKnob& other)
   leftValue (other.leftValue),
   rightValue (other.rightValue),
   alternateValue (other.alternateValue),
-  overlay (ringknob::holderFor (other.overlay ? other.overlay->getSource () : nullptr)),
-  strip (ringknob::holderFor (other.strip ? other.strip->getSource () : nullptr)),
+  overlay (copyHolder (other.overlay)),
+  strip (copyHolder (other.strip)),
   hoverValue (other.hoverValue),
   backColor (other.backColor),
   ringColor (other.ringColor),
@@ -120,19 +98,11 @@ URingKnob::URingKnob (const URingKnob& other)
   innerPercent (other.innerPercent),
   simple (other.simple)
 {
-	ringknob::hold (leftValue);
-	ringknob::hold (rightValue);
-	ringknob::hold (alternateValue);
 	// The copy shares the hover pad, and with it the hover value.
-	ringknob::hold (hoverValue);
 	if (leftValue)
 		leftValue->addDependent (this);
 	if (rightValue)
 		rightValue->addDependent (this);
-	if (overlay && other.overlay)
-		overlay->setWantedSize (other.overlay->getWantedWidth (), other.overlay->getWantedHeight ());
-	if (strip && other.strip)
-		strip->setWantedSize (other.strip->getWantedWidth (), other.strip->getWantedHeight ());
 }
 
 URingKnob::~URingKnob ()
@@ -145,11 +115,6 @@ URingKnob::~URingKnob ()
 	// report to it any more.
 	if (hoverValue && hoverValue->getOwner () == static_cast<FUnknown*> (this))
 		hoverValue->setOwner (nullptr, 0, false);
-	ringknob::drop (leftValue);
-	ringknob::drop (rightValue);
-	ringknob::drop (alternateValue);
-	ringknob::drop (hoverValue);
-	dropCachedRing ();
 	delete overlay;
 	delete strip;
 }
@@ -166,8 +131,6 @@ bool URingKnob::isHovered () const
 
 void URingKnob::dropCachedRing ()
 {
-	if (cachedRing)
-		cachedRing->release ();
 	cachedRing = nullptr;
 }
 
@@ -294,7 +257,7 @@ void URingKnob::drawBackground (UDrawPort& port, bool)
 	const int32 w = getWidth (), h = getHeight ();
 	if (!cachedRing)
 	{
-		cachedRing = new (std::nothrow) UBitmap (UPoint (w, h));
+		cachedRing.adopt (new (std::nothrow) UBitmap (UPoint (w, h)));
 		if (!cachedRing)
 			return;
 		UOffscreen offscreen (cachedRing);
@@ -356,9 +319,9 @@ bool URingKnob::mouseDown (const UPoint& where)
 	if (isResetClick () || keys == ringknob::kAltControl)
 	{
 		if (zones.inInner)
-			((alternateValue && (keys & ringknob::kAlt)) ? alternateValue : value)->resetToDefault ();
+			((alternateValue && (keys & ringknob::kAlt)) ? alternateValue.get () : value)->resetToDefault ();
 		else
-			(pickRight ? rightValue : leftValue)->resetToDefault ();
+			(pickRight ? rightValue.get () : leftValue.get ())->resetToDefault ();
 		return true;
 	}
 	if (zones.inInner)
@@ -371,7 +334,7 @@ bool URingKnob::mouseDown (const UPoint& where)
 		turn (rightValue, leftValue, 1);
 	else if (zones.inKnob)
 	{
-		setKnobValue (zones.pointValue, true, pickRight ? rightValue : leftValue);
+		setKnobValue (zones.pointValue, true, pickRight ? rightValue.get () : leftValue.get ());
 		if (pickRight)
 			turn (rightValue, leftValue, 1);
 		else

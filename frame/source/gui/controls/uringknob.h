@@ -60,8 +60,8 @@ public:
 	bool isSimple () const { return simple; }
 	bool isHovered () const;
 	// Borrowed; null when missing.
-	UValue* getHoverValue () const { return hoverValue; }
-	UBitmap* getCachedRing () const { return cachedRing; }
+	UValue* getHoverValue () const { return hoverValue.get (); }
+	UBitmap* getCachedRing () const { return cachedRing.get (); }
 	void getZones (const UPoint& p, Zones& zones);
 
 	// Paints background, ring, inner disc and overlay into R on device.
@@ -78,13 +78,13 @@ protected:
 	void turn (UValue* a, UValue* b, int32 mode);
 	void turningLoop (UValue* a, UValue* b, bool bLinear, bool aLinear);
 
-	UValue* leftValue = nullptr;
-	UValue* rightValue = nullptr;
-	UValue* alternateValue = nullptr;
+	TRefHolder<UValue> leftValue;
+	TRefHolder<UValue> rightValue;
+	TRefHolder<UValue> alternateValue;
 	UScaledBitmapHolder* overlay = nullptr;
 	UScaledBitmapHolder* strip = nullptr;
-	UBitmap* cachedRing = nullptr;
-	UValue* hoverValue = nullptr;
+	TRefHolder<UBitmap> cachedRing;
+	TRefHolder<UValue> hoverValue;
 	UColor backColor;
 	UColor ringColor;
 	UColor reverseColor;

@@ -38,23 +38,13 @@ int32 positiveRemainder (int32 n, int32 m)
 //------------------------------------------------------------------------------
 UTextureViewBase::UTextureViewBase (const URect& frameRect, UBitmap* bitmap, int32 newAlign, uint16 newOpacity)
 : UView (frameRect, nullptr), texture (bitmap), align (newAlign), opacity (newOpacity)
-{
-	if (texture)
-		texture->addRef ();
-}
+{}
 
 UTextureViewBase::UTextureViewBase (const UTextureViewBase& other)
 : UView (other), texture (other.texture), align (other.align), opacity (other.opacity)
-{
-	if (texture)
-		texture->addRef ();
-}
+{}
 
-UTextureViewBase::~UTextureViewBase ()
-{
-	if (texture)
-		texture->release ();
-}
+UTextureViewBase::~UTextureViewBase () = default;
 
 bool UTextureViewBase::getOrigin (UPoint& p)
 {

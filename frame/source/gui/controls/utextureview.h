@@ -37,7 +37,7 @@ public:
 	bool getReferenceSize (UPoint& size);
 
 	// Borrowed.
-	UBitmap* getTexture () const { return texture; }
+	UBitmap* getTexture () const { return texture.get (); }
 	int32 getAlign () const { return align; }
 	uint16 getOpacity () const { return opacity; }
 
@@ -51,7 +51,7 @@ protected:
 	void drawTexture (UDrawPort& port, const URect& source, const URect& destination);
 	bool knownAlign () const { return align >= kClient && align <= kGlobal; }
 
-	UBitmap* texture = nullptr;
+	TRefHolder<UBitmap> texture;
 	int32 align = kClient;
 	uint16 opacity = 255;
 };
