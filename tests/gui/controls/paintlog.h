@@ -5,6 +5,7 @@
 
 #include "../app/windowtesting.h"
 #include "../draw/bitmapengine.h"
+#include "gui/app/uvalue.h"
 #include "gui/draw/ubitmap.h"
 #include "gui/draw/ubrush.h"
 #include "gui/draw/uphysicaldrawdevice.h"
@@ -140,6 +141,21 @@ protected:
 			for (int32 x = 0; x < w; x++)
 				memory->at (x, y) = argb;
 		return result;
+	}
+	// A float value 0..1 at v that notifies at once.
+	UFloatValue* floatValue (float v)
+	{
+		auto* result = keep (new UFloatValue (0.f, 1.f));
+		result->setFloatValue (v);
+		result->setImmediateNotification (true);
+		return result;
+	}
+	// Placed in the root, which gains a reference of its own.
+	template <class T>
+	T* shown (T* view)
+	{
+		view->addRef ();
+		return root->place (view);
 	}
 	// What the view draws over its whole size.
 	std::vector<Painted> drawn (UView* view)
