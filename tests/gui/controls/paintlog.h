@@ -8,8 +8,10 @@
 #include "gui/app/uvalue.h"
 #include "gui/draw/ubitmap.h"
 #include "gui/draw/ubrush.h"
+#include "gui/draw/ufont.h"
 #include "gui/draw/uphysicaldrawdevice.h"
 
+#include <string>
 #include <vector>
 
 namespace controls_paint {
@@ -61,6 +63,10 @@ public:
 		brush = color.getARGB ();
 	}
 	void setBrush (const UBrush& b) override { brush = b.getColor ().getARGB (); }
+	void drawStringInRect (const char16* text, const URect& rect, int32, int32) override
+	{
+		texts.push_back ({text ? text : u"", rect.rect, getFont ().getColor ().getARGB ()});
+	}
 
 	std::vector<Painted> ofKind (Painted::Kind kind) const
 	{
@@ -72,7 +78,14 @@ public:
 	}
 	uint32 brushColor () const { return brush; }
 
+	struct Text
+	{
+		std::u16string text;
+		Rect rect;
+		uint32 color;
+	};
 	std::vector<Painted> list;
+	std::vector<Text> texts;
 	uint32 brush = 0;
 };
 

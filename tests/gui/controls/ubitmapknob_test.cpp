@@ -1,6 +1,8 @@
 #include "gui/controls/ubitmapknob.h"
 
 #include "gui/app/uvalue.h"
+#include "base/fstring.h"
+#include "gui/draw/udrawport.h"
 #include "gui/draw/ufilmstrip.h"
 #include "paintlog.h"
 
@@ -158,4 +160,48 @@ TEST_F (BitmapKnobTest, AShapedFilmStripKnobLetsClicksOnClearPixelsThrough)
 	auto* plain = shown (keep (new UAnimatedKnob (URect (0, 0, 10, 10), 0, value (1.f), frames)));
 	EXPECT_TRUE (plain->mouseDown (UPoint (2, 5))) << "only shaped knobs look at the pixels";
 	plain->mouseUp (UPoint (2, 5));
+}
+
+TEST_F (BitmapKnobTest, ASizableKnobScalesItsBitmapsToItsWidth)
+{
+	auto* knob = shown (keep (new UBitmapKnob (URect (0, 0, 100, 100), UKnob::kSizable, value (0.5f), bitmap (20, 20),
+	                                           bitmap (100, 100), UPoint (0, 0))));
+	knob->setFrame (URect (0, 0, 50, 50), false);
+	ASSERT_NE (knob->getBackground (), nullptr);
+	EXPECT_EQ (knob->getBackground ()->getWidth (), 50);
+	EXPECT_EQ (knob->getBackground ()->getHeight (), 50);
+	EXPECT_EQ (knob->getHandle ()->getWidth (), 20) << "a placed handle keeps its size";
+}
+
+TEST_F (BitmapKnobTest, ErasingRedrawsOnlyTheBackgroundUnderTheLastHandle)
+{
+	UBitmap* background = bitmap (100, 100);
+	auto* knob = shown (
+	    keep (new UBitmapKnob (URect (0, 0, 100, 100), 0, value (0.5f), bitmap (20, 20), background, UPoint (0, 0))));
+	UDrawPort port (knob);
+	knob->eraseHandle (port, false);
+	std::vector<Painted> parts = root->log->ofKind (Painted::kBitmapRect);
+	ASSERT_EQ (parts.size (), 1u);
+	EXPECT_EQ (parts[0].source, Rect (0, 0, 100, 100)) << "no handle drawn yet: the whole background";
+	knob->passRectToSubviews (URect (0, 0, 100, 100));
+	painted ().clear ();
+	knob->eraseHandle (port, false);
+	parts = root->log->ofKind (Painted::kBitmapRect);
+	ASSERT_EQ (parts.size (), 1u);
+	EXPECT_EQ (parts[0].bitmap, background);
+	EXPECT_EQ (parts[0].source, Rect (50, 0, 71, 21));
+	EXPECT_EQ (parts[0].destination, Rect (50, 0, 71, 21));
+}
+
+TEST_F (BitmapKnobTest, ShowValueWritesTheValueInWhite)
+{
+	auto* knob = shown (keep (new UBitmapKnob (URect (0, 0, 100, 100), UKnob::kShowValue, value (0.5f),
+	                                           bitmap (20, 20), bitmap (100, 100), UPoint (0, 0))));
+	knob->passRectToSubviews (URect (0, 0, 100, 100));
+	ASSERT_EQ (root->log->texts.size (), 1u);
+	String expected;
+	knob->getValue ()->toString (expected);
+	EXPECT_EQ (root->log->texts[0].text, std::u16string (expected.text16 ()));
+	EXPECT_EQ (root->log->texts[0].rect, Rect (2, 1, 100, 100));
+	EXPECT_EQ (root->log->texts[0].color & 0xFFFFFFu, 0xFFFFFFu);
 }

@@ -198,11 +198,11 @@ bool UTextureScaleView::getSourceRect (URect& source)
 	if (!texture || !getOrigin (origin) || !getReferenceSize (reference))
 		return false;
 	const int32 W = texture->getWidth (), H = texture->getHeight ();
+	// An empty texture or reference area has no scale.
+	if (W <= 0 || H <= 0 || reference.point.x <= 0 || reference.point.y <= 0)
+		return false;
 	const float fx = static_cast<float> (reference.point.x) / static_cast<float> (W);
 	const float fy = static_cast<float> (reference.point.y) / static_cast<float> (H);
-	// An empty texture or reference area has no scale.
-	if (W <= 0 || H <= 0 || !(fx > 0.f) || !(fy > 0.f))
-		return false;
 	Rect src (size.rect);
 	src.left = static_cast<int32> ((src.left + origin.point.x) / fx);
 	src.right = static_cast<int32> ((src.right + origin.point.x) / fx);
