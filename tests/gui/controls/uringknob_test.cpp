@@ -339,3 +339,18 @@ TEST_F (RingKnobTest, ASimpleRingJumpsToTheClickInCircularMode)
 	knob->press ({Point (50, 50), Point (50, 50), Point (50, 30)});
 	EXPECT_NEAR (v->getFloatValue (), 0.8f, 0.011f);
 }
+
+TEST_F (RingKnobTest, ACopyOutlivingItsOriginalSharesAHoverValueThatNoLongerReportsToIt)
+{
+	auto* original = new URingKnob (URect (0, 0, 100, 100), floatValue (0.5f), nullptr, nullptr, nullptr,
+	                                 UKnob::kRollover, nullptr, nullptr, nullptr, nullptr);
+	auto* copy = static_cast<URingKnob*> (original->clone ());
+	ASSERT_NE (copy, nullptr);
+	keep (copy);
+	EXPECT_EQ (copy->getHoverValue (), original->getHoverValue ());
+	original->release ();
+	// The hover pad, shared by the copy, still switches the value.
+	copy->getHoverValue ()->setIntAndEdit (1);
+	EXPECT_EQ (copy->getHoverValue ()->getOwner (), nullptr);
+	EXPECT_TRUE (copy->isHovered ());
+}
