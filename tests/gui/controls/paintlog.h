@@ -11,6 +11,7 @@
 #include "gui/draw/ufont.h"
 #include "gui/draw/uphysicaldrawdevice.h"
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,40 @@ public:
 	}
 
 	PaintLog* log = nullptr;
+};
+
+// A control whose mouse follows a script, for the controls that follow the
+// held button in a loop of their own: each pass takes the next point, and the
+// button is up once the points are gone.
+template <class Base>
+class ScriptedMouse: public Base
+{
+public:
+	using Base::Base;
+	bool getMousePosition (UPoint& where) override
+	{
+		if (path.empty ())
+			return false;
+		where = UPoint (path.front ());
+		return true;
+	}
+	uint16 getMouseButtons () override
+	{
+		if (started)
+			path.pop_front ();
+		started = true;
+		return path.empty () ? 0 : 1;
+	}
+	// Presses at the first point and follows the others.
+	bool press (std::deque<Point> points)
+	{
+		path = std::move (points);
+		started = false;
+		return this->mouseDown (UPoint (path.front ()));
+	}
+
+	std::deque<Point> path;
+	bool started = false;
 };
 
 // Memory bitmaps and logged filters as the engine, and a root of 400 x 300

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
 
 using namespace controls_paint;
 
@@ -15,29 +14,7 @@ namespace drawnscale_test {
 constexpr uint32 kGreen = 0xFF8CFF8Cu;
 constexpr uint32 kBlack = 0xFF000000u;
 
-// A scale whose mouse follows a script: each pass takes the next point while
-// points are left, and the button is up once they are gone.
-class ScriptedScale: public UDrawnScale
-{
-public:
-	using UDrawnScale::UDrawnScale;
-	bool getMousePosition (UPoint& where) override
-	{
-		if (path.empty ())
-			return false;
-		where = UPoint (path.front ());
-		return true;
-	}
-	uint16 getMouseButtons () override
-	{
-		if (started)
-			path.pop_front ();
-		started = true;
-		return path.empty () ? 0 : 1;
-	}
-	std::deque<Point> path;
-	bool started = false;
-};
+using ScriptedScale = ScriptedMouse<UDrawnScale>;
 
 class DrawnScaleTest: public PaintingTest
 {
@@ -147,34 +124,26 @@ TEST_F (DrawnScaleTest, DraggingAManipulateScaleSetsTheValue)
 {
 	UIntValue* v = value (100, 0);
 	auto* scale = root->place (new ScriptedScale (URect (0, 0, 200, 20), v, UDrawnScale::kManipulate));
-	scale->path = {Point (101, 5)};
-	EXPECT_TRUE (scale->mouseDown (UPoint (101, 5)));
+	EXPECT_TRUE (scale->press ({Point (101, 5)}));
 	EXPECT_EQ (v->getIntValue (), 51) << "t = 102, pos = 51";
 	EXPECT_FALSE (v->isEditing ());
 
 	// Shift refines: a tenth of the way from where it was.
-	scale->started = false;
-	scale->path = {Point (100, 5), Point (200, 5)};
-	gController->setModifiers (0);
-	scale->mouseDown (UPoint (100, 5));
+	scale->press ({Point (100, 5), Point (200, 5)});
 	EXPECT_EQ (v->getIntValue (), 100);
-	scale->started = false;
-	scale->path = {Point (0, 5)};
 	gController->setModifiers (1);
-	scale->mouseDown (UPoint (0, 5));
+	scale->press ({Point (0, 5)});
 	EXPECT_EQ (v->getIntValue (), 90);
 
 	// Without "manipulate" or with a disabled value nothing moves.
 	gController->setModifiers (0);
 	auto* still = root->place (new ScriptedScale (URect (0, 0, 200, 20), v, 0));
-	still->path = {Point (10, 5)};
-	EXPECT_TRUE (still->mouseDown (UPoint (10, 5)));
+	EXPECT_TRUE (still->press ({Point (10, 5)}));
 	EXPECT_EQ (v->getIntValue (), 90);
 
 	// A bar without length leaves the value alone.
 	auto* flat = root->place (new ScriptedScale (URect (0, 0, 0, 20), v, UDrawnScale::kManipulate));
-	flat->path = {Point (0, 5)};
-	EXPECT_TRUE (flat->mouseDown (UPoint (0, 5)));
+	EXPECT_TRUE (flat->press ({Point (0, 5)}));
 	EXPECT_EQ (v->getIntValue (), 90);
 }
 

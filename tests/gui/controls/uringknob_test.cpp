@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <deque>
 
 using namespace controls_paint;
 
@@ -34,36 +33,7 @@ public:
 	int32 entrances = 0;
 };
 
-// A ring knob whose mouse follows a script: each pass of a turning loop takes
-// the next point, and the button is up once the points are gone.
-class ScriptedRing: public URingKnob
-{
-public:
-	using URingKnob::URingKnob;
-	bool getMousePosition (UPoint& where) override
-	{
-		if (path.empty ())
-			return false;
-		where = UPoint (path.front ());
-		return true;
-	}
-	uint16 getMouseButtons () override
-	{
-		if (started)
-			path.pop_front ();
-		started = true;
-		return path.empty () ? 0 : 1;
-	}
-	// Presses at the first point and turns along the others.
-	bool press (std::deque<Point> points)
-	{
-		path = std::move (points);
-		started = false;
-		return mouseDown (UPoint (path.front ()));
-	}
-	std::deque<Point> path;
-	bool started = false;
-};
+using ScriptedRing = ScriptedMouse<URingKnob>;
 
 class RingKnobTest: public PaintingTest
 {
