@@ -1,6 +1,8 @@
 #include "storage/upresetoptionmenu.h"
 
 #include "base/fclassregistry.h"
+#include "base/fmessage.h"
+#include "base/fmessenger.h"
 #include "base/fstring.h"
 #include "gui/app/uctrler.h"
 #include "gui/app/udesktop.h"
@@ -74,6 +76,10 @@ UPresetOptionMenu::UPresetOptionMenu (const UPresetOptionMenu& other) : UOptionM
 
 UPresetOptionMenu::~UPresetOptionMenu ()
 {
+	if (gMessenger)
+		gMessenger->removePosted (this);
+	if (closedEdit)
+		closedEdit->release ();
 	if (renameEdit)
 	{
 		renameEdit->removeDependent (this);
@@ -130,6 +136,18 @@ bool UPresetOptionMenu::mouseDown (const UPoint& where)
 	return UOptionMenu::mouseDown (where);
 }
 
+int32 UPresetOptionMenu::handleMessage (FMessage* message)
+{
+	if (message && message->isMessage ("PresetRenameClosed"))
+	{
+		if (closedEdit)
+			closedEdit->release ();
+		closedEdit = nullptr;
+		return 1;
+	}
+	return UOptionMenu::handleMessage (message);
+}
+
 void UPresetOptionMenu::objectChanged (CmObject* changedObject, int32 message)
 {
 	if (renameEdit && changedObject == renameEdit)
@@ -150,10 +168,15 @@ void UPresetOptionMenu::finishRename ()
 	if (UPresetListValue* presetValue = getPresetValue ())
 		presetValue->renameCurrentPreset (name.text16 ());
 	edit->removeDependent (this);
-	// The tree's reference comes back with the removal; the menu's own goes too.
+	// The tree's reference comes back with the removal. The edit is still
+	// telling its change: the menu's own reference goes once it is done.
 	removeView (edit);
 	edit->release ();
-	edit->release ();
+	if (closedEdit)
+		closedEdit->release ();
+	closedEdit = edit;
+	if (gMessenger)
+		gMessenger->post (this, new FMessage ("PresetRenameClosed"));
 	invalid ();
 }
 

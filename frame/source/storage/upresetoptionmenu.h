@@ -28,6 +28,8 @@ public:
 	// Alt-click on the text renames in place; a list with sub-lists opens
 	// the preset menu; otherwise the option menu's own menu.
 	bool mouseDown (const UPoint& where) override;
+	// Lets the closed rename edit go.
+	int32 handleMessage (FMessage* message) override;
 	// Ends the in-place rename once its edit lost the focus.
 	void objectChanged (CmObject* changedObject, int32 message) override;
 
@@ -40,6 +42,7 @@ private:
 	void finishRename ();
 
 	UTextEdit* renameEdit = nullptr;
+	UTextEdit* closedEdit = nullptr;  // released once it finished telling its end
 };
 
 // Reference counted like every view; GUI thread only.
