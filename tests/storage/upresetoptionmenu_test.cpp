@@ -234,3 +234,36 @@ TEST_F (PresetControlsTest, OkHandsTheOrganisedListTheWorkingListsPresets)
 	dialog->release ();
 	list->release ();
 }
+
+TEST_F (PresetControlsTest, RenameAsksForTheFirstSelectedRowsNameAndRenamesRowAndPreset)
+{
+	FPresetList* list = listOf ({u"P0", u"P1"});
+	auto* dialog = new UOrganizePresetsDialog (list);
+	// Each step waits until the dialog it answers is the front one.
+	std::function<void (std::function<bool ()>, std::function<void ()>)> when;
+	when = [&] (std::function<bool ()> ready, std::function<void ()> act) {
+		then ([&, ready, act] {
+			if (ready ())
+				act ();
+			else
+				when (ready, act);
+		});
+	};
+	then ([&] {
+		dialog->getNameList ()->selectRow (1);
+		clickOn (UModalDialog::findControlByTag (dialog, UOrganizePresetsDialog::kRenameTag));
+		when ([] { return frontDialog () && dynamic_cast<UTextEdit*> (frontDialog ()->getFocusView ()); },
+		      [&] {
+			      static_cast<UTextEdit*> (frontDialog ()->getFocusView ())->setText (u"Lead");
+			      clickOn (UModalDialog::findControlByTag (frontDialog (), 1));
+			      when ([&] { return frontDialog () == dialog; },
+			            [&] { clickOn (UModalDialog::findControlByTag (dialog, UOrganizePresetsDialog::kOkTag)); });
+		      });
+	});
+	dialog->runModal ();
+	EXPECT_EQ (dialog->getNameList ()->getStringAt (1).text8 (), std::string ("Lead"));
+	EXPECT_EQ (nameAt (list, 1), "Lead");
+	EXPECT_EQ (nameAt (list, 0), "P0");
+	dialog->release ();
+	list->release ();
+}

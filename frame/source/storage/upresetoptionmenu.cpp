@@ -289,8 +289,11 @@ UOrganizePresetsDialog::UOrganizePresetsDialog (FPresetList* list)
 	const int32 width = getWidth ();
 	const int32 height = getHeight ();
 	const int32 buttonTop = height - m0 - buttonHeight;
+	auto* content = new (std::nothrow) UView (URect (0, 0, width, height), "");
+	if (!content)
+		return;
 
-	nameList = new (std::nothrow) UStringList (URect (m0, m0, width - m0, buttonTop - m0), kListStyle, 0,
+	nameList = new (std::nothrow) UStringList (URect (0, 0, width, buttonTop - m0), kListStyle, 0,
 	                                           presetsTitle.get ());
 	if (nameList)
 	{
@@ -300,23 +303,23 @@ UOrganizePresetsDialog::UOrganizePresetsDialog (FPresetList* list)
 			nameList->appendString (name ? name : u"");
 		}
 		nameList->setAttachment (kAttachAllSides);
-		addView (nameList);
+		content->addView (nameList);
 	}
-	const int32 half = (width - 3 * m0) / 2;
-	if (UControl* remove = makeButton (scheme, URect (m0, buttonTop, m0 + half, buttonTop + buttonHeight),
+	const int32 half = (width - m0) / 2;
+	if (UControl* remove = makeButton (scheme, URect (0, buttonTop, half, buttonTop + buttonHeight),
 	                                   deleteTitle.get (), kDeleteTag, this))
 	{
 		remove->setAttachment (kAttachBottom);
-		addView (remove);
+		content->addView (remove);
 	}
-	if (UControl* rename = makeButton (scheme, URect (2 * m0 + half, buttonTop, 2 * m0 + 2 * half,
-	                                                  buttonTop + buttonHeight),
+	if (UControl* rename = makeButton (scheme, URect (half + m0, buttonTop, width, buttonTop + buttonHeight),
 	                                   renameTitle.get (), kRenameTag, this))
 	{
 		rename->setAttachment (kAttachBottom);
-		addView (rename);
+		content->addView (rename);
 	}
-	addButtonRow (kOkTag, kCancelTag, nullptr);
+	content->setAttachment (kAttachAllSides);
+	setContent (content);
 }
 
 UOrganizePresetsDialog::~UOrganizePresetsDialog ()
