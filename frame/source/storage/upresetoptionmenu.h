@@ -77,7 +77,9 @@ private:
 	UPresetOptionMenu* presetMenu = nullptr;
 };
 
-// Works on a clone of the list; only OK writes it back.
+// Works on a clone of the list; only OK writes it back. A folder list's
+// clone works on the same folder: Delete and Rename change its files at
+// once, and Cancel does not bring them back.
 class UOrganizePresetsDialog: public UModalDialog
 {
 public:
