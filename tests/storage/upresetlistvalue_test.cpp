@@ -383,3 +383,20 @@ TEST_F (PresetValueTest, TheHookRunsItsThreeEntriesAndIgnoresTheSeparatorPlace)
 	value->release ();
 	list->release ();
 }
+
+TEST_F (PresetValueTest, ChoosingAPresetWithoutObjectShowsItInvalidAndClearsTheSelection)
+{
+	auto* list = new FPresetList (u"Synth");
+	list->addPreset (nullptr, String (u"Empty"), true, -1);
+	auto* target = new CmString (u"state");
+	auto* value = new UPresetListValue (target, list, 0);
+	std::vector<std::string> titles;
+	answerAlert (1, &titles);
+	value->setIntValue (0);
+	EXPECT_EQ (titles, (std::vector<std::string> {"OK", "<none>"}));
+	EXPECT_EQ (value->getIntValue (), -1);
+	EXPECT_EQ (value->getTarget (), target);
+	value->release ();
+	target->release ();
+	list->release ();
+}

@@ -267,3 +267,37 @@ TEST_F (PresetControlsTest, RenameAsksForTheFirstSelectedRowsNameAndRenamesRowAn
 	dialog->release ();
 	list->release ();
 }
+
+TEST_F (PresetControlsTest, ThePresetViewTakesItsSizeAndItsRemoveButtonRemovesTheSelectedPreset)
+{
+	UScheme* scheme = UScheme::currentOrDefault ();
+	ASSERT_NE (scheme, nullptr);
+	const int32 m0 = scheme->getMetric (0);
+	const int32 m1 = scheme->getMetric (1);
+	const int32 m3 = scheme->getMetric (3);
+	FPresetList* list = listOf ({u"A", u"B"});
+	auto* value = new UPresetListValue (static_cast<CmObject*> (nullptr), list, 0);
+	for (bool wide : {true, false})
+	{
+		SCOPED_TRACE (wide ? "wide" : "narrow");
+		auto* view = new UPresetView (UPoint (5, 6), value, wide);
+		EXPECT_EQ (view->getFrame ().rect.left, 5);
+		EXPECT_EQ (view->getWidth (), wide ? 4 * m0 + 248 : 100);
+		EXPECT_EQ (view->getHeight (), wide ? m1 + m0 + 20 : m0 + 2 * m1 + 34 + m3);
+		ASSERT_NE (view->getPresetMenu (), nullptr);
+		EXPECT_EQ (view->getPresetMenu ()->getPresetValue (), value);
+		EXPECT_EQ (view->getPresetMenu ()->getStyle () & 0x20, 0x20);
+		window->addView (view);
+	}
+	auto* view = static_cast<UPresetView*> (window->getSubviews ().front ());
+	value->setIntValue (1);
+	UControl* remove = UModalDialog::findControlByTag (view, UPresetView::kRemoveTag);
+	ASSERT_NE (remove, nullptr);
+	remove->getValue ()->setIntAndEdit (1);
+	EXPECT_EQ (list->countPresets (false), 1);
+	EXPECT_EQ (nameAt (list, 0), "A");
+	EXPECT_EQ (value->getIntValue (), -1);
+	window->removeAllViews ();
+	value->release ();
+	list->release ();
+}
