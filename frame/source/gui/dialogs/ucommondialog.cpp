@@ -1,6 +1,8 @@
 #include "gui/dialogs/ucommondialog.h"
 
 #include "base/fstring.h"
+#include "gui/controls/utextedit.h"
+#include "gui/dialogs/ustandarddialog.h"
 #include "gui/utranslator.h"
 
 #include <windows.h>
@@ -145,4 +147,42 @@ bool UCommonDialog::askLogin (const char16* title, const char16* message, const 
 		password = state.password;
 	}
 	return state.confirmed;
+}
+
+namespace commondialog_text {
+
+// Opens the runner of standard dialogs to the text question.
+class TextQuestionDialog: public UStandardDialog
+{
+public:
+	using UStandardDialog::UStandardDialog;
+	using UStandardDialog::runAndRelease;
+};
+
+} // namespace commondialog_text
+
+bool UCommonDialog::askText (const char16* title, const char16* prompt, const char16* initialText, String& result,
+                             int32 /*password*/)
+{
+	// Least version: the "CommonDialog" template and the password edit of the common dialogs.
+	UView* content = new (std::nothrow) UView (URect (0, 0, 350, 60), "");
+	if (!content)
+		return false;
+	String promptText (prompt ? prompt : u"");
+	auto* edit = new (std::nothrow) UTextEdit (URect (10, 20, 340, 40), 0x200011, initialText ? initialText : u"",
+	                                           promptText.text8 (), 0);
+	if (!edit)
+	{
+		content->release ();
+		return false;
+	}
+	edit->addRef ();  // read after the dialog is gone
+	content->addView (edit);
+	auto* dialog = new commondialog_text::TextQuestionDialog (content, 0, true, title, nullptr, nullptr);
+	edit->takeFocus ();
+	bool cancelled = commondialog_text::TextQuestionDialog::runAndRelease (dialog);
+	if (!cancelled)
+		edit->getText (result);
+	edit->release ();
+	return !cancelled;
 }

@@ -291,6 +291,18 @@ void UModalDialog::objectChanged (CmObject* object, int32 message)
 //------------------------------------------------------------------------------
 // The standard button row
 //------------------------------------------------------------------------------
+void UModalDialog::setContent (UView* content)
+{
+	if (!content)
+		return;
+	UScheme* scheme = getScheme ();
+	int32 margin = scheme ? scheme->getMetric (19) : 0;
+	content->setFrame (URect (margin, margin, margin + content->getWidth (), margin + content->getHeight ()), false);
+	addView (content);
+	sizeToSubviews (margin, -1);
+	addButtonRow (1, -1, nullptr);
+}
+
 void UModalDialog::addHelpButton (const char8* helpId)
 {
 	UScheme* scheme = getScheme ();

@@ -49,6 +49,9 @@ public:
 	// content; the OK button becomes the default button. firstButton, when
 	// given, receives the OK button's position in dialog coordinates.
 	void addButtonRow (int32 actionTag, int32 cancelTag, const char8* helpId, UPoint* firstButton = nullptr);
+	// Puts the content (its reference taken over) at the scheme's margin,
+	// sizes the dialog to it and adds the OK and Cancel row (tags 1 and -1).
+	void setContent (UView* content);
 	// The help button at the lower left; only with online help.
 	void addHelpButton (const char8* helpId);
 

@@ -189,7 +189,7 @@ IController* UCustomViewSetupController::getController (const char8* name)
 		FPresetList* list = FPresetPool::instance ()->getPresetList (settings->getName (), 0, nullptr);
 		if (list)
 			presetController =
-			    new (std::nothrow) UPresetController (new UPresetListValue (list, settings->asStateAccess (), 0));
+			    new (std::nothrow) UPresetController (new UPresetListValue (settings->asStateAccess (), list, UPresetListValue::getPlugStateHandler (), 0));
 	}
 	return presetController ? presetController->asController () : nullptr;
 }
