@@ -343,3 +343,21 @@ TEST_F (TreeFiles, RestoringWithoutARootEntryFails)
 	EXPECT_FALSE (tree->restoreAttributes (attributes));
 	EXPECT_NE (tree->getRoot (), nullptr);
 }
+
+TEST_F (TreeArchive, RestoringFromLiveEntriesLeavesTheFirstTreeWhole)
+{
+	SmallTree t;
+	TRefHolder<FAttributes> attributes (new FAttributes, false);
+	ASSERT_TRUE (t.tree->storeAttributes (attributes));
+	TRefHolder<GTree> other (new GTree (), false);
+	ASSERT_TRUE (other->restoreAttributes (attributes));
+	EXPECT_EQ (t.tree->getRoot (), t.root);
+	EXPECT_EQ (t.root->getParent (), t.tree);
+	GTreeIterator first (t.tree, 9);
+	EXPECT_EQ (walk (first), "R:0 A:1 A1:2 A2:2 B:1");
+	GTreeIterator second (other, 9);
+	EXPECT_EQ (walk (second, false), "R A A1 A2 B");
+	EXPECT_EQ (other->getRoot ()->getParent (), other.get ());
+	EXPECT_TRUE (t.tree->removeEntry (t.a));
+	EXPECT_EQ (subLabels (t.root), "B");
+}

@@ -23,6 +23,23 @@ bool storesRoot (const GTree& tree)
 	GTreeEntry* root = tree.getRoot ();
 	return root && (!root->isBuilt () || tree.hasTreeFlag (GTree::kStoresBuiltEntries));
 }
+
+// An entry that still stands in a tree (a live object of the attribute tree,
+// not a stored snapshot) is taken as a copy: an intrusive link in two lists
+// would corrupt both.
+GTreeEntry* takeEntry (CmObject* object)
+{
+	GTreeEntry* entry = static_cast<GTreeEntry*> (object);
+	CmObject* parent = entry->getParent ();
+	bool standing = entry->getNext () || entry->getPrevious () ||
+	                (entry->getParentEntry () && entry->getParentEntry ()->holdsSubEntry (entry)) ||
+	                (parent && parent->isKindOf ("GTree") && static_cast<GTree*> (parent)->getRoot () == entry);
+	if (!standing)
+		return entry;
+	GTreeEntry* copy = static_cast<GTreeEntry*> (entry->clone ());
+	entry->release ();
+	return copy;
+}
 }  // namespace gtree_storage
 
 //------------------------------------------------------------------------------
@@ -213,7 +230,9 @@ bool GTreeEntry::restoreAttributes (FAttributes* attributes)
 			}
 			subEntries->ownership = 1;
 		}
-		GTreeEntry* sub = static_cast<GTreeEntry*> (object);
+		GTreeEntry* sub = gtree_storage::takeEntry (object);
+		if (!sub)
+			continue;
 		sub->parent = this;
 		subEntries->append (sub);
 	}
@@ -281,7 +300,10 @@ bool GTree::restoreAttributes (FAttributes* attributes)
 	CmObject* object = attributes->getObject ("Root", "GTreeEntry");
 	if (!object)
 		return false;
-	setRoot (static_cast<GTreeEntry*> (object));
+	GTreeEntry* newRoot = gtree_storage::takeEntry (object);
+	if (!newRoot)
+		return false;
+	setRoot (newRoot);
 	uint32 storedFlags = 0;
 	if (attributes->getUInt32 ("Flags", storedFlags))
 		flags = static_cast<int32> (storedFlags);
