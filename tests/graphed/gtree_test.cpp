@@ -5,6 +5,8 @@
 
 #include "collect/cmarray.h"
 #include "collect/cmlinkedlist.h"
+#include "gui/draw/ubrush.h"
+#include "gui/draw/ufont.h"
 
 #include <algorithm>
 #include <random>
@@ -452,4 +454,26 @@ TEST_F (TreeInformer, FollowedObjectsMoveTheirEntries)
 	entry->objectChanged (entry->getDataObject (), 2);
 	EXPECT_EQ (subLabels (root), "stays");
 	tree->release ();
+}
+
+TEST_F (TreeInformer, TheAppearanceSharesItsFontAndOwnsItsCopies)
+{
+	GTreeInformer informer;
+	EXPECT_EQ (informer.getOptions (), GTreeInformer::kClickSelectsAlone);
+	GTreeAppearance& look = informer.getAppearance ();
+	EXPECT_EQ (look.expanderColor, UColor (1));
+	EXPECT_EQ (look.gridColor, UColor (7));
+	UFont* font = look.getLabelFont ();
+	ASSERT_NE (font, nullptr);
+	EXPECT_EQ (look.getLabelFont (), font);
+	look.setBackgroundColor (9);
+	look.setBackgroundColor (7);
+	ASSERT_NE (look.getBackground (), nullptr);
+	GTreeAppearance::selectedRowDrawing = true;
+	EXPECT_EQ (look.getLabelFont ()->getColor (), look.selectedTextColor);
+	GTreeAppearance::selectedRowDrawing = false;
+	GTreeInformer* copy = static_cast<GTreeInformer*> (informer.clone ());
+	EXPECT_EQ (copy->getAppearance ().background, look.background);
+	copy->release ();
+	EXPECT_EQ (look.background->getRefCount (), 1);
 }

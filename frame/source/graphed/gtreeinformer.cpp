@@ -20,7 +20,8 @@ MetaClass GTreeObjectsInformer::metaClass ("GTreeObjectsInformer", nullptr, null
 bool GTreeAppearance::selectedRowDrawing = false;
 
 namespace {
-UFont* treeLabelFont = nullptr;
+// Released with the singletons at exit.
+FObject* treeLabelFont = nullptr;
 
 const UColor& schemeColor (UScheme* scheme, int32 index)
 {
@@ -98,18 +99,19 @@ UFont* GTreeAppearance::getLabelFont () const
 {
 	if (!treeLabelFont)
 	{
-		treeLabelFont = new (std::nothrow) UFont ();
+		treeLabelFont = static_cast<CmObject*> (new (std::nothrow) UFont ());
 		if (!treeLabelFont)
 			return nullptr;
-		FObject::addSingleton (reinterpret_cast<FObject**> (&treeLabelFont));
+		FObject::addSingleton (&treeLabelFont);
 	}
+	UFont* font = static_cast<UFont*> (static_cast<CmObject*> (treeLabelFont));
 	if (labelFont)
-		*treeLabelFont = *labelFont;
+		*font = *labelFont;
 	else if (scheme)
-		*treeLabelFont = scheme->getFont (11);
+		*font = scheme->getFont (11);
 	if (selectedRowDrawing)
-		treeLabelFont->setColor (selectedTextColor);
-	return treeLabelFont;
+		font->setColor (selectedTextColor);
+	return font;
 }
 
 void GTreeAppearance::setBackground (const UBrush& brush)
