@@ -329,6 +329,18 @@ TEST_F (TreeEdit, MovingRefusesTheEntrysOwnSubtree)
 	EXPECT_EQ (t.tree->indexOfEntry (t.a2, 9), 4);
 }
 
+TEST_F (TreeEdit, AnEntryStandingInAListIsNotInsertedAgain)
+{
+	SmallTree t;
+	EXPECT_FALSE (t.tree->insertEntry (t.b, t.a1, -1));
+	EXPECT_FALSE (t.b->insertSubEntry (t.tree, t.a, -1));
+	GTreeEntry* only = t.tree->addNamedEntry (t.b, u"B1", -1);
+	EXPECT_FALSE (t.a->insertSubEntry (t.tree, only, 0));
+	EXPECT_EQ (subLabels (t.a), "A1 A2");
+	EXPECT_EQ (subLabels (t.b), "B1");
+	EXPECT_EQ (subLabels (t.root), "A B");
+}
+
 TEST_F (TreeEdit, PathsNameEntriesByTitle)
 {
 	SmallTree t;

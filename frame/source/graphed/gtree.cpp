@@ -218,6 +218,10 @@ bool GTreeEntry::insertSubEntry (GTree* tree, GTreeEntry* entry, int32 index)
 {
 	if (!entry || entry == this)
 		return false;
+	// An entry still standing in a list would then link two lists together.
+	GTreeEntry* holder = entry->getParentEntry ();
+	if (entry->getNext () || entry->getPrevious () || (holder && holder->holdsSubEntry (entry)))
+		return false;
 	if (!subEntries)
 	{
 		subEntries = new (std::nothrow) CmIDLinkedList ();
