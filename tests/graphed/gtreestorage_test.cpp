@@ -361,3 +361,35 @@ TEST_F (TreeArchive, RestoringFromLiveEntriesLeavesTheFirstTreeWhole)
 	EXPECT_TRUE (t.tree->removeEntry (t.a));
 	EXPECT_EQ (subLabels (t.root), "B");
 }
+
+TEST_F (TreeFiles, EntriesReferredToTwiceOrFromBelowAreNotLinkedAgain)
+{
+	writeFile ("data/Shared.xml", R"(<?xml version="1.0" encoding="utf-8"?>
+<Tree>
+   <obj class="GTreeEntry" name="Root" ID="1">
+      <string name="Name" value="R"/>
+      <list name="SubEntries" type="obj">
+         <obj class="GTreeEntry" ID="2">
+            <string name="Name" value="A"/>
+            <list name="SubEntries" type="obj">
+               <item value="1"/>
+               <obj class="GTreeEntry" ID="3"><string name="Name" value="A1"/></obj>
+               <item value="2"/>
+            </list>
+         </obj>
+         <obj class="GTreeEntry" ID="5"><string name="Name" value="B"/></obj>
+         <item value="5"/>
+         <item value="3"/>
+      </list>
+   </obj>
+</Tree>
+)");
+	TRefHolder<GTree> read (new GTree (), false);
+	ASSERT_TRUE (loadObjectFromXmlFile (u"Shared", "Tree", read));
+	GTreeIterator iterator (read, 9);
+	// Entries met again come in as copies; an entry inside itself is left out.
+	EXPECT_EQ (walk (iterator), "R:0 A:1 A1:2 B:1 B:1 A1:1");
+	GTreeEntry* root = read->getRoot ();
+	EXPECT_NE (root->getSubEntryAt (1), root->getSubEntryAt (2));
+	EXPECT_EQ (root->getSubEntryAt (3)->getParentEntry (), root);
+}

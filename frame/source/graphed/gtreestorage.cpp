@@ -8,7 +8,9 @@
 #include "collect/cmarchive.h"
 #include "collect/cmstring.h"
 
+#include <algorithm>
 #include <new>
+#include <vector>
 
 namespace gtree_storage {
 // Sub entries built on demand are stored only when the entry asks for it.
@@ -24,20 +26,51 @@ bool storesRoot (const GTree& tree)
 	return root && (!root->isBuilt () || tree.hasTreeFlag (GTree::kStoresBuiltEntries));
 }
 
-// An entry that still stands in a tree (a live object of the attribute tree,
-// not a stored snapshot) is taken as a copy: an intrusive link in two lists
-// would corrupt both.
-GTreeEntry* takeEntry (CmObject* object)
+// The entries whose stored form is being read on this thread, innermost last.
+// A stored form may refer back to one of them (a shared object): taking it in
+// as a sub entry would close a cycle.
+thread_local std::vector<GTreeEntry*> entriesInReading;
+
+struct ReadingScope
+{
+	explicit ReadingScope (GTreeEntry* entry) { entriesInReading.push_back (entry); }
+	~ReadingScope () { entriesInReading.pop_back (); }
+};
+
+bool isInReading (GTreeEntry* entry)
+{
+	return std::find (entriesInReading.begin (), entriesInReading.end (), entry) != entriesInReading.end ();
+}
+
+// Whether the entry already has a place: linked, held by a parent, or a root.
+bool standsInTree (GTreeEntry* entry)
+{
+	return entry->getNext () || entry->getPrevious () || entry->getParent ();
+}
+
+// A read entry that may become a sub entry or a root; null (the reference
+// released) for an entry that is not free to take.
+GTreeEntry* takeReadEntry (CmObject* object)
 {
 	GTreeEntry* entry = static_cast<GTreeEntry*> (object);
-	CmObject* parent = entry->getParent ();
-	bool standing = entry->getNext () || entry->getPrevious () ||
-	                (entry->getParentEntry () && entry->getParentEntry ()->holdsSubEntry (entry)) ||
-	                (parent && parent->isKindOf ("GTree") && static_cast<GTree*> (parent)->getRoot () == entry);
-	if (!standing)
+	if (!standsInTree (entry) && !isInReading (entry))
 		return entry;
+	entry->release ();
+	return nullptr;
+}
+
+// As takeReadEntry, except that an entry that still stands in a live tree (an
+// object of the attribute tree, not a stored snapshot) is taken as a copy:
+// an intrusive link in two lists would corrupt both.
+GTreeEntry* takeRestoredEntry (CmObject* object)
+{
+	GTreeEntry* entry = static_cast<GTreeEntry*> (object);
+	if (isInReading (entry) || !standsInTree (entry))
+		return takeReadEntry (object);
 	GTreeEntry* copy = static_cast<GTreeEntry*> (entry->clone ());
 	entry->release ();
+	if (copy)
+		copy->setParent (nullptr);
 	return copy;
 }
 }  // namespace gtree_storage
@@ -84,6 +117,7 @@ bool GTreeEntry::readFromStream (CmObjectArchive& archive)
 	FStream* stream = archive.getStream ();
 	if (!stream)
 		return false;
+	gtree_storage::ReadingScope reading (this);
 	if (data)
 	{
 		if (isDependent ())
@@ -121,6 +155,18 @@ bool GTreeEntry::readFromStream (CmObjectArchive& archive)
 		{
 			subEntries = static_cast<CmIDLinkedList*> (list);
 			subEntries->ownership = 1;
+			// Only free entries may stand in the list: anything else would be
+			// taken for an entry, or link a list into itself.
+			for (CmIDLink* link = subEntries->getFirst (); link; link = link->getNext ())
+			{
+				bool isEntry = link->isKindOf ("GTreeEntry");
+				GTreeEntry* sub = isEntry ? static_cast<GTreeEntry*> (link) : nullptr;
+				if (!sub || sub->getParent () || gtree_storage::isInReading (sub))
+				{
+					releaseSubEntries ();
+					return false;
+				}
+			}
 		}
 	}
 	else
@@ -155,7 +201,9 @@ bool GTreeEntry::readFromStream (CmObjectArchive& archive)
 				}
 				subEntries->ownership = 1;
 			}
-			subEntries->append (static_cast<GTreeEntry*> (object));
+			GTreeEntry* sub = gtree_storage::takeReadEntry (object);
+			if (sub)
+				subEntries->append (sub);
 		}
 	}
 	restoreSubEntryParents ();
@@ -192,6 +240,7 @@ bool GTreeEntry::restoreAttributes (FAttributes* attributes)
 {
 	if (!attributes)
 		return false;
+	gtree_storage::ReadingScope reading (this);
 	if (data)
 	{
 		if (isDependent ())
@@ -230,7 +279,7 @@ bool GTreeEntry::restoreAttributes (FAttributes* attributes)
 			}
 			subEntries->ownership = 1;
 		}
-		GTreeEntry* sub = gtree_storage::takeEntry (object);
+		GTreeEntry* sub = gtree_storage::takeRestoredEntry (object);
 		if (!sub)
 			continue;
 		sub->parent = this;
@@ -268,7 +317,7 @@ bool GTree::readFromStream (CmObjectArchive& archive)
 	int32 version = archive.getVersion ();
 	setRoot (nullptr);
 	CmObject* object = archive.readObject ("GTreeEntry");
-	setRoot (static_cast<GTreeEntry*> (object));
+	setRoot (object ? gtree_storage::takeReadEntry (object) : nullptr);
 	// The writer always stores the flags, also for a container tree, whose class version is 0.
 	if (version > 0 || isKindOf ("GContainerTree"))
 	{
@@ -300,7 +349,7 @@ bool GTree::restoreAttributes (FAttributes* attributes)
 	CmObject* object = attributes->getObject ("Root", "GTreeEntry");
 	if (!object)
 		return false;
-	GTreeEntry* newRoot = gtree_storage::takeEntry (object);
+	GTreeEntry* newRoot = gtree_storage::takeRestoredEntry (object);
 	if (!newRoot)
 		return false;
 	setRoot (newRoot);
