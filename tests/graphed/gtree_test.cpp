@@ -221,6 +221,7 @@ TEST_F (TreeSort, TheInformerOrdersObjectsAndDescendingReversesIt)
 	EXPECT_LT (informer.GTreeInformer::compareEntries (folder, alpha), 0);
 	EXPECT_GT (informer.GTreeInformer::compareEntries (alpha, folder), 0);
 	EXPECT_GT (informer.GTreeInformer::compareEntries (beta, alpha), 0);
+	tree->release ();
 }
 
 TEST_F (TreeSort, ManyEntriesEndInTheOrderOfSortedInsertion)
