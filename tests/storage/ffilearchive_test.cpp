@@ -161,7 +161,8 @@ TEST_F (FileArchiveTest, TheTreeModelHoldsTheRoot)
 {
 	GTree* tree = archive->getTree ();
 	ASSERT_NE (tree, nullptr);
-	EXPECT_EQ (tree->getRootData (), archive->getRoot ());
+	ASSERT_NE (tree->getRoot (), nullptr);
+	EXPECT_EQ (tree->getRoot ()->getDataObject (), archive->getRoot ());
 	EXPECT_EQ (tree->getTreeFlags (), 4);
 	EXPECT_EQ (archive->getTree (), tree);
 	archive->close ();
