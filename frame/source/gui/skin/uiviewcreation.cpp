@@ -13,11 +13,13 @@
 #include "gui/app/uvalue.h"
 #include "gui/app/uview.h"
 #include "gui/controls/ubitmapcheckbox.h"
+#include "gui/controls/ubitmaptextdisplay.h"
 #include "gui/controls/ucheckbox.h"
 #include "gui/controls/ulabel.h"
 #include "gui/controls/utextdisplay.h"
 #include "gui/controls/utextedit.h"
 #include "gui/draw/ubitmap.h"
+#include "gui/draw/ubitmapfont.h"
 #include "gui/draw/ubrush.h"
 #include "gui/draw/ucolor.h"
 #include "gui/draw/ufont.h"
@@ -34,6 +36,7 @@
 #include "gui/views/ulistbox.h"
 #include "gui/views/urackview.h"
 #include "gui/views/urowcolumn.h"
+#include "gui/views/uscrolldisplay.h"
 #include "gui/views/usizehandleview.h"
 #include "gui/views/utextview.h"
 
@@ -63,6 +66,7 @@ enum ElementCode : int32
 	kListBoxCode = 79,
 	kProgressBarCode = 80,
 	kCustomViewCode = 84,
+	kScrollDisplayCode = 85,
 	kSizeHandleCode = 93,
 	kFirstViewCode = 45,
 	kLastViewCode = 105
@@ -147,6 +151,8 @@ public:
 			return new UListBox (rect, int32 (static_cast<UIListBoxElement*> (element)->style),
 			                     title ().isEmpty () ? nullptr : wideTitle ().text16 (), value);
 		case kSizeHandleCode: return new USizeHandleView (rect, 1, 1);
+		case kBitmapTextCode: return makeBitmapText ();
+		case kScrollDisplayCode: return makeScrollDisplay ();
 		default: return nullptr;
 		}
 	}
@@ -337,6 +343,75 @@ private:
 			frame->setName (wizard.substituteVariables (title ().text8 (), false));
 		frame->setAttachment (element->attachment);
 		return frame;
+	}
+
+	// With a bitmap font of the name: the rotating display for a turn in
+	// the style, else the bitmap display; without one a plain text display.
+	UView* makeBitmapText ()
+	{
+		UIBitmapTextElement* text = static_cast<UIBitmapTextElement*> (element);
+		UBitmapFont* font = text->bitmapFont.isEmpty () ? nullptr
+		                                                : wizard.getDescription ()->getBitmapFont (text->bitmapFont.text8 ());
+		if (!font)
+			return new UTextDisplay (rect, 0, value, title ().text8 (), 0);
+		const int32 style = int32 (text->style);
+		UBitmapTextDisplay* display = (style & UBitmapTextDisplay::kRotationMask)
+		                                  ? new UBitmapRotateTextDisplay (rect, style, value, font, title ().text8 (), 0)
+		                                  : new UBitmapTextDisplay (rect, style, value, font, title ().text8 (), 0);
+		display->setAlignment (int32 (text->justification));
+		return display;
+	}
+
+	// "data" names the text value and "modeval" the mode value; a bitmap
+	// font draws the text when "bitmapfont" names one.
+	UView* makeScrollDisplay ()
+	{
+		UIScrollDisplayElement* ticker = static_cast<UIScrollDisplayElement*> (element);
+		CmObject* text = wizard.findValue (element->getData ().text8 (), controller);
+		CmObject* mode = ticker->modeValue.isEmpty () ? nullptr : wizard.findValue (ticker->modeValue.text8 (), controller);
+		UValue* textValue = text && text->isKindOf ("UValue") ? static_cast<UValue*> (text) : nullptr;
+		UValue* modeValue = mode && mode->isKindOf ("UValue") ? static_cast<UValue*> (mode) : nullptr;
+		UBitmapFont* font = ticker->bitmapFont.isEmpty () ? nullptr
+		                                                  : wizard.getDescription ()->getBitmapFont (ticker->bitmapFont.text8 ());
+		UScrollDisplayDef* definition = nullptr;
+		int32 scrollStyle = 0;
+		if (font)
+		{
+			definition = new UBitmapScrollDisplayDef (font);
+			if (font->hasTransparency ())
+				scrollStyle = 0x880;
+		}
+		UScrollDisplay* display = new UScrollDisplay (rect, textValue, scrollStyle, definition, modeValue,
+		                                              title ().text8 (), int32 (ticker->style));
+		if (!font)
+		{
+			for (int32 i = 0; i < element->countChildren (); i++)
+			{
+				UIDescriptionElement* child = element->getChild (i);
+				if (child->getCode () != kFontCode)
+					continue;
+				UFont childFont;
+				if (fontFromElement (static_cast<UIFontElement*> (child), childFont))
+					display->setFont (childFont);
+				break;
+			}
+		}
+		else if (scrollStyle == 0)
+		{
+			if (UScheme* scheme = UScheme::getMainScheme ())
+				display->setBackground (scheme->getBrush (UScheme::getColorNameIndex ("listback")));
+		}
+		if (ticker->step != 0)
+			display->step = ticker->step;
+		if (ticker->distance != 0)
+			display->gap = ticker->distance;
+		if (ticker->rate != 0)
+			display->setInterval (ticker->rate);
+		if (text)
+			text->release ();
+		if (mode)
+			mode->release ();
+		return display;
 	}
 
 	UView* makeStandard (int32 kind)
