@@ -39,6 +39,7 @@
 #include "gui/views/uscrolldisplay.h"
 #include "gui/views/usizehandleview.h"
 #include "gui/views/utextview.h"
+#include "gui/views/utooltip.h"
 
 #include <cctype>
 #include <cstring>
@@ -501,7 +502,13 @@ UView* UIWizard::createViewFromElement (UView* parent, UIViewElement* element, I
 		if (!element->tooltip.isEmpty ())
 			view->setTooltip (substituteVariables (element->tooltip.text8 (), false));
 		if (!element->tooltipID.isEmpty ())
+		{
+			if (UToolTipHandler::isTipExEnabled () && element->tooltipID == String ("off"))
+				UToolTipHandler::setNoTipExAutoAssign (view);
 			view->setTooltipId (element->tooltipID.text8 ());
+		}
+		else if (UToolTipHandler::isTipExEnabled () && !element->getName ().isEmpty ())
+			UToolTipHandler::setTipExViewName (view, substituteVariables (element->getName ().text8 (), false));
 
 		UPropertyCollection* properties = nullptr;
 		for (int32 i = 0; i < element->countChildren (); i++)
