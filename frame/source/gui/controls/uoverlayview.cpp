@@ -200,11 +200,11 @@ UView* createOverlayView (UIViewElement* element, IController*)
 	return new (std::nothrow) UOverlayView (frame);
 }
 
-bool registerOverlayView ()
-{
-	return UViewClass::registerClass ("overlayview", &createOverlayView);
-}
-
 } // namespace overlayview
 
-OneTimeProcedure overlayViewStartup (true, &overlayview::registerOverlayView, "UOverlayView", 25);
+bool UOverlayView::registerViewClass ()
+{
+	return UViewClass::isRegistered ("overlayview") || UViewClass::registerClass ("overlayview", &overlayview::createOverlayView);
+}
+
+OneTimeProcedure overlayViewStartup (true, &UOverlayView::registerViewClass, "UOverlayView", 25);

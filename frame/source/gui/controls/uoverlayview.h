@@ -44,6 +44,10 @@ public:
 	bool attachedToWindow (UView* parentView) override;
 	int32 getWindowType () const override { return kType; }
 
+	// Registers the view class "overlayview" (the start-up procedure
+	// "UOverlayView" does, priority 25); its creator reads "size".
+	static bool registerViewClass ();
+
 	// Moves the native window over the visible part.
 	void updateNativeFrame ();
 	// The visible part of the view in its parent window's coordinates.

@@ -3,7 +3,6 @@
 
 #include "gui/controls/uoverlayview.h"
 
-#include "base/fonetime.h"
 #include "gui/app/udesktop.h"
 #include "gui/app/iplatformwindow.h"
 #include "gui/app/uwindow.h"
@@ -145,7 +144,7 @@ TEST_F (OverlayViewTest, AnswersAsAViewOfType6MadeByTheViewClass)
 	EXPECT_TRUE (overlay->isKindOf ("UView"));
 	EXPECT_FALSE (overlay->isKindOf ("UWindow"));
 	EXPECT_EQ (overlay->getWindowType (), 6);
-	EXPECT_TRUE (OneTimeProcedure::runStartup (25));
+	EXPECT_TRUE (UOverlayView::registerViewClass ());
 	EXPECT_TRUE (UViewClass::isRegistered ("overlayview"));
 	overlay->release ();
 	overlay = nullptr;
