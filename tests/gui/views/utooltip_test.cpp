@@ -3,6 +3,8 @@
 #include "base/fmessage.h"
 #include "base/fupdatehandler.h"
 #include "gui/app/fcontroller.h"
+#include "gui/app/udesktop.h"
+#include "gui/app/upopupwindow.h"
 #include "gui/app/languagetable.h"
 #include "gui/app/ucontrol.h"
 #include "gui/app/uvalue.h"
@@ -34,6 +36,12 @@ public:
 		wide.makeWide ();
 		errors.push_back (wide.text16 ());
 	}
+	bool getMouseOnScreen (UPoint& where) override
+	{
+		where = mouse;
+		return true;
+	}
+	UPoint mouse {3000, 3000};
 	Timer* startTimer (int32 milliseconds) override
 	{
 		delays.push_back (milliseconds);
@@ -229,6 +237,81 @@ TEST_F (ToolTipTest, AnExtendedEntryWaitsTheShowDelayAndAPlainTipIsFormatted)
 	EXPECT_EQ (handler->getCurrentView (), nullptr);
 	window->removeAllViews ();
 	window->release ();
+}
+
+} // namespace tooltip_test
+
+namespace tooltip_test {
+
+TEST_F (ToolTipTest, ThePopupIsBuiltFromTheInlineDescription)
+{
+	UDesktop* desktop = gDesktop ? nullptr : new UDesktop;
+	writeTable ("us", "<tips><tip ID=\"A/One\"><title>One</title><brief>More of it.</brief></tip>"
+	                  "<tip ID=\"A/Two\"><title>Two</title></tip></tips>");
+	LanguageSettings::instance ()->setUILanguageIndex (0);
+	ASSERT_TRUE (load ());
+	OpenedTestWindow* window = new OpenedTestWindow;
+	UView* one = plainView (Rect (0, 0, 50, 50));
+	one->setTooltipId ("A/One");
+	UView* two = plainView (Rect (100, 0, 150, 50));
+	two->setTooltipId ("A/Two");
+	window->addView (one);
+	window->addView (two);
+
+	handler->updateTip (window, UPoint (10, 10));
+	handler->showTipExPopup (UPoint (10, 10));
+	ASSERT_NE (handler->getPopup (), nullptr);
+	// With the popup open the next entry shows at once, without a delay.
+	handler->delays.clear ();
+	handler->updateTip (window, UPoint (110, 10));
+	EXPECT_EQ (handler->getCurrentView (), two);
+	EXPECT_TRUE (handler->delays.empty ());
+	ASSERT_NE (handler->getPopup (), nullptr);
+
+	// The mouse on the popup, or within 20 pixels of it, keeps it.
+	const Rect popupFrame = handler->getPopup ()->getFrame ().rect;
+	const int32 lastColumn = popupFrame.right - 1;
+	handler->mouse = UPoint (lastColumn + 20, popupFrame.top);
+	handler->updateTip (window, UPoint (10, 10));
+	EXPECT_EQ (handler->getCurrentView (), two);
+	handler->mouse = UPoint (lastColumn + 21, popupFrame.top);
+	handler->updateTip (window, UPoint (300, 300));
+	EXPECT_EQ (handler->getCurrentView (), nullptr);
+	EXPECT_EQ (handler->getPopup (), nullptr);
+	window->removeAllViews ();
+	window->release ();
+	delete desktop;
+}
+
+} // namespace tooltip_test
+
+namespace tooltip_test {
+
+TEST_F (ToolTipTest, ALinkOnlyEntryHidesWhenTheMouseMovesOverItsPopup)
+{
+	UDesktop* desktop = gDesktop ? nullptr : new UDesktop;
+	writeTable ("us", "<tips><link ID=\"Help/Index\">index.htm</link></tips>");
+	LanguageSettings::instance ()->setUILanguageIndex (0);
+	ASSERT_TRUE (load ());
+	UTipExController controller (entry ("Help/Index"));
+	ASSERT_TRUE (controller.setupValues (nullptr));
+	EXPECT_EQ (controller.getFlags (), uint32 (UTipExController::kHasLink));
+	EXPECT_FALSE (controller.testCondition ("hasTitle"));
+	EXPECT_TRUE (controller.testCondition ("hasLink"));
+
+	OpenedTestWindow* window = new OpenedTestWindow;
+	UView* help = plainView (Rect (0, 0, 50, 50));
+	help->setTooltipId ("Help/Index");
+	window->addView (help);
+	handler->updateTip (window, UPoint (10, 10));
+	handler->showTipExPopup (UPoint (10, 10));
+	ASSERT_NE (handler->getPopup (), nullptr);
+	handler->onMouseMove (handler->getPopup ());
+	EXPECT_EQ (handler->getPopup (), nullptr);
+	EXPECT_EQ (handler->getCurrentView (), nullptr);
+	window->removeAllViews ();
+	window->release ();
+	delete desktop;
 }
 
 } // namespace tooltip_test
