@@ -5,6 +5,7 @@
 #include "gui/app/fcontroller.h"
 #include "gui/app/udesktop.h"
 #include "gui/app/upopupwindow.h"
+#include "gui/dialogs/ukeycode.h"
 #include "gui/app/languagetable.h"
 #include "gui/app/ucontrol.h"
 #include "gui/app/uvalue.h"
@@ -312,6 +313,21 @@ TEST_F (ToolTipTest, ALinkOnlyEntryHidesWhenTheMouseMovesOverItsPopup)
 	window->removeAllViews ();
 	window->release ();
 	delete desktop;
+}
+
+} // namespace tooltip_test
+
+namespace tooltip_test {
+
+TEST_F (ToolTipTest, TheSpyIsInstalledOnceAndTakesOnlyCtrlAltF1)
+{
+	const int32 before = UEventHandlerRegistry::instance ? UEventHandlerRegistry::instance->countHandlers () : 0;
+	UToolTipHandler::installTipExSpy ();
+	UToolTipHandler::installTipExSpy ();
+	ASSERT_NE (UEventHandlerRegistry::instance, nullptr);
+	EXPECT_LE (UEventHandlerRegistry::instance->countHandlers (), before + 1);
+	EXPECT_FALSE (UEventHandlerRegistry::dispatcher->onKeyDown (UKeyCode (0, 40, 4)));
+	EXPECT_FALSE (UEventHandlerRegistry::dispatcher->onKeyDown (UKeyCode (u'a', 0, 0)));
 }
 
 } // namespace tooltip_test

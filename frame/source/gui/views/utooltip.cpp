@@ -18,8 +18,10 @@
 #include "gui/app/uvalue.h"
 #include "gui/app/uview.h"
 #include "gui/app/uwindow.h"
+#include "gui/app/zlmrclipboard.h"
 #include "gui/controls/utextdisplay.h"
 #include "gui/dialogs/ualertcontroller.h"
+#include "gui/dialogs/ukeycode.h"
 #include "gui/os/win/languagesettings.h"
 #include "gui/skin/uidescription.h"
 #include "gui/skin/uiwizard.h"
@@ -991,7 +993,67 @@ void UToolTipHandler::onActivate (bool active)
 		hideTip (true);
 }
 
+namespace tooltip {
+
+// Ctrl+Alt+F1 shows the extended identifier of the view under the mouse.
+class TipExSpy: public IEventHandler
+{
+public:
+	static constexpr uint8 kF1 = 40;
+	static constexpr uint8 kCtrlAlt = 6;
+
+	bool onKeyDown (const UKeyCode& key) override
+	{
+		if (key.virtualKey != kF1 || key.modifiers != kCtrlAlt)
+			return false;
+		UWindow* window = gDesktop ? gDesktop->getMouseWindow () : nullptr;
+		UView* view = nullptr;
+		UPoint where;
+		if (window && window->getMousePosition (where))
+		{
+			TipViewFilter filter (false);
+			view = window->findViewAt (where, true, &filter);
+		}
+		const char8* id = view ? view->getTooltipId () : nullptr;
+		if (!id || !*id)
+		{
+			UAlertController::showAlert (u"No TipEx", UAlertController::kInformation, nullptr, nullptr, nullptr,
+			                             nullptr);
+			return true;
+		}
+		String text (u"TipExID: ");
+		String wideId (id);
+		wideId.makeWide ();
+		text.append (wideId);
+		if (UAlertController::showAlert (text.text16 (), UAlertController::kInformation, u"Copy", u"OK", nullptr,
+		                                 nullptr) == 1)
+			ZlmrClipboard::setText (wideId.text16 ());
+		return true;
+	}
+};
+
+TipExSpy* spy = nullptr;
+
+bool removeSpy ()
+{
+	if (spy)
+	{
+		UEventHandlerRegistry::removeHandler (spy);
+		delete spy;
+		spy = nullptr;
+	}
+	return true;
+}
+
+OneTimeProcedure spyExit (false, &removeSpy, "TipExSpy", 50);
+
+} // namespace tooltip
+
 void UToolTipHandler::installTipExSpy ()
 {
-	// Least version: the Ctrl+Alt+F1 spy's alert with "Copy" (UAlertController's three-button form).
+	if (tooltip::spy)
+		return;
+	tooltip::spy = new (std::nothrow) tooltip::TipExSpy;
+	if (tooltip::spy)
+		UEventHandlerRegistry::addHandler (tooltip::spy);
 }
