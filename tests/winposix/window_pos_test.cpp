@@ -356,6 +356,31 @@ TEST_F (WindowTest, WindowFromPointFindsTheDeepestVisibleEnabledWindow)
 	EXPECT_EQ (WindowFromPoint ({350, 350}), back);
 }
 
+TEST_F (WindowTest, AnOwnedClickThroughOverlayLiesOverItsOwnerAndLetsThePointerThrough)
+{
+	HWND owner = createWindow ("owner", WS_POPUP | WS_VISIBLE, at (0, 0, 200, 200));
+	HWND overlay = createWindow ("overlay", WS_POPUP, at (50, 50, 40, 30), owner, WS_EX_LAYERED | WS_EX_TRANSPARENT);
+	ASSERT_TRUE (owner && overlay);
+	ShowWindow (overlay, SW_SHOWNOACTIVATE);
+	EXPECT_EQ (GetWindow (overlay, GW_OWNER), owner);
+	EXPECT_EQ (winposix::testing::topLevelWindows ().front (), overlay) << "shown over its owner";
+	EXPECT_EQ (WindowFromPoint ({60, 60}), owner) << "never the target of a hit";
+	SetWindowPos (overlay, nullptr, 70, 80, 20, 10, SWP_NOZORDER | SWP_NOACTIVATE);
+	RECT r {};
+	GetWindowRect (overlay, &r);
+	EXPECT_EQ (r.left, 70);
+	EXPECT_EQ (r.top, 80);
+	EXPECT_EQ (r.right - r.left, 20);
+	EXPECT_EQ (r.bottom - r.top, 10);
+	ValidateRect (overlay, nullptr);
+	RECT part {2, 2, 6, 6};
+	InvalidateRect (overlay, &part, FALSE);
+	RECT dirty {};
+	EXPECT_TRUE (GetUpdateRect (overlay, &dirty, FALSE));
+	EXPECT_EQ (dirty.left, 2);
+	EXPECT_EQ (dirty.right, 6);
+}
+
 // ---- Sizing and moving with the mouse ------------------------------------------------------------
 
 namespace {

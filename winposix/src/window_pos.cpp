@@ -540,6 +540,10 @@ BOOL SetWindowPos (HWND window, HWND insertAfter, int x, int y, int cx, int cy, 
 			pos.flags |= SWP_NOCLIENTSIZE;
 		if (!clientMoved)
 			pos.flags |= SWP_NOCLIENTMOVE;
+		// What lay outside the smaller client area can never be painted and
+		// validated: it would keep asking for WM_PAINT.
+		if (clientSized)
+			w->update.intersect ({0, 0, width (newClient), height (newClient)});
 		resizeSurface (*w);
 
 		Window* parent = w->parent;

@@ -20,6 +20,7 @@
 #include "gui/skin/uiwizard.h"
 #include "gui/utranslator.h"
 #include "gui/views/ustringlist.h"
+#include "gui/views/utooltip.h"
 
 #include "graphed/gcommandmanager.h"
 #include "base/fcomponentregistry.h"
@@ -273,6 +274,7 @@ UApplication::UApplication (int32 mode, const char8* name)
 	new UController (mode);
 	if (gController && gController->isQuitting ())
 		quitRequested = true;
+	new UToolTipHandler;
 }
 
 UApplication::~UApplication ()
@@ -310,6 +312,8 @@ UApplication::~UApplication ()
 		builder->release ();
 	}
 	// Least version: destroying the script context and the script-object list waits for the GUI script context.
+	if (UToolTipHandler* tips = UToolTipHandler::instance)
+		tips->release ();
 	delete gController;
 	gController = nullptr;
 	OneTimeProcedure::discardAll ();

@@ -10,6 +10,7 @@
 #include "gui/draw/ubitmap.h"
 #include "gui/draw/uoffscreen.h"
 #include "gui/draw/uscheme.h"
+#include "gui/views/utooltip.h"
 
 #include <algorithm>
 #include <new>
@@ -17,6 +18,13 @@
 MetaClass UView::metaClass ("UView", &createFObject<UView>, nullptr, &CmObject::metaClass);
 
 namespace {
+
+// The tooltip handler must not keep a view that goes out of sight.
+void forgetTooltip (UView* view)
+{
+	if (UToolTipHandler* tips = UToolTipHandler::instance)
+		tips->viewHidden (view);
+}
 
 constexpr int32 kWindowBackColor = 17;
 
@@ -91,6 +99,7 @@ UView::UView (const UView& other)
 
 UView::~UView ()
 {
+	forgetTooltip (this);
 	std::vector<UView*> old;
 	old.swap (subviews);
 	for (UView* view : old)
@@ -249,6 +258,7 @@ bool UView::show ()
 
 bool UView::hide ()
 {
+	forgetTooltip (this);
 	if (!(viewFlags & kShown))
 		return true;
 	if (isAttached ())
@@ -821,6 +831,7 @@ bool UView::passToSubviews (bool state)
 bool UView::removedFromWindow (UView* parentView)
 {
 	viewFlags &= ~kAttached;
+	forgetTooltip (this);
 	if (UWindow* window = getWindow ())
 		if (window != static_cast<UView*> (this))
 			window->viewRemoved (this);

@@ -8,6 +8,7 @@
 #include "graphed/gkeycommand.h"
 #include "gui/app/icontroller.h"
 #include "gui/app/uctrler.h"
+#include "gui/controls/uautocomplete.h"
 #include "gui/app/udesktop.h"
 #include "gui/app/ukeyrouting.h"
 #include "gui/app/utextvalue.h"
@@ -81,6 +82,9 @@ UTextEdit::UTextEdit (const UTextEdit& other) : UTextDisplay (other)
 
 UTextEdit::~UTextEdit ()
 {
+	if (UAutoCompleteController* completion = UAutoCompleteController::getCurrent ())
+		if (completion->getField () == this)
+			UAutoCompleteController::editEnded ();
 	if (editControl)
 	{
 		editControl->release ();
@@ -134,7 +138,11 @@ int32 UTextEdit::handleMessage (FMessage* message)
 	if (!message)
 		return 0;
 	if (message->isMessage ("Wheel"))
+	{
+		if (UAutoCompleteController::handleWheel (message))
+			return 1;
 		return UControl::handleMessage (message);
+	}
 	if (message->isMessage ("SyncValue"))
 	{
 		if (!editControl)
@@ -221,6 +229,8 @@ bool UTextEdit::removedFromWindow (UView* parentView)
 //------------------------------------------------------------------------------
 bool UTextEdit::onKeyDown (const UKeyCode& key)
 {
+	if (editControl && UAutoCompleteController::handleKey (this, key))
+		return true;
 	switch (key.virtualKey)
 	{
 		case kKeyTab:
@@ -406,6 +416,9 @@ bool UTextEdit::beginEdit ()
 
 void UTextEdit::endEdit (bool commit, bool byKey)
 {
+	if (UAutoCompleteController* completion = UAutoCompleteController::getCurrent ())
+		if (completion->getField () == this)
+			UAutoCompleteController::editEnded ();
 	if (gDesktop && gDesktop->getActiveTextField () == this)
 		gDesktop->setActiveTextField (nullptr);
 	bool wasOpen = editControl != nullptr;

@@ -13,6 +13,7 @@
 #include "gui/app/uvalue.h"
 #include "gui/app/uview.h"
 #include "gui/controls/ubitmapcheckbox.h"
+#include "gui/controls/ubitmaptextdisplay.h"
 #include "gui/controls/ucheckbox.h"
 #include "gui/controls/ulabel.h"
 #include "gui/controls/utextdisplay.h"
@@ -20,6 +21,7 @@
 #include "gui/controls/utexteditorview.h"
 #include "gui/app/unumericvalue.h"
 #include "gui/draw/ubitmap.h"
+#include "gui/draw/ubitmapfont.h"
 #include "gui/draw/ubrush.h"
 #include "gui/draw/ucolor.h"
 #include "gui/draw/ufont.h"
@@ -43,10 +45,12 @@
 #include "gui/views/umultipane.h"
 #include "gui/views/urackview.h"
 #include "gui/views/urowcolumn.h"
+#include "gui/views/uscrolldisplay.h"
 #include "gui/views/usizehandleview.h"
 #include "gui/views/utextview.h"
 #include "gui/views/uupdownbox.h"
 #include "gui/views/uvaluebox.h"
+#include "gui/views/utooltip.h"
 
 #include <cctype>
 #include <cstring>
@@ -81,6 +85,7 @@ enum ElementCode : int32
 	kProgressBarCode = 80,
 	kCustomViewCode = 84,
 	kPathSelectorCode = 87,
+	kScrollDisplayCode = 85,
 	kSizeHandleCode = 93,
 	kExchangeableCode = 105,
 	kFirstViewCode = 45,
@@ -184,6 +189,8 @@ public:
 		case kMultiPaneCode: return makeMultiPane ();
 		case kCustomViewCode: return makeCustomView ();
 		case kExchangeableCode: return makeExchangeable ();
+		case kBitmapTextCode: return makeBitmapText ();
+		case kScrollDisplayCode: return makeScrollDisplay ();
 		default: return nullptr;
 		}
 	}
@@ -449,6 +456,73 @@ private:
 		UView* view = new UExchangeableView (list, rect, value, exchangeable->style, controller, &wizard);
 		list->release ();
 		return view;
+	// With a bitmap font of the name: the rotating display for a turn in
+	// the style, else the bitmap display; without one a plain text display.
+	UView* makeBitmapText ()
+	{
+		UIBitmapTextElement* text = static_cast<UIBitmapTextElement*> (element);
+		UBitmapFont* font = text->bitmapFont.isEmpty () ? nullptr
+		                                                : wizard.getDescription ()->getBitmapFont (text->bitmapFont.text8 ());
+		if (!font)
+			return new UTextDisplay (rect, 0, value, title ().text8 (), 0);
+		const int32 style = int32 (text->style);
+		UBitmapTextDisplay* display = (style & UBitmapTextDisplay::kRotationMask)
+		                                  ? new UBitmapRotateTextDisplay (rect, style, value, font, title ().text8 (), 0)
+		                                  : new UBitmapTextDisplay (rect, style, value, font, title ().text8 (), 0);
+		display->setAlignment (int32 (text->justification));
+		return display;
+	}
+
+	// "data" names the text value and "modeval" the mode value; a bitmap
+	// font draws the text when "bitmapfont" names one.
+	UView* makeScrollDisplay ()
+	{
+		UIScrollDisplayElement* ticker = static_cast<UIScrollDisplayElement*> (element);
+		CmObject* text = wizard.findValue (element->getData ().text8 (), controller);
+		CmObject* mode = ticker->modeValue.isEmpty () ? nullptr : wizard.findValue (ticker->modeValue.text8 (), controller);
+		UValue* textValue = text && text->isKindOf ("UValue") ? static_cast<UValue*> (text) : nullptr;
+		UValue* modeValue = mode && mode->isKindOf ("UValue") ? static_cast<UValue*> (mode) : nullptr;
+		UBitmapFont* font = ticker->bitmapFont.isEmpty () ? nullptr
+		                                                  : wizard.getDescription ()->getBitmapFont (ticker->bitmapFont.text8 ());
+		UScrollDisplayDef* definition = nullptr;
+		int32 scrollStyle = 0;
+		if (font)
+		{
+			definition = new UBitmapScrollDisplayDef (font);
+			if (font->hasTransparency ())
+				scrollStyle = 0x880;
+		}
+		UScrollDisplay* display = new UScrollDisplay (rect, textValue, scrollStyle, definition, modeValue,
+		                                              title ().text8 (), int32 (ticker->style));
+		if (!font)
+		{
+			for (int32 i = 0; i < element->countChildren (); i++)
+			{
+				UIDescriptionElement* child = element->getChild (i);
+				if (child->getCode () != kFontCode)
+					continue;
+				UFont childFont;
+				if (fontFromElement (static_cast<UIFontElement*> (child), childFont))
+					display->setFont (childFont);
+				break;
+			}
+		}
+		else if (scrollStyle == 0)
+		{
+			if (UScheme* scheme = UScheme::getMainScheme ())
+				display->setBackground (scheme->getBrush (UScheme::getColorNameIndex ("listback")));
+		}
+		if (ticker->step != 0)
+			display->step = ticker->step;
+		if (ticker->distance != 0)
+			display->gap = ticker->distance;
+		if (ticker->rate != 0)
+			display->setInterval (ticker->rate);
+		if (text)
+			text->release ();
+		if (mode)
+			mode->release ();
+		return display;
 	}
 
 	UView* makeStandard (int32 kind)
@@ -538,7 +612,13 @@ UView* UIWizard::createViewFromElement (UView* parent, UIViewElement* element, I
 		if (!element->tooltip.isEmpty ())
 			view->setTooltip (substituteVariables (element->tooltip.text8 (), false));
 		if (!element->tooltipID.isEmpty ())
+		{
+			if (UToolTipHandler::isTipExEnabled () && element->tooltipID == String ("off"))
+				UToolTipHandler::setNoTipExAutoAssign (view);
 			view->setTooltipId (element->tooltipID.text8 ());
+		}
+		else if (UToolTipHandler::isTipExEnabled () && !element->getName ().isEmpty ())
+			UToolTipHandler::setTipExViewName (view, substituteVariables (element->getName ().text8 (), false));
 
 		UPropertyCollection* properties = nullptr;
 		for (int32 i = 0; i < element->countChildren (); i++)

@@ -1,6 +1,7 @@
 #include "gui/views/uexpandview.h"
 
 #include "base/fclassregistry.h"
+#include "base/fonetime.h"
 #include "base/fmessage.h"
 #include "gui/app/icontroller.h"
 #include "gui/app/uctrler.h"
@@ -10,6 +11,8 @@
 #include "gui/draw/udrawport.h"
 #include "gui/draw/uscheme.h"
 #include "gui/views/urackview.h"
+#include "gui/skin/uviewclass.h"
+#include "gui/skin/uiviewelement.h"
 #include "gui/skin/uiwizard.h"
 
 #include <cstring>
@@ -666,3 +669,45 @@ const bool racksKnowExpandViews = [] {
 }();
 
 } // namespace
+
+//------------------------------------------------------------------------------
+// Creation from a view description
+//------------------------------------------------------------------------------
+namespace expansionbox {
+
+constexpr uint32 kImmediate = 0x100;
+
+// A "control" element of the class "ExpansionBox": "boxStyle" gives the look,
+// "backCol" (unless transparent) and "penCol" the colours, "data" the value.
+UView* createExpansionBox (UIViewElement* element, IController* controller)
+{
+	if (!element || !element->isKindOf (UIControlElement::kElementCode))
+		return nullptr;
+	UIControlElement* control = static_cast<UIControlElement*> (element);
+	URect frame;
+	element->getSizeRect (frame);
+	UValue* value = nullptr;
+	if (controller && !element->getData ().isEmpty ())
+		value = controller->getValue (element->getData ().text8 ());
+	const uint32 boxStyle = UExpansionBox::parseBoxStyle (control->getAttribute ("boxStyle"));
+	UExpansionBox* box = new (std::nothrow) UExpansionBox (frame, value, boxStyle, kImmediate);
+	if (!box)
+		return nullptr;
+	UColor color;
+	const char8* back = control->getAttribute ("backCol");
+	if (!(boxStyle & UExpansionBox::kTransparent) && back && *back && color.parseString (back))
+		box->setBackgroundColor (color);
+	const char8* pen = control->getAttribute ("penCol");
+	if (pen && *pen && color.parseString (pen))
+		box->setPenColor (color);
+	return box;
+}
+
+bool registerExpansionBox ()
+{
+	return UControlClass::registerClass ("ExpansionBox", &createExpansionBox);
+}
+
+} // namespace expansionbox
+
+OneTimeProcedure expansionBoxStartup (true, &expansionbox::registerExpansionBox, "UExpansionBox", 50);

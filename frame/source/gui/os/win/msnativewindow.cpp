@@ -407,9 +407,14 @@ bool MsWindow::inMdiClient () const
 	return windowType == UWindow::kDocument && withMdiClient ();
 }
 
+bool MsWindow::isOverlayView () const
+{
+	return windowType == UWindow::kOverlay && window && window->isKindOf ("UOverlayView");
+}
+
 void MsWindow::syncFrameFromNative (bool resized)
 {
-	if (!window || !handle || IsIconic (handle))
+	if (!window || !handle || IsIconic (handle) || isOverlayView ())
 		return;
 	RECT outer {}, client {};
 	GetWindowRect (handle, &outer);
@@ -473,6 +478,24 @@ void MsWindow::setFrame (const UPoint& position, const UPoint& clientSize)
 {
 	if (!handle)
 		return;
+	if (isOverlayView ())
+	{
+		// The position is in the coordinates of the document window under
+		// the overlay view.
+		UView* parentView = window->getParent ();
+		UWindow* host = parentView ? parentView->getWindow () : nullptr;
+		if (!host || host->getWindowType () != UWindow::kDocument)
+			return;
+		UPoint screen (position);
+		host->clientToScreen (screen);
+		RECT old {};
+		GetWindowRect (handle, &old);
+		SetWindowPos (handle, nullptr, screen.point.x, screen.point.y, clientSize.point.x, clientSize.point.y,
+		              SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER | SWP_NOREDRAW);
+		if (old.right - old.left != clientSize.point.x || old.bottom - old.top != clientSize.point.y)
+			invalidate (nullptr);
+		return;
+	}
 	if (windowType == UWindow::kDocument && getStartupMode () <= 1 && IsZoomed (handle))
 		return;
 	RECT outer {}, client {};
@@ -569,7 +592,19 @@ void MsWindow::invalidate (const URect* rect)
 		window->getSize (area);
 	addRef ();
 	UScreen* screen = new UScreen (window, handle, &area);
-	window->updateRect (area);
+	if (isOverlayView ())
+	{
+		// The view draws itself, in its own coordinates, over a clear area.
+		screen->setBrush (UBrush (UColor (0u)));
+		screen->clearRect (area);
+		UPoint offset;
+		window->getWindowOffset (offset);
+		URect viewArea (area.rect.left - offset.point.x, area.rect.top - offset.point.y,
+		                area.rect.right - offset.point.x, area.rect.bottom - offset.point.y);
+		window->drawThrough (screen, viewArea, true);
+	}
+	else
+		window->updateRect (area);
 	screen->release ();
 	release ();
 	ValidateRect (handle, rect ? &r : nullptr);

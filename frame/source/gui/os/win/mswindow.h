@@ -121,6 +121,8 @@ private:
 	LRESULT onMouseActivate ();
 	void onPaint ();
 	bool inMdiClient () const;
+	// An overlay window that is a UOverlayView: it places and draws itself.
+	bool isOverlayView () const;
 
 	UWindow* window;
 	HWND handle;
