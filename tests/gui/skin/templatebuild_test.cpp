@@ -658,6 +658,7 @@ TEST_F (TemplateBuild, SeparatedPartsGetASeparatorBetweenNeighboursAddedAfterThe
 	EXPECT_EQ (views[3]->getFrame ().rect.left, 100);
 	EXPECT_EQ (views[4]->getFrame ().rect.left, 200);
 	EXPECT_EQ (views[4]->getFrame ().rect.right, 210);
+	releaseBuilt ();
 }
 
 TEST_F (TemplateBuild, CollapsingTakesTheLoneChildOfAStrippableView)

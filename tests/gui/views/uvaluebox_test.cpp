@@ -607,6 +607,31 @@ TEST_F (ValueBoxPaintingTest, TitleIsDrawnOnceRightOfTheArrows)
 			EXPECT_EQ (text.second.left - s.left, s.right + 10);
 			EXPECT_EQ (text.second.top - s.top, s.top);
 			EXPECT_EQ (text.second.getHeight (), s.getHeight () + 7);
+			EXPECT_LE (text.second.right - s.left, box->getFrame ().rect.getWidth ()) << "the title stays on the view";
+		}
+	EXPECT_EQ (titles, 1);
+	noting->release ();
+}
+
+TEST_F (ValueBoxPaintingTest, TitleOnTheLeftStaysOnTheView)
+{
+	TitleNotingDevice* noting = new TitleNotingDevice;
+	noting->setEngineDevice (engine);
+	window.setDrawDevice (noting);
+	UValueBox* box = new UValueBox (URect (0, 0, 60, 20), UValueBox::kTitleRight, value, "Gain", 0);
+	window.addView (box);
+	paintWindow ();
+	window.setDrawDevice (device);
+	const Rect& s = box->getSizeRect ().rect;
+	EXPECT_GT (s.left, 0) << "the text starts after the title";
+	int32 titles = 0;
+	for (const auto& text : noting->texts)
+		if (text.first == u"Gain")
+		{
+			titles++;
+			// From the size rect's origin, as above.
+			EXPECT_GE (text.second.left - s.left, 0) << "the title stays on the view";
+			EXPECT_LT (text.second.left - s.left, s.left) << "the title comes before the text";
 		}
 	EXPECT_EQ (titles, 1);
 	noting->release ();

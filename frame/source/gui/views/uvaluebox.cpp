@@ -18,6 +18,7 @@
 #include "gui/draw/udrawport.h"
 #include "gui/draw/uscheme.h"
 
+#include <algorithm>
 #include <new>
 
 #include <windows.h>
@@ -125,6 +126,16 @@ void UValueBox::sizeToFit ()
 	Rect& r = size.rect;
 	if (!(style & kNoUpDown))
 		r.right -= (style & kLed) ? kLedArrowWidth : kArrowWidth;
+	if (hasText ())
+	{
+		// The room that sizeToSubviews gave the title, which is drawn beside
+		// the box and must stay on the view.
+		const int32 room = titleRoom ();
+		if (style & kTitleRight)
+			r.left = std::min (r.left + room, r.right);
+		else
+			r.right = std::max (r.right - room, r.left);
+	}
 	if (style & kHorizValueBar)
 	{
 		r.top += 2;
@@ -132,20 +143,16 @@ void UValueBox::sizeToFit ()
 	}
 }
 
+int32 UValueBox::titleRoom ()
+{
+	return getTitleWidth () + 6 + ((style & kLed) ? 0 : 2 * dataFieldBorder ());
+}
+
 void UValueBox::sizeToSubviews (int32 /*marginX*/, int32 /*marginY*/)
 {
 	if (!hasText ())
 		return;
-	UScheme* scheme = UScheme::currentOrDefault (getScheme ());
-	int32 titleWidth = 0;
-	{
-		UDrawPort port (this);
-		if (scheme)
-			port.setFont (scheme->getFont (1));
-		titleWidth = port.getStringWidth (getName ().text16 ());
-	}
-	const int32 width = size.rect.getWidth () + titleWidth + 6 +
-	                    ((style & kLed) ? kLedArrowWidth : 2 * dataFieldBorder () + kArrowWidth);
+	const int32 width = size.rect.getWidth () + titleRoom () + ((style & kLed) ? kLedArrowWidth : kArrowWidth);
 	const int32 height = frame.rect.getHeight () + ((style & kHorizValueBar) ? kValueBarHeight : 0);
 	if (width == frame.rect.getWidth () && height == frame.rect.getHeight ())
 		return;

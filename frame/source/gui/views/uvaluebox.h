@@ -102,6 +102,8 @@ protected:
 	// The 3-pixel handle of the value bar at the value's position.
 	Rect getHandleRect (const Rect& bar);
 	int32 dataFieldBorder ();
+	// What a title beside the box takes of its width.
+	int32 titleRoom ();
 	// The size rect widened over the arrows and the value bar.
 	Rect getBoxRect () const;
 	// pressed: 0 none, 1 the upper arrow, 2 the lower.
