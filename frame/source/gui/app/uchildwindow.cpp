@@ -63,7 +63,11 @@ bool UChildWindow::makeNativeChild ()
 
 bool UChildWindow::show ()
 {
-	makeNativeChild ();
+	// Without a host yet, attaching to the parent's window finds one.
+	if (!makeNativeChild () && parent)
+		UView::show ();
+	if (!platformWindow)
+		return false;
 	return UWindow::show ();
 }
 

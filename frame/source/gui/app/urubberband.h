@@ -9,6 +9,7 @@
 #include "collect/cmobject.h"
 #include "gui/draw/ugeometry.h"
 
+class CmLinkedList;
 class UOverlayWindow;
 class UView;
 class UWindow;
