@@ -3,7 +3,7 @@
 
 #include "gui/app/uchildwindow.h"
 
-#include "guiwindowtesting.h"
+#include "../nativewindowtesting.h"
 
 #include <climits>
 

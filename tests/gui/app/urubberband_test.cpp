@@ -11,7 +11,7 @@
 #include "gui/draw/udrawport.h"
 #include "gui/views/uscrollview.h"
 
-#include "guiwindowtesting.h"
+#include "../nativewindowtesting.h"
 
 #include <memory>
 

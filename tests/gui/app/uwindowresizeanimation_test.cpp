@@ -5,7 +5,7 @@
 
 #include "base/fclassregistry.h"
 
-#include "guiwindowtesting.h"
+#include "../nativewindowtesting.h"
 
 #include <memory>
 

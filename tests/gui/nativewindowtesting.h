@@ -1,7 +1,7 @@
 #pragma once
-// Windows on the stand-in's window system for the child-window, rubber-band
-// and resize tests: an application controller with real native windows, the
-// main scheme, the update handler and a test clock for the animation list.
+// Real native windows of the stand-in for the tests of what is laid over or
+// into windows: an application controller, the main scheme, the update
+// handler and a test clock for the animation list.
 
 #include "base/fmessenger.h"
 #include "base/fupdatehandler.h"
@@ -12,7 +12,7 @@
 #include "gui/draw/uscheme.h"
 #include "gui/os/win/mswindow.h"
 
-#include "../os/win/isolatedworld.h"
+#include "os/win/isolatedworld.h"
 #include "winposix/testing.h"
 
 #include <gtest/gtest.h>
