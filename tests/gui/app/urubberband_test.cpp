@@ -147,9 +147,14 @@ TEST_F (RubberBandTest, BandsOverOneWindowShareAnOverlayThatTheLastOneCloses)
 	EXPECT_EQ (overlay->getOwnerView (), window);
 	EXPECT_EQ (TransWindowConnection::find (window)->overlay, overlay);
 	EXPECT_EQ (TransWindowConnection::list ().getCount (), 1);
-	first->draw ();
-	second->draw ();
+	first->track (UPoint (30, 30));
+	second->track (UPoint (30, 30));
 	EXPECT_EQ (countOverlays (), overlaysBefore + 1);
+	// A layered, click-through pop-up over the window.
+	HWND handle = overlay->getNativeHandle ();
+	ASSERT_NE (handle, nullptr);
+	EXPECT_EQ (GetWindowLongW (handle, GWL_EXSTYLE) & 0x80020, 0x80020);
+	EXPECT_EQ (overlay->getFrame ().rect, window->getFrame ().rect);
 
 	auto* copy = static_cast<URubberBand*> (second->clone ());
 	EXPECT_EQ (copy->getOverlay (), overlay);

@@ -3,6 +3,7 @@
 
 #include "gui/app/uwindowresizeanimation.h"
 
+#include "base/fattributetable.h"
 #include "base/fclassregistry.h"
 
 #include "../nativewindowtesting.h"
@@ -86,6 +87,10 @@ TEST_F (ResizeAnimationTest, ValuesMoveTheWindowAndTheEndLeavesItAtTheTarget)
 	EXPECT_EQ (animation->getFrom ().rect, Rect (0, 0, 100, 100));
 	EXPECT_EQ (animation->getRefCount (), 1) << "the value animation's reference only";
 	EXPECT_EQ (window->getListeners ().size (), 1u);
+	auto* copy = static_cast<UView*> (window->clone ());
+	EXPECT_FALSE (copy->getAttributes () && copy->getAttributes ()->contains ("ResizeAnimation"))
+	    << "a copy does not name the animation";
+	copy->release ();
 
 	animation->setAnimationValue (-1, 0.335);
 	EXPECT_EQ (frame ().left, 33);

@@ -47,7 +47,9 @@ bool UWindow::resizeAnimated (const URect& target, int32 length)
 	animateValue (animation, -1, 0.0, 1.0, static_cast<uint32> (length > 0 ? length : 0), this);
 	// The value animation holds the animation from here on; the attribute
 	// only names it.
-	useAttributes ().setUnknown (kAttributeName, static_cast<FObject*> (animation), 0);
+	// A copy of the window must not name it: it is neither stored nor copied.
+	useAttributes ().setUnknown (kAttributeName, static_cast<FObject*> (animation), 0,
+	                             FSortedAttributeTable::kMarkNotStored | FSortedAttributeTable::kMarkNotCopied);
 	animation->release ();
 	return true;
 }
