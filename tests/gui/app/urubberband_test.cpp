@@ -173,6 +173,23 @@ TEST_F (RubberBandTest, BandsOverOneWindowShareAnOverlayThatTheLastOneCloses)
 	EXPECT_EQ (TransWindowConnection::list ().getCount (), 0);
 }
 
+TEST_F (RubberBandTest, AWindowThatWentHasNoConnectionLeft)
+{
+	auto* doomed = new UWindow (URect (50, 50, 250, 150), 0, "doomed");
+	auto* part = new UView (URect (0, 0, 100, 50), "part");
+	doomed->addView (part);
+	doomed->show ();
+	auto* band = new URubberBand (part, URect (0, 0, 10, 10), URect (0, 0, 0, 0), 0x8);
+	band->track (UPoint (30, 30));
+	ASSERT_NE (TransWindowConnection::find (doomed), nullptr);
+	doomed->closeWindow ();
+	// Only the address is compared: the window is gone.
+	EXPECT_EQ (TransWindowConnection::find (doomed), nullptr);
+	band->release ();
+	EXPECT_EQ (TransWindowConnection::list ().getCount (), 0);
+	EXPECT_EQ (countOverlays (), overlaysBefore);
+}
+
 TEST_F (RubberBandTest, ScrollingTheOwnersScrollViewRefreshesTheWholeOverlayNextTime)
 {
 	auto* target = new UView (URect (0, 0, 600, 600), "target");

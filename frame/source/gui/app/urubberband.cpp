@@ -67,7 +67,10 @@ TransWindowConnection* TransWindowConnection::find (UWindow* window)
 	CmLinkedList& connections = list ();
 	for (int32 i = 0; i < connections.getCount (); i++)
 		if (auto* connection = static_cast<TransWindowConnection*> (connections.at (i)))
-			if (connection->window == window)
+			// An overlay whose window went has forgotten it: another window
+			// made at the same address is not that one.
+			if (connection->window == window && connection->overlay &&
+			    connection->overlay->getOwnerView () == window)
 				return connection;
 	return nullptr;
 }
