@@ -12,6 +12,7 @@
 #include "gui/dialogs/umenu.h"
 #include "gui/draw/ucolor.h"
 #include "gui/draw/uscheme.h"
+#include "gui/draw/usprite.h"
 #include "gui/views/ucolumnlist.h"
 #include "gui/views/umatrixview.h"
 #include "winposix/testing.h"
@@ -27,12 +28,16 @@ class MouseScriptWindow: public TestWindow
 public:
 	std::vector<UPoint> script;
 	size_t next = 0;
+	// The frame of a sprite over the window at each reading.
+	std::vector<Rect> sprites;
 
 	uint16 getMouseButtons () override { return next < script.size () ? 1 : 0; }
 	bool getMousePosition (UPoint& where) override
 	{
 		if (next >= script.size ())
 			return false;
+		if (UView* front = getLastSubview (); front && front->isA ("USpriteView"))
+			sprites.push_back (front->getFrame ().rect);
 		where = script[next++];
 		return true;
 	}
@@ -168,6 +173,18 @@ TEST_F (ColumnViewTest, DroppingAColumnMovesItWhereItsLeftEdgeLands)
 		list->release ();
 		list = nullptr;
 	}
+}
+
+TEST_F (ColumnViewTest, TheDragImageOfTheCellFollowsTheMouseAndGoesAtTheEnd)
+{
+	makeHeader (UColumnList::kMove);
+	window->sprites.clear ();
+	dragFrom (125, {135, 265});
+	ASSERT_EQ (window->sprites.size (), 2u);
+	EXPECT_EQ (window->sprites[0], Rect (100, 0, 150, 20)) << "over column b";
+	EXPECT_EQ (window->sprites[1], Rect (110, 0, 160, 20));
+	EXPECT_FALSE (window->getLastSubview ()->isA ("USpriteView"));
+	EXPECT_EQ (order (), (std::vector<int32> {0, 2, 1}));
 }
 
 TEST_F (ColumnViewTest, APressThatBecomesADragMovesASortableColumnWithoutSorting)

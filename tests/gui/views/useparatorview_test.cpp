@@ -18,11 +18,16 @@ public:
 
 	std::vector<int32> positions;
 	bool doubleClick = false;
+	// The ghost bar's frame at each reading.
+	std::vector<Rect> ghosts;
 
 protected:
 	uint16 liveMouseButtons () override { return next < positions.size () ? 1 : 0; }
 	bool readMousePosition (UPoint& where) override
 	{
+		if (UWindow* window = getWindow ())
+			if (UView* front = window->getLastSubview (); front && front->isA ("USpriteView"))
+				ghosts.push_back (front->getFrame ().rect);
 		int32 p = positions[next++];
 		where = isSideBySide () ? UPoint (p, 0) : UPoint (0, p);
 		return true;
@@ -164,6 +169,24 @@ TEST (USeparatorView, DraggingStopsAtTheLimits)
 		EXPECT_FALSE (p.bar->isDragging ());
 		p.parent->release ();
 	}
+}
+
+TEST (USeparatorView, WithoutUpdateAGhostBarFollowsTheMouseAndTheViewsMoveAtTheEnd)
+{
+	auto* window = new OpenedTestWindow;
+	UView* parent = plainView (Rect (10, 20, 310, 70));
+	window->addView (parent);
+	Pair p = makePair (Rect (0, 0, 100, 50), Rect (105, 0, 300, 50), 0, parent);
+	p.bar->positions = {20, 40};
+	EXPECT_TRUE (p.bar->mouseDown (UPoint (0, 0)));
+	// The parent lies at (10, 20) in the window.
+	ASSERT_EQ (p.bar->ghosts.size (), 2u);
+	EXPECT_EQ (p.bar->ghosts[0], Rect (110, 20, 115, 70));
+	EXPECT_EQ (p.bar->ghosts[1], Rect (130, 20, 135, 70));
+	EXPECT_EQ (window->getLastSubview (), parent) << "the ghost is gone";
+	EXPECT_EQ (frameOf (p.bar).left, 140);
+	EXPECT_EQ (frameOf (p.a).right, 140);
+	window->release ();
 }
 
 TEST (USeparatorView, NoTouchBarIsNotDragged)

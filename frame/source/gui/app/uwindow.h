@@ -195,6 +195,9 @@ public:
 	virtual void setSizeLimits (const URect& limits);
 	virtual void getSizeLimits (URect& limits) const { limits = sizeLimits; }
 	virtual void center ();
+	// Moves and resizes to target over length (the value animation's
+	// duration), starting from the current frame; replaces a running one.
+	bool resizeAnimated (const URect& target, int32 length);
 	virtual void clientToScreen (UPoint& p);
 	virtual void beginLiveResize ();
 	virtual void endLiveResize ();

@@ -11,6 +11,7 @@
 #include "gui/draw/ubitmap.h"
 #include "gui/draw/udrawport.h"
 #include "gui/draw/uscheme.h"
+#include "gui/draw/usprite.h"
 #include "gui/utranslator.h"
 #include "gui/views/ucolumnlist.h"
 #include "gui/views/ucolumnscontroller.h"
@@ -312,6 +313,27 @@ void UColumnView::drawColumn (UDrawDevice& port, const URect& rect, UColumn* col
 	port.setClipRect (savedClip);
 }
 
+void UColumnView::drawDragImage (UDrawPort& port, USprite& sprite)
+{
+	auto* header = static_cast<UColumnView*> (sprite.getView ());
+	UColumnList* list = header ? header->columns : nullptr;
+	if (!list)
+		return;
+	UColumn* column = list->getColumnAt (static_cast<int32> (sprite.getClientData ()));
+	if (!column)
+		return;
+	if (UScheme* scheme = header->getScheme ())
+		port.setFont (scheme->getFont (kColumnViewFont));
+	UScrollView* scroll = header->getEnclosingScrollView ();
+	if (!scroll || !(scroll->getStyle () & UScrollView::kTransparentContent))
+	{
+		UWindow* window = header->getWindow ();
+		port.setBrush (UBrush (window ? window->getBackgroundColor () : header->getBackgroundColor ()));
+		port.fillRect (sprite.getBounds ());
+	}
+	header->drawColumn (port, sprite.getBounds (), column);
+}
+
 bool UColumnView::passRectToSubviews (const URect& updateRect)
 {
 	if (!columns)
@@ -556,7 +578,10 @@ void UColumnView::clickColumn (const UPoint& where)
 	for (int32 i = 0; i < columns->getColumnCount (); i++)
 		if (columns->getColumnAt (i) == hoverColumn)
 			from = i;
-	// Least version: USprite, the drag image of the column's cell that follows the mouse.
+	// The drag image of the column's cell follows the mouse over the header.
+	USprite* image = new USprite (this, URect (left, 0, right, getHeight ()), &UColumnView::drawDragImage,
+	                              UPoint (left, 0), static_cast<uint32> (from));
+	image->show ();
 	URect visible;
 	getVisibleRect (visible);
 	int32 dx = 0;
@@ -580,7 +605,10 @@ void UColumnView::clickColumn (const UPoint& where)
 		}
 		dx += mouse.point.x - last.point.x;
 		last = mouse;
+		image->moveTo (UPoint (left + dx, 0));
 	}
+	image->hide ();
+	image->release ();
 	if (dx == 0 || from < 0)
 		return;
 	const int32 newLeft = left + dx;

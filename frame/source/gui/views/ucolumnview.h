@@ -10,8 +10,10 @@
 class UColumn;
 class UColumnList;
 class UDrawDevice;
+class UDrawPort;
 class UMenu;
 class UScrollView;
+class USprite;
 
 // Reference counted like every view; GUI thread only. Holds a reference to
 // its column list and to the client (the table's cell view) and depends on
@@ -89,6 +91,9 @@ protected:
 	// Sets the width straight into the column and publishes it at once.
 	void publishWidth (UColumn* column, int32 width);
 	void drawColumn (UDrawDevice& port, const URect& rect, UColumn* column);
+	// The drag image of the moved column: the sprite's client data is the
+	// column's list position.
+	static void drawDragImage (UDrawPort& port, USprite& sprite);
 	// A header font too close to the background's lightness takes the
 	// opposite lightness in its own hue.
 	void keepFontReadable (const UColor& backgroundColor);

@@ -10,8 +10,10 @@
 #include "gui/app/uwindow.h"
 #include "gui/draw/uactivewindowscope.h"
 #include "gui/draw/ubitmap.h"
+#include "gui/draw/ubrush.h"
 #include "gui/draw/udrawport.h"
 #include "gui/draw/uscheme.h"
+#include "gui/draw/usprite.h"
 #include "gui/utranslator.h"
 
 #include <algorithm>
@@ -41,6 +43,13 @@ void shift (Rect& r, bool sideBySide, int32 delta)
 		r.top += delta;
 		r.bottom += delta;
 	}
+}
+
+// The ghost bar: a dark, half transparent rectangle over the bar's place.
+void separatorGhostDraw (UDrawPort& port, USprite& sprite)
+{
+	port.setBrush (UBrush (UColor (0, 0, 0, 0x8000)));
+	port.fillRect (sprite.getBounds ());
 }
 
 void flushDeferred ()
@@ -345,6 +354,13 @@ void USeparatorView::drag (const UPoint& where)
 	const int32 start = leadingOf (frame.rect);
 	const int32 grab = (isSideBySide () ? where.point.x : where.point.y);
 	int32 position = start;
+	// Without "update" only a ghost of the bar, over the parent, follows.
+	USprite* ghost = nullptr;
+	if (!(style & kUpdate) && parent)
+	{
+		ghost = new USprite (parent, frame, &separatorGhostDraw, UPoint (frame.rect.left, frame.rect.top), 0);
+		ghost->show ();
+	}
 	while (liveMouseButtons () != 0 && trackMouse ())
 	{
 		UPoint mouse;
@@ -359,9 +375,15 @@ void USeparatorView::drag (const UPoint& where)
 			continue;
 		if (style & kUpdate)
 			moveBy (wanted - leadingOf (frame.rect), true);
+		else if (ghost)
+			ghost->moveTo (isSideBySide () ? UPoint (wanted, frame.rect.top) : UPoint (frame.rect.left, wanted));
 		position = wanted;
 	}
-	// Least version: USprite, the ghost bar that follows the mouse without "update".
+	if (ghost)
+	{
+		ghost->hide ();
+		ghost->release ();
+	}
 	if (!(style & kUpdate) && position != start)
 		moveBy (position - start, true);
 
