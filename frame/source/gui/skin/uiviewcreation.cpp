@@ -456,6 +456,8 @@ private:
 		UView* view = new UExchangeableView (list, rect, value, exchangeable->style, controller, &wizard);
 		list->release ();
 		return view;
+	}
+
 	// With a bitmap font of the name: the rotating display for a turn in
 	// the style, else the bitmap display; without one a plain text display.
 	UView* makeBitmapText ()

@@ -209,7 +209,7 @@ UView* UCustomViewSetupController::createView (UIViewElement* element, UIDescrip
 	list->addRef ();  // the table takes over the first reference
 	URect frame;
 	element->getSizeRect (frame);
-	auto* view = new (std::nothrow) UMatrixView (frame, kListStyle, 0, list, nullptr, 0, 0);
+	auto* view = new (std::nothrow) UMatrixView (frame, customviewsetup_detail::kListStyle, 0, list, nullptr, 0, 0);
 	if (!view)
 		return nullptr;
 	view->setRowHeight (kListRowHeight);
