@@ -6,6 +6,8 @@
 #include "paths.h"
 
 #include "avrt.h"
+#include "d2d1.h"
+#include "dwrite.h"
 #include "windows.h"
 #include "winposix/testing.h"
 
@@ -61,6 +63,8 @@ struct ModuleTable
 		      {"AvSetMmThreadCharacteristicsW", reinterpret_cast<FARPROC> (&AvSetMmThreadCharacteristicsW)},
 		      {"AvSetMmThreadPriority", reinterpret_cast<FARPROC> (&AvSetMmThreadPriority)},
 		      {"AvRevertMmThreadCharacteristics", reinterpret_cast<FARPROC> (&AvRevertMmThreadCharacteristics)}});
+		add ("d2d1.dll", false, {{"D2D1CreateFactory", reinterpret_cast<FARPROC> (&D2D1CreateFactory)}});
+		add ("dwrite.dll", false, {{"DWriteCreateFactory", reinterpret_cast<FARPROC> (&DWriteCreateFactory)}});
 	}
 
 	Module* find (const std::string& key)
