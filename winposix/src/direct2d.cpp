@@ -1,6 +1,6 @@
 // The "d2d1" and "Dwrite" modules: their factory functions and factories.
 
-#include "module_com.h"
+#include "direct2d.h"
 
 #include "d2d1.h"
 #include "dwrite.h"
@@ -14,9 +14,10 @@
 
 namespace winposix {
 
+const char* const kD2DModule = "d2d1";
+
 namespace {
 
-const char* const kD2DModule = "d2d1";
 const char* const kDWriteModule = "Dwrite";
 
 struct ModuleCounts
@@ -45,6 +46,16 @@ class StandInD2DFactory: public ModuleObject<ID2D1Factory, IID_ID2D1Factory>
 {
 public:
 	StandInD2DFactory (): ModuleObject (kD2DModule) {}
+
+	HRESULT CreatePathGeometry (ID2D1PathGeometry** pathGeometry) override
+	{
+		if (!enter ())
+			return E_FAIL;
+		if (!pathGeometry)
+			return E_POINTER;
+		*pathGeometry = new (std::nothrow) StandInPathGeometry;
+		return *pathGeometry ? S_OK : E_OUTOFMEMORY;
+	}
 };
 
 class StandInDWriteFactory: public ModuleObject<IDWriteFactory, IID_IDWriteFactory>

@@ -4,6 +4,8 @@
 
 #include "winposix/wintypes.h"
 
+struct ID2D1PathGeometry;
+
 namespace winposix::testing {
 
 // Debugger output is kept in memory so that tests can read it back.
@@ -44,6 +46,9 @@ void setFactoryFunctionFails (const char* entryPoint, bool fails);
 int refusedObjectCalls (const char* module);
 // Objects of the module whose reference count has not reached 0.
 int liveModuleObjects (const char* module);
+// The figures written into a Direct2D path geometry, and whether one is filled.
+int pathFigureCount (ID2D1PathGeometry* geometry);
+bool pathFigureFilled (ID2D1PathGeometry* geometry, int figure);
 
 // The priority given to a multimedia scheduler task (AVRT_PRIORITY), or -100
 // when the task handle is unknown; the number of tasks not yet reverted.

@@ -2,6 +2,7 @@
 
 #include "gui/draw/bitmapfilterfactory.h"
 #include "gui/draw/ibitmapfilter.h"
+#include "gui/os/win/d2dpath.h"
 
 #include <d2d1.h>
 #include <dwrite.h>
@@ -154,8 +155,15 @@ IFontCollection* D2DFactory::getFontCollection ()
 
 IGraphicsPath* D2DFactory::createPath ()
 {
-	// Least version: D2DPathGeometry, wrapping the factory's path geometry.
-	return nullptr;
+	if (!library.d2dFactory)
+		return nullptr;
+	ID2D1PathGeometry* geometry = nullptr;
+	if (FAILED (library.d2dFactory->CreatePathGeometry (&geometry)) || !geometry)
+		return nullptr;
+	auto* path = new (std::nothrow) D2DPathGeometry (geometry);
+	if (!path)
+		releaseD2D (geometry);
+	return path;
 }
 
 IDrawDevice* D2DFactory::createBitmapDrawDevice (IPlatformBitmap* /*bitmap*/)
