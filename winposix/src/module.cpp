@@ -7,6 +7,8 @@
 #include "paths.h"
 
 #include "avrt.h"
+#include "d2d1.h"
+#include "dwrite.h"
 #include "windows.h"
 #include "winposix/testing.h"
 
@@ -64,6 +66,8 @@ struct ModuleTable
 		      {"AvRevertMmThreadCharacteristics", reinterpret_cast<FARPROC> (&AvRevertMmThreadCharacteristics)}});
 		// Loading it makes the class "RichEdit20W" available.
 		add ("riched20.dll", false, {});
+		add ("d2d1.dll", false, {{"D2D1CreateFactory", reinterpret_cast<FARPROC> (&D2D1CreateFactory)}});
+		add ("dwrite.dll", false, {{"DWriteCreateFactory", reinterpret_cast<FARPROC> (&DWriteCreateFactory)}});
 	}
 
 	Module* find (const std::string& key)

@@ -4,6 +4,8 @@
 
 #include "winposix/wintypes.h"
 
+struct ID2D1PathGeometry;
+
 namespace winposix::testing {
 
 // Debugger output is kept in memory so that tests can read it back.
@@ -36,6 +38,17 @@ void setExportAvailable (const char* module, const char* entryPoint, bool availa
 void addModuleExport (const char* module, const char* entryPoint, WORD ordinal, void (*entry) ());
 // How often LoadLibrary was asked for the module (whether it loaded or not).
 int moduleLoadAttempts (const char* module);
+// Makes a module's factory function ("D2D1CreateFactory", "DWriteCreateFactory")
+// answer E_FAIL, or work again.
+void setFactoryFunctionFails (const char* entryPoint, bool fails);
+// Calls into objects of a module ("d2d1", "Dwrite") made while it was not
+// loaded: each is refused and counted.
+int refusedObjectCalls (const char* module);
+// Objects of the module whose reference count has not reached 0.
+int liveModuleObjects (const char* module);
+// The figures written into a Direct2D path geometry, and whether one is filled.
+int pathFigureCount (ID2D1PathGeometry* geometry);
+bool pathFigureFilled (ID2D1PathGeometry* geometry, int figure);
 
 // The priority given to a multimedia scheduler task (AVRT_PRIORITY), or -100
 // when the task handle is unknown; the number of tasks not yet reverted.

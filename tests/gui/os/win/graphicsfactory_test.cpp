@@ -154,7 +154,7 @@ TEST (GraphicsFactory, EnginesByName)
 	} cases[] = {
 		{"default", "GdiFactory"}, {"GDI", "GdiFactory"}, {"GDI+", "GdiPlusFactory"},
 		{"gdi", nullptr},          {"", nullptr},         {"Default", nullptr},
-		{"D2D", nullptr},          {"gdi+", nullptr},     {nullptr, nullptr},
+		{"D2D", "Graphics::D2DFactory"}, {"gdi+", nullptr}, {"d2d", nullptr}, {nullptr, nullptr},
 	};
 	for (const Case& c : cases)
 	{

@@ -2,6 +2,7 @@
 
 #include "gui/draw/udrawdevice.h"
 #include "gui/draw/ugeometry.h"
+#include "gui/os/win/d2dfactory.h"
 #include "gui/os/win/gdifactory.h"
 #include "gui/os/win/gdiplusfactory.h"
 #include "gui/os/win/igraphics.h"
@@ -90,8 +91,14 @@ IGraphicsFactory* createGraphicsFactory (const char8* name)
 		name = defaultEngineName;
 		defaultRequest = true;
 	}
-	// Least version: D2DDrawDevice, the Direct2D engine; "D2D" goes on as on a
-	// system without Direct2D and ends as null below.
+	// Without Direct2D and DirectWrite there is no engine for "D2D" at all.
+	if (isName (name, "D2D"))
+	{
+		if (!Graphics::isD2DAvailable ())
+			return nullptr;
+		auto* factory = new (std::nothrow) Graphics::D2DFactory;
+		return factory ? static_cast<IGraphicsFactory*> (factory) : nullptr;
+	}
 	if (isName (name, "GDI+"))
 	{
 		auto* factory = new (std::nothrow) Graphics::GdiPlusFactory;

@@ -1,0 +1,156 @@
+// The "d2d1" and "Dwrite" modules: their factory functions and factories.
+
+#include "direct2d.h"
+
+#include "d2d1.h"
+#include "dwrite.h"
+#include "windows.h"
+#include "winposix/testing.h"
+
+#include <mutex>
+#include <new>
+#include <string>
+#include <unordered_map>
+
+namespace winposix {
+
+const char* const kD2DModule = "d2d1";
+
+namespace {
+
+const char* const kDWriteModule = "Dwrite";
+
+struct ModuleCounts
+{
+	std::mutex lock;
+	std::unordered_map<std::string, int> refused;
+	std::unordered_map<std::string, int> live;
+	std::unordered_map<std::string, bool> failingFactories;
+};
+
+ModuleCounts& counts ()
+{
+	static ModuleCounts* c = new ModuleCounts;
+	return *c;
+}
+
+bool factoryFails (const char* entryPoint)
+{
+	ModuleCounts& c = counts ();
+	std::lock_guard<std::mutex> guard (c.lock);
+	auto it = c.failingFactories.find (entryPoint);
+	return it != c.failingFactories.end () && it->second;
+}
+
+class StandInD2DFactory: public ModuleObject<ID2D1Factory, IID_ID2D1Factory>
+{
+public:
+	StandInD2DFactory (): ModuleObject (kD2DModule) {}
+
+	HRESULT CreatePathGeometry (ID2D1PathGeometry** pathGeometry) override
+	{
+		if (!enter ())
+			return E_FAIL;
+		if (!pathGeometry)
+			return E_POINTER;
+		*pathGeometry = new (std::nothrow) StandInPathGeometry;
+		return *pathGeometry ? S_OK : E_OUTOFMEMORY;
+	}
+};
+
+class StandInDWriteFactory: public ModuleObject<IDWriteFactory, IID_IDWriteFactory>
+{
+public:
+	StandInDWriteFactory (): ModuleObject (kDWriteModule) {}
+};
+
+} // namespace
+
+bool moduleCallAllowed (const char* module)
+{
+	if (GetModuleHandleA (module))
+		return true;
+	ModuleCounts& c = counts ();
+	std::lock_guard<std::mutex> guard (c.lock);
+	c.refused[module]++;
+	return false;
+}
+
+void moduleObjectMade (const char* module)
+{
+	ModuleCounts& c = counts ();
+	std::lock_guard<std::mutex> guard (c.lock);
+	c.live[module]++;
+}
+
+void moduleObjectGone (const char* module)
+{
+	ModuleCounts& c = counts ();
+	std::lock_guard<std::mutex> guard (c.lock);
+	c.live[module]--;
+}
+
+} // namespace winposix
+
+using namespace winposix;
+
+HRESULT D2D1CreateFactory (D2D1_FACTORY_TYPE type, REFIID iid, const D2D1_FACTORY_OPTIONS*, void** factory)
+{
+	if (!factory)
+		return E_POINTER;
+	*factory = nullptr;
+	if (factoryFails ("D2D1CreateFactory"))
+		return E_FAIL;
+	if (type != D2D1_FACTORY_TYPE_SINGLE_THREADED && type != D2D1_FACTORY_TYPE_MULTI_THREADED)
+		return E_INVALIDARG;
+	auto* made = new (std::nothrow) StandInD2DFactory;
+	if (!made)
+		return E_OUTOFMEMORY;
+	HRESULT result = made->QueryInterface (iid, factory);
+	made->Release ();
+	return result;
+}
+
+HRESULT DWriteCreateFactory (DWRITE_FACTORY_TYPE type, REFIID iid, IUnknown** factory)
+{
+	if (!factory)
+		return E_POINTER;
+	*factory = nullptr;
+	if (factoryFails ("DWriteCreateFactory"))
+		return E_FAIL;
+	if (type != DWRITE_FACTORY_TYPE_SHARED && type != DWRITE_FACTORY_TYPE_ISOLATED)
+		return E_INVALIDARG;
+	auto* made = new (std::nothrow) StandInDWriteFactory;
+	if (!made)
+		return E_OUTOFMEMORY;
+	void* object = nullptr;
+	HRESULT result = made->QueryInterface (iid, &object);
+	*factory = static_cast<IUnknown*> (object);
+	made->Release ();
+	return result;
+}
+
+namespace winposix::testing {
+
+void setFactoryFunctionFails (const char* entryPoint, bool fails)
+{
+	ModuleCounts& c = counts ();
+	std::lock_guard<std::mutex> guard (c.lock);
+	c.failingFactories[entryPoint] = fails;
+}
+
+int refusedObjectCalls (const char* module)
+{
+	ModuleCounts& c = counts ();
+	std::lock_guard<std::mutex> guard (c.lock);
+	return c.refused[module];
+}
+
+int liveModuleObjects (const char* module)
+{
+	ModuleCounts& c = counts ();
+	std::lock_guard<std::mutex> guard (c.lock);
+	return c.live[module];
+}
+
+} // namespace winposix::testing
