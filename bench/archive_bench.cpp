@@ -217,16 +217,11 @@ void archiveRead (benchmark::State& state, int64_t n)
 void registerAll ()
 {
 	using namespace std::placeholders;
-	// Reading objects grows with the count. The list forms grow with its
-	// square (the list's storage grows by 10 items at a time, so building
-	// and reading a list of n items copies about n * n / 20 items), and so
-	// does writing shared objects (written objects are kept in 1000 buckets):
-	// those stop at 1e5.
+	// Each form grows with the count of items or objects.
 	for (int64_t n : {int64_t (100000), int64_t (1000000)})
+	{
 		bench::registerPair ("binary object archive vs by hand: read", n, std::bind (archiveRead, _1, n),
 		                     std::bind (handObjectsRead, _1, n));
-	for (int64_t n : {int64_t (10000), int64_t (100000)})
-	{
 		bench::registerPair ("attribute tree binary form vs by hand: write", n, std::bind (attributeWrite, _1, n),
 		                     std::bind (handInt64Write, _1, n));
 		bench::registerPair ("attribute tree binary form vs by hand: read", n, std::bind (attributeRead, _1, n),

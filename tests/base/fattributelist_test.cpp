@@ -88,7 +88,7 @@ TEST (FIntList, NarrowReadsKeepTheLowBits)
 	EXPECT_EQ (medium, 0);
 }
 
-TEST (FIntList, StorageGrowsByTenAndRefusesWhenItCannot)
+TEST (FIntList, StorageGrowsAndRefusesWhenItCannot)
 {
 	FIntList list;
 	for (int32 i = 0; i < 10; i++)

@@ -331,6 +331,51 @@ TEST (CmOffsetArchive, WithoutSharingEveryWriteIsAFullRecord)
 	EXPECT_EQ (as<ArValue> (b)->value, 5);
 }
 
+TEST (CmOffsetArchive, ManySharedObjectsAreEachWrittenOnceAndReferredToAfterwards)
+{
+	// Far more objects than the identity table has buckets at first.
+	constexpr int32 kCount = 20000;
+	std::vector<TRefHolder<ArValue>> objects;
+	for (int32 i = 0; i < kCount; i++)
+		objects.emplace_back (new ArValue (i), false);
+	FMemoryStream stream;
+	{
+		CmOffsetArchive archive (&stream, true, nullptr);
+		for (auto& object : objects)
+			ASSERT_TRUE (archive.writeObject (object));
+		for (int32 i = 0; i < kCount; i++)
+		{
+			int64 before = stream.tell ();
+			ASSERT_TRUE (archive.writeObject (objects[i]));
+			ASSERT_EQ (stream.tell () - before, 4) << "object " << i << " was written again";
+		}
+	}
+	auto* bytes = static_cast<const uint8*> (stream.getData ());
+	int64 referencesStart = stream.getSize () - int64 (kCount) * 4;
+	for (int32 i = 0; i < kCount; i += 997)
+	{
+		// A reference is the offset of the object's length word; its value follows.
+		int32 reference = 0;
+		std::memcpy (&reference, bytes + referencesStart + int64 (i) * 4, 4);
+		int32 value = 0;
+		std::memcpy (&value, bytes + reference + 4, 4);
+		EXPECT_EQ (value, i);
+	}
+
+	stream.rewind ();
+	CmOffsetArchive archive (&stream, false, nullptr);
+	std::vector<TRefHolder<CmObject>> first;
+	for (int32 i = 0; i < kCount; i++)
+		first.emplace_back (archive.readObject ("ArValue"), false);
+	for (int32 i = 0; i < kCount; i++)
+	{
+		TRefHolder<CmObject> again (archive.readObject ("ArValue"), false);
+		ASSERT_TRUE (again && first[i]);
+		ASSERT_EQ (again.get (), first[i].get ());
+		ASSERT_EQ (as<ArValue> (again)->value, i);
+	}
+}
+
 TEST (CmOffsetArchive, AnArchiveInTheMiddleOfAStreamCountsFromItsOrigin)
 {
 	FMemoryStream stream;

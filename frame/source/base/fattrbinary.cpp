@@ -424,19 +424,28 @@ bool readObjectEntry (FAttrBinaryContext& context, FAttributes* target, const ch
 			int32 count = 0;
 			if (!stream.readInt32 (count) || count < 0)
 				return false;
+			// The first item finds or makes the list under the name; the
+			// others go straight to that list instead of looking it up again.
+			FIntList* ints = nullptr;
+			FFloatList* floats = nullptr;
 			for (int32 i = 0; i < count; i++)
 			{
 				if (kind == kKindIntList)
 				{
 					int64 value = 0;
-					if (!stream.readInt64 (value) || !target->addToIntList (name, value))
+					if (!stream.readInt64 (value) || !(ints ? ints->add (value) : target->addToIntList (name, value)))
 						return false;
+					if (!ints)
+						ints = objectCast<FIntList> (table.getObjectOfClass (name));
 				}
 				else
 				{
 					double value = 0;
-					if (!stream.readDouble (value) || !target->addToFloatList (name, value))
+					if (!stream.readDouble (value)
+					    || !(floats ? floats->add (value) : target->addToFloatList (name, value)))
 						return false;
+					if (!floats)
+						floats = objectCast<FFloatList> (table.getObjectOfClass (name));
 				}
 			}
 			if (FAttrList* list = objectCast<FAttrList> (table.getObjectOfClass (name)))

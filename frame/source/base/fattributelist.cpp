@@ -9,9 +9,10 @@
 
 namespace {
 
-// Storage of every list: starts empty and grows by 10 items.
+// Storage of every list: starts empty and doubles when full (10, 20, 40
+// ...), so that long lists are built and read in linear time.
 constexpr int32 kInitialCapacity = 0;
-constexpr int32 kGrowStep = 10;
+constexpr int32 kGrowStep = -1;
 
 // A runtime-heap copy of the text with its terminator; null when out of memory.
 char16* duplicateText (const char16* text)

@@ -332,8 +332,36 @@ int32 CmOffsetArchive::findWritten (const void* key)
 
 void CmOffsetArchive::addWritten (const void* key, int32 offset)
 {
-	if (writtenTable && key && findWritten (key) < 0)
-		writtenTable->add (UWrittenEntry {key, offset});
+	if (!writtenTable || !key || findWritten (key) >= 0)
+		return;
+	// Long chains would make writing many objects quadratic: past four
+	// entries a bucket on average the table moves to four times the buckets.
+	// Nothing outside sees the buckets, and offsets stay as they are.
+	if (writtenTable->getCount () >= 4 * writtenTable->getSize ())
+		growWrittenTable ();
+	writtenTable->add (UWrittenEntry {key, offset});
+}
+
+void CmOffsetArchive::growWrittenTable ()
+{
+	int32 buckets = writtenTable->getSize ();
+	if (buckets > (1 << 24))
+		return;
+	auto* grown = new (std::nothrow) THashTable<UWrittenEntry> (&UWrittenEntry::hash, buckets * 4);
+	if (!grown || grown->getSize () != buckets * 4)
+	{
+		delete grown;
+		return;  // the old table goes on, only slower
+	}
+	THashTableIterator<UWrittenEntry> entries (*writtenTable);
+	while (!entries.done ())
+		if (!grown->add (entries.next ()))
+		{
+			delete grown;
+			return;
+		}
+	delete writtenTable;
+	writtenTable = grown;
 }
 
 //------------------------------------------------------------------------------

@@ -201,6 +201,7 @@ public:
 
 private:
 	MetaClass* lookUpClass (const char8* name);
+	void growWrittenTable ();
 	bool readDefinitionAt (uint32 classOffset);
 	bool skipRecord (int32 length);
 	void removeObjectEntry (uint32 offset, CmObject* object);
