@@ -134,7 +134,7 @@ TEST_F (GridPopupTest, ReleasingOutsideEveryCellLeavesTheMenusValue)
 		EXPECT_FALSE (call.second) << "no cell was highlighted";
 		cleared = cleared || call.first == -1;
 	}
-	EXPECT_TRUE (cleared);
+	EXPECT_TRUE (cleared) << grid->calls.size ();
 	EXPECT_EQ (value->getIntValue (), 3);
 	window->close ();
 	value->release ();

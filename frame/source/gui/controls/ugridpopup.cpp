@@ -100,8 +100,10 @@ int16 trackGridPopup (UGridView* gridView, const UPoint& screenPoint)
 	while (gController->getPhysicalMouseButtons () == buttons && gController->flushEvents ())
 	{
 		UPoint where;
-		if (!gridView->getMousePosition (where))
+		// From the screen: the window answers only while another one has the mouse.
+		if (!gDesktop || !gDesktop->getMousePosition (where))
 			break;
+		gridView->screenToLocal (where);
 		int32 hit = -1;
 		for (int16 i = 0; i < gridView->getCount (); i++)
 		{
