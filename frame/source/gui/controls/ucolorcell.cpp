@@ -22,13 +22,13 @@ MetaClass UColorCellArray::metaClass ("UColorCellArray", &createFObject<UColorCe
 
 namespace colorcell_impl {
 
-constexpr int32 kBlack = 0;
-constexpr int32 kWhite = 1;
-constexpr int32 kGap = 6;  // 0xFFB4B4B4
+constexpr int32 kCellBlack = 0;
+constexpr int32 kCellWhite = 1;
+constexpr int32 kCellGap = 6;  // 0xFFB4B4B4
 constexpr int32 kBevelOuterDark = 9;
 constexpr int32 kBevelInnerDark = 11;
 constexpr int32 kBevelInnerLight = 5;
-constexpr int32 kPaletteRow = 16;
+constexpr int32 kPaletteRowLength = 16;
 
 // One ring of the sunken bevel: dark top-left, light bottom-right.
 void drawBevelRing (UDrawPort& port, const Rect& r, int32 dark, int32 light)
@@ -128,26 +128,26 @@ bool UColorCell::draw (const URect& rect)
 		port.fillRect (URect (r));
 		if (selected)
 		{
-			port.setPenColor (kBlack);
+			port.setPenColor (kCellBlack);
 			port.frameRect (URect (r));
 		}
 		r.inset (1);
 	}
 	if (style & kBorder)
 	{
-		drawBevelRing (port, r, kBevelOuterDark, kWhite);
+		drawBevelRing (port, r, kBevelOuterDark, kCellWhite);
 		r.inset (1);
 		drawBevelRing (port, r, kBevelInnerDark, kBevelInnerLight);
 		r.inset (1);
 	}
 	else if (radius == 0)
 	{
-		port.setBrushColor (kGap);
+		port.setBrushColor (kCellGap);
 		port.fillRect (URect (r));
 	}
 	if (style & kOutline)
 	{
-		port.setPenColor (kBlack);
+		port.setPenColor (kCellBlack);
 		port.frameRect (URect (r));
 		r.inset (1);
 	}
@@ -204,7 +204,7 @@ UColorCellArray::UColorCellArray (const URect& frame, UValue* value) : UControl 
 			holder->addView (cell);
 		slot.left += cellWidth;
 		slot.right += cellWidth;
-		if (index == kPaletteRow - 1)
+		if (index == kPaletteRowLength - 1)
 			slot = Rect (0, slot.top + slotHeight, cellWidth, slot.bottom + slotHeight);
 	}
 }
@@ -227,7 +227,7 @@ bool UColorCellArray::mouseDown (const UPoint& where)
 		return true;
 	int32 index = where.point.x / cellWidth;
 	if (where.point.y > getHeight () / 2)
-		index += kPaletteRow;
+		index += kPaletteRowLength;
 	value->setIntAndEdit (index);
 	return true;
 }

@@ -21,8 +21,8 @@ MetaClass UColorSelector::metaClass ("UColorSelector", &createFObject<UColorSele
 namespace colorselector_impl {
 
 // The channel of predefined white: 8-bit components scale against it.
-constexpr int64 kFullScale = 0xFF00;
-constexpr int32 kDialogStyle = 0xD0;
+constexpr int64 kColorFullScale = 0xFF00;
+constexpr int32 kSelectorDialogStyle = 0xD0;
 
 FTranslatedString titleText ("Color Selector");
 FTranslatedString standardColorsText ("Standard Colors");
@@ -36,7 +36,7 @@ bool updateGuard = false;
 
 int32 to8Bit (uint16 channel)
 {
-	return static_cast<int32> (channel * 255 / kFullScale);
+	return static_cast<int32> (channel * 255 / kColorFullScale);
 }
 
 uint16 to16Bit (int32 component)
@@ -125,7 +125,7 @@ bool UColorSelector::run ()
 // UColorSelectorDialog
 //------------------------------------------------------------------------------
 UColorSelectorDialog::UColorSelectorDialog (const URect& frame, UColorSelector* selector)
-: UModalDialog (frame, kDialogStyle, titleText.get ()), selector (selector), referenceColor (1)
+: UModalDialog (frame, kSelectorDialogStyle, titleText.get ()), selector (selector), referenceColor (1)
 {
 	brightness = newComponent (255, this, kBrightness);
 	red = newComponent (255, this, kComponents);

@@ -12,10 +12,10 @@
 
 namespace gridpopup_impl {
 
-constexpr uint32 kFirstSleep = 100;
+constexpr uint32 kGridFirstSleep = 100;
 constexpr int32 kPopupOffsetY = 18;
 constexpr int32 kGridMenuStyle = 0x10;
-constexpr int32 kWhite = 1;
+constexpr int32 kGridWhite = 1;
 
 } // namespace gridpopup_impl
 
@@ -89,12 +89,12 @@ int16 trackGridPopup (UGridView* gridView, const UPoint& screenPoint)
 	auto* popup = new (std::nothrow) UPopupWindow (rect, 0, "");
 	if (!popup)
 		return -1;
-	popup->setBackgroundColor (UBrush (kWhite));
+	popup->setBackgroundColor (UBrush (kGridWhite));
 	gridView->addRef ();
 	popup->addView (gridView);
 	popup->show ();
 
-	FThread::sleep (kFirstSleep);
+	FThread::sleep (kGridFirstSleep);
 	uint16 buttons = gController->getPhysicalMouseButtons ();
 	int32 chosen = -1;
 	while (gController->getPhysicalMouseButtons () == buttons && gController->flushEvents ())
