@@ -506,6 +506,33 @@ void clearFileDialogs ();
 
 } // namespace winposix::testing
 
+// ---- Colour chooser (ChooseColorW) ----
+namespace winposix::testing {
+
+struct ColorDialogAnswer
+{
+	bool confirm = false;  // false: the user cancels
+	COLORREF color = 0;
+	bool move = false;     // the user moves the dialog to moveTo before it closes
+	POINT moveTo {0, 0};
+};
+
+struct ColorDialogRequest
+{
+	HWND owner = nullptr;
+	COLORREF initial = 0;
+	DWORD flags = 0;
+	DWORD structSize = 0;
+	RECT shownAt {0, 0, 0, 0};  // the dialog's rectangle after WM_INITDIALOG
+};
+
+// Queues an answer for the next colour dialog; without one it is cancelled.
+void scriptColorDialog (const ColorDialogAnswer& answer);
+std::vector<ColorDialogRequest> colorDialogRequests ();
+void clearColorDialogs ();
+
+} // namespace winposix::testing
+
 // ---- Cursors ----
 namespace winposix::testing {
 

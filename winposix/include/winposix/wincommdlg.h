@@ -1,9 +1,12 @@
 #pragma once
-// The common file dialogs. Nothing is shown: a dialog answers what a test
-// scripted (winposix/testing.h) and is cancelled without a script. The hook
-// is never called, as there is no dialog window.
+// The common file and colour dialogs. Nothing is shown: a dialog answers
+// what a test scripted (winposix/testing.h) and is cancelled without a
+// script. The file dialogs never call their hook, as they have no window; the
+// colour dialog has a hidden one and calls its hook with WM_INITDIALOG and
+// WM_DESTROY.
 
 #include "winposix/winmodule.h"
+#include "winposix/wingeom.h"
 #include "winposix/wintypes.h"
 
 struct HWND__;
@@ -61,3 +64,30 @@ WINPOSIX_API BOOL GetOpenFileNameW (LPOPENFILENAMEW info);
 WINPOSIX_API BOOL GetSaveFileNameW (LPOPENFILENAMEW info);
 // The reason the last dialog of the thread failed; 0 after a cancel.
 WINPOSIX_API DWORD CommDlgExtendedError ();
+
+// ---- Colour chooser ----
+typedef UINT_PTR (*LPCCHOOKPROC) (HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+#define CC_RGBINIT 0x00000001
+#define CC_FULLOPEN 0x00000002
+#define CC_ENABLEHOOK 0x00000010
+#define CC_ANYCOLOR 0x00000100
+
+struct CHOOSECOLORW
+{
+	DWORD lStructSize;
+	HWND hwndOwner;
+	HWND hInstance;
+	COLORREF rgbResult;  // in with CC_RGBINIT: the starting colour; out: the chosen one
+	COLORREF* lpCustColors;  // 16 custom colours
+	DWORD Flags;
+	LPARAM lCustData;
+	LPCCHOOKPROC lpfnHook;
+	LPCWSTR lpTemplateName;
+};
+typedef CHOOSECOLORW* LPCHOOSECOLORW;
+
+// TRUE when the user confirmed (rgbResult holds the colour), FALSE when
+// cancelled. With CC_ENABLEHOOK the hook hears WM_INITDIALOG (lParam the
+// structure) and WM_DESTROY on the dialog's hidden window.
+WINPOSIX_API BOOL ChooseColorW (LPCHOOSECOLORW info);
