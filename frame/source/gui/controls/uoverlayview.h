@@ -17,7 +17,7 @@ public:
 	enum { kType = 6 };
 
 	explicit UOverlayView (const URect& frame);
-	// No native window: it comes with attaching.
+	// A copy has no native window until it is attached.
 	UOverlayView (const UOverlayView& other);
 
 	CmObject* clone () override;
