@@ -7,6 +7,7 @@
 #include "base/tarray.h"
 
 class CmDelegatingUnknown;
+class CmLinkedList;
 class FModule;
 struct ModuleClassInfoWide;
 

@@ -5,6 +5,7 @@
 
 #include "base/fattributes.h"
 #include "base/fclassregistry.h"
+#include "base/fstream.h"
 #include "collect/cmarchive.h"
 #include "graphed/gcommandmanager.h"
 #include "gui/app/udesktop.h"

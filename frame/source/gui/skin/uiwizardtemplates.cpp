@@ -5,6 +5,7 @@
 #include "gui/app/ubaseview.h"
 #include "gui/app/udocwindow.h"
 #include "gui/app/uschemescope.h"
+#include "gui/app/uvalue.h"
 #include "gui/app/uview.h"
 #include "gui/draw/ubitmap.h"
 #include "gui/draw/ubrush.h"

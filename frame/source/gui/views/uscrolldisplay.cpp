@@ -6,6 +6,7 @@
 #include "gui/app/utextvalue.h"
 #include "gui/app/utimer.h"
 #include "gui/app/uvalue.h"
+#include "gui/app/uwindow.h"
 #include "gui/controls/ubitmaptextdisplay.h"
 #include "gui/controls/utextdisplay.h"
 #include "gui/draw/ubitmapfont.h"
