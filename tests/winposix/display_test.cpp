@@ -719,7 +719,10 @@ TEST_F (DisplayTest, TheSystemCursorsAreTheServersCursors)
 		XDefineCursor (viewer, probe, expected);
 		XTestFakeMotionEvent (viewer, DefaultScreen (viewer), 620, 470, 0);
 		XSync (viewer, False);
-		ShownCursor wanted = shownCursor (viewer);
+		// The server may show the probe's cursor a moment after the move.
+		ShownCursor wanted = shownCursorOnceIt (viewer, settle, [&] (const ShownCursor& s) {
+			return s.width > 1 && s == shownCursor (viewer);
+		});
 		XTestFakeMotionEvent (viewer, DefaultScreen (viewer), inside.x, inside.y, 0);
 		XSync (viewer, False);
 		settle ();

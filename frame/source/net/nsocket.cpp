@@ -293,7 +293,9 @@ bool NSocket::select (int32 mode, uint32 timeout)
 	}
 	fd_set* none = nullptr;
 	int ready = ::select (0, mode == 0 ? &set : none, mode == 1 ? &set : none, mode == 2 ? &set : none, limit);
-	return ready > 0;
+	// A close from another thread wakes the wait by shutting the socket down,
+	// which looks like data: the socket is closed, not ready.
+	return ready > 0 && !isClosed ();
 }
 
 int32 NSocket::receive (void* buffer, int32 length)
