@@ -16,6 +16,7 @@
 #include "gui/app/uvalue.h"
 #include "gui/app/uview.h"
 #include "gui/controls/ubitmapslider.h"
+#include "gui/controls/ubitmaptextswitch.h"
 #include "gui/controls/ublinkswitch.h"
 #include "gui/controls/udragpad.h"
 #include "gui/controls/udrawnscale.h"
@@ -462,6 +463,15 @@ TEST_F (ViewKindBuild, TextKindsTakeDisplayWidthTitleAndJustification)
 	EXPECT_EQ (field->getFrame ().rect, Rect (0, 0, 90, 18));
 	EXPECT_EQ (static_cast<UTextDisplay*> (field)->getAlignment (), 2);
 
+	// A bitmap font of the name draws the text, turned when the style says so.
+	addBitmaps ({{"glyphs", 100, 10}});
+	wizard->addDescriptionText ("<skin><resources><bitmapfont name=\"digits\" bitmap=\"glyphs\" chars=\"0123456789\"/>"
+	                            "</resources></skin>");
+	ASSERT_NE (wizard->getDescription ()->getBitmapFont ("digits"), nullptr);
+	expectKinds ({{"<bitmaptext bitmapfont=\"digits\" style=\"rotate-90\"/>", "UBitmapRotateTextDisplay"},
+	              {"<bitmaptext bitmapfont=\"digits\"/>", "UBitmapTextDisplay"},
+	              {"<bitmaptext bitmapfont=\"other\" style=\"rotate-90\"/>", "UTextDisplay"}});
+
 	UView* label = buildOne ("<label name=\"status\" title=\"Title\"/>", &controller);
 	ASSERT_NE (label, nullptr);
 	EXPECT_EQ (narrow (label->getName ()), "Ready");
@@ -626,4 +636,31 @@ TEST_F (ViewKindBuild, ComposedViewsBuildFromTheirResources)
 	UView* dependent = buildOne ("<dependentcontentview name=\"subject\" template=\"Base\"/>", &controller);
 	ASSERT_NE (dependent, nullptr);
 	EXPECT_TRUE (dependent->isKindOf ("UDependentContentView"));
+}
+
+TEST_F (ViewKindBuild, BitmapTextSwitchesTakeTheirFontsMarginAndOffset)
+{
+	addBitmaps ({{"glyphs", 100, 10}, {"pic", 20, 20}});
+	wizard->addDescriptionText ("<skin><resources><bitmapfont name=\"plain\" bitmap=\"glyphs\" chars=\"0123456789\"/>"
+	                            "<bitmapfont name=\"bold\" bitmap=\"glyphs\" chars=\"0123456789\"/>"
+	                            "<propertycollection name=\"fonts\"><property name=\"fontNormal\" value=\"plain\"/>"
+	                            "<property name=\"fontPressed\" value=\"bold\"/></propertycollection></resources></skin>");
+	UBitmapFont* plain = wizard->getDescription ()->getBitmapFont ("plain");
+	UBitmapFont* bold = wizard->getDescription ()->getBitmapFont ("bold");
+	ASSERT_NE (plain, nullptr);
+	ASSERT_NE (bold, nullptr);
+
+	UView* view = buildOne ("<bitmaptextswitch title=\"42\" bitmap=\"pic\" fontNames=\"fonts\" margin=\"3\" offset=\"2,1\" "
+	                        "size=\"0,0,40,20\"/>");
+	ASSERT_NE (view, nullptr);
+	ASSERT_STREQ (view->className (), "UBitmapTextSwitch");
+	auto* textSwitch = static_cast<UBitmapTextSwitch*> (view);
+	EXPECT_EQ (textSwitch->getFont (UBitmapTextSwitch::kNormalFont), plain);
+	EXPECT_EQ (textSwitch->getFont (UBitmapTextSwitch::kPressedFont), bold);
+	// The missing ones fall back as the switch fills its set.
+	EXPECT_EQ (textSwitch->getFont (UBitmapTextSwitch::kDisabledFont), bold);
+	EXPECT_EQ (textSwitch->getMargin (), 3);
+	EXPECT_EQ (textSwitch->getTextOffset (), UPoint (2, 1));
+	EXPECT_EQ (textSwitch->getBitmap (), wizard->getBitmap ("pic", true));
+	EXPECT_EQ (narrow (view->getName ()), "42");
 }
