@@ -484,6 +484,20 @@ TEST_F (ViewKindBuild, TextKindsTakeDisplayWidthTitleAndJustification)
 	EXPECT_EQ (narrow (link->getFirstSubview ()->getName ()), "http://127.0.0.1/a") << "the link's label";
 	EXPECT_EQ (narrow (static_cast<ULinkView*> (link)->getLink ()), "http://127.0.0.1/a");
 
+	// A ticker shows the value its name designates, else the one "data" names.
+	UValue* news = controller.add<UValue> ("news", new UStringValue (u"Headline"));
+	UValue* other = controller.add<UValue> ("other", new UStringValue (u"Other"));
+	const std::pair<const char8*, UValue*> tickers[] = {
+	    {"<scrolldisplay name=\"news\" data=\"other\" size=\"0,0,80,16\"/>", news},
+	    {"<scrolldisplay data=\"other\" size=\"0,0,80,16\"/>", other}};
+	for (const auto& ticker : tickers)
+	{
+		UView* view = buildOne (ticker.first, &controller);
+		ASSERT_NE (view, nullptr) << ticker.first;
+		ASSERT_TRUE (view->isKindOf ("UControl"));
+		EXPECT_EQ (static_cast<UControl*> (view)->getValue (), ticker.second) << ticker.first;
+	}
+
 	UView* box = buildOne ("<updownbox/>");
 	ASSERT_NE (box, nullptr);
 	EXPECT_EQ (box->getFrame ().rect, Rect (0, 0, 22, 22));

@@ -577,12 +577,13 @@ private:
 	UView* makeScrollDisplay ()
 	{
 		UIScrollDisplayElement* ticker = static_cast<UIScrollDisplayElement*> (element);
-		CmObject* text = wizard.findValue (element->getData ().text8 (), controller);
+		// The value the name designates; without one, the value "data" names.
+		CmObject* text = value ? nullptr : wizard.findValue (element->getData ().text8 (), controller);
 		CmObject* mode = ticker->modeValue.isEmpty () ? nullptr : wizard.findValue (ticker->modeValue.text8 (), controller);
-		UValue* textValue = text && text->isKindOf ("UValue") ? static_cast<UValue*> (text) : nullptr;
+		UValue* textValue = value ? value : text && text->isKindOf ("UValue") ? static_cast<UValue*> (text) : nullptr;
 		UValue* modeValue = mode && mode->isKindOf ("UValue") ? static_cast<UValue*> (mode) : nullptr;
-		UBitmapFont* font = ticker->bitmapFont.isEmpty () ? nullptr
-		                                                  : wizard.getDescription ()->getBitmapFont (ticker->bitmapFont.text8 ());
+		UBitmapFont* font =
+		    ticker->bitmapFont.isEmpty () ? nullptr : description ()->getBitmapFont (substituted (ticker->bitmapFont).text8 ());
 		UScrollDisplayDef* definition = nullptr;
 		int32 scrollStyle = 0;
 		if (font)
@@ -595,16 +596,20 @@ private:
 		                                              title ().text8 (), int32 (ticker->style));
 		if (!font)
 		{
-			for (int32 i = 0; i < element->countChildren (); i++)
-			{
-				UIDescriptionElement* child = element->getChild (i);
-				if (child->getCode () != kFontCode)
-					continue;
-				UFont childFont;
-				if (fontFromElement (static_cast<UIFontElement*> (child), childFont))
-					display->setFont (childFont);
-				break;
-			}
+			// The enclosing font; without one, the element's first font child.
+			UFont textFont;
+			if (getEnclosingFont (element, textFont))
+				display->setFont (textFont);
+			else
+				for (int32 i = 0; i < element->countChildren (); i++)
+				{
+					UIDescriptionElement* child = element->getChild (i);
+					if (child->getCode () != kFontCode)
+						continue;
+					if (fontFromElement (static_cast<UIFontElement*> (child), textFont))
+						display->setFont (textFont);
+					break;
+				}
 		}
 		else if (scrollStyle == 0)
 		{
