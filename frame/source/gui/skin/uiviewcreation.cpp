@@ -346,11 +346,7 @@ private:
 	UView* makeRationalBox ()
 	{
 		auto* text = static_cast<UITextElement*> (element);
-		// A size of 0 takes the scheme's button size.
-		if (rect.rect.getWidth () == 0)
-			rect.rect.right = rect.rect.left + schemeMetric ("buttonwidth");
-		if (rect.rect.getHeight () == 0)
-			rect.rect.bottom = rect.rect.top + schemeMetric ("buttonheight");
+		defaultSize ("buttonwidth", "buttonheight");
 		auto* box = new URationalValueBox (rect, int32 (text->style), title ().text8 (),
 		                                   dynamic_cast<URationalValue*> (value));
 		box->setTextAlignment (int32 (text->justification));
@@ -428,14 +424,8 @@ private:
 
 	UView* makeButton ()
 	{
-		if (rect.rect.getWidth () == 0)
-			rect.setWidth (schemeMetric ("buttonwidth"));
-		if (rect.rect.getHeight () == 0)
-			rect.setHeight (schemeMetric ("buttonheight"));
-		UScheme* scheme = currentScheme ();
-		if (!scheme)
-			return nullptr;
-		UControl* button = scheme->createStandardControl (UScheme::kPushButton, rect, 0, value, title ().text16 ());
+		defaultSize ("buttonwidth", "buttonheight");
+		UControl* button = makeStandard (UScheme::kPushButton, 0, title ().text16 ());
 		if (button && static_cast<UIButtonElement*> (element)->isDefaultButton)
 			button->setDefaultControl (true);
 		return button;
@@ -444,11 +434,7 @@ private:
 	UView* makeCheckBox ()
 	{
 		UICheckBoxElement* checkBox = static_cast<UICheckBoxElement*> (element);
-		const int32 side = schemeMetric ("checkboxheight");
-		if (rect.rect.getWidth () == 0)
-			rect.setWidth (side);
-		if (rect.rect.getHeight () == 0)
-			rect.setHeight (side);
+		defaultSize ("checkboxheight", "checkboxheight");
 
 		String text (title ());
 		if (!checkBox->titleValue.isEmpty () && controller)
@@ -468,8 +454,8 @@ private:
 			control = new UBitmapCheckBox (rect, value, text.text8 (), bitmap);
 		else if (checkBox->style & kCheckBoxCross)
 			control = new UCrossCheckBox (rect, value, text.text8 ());
-		else if (UScheme* scheme = currentScheme ())
-			control = scheme->createStandardControl (UScheme::kCheckBox, rect, 0, value, text.text16 ());
+		else
+			control = makeStandard (UScheme::kCheckBox, 0, text.text16 ());
 
 		// The drawn kinds take the behaviour words; the system's own box has none.
 		if (control && control->isKindOf ("UCheckBoxBase"))
@@ -704,9 +690,8 @@ private:
 		auto* switchElement = static_cast<UISwitchElement*> (element);
 		const int32 style = int32 (switchElement->style);
 		if (switchElement->style & kSchemeSwitch)
-			if (UScheme* scheme = currentScheme ())
-				if (UControl* control = scheme->createStandardControl (kSchemeSwitchKind, rect, style, value, nullptr))
-					return control;
+			if (UControl* control = makeStandard (kSchemeSwitchKind, style))
+				return control;
 
 		const bool scripted = switchElement->hasEventScripts ();
 		UAnimatedBitmap* animated = nullptr;
@@ -945,8 +930,7 @@ private:
 		else
 		{
 			// The standard scheme makes no knob.
-			UScheme* scheme = currentScheme ();
-			control = scheme ? scheme->createStandardControl (kSchemeKnobKind, rect, style, value, nullptr) : nullptr;
+			control = makeStandard (kSchemeKnobKind, style);
 			if (!control)
 				control = new UKnob (rect, style, value);
 		}
@@ -1373,6 +1357,7 @@ private:
 		return false;
 	}
 
+	// The current scheme's control of the kind; null for a kind it does not make.
 	UControl* makeStandard (int32 kind, int32 style, const char16* text = nullptr)
 	{
 		UScheme* scheme = currentScheme ();
