@@ -112,8 +112,13 @@ public:
 class NoteEngine: public IScriptEngine
 {
 public:
-	CmObject* compile (const char8*, int32, const ScriptSourceInfo*) override { return new CmObject; }
+	CmObject* compile (const char8* text, int32, const ScriptSourceInfo*) override
+	{
+		compiled.push_back (text);
+		return new CmObject;
+	}
 	bool run (CmObject*, FUnknown*) override { return true; }
+	std::vector<std::string> compiled;
 };
 
 struct KindCase
@@ -344,6 +349,8 @@ TEST_F (ViewKindBuild, SwitchEventsRegisterTheirExecutorsOnce)
 	                            "onMouseover=\"script:missing\"/>");
 	IScriptEngine::setInstance (nullptr);
 	ASSERT_NE (scripted, nullptr);
+	// One path only: the inline text is compiled once, when the switch is made.
+	EXPECT_EQ (engine.compiled, (std::vector<std::string> {"go();", "up()"}));
 	UIEventCollection* events = UIEventCollection::instance;
 	UIEventHandler* down = events->getExecutor (scripted, kUIEventMouseDown);
 	ASSERT_NE (down, nullptr);
