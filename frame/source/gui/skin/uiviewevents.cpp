@@ -51,18 +51,32 @@ UIEventHandler* makeExecutor (UIDescription* description, const char8* text, UVi
 
 } // namespace
 
+void UIWizard::setUIEventExecutors (UView* view, const String* texts, UAnimatedBitmap* animated)
+{
+	if (!view || !texts || !UIEventCollection::instance)
+		return;
+	UIDescription* source = getDescription ();
+	for (int32 kind = 0; kind < kUIEventKindCount; kind++)
+	{
+		const char8* text = texts[kind].text8 ();
+		if (!text || !*text)
+			continue;
+		if (UIEventHandler* executor = makeExecutor (source, text, view, animated))
+			UIEventCollection::instance->setExecutor (view, kind, executor);
+	}
+}
+
 void UIWizard::applyUIEvents (UView* view, UIViewElement* element)
 {
 	if (!view || !element)
 		return;
+	// A switch got its executors, over its own animated bitmap, when it was made.
+	if (element->getCode () == UISwitchElement::kElementCode)
+		return;
 	static_assert (UIViewElement::kUIEventTextCount == kUIEventKindCount);
-	const char8* texts[kUIEventKindCount];
 	bool any = false;
-	for (int32 kind = 0; kind < kUIEventKindCount; kind++)
-	{
-		texts[kind] = element->uiEvents[kind].text8 ();
-		any = any || (texts[kind] && *texts[kind]);
-	}
+	for (const String& text : element->uiEvents)
+		any = any || !text.isEmpty ();
 	if (!any || !UIEventCollection::instance)
 		return;
 	UIDescription* source = getDescription ();
@@ -95,13 +109,7 @@ void UIWizard::applyUIEvents (UView* view, UIViewElement* element)
 		}
 	}
 
-	for (int32 kind = 0; kind < kUIEventKindCount; kind++)
-	{
-		if (!texts[kind] || !*texts[kind])
-			continue;
-		if (UIEventHandler* executor = makeExecutor (source, texts[kind], view, animated))
-			UIEventCollection::instance->setExecutor (view, kind, executor);
-	}
+	setUIEventExecutors (view, element->uiEvents, animated);
 	if (animated)
 		animated->release ();
 }

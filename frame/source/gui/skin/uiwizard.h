@@ -22,6 +22,7 @@ class UIDescription;
 class UIDescriptionElement;
 class UScheme;
 class UView;
+class UAnimatedBitmap;
 class UBaseView;
 class UIViewElement;
 class UWindow;
@@ -261,6 +262,10 @@ public:
 	void buildScrollView (UView* parent, UIDescriptionElement* element, IController* controller);
 	// The UI events the element declares, stored as executors for the view.
 	void applyUIEvents (UView* view, UIViewElement* element);
+	// One executor per non-empty text of the six, in UI event kind order,
+	// replacing the view's handler of that kind; animations play on the
+	// animated bitmap (none without one).
+	void setUIEventExecutors (UView* view, const String* texts, UAnimatedBitmap* animated);
 	// ---- End of views from templates ----
 
 protected:
