@@ -23,6 +23,7 @@
 #include "gui/app/uvalue.h"
 #include "gui/controls/ulabel.h"
 #include "gui/controls/utextdisplay.h"
+#include "gui/draw/uscheme.h"
 #include "gui/skin/gpreferencevalueaccessor.h"
 #include "storage/fdefaultpool.h"
 #include "storage/fdefaults.h"
@@ -42,6 +43,11 @@ protected:
 	void SetUp () override
 	{
 		WindowWorldTest::SetUp ();
+		UScheme* scheme = new UScheme;
+		scheme->loadDefaultFonts ();
+		UScheme::setMainScheme (scheme);
+		UScheme::setDialogScheme (scheme);
+		scheme->release ();
 		for (const char8* group : {"Editing", "General", "Net", "PreferenceEditor"})
 			FDefaultPool::instance ()->removeDefaults (group, 0);
 		manager = new GPreferenceManager;
@@ -55,6 +61,9 @@ protected:
 		if (GCommandManager* commands = GCommandManager::instance ())
 			for (const char8* name : {"Editing - Snap", "Editing - Mode"})
 				commands->removeCommand ("Preferences", name);
+		UScheme::setCurrentOverride (nullptr);
+		UScheme::setDialogScheme (nullptr);
+		UScheme::setMainScheme (nullptr);
 		WindowWorldTest::TearDown ();
 	}
 	FDefaults* group (const char8* name) { return FDefaultPool::instance ()->getDefaults (name, 0, true); }
@@ -236,8 +245,9 @@ TEST_F (PreferenceTest, DoubleByteInterfaceWidensFieldsAndSliders)
 		ASSERT_TRUE (field && box && row);
 		EXPECT_EQ (field->getFieldWidth (), 2 * width);
 		EXPECT_EQ (box->getFieldWidth (), width);
-		ASSERT_GE (row->countSubviews (), 2);
-		EXPECT_EQ (row->getSubviews ()[1]->getWidth (), width == 80 ? 114 : 194);
+		ASSERT_GE (row->countSubviews (), 3);
+		// "max" sits 3 pixels after the slider, which starts at 20.
+		EXPECT_EQ (row->getSubviews ()[2]->getFrame ().rect.left, 20 + (width == 80 ? 114 : 194) + 3);
 		for (GPreferenceValue* p : {&text, &number, &slider})
 			p->closeView ();
 		field->release ();

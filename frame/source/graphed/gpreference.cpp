@@ -589,7 +589,11 @@ UView* GPreferenceValue::createControl (const URect& size)
 			else if (kind == kPassword)
 				field = new (std::nothrow) UPasswordDisplay (size, 1, editValue, title.text8 (), 2 * width);
 			else if ((field = new (std::nothrow) UValueBox (size, 1, editValue, title.text8 (), 0)))
+			{
+				// The box fits itself to its value; the field keeps the width asked for.
+				field->setFrame (size, false);
 				field->setFieldWidth (width);
+			}
 			if (field && !unit.isEmpty ())
 				field->setUnit (unit.text16 ());
 			return field;

@@ -286,11 +286,13 @@ GPreferenceEditor::~GPreferenceEditor ()
 			preference->closeView ();
 			preference->setShown (false);
 		}
+	// The shown page's reference is the frame's, handed back here.
+	if (currentPage && pageFrame && pageFrame->removeView (currentPage))
+		currentPage->release ();
+	currentPage = nullptr;
 	for (auto& page : pages)
 		page.second->release ();
 	pages.clear ();
-	if (currentPage)
-		currentPage->release ();
 	if (viewer)
 	{
 		viewer->removeDependent (this);

@@ -143,8 +143,8 @@ void GTreeView::setColumnList (UColumnList* list)
 
 void GTreeView::setColumnHeader (UView* newHeader)
 {
-	if (header)
-		removeView (header);
+	if (header && removeView (header))
+		header->release ();
 	header = newHeader;
 	if (header)
 		addView (header);
