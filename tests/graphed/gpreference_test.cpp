@@ -25,6 +25,7 @@
 #include "gui/controls/utextdisplay.h"
 #include "gui/draw/uscheme.h"
 #include "gui/skin/gpreferencevalueaccessor.h"
+#include "gui/views/uvaluebox.h"
 #include "storage/fdefaultpool.h"
 #include "storage/fdefaults.h"
 
@@ -48,7 +49,7 @@ protected:
 		UScheme::setMainScheme (scheme);
 		UScheme::setDialogScheme (scheme);
 		scheme->release ();
-		for (const char8* group : {"Editing", "General", "Net", "PreferenceEditor"})
+		for (const char8* group : {"Editing", "General", "Net", "PreferenceEditor", "UValueBox"})
 			FDefaultPool::instance ()->removeDefaults (group, 0);
 		manager = new GPreferenceManager;
 		gPreferenceManager = manager;
@@ -434,4 +435,37 @@ TEST_F (PreferenceTest, ShiftClickOnTheStoreCellMarksEveryFolder)
 	EXPECT_TRUE (manager->findFolder (b, false)->isChecked ());
 	editor->release ();
 	EXPECT_FALSE (manager->isMarkMode ());
+}
+
+TEST_F (PreferenceTest, ValueBoxMouseModeIsAPreferenceUnderEditingControls)
+{
+	UValueBox::registerMouseModePreference ();
+	const char16* const path[] = {u"Editing", u"Controls", u"Value Box/Time Control Mode", nullptr};
+	auto* preference = dynamic_cast<GPreferenceValue*> (manager->findPreference (path));
+	ASSERT_NE (preference, nullptr);
+	EXPECT_EQ (preference->getKind (), GPreferenceValue::kChoice);
+	EXPECT_EQ (preference->getValue ()->getMaxValue (), 2) << "three modes";
+	EXPECT_TRUE (group ("UValueBox")->hasValue ("Mouse Mode"));
+	preference->getValue ()->setIntAndEdit (2);
+	EXPECT_EQ (UValueBox::getMouseMode (), 2);
+	UValueBox::setMouseMode (0);
+}
+
+TEST_F (PreferenceTest, DefaultsOnAFolderPageResetsOnlyTheEditCopies)
+{
+	GPreferenceValue* snap = new GPreferenceValue (GPreferenceValue::kCheckBox, u"Snap", nullptr);
+	snap->getValue ()->setIntValue (1);
+	ASSERT_TRUE (manager->addPreference (snap, kEditing, nullptr, true));
+	snap->getValue ()->setIntValue (0);  // the default stays 0, the live value starts at 0
+	GPreferenceEditor* editor = new GPreferenceEditor (manager->getTree (), 0);
+	ASSERT_NE (snap->getEditValue (), nullptr);
+	snap->getValue ()->setIntValue (1);
+	snap->getEditValue ()->setIntValue (0);
+	UValue* defaults = new UIntValue (0, 1);
+	defaults->setOwner (editor, GPreferenceEditor::kDefaultsTag, false);
+	defaults->setIntAndEdit (1);
+	EXPECT_EQ (snap->getEditValue ()->getIntValue (), snap->getDefaultValue ()->getIntValue ());
+	EXPECT_EQ (snap->getValue ()->getIntValue (), 1) << "the live value waits for Apply";
+	defaults->release ();
+	editor->release ();
 }

@@ -30,27 +30,13 @@ constexpr int kNonceSize = 12;
 constexpr int kTagSize = 16;
 constexpr size_t kOverhead = sizeof (kMagic) + kNonceSize + kTagSize;
 
-bool readWhole (int fd, unsigned char* buffer, size_t size)
+// Reads (write false) or writes the whole buffer.
+bool transferWhole (int fd, unsigned char* buffer, size_t size, bool write)
 {
 	size_t done = 0;
 	while (done < size)
 	{
-		ssize_t n = ::read (fd, buffer + done, size - done);
-		if (n < 0 && errno == EINTR)
-			continue;
-		if (n <= 0)
-			return false;
-		done += static_cast<size_t> (n);
-	}
-	return true;
-}
-
-bool writeWhole (int fd, const unsigned char* buffer, size_t size)
-{
-	size_t done = 0;
-	while (done < size)
-	{
-		ssize_t n = ::write (fd, buffer + done, size - done);
+		ssize_t n = write ? ::write (fd, buffer + done, size - done) : ::read (fd, buffer + done, size - done);
 		if (n < 0 && errno == EINTR)
 			continue;
 		if (n <= 0)
@@ -77,7 +63,7 @@ bool userKey (unsigned char key[kKeySize])
 		{
 			struct stat info {};
 			bool ok = ::fstat (fd, &info) == 0 && S_ISREG (info.st_mode) && info.st_uid == ::getuid ()
-			          && (info.st_mode & 077) == 0 && info.st_size == kKeySize && readWhole (fd, key, kKeySize);
+			          && (info.st_mode & 077) == 0 && info.st_size == kKeySize && transferWhole (fd, key, kKeySize, false);
 			::close (fd);
 			return ok;
 		}
@@ -90,7 +76,7 @@ bool userKey (unsigned char key[kKeySize])
 		fd = ::open (temporary.c_str (), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
 		if (fd < 0)
 			return false;
-		bool written = writeWhole (fd, fresh, kKeySize) && ::fsync (fd) == 0;
+		bool written = transferWhole (fd, fresh, kKeySize, true) && ::fsync (fd) == 0;
 		::close (fd);
 		// link fails when another process put its key there first; then its key counts.
 		bool linked = written && ::link (temporary.c_str (), path.c_str ()) == 0;

@@ -442,20 +442,7 @@ void GPreferenceValue::setLocation (const char8* newFolder, const char8* newKey)
 	FDefaults* group = settingsGroup (folder);
 	if (!group || !value)
 		return;
-	callBack (value, 0);
-	if (isStringValue (value))
-	{
-		const char16* text = static_cast<UStringValue*> (value)->getString ().text16 ();
-		String protectedText;
-		if (!isSecret ())
-			group->initString (key.text8 (), text);
-		else if (!group->hasValue (key.text8 ()) && protectText (text, protectedText))
-			group->initString (key.text8 (), protectedText.text16 ());
-	}
-	else if (isFloatValue (value))
-		group->initFloat (key.text8 (), static_cast<UFloatValue*> (value)->getFloatValue ());
-	else
-		group->initInt (key.text8 (), value->getIntValue ());
+	writeSetting (group, true);
 }
 
 void GPreferenceValue::storeToSettings ()
@@ -465,20 +452,31 @@ void GPreferenceValue::storeToSettings ()
 	FDefaults* group = settingsGroup (folder);
 	if (!group)
 		return;
+	writeSetting (group, false);
+}
+
+void GPreferenceValue::writeSetting (FDefaults* group, bool onlyWhenAbsent)
+{
 	callBack (value, 0);
+	const char8* name = key.text8 ();
+	if (onlyWhenAbsent && group->hasValue (name))
+		return;
 	if (isStringValue (value))
 	{
 		const char16* text = static_cast<UStringValue*> (value)->getString ().text16 ();
 		String protectedText;
-		if (!isSecret ())
-			group->setString (key.text8 (), text);
-		else if (protectText (text, protectedText))
-			group->setString (key.text8 (), protectedText.text16 ());
+		if (isSecret ())
+		{
+			if (!protectText (text, protectedText))
+				return;
+			text = protectedText.text16 ();
+		}
+		group->setString (name, text);
 	}
 	else if (isFloatValue (value))
-		group->setFloat (key.text8 (), static_cast<UFloatValue*> (value)->getFloatValue ());
+		group->setFloat (name, static_cast<UFloatValue*> (value)->getFloatValue ());
 	else
-		group->setInt (key.text8 (), value->getIntValue ());
+		group->setInt (name, value->getIntValue ());
 }
 
 void GPreferenceValue::restoreFromSettings ()

@@ -7,6 +7,7 @@
 #include "base/fstring.h"
 #include "collect/cmobject.h"
 
+class FDefaults;
 class FNPath;
 class String;
 class URect;
@@ -137,6 +138,9 @@ protected:
 	UView* createControl (const URect& size);
 	// value takes over from's content with its owner detached meanwhile.
 	static void copyDetached (UValue* target, UValue* from);
+	// The live value into the group (callback mode 0 first); with
+	// onlyWhenAbsent a stored setting is kept. Passwords go in protected.
+	void writeSetting (FDefaults* group, bool onlyWhenAbsent);
 	// Password texts are kept protected for the user.
 	bool isSecret () const { return kind == kPassword; }
 
