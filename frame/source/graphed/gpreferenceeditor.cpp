@@ -49,6 +49,23 @@ void markFolders (GTreeEntry* entry, bool mark)
 	}
 }
 
+// Depth first: the first entry that holds an object or has direct entries
+// that do.
+GTreeEntry* firstEntryWithObjects (GTreeEntry* parent)
+{
+	for (GTreeEntry* entry = parent ? parent->getFirstSubEntry () : nullptr; entry; entry = entry->getNextEntry ())
+	{
+		bool holdsObjects = entry->getDataObject () != nullptr;
+		for (GTreeEntry* sub = entry->getFirstSubEntry (); sub && !holdsObjects; sub = sub->getNextEntry ())
+			holdsObjects = sub->getDataObject () != nullptr;
+		if (holdsObjects)
+			return entry;
+		if (GTreeEntry* below = firstEntryWithObjects (entry))
+			return below;
+	}
+	return nullptr;
+}
+
 void setWaitCursor (bool show)
 {
 	if (gController)
@@ -441,22 +458,7 @@ void GPreferenceEditor::showSelectedPage ()
 	{
 		if (header)
 			header->setText (u"");
-		std::vector<GTreeEntry*> entries;
-		GPreferenceManager::collectPreferenceEntries (tree, entries);
-		GTreeEntry* first = nullptr;
-		std::vector<GTreeEntry*> pagesInOrder;
-		GPreferenceManager::collectPages (tree, pagesInOrder);
-		for (GTreeEntry* candidate : pagesInOrder)
-		{
-			bool holdsObjects = candidate->getDataObject () != nullptr;
-			for (GTreeEntry* sub = candidate->getFirstSubEntry (); sub && !holdsObjects; sub = sub->getNextEntry ())
-				holdsObjects = sub->getDataObject () != nullptr;
-			if (holdsObjects)
-			{
-				first = candidate;
-				break;
-			}
-		}
+		GTreeEntry* first = firstEntryWithObjects (tree ? tree->getRoot () : nullptr);
 		if (first)
 			viewer->selectEntry (first);
 		return;
