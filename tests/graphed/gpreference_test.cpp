@@ -347,8 +347,21 @@ TEST_F (PreferenceTest, MarkModeWithoutMarksStoresAnEmptyPreset)
 	FAttributes* marked = new FAttributes;
 	manager->storeAttributes (marked);
 	EXPECT_FALSE (marked->contains ("EditingSnap"));
-	all->release ();
-	marked->release ();
+	manager->findFolder (kEditing, false)->setChecked (true);
+	FAttributes* markedFolder = new FAttributes;
+	manager->storeAttributes (markedFolder);
+	EXPECT_TRUE (markedFolder->contains ("EditingSnap")) << "the marked folder's preferences";
+
+	// Recalling a preset restores the live value and marks it for applying.
+	snap->getValue ()->setIntValue (1);
+	FAttributes* on = new FAttributes;
+	manager->storeAttributes (on);
+	snap->getValue ()->setIntValue (0);
+	manager->restoreAttributes (on);
+	EXPECT_EQ (snap->getValue ()->getIntValue (), 1);
+	EXPECT_TRUE (snap->isShown ());
+	for (FAttributes* tree : {all, marked, markedFolder, on})
+		tree->release ();
 }
 
 TEST_F (PreferenceTest, EditorOpensEmptyTreeWithoutPage)
