@@ -482,3 +482,17 @@ TEST_F (PreferenceTest, DefaultsOnAFolderPageResetsOnlyTheEditCopies)
 	defaults->release ();
 	editor->release ();
 }
+
+TEST_F (PreferenceTest, AHeaderWiderThanItsRoomWidensTheDialog)
+{
+	std::u16string longName (120, u'W');
+	const char16* const wide[] = {longName.c_str (), nullptr};
+	ASSERT_TRUE (manager->addPreference (new GPreferenceValue (GPreferenceValue::kCheckBox, u"x", nullptr), wide,
+	                                     nullptr, true));
+	GPreferenceEditor* narrow = new GPreferenceEditor (manager->getTree (), 0);
+	String header;
+	narrow->getHeader ()->getText (header);
+	EXPECT_EQ (std::u16string (header.text16 ()), longName);
+	EXPECT_GT (narrow->getWidth (), 550);
+	narrow->release ();
+}

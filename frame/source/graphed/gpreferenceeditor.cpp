@@ -16,6 +16,7 @@
 #include "gui/controls/utextdisplay.h"
 #include "gui/dialogs/ukeycode.h"
 #include "gui/draw/udrawport.h"
+#include "gui/draw/ufont.h"
 #include "gui/draw/uscheme.h"
 #include "gui/utranslator.h"
 #include "gui/views/ucolumnlist.h"
@@ -474,7 +475,15 @@ void GPreferenceEditor::showSelectedPage ()
 		{
 			std::u16string whole (path.text16 ());
 			size_t dash = whole.find (u'-');
-			header->setText (dash == std::u16string::npos ? u"" : whole.substr (dash + 1).c_str ());
+			std::u16string shown = dash == std::u16string::npos ? std::u16string () : whole.substr (dash + 1);
+			header->setText (shown.c_str ());
+			// A name wider than the header widens the dialog.
+			UFont font (header->getFont ());
+			URect bounds;
+			font.getStringBounds (shown.c_str (), bounds);
+			UScheme* defaultScheme = UScheme::getMainScheme ();
+			const int32 needed = bounds.rect.getWidth () + 2 * metric (defaultScheme, "margin", m);
+			extraWidth = std::max (0, needed - header->getWidth ());
 		}
 		else
 			header->setText (u"");
