@@ -1,6 +1,10 @@
 // The translation table: what it takes from the reader, how it answers
 // lookups, the language choice through "lang.cfg" and the built-in table.
 
+#include "collect/cmarray.h"
+#include "graphed/gpreference.h"
+#include "graphed/gpreferencemanager.h"
+#include "gui/app/uvalue.h"
 #include "dialogs/alertrecorder.h"
 #include "gui/app/languagetable.h"
 #include "gui/draw/udrawdevice.h"
@@ -333,4 +337,31 @@ TEST_F (StartUp, AGivenLanguageIsTakenWithoutLangCfg)
 	EXPECT_EQ (std::string (other.getLanguageCode ()), "pl");
 	EXPECT_EQ (text (other.lookupHere (u"Cancel")), u"Cancel");
 	EXPECT_EQ (other.getCurrentLanguageIndex (), 0);
+}
+
+TEST_F (StartUp, InstalledPreferenceManagerGetsTheLanguagePreference)
+{
+	writeFile ("data/lang.cfg", "de");
+	GPreferenceManager* manager = new GPreferenceManager;
+	gPreferenceManager = manager;
+	FTranslationTable table;
+	table.loadTranslations (false);
+	CmArray found;
+	const char16* general[] = {FTranslationTable::lookup (u"General"), nullptr};
+	ASSERT_TRUE (manager->getPreferences (general, &found));
+	ASSERT_EQ (found.getCount (), 1);
+	auto* preference = static_cast<GPreferenceValue*> (found.at (0));
+	EXPECT_EQ (preference->getKind (), GPreferenceValue::kChoice);
+	EXPECT_EQ (preference->getTitle (), ConstString ("a language"));
+	ASSERT_NE (preference->getValue (), nullptr);
+	EXPECT_EQ (preference->getValue ()->getTag (), FTranslationTable::kLanguagePreferenceId);
+	EXPECT_EQ (preference->getValue ()->getMaxValue (), 6) << "seven languages";
+	ASSERT_NE (FTranslationTable::instance (), nullptr);
+	EXPECT_EQ (preference->getValue ()->getIntValue (), FTranslationTable::instance ()->getCurrentLanguageIndex ())
+	    << "the process-wide table answers";
+	gPreferenceManager = nullptr;
+	manager->release ();
+
+	FTranslationTable without;
+	without.loadTranslations (false);  // no manager: nothing to register, no fault
 }

@@ -5,11 +5,15 @@
 #include "base/fclassregistry.h"
 #include "base/fmemorystream.h"
 #include "base/widelit.h"
+#include "graphed/gpreference.h"
+#include "graphed/gpreferencemanager.h"
 #include "gui/app/languagetable.h"
+#include "gui/app/ulistvalue.h"
 #include "gui/dialogs/ualertcontroller.h"
 #include "gui/draw/udrawdevice.h"
 #include "gui/os/win/languagesettings.h"
 #include "gui/os/win/platformresource.h"
+#include "gui/skin/uiwizard.h"
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
 
@@ -184,6 +188,50 @@ void FTranslationTable::loadTranslations (bool stayInEnglish)
 		languageCode = "us";
 	}
 	LanguageSettings::instance ()->setUILanguageIndex (findLanguageByCode (languageCode));
+
+	if (UIWizard::instance && isDoubleByteLanguage (LanguageSettings::instance ()->getUILanguageIndex ()))
+		UIWizard::instance->defineWord ("Language:Asia");
+	addLanguagePreference ();
+}
+
+namespace utranslator_detail {
+
+// Reading shows the current language; storing chooses the next start's.
+void languagePreferenceCallback (UValue* value, int32 mode)
+{
+	FTranslationTable* table = FTranslationTable::instance ();
+	if (!value || !table || value->getTag () != FTranslationTable::kLanguagePreferenceId)
+		return;
+	if (mode == 0)
+		value->setIntValue (table->getCurrentLanguageIndex ());
+	else
+		table->selectLanguage (value->getIntValue ());
+}
+
+} // namespace utranslator_detail
+
+void FTranslationTable::addLanguagePreference ()
+{
+	if (!gPreferenceManager)
+		return;
+	UStringListValue* list = new (std::nothrow) UStringListValue;
+	if (!list)
+		return;
+	for (int32 i = 0; i < getLanguageCount (); i++)
+		list->addString (getLanguageName (i));
+	if (getLanguageCount () == 0)
+		list->addString (u"American English (built-in)");
+	GPreferenceValue* preference =
+	    new (std::nothrow) GPreferenceValue (GPreferenceValue::kChoice, StandardTexts::language.get (),
+	                                         &utranslator_detail::languagePreferenceCallback, kLanguagePreferenceId, list);
+	if (!preference)
+	{
+		list->release ();
+		return;
+	}
+	preference->setTitle ("a language");
+	const char16* path[] = {lookup (u"General"), nullptr};
+	gPreferenceManager->addPreference (preference, path, nullptr, false);
 }
 
 void FTranslationTable::loadLanguage (const char8* code)

@@ -126,6 +126,9 @@ public:
 	bool hasTranslations () const;
 	// Writes the language's code to "lang.cfg" for the next start.
 	void selectLanguage (int32 index);
+	// The preference "Language" under "General", with the installed
+	// preference manager only.
+	void addLanguagePreference ();
 
 	bool isEnabled () const { return enabled; }
 	bool isTranslationOff () const { return translationOff; }

@@ -3,7 +3,11 @@
 #include "base/fclassregistry.h"
 #include "base/fmessage.h"
 #include "base/fupdatehandler.h"
+#include "graphed/gpreference.h"
+#include "graphed/gpreferencemanager.h"
 #include "gui/app/uctrler.h"
+#include "gui/app/ulistvalue.h"
+#include "gui/utranslator.h"
 #include "gui/app/udesktop.h"
 #include "gui/app/unumericvalue.h"
 #include "gui/app/uvalue.h"
@@ -115,9 +119,42 @@ void UValueBox::setMouseMode (int32 mode)
 	gMouseMode = mode;
 }
 
+namespace uvaluebox_detail {
+
+constexpr int32 kMouseModePreferenceId = 123;
+
+void mouseModeCallback (UValue* value, int32 mode)
+{
+	if (!value || value->getTag () != kMouseModePreferenceId)
+		return;
+	if (mode == 0)
+		value->setIntValue (UValueBox::getMouseMode ());
+	else if (value->getIntValue () != UValueBox::getMouseMode ())
+		UValueBox::setMouseMode (value->getIntValue ());
+}
+
+} // namespace uvaluebox_detail
+
 void UValueBox::registerMouseModePreference ()
 {
-	// Least version: the preference manager, which registers the mouse mode as preference 123.
+	if (!gPreferenceManager)
+		return;
+	const char16* const modes[] = {u"Text Input on Left-Click", u"Increment/Decrement on Left/Right-Click",
+	                               u"Increment/Decrement on Left-Click and Drag", nullptr};
+	UStringListValue* list = new (std::nothrow) UStringListValue (modes);
+	if (!list)
+		return;
+	GPreferenceValue* preference = new (std::nothrow)
+	    GPreferenceValue (GPreferenceValue::kChoice, FTranslationTable::lookup (u"Value Box/Time Control Mode"),
+	                      &uvaluebox_detail::mouseModeCallback, uvaluebox_detail::kMouseModePreferenceId, list);
+	if (!preference)
+	{
+		list->release ();
+		return;
+	}
+	preference->setLocation ("UValueBox", "Mouse Mode");
+	const char16* path[] = {FTranslationTable::lookup (u"Editing"), FTranslationTable::lookup (u"Controls"), nullptr};
+	gPreferenceManager->addPreference (preference, path, nullptr, false);
 }
 
 void UValueBox::sizeToFit ()

@@ -79,7 +79,8 @@ public:
 
 	static int32 getMouseMode ();
 	static void setMouseMode (int32 mode);
-	// Nothing without the preference manager.
+	// The mouse mode as the preference "Value Box/Time Control Mode" under
+	// Editing / Controls; nothing without the preference manager.
 	static void registerMouseModePreference ();
 
 protected:
