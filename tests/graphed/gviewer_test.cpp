@@ -303,9 +303,23 @@ TEST_F (ViewerTest, ARectangleSelectionOffersWhatLiesInItsRectangle)
 		EXPECT_FALSE (viewer->acceptDrag (UPoint (5, 5), pack));
 		EXPECT_EQ (viewer->offered, c.offered);
 		if (c.rectangle)
+		{
 			EXPECT_EQ (source->lastCollectRect, URect (1, 2, 30, 40));
+		}
 		pack->release ();
 		flushChanges ();
 	}
 	source->getSelection ()->setNotify (false);
+}
+
+TEST_F (ViewerTest, AToolThatOutlivesItsViewerIsDetached)
+{
+	auto* own = new ScriptedTool;
+	auto* loose = new RecordingViewer (URect (0, 0, 10, 10), "loose");
+	loose->setTool (own);
+	EXPECT_EQ (own->getViewer (), loose);
+	EXPECT_TRUE (loose->isFocusable ());
+	loose->release ();
+	EXPECT_EQ (own->getViewer (), nullptr);
+	own->release ();
 }

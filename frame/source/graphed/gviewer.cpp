@@ -56,7 +56,12 @@ GViewer::~GViewer ()
 		selection->release ();
 	}
 	if (tool)
+	{
+		// A tool that outlives the viewer must not point at it.
+		if (tool->getViewer () == this)
+			tool->setViewer (nullptr);
 		tool->release ();
+	}
 	if (crossHair)
 		crossHair->release ();
 }
@@ -474,8 +479,8 @@ void GViewer::showCrossHair (const UPoint& where, CmObject* context, bool noHori
 		return;
 	if (!crossHair)
 	{
-		uint32 style = (noHorizontalLine ? UCrossHairCursor::kNoHorizontalLine : 0) |
-		               (noVerticalLine ? UCrossHairCursor::kNoVerticalLine : 0);
+		uint32 style = (noHorizontalLine ? uint32 (UCrossHairCursor::kNoHorizontalLine) : 0u) |
+		               (noVerticalLine ? uint32 (UCrossHairCursor::kNoVerticalLine) : 0u);
 		crossHair = new UCrossHairCursor (this, style);
 		crossHair->applySettings ();
 	}
