@@ -6,6 +6,7 @@
 
 #include "collect/cmstring.h"
 #include "graphed/geditor.h"
+#include "graphed/ucrosshaircursor.h"
 #include "gui/app/udragpack.h"
 #include "gui/dialogs/ukeycode.h"
 
@@ -322,4 +323,22 @@ TEST_F (ViewerTest, AToolThatOutlivesItsViewerIsDetached)
 	loose->release ();
 	EXPECT_EQ (own->getViewer (), nullptr);
 	own->release ();
+}
+
+TEST_F (ViewerTest, OnlyTheOutermostViewerTakesTheMouseAndShowsTheCrossHair)
+{
+	giveTool ();
+	tool->setUsesCrossHair (true);
+	auto* inner = new RecordingViewer (URect (10, 10, 100, 100), "inner");
+	viewer->addView (inner);
+	EXPECT_FALSE (inner->onMouseEnter (UPoint (5, 5)));
+	EXPECT_EQ (inner->getCrossHair (), nullptr);
+
+	EXPECT_TRUE (viewer->onMouseEnter (UPoint (20, 20)));
+	ASSERT_NE (viewer->getCrossHair (), nullptr);
+	EXPECT_EQ (viewer->getCrossHair ()->getPosition (), UPoint (20, 20));
+	viewer->onMouseMove (UPoint (30, 40));
+	EXPECT_EQ (viewer->getCrossHair ()->getPosition (), UPoint (30, 40));
+	EXPECT_TRUE (viewer->onMouseLeave (UPoint (400, 400)));
+	EXPECT_EQ (viewer->getCrossHair (), nullptr);
 }
