@@ -34,8 +34,8 @@ public:
 
 	GViewer ();
 	GViewer (const URect& frame, const char8* name);
-	// Holds references of its own to the tool and the cross hair, and owns a
-	// clone of the selection.
+	// Shares the tool with a reference of its own; keeps no selection and no
+	// cross hair (those belong to the original).
 	GViewer (const GViewer& other);
 	~GViewer () override;
 
