@@ -342,3 +342,19 @@ TEST_F (ViewerTest, OnlyTheOutermostViewerTakesTheMouseAndShowsTheCrossHair)
 	EXPECT_TRUE (viewer->onMouseLeave (UPoint (400, 400)));
 	EXPECT_EQ (viewer->getCrossHair (), nullptr);
 }
+
+TEST_F (ViewerTest, ACopySharesTheToolAndKeepsNoSelectionNorCrossHair)
+{
+	giveTool ();
+	viewer->getSelection ();
+	viewer->showCrossHair (UPoint (5, 5), nullptr, false, true, false);
+	auto* copy = static_cast<GViewer*> (viewer->clone ());
+	EXPECT_EQ (copy->getOwnTool (), tool);
+	EXPECT_EQ (copy->getCrossHair (), nullptr);
+	EXPECT_NE (copy->getSelection (), viewer->getSelection ());
+	copy->release ();
+	// The original keeps all three.
+	EXPECT_EQ (tool->getViewer (), viewer);
+	EXPECT_NE (viewer->getCrossHair (), nullptr);
+	viewer->hideCrossHair (true);
+}
