@@ -5,6 +5,7 @@
 #include "controls.h"
 #include "crossproc.h"
 #include "display.h"
+#include "input_script.h"
 #include "paint_dc.h"
 #include "utf.h"
 #include "window.h"
@@ -564,6 +565,14 @@ BOOL GetMessageW (LPMSG message, HWND window, UINT minimum, UINT maximum)
 BOOL PeekMessageW (LPMSG message, HWND window, UINT minimum, UINT maximum, UINT remove)
 {
 	std::shared_ptr<ThreadQueue> q = currentQueue ();
+	// The next scripted event waits until the input of the last one is taken.
+	bool inputTaken = false;
+	{
+		UserLock lock;
+		inputTaken = q->input.empty ();
+	}
+	if (inputTaken)
+		releaseScriptedInput ();
 	UserLock lock;
 	int status = 0;
 	return takeMessage (lock, *q, message, window, minimum, maximum, remove, false, &status) ? TRUE : FALSE;
@@ -618,6 +627,7 @@ void PostQuitMessage (int exitCode)
 DWORD GetQueueStatus (UINT flags)
 {
 	std::shared_ptr<ThreadQueue> q = currentQueue ();
+	bool scripted = hasScriptedInput ();
 	UserLock lock;
 	UINT now = 0;
 	if (!q->posted.empty () || q->quit)
@@ -636,6 +646,9 @@ DWORD GetQueueStatus (UINT flags)
 			now |= QS_TIMER;
 	if (windowNeedingPaint (q->threadId, nullptr))
 		now |= QS_PAINT;
+	// A scripted event waits to be released by the next pump pass.
+	if (scripted)
+		now |= QS_MOUSEMOVE;
 	UINT fresh = q->changeBits & flags;
 	q->changeBits &= ~flags;
 	return static_cast<DWORD> (((now & flags) << 16) | fresh);

@@ -1,8 +1,10 @@
 #include "graphed/gtreeinformer.h"
 
 #include "base/fclassregistry.h"
+#include "graphed/gselection.h"
 #include "graphed/gtree.h"
 #include "graphed/gtreeiterator.h"
+#include "graphed/gviewer.h"
 #include "gui/app/uview.h"
 #include "gui/app/uwindow.h"
 #include "gui/draw/ubrush.h"
@@ -270,10 +272,32 @@ CmObject* GTreeInformer::getViewer (int32 index) const
 	return index >= 0 && index < viewers.getCount () ? viewers.at (index) : nullptr;
 }
 
-bool GTreeInformer::getSelectedObjects (CmContainer* /*container*/, int32 /*mode*/, CmObject* /*viewer*/)
+bool GTreeInformer::getSelectedObjects (CmContainer* container, int32 mode, CmObject* viewer)
 {
-	// Least version: GViewer::getSelection, whose entries each selecting viewer adds.
-	return false;
+	if (!container)
+		return false;
+	int32 before = container->getCount ();
+	for (int32 i = 0; i < viewers.getCount (); i++)
+	{
+		CmObject* candidate = viewers.at (i);
+		if ((viewer && candidate != viewer) || !candidate->isKindOf ("GViewer"))
+			continue;
+		GSelection* selection = static_cast<GViewer*> (candidate)->getSelection ();
+		if (!selection || selection->getCount () < 1)
+			continue;
+		CmIterator* it = selection->newEntryIterator ();
+		while (!it->done ())
+		{
+			auto* entry = static_cast<GTreeEntry*> (it->next ());
+			if (!acceptEntry (entry))
+				continue;
+			CmObject* object = mode == 1 ? entry->getDataObject () : entry;
+			if (object && !container->containsIdentical (object))
+				container->add (object);
+		}
+		delete it;
+	}
+	return container->getCount () > before;
 }
 
 void GTreeInformer::entryChanged (CmObject* objectOrEntry, bool layoutChanged, bool rebuild)

@@ -106,7 +106,8 @@ public:
 		UScheme::setCurrentOverride (nullptr);
 		UScheme::setDialogScheme (nullptr);
 		UScheme::setMainScheme (nullptr);
-		controller->release ();
+		// A controller is not reference counted: its release frees nothing.
+		delete controller;
 		gMessenger = savedMessenger;
 		winposix::testing::useRuntimeFolder (nullptr);
 		if (!folder.empty ())

@@ -191,6 +191,40 @@ void typeText (const char16_t* text);
 // and focus (WM_NCACTIVATE, WM_ACTIVATE, WM_KILLFOCUS, WM_ACTIVATEAPP).
 void activateOtherApplication ();
 
+// A gesture scripted in advance for loops that poll the input (tracking
+// loops): each message-pump pass (PeekMessageW) whose thread has taken the
+// input of the event before releases the next event, and
+// GetCursorPos, GetKeyState and GetAsyncKeyState answer what the events
+// released so far make true. Once the script runs out the left button is
+// released, so no polling loop runs forever.
+struct ScriptedInput
+{
+	enum Kind
+	{
+		move,        // the pointer to the screen point (x, y)
+		buttonDown,  // the left button
+		buttonUp,
+		keyDown,  // virtualKey (VK_SHIFT, VK_CONTROL, VK_MENU, VK_ESCAPE, ...)
+		keyUp
+	};
+	Kind kind;
+	int x = 0;
+	int y = 0;
+	UINT virtualKey = 0;
+
+	static ScriptedInput moveTo (int x, int y) { return {move, x, y, 0}; }
+	static ScriptedInput press (UINT key) { return {keyDown, 0, 0, key}; }
+	static ScriptedInput release (UINT key) { return {keyUp, 0, 0, key}; }
+	static ScriptedInput up () { return {buttonUp, 0, 0, 0}; }
+	static ScriptedInput down () { return {buttonDown, 0, 0, 0}; }
+};
+// Appends to the script of the calling process.
+void scriptInput (const std::vector<ScriptedInput>& events);
+// Drops what is left, releasing nothing.
+void clearInputScript ();
+// Events not yet released.
+int pendingScriptedInputs ();
+
 } // namespace winposix::testing
 
 // Host names (Winsock).

@@ -396,6 +396,8 @@ bool UController::hasPendingEvents ()
 
 bool UController::processEvents ()
 {
+	// Mouse-following loops read the modifiers of this moment.
+	refreshModifiers ();
 	if (platform ()->hasPendingEvents ())
 	{
 		platform ()->waitAndDispatch ();
