@@ -228,7 +228,9 @@ TEST_F (PlugCommandTest, IndexesNamesAndTitlesAnswerTheirCodes)
 
 TEST_F (PlugCommandTest, TheLastCommandIsAnsweredOnceOneRan)
 {
-	GCommand::setLastCommand (nullptr);
+	// As before any command ran.
+	GCommand none;
+	GCommand::setLastCommand (&none);
 	const char8* category = nullptr;
 	const char8* name = nullptr;
 	EXPECT_EQ (interface->getLastCommand (&category, &name), kResultFalse);
@@ -237,7 +239,7 @@ TEST_F (PlugCommandTest, TheLastCommandIsAnsweredOnceOneRan)
 	EXPECT_EQ (interface->getLastCommand (&category, &name), kResultOk);
 	EXPECT_STREQ (category, "Plug");
 	EXPECT_STREQ (name, "Unheard");
-	GCommand::setLastCommand (nullptr);
+	GCommand::setLastCommand (&none);
 }
 
 class PlugCommandRoutingTest: public WindowWorldTest
