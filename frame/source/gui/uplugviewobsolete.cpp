@@ -19,9 +19,11 @@ namespace plugviewobsolete {
 const char16* const kWindowClassName = u"UPlugViewWindowClassOld";
 bool classRegistered = false;
 
-bool registerWindowClass ()
+// Also on first use, for a view attached while no start-up pass registered
+// the class (or after an exit pass took it away).
+bool registerClassNow ()
 {
-	if (!gController || classRegistered)
+	if (classRegistered)
 		return true;
 	WNDCLASSW windowClass {};
 	windowClass.style = 0;
@@ -30,6 +32,14 @@ bool registerWindowClass ()
 	windowClass.hbrBackground = GetSysColorBrush (COLOR_BTNFACE);
 	windowClass.lpszClassName = kWindowClassName;
 	classRegistered = RegisterClassW (&windowClass) != 0;
+	return classRegistered;
+}
+
+// A class that cannot be registered does not stop the start-up pass.
+bool registerWindowClass ()
+{
+	if (gController)
+		registerClassNow ();
 	return true;
 }
 
@@ -171,7 +181,7 @@ bool UPlugViewObsolete::attachedToWindow (UView* parentView)
 	if (window && !window->getFocusView ())
 		window->setFocusView (this);
 	HWND parentHandle = window ? window->getNativeHandle () : nullptr;
-	if (parentHandle && !nativeWindow)
+	if (parentHandle && !nativeWindow && plugviewobsolete::registerClassNow ())
 	{
 		const Rect r = windowRect ().rect;
 		nativeWindow = CreateWindowExW (0, plugviewobsolete::kWindowClassName, u"Plugin View", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN,
