@@ -9,6 +9,8 @@
 #include "gui/app/ubaseview.h"
 #include "gui/app/uchildwindow.h"
 #include "gui/dialogs/ukeycode.h"
+#include "gui/os/win/mseventhandler.h"
+#include "gui/os/win/platformglobals.h"
 #include "gui/os/win/plugviewwrapperview.h"
 #include "gui/uhostplugview.h"
 #include "gui/uplugview.h"
@@ -98,6 +100,27 @@ TEST_F (PlugViewTest, AttachingPlacesTheNativeChildAndRemovingTakesItAway)
 	EXPECT_EQ (view->getNativeHolder (), nullptr);
 	EXPECT_FALSE (IsWindow (child));
 	view->release ();
+}
+
+TEST_F (PlugViewTest, TheNativeChildFollowsItsSizeAndAClickInsideTakesTheFocus)
+{
+	auto* other = new UView (URect (150, 10, 190, 30), "other");
+	other->setFocusable (true);
+	window->addView (other);
+	other->takeFocus ();
+	INativePlugView* plug = nullptr;
+	UPlugView* view = showPlugView (plug);
+	EXPECT_EQ (window->getFocusView (), other) << "a window with a focus view keeps it";
+	HWND child = view->getNativeHolder ()->getNativeHandle ();
+	// One class under one name, which the exit procedure unregisters.
+	EXPECT_TRUE (pluginWrapperClassRegistered);
+	WNDCLASSW info {};
+	EXPECT_TRUE (GetClassInfoW (instanceHandle, kPluginWrapperClassName, &info));
+
+	SendMessageW (child, WM_SIZE, 0, MAKELPARAM (70, 35));
+	EXPECT_EQ (view->getFrame ().rect, Rect (10, 10, 80, 45));
+	EXPECT_EQ (SendMessageW (child, WM_PARENTNOTIFY, MAKEWPARAM (WM_RBUTTONDOWN, 0), 0), 0);
+	EXPECT_TRUE (view->isFocused ());
 }
 
 TEST_F (PlugViewTest, KeysReachThePlugViewUnchanged)
