@@ -201,6 +201,13 @@ public:
 	tresult getCommandTitle16 (int32 categoryIndex, int32 commandIndex, const char16** title) override;
 
 private:
+	// Borrowed; null for a bad index.
+	GCommand* commandAt (int32 categoryIndex, int32 commandIndex) const
+	{
+		GCommandCategory* category = manager.getCategory (categoryIndex);
+		return category ? category->getCommand (commandIndex) : nullptr;
+	}
+
 	GCommandManager& manager;
 };
 
@@ -1061,8 +1068,7 @@ int32 GCommandManager::PlugInterface::getCommandCount (int32 categoryIndex)
 
 tresult GCommandManager::PlugInterface::getCommandName (int32 categoryIndex, int32 commandIndex, const char8** name)
 {
-	GCommandCategory* category = manager.getCategory (categoryIndex);
-	GCommand* command = category ? category->getCommand (commandIndex) : nullptr;
+	GCommand* command = commandAt (categoryIndex, commandIndex);
 	if (!command || !name)
 		return kInvalidArgument;
 	*name = command->getName ().text8 ();
@@ -1071,8 +1077,7 @@ tresult GCommandManager::PlugInterface::getCommandName (int32 categoryIndex, int
 
 tresult GCommandManager::PlugInterface::getCommandTitle (int32 categoryIndex, int32 commandIndex, const char8** title)
 {
-	GCommandCategory* category = manager.getCategory (categoryIndex);
-	GCommand* command = category ? category->getCommand (commandIndex) : nullptr;
+	GCommand* command = commandAt (categoryIndex, commandIndex);
 	if (!command || !title)
 		return kInvalidArgument;
 	*title = narrowTitle (command->getTitle (), 1);
@@ -1111,8 +1116,7 @@ tresult GCommandManager::PlugInterface::getCategoryTitle16 (int32 categoryIndex,
 
 tresult GCommandManager::PlugInterface::getCommandTitle16 (int32 categoryIndex, int32 commandIndex, const char16** title)
 {
-	GCommandCategory* category = manager.getCategory (categoryIndex);
-	GCommand* command = category ? category->getCommand (commandIndex) : nullptr;
+	GCommand* command = commandAt (categoryIndex, commandIndex);
 	if (!command || !title)
 		return kInvalidArgument;
 	*title = command->getTitle ().text16 ();

@@ -15,62 +15,88 @@ MetaClass UHostPlugViewObsolete::metaClass ("UHostPlugViewObsolete", nullptr, nu
 
 namespace hostplugview {
 
-// The framework object behind an interface of this process, else null; no
-// reference kept.
-FObject* frameworkObject (FUnknown* unknown)
+// Keeps value in field with a reference, releasing what the field held.
+template <class Interface>
+void keep (Interface*& field, Interface* value)
 {
-	FObject* object = nullptr;
-	if (!unknown || unknown->queryInterface (FObject::iid, reinterpret_cast<void**> (&object)) != kResultOk || !object)
-		return nullptr;
-	object->release ();
-	return object;
+	if (value)
+		value->addRef ();
+	if (field)
+		field->release ();
+	field = value;
 }
 
-// A child window inside the plug-in's parent that shows the view; null
-// without a parent.
-UChildWindow* openChildWindow (void* parent, UView* view)
+template <class Interface>
+void addReference (Interface* object)
 {
-	view->setAttachment (UView::kAttachAll);
-	const Rect& frame = view->getFrame ().rect;
-	auto* window = new (std::nothrow) UChildWindow (static_cast<HWND> (parent), URect (0, 0, frame.getWidth (), frame.getHeight ()), 0, "");
-	if (!window)
-		return nullptr;
-	// The window takes a reference of its own.
-	view->addRef ();
-	window->addView (view);
-	if (view->isKindOf ("UBaseView"))
-		if (IController* controller = static_cast<UBaseView*> (view)->getController ())
-			window->setController (controller);
-	window->show ();
-	return window;
+	if (object)
+		object->addRef ();
 }
 
-void closeChildWindow (UChildWindow*& window, UView* view)
+template <class Interface>
+void releaseReference (Interface* object)
 {
-	if (view && window->removeView (view))
-		view->release ();
-	UChildWindow* closing = window;
-	window = nullptr;
-	// Closing releases the window's own reference.
-	closing->closeWindow ();
+	if (object)
+		object->release ();
 }
 
-tresult setExtent (UChildWindow* window, const int32* rect)
+} // namespace hostplugview
+
+//------------------------------------------------------------------------------
+// UHostPlugViewPart
+//------------------------------------------------------------------------------
+UHostPlugViewPart::UHostPlugViewPart (const UHostPlugViewPart& other)
+: childWindow (other.childWindow), hostView (other.hostView)
 {
+	hostplugview::addReference (childWindow);
+	hostplugview::addReference (hostView);
+}
+
+UHostPlugViewPart::~UHostPlugViewPart ()
+{
+	hostplugview::releaseReference (childWindow);
+	hostplugview::releaseReference (hostView);
+}
+
+tresult UHostPlugViewPart::attach (void* parent)
+{
+	if (childWindow || !hostView)
+		return kResultFailed;
+	hostView->setAttachment (UView::kAttachAll);
+	const Rect& frame = hostView->getFrame ().rect;
+	auto* window = new (std::nothrow)
+	    UChildWindow (static_cast<HWND> (parent), URect (0, 0, frame.getWidth (), frame.getHeight ()), 0, "");
 	if (!window)
 		return kResultFailed;
-	if (!rect)
-		return kInvalidArgument;
-	const Rect& frame = window->getFrame ().rect;
-	window->setFrame (URect (frame.left, frame.top, frame.left + rect[2] - rect[0], frame.top + rect[3] - rect[1]), true);
+	// The window takes a reference of its own.
+	hostView->addRef ();
+	window->addView (hostView);
+	if (hostView->isKindOf ("UBaseView"))
+		if (IController* controller = static_cast<UBaseView*> (hostView)->getController ())
+			window->setController (controller);
+	window->show ();
+	childWindow = window;
 	return kResultOk;
 }
 
-tresult getExtent (UChildWindow* window, UView* view, int32* rect)
+tresult UHostPlugViewPart::detach ()
+{
+	if (!childWindow)
+		return kResultFailed;
+	if (hostView && childWindow->removeView (hostView))
+		hostView->release ();
+	UChildWindow* closing = childWindow;
+	childWindow = nullptr;
+	// Closing releases the window's own reference.
+	closing->closeWindow ();
+	return kResultOk;
+}
+
+tresult UHostPlugViewPart::getExtent (int32* rect) const
 {
 	if (!rect)
 		return kInvalidArgument;
-	const URect* frame = window ? &window->getFrame () : view ? &view->getFrame () : nullptr;
+	const URect* frame = childWindow ? &childWindow->getFrame () : hostView ? &hostView->getFrame () : nullptr;
 	if (!frame)
 		return kResultFailed;
 	rect[0] = rect[1] = 0;
@@ -79,32 +105,39 @@ tresult getExtent (UChildWindow* window, UView* view, int32* rect)
 	return kResultOk;
 }
 
-} // namespace hostplugview
+tresult UHostPlugViewPart::setExtent (const int32* rect)
+{
+	if (!childWindow)
+		return kResultFailed;
+	if (!rect)
+		return kInvalidArgument;
+	const Rect& frame = childWindow->getFrame ().rect;
+	childWindow->setFrame (URect (frame.left, frame.top, frame.left + rect[2] - rect[0], frame.top + rect[3] - rect[1]),
+	                       true);
+	return kResultOk;
+}
+
+UView* UHostPlugViewPart::takeView ()
+{
+	UView* view = hostView;
+	hostView = nullptr;
+	return view;
+}
 
 //------------------------------------------------------------------------------
 // UHostPlugView
 //------------------------------------------------------------------------------
-UHostPlugView::UHostPlugView (UView* view) : hostView (view) {}
+UHostPlugView::UHostPlugView (UView* view) : part (view) {}
 
 UHostPlugView::UHostPlugView (const UHostPlugView& other)
-: childWindow (other.childWindow), hostView (other.hostView), hostFrame (other.hostFrame), resizable (other.resizable)
+: part (other.part), hostFrame (other.hostFrame), resizable (other.resizable)
 {
-	if (childWindow)
-		childWindow->addRef ();
-	if (hostView)
-		hostView->addRef ();
-	if (hostFrame)
-		hostFrame->addRef ();
+	hostplugview::addReference (hostFrame);
 }
 
 UHostPlugView::~UHostPlugView ()
 {
-	if (childWindow)
-		childWindow->release ();
-	if (hostView)
-		hostView->release ();
-	if (hostFrame)
-		hostFrame->release ();
+	hostplugview::releaseReference (hostFrame);
 }
 
 tresult UHostPlugView::queryInterface (const uint8* iid, void** obj)
@@ -128,16 +161,9 @@ tresult UHostPlugView::requestResize (int32* rect)
 	return hostFrame ? hostFrame->requestResize (this, rect) : kResultFalse;
 }
 
-UView* UHostPlugView::takeView ()
-{
-	UView* view = hostView;
-	hostView = nullptr;
-	return view;
-}
-
 UHostPlugView* UHostPlugView::fromPlugView (FUnknown* plugView)
 {
-	FObject* object = hostplugview::frameworkObject (plugView);
+	CmObject* object = castToCmObject (plugView);
 	return object && object->isKindOf (classID ()) ? static_cast<UHostPlugView*> (object) : nullptr;
 }
 
@@ -148,27 +174,21 @@ tresult UHostPlugView::supportsWindowType (const char8*)
 
 tresult UHostPlugView::attachToParent (void* parent, const char8*)
 {
-	if (childWindow || !hostView)
-		return kResultFailed;
-	childWindow = hostplugview::openChildWindow (parent, hostView);
-	return childWindow ? kResultOk : kResultFailed;
+	return part.attach (parent);
 }
 
 tresult UHostPlugView::detach ()
 {
-	if (!childWindow)
-		return kResultFailed;
-	hostplugview::closeChildWindow (childWindow, hostView);
-	return kResultOk;
+	return part.detach ();
 }
 
 tresult UHostPlugView::wheel (float distance)
 {
-	if (!hostView || !gDesktop)
+	if (!part.hostView || !gDesktop)
 		return kResultFalse;
 	UPoint where;
-	hostView->getMousePosition (where);
-	return gDesktop->onMouseWheel (0.0, distance, where, hostView) ? kResultOk : kResultFalse;
+	part.hostView->getMousePosition (where);
+	return gDesktop->onMouseWheel (0.0, distance, where, part.hostView) ? kResultOk : kResultFalse;
 }
 
 tresult UHostPlugView::key (char16 character, int32 keyCode, int32 modifiers, bool down)
@@ -180,9 +200,9 @@ tresult UHostPlugView::key (char16 character, int32 keyCode, int32 modifiers, bo
 		bool handled = down ? gController->onKeyDown (key) : gController->onKeyUp (key);
 		return handled ? kResultOk : kResultFalse;
 	}
-	if (!childWindow)
+	if (!part.childWindow)
 		return kResultFalse;
-	bool handled = down ? childWindow->onKeyDown (key) : childWindow->onKeyUp (key);
+	bool handled = down ? part.childWindow->onKeyDown (key) : part.childWindow->onKeyUp (key);
 	return handled ? kResultOk : kResultFalse;
 }
 
@@ -198,34 +218,31 @@ tresult UHostPlugView::keyUp (char16 character, int32 keyCode, int32 modifiers)
 
 tresult UHostPlugView::getExtent (int32* rect)
 {
-	return hostplugview::getExtent (childWindow, hostView, rect);
+	return part.getExtent (rect);
 }
 
 tresult UHostPlugView::setExtent (int32* rect)
 {
-	return hostplugview::setExtent (childWindow, rect);
+	return part.setExtent (rect);
 }
 
 tresult UHostPlugView::setFocused (bool state)
 {
-	if (!childWindow)
+	UChildWindow* window = part.childWindow;
+	if (!window)
 		return kResultFailed;
 	if (gApplication && gApplication->getStartupMode () == 3 && gDesktop)
-		gDesktop->onWindowActivated (childWindow, state);
+		gDesktop->onWindowActivated (window, state);
 	else if (state)
-		childWindow->focusGained ();
+		window->focusGained ();
 	else
-		childWindow->focusLost ();
+		window->focusLost ();
 	return kResultOk;
 }
 
 tresult UHostPlugView::setHostFrame (INativePlugFrame* frame)
 {
-	if (frame)
-		frame->addRef ();
-	if (hostFrame)
-		hostFrame->release ();
-	hostFrame = frame;
+	hostplugview::keep (hostFrame, frame);
 	return kResultOk;
 }
 
@@ -242,27 +259,17 @@ tresult UHostPlugView::constrainExtent (int32*)
 //------------------------------------------------------------------------------
 // UHostPlugViewObsolete
 //------------------------------------------------------------------------------
-UHostPlugViewObsolete::UHostPlugViewObsolete (UView* view) : hostView (view) {}
+UHostPlugViewObsolete::UHostPlugViewObsolete (UView* view) : part (view) {}
 
 UHostPlugViewObsolete::UHostPlugViewObsolete (const UHostPlugViewObsolete& other)
-: childWindow (other.childWindow), hostView (other.hostView), hostFrame (other.hostFrame)
+: part (other.part), hostFrame (other.hostFrame)
 {
-	if (childWindow)
-		childWindow->addRef ();
-	if (hostView)
-		hostView->addRef ();
-	if (hostFrame)
-		hostFrame->addRef ();
+	hostplugview::addReference (hostFrame);
 }
 
 UHostPlugViewObsolete::~UHostPlugViewObsolete ()
 {
-	if (childWindow)
-		childWindow->release ();
-	if (hostView)
-		hostView->release ();
-	if (hostFrame)
-		hostFrame->release ();
+	hostplugview::releaseReference (hostFrame);
 }
 
 tresult UHostPlugViewObsolete::queryInterface (const uint8* iid, void** obj)
@@ -281,43 +288,30 @@ CmObject* UHostPlugViewObsolete::clone ()
 	return new (std::nothrow) UHostPlugViewObsolete (*this);
 }
 
-UView* UHostPlugViewObsolete::takeView ()
-{
-	UView* view = hostView;
-	hostView = nullptr;
-	return view;
-}
-
 UHostPlugViewObsolete* UHostPlugViewObsolete::fromPlugView (FUnknown* plugView)
 {
-	FObject* object = hostplugview::frameworkObject (plugView);
+	CmObject* object = castToCmObject (plugView);
 	return object && object->isKindOf (classID ()) ? static_cast<UHostPlugViewObsolete*> (object) : nullptr;
 }
 
 tresult UHostPlugViewObsolete::attachToParent (void* parent)
 {
-	if (childWindow || !hostView)
-		return kResultFailed;
-	childWindow = hostplugview::openChildWindow (parent, hostView);
-	return childWindow ? kResultOk : kResultFailed;
+	return part.attach (parent);
 }
 
 tresult UHostPlugViewObsolete::detach ()
 {
-	if (!childWindow)
-		return kResultFailed;
-	hostplugview::closeChildWindow (childWindow, hostView);
-	return kResultOk;
+	return part.detach ();
 }
 
 tresult UHostPlugViewObsolete::key (int32 character, int32 keyCode, int32 modifiers, bool down)
 {
-	if (!childWindow)
+	if (!part.childWindow)
 		return kResultFalse;
 	// The old interface carries one byte of the character, widened with its sign.
 	UKeyCode key (static_cast<char16> (static_cast<int8> (character)), static_cast<uint8> (keyCode),
 	              static_cast<uint8> (modifiers));
-	bool handled = down ? childWindow->onKeyDown (key) : childWindow->onKeyUp (key);
+	bool handled = down ? part.childWindow->onKeyDown (key) : part.childWindow->onKeyUp (key);
 	return handled ? kResultOk : kResultFalse;
 }
 
@@ -333,31 +327,27 @@ tresult UHostPlugViewObsolete::keyUp (int32 character, int32 keyCode, int32 modi
 
 tresult UHostPlugViewObsolete::setExtent (int32* rect)
 {
-	return hostplugview::setExtent (childWindow, rect);
+	return part.setExtent (rect);
 }
 
 tresult UHostPlugViewObsolete::setFocused (bool state)
 {
-	if (!childWindow)
+	if (!part.childWindow)
 		return kResultFailed;
 	if (state)
-		childWindow->focusGained ();
+		part.childWindow->focusGained ();
 	else
-		childWindow->focusLost ();
+		part.childWindow->focusLost ();
 	return kResultOk;
 }
 
 tresult UHostPlugViewObsolete::getExtent (int32* rect)
 {
-	return hostplugview::getExtent (childWindow, hostView, rect);
+	return part.getExtent (rect);
 }
 
 tresult UHostPlugViewObsolete::setHostFrame (INativePlugFrameOld* frame)
 {
-	if (frame)
-		frame->addRef ();
-	if (hostFrame)
-		hostFrame->release ();
-	hostFrame = frame;
+	hostplugview::keep (hostFrame, frame);
 	return kResultOk;
 }

@@ -9,6 +9,31 @@
 class UChildWindow;
 class UView;
 
+// What host-made plug views of both generations hold: the host view and,
+// while attached, the child window inside the plug-in's parent window that
+// shows it. Copies add references of their own.
+class UHostPlugViewPart
+{
+public:
+	// Takes over the caller's reference to view.
+	explicit UHostPlugViewPart (UView* view) : hostView (view) {}
+	UHostPlugViewPart (const UHostPlugViewPart& other);
+	~UHostPlugViewPart ();
+	UHostPlugViewPart& operator= (const UHostPlugViewPart&) = delete;
+
+	// 0x80004005 when attached already, or without a view.
+	tresult attach (void* parent);
+	// 0x80004005 when not attached.
+	tresult detach ();
+	// The window's frame, or the view's when not attached, at the origin.
+	tresult getExtent (int32* rect) const;
+	tresult setExtent (const int32* rect);
+	UView* takeView ();
+
+	UChildWindow* childWindow = nullptr;
+	UView* hostView;
+};
+
 // Starts with one reference, which is handed to the plug-in; the plug-in's
 // last release destroys it, releasing the host view and the host frame.
 // GUI thread only.
@@ -47,13 +72,13 @@ public:
 	tresult isResizable () override;
 	tresult constrainExtent (int32* rect) override;
 
-	UView* getView () const { return hostView; }
-	UChildWindow* getChildWindow () const { return childWindow; }
+	UView* getView () const { return part.hostView; }
+	UChildWindow* getChildWindow () const { return part.childWindow; }
 	// Set for views built from a template with a size limit.
 	void setResizable (bool state) { resizable = state; }
 	// Hands the view with this object's reference to the caller; it holds
 	// none afterwards.
-	UView* takeView ();
+	UView* takeView () { return part.takeView (); }
 
 	// The object when the plug view is a UHostPlugView of this process, else
 	// null; no reference added.
@@ -62,8 +87,7 @@ public:
 private:
 	tresult key (char16 character, int32 keyCode, int32 modifiers, bool down);
 
-	UChildWindow* childWindow = nullptr;
-	UView* hostView;
+	UHostPlugViewPart part;
 	INativePlugFrame* hostFrame = nullptr;
 	bool resizable = false;
 };
@@ -97,16 +121,15 @@ public:
 	tresult setHostFrame (INativePlugFrameOld* frame) override;
 	tresult keyUp (int32 character, int32 keyCode, int32 modifiers) override;
 
-	UView* getView () const { return hostView; }
-	UChildWindow* getChildWindow () const { return childWindow; }
-	UView* takeView ();
+	UView* getView () const { return part.hostView; }
+	UChildWindow* getChildWindow () const { return part.childWindow; }
+	UView* takeView () { return part.takeView (); }
 
 	static UHostPlugViewObsolete* fromPlugView (FUnknown* plugView);
 
 private:
 	tresult key (int32 character, int32 keyCode, int32 modifiers, bool down);
 
-	UChildWindow* childWindow = nullptr;
-	UView* hostView;
+	UHostPlugViewPart part;
 	INativePlugFrameOld* hostFrame = nullptr;
 };

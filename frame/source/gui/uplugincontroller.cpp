@@ -29,17 +29,6 @@ MetaClass UPlugFileSys::metaClass ("UPlugFileSys", nullptr, nullptr, &FFileSyste
 
 namespace plugincontroller {
 
-// The framework object behind an interface of this process, else null; no
-// reference kept.
-FObject* frameworkObject (FUnknown* unknown)
-{
-	FObject* object = nullptr;
-	if (!unknown || unknown->queryInterface (FObject::iid, reinterpret_cast<void**> (&object)) != kResultOk || !object)
-		return nullptr;
-	object->release ();
-	return object;
-}
-
 template <class Interface>
 Interface* queryPlug (FUnknown* unknown)
 {
@@ -159,7 +148,7 @@ UValue* UPluginController::getValue (const char8* name)
 	if (!answer)
 		return nullptr;
 	// A value that the host's own builder made for the plug-in goes back as it is.
-	FObject* object = plugincontroller::frameworkObject (answer);
+	CmObject* object = castToCmObject (answer);
 	if (object && object->isKindOf ("UValue"))
 	{
 		answer->release ();
@@ -279,7 +268,7 @@ UView* UPluginController::createView (UIViewElement* element, UIDescription* des
 		auto* attributes = new (std::nothrow) UPlugElementAttributes (element);
 		FUnknown* slot = attributes;
 		factory2->createView (name, rect, &slot);
-		FObject* object = slot && slot != attributes ? plugincontroller::frameworkObject (slot) : nullptr;
+		CmObject* object = slot && slot != attributes ? castToCmObject (slot) : nullptr;
 		if (object && object->isKindOf ("UView"))
 			answer = static_cast<UView*> (object);
 		else if (slot && slot != attributes)
