@@ -82,6 +82,20 @@ TEST_F (PlugInControllerTest, AValueIsAskedOfThePlugInOnceAndKeptByName)
 	EXPECT_EQ (plugIn.takeLog (), "getValue missing");
 }
 
+TEST_F (PlugInControllerTest, ACopySharesTheValuesThatOnlyTheMakerDestroys)
+{
+	UValue* value = controller->getValue ("gain");
+	auto* copy = static_cast<UPluginController*> (controller->clone ());
+	ASSERT_NE (copy, nullptr);
+	EXPECT_EQ (copy->getValue ("gain"), value);
+	copy->release ();
+	EXPECT_EQ (plugIn.takeLog (), "getValue gain; addListener") << "the copy neither asked nor let go";
+	EXPECT_EQ (controller->getValue ("gain"), value);
+	controller->release ();
+	controller = new UPluginController (nullptr, nullptr);
+	EXPECT_EQ (plugIn.takeLog (), "removeListener");
+}
+
 TEST_F (PlugInControllerTest, ANameTheParentResolvesNeverReachesThePlugIn)
 {
 	auto* parent = new UValueContainer;

@@ -6,6 +6,7 @@
 #include "plugintesting.h"
 
 #include "base/fmessage.h"
+#include "gui/app/fcontroller.h"
 #include "gui/app/ubaseview.h"
 #include "gui/app/uchildwindow.h"
 #include "gui/dialogs/ukeycode.h"
@@ -17,6 +18,7 @@
 #include "gui/uplugviewobsolete.h"
 
 #include <string>
+#include <vector>
 
 namespace plugview_test {
 
@@ -121,6 +123,57 @@ TEST_F (PlugViewTest, TheNativeChildFollowsItsSizeAndAClickInsideTakesTheFocus)
 	EXPECT_EQ (view->getFrame ().rect, Rect (10, 10, 80, 45));
 	EXPECT_EQ (SendMessageW (child, WM_PARENTNOTIFY, MAKEWPARAM (WM_RBUTTONDOWN, 0), 0), 0);
 	EXPECT_TRUE (view->isFocused ());
+}
+
+// A base view's controller that takes the plug view's requests it is told to.
+class RequestController: public FController, public IPlugViewRequestHandler
+{
+public:
+	explicit RequestController (int32 takes) : takes (takes) {}
+	tresult queryInterface (const uint8* iid, void** obj) override
+	{
+		if (isPlugId (iid, IPlugViewRequestHandler::iid))
+		{
+			addRef ();
+			*obj = static_cast<IPlugViewRequestHandler*> (this);
+			return kResultOk;
+		}
+		return FController::queryInterface (iid, obj);
+	}
+	uint32 addRef () override { return FController::addRef (); }
+	uint32 release () override { return FController::release (); }
+	bool handleRequest (INativePlugView*, int32 request, int32, void*, void*) override
+	{
+		asked.push_back (request);
+		return request == takes;
+	}
+	int32 takes;
+	std::vector<int32> asked;
+};
+
+TEST_F (PlugViewTest, RequestsGoUpToTheFirstControllerThatHandlesThem)
+{
+	auto* inner = new RequestController (1);
+	auto* outer = new RequestController (2);
+	auto* outerView = new UBaseView (URect (0, 0, 200, 100), "outer");
+	auto* innerView = new UBaseView (URect (0, 0, 150, 80), "inner");
+	outerView->setController (outer->asController ());
+	innerView->setController (inner->asController ());
+	outerView->addView (innerView);
+	auto* plug = plugIn.make<INativePlugView> ("view");
+	auto* view = new UPlugView (URect (0, 0, 50, 50), "plugged", plug);
+	innerView->addView (view);
+	window->addView (outerView);
+
+	EXPECT_TRUE (view->forwardRequest (1, 0, nullptr, nullptr));
+	EXPECT_TRUE (view->forwardRequest (2, 0, nullptr, nullptr));
+	EXPECT_FALSE (view->forwardRequest (3, 0, nullptr, nullptr));
+	EXPECT_EQ (inner->asked, std::vector<int32> ({1, 2, 3}));
+	EXPECT_EQ (outer->asked, std::vector<int32> ({2, 3}));
+	window->removeView (outerView);
+	outerView->release ();
+	inner->release ();
+	outer->release ();
 }
 
 TEST_F (PlugViewTest, KeysReachThePlugViewUnchanged)

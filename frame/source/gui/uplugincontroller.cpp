@@ -58,7 +58,7 @@ UPluginController::UPluginController (FUnknown* plugController, void* context)
 
 UPluginController::UPluginController (const UPluginController& other)
 : FController (other), plugController (other.plugController), context (other.context), parent (other.parent),
-  presetController (other.presetController)
+  presetController (other.presetController), ownsValues (false)
 {
 	if (plugController)
 		plugController->addRef ();
@@ -75,7 +75,6 @@ UPluginController::UPluginController (const UPluginController& other)
 
 UPluginController::~UPluginController ()
 {
-	values.ownership = 1;
 	if (subControllers)
 		subControllers->release ();
 	if (plugController)
@@ -87,12 +86,14 @@ UPluginController::~UPluginController ()
 		parent->release ();
 		parent = nullptr;
 	}
-	// Only the controller that made them destroys its values.
-	for (int32 i = values.getCount () - 1; i >= 0; i--)
+	// The values count no references: the controller that made them
+	// destroys them, a copy only forgets them.
+	while (values.getCount () > 0)
 	{
-		auto* value = static_cast<UPluginValue*> (values.at (i));
-		values.removeAt (i);
-		delete value;
+		auto* value = static_cast<UPluginValue*> (values.at (values.getCount () - 1));
+		values.removeAt (values.getCount () - 1);
+		if (ownsValues)
+			delete value;
 	}
 }
 

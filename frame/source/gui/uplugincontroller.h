@@ -82,7 +82,8 @@ private:
 	StateAccess stateAccess {*this};
 	FUnknown* plugController;
 	void* context;
-	CmLinkedList values;  // UPluginValue, owned from the destructor on
+	CmLinkedList values;  // UPluginValue, not counted
+	bool ownsValues = true;  // false for a copy
 	IController* parent = nullptr;
 	UPresetController* presetController = nullptr;
 	CmDictionary* subControllers = nullptr;

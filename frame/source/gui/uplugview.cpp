@@ -120,19 +120,19 @@ void UPlugView::focusLost ()
 		guarded ([&] { plugView->setFocused (false); });
 }
 
-URect UPlugView::windowRect ()
+URect UPlugView::frameInWindow (const UView* view)
 {
-	UPoint origin (frame.rect.left, frame.rect.top);
-	if (parent)
+	const Rect& frame = view->getFrame ().rect;
+	UPoint origin (frame.left, frame.top);
+	if (UView* parent = view->getParent ())
 		parent->localToWindow (origin);
-	return URect (origin.point.x, origin.point.y, origin.point.x + frame.rect.getWidth (),
-	              origin.point.y + frame.rect.getHeight ());
+	return URect (origin.point.x, origin.point.y, origin.point.x + frame.getWidth (), origin.point.y + frame.getHeight ());
 }
 
 void UPlugView::placeHolder ()
 {
 	if (nativeHolder)
-		nativeHolder->setRect (windowRect ());
+		nativeHolder->setRect (frameInWindow (this));
 }
 
 bool UPlugView::moved ()
@@ -193,7 +193,7 @@ bool UPlugView::attachedToWindow (UView* parentView)
 		nativeHolder = createPluginViewWindow (this);
 	if (nativeHolder)
 	{
-		nativeHolder->setRect (windowRect ());
+		nativeHolder->setRect (frameInWindow (this));
 		if (plugView)
 			guarded ([&] {
 				if (nativeHolder->attach (plugView) == kNotImplemented)

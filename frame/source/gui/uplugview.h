@@ -63,6 +63,8 @@ public:
 	static UView* createViewForPlugView (INativePlugView* plugView);
 	// True when a plug-in view inside view (or view itself) can be resized.
 	static bool containsResizable (UView* view);
+	// The view's frame in the coordinates of its window.
+	static URect frameInWindow (const UView* view);
 
 private:
 	class PlugFrame final: public INativePlugFrame
@@ -81,8 +83,6 @@ private:
 	// Runs the call into the plug-in; false when it raised an exception.
 	template <class Call>
 	bool guarded (Call call);
-	// The view's frame in the coordinates of its window.
-	URect windowRect ();
 	void placeHolder ();
 
 	PlugFrame plugFrame {*this};

@@ -9,6 +9,7 @@
 #include "gui/dialogs/ukeycode.h"
 #include "gui/os/win/mseventhandler.h"
 #include "gui/uhostplugview.h"
+#include "gui/uplugview.h"
 
 #include <new>
 
@@ -148,21 +149,12 @@ bool UPlugViewObsolete::setFrame (const URect& rect, bool redraw)
 	return UView::setFrame (rect, redraw);
 }
 
-URect UPlugViewObsolete::windowRect ()
-{
-	UPoint origin (frame.rect.left, frame.rect.top);
-	if (parent)
-		parent->localToWindow (origin);
-	return URect (origin.point.x, origin.point.y, origin.point.x + frame.rect.getWidth (),
-	              origin.point.y + frame.rect.getHeight ());
-}
-
 bool UPlugViewObsolete::sizeChanged (const URect& oldSize)
 {
 	UView::sizeChanged (oldSize);
 	if (nativeWindow)
 	{
-		const Rect r = windowRect ().rect;
+		const Rect r = UPlugView::frameInWindow (this).rect;
 		MoveWindow (nativeWindow, r.left, r.top, r.getWidth (), r.getHeight (), TRUE);
 	}
 	if (plugView)
@@ -183,7 +175,7 @@ bool UPlugViewObsolete::attachedToWindow (UView* parentView)
 	HWND parentHandle = window ? window->getNativeHandle () : nullptr;
 	if (parentHandle && !nativeWindow && plugviewobsolete::registerClassNow ())
 	{
-		const Rect r = windowRect ().rect;
+		const Rect r = UPlugView::frameInWindow (this).rect;
 		nativeWindow = CreateWindowExW (0, plugviewobsolete::kWindowClassName, u"Plugin View", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN,
 		                                r.left, r.top, r.getWidth (), r.getHeight (), parentHandle, nullptr, instanceHandle,
 		                                nullptr);

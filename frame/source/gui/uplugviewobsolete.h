@@ -67,7 +67,6 @@ private:
 
 	// The extension interface when the plug view offers it; no reference kept.
 	INativePlugViewOld2* extension ();
-	URect windowRect ();
 
 	PlugFrame plugFrame {*this};
 	INativePlugViewOld* plugView;
