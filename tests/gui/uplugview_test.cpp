@@ -123,6 +123,17 @@ TEST_F (PlugViewTest, TheNativeChildFollowsItsSizeAndAClickInsideTakesTheFocus)
 	EXPECT_EQ (view->getFrame ().rect, Rect (10, 10, 80, 45));
 	EXPECT_EQ (SendMessageW (child, WM_PARENTNOTIFY, MAKEWPARAM (WM_RBUTTONDOWN, 0), 0), 0);
 	EXPECT_TRUE (view->isFocused ());
+
+	// The keyboard focus inside the native child is dropped on request.
+	SetFocus (child);
+	ASSERT_EQ (GetFocus (), child);
+	view->getNativeHolder ()->releaseFocus ();
+	EXPECT_EQ (GetFocus (), nullptr);
+	// Attached again, the plug view finds the child back in its place.
+	plugIn.takeLog ();
+	view->getNativeHolder ()->reattach ();
+	EXPECT_EQ (plugIn.takeLog (), "attachToParent window HWND");
+	EXPECT_EQ (GetParent (child), window->getNativeHandle ());
 }
 
 // A base view's controller that takes the plug view's requests it is told to.
