@@ -140,6 +140,39 @@ TEST_F (PlugInControllerTest, SettingTheCurrentValueAfterClampingDoesNotCallTheP
 	EXPECT_EQ (plugIn.takeLog (), "setValue 4; setValue 10") << "15 is clamped to 10 before the comparison";
 }
 
+TEST_F (PlugInControllerTest, AValueWithTheWholeInterfaceIsReachedThroughIt)
+{
+	auto* full = plugIn.make ("fullvalue");
+	plugIn.setObject (plugController, "value:level", full);
+	full->release ();
+	UValue* value = controller->getValue ("level");
+	ASSERT_NE (value, nullptr);
+	plugIn.takeLog ();
+	value->setIntValue (3);
+	value->setIntValue (3);
+	value->setMinValue (1);
+	value->setMaxValue (9);
+	value->setNormalized (0.5f);
+	value->beginEdit ();
+	EXPECT_TRUE (value->isEditing ());
+	static_cast<UPluginValue*> (value)->endEditing ();
+	value->enableNotification (false);
+	value->enableNotification (true);
+	IValue* face = UValue::toValueInterface (value);
+	face->setIntAndEdit (5);
+	EXPECT_FLOAT_EQ (face->getNormalized (), 0.25f);
+	face->release ();
+	// Beginning and ending an edit tell the plug-in first, then once more
+	// through the value's own editing state.
+	EXPECT_EQ (plugIn.takeLog (), "setValueNotify 3 0; setMin 1; setMax 9; setNormalized 0.50 0; setEditing 1; "
+	                              "setEditing 1; setEditing 0; setEditing 0; setOption 0; setOption 1; "
+	                              "setValueNotify 5 1");
+	String text;
+	value->toString (text);
+	text.makeNarrow ();
+	EXPECT_STREQ (text.text8 (), "full5");
+}
+
 TEST_F (PlugInControllerTest, CommandsApplyAndSelectionGoToThePlugIn)
 {
 	struct Case

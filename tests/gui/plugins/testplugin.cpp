@@ -6,12 +6,15 @@
 //   "view"        INativePlugView
 //   "oldview"     INativePlugViewOld2 (option "old1": INativePlugViewOld only)
 //   "value"       the basic value operations and IChangeNotifier
+//   "fullvalue"   the whole value interface (IValue) of a plug-in built on
+//                 the framework
 //   "controller"  IPlugController, ICommandTarget, IApplyTarget,
 //                 ISelectionTarget, ISubControllerSource, IPersistentState
 //                 and IPlugViewFactory2
 //   "provider"    IPlugViewProvider and IPlugFileAccess
 // Options are set by name; an option that is not set reads as 0.
 
+#include "gui/app/uvalue.h"
 #include "gui/uplugininterfaces.h"
 
 #include <cstdio>
@@ -345,6 +348,81 @@ public:
 };
 
 //------------------------------------------------------------------------------
+// The value interface's second identifier, as the framework stores it.
+constexpr uint8 kValueId2[16] = {0xC2, 0xB9, 0x61, 0x2E, 0x2F, 0xAB, 0xC9, 0x47,
+                                 0x9C, 0xFB, 0x45, 0x8B, 0xDB, 0x6E, 0x4E, 0x1F};
+
+class FullValue: public Object, public IValue
+{
+public:
+	COUNTING
+	std::vector<Offer> offers () override { return {{kValueId2, static_cast<IValue*> (this)}}; }
+	FUnknown* primary () override { return static_cast<IValue*> (this); }
+
+	void getText128 (char16 buffer[128]) override { buffer[0] = 0; }
+	tresult setText (const char16*) override { return kResultFalse; }
+	int32 getInt () override { return current; }
+	void setIntAndEdit (int32 value) override { note ("setValue " + std::to_string (value)); }
+	int32 getMin () override { return 0; }
+	int32 getMax () override { return 10; }
+	void setEditListener (FUnknown*, int32) override {}
+	int32 getValueType () override { return 1; }
+	int32 getTag () override { return 0; }
+	void enableNotification (bool on) override { note (std::string ("setOption ") + (on ? "1" : "0")); }
+	void setEnabled (bool) override {}
+	bool isEnabled () override { return true; }
+	void edit (bool begin) override
+	{
+		editing = begin;
+		note (std::string ("setEditing ") + (begin ? "1" : "0"));
+	}
+	bool isEditing () override { return editing; }
+	void getTextBuffer (char16* buffer, int32* size) override
+	{
+		const std::string text = "full" + std::to_string (current);
+		if (!buffer)
+		{
+			*size = static_cast<int32> (text.size ()) + 1;
+			return;
+		}
+		int32 i = 0;
+		for (; i + 1 < *size && i < static_cast<int32> (text.size ()); i++)
+			buffer[i] = static_cast<char16> (text[static_cast<size_t> (i)]);
+		buffer[i] = 0;
+	}
+	tresult setTextEx (const char16*, bool) override { return kResultFalse; }
+	void setInt (int32 value, bool notify) override
+	{
+		note ("setValueNotify " + std::to_string (value) + (notify ? " 1" : " 0"));
+		current = value;
+	}
+	void setMin (int32 value) override { note ("setMin " + std::to_string (value)); }
+	void setMax (int32 value) override { note ("setMax " + std::to_string (value)); }
+	float getFloat () override { return 0; }
+	float getMinFloat () override { return 0; }
+	float getMaxFloat () override { return 0; }
+	void setFloat (float, bool) override {}
+	void setMinFloat (float) override {}
+	void setMaxFloat (float) override {}
+	float getNormalized () override { return 0.25f; }
+	void setNormalizedEx (float value, bool notify) override
+	{
+		char text[48];
+		std::snprintf (text, sizeof text, "setNormalized %.2f %d", value, notify ? 1 : 0);
+		note (text);
+	}
+	FUnknown* getOwner () override { return nullptr; }
+	bool resetToDefault () override { return false; }
+	void setDefaultFloat (float) override {}
+	bool getDefaultFloat (float&) override { return false; }
+	bool hasOption (int32) override { return false; }
+	void setOption (int32, bool) override {}
+
+	int32 current = 0;
+	bool editing = false;
+};
+
+//------------------------------------------------------------------------------
 class Controller: public Object,
                   public IPlugController,
                   public ICommandTarget,
@@ -546,6 +624,8 @@ PLUGIN_EXPORT FUnknown* makePlugObject (const char8* kind)
 		return make<OldPlugView> ();
 	if (name == "value")
 		return make<Value> ();
+	if (name == "fullvalue")
+		return make<FullValue> ();
 	if (name == "controller")
 		return make<Controller> ();
 	if (name == "provider")
