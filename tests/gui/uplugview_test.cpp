@@ -351,6 +351,8 @@ TEST_F (PlugViewTest, AHostPlugViewAnswersItsPlugInsCalls)
 	EXPECT_EQ (child->getHostHandle (), window->getNativeHandle ());
 	EXPECT_EQ (content->getWindow (), child);
 	EXPECT_EQ (content->getAttachment (), UView::kAttachAll);
+	EXPECT_EQ (plug->setFocused (true), kResultOk);
+	EXPECT_EQ (plug->keyDown (u'q', 0, 0), kResultFalse) << "nothing in the window takes the key";
 	EXPECT_EQ (plug->setExtent (nullptr), kInvalidArgument);
 	int32 size[4] = {0, 0, 90, 45};
 	EXPECT_EQ (plug->setExtent (size), kResultOk);

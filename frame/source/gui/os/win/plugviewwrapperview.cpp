@@ -1,6 +1,5 @@
 #include "gui/os/win/plugviewwrapperview.h"
 
-#include "base/fclassregistry.h"
 #include "gui/app/udesktop.h"
 #include "gui/app/uview.h"
 #include "gui/app/uwindow.h"
