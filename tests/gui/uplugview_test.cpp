@@ -136,6 +136,8 @@ TEST_F (PlugViewTest, TheNativeChildFollowsItsSizeAndAClickInsideTakesTheFocus)
 	EXPECT_EQ (GetParent (child), window->getNativeHandle ());
 }
 
+namespace plugview_test {
+
 // A base view's controller that takes the plug view's requests it is told to.
 class RequestController: public FController, public IPlugViewRequestHandler
 {
@@ -161,6 +163,8 @@ public:
 	int32 takes;
 	std::vector<int32> asked;
 };
+
+} // namespace plugview_test
 
 TEST_F (PlugViewTest, RequestsGoUpToTheFirstControllerThatHandlesThem)
 {
