@@ -9,6 +9,8 @@
 #include "collect/cmarchive.h"
 #include "graphed/gcommand.h"
 #include "graphed/gkeycommand.h"
+#include "graphed/gplugcommandhandler.h"
+#include "gui/uplugininterfaces.h"
 #include "gui/app/uapp.h"
 #include "gui/app/uctrler.h"
 #include "gui/app/udesktop.h"
@@ -26,10 +28,18 @@
 
 #include <cstring>
 #include <new>
+#include <string>
 #include <utility>
 #include <vector>
 
-MetaClass GCommandManager::metaClass ("GCommandManager", nullptr, nullptr, &CmObject::metaClass);
+namespace {
+FUnknown* createManager ()
+{
+	return static_cast<CmObject*> (new (std::nothrow) GCommandManager ());
+}
+} // namespace
+
+MetaClass GCommandManager::metaClass ("GCommandManager", &createManager, nullptr, &CmObject::metaClass);
 
 namespace {
 
@@ -163,6 +173,44 @@ bool registerHandlers ()
 
 } // namespace
 
+class GCommandManager::PlugInterface final: public ICommandManager
+{
+public:
+	explicit PlugInterface (GCommandManager& manager) : manager (manager) {}
+
+	tresult queryInterface (const uint8* iid, void** obj) override { return manager.queryInterface (iid, obj); }
+	uint32 addRef () override { return 1; }
+	uint32 release () override { return 1; }
+
+	tresult addCommand (const char8* category, const char8* name) override;
+	tresult removeCommand (const char8* category, const char8* name) override;
+	tresult addCommandHandler (ICommandTarget* target) override;
+	tresult removeCommandHandler (ICommandTarget* target) override;
+	tresult executeCommand (const char8* category, const char8* name) override;
+	tresult canExecuteCommand (const char8* category, const char8* name) override;
+	int32 getCategoryCount () override;
+	tresult getCategoryName (int32 categoryIndex, const char8** name) override;
+	int32 findCategoryIndex (const char8* name) override;
+	tresult getCategoryTitle (int32 categoryIndex, const char8** title) override;
+	int32 getCommandCount (int32 categoryIndex) override;
+	tresult getCommandName (int32 categoryIndex, int32 commandIndex, const char8** name) override;
+	tresult getCommandTitle (int32 categoryIndex, int32 commandIndex, const char8** title) override;
+	int32 findCommandIndex (int32 categoryIndex, const char8* name) override;
+	tresult getLastCommand (const char8** category, const char8** name) override;
+	tresult getCategoryTitle16 (int32 categoryIndex, const char16** title) override;
+	tresult getCommandTitle16 (int32 categoryIndex, int32 commandIndex, const char16** title) override;
+
+private:
+	// Borrowed; null for a bad index.
+	GCommand* commandAt (int32 categoryIndex, int32 commandIndex) const
+	{
+		GCommandCategory* category = manager.getCategory (categoryIndex);
+		return category ? category->getCommand (commandIndex) : nullptr;
+	}
+
+	GCommandManager& manager;
+};
+
 // Made before the program starts, so that it is the first manager.
 static const bool managerMade = GCommandManager::instance () != nullptr;
 static const bool handlersRegistered = registerHandlers ();
@@ -170,7 +218,7 @@ static const bool handlersRegistered = registerHandlers ();
 //------------------------------------------------------------------------------
 // Construction and flags
 //------------------------------------------------------------------------------
-GCommandManager::GCommandManager () : keyCommands (0, 10)
+GCommandManager::GCommandManager () : plugInterface (new PlugInterface (*this)), keyCommands (0, 10)
 {
 	categories.ownership = 1;
 	groups.ownership = 1;
@@ -194,6 +242,11 @@ GCommandManager::~GCommandManager ()
 	}
 	if (gMessenger)
 		gMessenger->removePosted (static_cast<CmObject*> (this));
+	// Handlers made for components are the manager's own.
+	for (int32 i = 0; i < handlers.getCount (); i++)
+		if (handlers.at (i)->isA ("GPlugCommandHandler"))
+			handlers.at (i)->release ();
+	delete plugInterface;
 }
 
 GCommandManager* GCommandManager::instance ()
@@ -813,7 +866,266 @@ int32 GCommandManager::handleMessage (FMessage* message)
 			action->perform (true);
 		return 1;
 	}
+	if (message->isMessage ("MenuSelect") && message->hasAttribute ("Category"))
+	{
+		String category (message->getString ("Category"));
+		String name (message->getString ("Name"));
+		category.makeNarrow ();
+		name.makeNarrow ();
+		executeByName (category.text8 (), name.text8 ());
+		return 1;
+	}
 	return 0;
+}
+
+//------------------------------------------------------------------------------
+// The interface for separately built components
+//------------------------------------------------------------------------------
+namespace {
+
+// Made before the program starts: the process-wide manager by either ID.
+FUnknown* createManagerInterface ()
+{
+	GCommandManager* manager = GCommandManager::instance ();
+	if (!manager)
+		return nullptr;
+	manager->addRef ();
+	return manager->asCommandManager ();
+}
+
+MetaClass managerInterfaceRecords[2] = {MetaClass (nullptr, &createManagerInterface, ICommandManager::iid),
+                                        MetaClass (nullptr, &createManagerInterface, ICommandManager::iid2)};
+
+// Titles converted for the caller, each valid until the next call of the same
+// operation; reserved so that a title that fits keeps the buffer's address.
+std::string& titleBuffer (int32 which)
+{
+	static std::string buffers[2] = {std::string (), std::string ()};
+	if (buffers[which].capacity () < 512)
+		buffers[which].reserve (512);
+	return buffers[which];
+}
+
+const char8* narrowTitle (const String& title, int32 which)
+{
+	String converted (title);
+	converted.makeNarrow ();
+	std::string& buffer = titleBuffer (which);
+	buffer.assign (converted.text8 () ? converted.text8 () : "");
+	return buffer.c_str ();
+}
+
+bool isGuiThread ()
+{
+	return !gController || gController->isGuiThread ();
+}
+
+} // namespace
+
+tresult GCommandManager::queryInterface (const uint8* iid, void** obj)
+{
+	if (obj && (isPlugId (iid, ICommandManager::iid) || isPlugId (iid, ICommandManager::iid2)))
+	{
+		*obj = plugInterface;
+		return kResultOk;
+	}
+	return CmObject::queryInterface (iid, obj);
+}
+
+tresult GCommandManager::executeByName (const char8* category, const char8* name)
+{
+	int32 answer;
+	if (GCommand* command = findCommandAnywhere (category, name))
+		answer = command->execute (0);
+	else
+	{
+		GCommand* temporary = new (std::nothrow) GCommand (category, name);
+		if (!temporary)
+			return kResultFailed;
+		answer = temporary->execute (0);
+		temporary->release ();
+	}
+	if (answer == 1)
+		return kResultOk;
+	return answer == -1 ? kResultFailed : kResultFalse;
+}
+
+
+tresult GCommandManager::PlugInterface::addCommand (const char8* category, const char8* name)
+{
+	GCommand* command = manager.addCommand (category, name, nullptr, UKeyCode ());
+	if (!command)
+		return kResultFalse;
+	// Menus show it as a fixed item.
+	command->setHideableFlag (false);
+	return kResultOk;
+}
+
+tresult GCommandManager::PlugInterface::removeCommand (const char8* category, const char8* name)
+{
+	manager.removeCommand (category, name);
+	return kResultOk;
+}
+
+tresult GCommandManager::PlugInterface::addCommandHandler (ICommandTarget* target)
+{
+	GPlugCommandHandler* handler = new (std::nothrow) GPlugCommandHandler (target);
+	if (!handler)
+		return kResultFailed;
+	manager.handlers.append (handler);
+	return kResultOk;
+}
+
+tresult GCommandManager::PlugInterface::removeCommandHandler (ICommandTarget* target)
+{
+	for (int32 i = 0; i < manager.handlers.getCount (); i++)
+	{
+		CmObject* handler = manager.handlers.at (i);
+		if (handler->isA ("GPlugCommandHandler") && static_cast<GPlugCommandHandler*> (handler)->getTarget () == target)
+		{
+			manager.handlers.removeAt (i);
+			handler->release ();
+			return kResultOk;
+		}
+	}
+	return kResultFalse;
+}
+
+tresult GCommandManager::PlugInterface::executeCommand (const char8* category, const char8* name)
+{
+	if (isGuiThread ())
+		return manager.executeByName (category, name);
+	// The command may be gone before the message arrives: only the names
+	// travel, and the GUI thread looks the command up when it executes.
+	FMessage* message = new (std::nothrow) FMessage ("MenuSelect");
+	if (!message)
+		return kResultOk;
+	String categoryText (category ? category : "");
+	String nameText (name ? name : "");
+	categoryText.makeWide ();
+	nameText.makeWide ();
+	message->setString ("Category", categoryText.text16 ());
+	message->setString ("Name", nameText.text16 ());
+	if (gMessenger)
+		gMessenger->post (static_cast<CmObject*> (&manager), message);
+	else
+		message->release ();
+	return kResultOk;
+}
+
+tresult GCommandManager::PlugInterface::canExecuteCommand (const char8* category, const char8* name)
+{
+	bool can;
+	if (GCommand* command = manager.findCommandAnywhere (category, name))
+		can = command->canExecute (nullptr);
+	else
+	{
+		GCommand* temporary = new (std::nothrow) GCommand (category, name);
+		if (!temporary)
+			return kResultFailed;
+		can = temporary->canExecute (nullptr);
+		temporary->release ();
+	}
+	return can ? kResultOk : kResultFalse;
+}
+
+int32 GCommandManager::PlugInterface::getCategoryCount ()
+{
+	return manager.categories.getCount ();
+}
+
+tresult GCommandManager::PlugInterface::getCategoryName (int32 categoryIndex, const char8** name)
+{
+	GCommandCategory* category = manager.getCategory (categoryIndex);
+	if (!category || !name)
+		return kInvalidArgument;
+	*name = category->getName ().text8 ();
+	return kResultOk;
+}
+
+int32 GCommandManager::PlugInterface::findCategoryIndex (const char8* name)
+{
+	for (int32 i = 0; i < manager.categories.getCount (); i++)
+		if (sameText (static_cast<GCommandCategory*> (manager.categories.at (i))->getName (), name))
+			return i;
+	return -1;
+}
+
+tresult GCommandManager::PlugInterface::getCategoryTitle (int32 categoryIndex, const char8** title)
+{
+	GCommandCategory* category = manager.getCategory (categoryIndex);
+	if (!category || !title)
+		return kInvalidArgument;
+	*title = narrowTitle (category->getTitle (), 0);
+	return kResultOk;
+}
+
+int32 GCommandManager::PlugInterface::getCommandCount (int32 categoryIndex)
+{
+	GCommandCategory* category = manager.getCategory (categoryIndex);
+	return category ? category->countCommands () : -1;
+}
+
+tresult GCommandManager::PlugInterface::getCommandName (int32 categoryIndex, int32 commandIndex, const char8** name)
+{
+	GCommand* command = commandAt (categoryIndex, commandIndex);
+	if (!command || !name)
+		return kInvalidArgument;
+	*name = command->getName ().text8 ();
+	return kResultOk;
+}
+
+tresult GCommandManager::PlugInterface::getCommandTitle (int32 categoryIndex, int32 commandIndex, const char8** title)
+{
+	GCommand* command = commandAt (categoryIndex, commandIndex);
+	if (!command || !title)
+		return kInvalidArgument;
+	*title = narrowTitle (command->getTitle (), 1);
+	return kResultOk;
+}
+
+int32 GCommandManager::PlugInterface::findCommandIndex (int32 categoryIndex, const char8* name)
+{
+	GCommandCategory* category = manager.getCategory (categoryIndex);
+	if (!category || !name)
+		return kInvalidArgument;
+	for (int32 i = 0; i < category->countCommands (); i++)
+		if (sameText (category->getCommand (i)->getName (), name))
+			return i;
+	return -1;
+}
+
+tresult GCommandManager::PlugInterface::getLastCommand (const char8** category, const char8** name)
+{
+	if (!category || !name)
+		return kInvalidArgument;
+	const GCommand& last = GCommand::getLastCommand ();
+	*category = last.getCategory ().text8 ();
+	*name = last.getName ().text8 ();
+	return isEmptyText (*category) || isEmptyText (*name) ? kResultFalse : kResultOk;
+}
+
+tresult GCommandManager::PlugInterface::getCategoryTitle16 (int32 categoryIndex, const char16** title)
+{
+	GCommandCategory* category = manager.getCategory (categoryIndex);
+	if (!category || !title)
+		return kInvalidArgument;
+	*title = category->getTitle ().text16 ();
+	return kResultOk;
+}
+
+tresult GCommandManager::PlugInterface::getCommandTitle16 (int32 categoryIndex, int32 commandIndex, const char16** title)
+{
+	GCommand* command = commandAt (categoryIndex, commandIndex);
+	if (!command || !title)
+		return kInvalidArgument;
+	*title = command->getTitle ().text16 ();
+	return kResultOk;
+}
+
+ICommandManager* GCommandManager::asCommandManager () const
+{
+	return plugInterface;
 }
 
 //------------------------------------------------------------------------------
@@ -1128,7 +1440,12 @@ CmObject* GCommandManager::clone ()
 	copy->pendingKeyCommands = pendingKeyCommands;
 	for (int32 i = 0; i < handlers.getCount (); i++)
 		if (handlers.at (i) != this)
+		{
 			copy->addHandler (handlers.at (i));
+			// Each manager releases the component handlers it holds.
+			if (handlers.at (i)->isA ("GPlugCommandHandler"))
+				handlers.at (i)->addRef ();
+		}
 	copy->flags = flags;
 	return copy;
 }

@@ -13,6 +13,7 @@ class GCommand;
 class GCommandCategory;
 class GKeyCommand;
 class GMacroCommand;
+class ICommandManager;
 class UMenu;
 struct GCommandDescription;
 struct UKeyCode;
@@ -20,7 +21,8 @@ struct UKeyCode;
 // The process-wide manager is made before the program starts and lives until
 // exit; it is not reference counted (addRef and release answer 1), so a
 // pointer to it may be kept. Other managers are owned by whoever made them.
-// GUI thread only; other threads reach commands through messages.
+// GUI thread only; other threads reach commands through messages, or
+// through ICommandManager::executeCommand, which posts one.
 class GCommandManager: public CmObject, public IActionCommandTarget
 {
 public:
@@ -41,8 +43,15 @@ public:
 	// Borrowed; null once shutdown has begun.
 	static GCommandManager* instance ();
 
+	// ICommandManager under both its IDs, then what CmObject answers.
+	tresult queryInterface (const uint8* iid, void** obj) override;
 	uint32 addRef () override { return 1; }
 	uint32 release () override { return 1; }
+	// The manager's ICommandManager part (not counted: it lives as long as
+	// the manager). Its executeCommand may be called from any thread;
+	// elsewhere than on the GUI thread it reads nothing of the manager, posts
+	// the names to it and answers 0 at once.
+	ICommandManager* asCommandManager () const;
 
 	void setPersistent (bool state);
 	bool isPersistent () const { return (flags & kPersistent) != 0; }
@@ -134,8 +143,11 @@ public:
 	// IActionCommandTarget: modal, popup, floating and document windows, the
 	// handlers, then the application; the first answer that is not 0.
 	int32 routeMessage (FMessage* message) override;
-	// "Toggle Alternate Key Commands" and "PerformAction".
+	// "Toggle Alternate Key Commands", "PerformAction", and "MenuSelect"
+	// with the "Category" and "Name" of a command that another thread asked
+	// to execute.
 	int32 handleMessage (FMessage* message) override;
+
 
 	// ---- Storage of key bindings and macros
 	// "Categories" (and "Macros" while macros are on).
@@ -164,6 +176,12 @@ private:
 	void restoreBindings (FAttributes* attributes);
 	// A binding of the key held by any command goes first.
 	void bindReplacing (const char8* category, const char8* name, const UKeyCode& key);
+	// The command, or a temporary one for names nobody registered, executed
+	// with key code 0: its answer as a result code.
+	tresult executeByName (const char8* category, const char8* name);
+
+	class PlugInterface;
+	PlugInterface* plugInterface;  // owned
 
 	CmLinkedList handlers;            // not owning
 	CmLinkedList categories;          // owning, GCommandCategory

@@ -297,8 +297,8 @@ public:
 	tresult attachToParent (void*, const char8*) override { return kResultOk; }
 	tresult detach () override { return kResultOk; }
 	tresult wheel (float) override { return kResultFalse; }
-	tresult keyDown (char16, int16, int16) override { return kResultFalse; }
-	tresult keyUp (char16, int16, int16) override { return kResultFalse; }
+	tresult keyDown (char16, int32, int32) override { return kResultFalse; }
+	tresult keyUp (char16, int32, int32) override { return kResultFalse; }
 	tresult getExtent (int32*) override { return kResultOk; }
 	tresult setExtent (int32*) override { return kResultOk; }
 	tresult setFocused (bool) override { return kResultOk; }
@@ -317,8 +317,8 @@ TEST_F (BaseViewTest, AResizablePlugInViewInsideMakesTheWindowResizable)
 	{
 		auto* plug = new ResizeAnsweringPlugView (answer);
 		auto* holder = new UView (URect (0, 0, 100, 100), "holder");
-		holder->addView (new UPlugView (URect (0, 0, 50, 50), plug));
-		plug->release ();
+		// The view takes over the reference to the plug view.
+		holder->addView (new UPlugView (URect (0, 0, 50, 50), "Plugin View", plug));
 		view->addView (holder);
 		UWindow* window = view->openWindow (1, false, false);
 		ASSERT_NE (window, nullptr);

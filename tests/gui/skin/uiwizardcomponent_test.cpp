@@ -29,7 +29,8 @@ namespace wizardcomponent_test {
 const char8* const kTemplates =
 	"<template name=\"Panel\" size=\"0,0,120,40\"><view size=\"0,0,120,40\"/></template>";
 const char8* const kDialog =
-	"<template name=\"Ask\" title=\"Ask\" buttons=\"ok|cancel\"><view size=\"0,0,120,40\"/></template>";
+	"<template name=\"Ask\" title=\"Ask\" buttons=\"ok|cancel\"><view size=\"0,0,120,40\">"
+	"<control class=\"visible-switch\" name=\"asked\" size=\"0,0,10,10\"/></view></template>";
 
 // Created through the class factory by a class ID, as a module does; the
 // holder keeps the builder interface.
@@ -44,24 +45,34 @@ UIWizardComponent* componentOf (IUIWizardService* service)
 	return static_cast<UIWizardComponent*> (service);
 }
 
-// A module's controller built on the framework: it notes which builder was
-// current while a build asked it something.
-class ModuleController: public FController
+// A module's controller, seen by the builder as a plug-in's controller: it
+// notes which builder was current whenever a build asked it for a value or
+// for a view.
+class ModuleController: public FObject, public IPlugController
 {
 public:
-	bool checkCondition (const char8*) override
+	tresult queryInterface (const uint8* iid, void** obj) override
+	{
+		if (isPlugId (iid, IPlugViewFactory2::iid))
+			currentDuringBuild.push_back (UIWizard::current);
+		if (isPlugId (iid, IPlugController::iid))
+		{
+			addRef ();
+			*obj = static_cast<IPlugController*> (this);
+			return kResultOk;
+		}
+		return FObject::queryInterface (iid, obj);
+	}
+	uint32 addRef () override { return FObject::addRef (); }
+	uint32 release () override { return FObject::release (); }
+	tresult getValue (const char8*, FUnknown** out) override
 	{
 		currentDuringBuild.push_back (UIWizard::current);
-		return false;
+		*out = nullptr;
+		return kResultFalse;
 	}
-	int32 notify (FMessage* message) override
-	{
-		if (message->isMessage ("Window beginModal"))
-			currentWhenOpen.push_back (UIWizard::current);
-		return FController::notify (message);
-	}
+	FUnknown* asUnknown () { return static_cast<IPlugController*> (this); }
 	std::vector<UIWizard*> currentDuringBuild;
-	std::vector<UIWizard*> currentWhenOpen;
 };
 
 } // namespace wizardcomponent_test
@@ -125,26 +136,6 @@ TEST (UIWizardComponent, TwoComponentsHoldIndependentDescriptions)
 	EXPECT_EQ (UIWizard::getInstance ()->getDescription ()->findTemplate ("Panel"), nullptr);
 	first->release ();
 	second->release ();
-}
-
-TEST (UIWizardComponent, BuildsRunUnderTheComponentsWizardAndRestoreTheCurrentOne)
-{
-	IUIWizardService* service = createByClassID (2);
-	service->addDescriptionText ("<template name=\"V\"><variant condition=\"asked\"><view/></variant></template>");
-	UIWizard* before = UIWizard::current;
-	ModuleController* controller = new ModuleController;
-	FUnknown* view = nullptr;
-	ASSERT_EQ (service->createView ("V", static_cast<IController*> (controller), &view), kResultOk);
-	view->release ();
-	ASSERT_EQ (controller->currentDuringBuild.size (), 1u);
-	EXPECT_EQ (controller->currentDuringBuild[0], componentOf (service)->getWizard ());
-	EXPECT_EQ (UIWizard::current, before);
-
-	// Also when nothing is built.
-	EXPECT_EQ (service->createView ("Missing", static_cast<IController*> (controller), &view), kResultFalse);
-	EXPECT_EQ (UIWizard::current, before);
-	controller->release ();
-	service->release ();
 }
 
 TEST (UIWizardComponent, FailuresAnswerWithoutTouchingOutArguments)
@@ -227,6 +218,29 @@ class UIWizardComponentWindows: public DialogTest
 {
 };
 
+TEST_F (UIWizardComponentWindows, BuildsRunUnderTheComponentsWizardAndRestoreTheCurrentOne)
+{
+	IUIWizardService* service = createByClassID (2);
+	service->addDescriptionText (
+	    "<template name=\"V\"><view size=\"0,0,20,20\"><control class=\"ModuleOwnView\" "
+	    "size=\"0,0,10,10\"/></view></template>");
+	UIWizard* before = UIWizard::current;
+	ModuleController* controller = new ModuleController;
+	FUnknown* view = nullptr;
+	ASSERT_EQ (service->createView ("V", controller->asUnknown (), &view), kResultOk);
+	view->release ();
+	ASSERT_FALSE (controller->currentDuringBuild.empty ());
+	for (UIWizard* current : controller->currentDuringBuild)
+		EXPECT_EQ (current, componentOf (service)->getWizard ());
+	EXPECT_EQ (UIWizard::current, before);
+
+	// Also when nothing is built.
+	EXPECT_EQ (service->createView ("Missing", controller->asUnknown (), &view), kResultFalse);
+	EXPECT_EQ (UIWizard::current, before);
+	controller->release ();
+	service->release ();
+}
+
 TEST_F (UIWizardComponentWindows, ARunningDialogBuildsUnderTheComponentsWizard)
 {
 	IUIWizardService* service = createByClassID (1);
@@ -234,10 +248,10 @@ TEST_F (UIWizardComponentWindows, ARunningDialogBuildsUnderTheComponentsWizard)
 	UIWizard* before = UIWizard::current;
 	ModuleController* controller = new ModuleController;
 	then ([] { winposix::testing::typeKey (VK_RETURN); });
-	service->runDialog ("Ask", static_cast<IController*> (controller));
-	// The dialog told its controller when it opened.
-	ASSERT_EQ (controller->currentWhenOpen.size (), 1u);
-	EXPECT_EQ (controller->currentWhenOpen[0], componentOf (service)->getWizard ());
+	service->runDialog ("Ask", controller->asUnknown ());
+	// The dialog asked its controller while it was built.
+	ASSERT_FALSE (controller->currentDuringBuild.empty ());
+	EXPECT_EQ (controller->currentDuringBuild[0], componentOf (service)->getWizard ());
 	EXPECT_EQ (UIWizard::current, before);
 	// A loop that did not run leaves its step unused.
 	gMessenger->removePosted (script);

@@ -269,10 +269,10 @@ tresult UIWizardComponent::createPlugViewObsolete (const char8* templateName, FU
 	if (static_cast<IUIWizardService*> (this)->createView (templateName, controller, &built) != kResultOk)
 		return kResultFalse;
 	UView* content = static_cast<UView*> (built);
+	// The host takes over the reference to the view.
 	UHostPlugViewObsolete* host = new UHostPlugViewObsolete (content);
-	content->release ();
 	if (view)
-		*view = static_cast<FObject*> (host);
+		*view = static_cast<INativePlugViewOld*> (host);
 	else
 		host->release ();
 	return kResultOk;
@@ -284,6 +284,7 @@ tresult UIWizardComponent::createPlugView (const char8* templateName, FUnknown* 
 	if (static_cast<IUIWizardService*> (this)->createView (templateName, controller, &built) != kResultOk)
 		return kResultFalse;
 	UView* content = static_cast<UView*> (built);
+	// The host takes over the reference to the view.
 	UHostPlugView* host = new UHostPlugView (content);
 	if (content->isKindOf ("UBaseView"))
 	{
@@ -292,7 +293,6 @@ tresult UIWizardComponent::createPlugView (const char8* templateName, FUnknown* 
 		if (limits.left != -1 || limits.top != -1 || limits.right != 10000 || limits.bottom != 10000)
 			host->setResizable (true);
 	}
-	content->release ();
 	if (view)
 		*view = static_cast<INativePlugView*> (host);
 	else
