@@ -49,6 +49,8 @@ bool UPopupInput::run (UValue* value, const char16* label, int32 width, int32 fl
 	UPopupWindow* popup = createPopup (value, label, width);
 	if (!popup)
 		return false;
+	// Closing drops the window's own reference; this one outlives the run.
+	popup->addRef ();
 	auto* input = new (std::nothrow) NumberInput (value, popup, flags, firstDelay, nextDelay);
 	bool ran = input && UPopupWindow::runPopup (popup);
 	bool accepted = ran && input->isAccepted ();
@@ -57,6 +59,8 @@ bool UPopupInput::run (UValue* value, const char16* label, int32 width, int32 fl
 		input->close (false);
 		input->release ();
 	}
+	if (!popup->hasWindowFlag (UWindow::kClosing))
+		popup->closeWindow ();
 	popup->release ();
 	return accepted;
 }
