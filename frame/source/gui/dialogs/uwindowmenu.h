@@ -7,6 +7,7 @@
 
 class UPoint;
 class UView;
+class UWindow;
 
 // The menu bar's window menu; its class name stays "UMenu". Owned by its
 // menu bar (one reference); the overflow list holds the windows, not
