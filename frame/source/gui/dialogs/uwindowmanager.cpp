@@ -9,6 +9,7 @@
 #include "collect/cmarchive.h"
 #include "base/fmessage.h"
 #include "graphed/gaction.h"
+#include "graphed/gapp.h"
 #include "graphed/gcommand.h"
 #include "graphed/gcommandmanager.h"
 #include "gui/app/udesktop.h"
@@ -332,10 +333,12 @@ void UWindowManager::buildWorkspacesMenu (UMenu* menu)
 {
 	if (!menu)
 		return;
-	auto bind = [] (UMenuItem* item, const char8* name) {
-		// Least version: GApplication's key-command binding, which shows the command's key on the item.
-		(void)item;
-		(void)name;
+	// An editor application shows the commands' keys on the items.
+	GApplication* editor =
+	    gApplication && gApplication->isKindOf ("GApplication") ? static_cast<GApplication*> (gApplication) : nullptr;
+	auto bind = [editor] (UMenuItem* item, const char8* name) {
+		if (editor)
+			editor->bindKeyCommand (item, "Workspaces", name);
 	};
 	bool locked = activeWorkspace && activeWorkspace->isLocked ();
 	UMenuItem* lock = menu->appendCommandItem (locked ? unlockWorkspaceTitle.get () : lockWorkspaceTitle.get (), kMenuLockWorkspace, this);
