@@ -384,3 +384,33 @@ TEST_F (WindowMenuTest, AChildOfAFullMenuDisplacesTheLastEntryOrWaitsAtTheEndOfT
 	ASSERT_EQ (waiting.getCount (), 2);
 	EXPECT_EQ (waiting.at (0), top[9]);
 }
+
+TEST_F (WindowMenuTest, TheContextMenuKeyAndAnUntakenRightClickShowTheViewsMenu)
+{
+	auto* window = new UWindow (URect (100, 100, 300, 300), 0, "context");
+	window->addRef ();
+	auto* view = new MenuView ({u"Edit"}, 0);
+	window->addView (view);
+	window->show ();
+	window->activate ();
+	window->setFocusView (view);
+
+	winposix::testing::clearPopupMenus ();
+	winposix::testing::answerPopupMenus ({0, 0});
+	EXPECT_TRUE (window->onKeyDown (UKeyCode (0, 58, 0)));
+	EXPECT_EQ (winposix::testing::popupMenus ().size (), 1u);
+
+	UPoint where (20, 20);
+	view->localToScreen (where);
+	winposix::testing::clickAt (where.point.x, where.point.y, winposix::testing::MouseButton::right);
+	for (int i = 0; i < 50 && view->asked < 2; i++)
+	{
+		MSG message;
+		while (PeekMessageW (&message, nullptr, 0, 0, PM_REMOVE))
+			DispatchMessageW (&message);
+	}
+	EXPECT_EQ (view->asked, 2);
+	EXPECT_EQ (winposix::testing::popupMenus ().size (), 2u);
+	window->closeWindow ();
+	window->release ();
+}
