@@ -7,6 +7,8 @@
 #include "alertrecorder.h"
 #include "windowlayouttesting.h"
 
+#include "../recordingport.h"
+
 #include "base/fmessage.h"
 #include "base/fupdatehandler.h"
 #include "gui/app/ukeyrouting.h"
@@ -39,56 +41,6 @@ const char8* const kTemplate =
     "<checkbox name=\"keepOpen\" size=\"130,340,120,20\" title=\"Keep open\"/>"
     "<checkbox name=\"projectLayouts\" size=\"260,340,120,20\" title=\"Project\"/>"
     "</template></templates></skin>";
-
-// Notes the texts drawn and the font colour each was drawn in.
-class RecordingPort: public UDrawDevice
-{
-public:
-	void lineTo (const UPoint&) override { lines++; }
-	void moveTo (const UPoint&) override {}
-	void moveBy (const UPoint&) override {}
-	void drawLines (int32*, int32) override {}
-	void clearRect (const URect&) override {}
-	void frameRect (const URect&) override {}
-	void fillRect (const URect&) override {}
-	void fillRoundRect (const URect&, int32) override {}
-	void drawRects (CmContainer&, bool) override {}
-	void frameArc (const URect&, float, float) override {}
-	void fillArc (const URect&, float, float) override {}
-	void framePolygon (const UPolygon&) override {}
-	void fillPolygon (const UPolygon&) override {}
-	void drawPolyline (const UPolygon&) override {}
-	void setPenColor (int32) override {}
-	void setPen (const UPen& p) override { pen = p; }
-	UPen& getPen () override { return pen; }
-	void setBrushColor (int32) override {}
-	void setBrush (const UBrush& b) override { brush = b; }
-	UBrush& getBrush () override { return brush; }
-	void setFont (const UFont& f) override { font = f; }
-	UFont& getFont () override { return font; }
-	void drawString (const char16*, const UPoint&) override {}
-	void drawStringInRect (const char16* text, const URect&, int32, int32) override
-	{
-		strings.push_back (text);
-		greys.push_back (font.getColor () == UColor (7));
-	}
-	void drawChar (char16, const UPoint&) override {}
-	int32 getStringWidth (const char16*) override { return 0; }
-	void getStringBounds (const char16*, URect&) override {}
-	void getFontMetrics (UFontMetrics&) override {}
-	void drawBitmapRect (UBitmap*, const URect&, const URect&, int16) override {}
-	void drawBitmap (UBitmap*, const UPoint&, int16) override {}
-	void drawBitmapAlpha (UBitmap*, const URect&, const URect&, int32) override {}
-	void setClipRect (const URect&) override {}
-	void getClipRect (URect&) override {}
-
-	UPen pen;
-	UBrush brush;
-	UFont font;
-	std::vector<std::u16string> strings;
-	std::vector<bool> greys;
-	int32 lines = 0;
-};
 
 class OrganizerTest: public WindowLayoutTest
 {
@@ -154,7 +106,9 @@ protected:
 		auto* port = new RecordingPort;
 		for (int32 row = 0; row < table->getRowCount (); row++)
 			defOf (table)->drawCell (*port, URect (0, row * 16, 40, row * 16 + 16), column, row);
-		Drawn drawn {port->strings, port->greys, port->lines};
+		Drawn drawn {port->strings, {}, port->lines};
+		for (const UColor& color : port->textColors)
+			drawn.greys.push_back (color == UColor (7));
 		port->release ();
 		return drawn;
 	}
