@@ -9,6 +9,7 @@
 
 #include "base/fmessage.h"
 #include "base/fupdatehandler.h"
+#include "graphed/gwindowsbrowserwindow.h"
 #include "gui/app/uapp.h"
 #include "gui/dialogs/umenubar.h"
 
@@ -413,4 +414,21 @@ TEST_F (WindowMenuTest, TheContextMenuKeyAndAnUntakenRightClickShowTheViewsMenu)
 	EXPECT_EQ (winposix::testing::popupMenus ().size (), 2u);
 	window->closeWindow ();
 	window->release ();
+}
+
+TEST_F (WindowMenuTest, WindowsOpensABrowserOfTheOpenWindows)
+{
+	open ("A")->show ();
+	open ("B")->show ();
+	int32 open = gDesktop->countWindows ();
+	ASSERT_GE (open, 2);
+	int32 listed = -1;
+	then ([&listed] {
+		auto* browser = dynamic_cast<GWindowsBrowserWindow*> (gDesktop->findWindowByName ("GWindowsBrowserWindow"));
+		ASSERT_NE (browser, nullptr);
+		listed = browser->countListed ();
+		browser->close ();
+	});
+	EXPECT_EQ (select (UWindowMenu::kWindowBrowser), 1);
+	EXPECT_EQ (listed, open) << "ran modally, listing every window open before it";
 }

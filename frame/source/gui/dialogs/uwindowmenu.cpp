@@ -7,6 +7,7 @@
 #include "graphed/gaction.h"
 #include "graphed/gcommand.h"
 #include "graphed/gcommandmanager.h"
+#include "graphed/gwindowsbrowserwindow.h"
 #include "gui/app/languagetable.h"
 #include "gui/app/uapp.h"
 #include "gui/app/uctrler.h"
@@ -377,6 +378,30 @@ void restoreListed (UMenu* menu)
 			w->setMinimized (false);
 }
 
+// Kind 0 runs a browser modally; other kinds bring the open one forward.
+void openWindowBrowser ()
+{
+	if (windowMenuKind () != 0)
+		if (UWindow* open = gDesktop ? gDesktop->findWindowByName ("GWindowsBrowserWindow") : nullptr)
+		{
+			open->activate ();
+			return;
+		}
+	auto* browser = new (std::nothrow) GWindowsBrowserWindow;
+	if (!browser)
+		return;
+	if (windowMenuKind () == 0)
+	{
+		browser->addRef ();
+		browser->runModal ();
+		if (!browser->hasWindowFlag (UWindow::kClosing))
+			browser->closeWindow ();
+		browser->release ();
+	}
+	else
+		browser->show ();
+}
+
 } // namespace windowmenu_detail
 
 int32 UMenuBar::handleMessage (FMessage* message)
@@ -411,7 +436,7 @@ int32 UMenuBar::handleMessage (FMessage* message)
 		switch (static_cast<int32> (message->getInt64 ("Tag")))
 		{
 			case UWindowMenu::kWindowBrowser:
-				// Least version: GWindowsBrowserWindow, the window browser that this item opens.
+				openWindowBrowser ();
 				break;
 			case UWindowMenu::kCloseAll:
 				closeAllEntries (windowMenu);
