@@ -146,10 +146,10 @@ UWindowManagerController::UWindowManagerController () : values (new UValueContai
 	for (const ValueRecord& record : valueRecords)
 		values->addPlainValue (asController (), record.tag, record.name);
 	UWindowManager& windows = manager ();
-	values->setIntValue (kUseIDs, windows.hasFlag (UWindowManager::kUseLayoutIDs) ? 1 : 0);
-	values->setIntValue (kKeepOpen, 1);
-	values->setIntValue (kProjectLayouts, windows.hasFlag (UWindowManager::kUseProjectLayouts) ? 1 : 0);
-	values->setIntValue (kAutoInstantiate, windows.hasFlag (UWindowManager::kAutoInstantiate) ? 1 : 0);
+	setValueInactive (kUseIDs, windows.hasFlag (UWindowManager::kUseLayoutIDs));
+	setValueInactive (kKeepOpen, true);
+	setValueInactive (kProjectLayouts, windows.hasFlag (UWindowManager::kUseProjectLayouts));
+	setValueInactive (kAutoInstantiate, windows.hasFlag (UWindowManager::kAutoInstantiate));
 	windows.addDependent (this);
 }
 
@@ -221,16 +221,15 @@ void UWindowManagerController::refreshList (UMatrixView* table)
 	}
 }
 
-bool UWindowManagerController::isOn (int32 tag)
+UValue* UWindowManagerController::findValue (int32 tag)
 {
-	UValue* value = values->findValue (tag);
-	return value && value->getIntValue () > 0;
+	return values->findValue (tag);
 }
 
 void UWindowManagerController::updateTitle ()
 {
 	if (titleLabel)
-		titleLabel->setName16 (isOn (kProjectLayouts) ? projectTitle.get () : globalTitle.get ());
+		titleLabel->setName16 (isValueInactive (kProjectLayouts) ? projectTitle.get () : globalTitle.get ());
 }
 
 void UWindowManagerController::closeOrganizer ()
@@ -322,7 +321,7 @@ void UWindowManagerController::objectChanged (CmObject* object, int32 message)
 				manager ().activateWorkspace (row);
 			else
 				manager ().activateLayout (row);
-			if (!isOn (kKeepOpen))
+			if (!isValueInactive (kKeepOpen))
 				closeOrganizer ();
 			break;
 		}

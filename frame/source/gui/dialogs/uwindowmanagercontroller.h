@@ -89,6 +89,7 @@ public:
 	~UWindowManagerController () override;
 
 	UValue* getValue (const char8* name) override;
+	UValue* findValue (int32 tag) override;
 	// The tables for "workspaceList" and "layoutList"; null otherwise.
 	UView* createView (UIViewElement* element, UIDescription* description) override;
 	// Keeps and titles the label "layoutsTitle".
@@ -109,7 +110,6 @@ public:
 	UWindowManagerController& operator= (const UWindowManagerController&) = delete;
 
 private:
-	bool isOn (int32 tag);
 	void updateTitle ();
 	void closeOrganizer ();
 	void createEntry (bool workspace);
