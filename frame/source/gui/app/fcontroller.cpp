@@ -288,6 +288,18 @@ void UValueContainer::removeAll ()
 	names.removeAll ();
 }
 
+void FController::setValueInactive (int32 tag, bool state)
+{
+	if (UValue* value = findValue (tag))
+		value->setIntValue (state ? 1 : 0);
+}
+
+bool FController::isValueInactive (int32 tag)
+{
+	UValue* value = findValue (tag);
+	return value && value->getIntValue () > 0;
+}
+
 UValue* UValueContainer::addPlainValue (FUnknown* owner, int32 tag, const char8* name)
 {
 	return addValue (new (std::nothrow) UValue (), owner, tag, name);

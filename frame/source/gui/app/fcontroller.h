@@ -71,6 +71,13 @@ public:
 
 	IController* asController () { return static_cast<IController*> (this); }
 
+	// Borrowed; null when no value has the tag (a plain controller has none).
+	virtual UValue* findValue (int32 /*tag*/) { return nullptr; }
+	// The on/off state of the value with the tag: on is an integer above 0.
+	// Nothing without such a value; reading one that is missing gives false.
+	void setValueInactive (int32 tag, bool state);
+	bool isValueInactive (int32 tag);
+
 private:
 	FSortedAttributeTable* namedObjects;
 };
@@ -91,7 +98,7 @@ public:
 
 	CmObject* clone () override;
 	// Borrowed; null when no value has the tag.
-	virtual UValue* findValue (int32 tag);
+	UValue* findValue (int32 tag) override;
 
 	// IController
 	UValue* getValue (const char8* name) override;

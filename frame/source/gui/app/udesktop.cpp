@@ -583,4 +583,6 @@ void UDesktop::setActiveWindow (UWindow* window)
 	if (window && (window->getWindowType () == UWindow::kPopup || window->getWindowType () == UWindow::kFullScreen))
 		return;
 	activeWindow = window;
+	// The window menus move their check marks.
+	notifyChange (10002);
 }

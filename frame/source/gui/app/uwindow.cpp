@@ -567,7 +567,7 @@ void UWindow::setName (const char8* text)
 	UView::setName (text);
 	if (platformWindow)
 		platformWindow->setTitle (name.text16 ());
-	// Least version: renaming the window menu's entry waits for the window menu of UMenuBar.
+	UMenuBar::updateInWindowMenus (this);
 	notifyController ("MsgWindowTitle");
 	if (gDesktop)
 		gDesktop->notifyChange (1);
@@ -639,7 +639,7 @@ void UWindow::addOwnedWindow (UWindow* window)
 		window->owner->removeOwnedWindow (window);
 	ownedWindows.push_back (window);
 	window->owner = this;
-	// Window-menu entries come with the menus.
+	UMenuBar::addToWindowMenus (this, window);
 	if (gDesktop)
 		gDesktop->notifyChange (1);
 }
@@ -650,6 +650,7 @@ void UWindow::removeOwnedWindow (UWindow* window)
 	if (at == ownedWindows.end ())
 		return;
 	ownedWindows.erase (at);
+	UMenuBar::removeFromWindowMenus (this, window);
 	window->owner = nullptr;
 	if (gDesktop)
 		gDesktop->notifyChange (1);

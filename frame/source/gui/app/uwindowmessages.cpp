@@ -17,7 +17,9 @@
 #include "gui/app/ueventhandlerregistry.h"
 #include "gui/app/uievents.h"
 #include "gui/dialogs/ukeycode.h"
+#include "gui/dialogs/umenu.h"
 #include "gui/dialogs/uonlinehelp.h"
+#include "gui/dialogs/uwindowmenu.h"
 
 #include <new>
 #include <vector>
@@ -33,7 +35,8 @@ enum : uint8
 	kKeyReturn = 4,
 	kKeyEscape = 6,
 	kKeyEnter = 19,
-	kKeyF1 = 40
+	kKeyF1 = 40,
+	kKeyContextMenu = 58
 };
 
 // Holds one reference for its scope.
@@ -87,9 +90,12 @@ int32 UWindow::handleMessage (FMessage* message)
 		return 0;
 	if (message->isMessage ("MenuSelect"))
 	{
-		// Window-menu entries (negative command ids naming their window)
-		// come with the menus; until then no entry is this window's.
-		return -1;
+		// An entry of a window menu brings its window to the front.
+		UMenuItem* item = castToMenuItem (message->getObject ("MenuItem"));
+		if (!item || item->getTag () >= 0 || item->getHandler () != this)
+			return -1;
+		activate ();
+		return 1;
 	}
 	if (message->isMessage ("Activate"))
 	{
@@ -200,7 +206,9 @@ bool UWindow::onKeyDown (const UKeyCode& key)
 			help->showHelp (helpId.text8 ());
 			return true;
 		}
-	// Least version: the context-menu key waits for showContextMenu.
+	if (key.virtualKey == kKeyContextMenu)
+		if (showContextMenu (focusView ? focusView : static_cast<UView*> (this), false))
+			return true;
 	if (UView* base = getOnlyBaseView ())
 		return base->onKeyDown (key);
 	return UView::onKeyDown (key);
@@ -375,7 +383,8 @@ bool UWindow::mouseDown (const UPoint& where)
 			taken = notifyController ("RightMouseClick", message) == 1;
 			message->release ();
 		}
-		// The context menu at the mouse comes with the context menus.
+		if (!taken)
+			taken = showContextMenu (chain.empty () ? static_cast<UView*> (this) : chain.back (), true);
 	}
 	else
 		taken = UView::mouseDown (where);

@@ -10,6 +10,8 @@
 #include <vector>
 
 class CmIterator;
+class CmLinkedList;
+class FMessage;
 class IPlatformMenu;
 class IPlugMenu;
 class UMenu;
@@ -139,6 +141,27 @@ public:
 	tresult removePlugMenu (IPlugMenu* menu) override;
 	tresult updatePlugMenus () override;
 	// ---- End of menu list ----
+
+	// ---- Window menu ----
+	// Builds the window menu; false when the bar has one already.
+	bool buildWindowMenu ();
+	// Keep the window entries in step with the windows; nothing without a
+	// window menu.
+	void addWindowEntry (UWindow* window);
+	void removeWindowEntry (UWindow* window);
+	void updateWindowEntry (UWindow* window);
+	// Appends the window of every entry; false without a window menu.
+	bool getWindowList (CmLinkedList& list);
+	// The active window's entry carries the check mark.
+	void objectChanged (CmObject* changedObject, int32 message) override;
+	// The window menu's commands; -1 without a window menu.
+	int32 handleMessage (FMessage* message) override;
+	// The bars whose window menus list a window owned by the owner (the
+	// window code's entry point for the three operations above).
+	static void addToWindowMenus (UWindow* owner, UWindow* window);
+	static void removeFromWindowMenus (UWindow* owner, UWindow* window);
+	static void updateInWindowMenus (UWindow* window);
+	// ---- End of window menu ----
 
 protected:
 	void setFlag (uint32 mask, bool state) { flags = state ? (flags | mask) : (flags & ~mask); }

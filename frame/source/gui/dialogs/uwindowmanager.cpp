@@ -7,15 +7,26 @@
 #include "base/fclassregistry.h"
 #include "base/fstream.h"
 #include "collect/cmarchive.h"
+#include "base/fmessage.h"
+#include "graphed/gaction.h"
+#include "graphed/gapp.h"
+#include "graphed/gcommand.h"
 #include "graphed/gcommandmanager.h"
 #include "gui/app/udesktop.h"
 #include "gui/app/uwindow.h"
+#include "gui/app/uapp.h"
+#include "gui/app/uctrler.h"
+#include "gui/app/ukeyrouting.h"
 #include "gui/dialogs/umenu.h"
+#include "gui/dialogs/umenubar.h"
+#include "gui/dialogs/unewlayoutdialog.h"
+#include "gui/dialogs/upopupinput.h"
 #include "gui/dialogs/uwindowstate.h"
 #include "gui/utranslator.h"
 #include "storage/fattrfile.h"
 #include "storage/fdefaultpool.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -33,6 +44,58 @@ FTranslatedString workspaceText ("Workspace %d");
 FTranslatedString newLayoutTitle ("New Window Layout");
 FTranslatedString recaptureTitle ("Recapture Layout");
 FTranslatedString newWorkspaceTitle ("New Workspace");
+FTranslatedString workspaceWindowTitle ("Window");
+FTranslatedString workspacesMenuTitle ("Workspaces");
+FTranslatedString lockWorkspaceTitle ("Lock Active Workspace");
+FTranslatedString unlockWorkspaceTitle ("Unlock Active Workspace");
+FTranslatedString organizeItemTitle ("Organize...");
+FTranslatedString moreItemTitle ("More...");
+FTranslatedString activateWorkspaceLabel ("Activate Workspace:");
+
+// Alt and Ctrl+Alt on the keypad; "W" alone opens the organizer.
+constexpr uint8 kPad0 = kKeyNumPad0;
+constexpr uint8 kAlt = UKeyCode::kAlt;
+constexpr uint8 kCtrl = UKeyCode::kControl;
+const GCommandDescription workspaceCommands[] = {
+    {"Workspaces", "New", 0, kPad0, kCtrl, nullptr, nullptr},
+    {"Workspaces", "Lock/Unlock Active Workspace", 0, kPad0, kAlt, nullptr, nullptr},
+    {"Workspaces", "Organize", 'W', 0, 0, nullptr, nullptr},
+    {"Workspaces", "Workspace 1", 0, kPad0 + 1, kAlt, nullptr, nullptr},
+    {"Workspaces", "Workspace 2", 0, kPad0 + 2, kAlt, nullptr, nullptr},
+    {"Workspaces", "Workspace 3", 0, kPad0 + 3, kAlt, nullptr, nullptr},
+    {"Workspaces", "Workspace 4", 0, kPad0 + 4, kAlt, nullptr, nullptr},
+    {"Workspaces", "Workspace 5", 0, kPad0 + 5, kAlt, nullptr, nullptr},
+    {"Workspaces", "Workspace 6", 0, kPad0 + 6, kAlt, nullptr, nullptr},
+    {"Workspaces", "Workspace 7", 0, kPad0 + 7, kAlt, nullptr, nullptr},
+    {"Workspaces", "Workspace 8", 0, kPad0 + 8, kAlt, nullptr, nullptr},
+    {"Workspaces", "Workspace 9", 0, kPad0 + 9, kAlt, nullptr, nullptr},
+    {"Workspaces", "Workspace X", 0, kPad0, kCtrl | kAlt, nullptr, nullptr},
+};
+
+// The number in the name from the index on: skips to the first digit; 0
+// when there is none. "Workspace 12" from 10 gives 12.
+int32 commandNumber (const String& name, int32 from)
+{
+	int32 length = name.length ();
+	int32 at = from;
+	while (at < length && !(name.charAt16 (at) >= u'0' && name.charAt16 (at) <= u'9'))
+		at++;
+	int64 number = 0;
+	for (; at < length && name.charAt16 (at) >= u'0' && name.charAt16 (at) <= u'9'; at++)
+		number = std::min<int64> (number * 10 + (name.charAt16 (at) - u'0'), 0x7FFFFFFF);
+	return static_cast<int32> (number);
+}
+
+bool commandStartsWith (const String& text, const char8* prefix)
+{
+	int32 n = static_cast<int32> (std::strlen (prefix));
+	if (text.length () < n)
+		return false;
+	for (int32 i = 0; i < n; i++)
+		if (text.charAt16 (i) != static_cast<char16> (prefix[i]))
+			return false;
+	return true;
+}
 
 UWindowLayout* layoutAt (const CmLinkedList& list, int32 index)
 {
@@ -138,8 +201,8 @@ void UWindowManager::registerCommands ()
 	UWindowManager* manager = instance ();
 	if (GCommandManager* commands = GCommandManager::instance ())
 	{
+		commands->addCommands (workspaceCommands, static_cast<int32> (std::size (workspaceCommands)));
 		commands->addHandler (manager);
-		// Least version: the key commands of the category "Workspaces" (registered with GCommandManager::addCommands).
 	}
 }
 
@@ -221,8 +284,172 @@ void UWindowManager::updateMenus ()
 {
 	if (!ready)
 		return;
-	// Least version: rebuilding the Workspaces menus and the window menu's title (UWindowManager::buildWorkspacesMenu).
+	bool on = hasFlag (kWorkspacesOn);
+	for (int32 i = 0; i < menus.getCount (); i++)
+	{
+		auto* menu = static_cast<UMenu*> (menus.at (i));
+		menu->removeAllItems ();
+		menu->setEnabled (on);
+		if (on)
+			buildWorkspacesMenu (menu);
+	}
+
+	String title (workspaceWindowTitle.get ());
+	int32 active = getActiveWorkspaceIndex ();
+	if (on && active >= 0)
+	{
+		String number;
+		number.printf (activeWorkspace->isLocked () ? " (%d.)" : " (%d)", active + 1);
+		title.append (number);
+	}
+	auto retitle = [&title] (UMenuBar* bar) {
+		UMenu* windowMenu = bar ? bar->getWindowMenu () : nullptr;
+		if (windowMenu && !(windowMenu->getTitle () == title))
+		{
+			windowMenu->setTitle (title.text16 ());
+			windowMenu->sendChange (UMenuItem::kTitleChanged);
+		}
+	};
+	if (UMenuBar* main = gController ? gController->getMenuBar () : nullptr)
+		retitle (main);
+	else
+		for (int32 i = 0; gDesktop && i < gDesktop->countWindows (); i++)
+			retitle (gDesktop->getWindow (i)->getMenuBar ());
 	notifyChange (1);
+}
+
+UMenu* UWindowManager::createWorkspacesMenu ()
+{
+	auto* menu = new (std::nothrow) UMenu (workspacesMenuTitle.get (), UMenuItem::kFixedState | UMenuItem::kNoCleanUp, nullptr);
+	if (!menu)
+		return nullptr;
+	menu->setEnabled (hasFlag (kWorkspacesOn));
+	buildWorkspacesMenu (menu);
+	menus.append (menu);
+	return menu;
+}
+
+void UWindowManager::buildWorkspacesMenu (UMenu* menu)
+{
+	if (!menu)
+		return;
+	// An editor application shows the commands' keys on the items.
+	GApplication* editor =
+	    gApplication && gApplication->isKindOf ("GApplication") ? static_cast<GApplication*> (gApplication) : nullptr;
+	auto bind = [editor] (UMenuItem* item, const char8* name) {
+		if (editor)
+			editor->bindKeyCommand (item, "Workspaces", name);
+	};
+	bool locked = activeWorkspace && activeWorkspace->isLocked ();
+	UMenuItem* lock = menu->appendCommandItem (locked ? unlockWorkspaceTitle.get () : lockWorkspaceTitle.get (), kMenuLockWorkspace, this);
+	if (lock && !activeWorkspace)
+		lock->setEnabled (false);
+	bind (lock, "Lock/Unlock Active Workspace");
+	bind (menu->appendCommandItem (newWorkspaceTitle.get (), kMenuNewWorkspace, this), "New");
+	bind (menu->appendCommandItem (organizeItemTitle.get (), kMenuOrganizer, this), "Organize");
+	menu->appendCommandItem (u"~-~", 0, nullptr);
+	for (int32 n = 1; n <= workspaces.getCount (); n++)
+	{
+		if (n == 10)
+		{
+			menu->appendCommandItem (moreItemTitle.get (), kMenuOrganizer, this);
+			break;
+		}
+		UWindowLayout* workspace = getWorkspaceAt (n - 1);
+		String title;
+		title.printf (workspace->isLocked () ? "(%d.) - " : "(%d) - ", n);
+		title.append (workspace->getName ());
+		UMenuItem* item = menu->appendCommandItem (title.text16 (), kMenuNewWorkspace + n, this);
+		if (!item)
+			continue;
+		if (workspace == activeWorkspace)
+			item->setChecked (true);
+		int32 k = hasFlag (kUseLayoutIDs) ? workspace->getID () : n;
+		if (k >= 1 && k <= 9)
+		{
+			String name;
+			name.printf ("Workspace %d", k);
+			bind (item, name.text8 ());
+		}
+	}
+}
+
+int32 UWindowManager::handleMessage (FMessage* message)
+{
+	if (!ready || !message)
+		return -1;
+	if (message->isMessage ("Interpret"))
+	{
+		if (!hasFlag (kWorkspacesOn))
+			return 0;
+		CmObject* object = message->getObject ("Action");
+		if (!object || !object->isKindOf ("GAction"))
+			return -1;
+		auto* action = static_cast<GAction*> (object);
+		const String& name = action->getName ();
+		if (action->getCategory () == "Window Layout")
+		{
+			if (name == "New")
+				newLayout (true);
+			else if (name == "Recapture")
+				recaptureActiveLayout ();
+			else if (name == "Organize")
+				openOrganizer ();
+			else if (commandStartsWith (name, "Layout"))
+			{
+				int32 number = commandNumber (name, 7);
+				if (number > 0)
+					activateLayout (hasFlag (kUseLayoutIDs) ? findIndexById (number, false) : number - 1);
+			}
+			return 1;
+		}
+		if (action->getCategory () == "Workspaces")
+		{
+			if (name == "New")
+				newWorkspace (true);
+			else if (name == "Lock/Unlock Active Workspace")
+				toggleWorkspaceLock (getActiveWorkspaceIndex ());
+			else if (name == "Organize")
+				openOrganizer ();
+			else if (commandStartsWith (name, "Workspace"))
+			{
+				int32 number = 0;
+				if (name == "Workspace X")
+				{
+					if (!UPopupInput::askNumber (number, activateWorkspaceLabel.get (), 1, 2500, 700))
+						return -1;
+				}
+				else
+					number = commandNumber (name, 10);
+				if (number > 0)
+					activateWorkspace (hasFlag (kUseLayoutIDs) ? findIndexById (number, true) : number - 1);
+			}
+			return 1;
+		}
+		return 0;
+	}
+	if (message->isMessage ("MenuSelect"))
+	{
+		if (!hasFlag (kWorkspacesOn))
+			return -1;
+		int32 tag = static_cast<int32> (message->getInt64 ("Tag"));
+		if (tag == kMenuNewLayout)
+			newLayout (true);
+		else if (tag == kMenuLayoutOrganizer || tag == kMenuOrganizer)
+			openOrganizer ();
+		else if (tag >= kMenuFirstLayout && tag <= kMenuLastLayout)
+			activateLayout (tag - kMenuFirstLayout);
+		else if (tag == kMenuRecapture)
+			recaptureActiveLayout ();
+		else if (tag == kMenuNewWorkspace)
+			newWorkspace (true);
+		else if (tag >= kMenuFirstWorkspace && tag <= kMenuLastWorkspace)
+			activateWorkspace (tag - kMenuFirstWorkspace);
+		else if (tag == kMenuLockWorkspace)
+			toggleWorkspaceLock (getActiveWorkspaceIndex ());
+		return 1;
+	}
+	return 0;
 }
 
 void UWindowManager::removeMenu (UMenu* menu)
@@ -239,9 +466,15 @@ void UWindowManager::forgetActiveLayout ()
 
 bool UWindowManager::askLayoutName (UWindowLayout* layout, const char16* title)
 {
-	(void)title;
-	// Least version: UNewLayoutDialog, which asks for the name; the present name is kept as if confirmed.
-	return layout != nullptr;
+	if (!layout)
+		return false;
+	auto* dialog = new (std::nothrow) UNewLayoutDialog (layout, title);
+	if (!dialog)
+		return false;
+	dialog->runModal ();
+	bool confirmed = dialog->isConfirmed ();
+	dialog->release ();
+	return confirmed;
 }
 
 UWindowLayout* UWindowManager::cloneAsWorkspace (UWindowLayout* layout)

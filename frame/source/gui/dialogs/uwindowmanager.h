@@ -219,8 +219,33 @@ public:
 	UWindowLayout* readLayoutFromStream (CmObjectArchive& archive);
 	bool openWindowFromLayout (UWindow* window, CmObject* context, CmObject* object);
 
-	// ---- Menus and context
-	// Nothing while not ready; otherwise tells the dependents (message 1).
+	// ---- Commands, menus and context
+	// The numbers of the items the manager answers ("MenuSelect" tags).
+	enum MenuNumbers : int32
+	{
+		kMenuNewLayout = 2,
+		kMenuLayoutOrganizer = 3,
+		kMenuFirstLayout = 4,
+		kMenuLastLayout = 1003,
+		kMenuRecapture = 0x400,
+		kMenuNewWorkspace = 0x401,
+		kMenuFirstWorkspace = 0x402,
+		kMenuLastWorkspace = 0x7E9,
+		kMenuOrganizer = 0x7FE,
+		kMenuLockWorkspace = 0x800
+	};
+	// The key commands' "Interpret" and the items' "MenuSelect"; -1 for
+	// every message before registerCommands.
+	int32 handleMessage (FMessage* message) override;
+	// A new Workspaces menu for a window menu (the caller owns it); the
+	// manager keeps it up to date until it is destroyed.
+	UMenu* createWorkspacesMenu ();
+	void buildWorkspacesMenu (UMenu* menu);
+	// Brings the organizer forward, or opens it from the template
+	// "WindowLayoutManager"; nothing without the template.
+	static void openOrganizer ();
+	// Nothing while not ready; otherwise refills the Workspaces menus, titles
+	// the window menu and tells the dependents (message 1).
 	void updateMenus ();
 	// A menu that goes away is forgotten.
 	void removeMenu (UMenu* menu);
