@@ -46,6 +46,8 @@ void setFactoryFunctionFails (const char* entryPoint, bool fails);
 int refusedObjectCalls (const char* module);
 // Objects of the module whose reference count has not reached 0.
 int liveModuleObjects (const char* module);
+// Makes DirectWrite's family of that name (any case) hold no fonts: it matches none.
+void setFontFamilyWithoutFonts (const char16_t* family, bool withoutFonts);
 // The figures written into a Direct2D path geometry, and whether one is filled.
 int pathFigureCount (ID2D1PathGeometry* geometry);
 bool pathFigureFilled (ID2D1PathGeometry* geometry, int figure);

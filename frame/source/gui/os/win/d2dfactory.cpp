@@ -3,6 +3,7 @@
 #include "gui/draw/bitmapfilterfactory.h"
 #include "gui/draw/ibitmapfilter.h"
 #include "gui/os/win/d2dpath.h"
+#include "gui/os/win/dwfonts.h"
 
 #include <d2d1.h>
 #include <dwrite.h>
@@ -149,7 +150,8 @@ IBitmapFilterFactory* D2DFactory::getBitmapFilterFactory ()
 
 IFontCollection* D2DFactory::getFontCollection ()
 {
-	// Least version: DWFontCollection, made on the first request and kept.
+	if (!fontCollection)
+		fontCollection = new (std::nothrow) DWFontCollection;
 	return fontCollection;
 }
 
@@ -194,10 +196,12 @@ IDrawDevice* D2DFactory::createPermanentDrawDevice (HWND /*window*/, IPermanentD
 	return nullptr;
 }
 
-IFontFace* D2DFactory::createFontFace (const LOGFONTW* /*font*/)
+IFontFace* D2DFactory::createFontFace (const LOGFONTW* font)
 {
-	// Least version: DWFontFace, made through the factory's DWFontCollection.
-	return nullptr;
+	auto* collection = dynamic_cast<DWFontCollection*> (getFontCollection ());
+	if (!collection)
+		return nullptr;
+	return createDWFontFace (font);
 }
 
 } // namespace Graphics
