@@ -4,6 +4,7 @@
 #include "gui/draw/ibitmapfilter.h"
 #include "gui/os/win/d2dpath.h"
 #include "gui/os/win/dwfonts.h"
+#include "gui/os/win/wicbitmap.h"
 
 #include <d2d1.h>
 #include <dwrite.h>
@@ -137,7 +138,19 @@ uint32 D2DFactory::release ()
 
 IBitmapFactory* D2DFactory::getBitmapFactory ()
 {
-	// Least version: WICBitmapFactory, made over the WIC factory created here.
+	if (bitmapFactory)
+		return bitmapFactory;
+	if (!library.wicFactory && loaded)
+	{
+		void* factory = nullptr;
+		if (FAILED (CoCreateInstance (CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
+		                              &factory)))
+			return nullptr;
+		library.wicFactory = static_cast<IWICImagingFactory*> (factory);
+	}
+	if (!library.wicFactory)
+		return nullptr;
+	bitmapFactory = new (std::nothrow) WICBitmapFactory;
 	return bitmapFactory;
 }
 
