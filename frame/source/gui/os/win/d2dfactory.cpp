@@ -183,7 +183,7 @@ IGraphicsPath* D2DFactory::createPath ()
 
 IDrawDevice* D2DFactory::createBitmapDrawDevice (IPlatformBitmap* /*bitmap*/)
 {
-	// Least version: WICBitmap, whose WIC bitmap the device draws into.
+	// Least version: D2DDrawDevice, drawing into the WICBitmap's WIC bitmap.
 	return nullptr;
 }
 
