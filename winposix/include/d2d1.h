@@ -90,6 +90,21 @@ struct ID2D1PathGeometry: ID2D1Geometry
 	virtual HRESULT Open (ID2D1GeometrySink** sink) = 0;
 };
 
+struct D2D1_SIZE_F
+{
+	FLOAT width;
+	FLOAT height;
+};
+
+// {A2296057-EA42-4099-983B-539FB6505426}
+inline constexpr IID IID_ID2D1Bitmap = {0xA2296057, 0xEA42, 0x4099, {0x98, 0x3B, 0x53, 0x9F, 0xB6, 0x50, 0x54, 0x26}};
+
+// Pixels a render target made; drawn only on that target.
+struct ID2D1Bitmap: IUnknown
+{
+	virtual D2D1_SIZE_F GetSize () = 0;
+};
+
 struct ID2D1Factory: IUnknown
 {
 	virtual HRESULT CreatePathGeometry (ID2D1PathGeometry** pathGeometry) = 0;

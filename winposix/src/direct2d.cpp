@@ -16,9 +16,9 @@ namespace winposix {
 
 const char* const kD2DModule = "d2d1";
 
-namespace {
-
 const char* const kDWriteModule = "Dwrite";
+
+namespace {
 
 struct ModuleCounts
 {
@@ -34,6 +34,8 @@ ModuleCounts& counts ()
 	return *c;
 }
 
+} // namespace
+
 bool factoryFails (const char* entryPoint)
 {
 	ModuleCounts& c = counts ();
@@ -41,6 +43,8 @@ bool factoryFails (const char* entryPoint)
 	auto it = c.failingFactories.find (entryPoint);
 	return it != c.failingFactories.end () && it->second;
 }
+
+namespace {
 
 class StandInD2DFactory: public ModuleObject<ID2D1Factory, IID_ID2D1Factory>
 {
@@ -56,12 +60,6 @@ public:
 		*pathGeometry = new (std::nothrow) StandInPathGeometry;
 		return *pathGeometry ? S_OK : E_OUTOFMEMORY;
 	}
-};
-
-class StandInDWriteFactory: public ModuleObject<IDWriteFactory, IID_IDWriteFactory>
-{
-public:
-	StandInDWriteFactory (): ModuleObject (kDWriteModule) {}
 };
 
 } // namespace
@@ -120,7 +118,7 @@ HRESULT DWriteCreateFactory (DWRITE_FACTORY_TYPE type, REFIID iid, IUnknown** fa
 		return E_FAIL;
 	if (type != DWRITE_FACTORY_TYPE_SHARED && type != DWRITE_FACTORY_TYPE_ISOLATED)
 		return E_INVALIDARG;
-	auto* made = new (std::nothrow) StandInDWriteFactory;
+	IDWriteFactory* made = newDWriteFactory ();
 	if (!made)
 		return E_OUTOFMEMORY;
 	void* object = nullptr;

@@ -4,12 +4,19 @@
 #include "module_com.h"
 
 #include "d2d1.h"
+#include "dwrite.h"
 
 #include <vector>
 
 namespace winposix {
 
 extern const char* const kD2DModule;
+extern const char* const kDWriteModule;
+
+// The DirectWrite factory, with one reference; null when memory runs out.
+IDWriteFactory* newDWriteFactory ();
+// Whether a test made the module's factory function fail.
+bool factoryFails (const char* entryPoint);
 
 // One figure of a path geometry: its points in order, with each segment either
 // a line (one point) or a cubic Bézier (three points).

@@ -166,6 +166,8 @@ void readDesign (FT_Face face, DesignMetrics& d)
 		d.italic = (face->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
 		d.weightClass = (face->style_flags & FT_STYLE_FLAG_BOLD) ? 700 : 400;
 	}
+	// Fonts before OS/2 version 2 carry no cap height.
+	d.capHeight = (os2 && os2->version != 0xFFFF && os2->version >= 2) ? os2->sCapHeight : d.hheaAscender * 7 / 10;
 	d.maxWidth = head ? head->xMax - head->xMin : face->max_advance_width;
 	d.fixedPitch = FT_IS_FIXED_WIDTH (face);
 	if (d.fixedPitch)
@@ -268,6 +270,31 @@ FontRealization* realizeFont (std::u16string_view faceName, int weight, bool ita
 			// families realizes every one of them, and most are never drawn.
 		}
 	}
+	realizations ()[key] = r;
+	return r;
+}
+
+FontRealization* realizeFontFile (const std::string& hostPath, double em)
+{
+	std::lock_guard<std::recursive_mutex> guard (fontLock ());
+	if (!(em > 0) || em > 10000)
+		em = 12;
+	std::string key = "file:" + hostPath + "|" + std::to_string (std::lround (em * 64));
+	auto it = realizations ().find (key);
+	if (it != realizations ().end ())
+		return it->second;
+	FT_Face face = nullptr;
+	if (FT_New_Face (library (), hostPath.c_str (), 0, &face) != 0)
+		return nullptr;
+	FT_Set_Char_Size (face, 0, (FT_F26Dot6) std::lround (em * 64), 72, 72);
+	auto* r = new FontRealization;
+	r->em = em;
+	r->file = hostPath;
+	r->ftFace = face;
+	if (face->family_name)
+		r->family = utf8ToUtf16 (face->family_name);
+	readDesign (face, r->design);
+	r->weight = r->design.weightClass;
 	realizations ()[key] = r;
 	return r;
 }

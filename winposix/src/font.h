@@ -30,6 +30,7 @@ struct DesignMetrics
 	bool fixedPitch = false;
 	uint32_t codePages = 1;  // OS/2 ulCodePageRange1
 	int familyKind = FF_SWISS;
+	int capHeight = 0;
 };
 
 // One font file at one em size in pixels.
@@ -50,6 +51,9 @@ struct FontRealization
 // The realization for a face name, weight and slant at an em size in pixels.
 // Never null: unknown names fall back to Liberation Sans. Kept for the process.
 FontRealization* realizeFont (std::u16string_view face, int weight, bool italic, double em);
+// The first face of a font file at an em size in pixels, its family named as
+// the file names it; null when FreeType cannot read the file. Kept for the process.
+FontRealization* realizeFontFile (const std::string& hostPath, double em);
 // The em height that a LOGFONTW asks for (negative: em, positive: cell height).
 FontRealization* realizeLogFont (const LOGFONTW& font);
 

@@ -3,6 +3,7 @@
 
 #include "paths.h"
 #include "utf.h"
+#include "wic.h"
 
 #include "windows.h"
 #include "winposix/winshell.h"
@@ -176,6 +177,8 @@ HRESULT CoCreateInstance (REFCLSID clsid, IUnknown* outer, DWORD, REFIID iid, LP
 	*object = nullptr;
 	if (outer)
 		return CLASS_E_NOAGGREGATION;
+	if (IsEqualGUID (clsid, CLSID_WICImagingFactory))
+		return winposix::wic::createFactory (iid, object);
 	if (!IsEqualGUID (clsid, CLSID_ShellLink))
 		return REGDB_E_CLASSNOTREG;
 	auto* link = new (std::nothrow) ShellLink;

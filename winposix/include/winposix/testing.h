@@ -46,6 +46,14 @@ void setFactoryFunctionFails (const char* entryPoint, bool fails);
 int refusedObjectCalls (const char* module);
 // Objects of the module whose reference count has not reached 0.
 int liveModuleObjects (const char* module);
+// Makes DirectWrite's family of that name (any case) hold no fonts: it matches none.
+void setFontFamilyWithoutFonts (const char16_t* family, bool withoutFonts);
+// WIC's component list also offers an encoder whose format it cannot decode (TIFF).
+void offerWicEncoderOnlyFormat (bool offered);
+// WIC encoders refuse to commit their frame of that index (-1: none), or their whole image.
+void setWicEncoderFailures (int failingFrame, bool commitFails);
+// Commits asked of WIC encoders so far, refused ones included.
+int wicEncoderCommits ();
 // The figures written into a Direct2D path geometry, and whether one is filled.
 int pathFigureCount (ID2D1PathGeometry* geometry);
 bool pathFigureFilled (ID2D1PathGeometry* geometry, int figure);

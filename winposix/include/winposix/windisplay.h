@@ -144,6 +144,9 @@ typedef ICONINFO* PICONINFO;
 // icon resources here: ERROR_RESOURCE_NAME_NOT_FOUND.
 WINPOSIX_API HCURSOR LoadCursorW (HINSTANCE instance, LPCWSTR name);
 WINPOSIX_API HICON LoadIconW (HINSTANCE instance, LPCWSTR name);
+// A bitmap resource (type 2: a BITMAPINFOHEADER and its rows, 24 or 32 bits
+// a pixel) as a DIB section that the caller deletes; null when there is none.
+WINPOSIX_API HBITMAP LoadBitmapW (HINSTANCE instance, LPCWSTR name);
 
 #define IMAGE_BITMAP 0
 #define IMAGE_ICON 1

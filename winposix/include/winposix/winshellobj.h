@@ -30,7 +30,9 @@ inline constexpr IID IID_IPersist = {0x0000010C, 0x0000, 0x0000, {0xC0, 0x00, 0x
 // {0000010B-0000-0000-C000-000000000046}
 inline constexpr IID IID_IPersistFile = {0x0000010B, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 
+#ifndef CLSCTX_INPROC_SERVER
 #define CLSCTX_INPROC_SERVER 0x1
+#endif
 #define CLSCTX_INPROC_HANDLER 0x2
 #define CLSCTX_LOCAL_SERVER 0x4
 #define CLSCTX_ALL 0x17

@@ -276,3 +276,33 @@ TEST_F (GdiPlusCodecs, BitmapHandlesResourcesAndIconsBecomePremultipliedBitmaps)
 	EXPECT_EQ (pixelAt (fromIcon, 0, 0), 0xFFFF0000u);
 	EXPECT_EQ (pixelAt (fromIcon, 1, 0) >> 24, 0u);
 }
+
+TEST (GdiPlusImageCodec, DecodesOrEncodesExactlyWhenItsIdentifierIsNotZero)
+{
+	struct Case
+	{
+		CLSID clsid;
+		bool asEncoder;
+		bool decodes, encodes;
+	} cases[] = {
+	    {{0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}}, false, false, false},
+	    {{0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}}, true, false, false},
+	    {{0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 1}}, false, true, false},
+	    {{1, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}}, true, false, true},
+	};
+	for (const Case& c : cases)
+	{
+		Gdiplus::ImageCodecInfo record {};
+		record.Clsid = c.clsid;
+		record.FormatDescription = u"PNG";
+		record.FilenameExtension = u"*.PNG";
+		TRefHolder<GdiPlusImageCodec> codec (new GdiPlusImageCodec (record, c.asEncoder), false);
+		EXPECT_EQ (codec->canDecode (), c.decodes);
+		EXPECT_EQ (codec->canEncode (), c.encodes);
+		EXPECT_EQ (codec->getContentType (), nullptr);
+		if (!c.encodes)
+		{
+			EXPECT_EQ (codec->createEncoder (), nullptr);
+		}
+	}
+}

@@ -3,6 +3,8 @@
 #include "gui/draw/bitmapfilterfactory.h"
 #include "gui/draw/ibitmapfilter.h"
 #include "gui/os/win/d2dpath.h"
+#include "gui/os/win/dwfonts.h"
+#include "gui/os/win/wicbitmap.h"
 
 #include <d2d1.h>
 #include <dwrite.h>
@@ -136,7 +138,19 @@ uint32 D2DFactory::release ()
 
 IBitmapFactory* D2DFactory::getBitmapFactory ()
 {
-	// Least version: WICBitmapFactory, made over the WIC factory created here.
+	if (bitmapFactory)
+		return bitmapFactory;
+	if (!library.wicFactory && loaded)
+	{
+		void* factory = nullptr;
+		if (FAILED (CoCreateInstance (CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
+		                              &factory)))
+			return nullptr;
+		library.wicFactory = static_cast<IWICImagingFactory*> (factory);
+	}
+	if (!library.wicFactory)
+		return nullptr;
+	bitmapFactory = new (std::nothrow) WICBitmapFactory;
 	return bitmapFactory;
 }
 
@@ -149,7 +163,8 @@ IBitmapFilterFactory* D2DFactory::getBitmapFilterFactory ()
 
 IFontCollection* D2DFactory::getFontCollection ()
 {
-	// Least version: DWFontCollection, made on the first request and kept.
+	if (!fontCollection)
+		fontCollection = new (std::nothrow) DWFontCollection;
 	return fontCollection;
 }
 
@@ -168,7 +183,7 @@ IGraphicsPath* D2DFactory::createPath ()
 
 IDrawDevice* D2DFactory::createBitmapDrawDevice (IPlatformBitmap* /*bitmap*/)
 {
-	// Least version: WICBitmap, whose WIC bitmap the device draws into.
+	// Least version: D2DDrawDevice, drawing into the WICBitmap's WIC bitmap.
 	return nullptr;
 }
 
@@ -194,10 +209,12 @@ IDrawDevice* D2DFactory::createPermanentDrawDevice (HWND /*window*/, IPermanentD
 	return nullptr;
 }
 
-IFontFace* D2DFactory::createFontFace (const LOGFONTW* /*font*/)
+IFontFace* D2DFactory::createFontFace (const LOGFONTW* font)
 {
-	// Least version: DWFontFace, made through the factory's DWFontCollection.
-	return nullptr;
+	auto* collection = dynamic_cast<DWFontCollection*> (getFontCollection ());
+	if (!collection)
+		return nullptr;
+	return createDWFontFace (font);
 }
 
 } // namespace Graphics

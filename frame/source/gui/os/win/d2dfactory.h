@@ -93,3 +93,16 @@ private:
 };
 
 } // namespace Graphics
+
+// The Direct2D engine's object of class T behind the interface, recognised by
+// its class name; null for an object of another engine. No reference is added.
+template <class T>
+T* d2dObjectOf (FUnknown* unknown)
+{
+	void* obj = nullptr;
+	if (!unknown || unknown->queryInterface (FObject::iid, &obj) != kResultOk || !obj)
+		return nullptr;
+	auto* object = static_cast<FObject*> (obj);
+	object->release ();
+	return object->isA (T::classID ()) ? static_cast<T*> (object) : nullptr;
+}

@@ -31,6 +31,8 @@ GdiPlusFastLines::GdiPlusFastLines (bool antialias, int32 lineWidth) : antialias
 GdiPlusFastLines::~GdiPlusFastLines ()
 {
 	std::free (points);
+	points = nullptr;
+	count = 0;
 }
 
 tresult GdiPlusFastLines::queryInterface (const uint8* iid, void** obj)
@@ -77,6 +79,8 @@ GdiPlusFastRects::GdiPlusFastRects () = default;
 GdiPlusFastRects::~GdiPlusFastRects ()
 {
 	std::free (rects);
+	rects = nullptr;
+	count = 0;
 }
 
 tresult GdiPlusFastRects::queryInterface (const uint8* iid, void** obj)

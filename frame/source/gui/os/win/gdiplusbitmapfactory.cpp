@@ -386,13 +386,14 @@ uint32 GdiPlusImageEncoder::release ()
 
 void GdiPlusImageEncoder::clear ()
 {
-	for (GdiPlusBitmap* image : images)
-		image->release ();
-	images.clear ();
+	// The options go first, then the frames they were given with.
 	for (FUnknown* option : options)
 		if (option)
 			option->release ();
 	options.clear ();
+	for (GdiPlusBitmap* image : images)
+		image->release ();
+	images.clear ();
 }
 
 tresult GdiPlusImageEncoder::setEncoderOptions (FUnknown* /*options*/)
