@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <new>
+#include <string>
 
 namespace gpreferenceeditor_detail {
 
