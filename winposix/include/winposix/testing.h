@@ -476,6 +476,27 @@ enum class FileDialogKind
 	Folder
 };
 
+// One thing the user does in a hooked file dialog once it is shown.
+struct FileDialogEvent
+{
+	enum Kind
+	{
+		SelectionChange,  // CDN_SELCHANGE
+		FolderChange,     // CDN_FOLDERCHANGE
+		TypeChange,       // CDN_TYPECHANGE
+		OkText,           // the dialog sets a text on its OK button
+		Resize            // the dialog's client area gets a new size (WM_SIZE to the hook)
+	};
+	Kind kind = SelectionChange;
+	std::u16string folder;    // the current folder from now on; empty keeps it
+	std::u16string spec;      // the typed or selected name(s), CDM_GETSPEC
+	std::u16string filePath;  // CDM_GETFILEPATH
+	DWORD filterIndex = 0;    // TypeChange: the new 1-based filter
+	std::u16string text;      // OkText
+	int width = 0;            // Resize
+	int height = 0;
+};
+
 struct FileDialogAnswer
 {
 	bool confirm = false;  // false: the user cancels
@@ -483,6 +504,9 @@ struct FileDialogAnswer
 	// (all in one folder). A folder browser takes the first.
 	std::vector<std::u16string> paths;
 	DWORD filterIndex = 0;  // 1-based filter the user chose; 0 keeps the preselected one
+	std::vector<FileDialogEvent> events {};  // in a hooked dialog, in order
+	bool move = false;                    // the user moves the dialog to moveTo before it closes
+	POINT moveTo {0, 0};
 };
 
 struct FileDialogRequest
@@ -495,6 +519,14 @@ struct FileDialogRequest
 	std::vector<std::u16string> filter;  // display texts and patterns in turn
 	DWORD filterIndex = 0;
 	DWORD flags = 0;                     // OFN_ or BIF_ flags
+	DWORD bufferSize = 0;                // nMaxFile, in characters
+	// A hooked file dialog: whether the hook ran, the dialog's rectangle after
+	// CDN_INITDONE, its title after each event, and the texts of its controls
+	// (stc2, stc3, stc4, IDOK, IDCANCEL) when it closed.
+	bool hooked = false;
+	RECT shownAt {0, 0, 0, 0};
+	std::vector<std::u16string> titles;
+	std::u16string typeLabel, nameLabel, folderLabel, okText, cancelText;
 };
 
 // Queues an answer for the next dialog (of any kind).
@@ -564,6 +596,16 @@ void setSystemVersion (DWORD platform, DWORD major, DWORD minor, DWORD build);
 
 } // namespace winposix::testing
 // ---- End of system version ----
+
+// ---- System code page ----
+namespace winposix::testing {
+
+// CP_ACP stands for this code page from now on (1252, 932 or 65001); 0 gives
+// back 1252. False, changing nothing, for a code page the stand-in lacks.
+bool setSystemCodePage (UINT codePage);
+
+} // namespace winposix::testing
+// ---- End of system code page ----
 
 // ---- Shell icons ----
 namespace winposix::testing {

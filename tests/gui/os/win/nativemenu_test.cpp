@@ -13,6 +13,7 @@
 #include "gui/app/uctrler.h"
 #include "gui/app/udesktop.h"
 #include "gui/app/uwindow.h"
+#include "gui/dialogs/ukeycode.h"
 #include "gui/dialogs/umenu.h"
 #include "gui/dialogs/umenubar.h"
 #include "gui/draw/systemcolors.h"
@@ -151,10 +152,17 @@ TEST_F (NativeMenuTest, EntryTextsDoubleAmpersandsMarkTheMnemonicAndShowTheShort
 		EXPECT_EQ (titleOf (item), c.text);
 	}
 	LanguageSettings::instance ()->setUILanguageIndex (0);
+	buildKeyNameTables ();  // as at start-up
 	UMenu menu (u"Menu", 0, nullptr);
 	UMenuItem* item = menu.appendCommandItem (u"Save", 1, &handler);
 	item->setKeyCode (UKeyCode (0, 'S' + 80, UKeyCode::kControl | UKeyCode::kShift));
 	EXPECT_EQ (titleOf (item), u"Save\tCtrl+Shift+S");
+	// A named key shows its name.
+	UMenuItem* help = menu.appendCommandItem (u"Help", 2, &handler);
+	help->setKeyCode (UKeyCode (0, 40, 0));
+	EXPECT_EQ (titleOf (help), u"Help\tF1");
+	help->setKeyCode (UKeyCode (0, 40, UKeyCode::kAlt));
+	EXPECT_EQ (titleOf (help), u"Help\tAlt+F1");
 }
 
 TEST_F (NativeMenuTest, RealizedMenuMirrorsItsItemsAndFollowsTheirChanges)
