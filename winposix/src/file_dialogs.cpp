@@ -316,6 +316,68 @@ DWORD CommDlgExtendedError ()
 	return lastDialogError;
 }
 
+namespace {
+
+const char16_t* const kBrowserClass = u"WinposixFolderBrowser";
+
+// The selections the running browser's callback made.
+thread_local std::vector<std::u16string>* browserSelections = nullptr;
+
+LRESULT CALLBACK browserProc (HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+	if (message == BFFM_SETSELECTIONW && browserSelections && wParam && lParam)
+	{
+		browserSelections->push_back (reinterpret_cast<LPCWSTR> (lParam));
+		return TRUE;
+	}
+	return DefWindowProcW (window, message, wParam, lParam);
+}
+
+bool registerBrowserClass ()
+{
+	WNDCLASSW windowClass {};
+	windowClass.lpfnWndProc = &browserProc;
+	windowClass.lpszClassName = kBrowserClass;
+	return RegisterClassW (&windowClass) != 0;
+}
+
+// Shows the browser to its callback and plays the scripted selection changes.
+void runBrowserCallback (LPBROWSEINFOW info, const FileDialogAnswer& answer, FileDialogRequest& request)
+{
+	static bool registered = registerBrowserClass ();
+	if (!registered)
+		return;
+	HWND dialog = CreateWindowExW (0, kBrowserClass, u"Browse For Folder", WS_POPUP, 100, 100, 320, 400,
+	                               info->hwndOwner, nullptr, nullptr, nullptr);
+	if (!dialog)
+		return;
+	const std::pair<int, const char16_t*> buttons[] = {
+	    {IDOK, u"OK"}, {IDCANCEL, u"Cancel"}, {IDC_NEWFOLDER_BUTTON, u"&Make New Folder"}};
+	for (const auto& [id, label] : buttons)
+		CreateWindowExW (0, u"BUTTON", label, WS_CHILD | WS_VISIBLE, 10 + 100 * (id % 3), 360, 90, 24, dialog,
+		                 reinterpret_cast<HMENU> (static_cast<intptr_t> (id)), nullptr, nullptr);
+	std::vector<std::u16string>* outer = browserSelections;
+	browserSelections = &request.selections;
+	request.hooked = true;
+	info->lpfn (dialog, BFFM_INITIALIZED, 0, info->lParam);
+	for (const FileDialogEvent& event : answer.events)
+	{
+		if (event.kind != FileDialogEvent::SelectionChange || event.folder.size () >= MAX_PATH)
+			continue;
+		ITEMIDLIST item {};
+		std::memcpy (item.path, event.folder.data (), event.folder.size () * sizeof (char16_t));
+		info->lpfn (dialog, BFFM_SELCHANGED, reinterpret_cast<LPARAM> (&item), info->lParam);
+	}
+	browserSelections = outer;
+	request.titles.push_back (windowText (dialog));
+	request.okText = windowText (GetDlgItem (dialog, IDOK));
+	request.cancelText = windowText (GetDlgItem (dialog, IDCANCEL));
+	request.newFolderText = windowText (GetDlgItem (dialog, IDC_NEWFOLDER_BUTTON));
+	DestroyWindow (dialog);
+}
+
+} // namespace
+
 PIDLIST_ABSOLUTE SHBrowseForFolderW (LPBROWSEINFOW info)
 {
 	if (!info)
@@ -325,7 +387,10 @@ PIDLIST_ABSOLUTE SHBrowseForFolderW (LPBROWSEINFOW info)
 	request.owner = info->hwndOwner;
 	request.title = text (info->lpszTitle);
 	request.flags = info->ulFlags;
-	FileDialogAnswer answer = take (request);
+	FileDialogAnswer answer = take (request, false);
+	if (info->lpfn)
+		runBrowserCallback (info, answer, request);
+	record (request);
 	if (!answer.confirm || answer.paths.empty () || answer.paths.front ().size () >= MAX_PATH)
 		return nullptr;
 	auto* item = static_cast<PIDLIST_ABSOLUTE> (CoTaskMemAlloc (sizeof (ITEMIDLIST)));

@@ -527,6 +527,12 @@ struct FileDialogRequest
 	RECT shownAt {0, 0, 0, 0};
 	std::vector<std::u16string> titles;
 	std::u16string typeLabel, nameLabel, folderLabel, okText, cancelText;
+	// A folder browser with a callback: the texts its OK, Cancel and
+	// new-folder buttons had when it closed (in okText, cancelText and
+	// newFolderText), its title (titles), and each path the callback
+	// selected with BFFM_SETSELECTIONW.
+	std::u16string newFolderText;
+	std::vector<std::u16string> selections;
 };
 
 // Queues an answer for the next dialog (of any kind).
@@ -556,12 +562,41 @@ struct ColorDialogRequest
 	DWORD flags = 0;
 	DWORD structSize = 0;
 	RECT shownAt {0, 0, 0, 0};  // the dialog's rectangle after WM_INITDIALOG
+	std::vector<COLORREF> customColors;  // the 16 the dialog was given, when it was given them
 };
 
 // Queues an answer for the next colour dialog; without one it is cancelled.
 void scriptColorDialog (const ColorDialogAnswer& answer);
 std::vector<ColorDialogRequest> colorDialogRequests ();
 void clearColorDialogs ();
+
+} // namespace winposix::testing
+
+// ---- Font chooser (ChooseFontW) ----
+#include "winposix/wingdi.h"
+
+namespace winposix::testing {
+
+struct FontDialogAnswer
+{
+	bool confirm = false;  // false: the user cancels
+	LOGFONTW font {};
+	COLORREF color = 0;
+};
+
+struct FontDialogRequest
+{
+	HWND owner = nullptr;
+	DWORD flags = 0;
+	DWORD structSize = 0;
+	COLORREF initialColor = 0;
+	LOGFONTW initialFont {};  // with CF_INITTOLOGFONTSTRUCT
+};
+
+// Queues an answer for the next font dialog; without one it is cancelled.
+void scriptFontDialog (const FontDialogAnswer& answer);
+std::vector<FontDialogRequest> fontDialogRequests ();
+void clearFontDialogs ();
 
 } // namespace winposix::testing
 

@@ -132,3 +132,38 @@ typedef CHOOSECOLORW* LPCHOOSECOLORW;
 // cancelled. With CC_ENABLEHOOK the hook hears WM_INITDIALOG (lParam the
 // structure) and WM_DESTROY on the dialog's hidden window.
 WINPOSIX_API BOOL ChooseColorW (LPCHOOSECOLORW info);
+
+// ---- Font chooser ----
+#include "winposix/wingdi.h"
+
+typedef UINT_PTR (*LPCFHOOKPROC) (HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+#define CF_SCREENFONTS 0x00000001
+#define CF_INITTOLOGFONTSTRUCT 0x00000040
+#define CF_EFFECTS 0x00000100
+#define CF_ENABLEHOOK 0x00000008
+#define CF_NOSCRIPTSEL 0x00800000
+
+struct CHOOSEFONTW
+{
+	DWORD lStructSize;
+	HWND hwndOwner;
+	HDC hDC;
+	LPLOGFONTW lpLogFont;  // in with CF_INITTOLOGFONTSTRUCT: the starting font; out: the chosen one
+	INT iPointSize;
+	DWORD Flags;
+	COLORREF rgbColors;  // with CF_EFFECTS: the colour in and out
+	LPARAM lCustData;
+	LPCFHOOKPROC lpfnHook;
+	LPCWSTR lpTemplateName;
+	HINSTANCE hInstance;
+	LPWSTR lpszStyle;
+	WORD nFontType;
+	INT nSizeMin;
+	INT nSizeMax;
+};
+typedef CHOOSEFONTW* LPCHOOSEFONTW;
+
+// TRUE when the user confirmed: the font is in lpLogFont and, with
+// CF_EFFECTS, its colour in rgbColors. FALSE when cancelled.
+WINPOSIX_API BOOL ChooseFontW (LPCHOOSEFONTW info);

@@ -416,4 +416,28 @@ TEST_F (HookedFileDialog, AccessoryViewSitsBelowTheControlsWhileTheDialogIsOpen)
 	view->release ();
 }
 
+TEST_F (HookedFileDialog, FolderBrowserNamesItsButtonsAndSelectsTheStartTwice)
+{
+	touch ("set/a.wav");
+	std::filesystem::create_directories (root + "/chosen");
+	FileDialogAnswer answer {true, {win ("chosen")}};
+	answer.events = {event (FileDialogEvent::SelectionChange, win ("chosen")),
+	                 event (FileDialogEvent::SelectionChange, win ("set"))};
+	scriptFileDialog (answer);
+	FNPath start (win ("set/a.wav").c_str (), FPath::kFile);
+	UFileSelector folder (UFileSelector::kChooseFolder, u"Pick a folder", &start);
+	ASSERT_EQ (folder.run (), 1);
+	EXPECT_EQ (fullOf (*folder.getPath (0)), win ("chosen"));
+
+	const FileDialogRequest shown = fileDialogRequests ().back ();
+	ASSERT_TRUE (shown.hooked);
+	EXPECT_EQ (shown.titles, (std::vector<std::u16string> {u"Pick a folder"}));
+	EXPECT_EQ (shown.okText, u"OK");
+	EXPECT_EQ (shown.cancelText, u"Cancel");
+	EXPECT_EQ (shown.newFolderText, u"New Folder");
+	std::u16string startFolder = win ("set/");
+	EXPECT_EQ (shown.selections, (std::vector<std::u16string> {startFolder, startFolder}))
+	    << "the file's folder, once more at the first selection change only";
+}
+
 } // namespace

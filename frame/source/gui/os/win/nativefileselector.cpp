@@ -525,9 +525,72 @@ bool runFileDialog (UFileSelector* selector)
 	return true;
 }
 
+// The folder browser's callback: titles and the start folder.
+struct FolderBrowserState
+{
+	UFileSelector* selector = nullptr;
+	std::u16string start;
+	bool selectAgain = false;  // the start folder, once more at the first selection change
+};
+
+void setButtonText (HWND dialog, int id, const char16* key)
+{
+	if (HWND button = GetDlgItem (dialog, id))
+	{
+		String text (dialogWord (key));
+		SetWindowTextW (button, text.text16 ());
+	}
+}
+
+int CALLBACK folderBrowserCallback (HWND dialog, UINT message, LPARAM /*lParam*/, LPARAM data)
+{
+	auto* state = reinterpret_cast<FolderBrowserState*> (data);
+	if (!state)
+		return 0;
+	if (message == BFFM_INITIALIZED)
+	{
+		SetWindowTextW (dialog, state->selector->getTitle ().text16 ());
+		setButtonText (dialog, IDOK, u"OK");
+		setButtonText (dialog, IDCANCEL, u"Cancel");
+		setButtonText (dialog, IDC_NEWFOLDER_BUTTON, u"New Folder");
+		if (!state->start.empty ())
+		{
+			SendMessageW (dialog, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM> (state->start.c_str ()));
+			state->selectAgain = true;
+		}
+	}
+	else if (message == BFFM_SELCHANGED && state->selectAgain)
+	{
+		state->selectAgain = false;
+		SendMessageW (dialog, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM> (state->start.c_str ()));
+	}
+	return 0;
+}
+
+// A file's folder, or the folder itself; a bare drive gets its backslash.
+std::u16string startFolderOf (FNPath* start)
+{
+	if (!start)
+		return {};
+	String text;
+	if (start->getType () == FPath::kFile)
+		text = start->getFolder ();
+	else
+		start->getFullPath (text);
+	std::u16string folder = text.isEmpty () ? std::u16string () : std::u16string (text.text16 ());
+	if (!folder.empty () && folder.back () == u':')
+		folder += u'\\';
+	return folder;
+}
+
 bool runFolderBrowser (UFileSelector* selector)
 {
 	BROWSEINFOW info {};
+	FolderBrowserState state;
+	state.selector = selector;
+	state.start = startFolderOf (selector->getInitialFolder ());
+	info.lpfn = &folderBrowserCallback;
+	info.lParam = reinterpret_cast<LPARAM> (&state);
 	HWND owner = ownerHandle (selector);
 	ModalScope scope (owner);
 	char16 displayName[MAX_PATH] = {};
