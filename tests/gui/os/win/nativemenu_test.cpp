@@ -283,6 +283,7 @@ TEST_F (NativeMenuTest, ColumnMenuBreaksAtEveryMultipleOfTheRowsPerColumn)
 	UWindowsPlatformMenu::resetMenuColumnRows ();
 	int32 rows = UWindowsPlatformMenu::getMenuColumnRows ();
 	EXPECT_EQ (rows, 768 / GetSystemMetrics (SM_CYMENU));
+	EXPECT_EQ (rows, 38) << "a menu bar 20 pixels high: 80 items break at 38 and 76";
 	ASSERT_GT (rows, 1);
 
 	UMenu columns (u"Many", UMenuItem::kColumnBreak, nullptr);
@@ -345,6 +346,18 @@ TEST_F (NativeMenuTest, PopupChoiceReachesTheHandlerAndTheClosingClickIsDropped)
 	UMenu empty (u"Empty", 0, nullptr);
 	EXPECT_EQ (empty.popup (UPoint (0, 0)), -1);
 	EXPECT_EQ (testing_::popupMenus ().size (), 3u) << "an empty menu shows nothing";
+
+	// A pop-up opened by a right click can be chosen with the right button.
+	for (uint16 buttons : {uint16 (4), uint16 (1), uint16 (5)})
+	{
+		testing_::clearPopupMenus ();
+		controller.setMouseEvent (Point (0, 0), buttons);
+		testing_::setPopupMenuHandler ([] (const testing_::PopupMenuRecord&) { return 0u; });
+		menu.popup (UPoint (0, 0));
+		ASSERT_EQ (testing_::popupMenus ().size (), 1u);
+		EXPECT_EQ ((testing_::popupMenus ()[0].flags & TPM_RIGHTBUTTON) != 0, buttons == 4) << "buttons " << buttons;
+	}
+	controller.setMouseEvent (Point (0, 0), 0);
 	ReleaseCapture ();
 	DestroyWindow (holder);
 }
