@@ -50,6 +50,8 @@ BOOL ChooseColorW (LPCHOOSECOLORW info)
 	request.initial = (info->Flags & CC_RGBINIT) ? info->rgbResult : 0;
 	request.flags = info->Flags;
 	request.structSize = info->lStructSize;
+	if (info->lpCustColors)
+		request.customColors.assign (info->lpCustColors, info->lpCustColors + 16);
 	ColorDialogAnswer answer;
 	{
 		ColorScript& state = colorScript ();

@@ -1,5 +1,6 @@
 // The common file dialogs and the folder browser, answered from the queue a
-// test scripts. There is no dialog window, so hooks and callbacks are not called.
+// test scripts. A hooked file dialog has a hidden window with its labels and
+// buttons and a child window for the hook, which hears what the script does.
 
 #include "utf.h"
 
@@ -43,12 +44,182 @@ std::u16string text (const char16_t* value)
 	return value ? std::u16string (value) : std::u16string ();
 }
 
-// Takes the next answer (a cancel when none is queued) and records the request.
-FileDialogAnswer take (const FileDialogRequest& request)
+// ---- The hooked file dialog ----
+
+const char16_t* const kDialogClass = u"WinposixFileDialog";
+const char16_t* const kHookClass = u"WinposixFileDialogHook";
+const char16_t* const kLabelClass = u"WinposixFileDialogLabel";
+constexpr int kDialogLeft = 120;
+constexpr int kDialogTop = 80;
+constexpr int kDialogWidth = 560;
+constexpr int kDialogHeight = 400;
+
+// The dialog that runs on this thread.
+struct HookedDialog
+{
+	LPOFNHOOKPROC hook = nullptr;
+	std::u16string folder;
+	std::u16string spec;
+	std::u16string filePath;
+};
+thread_local HookedDialog* running = nullptr;
+
+// Copies the text when it fits; the size it needs with its terminator.
+LRESULT answerText (const std::u16string& value, WPARAM size, LPARAM buffer)
+{
+	auto needed = static_cast<LRESULT> (value.size () + 1);
+	auto* out = reinterpret_cast<char16_t*> (buffer);
+	if (out && static_cast<LRESULT> (size) >= needed)
+		std::memcpy (out, value.c_str (), static_cast<size_t> (needed) * sizeof (char16_t));
+	return needed;
+}
+
+LRESULT CALLBACK dialogProc (HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+	if (running)
+		switch (message)
+		{
+		case CDM_GETSPEC: return answerText (running->spec, wParam, lParam);
+		case CDM_GETFILEPATH: return answerText (running->filePath, wParam, lParam);
+		case CDM_GETFOLDERPATH: return answerText (running->folder, wParam, lParam);
+		case CDM_SETCONTROLTEXT:
+		{
+			HWND control = GetDlgItem (window, static_cast<int> (wParam));
+			return control && SetWindowTextW (control, reinterpret_cast<LPCWSTR> (lParam)) ? 1 : 0;
+		}
+		default: break;
+		}
+	return DefWindowProcW (window, message, wParam, lParam);
+}
+
+LRESULT CALLBACK hookWindowProc (HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+	if (running && running->hook)
+		if (UINT_PTR handled = running->hook (window, message, wParam, lParam))
+			return static_cast<LRESULT> (handled);
+	return DefWindowProcW (window, message, wParam, lParam);
+}
+
+bool registerDialogClasses ()
+{
+	const std::pair<const char16_t*, WNDPROC> classes[] = {
+	    {kDialogClass, &dialogProc}, {kHookClass, &hookWindowProc}, {kLabelClass, &DefWindowProcW}};
+	for (const auto& [name, procedure] : classes)
+	{
+		WNDCLASSW windowClass {};
+		windowClass.lpfnWndProc = procedure;
+		windowClass.lpszClassName = name;
+		if (!RegisterClassW (&windowClass))
+			return false;
+	}
+	return true;
+}
+
+std::u16string windowText (HWND window)
+{
+	char16_t buffer[512] = {};
+	GetWindowTextW (window, buffer, 512);
+	return buffer;
+}
+
+void notifyHook (HWND hookWindow, HWND dialog, UINT code, LPOPENFILENAMEW info)
+{
+	OFNOTIFYW notification {};
+	notification.hdr.hwndFrom = dialog;
+	notification.hdr.code = code;
+	notification.lpOFN = info;
+	SendMessageW (hookWindow, WM_NOTIFY, 0, reinterpret_cast<LPARAM> (&notification));
+}
+
+// Shows the dialog to its hook and plays the scripted events.
+void runHook (LPOPENFILENAMEW info, FileDialogKind kind, const FileDialogAnswer& answer, FileDialogRequest& request)
+{
+	static bool registered = registerDialogClasses ();
+	if (!registered)
+		return;
+	HookedDialog dialogState;
+	dialogState.hook = info->lpfnHook;
+	dialogState.folder = text (info->lpstrInitialDir);
+	HookedDialog* outer = running;
+	running = &dialogState;
+
+	HWND dialog = CreateWindowExW (0, kDialogClass, kind == FileDialogKind::Save ? u"Save As" : u"Open", WS_POPUP,
+	                               kDialogLeft, kDialogTop, kDialogWidth, kDialogHeight, info->hwndOwner, nullptr,
+	                               nullptr, nullptr);
+	const std::pair<int, const char16_t*> controls[] = {{stc2, u"Files of &type:"}, {stc3, u"File &name:"},
+	                                                   {stc4, u"Look &in:"}, {IDOK, u"&Open"}, {IDCANCEL, u"Cancel"}};
+	int top = 300;
+	for (const auto& [id, label] : controls)
+	{
+		bool button = id == IDOK || id == IDCANCEL;
+		CreateWindowExW (0, button ? u"BUTTON" : kLabelClass, label, WS_CHILD | WS_VISIBLE, button ? 440 : 10, top, 100,
+		                 20, dialog, reinterpret_cast<HMENU> (static_cast<intptr_t> (id)), nullptr, nullptr);
+		top += id == stc4 ? -50 : 25;
+	}
+	HWND hookWindow = CreateWindowExW (0, kHookClass, u"", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, dialog, nullptr,
+	                                   nullptr, nullptr);
+	if (!dialog || !hookWindow)
+	{
+		if (dialog)
+			DestroyWindow (dialog);
+		running = outer;
+		return;
+	}
+	request.hooked = true;
+	SendMessageW (hookWindow, WM_INITDIALOG, 0, reinterpret_cast<LPARAM> (info));
+	notifyHook (hookWindow, dialog, CDN_INITDONE, info);
+	GetWindowRect (dialog, &request.shownAt);
+	SendMessageW (hookWindow, WM_SHOWWINDOW, TRUE, 0);
+	for (const FileDialogEvent& event : answer.events)
+	{
+		if (!event.folder.empty ())
+			dialogState.folder = event.folder;
+		switch (event.kind)
+		{
+		case FileDialogEvent::FolderChange: notifyHook (hookWindow, dialog, CDN_FOLDERCHANGE, info); break;
+		case FileDialogEvent::SelectionChange:
+			dialogState.spec = event.spec;
+			dialogState.filePath = event.filePath;
+			notifyHook (hookWindow, dialog, CDN_SELCHANGE, info);
+			break;
+		case FileDialogEvent::TypeChange:
+			info->nFilterIndex = event.filterIndex;
+			notifyHook (hookWindow, dialog, CDN_TYPECHANGE, info);
+			break;
+		case FileDialogEvent::OkText: SetWindowTextW (GetDlgItem (dialog, IDOK), event.text.c_str ()); break;
+		case FileDialogEvent::Resize:
+			SetWindowPos (dialog, nullptr, 0, 0, event.width, event.height, SWP_NOMOVE | SWP_NOZORDER);
+			SendMessageW (hookWindow, WM_SIZE, 0, MAKELPARAM (event.width, event.height));
+			break;
+		}
+		request.titles.push_back (windowText (dialog));
+	}
+	if (answer.move)
+		SetWindowPos (dialog, nullptr, answer.moveTo.x, answer.moveTo.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+	request.typeLabel = windowText (GetDlgItem (dialog, stc2));
+	request.nameLabel = windowText (GetDlgItem (dialog, stc3));
+	request.folderLabel = windowText (GetDlgItem (dialog, stc4));
+	request.okText = windowText (GetDlgItem (dialog, IDOK));
+	request.cancelText = windowText (GetDlgItem (dialog, IDCANCEL));
+	DestroyWindow (dialog);
+	running = outer;
+}
+
+void record (const FileDialogRequest& request)
 {
 	Script& state = script ();
 	std::lock_guard<std::mutex> guard (state.lock);
 	state.requests.push_back (request);
+}
+
+// Takes the next answer (a cancel when none is queued); with record the
+// request is recorded too.
+FileDialogAnswer take (const FileDialogRequest& request, bool recordNow = true)
+{
+	Script& state = script ();
+	std::lock_guard<std::mutex> guard (state.lock);
+	if (recordNow)
+		state.requests.push_back (request);
 	FileDialogAnswer answer;
 	if (!state.answers.empty ())
 	{
@@ -76,7 +247,11 @@ BOOL runFileDialog (LPOPENFILENAMEW info, FileDialogKind kind)
 		request.filter.emplace_back (entry);
 	request.filterIndex = info->nFilterIndex;
 	request.flags = info->Flags;
-	FileDialogAnswer answer = take (request);
+	request.bufferSize = info->nMaxFile;
+	FileDialogAnswer answer = take (request, false);
+	if ((info->Flags & OFN_ENABLEHOOK) && (info->Flags & OFN_EXPLORER) && info->lpfnHook)
+		runHook (info, kind, answer, request);
+	record (request);
 	if (!answer.confirm || answer.paths.empty ())
 		return FALSE;
 	if (kind == FileDialogKind::Open && (info->Flags & OFN_FILEMUSTEXIST))
@@ -141,6 +316,68 @@ DWORD CommDlgExtendedError ()
 	return lastDialogError;
 }
 
+namespace {
+
+const char16_t* const kBrowserClass = u"WinposixFolderBrowser";
+
+// The selections the running browser's callback made.
+thread_local std::vector<std::u16string>* browserSelections = nullptr;
+
+LRESULT CALLBACK browserProc (HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+	if (message == BFFM_SETSELECTIONW && browserSelections && wParam && lParam)
+	{
+		browserSelections->push_back (reinterpret_cast<LPCWSTR> (lParam));
+		return TRUE;
+	}
+	return DefWindowProcW (window, message, wParam, lParam);
+}
+
+bool registerBrowserClass ()
+{
+	WNDCLASSW windowClass {};
+	windowClass.lpfnWndProc = &browserProc;
+	windowClass.lpszClassName = kBrowserClass;
+	return RegisterClassW (&windowClass) != 0;
+}
+
+// Shows the browser to its callback and plays the scripted selection changes.
+void runBrowserCallback (LPBROWSEINFOW info, const FileDialogAnswer& answer, FileDialogRequest& request)
+{
+	static bool registered = registerBrowserClass ();
+	if (!registered)
+		return;
+	HWND dialog = CreateWindowExW (0, kBrowserClass, u"Browse For Folder", WS_POPUP, 100, 100, 320, 400,
+	                               info->hwndOwner, nullptr, nullptr, nullptr);
+	if (!dialog)
+		return;
+	const std::pair<int, const char16_t*> buttons[] = {
+	    {IDOK, u"OK"}, {IDCANCEL, u"Cancel"}, {IDC_NEWFOLDER_BUTTON, u"&Make New Folder"}};
+	for (const auto& [id, label] : buttons)
+		CreateWindowExW (0, u"BUTTON", label, WS_CHILD | WS_VISIBLE, 10 + 100 * (id % 3), 360, 90, 24, dialog,
+		                 reinterpret_cast<HMENU> (static_cast<intptr_t> (id)), nullptr, nullptr);
+	std::vector<std::u16string>* outer = browserSelections;
+	browserSelections = &request.selections;
+	request.hooked = true;
+	info->lpfn (dialog, BFFM_INITIALIZED, 0, info->lParam);
+	for (const FileDialogEvent& event : answer.events)
+	{
+		if (event.kind != FileDialogEvent::SelectionChange || event.folder.size () >= MAX_PATH)
+			continue;
+		ITEMIDLIST item {};
+		std::memcpy (item.path, event.folder.data (), event.folder.size () * sizeof (char16_t));
+		info->lpfn (dialog, BFFM_SELCHANGED, reinterpret_cast<LPARAM> (&item), info->lParam);
+	}
+	browserSelections = outer;
+	request.titles.push_back (windowText (dialog));
+	request.okText = windowText (GetDlgItem (dialog, IDOK));
+	request.cancelText = windowText (GetDlgItem (dialog, IDCANCEL));
+	request.newFolderText = windowText (GetDlgItem (dialog, IDC_NEWFOLDER_BUTTON));
+	DestroyWindow (dialog);
+}
+
+} // namespace
+
 PIDLIST_ABSOLUTE SHBrowseForFolderW (LPBROWSEINFOW info)
 {
 	if (!info)
@@ -150,7 +387,10 @@ PIDLIST_ABSOLUTE SHBrowseForFolderW (LPBROWSEINFOW info)
 	request.owner = info->hwndOwner;
 	request.title = text (info->lpszTitle);
 	request.flags = info->ulFlags;
-	FileDialogAnswer answer = take (request);
+	FileDialogAnswer answer = take (request, false);
+	if (info->lpfn)
+		runBrowserCallback (info, answer, request);
+	record (request);
 	if (!answer.confirm || answer.paths.empty () || answer.paths.front ().size () >= MAX_PATH)
 		return nullptr;
 	auto* item = static_cast<PIDLIST_ABSOLUTE> (CoTaskMemAlloc (sizeof (ITEMIDLIST)));

@@ -486,7 +486,10 @@ LRESULT SendMessageA (HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 		SendMessageW (window, EM_GETSEL, reinterpret_cast<WPARAM> (&start), reinterpret_cast<LPARAM> (&end));
 		std::u16string wide (static_cast<size_t> (end - start) + 1, u'\0');
 		int got = static_cast<int> (SendMessageW (window, EM_GETSELTEXT, 0, reinterpret_cast<LPARAM> (wide.data ())));
-		int bytes = WideCharToMultiByte (CP_ACP, 0, wide.c_str (), got, out, got, nullptr, nullptr);
+		// The message takes no size: the whole selection is written, up to
+		// two bytes a character under a double-byte code page.
+		int bytes = WideCharToMultiByte (CP_ACP, 0, wide.c_str (), got, nullptr, 0, nullptr, nullptr);
+		bytes = WideCharToMultiByte (CP_ACP, 0, wide.c_str (), got, out, bytes, nullptr, nullptr);
 		out[bytes] = 0;
 		return bytes;
 	}

@@ -3,7 +3,9 @@
 // are replaced here the way Windows replaces them, and no error is reported.
 
 #include "windows.h"
+#include "winposix/testing.h"
 
+#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <climits>
@@ -29,10 +31,13 @@ const CodePage kCodePages[] = {
 };
 constexpr int kSlots = 3;
 
+// The code page CP_ACP stands for; tests may switch it.
+std::atomic<UINT> systemCodePage {1252};
+
 const CodePage* findCodePage (UINT id)
 {
 	if (id == CP_ACP)
-		id = 1252;
+		id = systemCodePage.load ();
 	for (const CodePage& cp : kCodePages)
 		if (cp.id == id)
 			return &cp;
@@ -336,3 +341,17 @@ int WideCharToMultiByte (UINT codePage, DWORD flags, LPCWSTR source, int sourceL
 		*usedDefaultChar = usedDefault ? TRUE : FALSE;
 	return count;
 }
+
+namespace winposix::testing {
+
+bool setSystemCodePage (UINT codePage)
+{
+	if (codePage == 0)
+		codePage = 1252;
+	if (codePage == CP_ACP || !findCodePage (codePage))
+		return false;
+	systemCodePage.store (codePage);
+	return true;
+}
+
+} // namespace winposix::testing

@@ -170,6 +170,14 @@ TEST_F (ColorSelectorTest, TheSystemChooserAnswersTheUsersChoiceAndKeepsItsPlace
 	ASSERT_EQ (requests.size (), 2u);
 	EXPECT_EQ (requests[0].initial, RGB (0x10, 0x20, 0x30));
 	EXPECT_EQ (requests[0].flags, DWORD (CC_RGBINIT | CC_ENABLEHOOK | CC_ANYCOLOR));
+	ASSERT_EQ (requests[0].customColors.size (), 16u);
+	for (int32 i = 0; i < 16; i++)
+	{
+		UColor predefined (i);
+		EXPECT_EQ (requests[0].customColors[static_cast<size_t> (i)],
+		           RGB (predefined.red >> 8, predefined.green >> 8, predefined.blue >> 8))
+		    << "custom colour " << i << " starts as the predefined one";
+	}
 	EXPECT_EQ (requests[0].shownAt.left, 300) << "the default place";
 	EXPECT_EQ (requests[0].shownAt.top, 300);
 	EXPECT_EQ (requests[1].shownAt.left, 40) << "where the user left it";

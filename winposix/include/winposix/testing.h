@@ -518,6 +518,27 @@ enum class FileDialogKind
 	Folder
 };
 
+// One thing the user does in a hooked file dialog once it is shown.
+struct FileDialogEvent
+{
+	enum Kind
+	{
+		SelectionChange,  // CDN_SELCHANGE
+		FolderChange,     // CDN_FOLDERCHANGE
+		TypeChange,       // CDN_TYPECHANGE
+		OkText,           // the dialog sets a text on its OK button
+		Resize            // the dialog's client area gets a new size (WM_SIZE to the hook)
+	};
+	Kind kind = SelectionChange;
+	std::u16string folder;    // the current folder from now on; empty keeps it
+	std::u16string spec;      // the typed or selected name(s), CDM_GETSPEC
+	std::u16string filePath;  // CDM_GETFILEPATH
+	DWORD filterIndex = 0;    // TypeChange: the new 1-based filter
+	std::u16string text;      // OkText
+	int width = 0;            // Resize
+	int height = 0;
+};
+
 struct FileDialogAnswer
 {
 	bool confirm = false;  // false: the user cancels
@@ -525,6 +546,9 @@ struct FileDialogAnswer
 	// (all in one folder). A folder browser takes the first.
 	std::vector<std::u16string> paths;
 	DWORD filterIndex = 0;  // 1-based filter the user chose; 0 keeps the preselected one
+	std::vector<FileDialogEvent> events {};  // in a hooked dialog, in order
+	bool move = false;                    // the user moves the dialog to moveTo before it closes
+	POINT moveTo {0, 0};
 };
 
 struct FileDialogRequest
@@ -537,6 +561,20 @@ struct FileDialogRequest
 	std::vector<std::u16string> filter;  // display texts and patterns in turn
 	DWORD filterIndex = 0;
 	DWORD flags = 0;                     // OFN_ or BIF_ flags
+	DWORD bufferSize = 0;                // nMaxFile, in characters
+	// A hooked file dialog: whether the hook ran, the dialog's rectangle after
+	// CDN_INITDONE, its title after each event, and the texts of its controls
+	// (stc2, stc3, stc4, IDOK, IDCANCEL) when it closed.
+	bool hooked = false;
+	RECT shownAt {0, 0, 0, 0};
+	std::vector<std::u16string> titles;
+	std::u16string typeLabel, nameLabel, folderLabel, okText, cancelText;
+	// A folder browser with a callback: the texts its OK, Cancel and
+	// new-folder buttons had when it closed (in okText, cancelText and
+	// newFolderText), its title (titles), and each path the callback
+	// selected with BFFM_SETSELECTIONW.
+	std::u16string newFolderText;
+	std::vector<std::u16string> selections;
 };
 
 // Queues an answer for the next dialog (of any kind).
@@ -566,12 +604,41 @@ struct ColorDialogRequest
 	DWORD flags = 0;
 	DWORD structSize = 0;
 	RECT shownAt {0, 0, 0, 0};  // the dialog's rectangle after WM_INITDIALOG
+	std::vector<COLORREF> customColors;  // the 16 the dialog was given, when it was given them
 };
 
 // Queues an answer for the next colour dialog; without one it is cancelled.
 void scriptColorDialog (const ColorDialogAnswer& answer);
 std::vector<ColorDialogRequest> colorDialogRequests ();
 void clearColorDialogs ();
+
+} // namespace winposix::testing
+
+// ---- Font chooser (ChooseFontW) ----
+#include "winposix/wingdi.h"
+
+namespace winposix::testing {
+
+struct FontDialogAnswer
+{
+	bool confirm = false;  // false: the user cancels
+	LOGFONTW font {};
+	COLORREF color = 0;
+};
+
+struct FontDialogRequest
+{
+	HWND owner = nullptr;
+	DWORD flags = 0;
+	DWORD structSize = 0;
+	COLORREF initialColor = 0;
+	LOGFONTW initialFont {};  // with CF_INITTOLOGFONTSTRUCT
+};
+
+// Queues an answer for the next font dialog; without one it is cancelled.
+void scriptFontDialog (const FontDialogAnswer& answer);
+std::vector<FontDialogRequest> fontDialogRequests ();
+void clearFontDialogs ();
 
 } // namespace winposix::testing
 
@@ -606,6 +673,16 @@ void setSystemVersion (DWORD platform, DWORD major, DWORD minor, DWORD build);
 
 } // namespace winposix::testing
 // ---- End of system version ----
+
+// ---- System code page ----
+namespace winposix::testing {
+
+// CP_ACP stands for this code page from now on (1252, 932 or 65001); 0 gives
+// back 1252. False, changing nothing, for a code page the stand-in lacks.
+bool setSystemCodePage (UINT codePage);
+
+} // namespace winposix::testing
+// ---- End of system code page ----
 
 // ---- Shell icons ----
 namespace winposix::testing {

@@ -1,9 +1,12 @@
 #pragma once
-// The common file and colour dialogs. Nothing is shown: a dialog answers
-// what a test scripted (winposix/testing.h) and is cancelled without a
-// script. The file dialogs never call their hook, as they have no window; the
-// colour dialog has a hidden one and calls its hook with WM_INITDIALOG and
-// WM_DESTROY.
+// The common file, colour and font dialogs. Nothing is shown: a dialog
+// answers what a test scripted (winposix/testing.h) and is cancelled without
+// a script. Each dialog has a hidden window of its own. A hooked file dialog
+// (OFN_EXPLORER | OFN_ENABLEHOOK) runs its hook on a child window of it:
+// WM_INITDIALOG (lParam the structure), CDN_INITDONE, WM_SHOWWINDOW, the
+// scripted selection, folder and type changes, then WM_DESTROY; the dialog
+// window answers the CDM_ messages sent to it. The colour and font dialogs
+// call their hooks with WM_INITDIALOG and WM_DESTROY.
 
 #include "winposix/winmodule.h"
 #include "winposix/wingeom.h"
@@ -25,6 +28,28 @@ typedef UINT_PTR (*LPOFNHOOKPROC) (HWND window, UINT message, WPARAM wParam, LPA
 #define OFN_EXPLORER 0x00080000
 #define OFN_NODEREFERENCELINKS 0x00100000
 #define OFN_ENABLESIZING 0x00800000
+
+// The file dialog's controls: the type list's label, the file name's label,
+// the folder's label.
+#define stc2 0x0441
+#define stc3 0x0442
+#define stc4 0x0443
+
+// Notifications to the hook (WM_NOTIFY with an OFNOTIFYW).
+#define CDN_FIRST (0U - 601U)
+#define CDN_INITDONE (CDN_FIRST - 0x0000)
+#define CDN_SELCHANGE (CDN_FIRST - 0x0001)
+#define CDN_FOLDERCHANGE (CDN_FIRST - 0x0002)
+#define CDN_TYPECHANGE (CDN_FIRST - 0x0006)
+
+// Messages to the dialog (the hook window's parent). The getters take the
+// buffer's size in characters and answer the size the text needs with its
+// terminator; CDM_SETCONTROLTEXT takes the control's id and the text.
+#define CDM_FIRST (0x0400 + 100)
+#define CDM_GETSPEC (CDM_FIRST + 0x0000)
+#define CDM_GETFILEPATH (CDM_FIRST + 0x0001)
+#define CDM_GETFOLDERPATH (CDM_FIRST + 0x0002)
+#define CDM_SETCONTROLTEXT (CDM_FIRST + 0x0004)
 
 // CommDlgExtendedError after a failed dialog: the file-name buffer was too
 // small; its first character then holds the size it needs, in characters.
@@ -54,6 +79,22 @@ struct OPENFILENAMEW
 	LPCWSTR lpTemplateName;
 };
 typedef OPENFILENAMEW* LPOPENFILENAMEW;
+
+struct NMHDR
+{
+	HWND hwndFrom;
+	UINT_PTR idFrom;
+	UINT code;
+};
+typedef NMHDR* LPNMHDR;
+
+struct OFNOTIFYW
+{
+	NMHDR hdr;
+	LPOPENFILENAMEW lpOFN;
+	LPWSTR pszFile;
+};
+typedef OFNOTIFYW* LPOFNOTIFYW;
 
 // TRUE when the user confirmed: lpstrFile holds the chosen path, or with
 // OFN_ALLOWMULTISELECT and several files the folder followed by each name,
@@ -91,3 +132,38 @@ typedef CHOOSECOLORW* LPCHOOSECOLORW;
 // cancelled. With CC_ENABLEHOOK the hook hears WM_INITDIALOG (lParam the
 // structure) and WM_DESTROY on the dialog's hidden window.
 WINPOSIX_API BOOL ChooseColorW (LPCHOOSECOLORW info);
+
+// ---- Font chooser ----
+#include "winposix/wingdi.h"
+
+typedef UINT_PTR (*LPCFHOOKPROC) (HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+#define CF_SCREENFONTS 0x00000001
+#define CF_INITTOLOGFONTSTRUCT 0x00000040
+#define CF_EFFECTS 0x00000100
+#define CF_ENABLEHOOK 0x00000008
+#define CF_NOSCRIPTSEL 0x00800000
+
+struct CHOOSEFONTW
+{
+	DWORD lStructSize;
+	HWND hwndOwner;
+	HDC hDC;
+	LPLOGFONTW lpLogFont;  // in with CF_INITTOLOGFONTSTRUCT: the starting font; out: the chosen one
+	INT iPointSize;
+	DWORD Flags;
+	COLORREF rgbColors;  // with CF_EFFECTS: the colour in and out
+	LPARAM lCustData;
+	LPCFHOOKPROC lpfnHook;
+	LPCWSTR lpTemplateName;
+	HINSTANCE hInstance;
+	LPWSTR lpszStyle;
+	WORD nFontType;
+	INT nSizeMin;
+	INT nSizeMax;
+};
+typedef CHOOSEFONTW* LPCHOOSEFONTW;
+
+// TRUE when the user confirmed: the font is in lpLogFont and, with
+// CF_EFFECTS, its colour in rgbColors. FALSE when cancelled.
+WINPOSIX_API BOOL ChooseFontW (LPCHOOSEFONTW info);

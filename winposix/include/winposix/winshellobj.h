@@ -119,6 +119,15 @@ typedef int (*BFFCALLBACK) (HWND window, UINT message, LPARAM lParam, LPARAM dat
 #define BIF_NONEWFOLDERBUTTON 0x0200
 #define BIF_NOTRANSLATETARGETS 0x0400
 
+// The callback's messages: the dialog is up, the selection changed (lParam
+// the item list).
+#define BFFM_INITIALIZED 1
+#define BFFM_SELCHANGED 2
+// Messages to the dialog: wParam TRUE and a path text in lParam select it.
+#define BFFM_SETSELECTIONW (0x0400 + 103)
+// The dialog's new-folder button.
+#define IDC_NEWFOLDER_BUTTON 14150
+
 struct BROWSEINFOW
 {
 	HWND hwndOwner;
@@ -126,7 +135,7 @@ struct BROWSEINFOW
 	LPWSTR pszDisplayName;  // MAX_PATH characters: the chosen folder's name
 	LPCWSTR lpszTitle;
 	UINT ulFlags;
-	BFFCALLBACK lpfn;  // not called: there is no dialog window
+	BFFCALLBACK lpfn;  // BFFM_INITIALIZED, then BFFM_SELCHANGED for each scripted selection change
 	LPARAM lParam;
 	int iImage;
 };

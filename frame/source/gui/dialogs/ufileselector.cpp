@@ -124,3 +124,9 @@ void UFileSelector::setResolveShortcuts (bool state)
 {
 	flags = state ? (flags | kResolveShortcuts) : (flags & ~kResolveShortcuts);
 }
+
+// Least version: the selector's messages "NewSelectedPath", "NewSelectedFolder", "NewFileType" and "OkClicked".
+void UFileSelector::selectedPathChanged (FNPath* /*path*/) {}
+void UFileSelector::selectedFolderChanged (FNPath* /*path*/) {}
+void UFileSelector::fileTypeChanged (FFileType* /*type*/) {}
+void UFileSelector::dialogClosed (bool /*ok*/) {}

@@ -10,10 +10,25 @@ class CmArray;
 class CmContainer;
 class FFileType;
 class FNPath;
+class UView;
 class UWindow;
 
+// Hears what the user does in the native file dialog. Paths and types are
+// lent for the call.
+class IFileSelectorListener
+{
+public:
+	virtual void selectedPathChanged (FNPath* path) = 0;
+	virtual void selectedFolderChanged (FNPath* path) = 0;
+	virtual void fileTypeChanged (FFileType* type) = 0;
+	virtual void dialogClosed (bool ok) = 0;
+
+protected:
+	~IFileSelectorListener () = default;
+};
+
 // Made for one question, run once, read and destroyed.
-class UFileSelector: public CmObject
+class UFileSelector: public CmObject, public IFileSelectorListener
 {
 public:
 	DECLARE_CMCLASS (UFileSelector, CmObject)
@@ -69,6 +84,21 @@ public:
 	void setFlags (int32 newFlags) { flags = newFlags; }
 	void setResolveShortcuts (bool state);
 
+	// Shown inside the file dialog below its controls; not retained, it must
+	// outlive the run.
+	UView* getAccessoryView () const { return accessoryView; }
+	void setAccessoryView (UView* view) { accessoryView = view; }
+	// The selector itself unless another is set (null gives it back); not
+	// retained.
+	IFileSelectorListener* getListener () { return listener ? listener : this; }
+	void setListener (IFileSelectorListener* newListener) { listener = newListener; }
+
+	// IFileSelectorListener
+	void selectedPathChanged (FNPath* path) override;
+	void selectedFolderChanged (FNPath* path) override;
+	void fileTypeChanged (FFileType* type) override;
+	void dialogClosed (bool ok) override;
+
 	UFileSelector (const UFileSelector&) = delete;
 	UFileSelector& operator= (const UFileSelector&) = delete;
 
@@ -81,4 +111,6 @@ private:
 	UWindow* ownerWindow = nullptr;
 	int32 flags = kResolveShortcuts;
 	CmArray* selectedPaths;  // owning
+	UView* accessoryView = nullptr;
+	IFileSelectorListener* listener = nullptr;
 };

@@ -4,6 +4,7 @@
 
 #include "gui/os/win/mstexteditorview.h"
 
+#include "base/fbuffer.h"
 #include "base/fmessage.h"
 #include "base/fupdatehandler.h"
 #include "graphed/gcommand.h"
@@ -411,4 +412,60 @@ TEST_F (TextEditorTest, EditorPanelHasItsOwnBackgroundAndKnowsItsBuffer)
 	panel->release ();
 	EXPECT_EQ (buffer->getView (), nullptr);
 	buffer->release ();
+}
+
+namespace mstexteditorview_test {
+
+// Notes whether the desktop showed the wait cursor when the text was set.
+WNDPROC editorProcedure = nullptr;
+std::vector<bool> waitCursorAtSetText;
+
+LRESULT CALLBACK notingProc (HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+	if (message == WM_SETTEXT)
+		waitCursorAtSetText.push_back (gDesktop->isWaitCursorShown ());
+	return CallWindowProcW (editorProcedure, window, message, wParam, lParam);
+}
+
+} // namespace mstexteditorview_test
+
+TEST_F (TextEditorTest, LongTextsAreSetUnderTheWaitCursor)
+{
+	UTextEditorView* view = place (new UTextEditorView (URect (0, 0, 200, 100), 0));
+	TRefHolder<ITextEditorView> editor (view->getNativeControl (), ITextEditorView::iid);
+	ASSERT_TRUE (editor);
+	HWND native = nativeOf (view);
+	editorProcedure = reinterpret_cast<WNDPROC> (
+	    SetWindowLongPtrW (native, GWLP_WNDPROC, reinterpret_cast<LONG_PTR> (&notingProc)));
+	waitCursorAtSetText.clear ();
+	for (size_t length : {size_t (10000), size_t (10001)})
+	{
+		std::u16string text (length, u'x');
+		editor->setText (text.c_str (), true);
+		EXPECT_EQ (editor->getTextLength (), static_cast<int32> (length));
+	}
+	SetWindowLongPtrW (native, GWLP_WNDPROC, reinterpret_cast<LONG_PTR> (editorProcedure));
+	EXPECT_EQ (waitCursorAtSetText, (std::vector<bool> {false, true}));
+	EXPECT_FALSE (gDesktop->isWaitCursorShown ()) << "switched back after the call";
+}
+
+TEST_F (TextEditorTest, NarrowSelectedTextHoldsDoubleByteCharacters)
+{
+	ASSERT_TRUE (winposix::testing::setSystemCodePage (932));
+	UTextEditorView* view = place (new UTextEditorView (URect (0, 0, 200, 100), 0));
+	TRefHolder<ITextEditorView> editor (view->getNativeControl (), ITextEditorView::iid);
+	ASSERT_TRUE (editor);
+	editor->setText (u"a\u65E5\u672C\u8A9E\u30C6\u30AD\u30B9\u30C8b", true);
+	editor->setSelection (1, 8);
+	Buffer narrow;
+	bool got = editor->getSelectedText (narrow, false);
+	winposix::testing::setSystemCodePage (0);
+	ASSERT_TRUE (got);
+	// Seven characters of two bytes each in Shift-JIS, all of them kept.
+	ASSERT_EQ (narrow.getUsedSize (), 14u);
+	EXPECT_EQ (std::string (static_cast<const char*> (narrow.getData ()), 14),
+	           "\x93\xFA\x96\x7B\x8C\xEA\x83\x65\x83\x4C\x83\x58\x83\x67");
+	Buffer wide;
+	ASSERT_TRUE (editor->getSelectedText (wide, true));
+	EXPECT_EQ (wide.getUsedSize (), 14u) << "seven UTF-16 characters";
 }

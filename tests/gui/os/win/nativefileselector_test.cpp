@@ -3,8 +3,15 @@
 
 #include "gui/os/win/nativefileselector.h"
 
+#include "base/fupdatehandler.h"
 #include "collect/cmarray.h"
+#include "gui/app/uctrler.h"
+#include "gui/app/udesktop.h"
+#include "gui/app/uview.h"
+#include "gui/app/uwindow.h"
 #include "gui/dialogs/ufileselector.h"
+#include "gui/draw/ugeometry.h"
+#include "gui/draw/uscheme.h"
 #include "storage/fdefaultpool.h"
 #include "storage/fdefaults.h"
 #include "storage/ffiletype.h"
@@ -15,9 +22,13 @@
 #include <shlobj.h>
 #include <winposix/testing.h>
 
+#include "../../dialogs/alertrecorder.h"
+#include "isolatedworld.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 #include <stdlib.h>
@@ -109,7 +120,7 @@ TEST_F (FileSelector, OpenDialogsRememberTheFolderPerExtension)
 	UFileSelector second (UFileSelector::kOpenFile, u"Open", &types, 0, nullptr);
 	second.run ();
 	// A save dialog stores nothing.
-	touch ("elsewhere/two.wav");
+	std::filesystem::create_directories (root + "/elsewhere");
 	scriptFileDialog ({true, {win ("elsewhere/two.wav")}, 1});
 	UFileSelector save (UFileSelector::kSaveFile, u"Save", &types, 0, nullptr);
 	EXPECT_EQ (save.run (), 1);
@@ -126,13 +137,16 @@ TEST_F (FileSelector, SeveralFilesAndFoldersAreCollected)
 {
 	touch ("set/a.wav");
 	touch ("set/b.aif");
+	touch ("set/c.wav");
 	std::filesystem::create_directories (root + "/chosen");
-	scriptFileDialog ({true, {win ("set/a.wav"), win ("set/b.aif")}, 4});
+	scriptFileDialog ({true, {win ("set/c.wav"), win ("set/a.wav"), win ("set/b.aif")}, 4});
 	UFileSelector several (UFileSelector::kOpenFiles, u"Open", &types, 0, nullptr);
-	ASSERT_EQ (several.run (), 2);
-	EXPECT_EQ (fullOf (*several.getPath (1)), win ("set/b.aif"));
+	ASSERT_EQ (several.run (), 3);
+	EXPECT_EQ (fullOf (*several.getPath (0)), win ("set/c.wav")) << "in the order the dialog lists them";
+	EXPECT_EQ (fullOf (*several.getPath (1)), win ("set/a.wav"));
+	EXPECT_EQ (fullOf (*several.getPath (2)), win ("set/b.aif"));
 	EXPECT_EQ (several.getFileTypeIndex (), -1) << "Any Type is no type of the list";
-	EXPECT_EQ (several.getPath (2), nullptr);
+	EXPECT_EQ (several.getPath (3), nullptr);
 
 	FNPath start (win ("set").c_str (), FPath::kFolder);
 	scriptFileDialog ({true, {win ("chosen")}});
@@ -189,6 +203,241 @@ TEST_F (FileSelector, TypeIndexesBeyondTheListAreRefused)
 	EXPECT_EQ (selector.getFileTypeIndex (), 1);
 	EXPECT_EQ (selector.getFileTypeCount (), 2);
 	EXPECT_EQ (selector.getFileType (1), &aiff) << "the caller's types, not copies";
+}
+
+// Notes what the dialog reports, as texts.
+class ReportNoter: public IFileSelectorListener
+{
+public:
+	void selectedPathChanged (FNPath* path) override { reports.push_back (u"file " + fullOf (*path)); }
+	void selectedFolderChanged (FNPath* path) override
+	{
+		reports.push_back (u"folder " + fullOf (*path));
+		if (onFolder)
+			onFolder ();
+	}
+	void fileTypeChanged (FFileType* type) override { reports.push_back (u"type " + std::u16string (type->getName ().text16 ())); }
+	void dialogClosed (bool ok) override { reports.push_back (ok ? u"closed ok" : u"closed"); }
+
+	std::vector<std::u16string> reports;
+	std::function<void ()> onFolder;
+};
+
+// With an application controller, whose alerts a recorder answers.
+struct HookedFileDialog: FileSelector, IsolatedWorld
+{
+	void SetUp () override
+	{
+		FileSelector::SetUp ();
+		ASSERT_NE (UpdateHandler::instance (), nullptr);
+		FDefaultPool::instance ()->removeDefaults ("UFileSelector", 0);
+		// The schemes an application would make, for the alert's buttons.
+		UScheme* scheme = new UScheme;
+		scheme->loadDefaultFonts ();
+		UScheme::setMainScheme (scheme);
+		UScheme::setDialogScheme (scheme);
+		scheme->release ();
+	}
+	void TearDown () override
+	{
+		UScheme::setDialogScheme (nullptr);
+		UScheme::setMainScheme (nullptr);
+		FDefaultPool::instance ()->removeDefaults ("UFileSelector", 0);
+		FileSelector::TearDown ();
+	}
+	static FileDialogEvent event (FileDialogEvent::Kind kind, const std::u16string& folder, const std::u16string& spec = {},
+	                              const std::u16string& filePath = {})
+	{
+		FileDialogEvent made;
+		made.kind = kind;
+		made.folder = folder;
+		made.spec = spec;
+		made.filePath = filePath;
+		return made;
+	}
+
+	UController controller {1};
+};
+
+TEST_F (HookedFileDialog, SavingOverAnExistingFileAsksFirst)
+{
+	touch ("out/take.wav");
+	AlertRecorder alerts;
+	alerts.install ();
+	alerts.answers = {2, 1};
+	for (bool replace : {false, true})
+	{
+		SCOPED_TRACE (replace ? "Yes" : "No");
+		scriptFileDialog ({true, {win ("out/take.wav")}, 1});
+		UFileSelector save (UFileSelector::kSaveFile, u"Save", &types, 0, nullptr);
+		EXPECT_TRUE (runNativeFileSelector (&save)) << "the dialog was confirmed either way";
+		EXPECT_EQ (save.getPathCount (), replace ? 1 : 0);
+	}
+	alerts.uninstall ();
+	EXPECT_EQ (alerts.shown, (std::vector<std::u16string> (2, u"Do you want to replace take.wav?")));
+
+	// A new file is not asked about.
+	scriptFileDialog ({true, {win ("out/new.wav")}, 1});
+	UFileSelector fresh (UFileSelector::kSaveFile, u"Save", &types, 0, nullptr);
+	EXPECT_EQ (fresh.run (), 1);
+	EXPECT_EQ (alerts.shown.size (), 2u);
+}
+
+TEST_F (HookedFileDialog, HookLabelsTheDialogAndReportsWhatTheUserSelects)
+{
+	touch ("set/a.wav");
+	touch ("set/b.aif");
+	std::filesystem::create_directories (root + "/set/sub");
+	FileDialogAnswer answer;
+	answer.events = {event (FileDialogEvent::FolderChange, win ("set")),
+	                 event (FileDialogEvent::SelectionChange, {}, u"a.wav"),
+	                 event (FileDialogEvent::SelectionChange, {}, u"a.wav"),  // the same again: not reported
+	                 event (FileDialogEvent::SelectionChange, {}, u"\"b.aif\" \"a.wav\""),
+	                 event (FileDialogEvent::SelectionChange, {}, {}, win ("set/sub")),
+	                 event (FileDialogEvent::SelectionChange, {}, u"missing.wav")};
+	FileDialogEvent type;
+	type.kind = FileDialogEvent::TypeChange;
+	type.filterIndex = 2;
+	answer.events.push_back (type);
+	scriptFileDialog (answer);
+
+	ReportNoter noter;
+	UFileSelector open (UFileSelector::kOpenFile, u"Pick", &types, -1, nullptr);
+	open.setListener (&noter);
+	EXPECT_EQ (open.run (), 0);
+	EXPECT_EQ (noter.reports, (std::vector<std::u16string> {u"folder " + win ("set"), u"file " + win ("set/a.wav"),
+	                                                         u"file " + win ("set/b.aif"), u"folder " + win ("set/sub"),
+	                                                         u"type AIFF", u"closed"}));
+
+	std::vector<FileDialogRequest> requests = fileDialogRequests ();
+	ASSERT_EQ (requests.size (), 1u);
+	const FileDialogRequest& shown = requests[0];
+	ASSERT_TRUE (shown.hooked);
+	EXPECT_EQ (shown.flags & 0x880024u, 0x880024u);
+	EXPECT_EQ (shown.bufferSize, 261u);
+	EXPECT_EQ (shown.titles.front (), u"Pick - [" + win ("set") + u"]");
+	EXPECT_EQ (shown.typeLabel, u"Files of type:");
+	EXPECT_EQ (shown.nameLabel, u"File name:");
+	EXPECT_EQ (shown.folderLabel, u"Look in:");
+	EXPECT_EQ (shown.okText, u"Open");
+	EXPECT_EQ (shown.cancelText, u"Cancel");
+	EXPECT_FALSE (gDesktop->isWaitCursorShown ());
+}
+
+TEST_F (HookedFileDialog, UntitledDialogKeepsItsOwnTitleBeforeTheFolder)
+{
+	FileDialogAnswer answer;
+	answer.events = {event (FileDialogEvent::FolderChange, win ("one")), event (FileDialogEvent::FolderChange, win ("two"))};
+	scriptFileDialog (answer);
+	UFileSelector save (UFileSelector::kSaveFile, u"", &types, 0, nullptr);
+	save.run ();
+	const FileDialogRequest shown = fileDialogRequests ().back ();
+	ASSERT_EQ (shown.titles.size (), 2u);
+	EXPECT_EQ (shown.titles[0], u"Save As - [" + win ("one") + u"]");
+	EXPECT_EQ (shown.titles[1], u"Save As - [" + win ("two") + u"]") << "the earlier folder is cut off";
+	EXPECT_EQ (shown.okText, u"Save");
+
+	// A long folder is cut to keep the title within 323 characters.
+	answer.events = {event (FileDialogEvent::FolderChange, u"Z:\\" + std::u16string (400, u'f'))};
+	scriptFileDialog (answer);
+	UFileSelector titled (UFileSelector::kOpenFile, u"Open", &types, 0, nullptr);
+	titled.run ();
+	EXPECT_EQ (fileDialogRequests ().back ().titles[0].size (), 323u);
+}
+
+TEST_F (HookedFileDialog, SaveButtonShowsOpenForAnyOtherText)
+{
+	FileDialogAnswer answer;
+	FileDialogEvent folderSelected;
+	folderSelected.kind = FileDialogEvent::OkText;
+	folderSelected.text = u"&Open";
+	answer.events = {folderSelected};
+	scriptFileDialog (answer);
+	UFileSelector save (UFileSelector::kSaveFile, u"Save", &types, 0, nullptr);
+	save.run ();
+	EXPECT_EQ (fileDialogRequests ().back ().okText, u"Open");
+}
+
+TEST_F (HookedFileDialog, DialogReturnsToItsLastPlaceWhenThatIsOnTheDesktop)
+{
+	FileDialogAnswer moved;
+	moved.move = true;
+	moved.moveTo = {210, 140};
+	scriptFileDialog (moved);
+	UFileSelector first (UFileSelector::kOpenFile, u"Open", &types, 0, nullptr);
+	first.run ();
+	FDefaults* group = FDefaultPool::instance ()->getDefaults ("UFileSelector", 0, false);
+	ASSERT_NE (group, nullptr);
+	auto* stored = static_cast<UPoint*> (group->getObject ("Location", "UPoint"));
+	ASSERT_NE (stored, nullptr);
+	EXPECT_EQ (stored->point, Point (210, 140));
+
+	UFileSelector second (UFileSelector::kOpenFile, u"Open", &types, 0, nullptr);
+	second.run ();
+	RECT shownAt = fileDialogRequests ().back ().shownAt;
+	EXPECT_EQ (shownAt.left, 210);
+	EXPECT_EQ (shownAt.top, 140);
+
+	group->setObject ("Location", new UPoint (-500, 10));
+	UFileSelector third (UFileSelector::kOpenFile, u"Open", &types, 0, nullptr);
+	third.run ();
+	shownAt = fileDialogRequests ().back ().shownAt;
+	EXPECT_NE (shownAt.left, -500) << "a place off the desktop is not used";
+}
+
+TEST_F (HookedFileDialog, AccessoryViewSitsBelowTheControlsWhileTheDialogIsOpen)
+{
+	UView* view = new UView (URect (0, 0, 150, 30), "Accessory");
+	HWND host = nullptr;
+	RECT hostRect {}, viewRect {}, labelRect {};
+	ReportNoter noter;
+	noter.onFolder = [&] {
+		UWindow* window = view->getWindow ();
+		ASSERT_NE (window, nullptr);
+		HWND own = window->getNativeHandle ();
+		host = GetParent (own);
+		GetWindowRect (host, &hostRect);
+		GetWindowRect (own, &viewRect);
+		GetWindowRect (GetDlgItem (GetParent (host), stc3), &labelRect);
+	};
+	FileDialogAnswer answer;
+	answer.events = {event (FileDialogEvent::FolderChange, win (""))};
+	scriptFileDialog (answer);
+	UFileSelector open (UFileSelector::kOpenFile, u"Open", &types, 0, nullptr);
+	open.setAccessoryView (view);
+	open.setListener (&noter);
+	open.run ();
+	ASSERT_NE (host, nullptr);
+	EXPECT_EQ (hostRect.bottom - hostRect.top, 34) << "4 pixels higher than the view";
+	EXPECT_EQ (viewRect.left, labelRect.left) << "aligned with the File name label";
+	EXPECT_EQ (viewRect.bottom - viewRect.top, 30);
+	EXPECT_EQ (view->getWindow (), nullptr) << "the window went with the dialog";
+	EXPECT_FALSE (IsWindow (host));
+	view->release ();
+}
+
+TEST_F (HookedFileDialog, FolderBrowserNamesItsButtonsAndSelectsTheStartTwice)
+{
+	touch ("set/a.wav");
+	std::filesystem::create_directories (root + "/chosen");
+	FileDialogAnswer answer {true, {win ("chosen")}};
+	answer.events = {event (FileDialogEvent::SelectionChange, win ("chosen")),
+	                 event (FileDialogEvent::SelectionChange, win ("set"))};
+	scriptFileDialog (answer);
+	FNPath start (win ("set/a.wav").c_str (), FPath::kFile);
+	UFileSelector folder (UFileSelector::kChooseFolder, u"Pick a folder", &start);
+	ASSERT_EQ (folder.run (), 1);
+	EXPECT_EQ (fullOf (*folder.getPath (0)), win ("chosen"));
+
+	const FileDialogRequest shown = fileDialogRequests ().back ();
+	ASSERT_TRUE (shown.hooked);
+	EXPECT_EQ (shown.titles, (std::vector<std::u16string> {u"Pick a folder"}));
+	EXPECT_EQ (shown.okText, u"OK");
+	EXPECT_EQ (shown.cancelText, u"Cancel");
+	EXPECT_EQ (shown.newFolderText, u"New Folder");
+	std::u16string startFolder = win ("set/");
+	EXPECT_EQ (shown.selections, (std::vector<std::u16string> {startFolder, startFolder}))
+	    << "the file's folder, once more at the first selection change only";
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "gui/app/uctrler.h"
 #include "gui/app/udesktop.h"
 #include "gui/app/uwindow.h"
+#include "gui/dialogs/ukeycode.h"
 #include "gui/dialogs/umenu.h"
 #include "gui/dialogs/umenubar.h"
 #include "gui/draw/systemcolors.h"
@@ -151,10 +152,17 @@ TEST_F (NativeMenuTest, EntryTextsDoubleAmpersandsMarkTheMnemonicAndShowTheShort
 		EXPECT_EQ (titleOf (item), c.text);
 	}
 	LanguageSettings::instance ()->setUILanguageIndex (0);
+	buildKeyNameTables ();  // as at start-up
 	UMenu menu (u"Menu", 0, nullptr);
 	UMenuItem* item = menu.appendCommandItem (u"Save", 1, &handler);
 	item->setKeyCode (UKeyCode (0, 'S' + 80, UKeyCode::kControl | UKeyCode::kShift));
 	EXPECT_EQ (titleOf (item), u"Save\tCtrl+Shift+S");
+	// A named key shows its name.
+	UMenuItem* help = menu.appendCommandItem (u"Help", 2, &handler);
+	help->setKeyCode (UKeyCode (0, 40, 0));
+	EXPECT_EQ (titleOf (help), u"Help\tF1");
+	help->setKeyCode (UKeyCode (0, 40, UKeyCode::kAlt));
+	EXPECT_EQ (titleOf (help), u"Help\tAlt+F1");
 }
 
 TEST_F (NativeMenuTest, RealizedMenuMirrorsItsItemsAndFollowsTheirChanges)
@@ -275,6 +283,7 @@ TEST_F (NativeMenuTest, ColumnMenuBreaksAtEveryMultipleOfTheRowsPerColumn)
 	UWindowsPlatformMenu::resetMenuColumnRows ();
 	int32 rows = UWindowsPlatformMenu::getMenuColumnRows ();
 	EXPECT_EQ (rows, 768 / GetSystemMetrics (SM_CYMENU));
+	EXPECT_EQ (rows, 38) << "a menu bar 20 pixels high: 80 items break at 38 and 76";
 	ASSERT_GT (rows, 1);
 
 	UMenu columns (u"Many", UMenuItem::kColumnBreak, nullptr);
@@ -337,6 +346,18 @@ TEST_F (NativeMenuTest, PopupChoiceReachesTheHandlerAndTheClosingClickIsDropped)
 	UMenu empty (u"Empty", 0, nullptr);
 	EXPECT_EQ (empty.popup (UPoint (0, 0)), -1);
 	EXPECT_EQ (testing_::popupMenus ().size (), 3u) << "an empty menu shows nothing";
+
+	// A pop-up opened by a right click can be chosen with the right button.
+	for (uint16 buttons : {uint16 (4), uint16 (1), uint16 (5)})
+	{
+		testing_::clearPopupMenus ();
+		controller.setMouseEvent (Point (0, 0), buttons);
+		testing_::setPopupMenuHandler ([] (const testing_::PopupMenuRecord&) { return 0u; });
+		menu.popup (UPoint (0, 0));
+		ASSERT_EQ (testing_::popupMenus ().size (), 1u);
+		EXPECT_EQ ((testing_::popupMenus ()[0].flags & TPM_RIGHTBUTTON) != 0, buttons == 4) << "buttons " << buttons;
+	}
+	controller.setMouseEvent (Point (0, 0), 0);
 	ReleaseCapture ();
 	DestroyWindow (holder);
 }

@@ -96,42 +96,9 @@ TEST (PlatformCursor, ShowCursorCountsRequests)
 	EXPECT_EQ (wt::cursorShowCount (), start);
 }
 
-namespace {
-
-// An engine whose only part is the recording bitmap factory.
-class CursorEngine: public FObject, public IGraphicsFactory
-{
-public:
-	CursorEngine () : bitmaps (new RecordingBitmapFactory) {}
-	~CursorEngine () override { bitmaps->release (); }
-
-	tresult queryInterface (const uint8* iid, void** obj) override
-	{
-		if (IGraphicsFactory::iid == iid)
-		{
-			addRef ();
-			*obj = static_cast<IGraphicsFactory*> (this);
-			return kResultOk;
-		}
-		return FObject::queryInterface (iid, obj);
-	}
-	uint32 addRef () override { return FObject::addRef (); }
-	uint32 release () override { return FObject::release (); }
-
-	IBitmapFactory* getBitmapFactory () override { return bitmaps; }
-	IBitmapFilterFactory* getBitmapFilterFactory () override { return nullptr; }
-	IFontCollection* getFontCollection () override { return nullptr; }
-	IGraphicsPath* createPath () override { return nullptr; }
-	IDrawDevice* createBitmapDrawDevice (IPlatformBitmap*) override { return nullptr; }
-
-	RecordingBitmapFactory* bitmaps;
-};
-
-} // namespace
-
 TEST (PlatformCursor, BitmapCursorTakesTheEnginesColourBitmapAndTheHotSpot)
 {
-	auto* engine = new CursorEngine;
+	auto* engine = new RecordingBitmapEngine;
 	setGraphicsFactory (engine);
 	engine->release ();
 

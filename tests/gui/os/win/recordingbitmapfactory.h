@@ -94,3 +94,32 @@ public:
 	std::vector<std::vector<long>> handleSizes;
 	std::vector<std::vector<double>> screenRects;
 };
+
+// An engine whose only part is the recording bitmap factory.
+class RecordingBitmapEngine: public FObject, public IGraphicsFactory
+{
+public:
+	RecordingBitmapEngine () : bitmaps (new RecordingBitmapFactory) {}
+	~RecordingBitmapEngine () override { bitmaps->release (); }
+
+	tresult queryInterface (const uint8* iid, void** obj) override
+	{
+		if (IGraphicsFactory::iid == iid)
+		{
+			addRef ();
+			*obj = static_cast<IGraphicsFactory*> (this);
+			return kResultOk;
+		}
+		return FObject::queryInterface (iid, obj);
+	}
+	uint32 addRef () override { return FObject::addRef (); }
+	uint32 release () override { return FObject::release (); }
+
+	IBitmapFactory* getBitmapFactory () override { return bitmaps; }
+	IBitmapFilterFactory* getBitmapFilterFactory () override { return nullptr; }
+	IFontCollection* getFontCollection () override { return nullptr; }
+	IGraphicsPath* createPath () override { return nullptr; }
+	IDrawDevice* createBitmapDrawDevice (IPlatformBitmap*) override { return nullptr; }
+
+	RecordingBitmapFactory* bitmaps;
+};

@@ -15,41 +15,12 @@ namespace wt = winposix::testing;
 
 namespace {
 
-// An engine whose only part is the recording bitmap factory.
-class IconEngine: public FObject, public IGraphicsFactory
-{
-public:
-	IconEngine () : bitmaps (new RecordingBitmapFactory) {}
-	~IconEngine () override { bitmaps->release (); }
-
-	tresult queryInterface (const uint8* iid, void** obj) override
-	{
-		if (IGraphicsFactory::iid == iid)
-		{
-			addRef ();
-			*obj = static_cast<IGraphicsFactory*> (this);
-			return kResultOk;
-		}
-		return FObject::queryInterface (iid, obj);
-	}
-	uint32 addRef () override { return FObject::addRef (); }
-	uint32 release () override { return FObject::release (); }
-
-	IBitmapFactory* getBitmapFactory () override { return bitmaps; }
-	IBitmapFilterFactory* getBitmapFilterFactory () override { return nullptr; }
-	IFontCollection* getFontCollection () override { return nullptr; }
-	IGraphicsPath* createPath () override { return nullptr; }
-	IDrawDevice* createBitmapDrawDevice (IPlatformBitmap*) override { return nullptr; }
-
-	RecordingBitmapFactory* bitmaps;
-};
-
 class IconFactoryTest: public ::testing::Test
 {
 protected:
 	void SetUp () override
 	{
-		engine = new IconEngine;
+		engine = new RecordingBitmapEngine;
 		setGraphicsFactory (engine);
 		engine->release ();
 		wt::clearShellIconRequests ();
@@ -67,7 +38,7 @@ protected:
 
 	RecordingBitmapFactory& bitmaps () { return *engine->bitmaps; }
 
-	IconEngine* engine = nullptr;
+	RecordingBitmapEngine* engine = nullptr;
 };
 
 } // namespace

@@ -291,7 +291,10 @@ bool MsTextEditorView::getSelectedText (Buffer& out, bool wide)
 	if (end <= start)
 		return false;
 	uint32 characterSize = wide ? 2 : 1;
-	if (!out.setSize ((static_cast<uint32> (end - start) + 1) * characterSize))
+	// The message takes no size; narrow under a double-byte code page a
+	// character may take two bytes.
+	uint32 capacity = wide ? (static_cast<uint32> (end - start) + 1) * 2 : static_cast<uint32> (end - start) * 2 + 1;
+	if (!out.setSize (capacity))
 		return false;
 	out.setUsedSize (0);
 	auto copied = wide ? SendMessageW (window, EM_GETSELTEXT, 0, reinterpret_cast<LPARAM> (out.getData ()))

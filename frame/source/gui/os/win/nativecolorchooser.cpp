@@ -16,13 +16,30 @@ namespace {
 
 constexpr int32 kDefaultLocation = 300;
 
-// Kept for the whole run, as the system dialog edits them.
+// Kept for the whole run, as the system dialog edits them; the first run
+// starts them with the predefined colours.
 COLORREF customColors[16] = {};
+bool customColorsFilled = false;
+
+COLORREF colorRefOf (const UColor& color)
+{
+	return RGB (UColor::reduceComponent (color.red), UColor::reduceComponent (color.green),
+	            UColor::reduceComponent (color.blue));
+}
+
+void fillCustomColors ()
+{
+	if (customColorsFilled)
+		return;
+	customColorsFilled = true;
+	for (int32 i = 0; i < 16; i++)
+		customColors[i] = colorRefOf (UColor (i));
+}
 
 FDefaults* locationGroup ()
 {
 	FDefaultPool* pool = FDefaultPool::instance ();
-	return pool ? pool->getDefaults ("UColorSelector", 1, true) : nullptr;
+	return pool ? pool->getDefaults ("UColorSelector", 0, true) : nullptr;
 }
 
 UINT_PTR CALLBACK colorChooserHook (HWND dialog, UINT message, WPARAM, LPARAM)
@@ -57,8 +74,8 @@ bool runNativeColorChooser (UColorSelector* selector)
 	HWND owner = nullptr;
 	ModalScope scope (owner);
 	info.hwndOwner = owner;
-	info.rgbResult = RGB (UColor::reduceComponent (start.red), UColor::reduceComponent (start.green),
-	                      UColor::reduceComponent (start.blue));
+	info.rgbResult = colorRefOf (start);
+	fillCustomColors ();
 	info.lpCustColors = customColors;
 	info.Flags = CC_RGBINIT | CC_ENABLEHOOK | CC_ANYCOLOR;
 	info.lpfnHook = &colorChooserHook;

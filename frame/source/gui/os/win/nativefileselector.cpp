@@ -1,15 +1,25 @@
 #include "gui/os/win/nativefileselector.h"
 
+#include "gui/app/uchildwindow.h"
+#include "gui/app/udesktop.h"
+#include "gui/app/uview.h"
 #include "gui/app/uwindow.h"
+#include "gui/dialogs/ualertcontroller.h"
 #include "gui/dialogs/ufileselector.h"
+#include "gui/draw/ugeometry.h"
+#include "gui/utranslator.h"
 #include "gui/os/win/modalscope.h"
+#include "storage/fdefaultpool.h"
+#include "storage/fdefaults.h"
 #include "storage/ffiletype.h"
+#include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
 
 #include <commdlg.h>
 #include <shlobj.h>
 #include <windows.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -23,6 +33,290 @@ const char16* const kStillTooMuchText = u"Error: The selected file names still r
 
 // The file-name buffer of the several-files dialog; grows after a retry.
 DWORD fileBufferSize = 0x82800;
+
+constexpr size_t kMaxTitleLength = 323;
+constexpr int32 kDesktopMargin = 5;  // a stored place this near the right or bottom edge is not used
+
+// The last path a selection change reported; cleared when a dialog opens.
+std::u16string lastSelection;
+
+String dialogWord (const char16* key)
+{
+	return String (FTranslationTable::lookup (key));
+}
+
+FDefaults* fileDialogLocations ()
+{
+	FDefaultPool* pool = FDefaultPool::instance ();
+	return pool ? pool->getDefaults ("UFileSelector", 0, true) : nullptr;
+}
+
+// What the hook keeps for one dialog, in its window's GWLP_USERDATA.
+struct FileDialogHook
+{
+	UFileSelector* selector = nullptr;
+	UChildWindow* accessoryWindow = nullptr;
+};
+
+FileDialogHook* hookOf (HWND hook)
+{
+	return reinterpret_cast<FileDialogHook*> (GetWindowLongPtrW (hook, GWLP_USERDATA));
+}
+
+// The save dialog's OK button: any text but "Save" shows as "Open".
+WNDPROC okButtonProcedure = nullptr;
+
+LRESULT CALLBACK saveButtonProc (HWND button, UINT message, WPARAM wParam, LPARAM lParam)
+{
+	if (message == WM_SETTEXT && lParam)
+	{
+		String save (dialogWord (u"Save"));
+		if (std::u16string (reinterpret_cast<const char16*> (lParam)) != save.text16 ())
+		{
+			String open (dialogWord (u"Open"));
+			return CallWindowProcW (okButtonProcedure, button, message, wParam,
+			                        reinterpret_cast<LPARAM> (open.text16 ()));
+		}
+	}
+	return CallWindowProcW (okButtonProcedure, button, message, wParam, lParam);
+}
+
+std::u16string dialogText (HWND dialog, UINT message)
+{
+	LRESULT needed = SendMessageW (dialog, message, 0, 0);
+	if (needed <= 1)
+		return {};
+	std::vector<char16> buffer (static_cast<size_t> (needed) + 1, 0);
+	SendMessageW (dialog, message, static_cast<WPARAM> (buffer.size ()), reinterpret_cast<LPARAM> (buffer.data ()));
+	return buffer.data ();
+}
+
+std::u16string windowTitle (HWND window)
+{
+	int32 length = GetWindowTextLengthW (window);
+	if (length <= 0)
+		return {};
+	std::vector<char16> buffer (static_cast<size_t> (length) + 1, 0);
+	GetWindowTextW (window, buffer.data (), length + 1);
+	return buffer.data ();
+}
+
+// The selector's title (or the window's, cut before its " - ") with the folder.
+void showFolderInTitle (HWND dialog, UFileSelector* selector, const std::u16string& folder)
+{
+	std::u16string title;
+	if (!selector->getTitle ().isEmpty ())
+		title = selector->getTitle ().text16 ();
+	else
+	{
+		title = windowTitle (dialog);
+		size_t dash = title.find (u'-');
+		if (dash != std::u16string::npos)
+			title.erase (dash > 0 ? dash - 1 : 0);
+	}
+	title += u" - [";
+	size_t room = title.size () + 1 < kMaxTitleLength ? kMaxTitleLength - title.size () - 1 : 0;
+	title += folder.substr (0, room);
+	title += u"]";
+	SetWindowTextW (dialog, title.c_str ());
+}
+
+// The folder, or the typed or selected name (the first of several) in it.
+std::u16string currentItem (HWND dialog, bool folderChange)
+{
+	std::u16string folder = dialogText (dialog, CDM_GETFOLDERPATH);
+	if (folderChange)
+		return folder;
+	std::u16string spec = dialogText (dialog, CDM_GETSPEC);
+	if (spec.empty ())
+		return dialogText (dialog, CDM_GETFILEPATH);
+	if (spec.front () == u'"')
+	{
+		size_t end = spec.find (u'"', 1);
+		spec = spec.substr (1, end == std::u16string::npos ? std::u16string::npos : end - 1);
+	}
+	if (!folder.empty () && folder.back () != u'\\')
+		folder += u'\\';
+	return folder + spec;
+}
+
+void reportItem (HWND dialog, UFileSelector* selector, bool folderChange)
+{
+	if (folderChange)
+		showFolderInTitle (dialog, selector, dialogText (dialog, CDM_GETFOLDERPATH));
+	std::u16string item = currentItem (dialog, folderChange);
+	if (!folderChange && item == lastSelection)
+		return;
+	DWORD attributes = item.empty () ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW (item.c_str ());
+	if (attributes != INVALID_FILE_ATTRIBUTES)
+	{
+		bool folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+		auto* path = new FNPath (item.c_str (), folder ? FPath::kFolder : FPath::kFile);
+		if (attributes & FILE_ATTRIBUTE_HIDDEN)
+			path->setFlags (path->getFlags () | FPath::kHidden);
+		if (folder)
+			selector->getListener ()->selectedFolderChanged (path);
+		else
+			selector->getListener ()->selectedPathChanged (path);
+		path->release ();
+	}
+	if (!folderChange)
+		lastSelection = item;
+}
+
+// The accessory view in a child window along the hook window at the bottom
+// of the dialog, its left edge at the "File name:" label.
+void placeAccessoryView (HWND hook, FileDialogHook& state, UView* view)
+{
+	HWND dialog = GetParent (hook);
+	RECT client {};
+	GetClientRect (dialog, &client);
+	int32 height = view->getHeight ();
+	MoveWindow (hook, 0, client.bottom - 1, client.right, height + 4, TRUE);
+	int32 left = 0;
+	RECT label {};
+	if (HWND nameLabel = GetDlgItem (dialog, stc3); nameLabel && GetWindowRect (nameLabel, &label))
+	{
+		POINT corner {label.left, label.top};
+		ScreenToClient (hook, &corner);
+		left = corner.x > 0 ? corner.x : 0;
+	}
+	int32 width = client.right - left > 0 ? client.right - left : 0;
+	auto* window = new (std::nothrow) UChildWindow (hook, URect (left, 0, left + width, height), 0, "FileSelectorAccessory");
+	if (!window)
+		return;
+	view->addRef ();
+	window->addView (view);
+	window->show ();
+	state.accessoryWindow = window;
+}
+
+void closeAccessoryView (FileDialogHook& state)
+{
+	UChildWindow* window = state.accessoryWindow;
+	if (!window)
+		return;
+	state.accessoryWindow = nullptr;
+	if (UView* view = state.selector->getAccessoryView (); view && window->containsView (view))
+	{
+		window->removeView (view);
+		view->release ();
+	}
+	if (gDesktop && gDesktop->hasWindow (window))
+		gDesktop->removeWindow (window);
+	window->release ();
+}
+
+void labelControls (HWND dialog, UFileSelector* selector)
+{
+	bool saving = selector->getMode () == UFileSelector::kSaveFile;
+	const std::pair<int, const char16*> labels[] = {{stc2, u"Files of type:"}, {stc3, u"File name:"},
+	                                                {stc4, u"Look in:"}, {IDCANCEL, u"Cancel"},
+	                                                {IDOK, saving ? u"Save" : u"Open"}};
+	for (const auto& [id, key] : labels)
+	{
+		String text (dialogWord (key));
+		SendMessageW (dialog, CDM_SETCONTROLTEXT, static_cast<WPARAM> (id), reinterpret_cast<LPARAM> (text.text16 ()));
+	}
+	if (saving)
+		if (HWND ok = GetDlgItem (dialog, IDOK))
+		{
+			auto previous = reinterpret_cast<WNDPROC> (
+			    SetWindowLongPtrW (ok, GWLP_WNDPROC, reinterpret_cast<LONG_PTR> (&saveButtonProc)));
+			if (previous != &saveButtonProc)
+				okButtonProcedure = previous;
+		}
+}
+
+// The place the dialog had when it last closed, unless it lies off the desktop.
+void moveToStoredLocation (HWND dialog)
+{
+	FDefaults* group = fileDialogLocations ();
+	auto* stored = group ? static_cast<UPoint*> (group->getObject ("Location", "UPoint")) : nullptr;
+	if (!stored || !gDesktop)
+		return;
+	Rect area = gDesktop->getRect ().rect;
+	area.right -= kDesktopMargin;
+	area.bottom -= kDesktopMargin;
+	if (area.pointInside (stored->point))
+		SetWindowPos (dialog, nullptr, stored->point.x, stored->point.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+}
+
+UINT_PTR CALLBACK fileDialogHook (HWND hook, UINT message, WPARAM /*wParam*/, LPARAM lParam)
+{
+	switch (message)
+	{
+	case WM_INITDIALOG:
+	{
+		auto* info = reinterpret_cast<OPENFILENAMEW*> (lParam);
+		auto* selector = info ? reinterpret_cast<UFileSelector*> (info->lCustData) : nullptr;
+		if (!selector)
+			return 0;
+		SetWindowLongW (hook, GWL_STYLE, GetWindowLongW (hook, GWL_STYLE) | WS_CLIPCHILDREN | WS_CLIPSIBLINGS);
+		auto* state = new (std::nothrow) FileDialogHook;
+		if (!state)
+			return 0;
+		state->selector = selector;
+		SetWindowLongPtrW (hook, GWLP_USERDATA, reinterpret_cast<LONG_PTR> (state));
+		if (UView* view = selector->getAccessoryView ())
+			placeAccessoryView (hook, *state, view);
+		lastSelection.clear ();
+		return 0;
+	}
+	case WM_SHOWWINDOW:
+		if (gDesktop && gDesktop->isWaitCursorShown ())
+			gDesktop->setWaitCursor (false);
+		return 0;
+	case WM_SIZE:
+		if (FileDialogHook* state = hookOf (hook); state && state->accessoryWindow)
+		{
+			RECT client {};
+			GetClientRect (GetParent (hook), &client);
+			UChildWindow* window = state->accessoryWindow;
+			int32 width = client.right - window->getFrame ().rect.left;
+			window->setChildSize (width > 0 ? width : 0, window->getChildSize ().point.y);
+		}
+		return 0;
+	case WM_DESTROY:
+		if (FileDialogHook* state = hookOf (hook))
+		{
+			RECT place {};
+			if (GetWindowRect (GetParent (hook), &place))
+				if (FDefaults* group = fileDialogLocations ())
+					group->setObject ("Location", new (std::nothrow) UPoint (place.left, place.top));
+			closeAccessoryView (*state);
+			SetWindowLongPtrW (hook, GWLP_USERDATA, 0);
+			delete state;
+		}
+		return 0;
+	case WM_NOTIFY:
+	{
+		auto* notification = reinterpret_cast<OFNOTIFYW*> (lParam);
+		FileDialogHook* state = hookOf (hook);
+		if (!notification || !state)
+			return 0;
+		HWND dialog = GetParent (hook);
+		UFileSelector* selector = state->selector;
+		switch (notification->hdr.code)
+		{
+		case CDN_INITDONE:
+			labelControls (dialog, selector);
+			moveToStoredLocation (dialog);
+			break;
+		case CDN_TYPECHANGE:
+			if (notification->lpOFN)
+				if (FFileType* type = selector->getFileType (static_cast<int32> (notification->lpOFN->nFilterIndex) - 1))
+					selector->getListener ()->fileTypeChanged (type);
+			break;
+		case CDN_FOLDERCHANGE: reportItem (dialog, selector, true); break;
+		case CDN_SELCHANGE: reportItem (dialog, selector, false); break;
+		default: break;
+		}
+		return 0;
+	}
+	default: return 0;
+	}
+}
 
 HWND ownerHandle (UFileSelector* selector)
 {
@@ -85,6 +379,20 @@ std::u16string buildFilter (UFileSelector* selector, bool openDialog)
 	return filter;
 }
 
+// Asks before a save replaces an existing file; anything but "Yes" keeps it.
+bool replaceConfirmed (FNPath* path)
+{
+	if (!nativeFileSystem || !nativeFileSystem->exists (path))
+		return true;
+	String question (FTranslationTable::lookup (u"Do you want to replace "));
+	question.append (path->getName ());
+	question.append ("?");
+	String yes (FTranslationTable::lookup (u"Yes"));
+	String no (FTranslationTable::lookup (u"No"));
+	return UAlertController::showAlert (question.text16 (), UAlertController::kQuestion, yes.text16 (), no.text16 (),
+	                                    nullptr, nullptr) == 1;
+}
+
 FNPath* newChosenPath (const std::u16string& text, FFileType* type)
 {
 	auto* path = new FNPath (text.c_str (), FPath::kFile);
@@ -104,7 +412,9 @@ bool runFileDialog (UFileSelector* selector)
 	ModalScope scope (owner);
 	info.hwndOwner = owner;
 	info.lpstrTitle = selector->getTitle ().isEmpty () ? nullptr : selector->getTitle ().text16 ();
-	info.Flags = OFN_EXPLORER | OFN_ENABLESIZING | OFN_HIDEREADONLY;
+	info.Flags = OFN_EXPLORER | OFN_ENABLESIZING | OFN_ENABLEHOOK | OFN_HIDEREADONLY;
+	info.lpfnHook = &fileDialogHook;
+	info.lCustData = reinterpret_cast<LPARAM> (selector);
 	if (mode == UFileSelector::kOpenFiles)
 		info.Flags |= OFN_ALLOWMULTISELECT;
 	if (openDialog)
@@ -147,6 +457,10 @@ bool runFileDialog (UFileSelector* selector)
 
 	char16 savedFolder[MAX_PATH] = {};
 	DWORD savedLength = GetCurrentDirectoryW (MAX_PATH, savedFolder);
+	// Shown until the dialog appears; the hook hides it then.
+	bool waitCursorShown = gDesktop && !gDesktop->isWaitCursorShown ();
+	if (waitCursorShown)
+		gDesktop->setWaitCursor (true);
 	BOOL confirmed = FALSE;
 	for (bool retried = false;;)
 	{
@@ -170,10 +484,15 @@ bool runFileDialog (UFileSelector* selector)
 		info.lpstrFile = buffer.data ();
 		info.nMaxFile = needed;
 	}
+	if (waitCursorShown && gDesktop->isWaitCursorShown ())
+		gDesktop->setWaitCursor (false);
 	if (savedLength > 0 && savedLength < MAX_PATH)
 		SetCurrentDirectoryW (savedFolder);
 	if (!confirmed)
+	{
+		selector->getListener ()->dialogClosed (false);
 		return false;
+	}
 
 	int32 chosenIndex = static_cast<int32> (info.nFilterIndex) - 1;
 	if (chosenIndex >= typeCount)
@@ -197,14 +516,81 @@ bool runFileDialog (UFileSelector* selector)
 		FNPath* path = newChosenPath (first, chosenType);
 		if (mode == UFileSelector::kSaveFile && chosenType)
 			path->appendExtension (false);
-		selector->addPath (path);
+		if (mode == UFileSelector::kSaveFile && !replaceConfirmed (path))
+			path->release ();
+		else
+			selector->addPath (path);
 	}
+	selector->getListener ()->dialogClosed (true);
 	return true;
+}
+
+// The folder browser's callback: titles and the start folder.
+struct FolderBrowserState
+{
+	UFileSelector* selector = nullptr;
+	std::u16string start;
+	bool selectAgain = false;  // the start folder, once more at the first selection change
+};
+
+void setButtonText (HWND dialog, int id, const char16* key)
+{
+	if (HWND button = GetDlgItem (dialog, id))
+	{
+		String text (dialogWord (key));
+		SetWindowTextW (button, text.text16 ());
+	}
+}
+
+int CALLBACK folderBrowserCallback (HWND dialog, UINT message, LPARAM /*lParam*/, LPARAM data)
+{
+	auto* state = reinterpret_cast<FolderBrowserState*> (data);
+	if (!state)
+		return 0;
+	if (message == BFFM_INITIALIZED)
+	{
+		SetWindowTextW (dialog, state->selector->getTitle ().text16 ());
+		setButtonText (dialog, IDOK, u"OK");
+		setButtonText (dialog, IDCANCEL, u"Cancel");
+		setButtonText (dialog, IDC_NEWFOLDER_BUTTON, u"New Folder");
+		if (!state->start.empty ())
+		{
+			SendMessageW (dialog, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM> (state->start.c_str ()));
+			state->selectAgain = true;
+		}
+	}
+	else if (message == BFFM_SELCHANGED && state->selectAgain)
+	{
+		state->selectAgain = false;
+		SendMessageW (dialog, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM> (state->start.c_str ()));
+	}
+	return 0;
+}
+
+// A file's folder, or the folder itself; a bare drive gets its backslash.
+std::u16string startFolderOf (FNPath* start)
+{
+	if (!start)
+		return {};
+	String text;
+	if (start->getType () == FPath::kFile)
+		text = start->getFolder ();
+	else
+		start->getFullPath (text);
+	std::u16string folder = text.isEmpty () ? std::u16string () : std::u16string (text.text16 ());
+	if (!folder.empty () && folder.back () == u':')
+		folder += u'\\';
+	return folder;
 }
 
 bool runFolderBrowser (UFileSelector* selector)
 {
 	BROWSEINFOW info {};
+	FolderBrowserState state;
+	state.selector = selector;
+	state.start = startFolderOf (selector->getInitialFolder ());
+	info.lpfn = &folderBrowserCallback;
+	info.lParam = reinterpret_cast<LPARAM> (&state);
 	HWND owner = ownerHandle (selector);
 	ModalScope scope (owner);
 	char16 displayName[MAX_PATH] = {};

@@ -30,20 +30,12 @@ bool doubleByteLanguage ()
 	return index == 3 || index == 9 || index == 17;
 }
 
+// The key command as the user reads it: modifier texts and the key's name.
 std::u16string keyText (const UKeyCode& key)
 {
-	std::u16string text;
-	if (key.modifiers & UKeyCode::kControl)
-		text += u"Ctrl+";
-	if (key.modifiers & UKeyCode::kAlt)
-		text += u"Alt+";
-	if (key.modifiers & UKeyCode::kShift)
-		text += u"Shift+";
-	if (key.virtualKey >= 128)
-		text += static_cast<char16> (key.virtualKey - 80);
-	else if (key.character)
-		text += key.character;
-	return text;
+	String text;
+	key.toString (text, true);
+	return text.isEmpty () ? std::u16string () : std::u16string (text.text16 ());
 }
 
 HWND windowHandle (UWindow* window)
