@@ -362,6 +362,42 @@ TEST (FAttributesBinary, DamagedInputFailsTheRead)
 	EXPECT_FALSE (read (deep.bytes, back));
 }
 
+TEST (FAttributesBinary, LongNumberListsRoundTripAndATruncatedOneKeepsWhatArrived)
+{
+	FAttributes tree;
+	for (int32 i = 0; i < 1300; i++)
+	{
+		tree.addToIntList ("ints", int64 (i) * 1000003);
+		tree.addToFloatList ("floats", i + 0.25);
+	}
+	Bytes bytes = write (tree);
+	FAttributes back;
+	ASSERT_TRUE (read (bytes, back));
+	for (int32 i = 0; i < 1300; i++)
+	{
+		int64 v = 0;
+		double d = 0;
+		ASSERT_TRUE (back.getNextFromIntList ("ints", v));
+		ASSERT_TRUE (back.getNextFromFloatList ("floats", d));
+		ASSERT_EQ (v, int64 (i) * 1000003);
+		ASSERT_EQ (d, i + 0.25);
+	}
+
+	// A list cut in its 1000th value, behind a count that promises more:
+	// the 999 whole values stay in the list and the read fails.
+	Record cut;
+	cut.i32 (1).text ("a").u16 (2).u16 (2).i32 (5000);
+	for (int32 i = 0; i < 999; i++)
+		cut.i64 (i);
+	cut.raw ({1, 2, 3});
+	FAttributes partial;
+	EXPECT_FALSE (read (cut.bytes, partial));
+	int32 count = 0;
+	for (int64 v = 0; partial.getNextFromIntList ("a", v);)
+		EXPECT_EQ (v, count++);
+	EXPECT_EQ (count, 999);
+}
+
 TEST (FAttributesBinary, UntypedAndInterfaceEntriesAreReadPast)
 {
 	Bytes bytes = Record ()

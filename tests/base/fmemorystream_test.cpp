@@ -56,6 +56,36 @@ TEST (FMemoryStream, GrowsInMultiplesOf4096)
 	EXPECT_EQ (stream.tell (), 0);
 }
 
+TEST (FMemoryStream, AppendingDoublesTheBlockAndKeepsEveryByte)
+{
+	Probe stream;
+	std::string expected;
+	for (int32 i = 0; i < 20000; i++)
+	{
+		char c = static_cast<char> ('a' + i % 26);
+		ASSERT_EQ (stream.writeRaw (&c, 1), 1);
+		expected += c;
+	}
+	EXPECT_EQ (stream.getSize (), 20000);
+	EXPECT_EQ (stream.allocatedSize (), 32768);  // 4096, 8192, 16384, 32768
+	EXPECT_EQ (contentOf (stream), expected);
+
+	// An explicit size still takes the next granule only.
+	Probe sized;
+	sized.setSize (4097);
+	EXPECT_EQ (sized.allocatedSize (), 8192);
+	sized.setSize (8193);
+	EXPECT_EQ (sized.allocatedSize (), 12288);
+
+	// A write far past the end takes what it needs, a gap of zeros before it.
+	Probe far;
+	far.writeRaw ("x", 1);
+	far.seek (50000, FStreamer::kSeekSet);
+	EXPECT_EQ (far.writeRaw ("y", 1), 1);
+	EXPECT_EQ (far.allocatedSize (), 53248);
+	EXPECT_EQ (contentOf (far), std::string ("x") + std::string (49999, '\0') + "y");
+}
+
 TEST (FMemoryStream, SeekingIsNotLimitedExceptFromTheEnd)
 {
 	FMemoryStream stream;

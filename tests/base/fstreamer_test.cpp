@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -113,6 +114,45 @@ TEST (FStreamer, ArraysRoundTripElementByElement)
 	uint32 in[3] = {};
 	EXPECT_TRUE (stream.readUInt32Array (in, 3));
 	EXPECT_EQ (memcmp (in, out, sizeof (out)), 0);
+}
+
+TEST (FStreamer, LongArraysKeepTheElementByElementResults)
+{
+	// Longer than one run of the machine's own byte order, and turned.
+	for (bool bigEndian : {false, true})
+	{
+		std::vector<int64> out (10000);
+		for (size_t i = 0; i < out.size (); i++)
+			out[i] = static_cast<int64> (i) * -7919;
+		FMemoryStream stream;
+		stream.setByteOrder (bigEndian);
+		EXPECT_TRUE (stream.writeInt64Array (out.data (), static_cast<int32> (out.size ())));
+		EXPECT_EQ (stream.getSize (), 80000);
+		EXPECT_EQ (static_cast<uint8> (contentOf (stream)[bigEndian ? 15 : 8]), 0x11);  // -7919 = ..FF E1 11
+		stream.rewind ();
+		std::vector<int64> in (out.size ());
+		EXPECT_TRUE (stream.readInt64Array (in.data (), static_cast<int32> (in.size ())));
+		EXPECT_EQ (in, out);
+	}
+
+	// A fixed block takes the elements that fit.
+	uint8 block[20] = {};
+	FMemoryStream fixed (block, sizeof (block));
+	const double values[4] = {1.5, 2.5, 3.5, 4.5};
+	EXPECT_FALSE (fixed.writeDoubleArray (values, 4));
+	double first = 0;
+	memcpy (&first, block + 8, 8);
+	EXPECT_EQ (first, 2.5);
+	EXPECT_EQ (fixed.tell (), 16);
+
+	// Reading: the elements that arrived, 0 for the short one, the rest untouched.
+	memcpy (block + 16, "\x05\x00\x00\x00", 4);
+	fixed.rewind ();
+	int64 in[4] = {9, 9, 9, 9};
+	EXPECT_FALSE (fixed.readInt64Array (in, 4));
+	EXPECT_EQ (in[2], 0);
+	EXPECT_EQ (in[3], 9);
+	EXPECT_EQ (fixed.tell (), 20);
 }
 
 TEST (FStreamer, NarrowStringsCarryTheirLengthAndTerminator)

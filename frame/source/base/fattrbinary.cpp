@@ -37,6 +37,9 @@ enum ObjectKind : uint16
 	kKindObjectList = 201
 };
 
+// Values of number lists move in runs of this many.
+constexpr int32 kValueRun = 512;
+
 // Longer counted strings are refused.
 constexpr int32 kMaxStringCount = 50000;
 
@@ -274,6 +277,17 @@ bool writeList (FAttrBinaryContext& context, FAttrList* list, uint16 kind, FAttr
 	return true;
 }
 
+// Of count 8-byte values still to come, held read the first ones, as many as
+// a memory stream still holds (count itself may be forged).
+int32 credibleCount (FStream& stream, int32 count, int32 held)
+{
+	if (count <= held || !stream.isKindOf (FMemoryStream::classID (), true))
+		return held;
+	auto& memory = static_cast<FMemoryStream&> (stream);
+	int64 left = (memory.getSize () - memory.tell ()) / 8;
+	return held + (left <= 0 ? 0 : (left < count - held ? static_cast<int32> (left) : count - held));
+}
+
 // Copies size bytes in chunks, so that a size read from a damaged file does
 // not reserve memory for bytes that are not there.
 bool copyBytes (FStream& from, FMemoryStream& to, int32 size)
@@ -428,25 +442,43 @@ bool readObjectEntry (FAttrBinaryContext& context, FAttributes* target, const ch
 			// others go straight to that list instead of looking it up again.
 			FIntList* ints = nullptr;
 			FFloatList* floats = nullptr;
-			for (int32 i = 0; i < count; i++)
+			// Read in runs; the values of a run are counted only as far as the
+			// stream delivered them, as one read after the other would.
+			int64 intRun[kValueRun];
+			double floatRun[kValueRun];
+			for (int32 i = 0; i < count;)
 			{
-				if (kind == kKindIntList)
+				int32 n = count - i < kValueRun ? count - i : kValueRun;
+				int64 before = stream.tell ();
+				bool whole = kind == kKindIntList ? stream.readInt64Array (intRun, n) : stream.readDoubleArray (floatRun, n);
+				int32 arrived = n;
+				if (!whole)
 				{
-					int64 value = 0;
-					if (!stream.readInt64 (value) || !(ints ? ints->add (value) : target->addToIntList (name, value)))
-						return false;
-					if (!ints)
-						ints = objectCast<FIntList> (table.getObjectOfClass (name));
+					int64 delivered = stream.tell () - before;
+					arrived = delivered > 0 ? static_cast<int32> (delivered / 8) : 0;
+					arrived = arrived < n ? arrived : n - 1;
 				}
-				else
+				for (int32 k = 0; k < arrived; k++, i++)
 				{
-					double value = 0;
-					if (!stream.readDouble (value)
-					    || !(floats ? floats->add (value) : target->addToFloatList (name, value)))
-						return false;
-					if (!floats)
-						floats = objectCast<FFloatList> (table.getObjectOfClass (name));
+					if (kind == kKindIntList)
+					{
+						int64 value = intRun[k];
+						if (!(ints ? ints->add (value) : target->addToIntList (name, value)))
+							return false;
+						if (!ints && (ints = objectCast<FIntList> (table.getObjectOfClass (name))))
+							ints->reserve (ints->getCount () + credibleCount (stream, count - i - 1, n - k - 1));
+					}
+					else
+					{
+						double value = floatRun[k];
+						if (!(floats ? floats->add (value) : target->addToFloatList (name, value)))
+							return false;
+						if (!floats && (floats = objectCast<FFloatList> (table.getObjectOfClass (name))))
+							floats->reserve (floats->getCount () + credibleCount (stream, count - i - 1, n - k - 1));
+					}
 				}
+				if (!whole)
+					return false;
 			}
 			if (FAttrList* list = objectCast<FAttrList> (table.getObjectOfClass (name)))
 				list->rewind ();

@@ -91,6 +91,11 @@ bool FIntList::add (int64 value)
 	return items.add (value);
 }
 
+bool FIntList::reserve (int32 count)
+{
+	return count <= items.getSize () || items.resize (count);
+}
+
 bool FIntList::getNext (int64& value)
 {
 	return takeNext (items, position, value);
@@ -133,6 +138,11 @@ int32 FFloatList::getCount () const
 bool FFloatList::add (double value)
 {
 	return items.add (value);
+}
+
+bool FFloatList::reserve (int32 count)
+{
+	return count <= items.getSize () || items.resize (count);
 }
 
 bool FFloatList::getNext (double& value)

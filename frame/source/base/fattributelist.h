@@ -47,6 +47,9 @@ public:
 
 	// False when the storage cannot grow.
 	bool add (int64 value);
+	// Room for count items in one block, so that a long list read at once
+	// is not copied while it grows; never shrinks. False when it cannot be had.
+	bool reserve (int32 count);
 	// The next item; the narrower forms store its low 32 or 16 bits. After the
 	// last item: false, output untouched, position back to 0.
 	bool getNext (int64& value);
@@ -72,6 +75,8 @@ public:
 	int32 getCount () const override;
 
 	bool add (double value);
+	// As FIntList::reserve.
+	bool reserve (int32 count);
 	bool getNext (double& value);
 
 private:

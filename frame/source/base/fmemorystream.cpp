@@ -52,6 +52,27 @@ uint8* reallocateBlock (uint8* block, int64 size)
 	return static_cast<uint8*> (realloc (block, static_cast<size_t> (size)));
 }
 
+// The single values of the typed reads and writes are copied in place rather
+// than through a call. memmove: a stream may copy from its own block.
+inline void copyBytes (void* to, const void* from, int64 count)
+{
+	switch (count)
+	{
+	case 2:
+		memmove (to, from, 2);
+		break;
+	case 4:
+		memmove (to, from, 4);
+		break;
+	case 8:
+		memmove (to, from, 8);
+		break;
+	default:
+		memmove (to, from, static_cast<size_t> (count));
+		break;
+	}
+}
+
 } // namespace
 
 namespace MemoryStreamTesting {
@@ -144,7 +165,7 @@ int64 FMemoryStream::readRaw (void* buffer, int64 count)
 			return 0;
 		}
 	}
-	memcpy (buffer, data + position, static_cast<size_t> (count));
+	copyBytes (buffer, data + position, count);
 	position += count;
 	return count;
 }
@@ -160,7 +181,12 @@ int64 FMemoryStream::writeRaw (const void* buffer, int64 count)
 	if (end > size)
 	{
 		if (end > allocated)
-			setSize (end);
+		{
+			// Appending at least doubles the block, so a long series of small
+			// writes copies the content a few times rather than once per granule.
+			int64 wanted = allocated > 0 && allocated <= INT64_MAX / 2 ? allocated * 2 : end;
+			resize (end, end > wanted ? end : wanted);
+		}
 		else
 			size = end;
 	}
@@ -170,8 +196,7 @@ int64 FMemoryStream::writeRaw (const void* buffer, int64 count)
 	// No heap garbage may enter the content through a gap.
 	if (position > oldSize)
 		memset (data + oldSize, 0, static_cast<size_t> (position - oldSize));
-	// memmove: a stream may copy from its own block.
-	memmove (data + position, buffer, static_cast<size_t> (count));
+	copyBytes (data + position, buffer, count);
 	position += count;
 	return count;
 }
@@ -217,6 +242,11 @@ bool FMemoryStream::isValid ()
 
 void FMemoryStream::setSize (int64 newSize)
 {
+	resize (newSize, newSize);
+}
+
+void FMemoryStream::resize (int64 newSize, int64 least)
+{
 	if (newSize <= 0)
 	{
 		freeBlock ();
@@ -225,7 +255,7 @@ void FMemoryStream::setSize (int64 newSize)
 	}
 	// Content that is really in the block; beyond it, bytes become zeros.
 	int64 valid = data ? (size < allocated ? size : allocated) : 0;
-	int64 wanted = newSize > allocated ? newSize : allocated;
+	int64 wanted = least > allocated ? least : allocated;
 	if (wanted > INT64_MAX - kGranule)
 	{
 		allocationFailed = true;

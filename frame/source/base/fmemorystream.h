@@ -12,7 +12,7 @@ class FMemoryStreamUnknown: public FUnknown
 };
 
 // A stream over one block of memory. An owned block grows in multiples of 4096
-// bytes; a caller's block is read and overwritten in place, never reallocated
+// bytes, and a write past its end at least doubles it; a caller's block is read and overwritten in place, never reallocated
 // or freed, and a write that does not fit makes the stream fail. After a
 // failed growth the stream stays invalid and takes no more writes until it
 // is detached or given a new block. Bytes that enter the content between the
@@ -94,6 +94,8 @@ public:
 
 protected:
 	void freeBlock ();
+	// setSize with an allocation of at least least bytes (least >= newSize).
+	void resize (int64 newSize, int64 least);
 
 	uint8* data;
 	int64 allocated;

@@ -208,6 +208,30 @@ bool FStreamer::readBool (bool& value)
 //------------------------------------------------------------------------------
 // Arrays
 
+namespace {
+constexpr int32 kRunElements = 4096;
+}
+
+template <class T, class Read>
+bool FStreamer::readRun (T* values, int32 count, Read read)
+{
+	if (byteOrder != 0)
+		return readArray (values, count, read);
+	for (int32 i = 0; i < count; i += kRunElements)
+	{
+		int32 n = count - i < kRunElements ? count - i : kRunElements;
+		int64 bytes = static_cast<int64> (n) * static_cast<int64> (sizeof (T));
+		int64 got = readRaw (values + i, bytes);
+		if (got == bytes)
+			continue;
+		// The element that did not arrive whole reads as 0; those behind it
+		// are untouched.
+		values[i + (got > 0 ? got / static_cast<int64> (sizeof (T)) : 0)] = 0;
+		return false;
+	}
+	return true;
+}
+
 bool FStreamer::writeInt16Array (const int16* values, int32 count)
 {
 	return writeArray (values, count, [this] (int16 v) { return writeInt16 (v); });
@@ -255,7 +279,7 @@ bool FStreamer::writeInt64Array (const int64* values, int32 count)
 
 bool FStreamer::readInt64Array (int64* values, int32 count)
 {
-	return readArray (values, count, [this] (int64& v) { return readInt64 (v); });
+	return readRun (values, count, [this] (int64& v) { return readInt64 (v); });
 }
 
 bool FStreamer::writeUInt64Array (const uint64* values, int32 count)
@@ -285,7 +309,7 @@ bool FStreamer::writeDoubleArray (const double* values, int32 count)
 
 bool FStreamer::readDoubleArray (double* values, int32 count)
 {
-	return readArray (values, count, [this] (double& v) { return readDouble (v); });
+	return readRun (values, count, [this] (double& v) { return readDouble (v); });
 }
 
 //------------------------------------------------------------------------------

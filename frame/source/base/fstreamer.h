@@ -116,6 +116,11 @@ protected:
 private:
 	bool writeValue (void* value, int32 size);
 	bool readValue (void* value, int32 size);
+	// Reads arrays of 64-bit elements in runs of one transfer each, when the
+	// bytes need no turning; same results as element after element. (Writes
+	// stay single: a caller's fixed block must take the elements that fit.)
+	template <class T, class Read>
+	bool readRun (T* values, int32 count, Read read);
 };
 
 // An FStreamer over a byte-stream interface that it neither retains nor releases.
