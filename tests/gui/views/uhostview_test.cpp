@@ -29,6 +29,8 @@ public:
 			*obj = static_cast<IHostViewClient*> (this);
 		else if (plugView && isPlugId (iid, INativePlugView::iid))
 			*obj = static_cast<INativePlugView*> (this);
+		else if (plugView && isPlugId (iid, IHostViewClient2::iid))
+			*obj = &second;
 		else
 		{
 			*obj = nullptr;
@@ -73,6 +75,17 @@ public:
 
 	FUnknown* unknown () { return static_cast<IHostViewClient*> (this); }
 
+	// The second client interface shares the client's count.
+	class Second: public IHostViewClient2
+	{
+	public:
+		explicit Second (Client& owner) : owner (owner) {}
+		tresult queryInterface (const uint8* iid, void** obj) override { return owner.queryInterface (iid, obj); }
+		uint32 addRef () override { return owner.addRef (); }
+		uint32 release () override { return owner.release (); }
+		Client& owner;
+	};
+	Second second {*this};
 	uint32 count = 1;
 	bool plugView = false;
 	int32 extent[4] = {0, 0, 200, 100};
@@ -130,6 +143,9 @@ TEST_F (HostViewTest, PlainClientDrawsAndGetsPressesButNoKeys)
 	FMessage wheel ("Wheel");
 	wheel.setFloat ("Distance", 1.0);
 	EXPECT_EQ (view->handleMessage (&wheel), 0);
+	FMessage ask ("GetIHostViewClient2");
+	EXPECT_EQ (view->handleMessage (&ask), 0);
+	EXPECT_EQ (ask.getInterface ()->getObject ("Client"), nullptr);
 	EXPECT_EQ (client.count, 2u) << "interfaces asked for are released";
 
 	view->getInterface ()->setClient (client.unknown ());
@@ -152,6 +168,11 @@ TEST_F (HostViewTest, PlugViewClientGivesTheFrameItsExtent)
 	FMessage wheel ("Wheel");
 	wheel.setFloat ("Distance", 1.0);
 	EXPECT_EQ (view->handleMessage (&wheel), 1);
+	{
+		FMessage ask ("GetIHostViewClient2");
+		EXPECT_EQ (view->handleMessage (&ask), 1);
+		EXPECT_EQ (ask.getInterface ()->getObject ("Client"), &client.second);
+	}
 	view->getInterface ()->setClient (nullptr);
 	EXPECT_EQ (client.count, 1u);
 }

@@ -606,7 +606,15 @@ int32 UHostView::handleMessage (FMessage* message)
 				return 1;
 		}
 	}
-	// Least version: the "GetIHostViewClient2" message, storing the client's IHostViewClient2 as "Client" (needs the interface's id).
+	if (message && message->isMessage ("GetIHostViewClient2"))
+	{
+		auto* client2 = ask<IHostViewClient2> ();
+		if (!client2)
+			return 0;
+		message->getInterface ()->setObject ("Client", client2);
+		client2->release ();
+		return 1;
+	}
 	return CmObject::handleMessage (message);
 }
 

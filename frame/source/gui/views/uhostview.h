@@ -131,6 +131,15 @@ public:
 	virtual tresult mouseDown (int32 x, int32 y, int32 buttons) = 0;
 };
 
+// A further client interface, only handed on to whoever asks the view with
+// the "GetIHostViewClient2" message; its operations are the asker's business.
+class IHostViewClient2: public FUnknown
+{
+public:
+	static constexpr uint8 iid[16] = {0x3c, 0x51, 0x9e, 0x02, 0x7d, 0x14, 0x4b, 0x48,
+	                                  0x8e, 0x06, 0x41, 0x5f, 0x2a, 0x90, 0x6d, 0x21};
+};
+
 // The polygon a client fills for the bridge's polygon operations.
 class UHostPolygon: public CmObject
 {
