@@ -6,6 +6,9 @@
 
 #include "base/fclassregistry.h"
 #include "base/fmessage.h"
+#include "base/fmessenger.h"
+#include "base/fupdatehandler.h"
+#include "gui/app/windowtesting.h"
 #include "gui/app/udesktop.h"
 #include "gui/dialogs/ukeycode.h"
 #include "gui/views/uhostview.h"
@@ -177,15 +180,6 @@ TEST_F (HostViewTest, PlugViewClientGivesTheFrameItsExtent)
 	EXPECT_EQ (client.count, 1u);
 }
 
-TEST_F (HostViewTest, DeactivatingAnInactiveWindowFails)
-{
-	void* activation = nullptr;
-	ASSERT_EQ (view->queryInterface (IHostViewActivation::iid, &activation), kResultOk);
-	auto* active = static_cast<IHostViewActivation*> (activation);
-	EXPECT_EQ (active->setActive (false), static_cast<tresult> (0x80004005));
-	active->release ();
-}
-
 TEST_F (HostViewTest, SchemeAnswersKnownNamesOnly)
 {
 	IHostViewScheme* scheme = nullptr;
@@ -204,7 +198,7 @@ TEST_F (HostViewTest, SchemeAnswersKnownNamesOnly)
 
 TEST_F (HostViewTest, BridgeDrawsByModeAndNothingWithoutAPort)
 {
-	auto* polygon = static_cast<IHostPolygon*> (ClassFactory::instance ()->createInstanceByID (IHostPolygon::iid2));
+	auto* polygon = static_cast<IHostPolygon*> (ClassFactory::instance ()->createInstanceByID (IHostPolygon2::iid));
 	ASSERT_NE (polygon, nullptr);
 	int32 corner[2] = {0, 0};
 	polygon->addPoint (corner);
@@ -265,6 +259,134 @@ TEST (UHostOffscreenDevice, RaisesAlphaOnlyBelowTheMinimum)
 	EXPECT_EQ (pixels[3], 128);
 	EXPECT_EQ (pixels[4 * 4 * 3 - 1], 128);
 	target->release ();
+}
+
+} // namespace hostview_test
+
+namespace hostview_test {
+
+// A client of the earlier generation: logs what the view passes on.
+class OldClient: public IHostViewClient, public INativePlugViewOld2
+{
+public:
+	tresult queryInterface (const uint8* iid, void** obj) override
+	{
+		if (isPlugId (iid, FUnknown::iid))
+			*obj = static_cast<IHostViewClient*> (this);
+		else if (isPlugId (iid, INativePlugViewOld::iid) || isPlugId (iid, INativePlugViewOld2::iid))
+			*obj = static_cast<INativePlugViewOld2*> (this);
+		else
+		{
+			*obj = nullptr;
+			return kNoInterface;
+		}
+		count++;
+		return kResultOk;
+	}
+	uint32 addRef () override { return ++count; }
+	uint32 release () override { return --count; }
+	FUnknown* unknown () { return static_cast<IHostViewClient*> (this); }
+
+	tresult draw (IHostDrawDevice*, const int32*) override { return kResultOk; }
+	tresult mouseDown (int32, int32, int32) override { return kResultFalse; }
+	tresult attachToParent (void*) override { return note ("attach"); }
+	tresult detach () override { return note ("detach"); }
+	tresult idle () override { return note ("idle"); }
+	tresult wheel (float) override { return kResultFalse; }
+	tresult keyDown (int32 character, int32, int32) override { return note ("down " + std::to_string (character)); }
+	tresult setExtent (int32* r) override { return note ("extent " + std::to_string (r[0]) + " " + std::to_string (r[2])); }
+	tresult setFocused (bool state) override { return note (state ? "focus" : "unfocus"); }
+	tresult getExtent (int32* rect) override
+	{
+		const int32 extent[4] = {5, 6, 45, 26};
+		for (int i = 0; i < 4; i++)
+			rect[i] = extent[i];
+		return kResultOk;
+	}
+	tresult setHostFrame (INativePlugFrameOld*) override { return kResultOk; }
+	tresult keyUp (int32 character, int32, int32) override { return note ("up " + std::to_string (character)); }
+
+	tresult note (const std::string& what)
+	{
+		log.push_back (what);
+		return kResultOk;
+	}
+	uint32 count = 1;
+	std::vector<std::string> log;
+};
+
+class HostViewWindowTest: public WindowWorldTest
+{
+protected:
+	void SetUp () override
+	{
+		WindowWorldTest::SetUp ();
+		window = new OpenedTestWindow;
+		window->setAttached (true);
+		gDesktop->addWindow (window);
+	}
+	void TearDown () override
+	{
+		gDesktop->removeWindow (window);
+		window->release ();
+		gMessenger->deliver ();
+		WindowWorldTest::TearDown ();
+	}
+	UWindow* window = nullptr;
+};
+
+TEST_F (HostViewWindowTest, OldClientFollowsTheViewsLife)
+{
+	OldClient client;
+	UHostView* view = makeHostView ();
+	ASSERT_NE (view, nullptr);
+	view->getInterface ()->setClient (client.unknown ());
+	EXPECT_EQ (frameOf (view), Rect (5, 6, 45, 26)) << "the extent as it is";
+	gDesktop->onIdle (0);
+	EXPECT_EQ (client.log, (std::vector<std::string> {"idle"})) << "registered with the desktop";
+
+	client.log.clear ();
+	window->addView (view);
+	EXPECT_EQ (client.log.front (), "attach");
+	client.log.clear ();
+	EXPECT_TRUE (view->onKeyDown (UKeyCode (char16 (0x1E41), 0, 0)));
+	EXPECT_TRUE (view->onKeyUp (UKeyCode (u'b', 0, 0)));
+	view->focusGained ();
+	view->setFrame (URect (2, 2, 22, 12), false);
+	EXPECT_EQ (client.log, (std::vector<std::string> {"down 65", "up 98", "focus", "extent 2 22"}))
+	    << "keys as their low 8 bits; the frame with its position";
+
+	client.log.clear ();
+	window->removeView (view);
+	EXPECT_EQ (client.log.back (), "detach");
+	view->getInterface ()->setClient (nullptr);
+	client.log.clear ();
+	gDesktop->onIdle (0);
+	EXPECT_TRUE (client.log.empty ()) << "still registered, but no client to tell";
+	EXPECT_EQ (client.count, 1u);
+	view->release ();
+}
+
+TEST_F (HostViewWindowTest, ActivationRemembersAndRestoresThePreviousWindow)
+{
+	auto* other = new OpenedTestWindow;
+	gDesktop->addWindow (other);
+	UHostView* view = makeHostView ();
+	window->addView (view);
+	gDesktop->setActiveWindow (other);
+
+	EXPECT_EQ (view->setActive (true), kResultOk);
+	EXPECT_EQ (gDesktop->getActiveWindow (), window);
+	EXPECT_EQ (view->setActive (true), kResultFailed) << "a previous window is held already";
+	EXPECT_EQ (view->setActive (false), kResultOk);
+	EXPECT_EQ (gDesktop->getActiveWindow (), other);
+	EXPECT_EQ (view->setActive (false), kResultFailed);
+	EXPECT_EQ (gDesktop->getActiveWindow (), other) << "nothing changed";
+
+	window->removeView (view);
+	view->release ();
+	gDesktop->removeWindow (other);
+	other->release ();
 }
 
 } // namespace hostview_test

@@ -46,7 +46,7 @@ FUnknown* createHostPolygon ()
 MetaClass hostViewByClassID (nullptr, &createHostView, IHostView::iid);
 MetaClass hostDrawTargetByClassID (nullptr, &createHostDrawTarget, IHostDrawTarget::iid);
 MetaClass hostPolygonByClassID (nullptr, &createHostPolygon, IHostPolygon::iid);
-MetaClass hostPolygon2ByClassID (nullptr, &createHostPolygon, IHostPolygon::iid2);
+MetaClass hostPolygon2ByClassID (nullptr, &createHostPolygon, IHostPolygon2::iid);
 
 URect toRect (const int32* r)
 {
@@ -73,7 +73,7 @@ UHostPolygon::UHostPolygon ()
 
 tresult UHostPolygon::queryInterface (const uint8* iid, void** obj)
 {
-	if (isPlugId (iid, IHostPolygon::iid) || isPlugId (iid, IHostPolygon::iid2))
+	if (isPlugId (iid, IHostPolygon::iid) || isPlugId (iid, IHostPolygon2::iid))
 	{
 		addRef ();
 		*obj = &polygonInterface;
