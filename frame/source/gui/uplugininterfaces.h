@@ -348,3 +348,31 @@ public:
 	static constexpr uint8 iid2[16] = {0xFD, 0x1F, 0xE4, 0x0B, 0x59, 0xB3, 0x96, 0x4C,
 	                                   0x8F, 0x5E, 0x80, 0xF4, 0x9A, 0xD8, 0x43, 0x03};
 };
+
+// ---- Windows ----
+
+// A plug-in's window factory, handed to the host's IPlugWindowManager. The
+// window is the framework window's second interface (or null); the context is
+// the window manager's opaque object, handed on unchanged.
+class IPlugWindowFactory: public FUnknown
+{
+public:
+	virtual const char8* getFactoryId () = 0;
+	// 0 when the window is the factory's and ready to be stored.
+	virtual tresult prepareWindow (FUnknown* window, FUnknown* context) = 0;
+	// A framework window of the host, or anything else for none.
+	virtual FUnknown* createWindow (FUnknown* context) = 0;
+};
+
+// Created by the plug-in through the class registry under this id.
+class IPlugWindowManager: public FUnknown
+{
+public:
+	// 0; the host's window manager then asks the factory for its windows.
+	virtual tresult registerFactory (IPlugWindowFactory* factory) = 0;
+	// 0 when a factory of the same id was taken out, else 1.
+	virtual tresult unregisterFactory (IPlugWindowFactory* factory) = 0;
+
+	static constexpr uint8 iid[16] = {0xf3, 0x69, 0xf5, 0x23, 0xbe, 0x6e, 0xd6, 0x44,
+	                                  0x9c, 0x03, 0x64, 0xce, 0x69, 0x08, 0xc3, 0xe8};
+};

@@ -212,9 +212,9 @@ void UWindowManager::addFactory (UWindowFactory* factory)
 		factories.append (factory);
 }
 
-void UWindowManager::removeFactory (UWindowFactory* factory)
+bool UWindowManager::removeFactory (UWindowFactory* factory)
 {
-	factories.removeIdentical (factory);
+	return factories.removeIdentical (factory);
 }
 
 UWindowFactory* UWindowManager::findFactory (const char8* factoryID) const

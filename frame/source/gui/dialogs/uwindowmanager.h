@@ -149,8 +149,8 @@ public:
 	// ---- Factories
 	// Adds a reference; a factory is listed once.
 	void addFactory (UWindowFactory* factory);
-	// Releases the list's reference.
-	void removeFactory (UWindowFactory* factory);
+	// Releases the list's reference; false when the factory was not listed.
+	bool removeFactory (UWindowFactory* factory);
 	// Borrowed; null when none has the id.
 	UWindowFactory* findFactory (const char8* factoryID) const;
 	UWindowFactory* findFactoryForWindow (UWindow* window) const;
