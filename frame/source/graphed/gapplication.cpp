@@ -24,6 +24,7 @@
 #include "gui/dialogs/umenu.h"
 #include "gui/dialogs/umenubar.h"
 #include "gui/utranslator.h"
+#include "gui/views/utooltip.h"
 #include "storage/fdefaultpool.h"
 #include "storage/ffiletype.h"
 #include "storage/fnfilesystem.h"
@@ -944,13 +945,6 @@ void GApplication::addStandardPreferences (int32 flags)
 		     "Undo Branches", "edit undo", false, general);
 }
 
-namespace {
-
-// Extended tooltips of the tooltip handler.
-bool extendedTooltipsOn = true;
-
-} // namespace
-
 void GApplication::applyStandardPreference (UValue* value, int32 direction)
 {
 	if (!value)
@@ -959,11 +953,14 @@ void GApplication::applyStandardPreference (UValue* value, int32 direction)
 	switch (value->getTag ())
 	{
 		case 1000:
-			// Least version: the extended tooltip handler, created when missing, holds the flag.
 			if (toValue)
-				value->setIntValue (extendedTooltipsOn ? 1 : 0);
+			{
+				if (!UToolTipHandler::instance)
+					new UToolTipHandler;
+				value->setIntValue (UToolTipHandler::isTipExEnabled () ? 1 : 0);
+			}
 			else
-				extendedTooltipsOn = value->getIntValue () != 0;
+				UToolTipHandler::setTipExEnabled (value->getIntValue () != 0);
 			break;
 		case 1001:
 			if (toValue)

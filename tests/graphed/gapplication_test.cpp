@@ -1,0 +1,341 @@
+// The editor application: its File and Edit commands, documents written and
+// read through the pointer archive, the Undo and Redo refresh, the recent
+// documents menus and the standard editor preferences. The application's end
+// discards the process's exit procedures, so each test runs in a child.
+
+#include "actiontesting.h"
+
+#include "base/fattributes.h"
+#include "base/fmessage.h"
+#include "collect/cmarchive.h"
+#include "collect/cmstring.h"
+#include "base/fclassregistry.h"
+#include "graphed/gaction.h"
+#include "graphed/gactionprocessor.h"
+#include "graphed/gapplication.h"
+#include "graphed/gcommandmanager.h"
+#include "graphed/gpreference.h"
+#include "graphed/gpreferencemanager.h"
+#include "graphed/grecentdocumentpaths.h"
+#include "graphed/gtree.h"
+#include "gui/app/appfixture.h"
+#include "gui/app/uctrler.h"
+#include "gui/dialogs/umenu.h"
+#include "gui/dialogs/umenubar.h"
+#include "storage/ffiletype.h"
+#include "storage/fnpath.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+// A document that holds one text.
+class GAppTestDocument: public GDocument
+{
+public:
+	DECLARE_CMCLASS (GAppTestDocument, GDocument)
+
+	bool writeToStream (CmObjectArchive& archive) override
+	{
+		return CmString::writeString (text, *archive.getStream ());
+	}
+	bool readFromStream (CmObjectArchive& archive) override
+	{
+		return CmString::readString (text, *archive.getStream ());
+	}
+	bool open () override { return !refuseOpen; }
+	void saved () override { savedCount++; }
+	void close () override { closed = true; }
+
+	String text;
+	int savedCount = 0;
+	bool closed = false;
+	static bool refuseOpen;
+};
+
+bool GAppTestDocument::refuseOpen = false;
+
+namespace {
+FUnknown* createAppTestDocument ()
+{
+	return static_cast<CmObject*> (new GAppTestDocument);
+}
+} // namespace
+
+MetaClass GAppTestDocument::metaClass ("GAppTestDocument", &createAppTestDocument, nullptr, &GDocument::metaClass);
+
+namespace gapplication_test {
+
+// An editor of ".tdoc" files whose active document the test chooses.
+class TestEditor: public GApplication
+{
+public:
+	TestEditor () : GApplication (0, "Editor") {}
+	GDocument* getActiveDocument () override { return active; }
+	bool getFileTypes (bool /*forOpen*/, CmLinkedList& list) override
+	{
+		list.add (&type);
+		return true;
+	}
+	GDocument* active = nullptr;
+	FFileType type {u"Test", nullptr, u"tdoc", u"tdoc", nullptr, nullptr};
+};
+
+std::u16string windowsText (const std::string& posix)
+{
+	std::u16string text = u"Z:";
+	for (char c : posix)
+		text += c == '/' ? u'\\' : static_cast<char16_t> (c);
+	return text;
+}
+
+class EditorTest: public PrivateWorldTest
+{
+protected:
+	void SetUp () override
+	{
+		PrivateWorldTest::SetUp ();
+		GTEST_FLAG_SET (death_test_style, "threadsafe");
+	}
+	TestEditor* makeEditor ()
+	{
+		auto* editor = new TestEditor;
+		application = editor;
+		GActionProcessor::setMaxUndoSteps (-1);
+		return editor;
+	}
+	int32 send (GApplication& editor, const char8* id, const char8* category, const char8* name)
+	{
+		GAction* action = new GAction (category, name);
+		FMessage message (id);
+		message.setObject ("Action", action, false);
+		int32 answer = editor.handleMessage (&message);
+		action->release ();
+		return answer;
+	}
+	void check (bool ok, const char* what)
+	{
+		if (!ok)
+		{
+			std::fprintf (stderr, "failed: %s\n", what);
+			failures++;
+		}
+	}
+	std::string file (const char* name) { return base + "/" + name; }
+	Journal journal;
+	int failures = 0;
+};
+
+TEST_F (EditorTest, CommandsAnswerAsTheirStateAllows)
+{
+	EXPECT_EXIT (
+		{
+			TestEditor* editor = makeEditor ();
+			GActionProcessorBase* processor = editor->getActionProcessor ();
+			check (processor != nullptr && processor == GActionProcessorBase::getMain (), "the main processor");
+			check (gRecentDocumentPaths->getApplication () == editor, "the list knows the application");
+
+			GAction* action = new GAction ("Test", "A");
+			action->addOperation (new JournalOperation ("A", journal), false);
+			processor->performAction (action, nullptr);
+			action->release ();
+			check (send (*editor, "CanInterpret", "Edit", "Undo") == 1, "an action to undo");
+			check (send (*editor, "CanInterpret", "Edit", "Redo") == 0, "nothing to redo");
+			processor->lock (true);
+			check (send (*editor, "CanInterpret", "Edit", "Undo") == 0, "locked: no undo");
+			processor->lock (false);
+			check (send (*editor, "Interpret", "Edit", "Undo") == 1, "undone");
+			check (processor->getUndoAction () == nullptr && processor->getRedoAction () != nullptr, "undo ran");
+			check (send (*editor, "Interpret", "Edit", "Redo") == 1 && processor->getUndoAction (), "redo ran");
+			check (send (*editor, "CanInterpret", "Edit", "History") == 1, "a history to show");
+
+			check (send (*editor, "CanInterpret", "File", "Close") == 1, "no window: close can");
+			check (send (*editor, "Interpret", "File", "Close") == 1, "no window: closed");
+			check (send (*editor, "CanInterpret", "File", "Revert") == -1, "no document: no revert");
+			check (send (*editor, "Interpret", "File", "Revert") == -1, "no document: revert refused");
+			check (send (*editor, "CanInterpret", "File", "Save") == -1, "no document: no save");
+			check (send (*editor, "CanInterpret", "File", "Preferences") == -1, "no manager");
+			check (send (*editor, "CanInterpret", "File", "Cut") == 0, "not the application's");
+
+			FMessage service ("ServiceAction");
+			service.setString ("Command", u"Print");
+			check (editor->handleMessage (&service) == 0, "another service command");
+			check (editor->getDocuments ().getCount () == 0, "nothing opened");
+			_exit (failures);
+		},
+		::testing::ExitedWithCode (0), "");
+}
+
+// Saved, saved as the next version, reopened from the recent menu.
+TEST_F (EditorTest, DocumentsAreSavedAndOpenedFromTheRecentMenu)
+{
+	EXPECT_EXIT (
+		{
+			TestEditor* editor = makeEditor ();
+			UMenu* recent = editor->addRecentDocumentsMenu (u"Recent");
+			auto* document = new GAppTestDocument;
+			document->text.assign (u"hello");
+			FNPath* path = new FNPath (windowsText (file ("a.tdoc")).c_str (), FPath::kFile);
+			document->setPath (path);
+			editor->active = document;
+
+			check (send (*editor, "CanInterpret", "File", "Save") == 1, "a document to save");
+			check (send (*editor, "Interpret", "File", "Save") == 1, "saved");
+			check (std::filesystem::exists (file ("a.tdoc")), "the file is there");
+			check (document->savedCount == 1, "told saved");
+			check (gRecentDocumentPaths->at (0) && gRecentDocumentPaths->at (0)->isEqual (path), "now recent");
+			check (recent->countItems () == 1, "one item");
+
+			check (send (*editor, "Interpret", "File", "Save New Version") == 1, "saved as a version");
+			check (!document->getPath ()->isEqual (path), "the document moved on");
+			String name = document->getPath ()->getName ();
+			check (std::filesystem::exists (file ("a.tdoc")), "the first stays");
+			check (std::filesystem::exists (base + "/" + std::string (name.text8 ())), "the version is written");
+
+			FMessage pick ("MenuSelect");
+			pick.setInt64 ("Tag", 1);
+			check (gRecentDocumentPaths->handleMessage (&pick) == 1, "picked");
+			check (editor->getDocuments ().getCount () == 1, "opened");
+			auto* opened = static_cast<GAppTestDocument*> (editor->getDocuments ().at (0));
+			check (opened && String (opened->text).compare (ConstString (u"hello")) == 0, "the text came back");
+			check (opened && opened->getPath () && opened->getPath ()->isEqual (path), "on its path");
+
+			GAppTestDocument::refuseOpen = true;
+			check (editor->openDocument (static_cast<FPath*> (path), false) == nullptr, "refused");
+			check (editor->getDocuments ().getCount () == 1, "nothing more");
+			GAppTestDocument::refuseOpen = false;
+
+			editor->active = nullptr;
+			path->release ();
+			document->release ();
+			_exit (failures);
+		},
+		::testing::ExitedWithCode (0), "");
+}
+
+TEST_F (EditorTest, RecentMenusShowThirtyShortenedEntries)
+{
+	EXPECT_EXIT (
+		{
+			TestEditor* editor = makeEditor ();
+			gRecentDocumentPaths->getPaths ().removeAll ();
+			UMenu* recent = editor->addRecentDocumentsMenu (u"Recent");
+			for (int i = 0; i < 40; i++)
+			{
+				FNPath path (windowsText ("/nowhere/d" + std::to_string (i) + ".tdoc").c_str (), FPath::kFile);
+				editor->addRecentDocument (&path);
+			}
+			check (recent->countItems () == 30, "thirty items");
+			check (recent->isEnabled (), "enabled");
+			for (int i = 0; i < 30; i++)
+			{
+				UMenuItem* item = recent->getItem (i);
+				std::u16string title = item ? item->getTitle ().text16 () : u"";
+				std::u16string prefix;
+				for (char c : std::to_string (i + 1) + " ")
+					prefix += static_cast<char16_t> (c);
+				check (title.compare (0, prefix.size (), prefix) == 0, "numbered from 1");
+			}
+			gRecentDocumentPaths->getPaths ().removeAll ();
+			editor->updateRecentDocumentsMenus (nullptr);
+			check (recent->countItems () == 0 && !recent->isEnabled (), "empty and disabled");
+			_exit (failures);
+		},
+		::testing::ExitedWithCode (0), "");
+}
+
+TEST_F (EditorTest, UndoItemsAreRefreshedOnlyWhenTheirTitlesSayUndoAndRedo)
+{
+	EXPECT_EXIT (
+		{
+			TestEditor* editor = makeEditor ();
+			GActionProcessorBase* processor = editor->getActionProcessor ();
+			GAction* action = new GAction ("Test", "A");
+			action->setTitle (u"Move");
+			action->addOperation (new JournalOperation ("A", journal), false);
+			processor->performAction (action, nullptr);
+			action->release ();
+
+			UMenuBar bar;
+			auto* first = new UMenu (u"First", 0, nullptr);
+			auto* custom = new UCommandMenuItem (u"Step back", 8, nullptr, nullptr, 0);
+			first->appendItem (custom);
+			bar.addMenu (first);
+			auto* second = new UMenu (u"Second", 0, nullptr);
+			auto* redo = new UCommandMenuItem (u"Redo", 9, nullptr, nullptr, 0);
+			second->appendItem (redo);
+			bar.addMenu (second);
+			auto* third = new UMenu (u"Third", 0, nullptr);
+			auto* undo = new UCommandMenuItem (u"Undo", 8, nullptr, nullptr, 0);
+			third->appendItem (undo);
+			bar.addMenu (third);
+
+			editor->updateEditMenus (&bar, processor);
+			check (String (custom->getTitle ()).compare (ConstString (u"Step back")) == 0, "left alone");
+			check (String (undo->getTitle ()).compare (ConstString (u"Undo Move")) == 0, "the later menu searched");
+			check (undo->isEnabled (), "undo enabled");
+			check (String (redo->getTitle ()).compare (ConstString (u"Redo")) == 0 && !redo->isEnabled (),
+			       "nothing to redo");
+			_exit (failures);
+		},
+		::testing::ExitedWithCode (0), "");
+}
+
+TEST_F (EditorTest, StandardPreferencesFollowTheProgramState)
+{
+	EXPECT_EXIT (
+		{
+			makeEditor ();
+			GApplication::addStandardPreferences (0x3F);
+			check (true, "nothing without a manager");
+			gPreferenceManager = new GPreferenceManager;
+			GApplication::addStandardPreferences (0);
+			std::vector<GTreeEntry*> entries;
+			GPreferenceManager::collectPreferenceEntries (gPreferenceManager->getTree (), entries);
+			check (entries.empty (), "flags 0 add nothing");
+
+			GApplication::addStandardPreferences (0x3F);
+			entries.clear ();
+			GPreferenceManager::collectPreferenceEntries (gPreferenceManager->getTree (), entries);
+			check (entries.size () == 6, "six preferences");
+
+			GMaxUndoValue value (1, 100000);
+			value.setTag (1001);
+			GActionProcessor::setMaxUndoSteps (-1);
+			GApplication::applyStandardPreference (&value, 0);
+			String text;
+			value.toString (text);
+			check (text.compare (ConstString (u"oo")) == 0, "-1 shows oo");
+			GActionProcessor::setMaxUndoSteps (50);
+			GApplication::applyStandardPreference (&value, 0);
+			value.toString (text);
+			check (text.compare (ConstString (u"50")) == 0, "50 shows 50");
+			value.setText (u"oo");
+			check (value.getIntValue () == 100000, "oo selects the maximum");
+			GApplication::applyStandardPreference (&value, 1);
+			check (GActionProcessor::getMaxUndoSteps () == -1, "the maximum is unlimited");
+			value.setText (u"20");
+			GApplication::applyStandardPreference (&value, 1);
+			check (GActionProcessor::getMaxUndoSteps () == 20, "a number is stored");
+			value.setText (u"");
+			check (value.getIntValue () == 100000, "empty selects the maximum");
+
+			UIntValue branches (0, 1);
+			branches.setTag (1002);
+			branches.setIntValue (0);
+			GApplication::applyStandardPreference (&branches, 1);
+			check (!GActionProcessor::getKeepBranches (), "branches off");
+			branches.setIntValue (1);
+			GApplication::applyStandardPreference (&branches, 1);
+			check (GActionProcessor::getKeepBranches (), "branches on");
+			_exit (failures);
+		},
+		::testing::ExitedWithCode (0), "");
+}
+
+} // namespace gapplication_test
