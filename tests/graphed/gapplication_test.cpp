@@ -13,6 +13,7 @@
 #include "graphed/gaction.h"
 #include "graphed/gactionprocessor.h"
 #include "graphed/gapplication.h"
+#include "graphed/gcommand.h"
 #include "graphed/gcommandmanager.h"
 #include "graphed/gpreference.h"
 #include "graphed/gpreferencemanager.h"
@@ -20,6 +21,7 @@
 #include "graphed/gtree.h"
 #include "gui/app/appfixture.h"
 #include "gui/app/uctrler.h"
+#include "gui/dialogs/ukeycode.h"
 #include "gui/dialogs/umenu.h"
 #include "gui/dialogs/umenubar.h"
 #include "storage/ffiletype.h"
@@ -303,6 +305,13 @@ TEST_F (EditorTest, StandardPreferencesFollowTheProgramState)
 			entries.clear ();
 			GPreferenceManager::collectPreferenceEntries (gPreferenceManager->getTree (), entries);
 			check (entries.size () == 6, "six preferences");
+			std::vector<std::u16string> names;
+			for (GTreeEntry* entry : entries)
+				names.push_back (GPreferenceManager::getEntryText (entry));
+			check (names
+			           == std::vector<std::u16string> {u"Knob Mode", u"Slider Mode", u"Drag Delay", u"Show Tips",
+			                                           u"Maximum Undo Steps", u"Use Undo Branches"},
+			       "by folder, each in the order of addition");
 
 			GMaxUndoValue value (1, 100000);
 			value.setTag (1001);
@@ -333,6 +342,69 @@ TEST_F (EditorTest, StandardPreferencesFollowTheProgramState)
 			branches.setIntValue (1);
 			GApplication::applyStandardPreference (&branches, 1);
 			check (GActionProcessor::getKeepBranches (), "branches on");
+			_exit (failures);
+		},
+		::testing::ExitedWithCode (0), "");
+}
+
+TEST_F (EditorTest, TheMenuBarBindsTheStandardItemsAndAddsThePreferences)
+{
+	EXPECT_EXIT (
+		{
+			TestEditor* editor = makeEditor ();
+			GApplication::addStandardCommands ();
+			UMenuBar* bar = editor->createMenuBar ();
+			UMenu* file = editor->getFileMenu ();
+			check (bar && file && editor->getEditMenu (), "the standard menus");
+			if (!file)
+				_exit (1);
+			UMenuItem* save = file->findItem (4);
+			GCommand* saveCommand = GCommandManager::instance ()->findCommand ("File", "Save");
+			check (save && save->getHandler () == static_cast<CmObject*> (saveCommand), "Save performs its command");
+			UKeyCode key;
+			check (save && save->getKeyCode (key) && key.modifiers == UKeyCode::kControl, "with its key");
+			check (file->findItemByName ("quit item") == file->findItem (7), "Quit named");
+			UMenuItem* revert = file->findItem (6);
+			int32 at = revert ? revert->getIndexInParent () : -10;
+			check (file->getItem (at + 1) && file->getItem (at + 1)->isSeparator (), "a separator after Revert");
+			UMenuItem* preferences = file->getItem (at + 2);
+			check (preferences && preferences == file->findItemByName ("preferences item"), "Preferences first");
+			UMenuItem* keys = file->getItem (at + 3);
+			GCommand* keyCommands = GCommandManager::instance ()->findCommand ("File", "Key Commands");
+			check (keys && keys->getHandler () == static_cast<CmObject*> (keyCommands), "then Key Commands");
+			check (file->getItem (at + 4) && file->getItem (at + 4)->isSeparator (), "then the separator before Quit");
+
+			UMenu* recent = editor->addRecentDocumentsMenu (u"Recent");
+			UMenuItem* quit = file->findItem (7);
+			int32 quitAt = quit->getIndexInParent ();
+			check (file->getItem (quitAt - 1) && file->getItem (quitAt - 1)->isSeparator (), "a separator before Quit");
+			check (file->getItem (quitAt - 2) == recent, "the recent menu before it");
+			check (file->getItem (quitAt - 3) && file->getItem (quitAt - 3)->isSeparator (), "and one before that");
+			if (bar)
+				bar->release ();
+			_exit (failures);
+		},
+		::testing::ExitedWithCode (0), "");
+}
+
+TEST_F (EditorTest, AnEditorMadeWhileQuittingHasNoProcessor)
+{
+	EXPECT_EXIT (
+		{
+			// A running instance: a frame of this program's class.
+			WNDCLASSW frameClass {};
+			frameClass.lpfnWndProc = &DefWindowProcW;
+			frameClass.lpszClassName = u"ZlmrMain test_graphed";
+			RegisterClassW (&frameClass);
+			CreateWindowExW (0, u"ZlmrMain test_graphed", u"", WS_OVERLAPPEDWINDOW, 0, 0, 10, 10, nullptr, nullptr,
+			                 nullptr, nullptr);
+			TestEditor* editor = makeEditor ();
+			check (editor->isQuitRequested (), "quitting");
+			check (editor->getActionProcessor () == nullptr, "no processor");
+			check (GActionProcessorBase::getMain () == nullptr, "none published");
+			check (send (*editor, "CanInterpret", "Edit", "Undo") == 0, "no undo");
+			check (send (*editor, "Interpret", "Edit", "Undo") == 1, "undo does nothing");
+			check (send (*editor, "CanInterpret", "Edit", "History") == 0, "no history");
 			_exit (failures);
 		},
 		::testing::ExitedWithCode (0), "");

@@ -443,10 +443,11 @@ UMenu* GApplication::addRecentDocumentsMenu (const char16* title)
 	}
 	auto* separator = new UCommandMenuItem (u"~-~", 0, nullptr, nullptr, 0);
 	separator->setFlag (kApplicationMenuFlag, true);
+	// Before the separator that precedes "Quit".
 	UMenuItem* quit = file->findItem (7);
-	int32 index = quit ? quit->getIndexInParent () : -1;
+	int32 index = quit ? quit->getIndexInParent () - 1 : -1;
 	menu->addRef ();
-	if (index > 0)
+	if (index >= 0)
 	{
 		file->insertItem (menu, index);
 		file->insertItem (separator, index);
