@@ -20,7 +20,10 @@
 #include "graphed/grecentdocumentpaths.h"
 #include "graphed/gtree.h"
 #include "gui/app/appfixture.h"
+#include "base/fmessenger.h"
 #include "gui/app/uctrler.h"
+#include "gui/draw/uscheme.h"
+#include "winposix/testing.h"
 #include "gui/dialogs/ukeycode.h"
 #include "gui/dialogs/umenu.h"
 #include "gui/dialogs/umenubar.h"
@@ -95,6 +98,23 @@ std::u16string windowsText (const std::string& posix)
 		text += c == '/' ? u'\\' : static_cast<char16_t> (c);
 	return text;
 }
+
+// Runs a posted step inside the next modal loop.
+class AlertAnswer: public CmObject
+{
+public:
+	explicit AlertAnswer (UINT key) : key (key) {}
+	int32 handleMessage (FMessage* message) override
+	{
+		if (!message->isMessage ("answer"))
+			return 0;
+		asked++;
+		winposix::testing::typeKey (key);
+		return 1;
+	}
+	UINT key;
+	int asked = 0;
+};
 
 class EditorTest: public PrivateWorldTest
 {
@@ -215,6 +235,45 @@ TEST_F (EditorTest, DocumentsAreSavedAndOpenedFromTheRecentMenu)
 			editor->active = nullptr;
 			path->release ();
 			document->release ();
+			_exit (failures);
+		},
+		::testing::ExitedWithCode (0), "");
+}
+
+// A gone file is dropped only when the user agrees; it never opens.
+TEST_F (EditorTest, PickingAFileThatIsGoneAsksOnceWhetherToDropIt)
+{
+	EXPECT_EXIT (
+		{
+			TestEditor* editor = makeEditor ();
+			UScheme* scheme = new UScheme;
+			scheme->loadDefaultFonts ();
+			UScheme::setMainScheme (scheme);
+			UScheme::setDialogScheme (scheme);
+			scheme->release ();
+			gRecentDocumentPaths->getPaths ().removeAll ();
+			FNPath gone (windowsText (file ("gone.tdoc")).c_str (), FPath::kFile);
+			editor->addRecentDocument (&gone);
+			FMessage pick ("MenuSelect");
+			pick.setInt64 ("Tag", 0);
+
+			auto* keep = new AlertAnswer (VK_ESCAPE);
+			gMessenger->post (keep, new FMessage ("answer"));
+			check (gRecentDocumentPaths->handleMessage (&pick) == 1, "picked");
+			check (keep->asked == 1, "asked once");
+			check (gRecentDocumentPaths->getPaths ().getCount () == 1, "kept");
+			check (editor->getDocuments ().getCount () == 0, "nothing opened");
+			keep->release ();
+
+			auto* drop = new AlertAnswer (VK_RETURN);
+			gMessenger->post (drop, new FMessage ("answer"));
+			check (gRecentDocumentPaths->handleMessage (&pick) == 1, "picked again");
+			check (drop->asked == 1, "asked again");
+			check (gRecentDocumentPaths->getPaths ().getCount () == 0, "removed");
+			check (editor->getDocuments ().getCount () == 0, "still nothing opened");
+			drop->release ();
+
+			check (!editor->checkRecentDocument (&gone), "not in the list: false");
 			_exit (failures);
 		},
 		::testing::ExitedWithCode (0), "");
