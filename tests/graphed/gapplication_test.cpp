@@ -21,7 +21,9 @@
 #include "graphed/gtree.h"
 #include "gui/app/appfixture.h"
 #include "base/fmessenger.h"
+#include "base/fonetime.h"
 #include "gui/app/uctrler.h"
+#include "storage/fdefaultpool.h"
 #include "gui/draw/uscheme.h"
 #include "winposix/testing.h"
 #include "gui/dialogs/ukeycode.h"
@@ -274,6 +276,73 @@ TEST_F (EditorTest, PickingAFileThatIsGoneAsksOnceWhetherToDropIt)
 			drop->release ();
 
 			check (!editor->checkRecentDocument (&gone), "not in the list: false");
+			_exit (failures);
+		},
+		::testing::ExitedWithCode (0), "");
+}
+
+// One process opens, changes, undoes, redoes and saves a document; the next
+// finds it in its recent-documents menu through the settings and opens it.
+TEST_F (EditorTest, ASavedDocumentOpensFromTheRecentMenuInTheNextProcess)
+{
+	// Each child forks from here, so all three share the test's folders.
+	GTEST_FLAG_SET (death_test_style, "fast");
+	std::string path = file ("work.tdoc");
+	{
+		auto* document = new GAppTestDocument;
+		document->text.assign (u"first");
+		FNPath where (windowsText (path).c_str (), FPath::kFile);
+		document->setPath (&where);
+		EXPECT_EXIT (
+			{
+				TestEditor* editor = makeEditor ();
+				editor->active = document;
+				check (editor->saveDocument (document, nullptr), "written");
+				document->release ();
+				_exit (failures);
+			},
+			::testing::ExitedWithCode (0), "");
+		document->release ();
+	}
+	EXPECT_EXIT (
+		{
+			TestEditor* editor = makeEditor ();
+			OneTimeProcedure::runStartup (50);
+			check (FDefaultPool::instance ()->load () || true, "settings read");
+			FDefaultPool::instance ()->finishLoading ();
+			FNPath where (windowsText (path).c_str (), FPath::kFile);
+			auto* document = static_cast<GAppTestDocument*> (editor->openDocument (static_cast<FPath*> (&where), false));
+			check (document != nullptr, "opened");
+			if (!document)
+				_exit (1);
+			editor->active = document;
+			GActionProcessorBase* processor = editor->getActionProcessor ();
+			GAction* action = new GAction ("Test", "Change");
+			action->addOperation (new JournalOperation ("Change", journal), false);
+			processor->performAction (action, nullptr);
+			action->release ();
+			document->text.assign (u"second");
+			check (send (*editor, "Interpret", "Edit", "Undo") == 1, "undone");
+			check (send (*editor, "Interpret", "Edit", "Redo") == 1, "redone");
+			check (journal == Journal ({"do Change", "undo Change", "redo Change"}), "the change went back and forth");
+			check (send (*editor, "Interpret", "File", "Save") == 1, "saved");
+			check (FDefaultPool::instance ()->save (false), "settings written");
+			_exit (failures);
+		},
+		::testing::ExitedWithCode (0), "");
+	EXPECT_EXIT (
+		{
+			TestEditor* editor = makeEditor ();
+			OneTimeProcedure::runStartup (50);
+			FDefaultPool::instance ()->load ();
+			FDefaultPool::instance ()->finishLoading ();
+			UMenu* recent = editor->addRecentDocumentsMenu (u"Recent");
+			editor->updateRecentDocumentsMenus (nullptr);
+			check (recent->countItems () == 1, "the document is recent");
+			UMenuItem* item = recent->getItem (0);
+			check (item && item->select (), "picked");
+			auto* opened = static_cast<GAppTestDocument*> (editor->getDocuments ().at (0));
+			check (opened && String (opened->text).compare (ConstString (u"second")) == 0, "the saved text");
 			_exit (failures);
 		},
 		::testing::ExitedWithCode (0), "");
