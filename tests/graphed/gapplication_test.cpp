@@ -5,6 +5,8 @@
 
 #include "actiontesting.h"
 
+#include "documenttesting.h"
+
 #include "base/fattributes.h"
 #include "base/fmessage.h"
 #include "collect/cmarchive.h"
@@ -93,13 +95,7 @@ public:
 	FFileType type {u"Test", nullptr, u"tdoc", u"tdoc", nullptr, nullptr};
 };
 
-std::u16string windowsText (const std::string& posix)
-{
-	std::u16string text = u"Z:";
-	for (char c : posix)
-		text += c == '/' ? u'\\' : static_cast<char16_t> (c);
-	return text;
-}
+using documenttesting::windowsText;
 
 // Runs a posted step inside the next modal loop.
 class AlertAnswer: public CmObject

@@ -1,6 +1,8 @@
 // The list of recently used documents: ordering, the limit, the settings and
 // the binary form.
 
+#include "documenttesting.h"
+
 #include "base/fattributes.h"
 #include "base/fmemorystream.h"
 #include "base/fmessage.h"
@@ -18,13 +20,7 @@
 
 namespace grecent_test {
 
-std::u16string windowsText (const std::string& posix)
-{
-	std::u16string text = u"Z:";
-	for (char c : posix)
-		text += c == '/' ? u'\\' : static_cast<char16_t> (c);
-	return text;
-}
+using documenttesting::windowsText;
 
 FNPath* numbered (int i)
 {

@@ -885,7 +885,7 @@ int32 GApplication::revert ()
 
 int32 GApplication::openHistory ()
 {
-	// Least version: the window whose processor is the current one, found through UWindow's processor accessor, and its parents.
+	// Least version: UWindow's processor accessor, which finds the window of the current processor and its parents.
 	if (auto* main = static_cast<GActionProcessor*> (castToActionProcessor (actionProcessor)))
 		return openHistoryWindow (main, nullptr) ? 1 : 0;
 	return 0;
