@@ -85,6 +85,8 @@ class TestEditor: public GApplication
 {
 public:
 	TestEditor () : GApplication (0, "Editor") {}
+	void knobModeChanged (int32 mode) override { knobModes.push_back (mode); }
+	std::vector<int32> knobModes;
 	GDocument* getActiveDocument () override { return active; }
 	bool getFileTypes (bool /*forOpen*/, CmLinkedList& list) override
 	{
@@ -416,7 +418,7 @@ TEST_F (EditorTest, StandardPreferencesFollowTheProgramState)
 {
 	EXPECT_EXIT (
 		{
-			makeEditor ();
+			TestEditor* editor = makeEditor ();
 			GApplication::addStandardPreferences (0x3F);
 			check (true, "nothing without a manager");
 			gPreferenceManager = new GPreferenceManager;
@@ -466,6 +468,23 @@ TEST_F (EditorTest, StandardPreferencesFollowTheProgramState)
 			branches.setIntValue (1);
 			GApplication::applyStandardPreference (&branches, 1);
 			check (GActionProcessor::getKeepBranches (), "branches on");
+
+			struct Case
+			{
+				int32 tag;
+				int32 value;
+			};
+			for (Case c : {Case {1003, 0}, Case {1004, 250}, Case {1005, 3}, Case {1000, 0}, Case {1000, 1}})
+			{
+				UIntValue state (0, 500);
+				state.setTag (c.tag);
+				state.setIntValue (c.value);
+				GApplication::applyStandardPreference (&state, 1);
+				state.setIntValue (99);
+				GApplication::applyStandardPreference (&state, 0);
+				check (state.getIntValue () == c.value, "the state comes back");
+			}
+			check (editor->knobModes == std::vector<int32> {0}, "the application hears the knob mode");
 			_exit (failures);
 		},
 		::testing::ExitedWithCode (0), "");

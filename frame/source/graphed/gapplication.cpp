@@ -192,18 +192,6 @@ GApplication::GApplication (int32 kind, const char8* name)
 	gRecentDocumentPaths->setApplication (this);
 }
 
-GApplication::GApplication (const GApplication& other)
-: UApplication (other.mode, nullptr),
-  documents (other.documents),
-  recentMenus (other.recentMenus),
-  actionProcessor (other.actionProcessor),
-  preferredProcessor (other.preferredProcessor),
-  extraObject (other.extraObject)
-{
-	if (extraObject)
-		extraObject->addRef ();
-}
-
 GApplication::~GApplication ()
 {
 	if (gController)
@@ -228,6 +216,7 @@ GApplication::~GApplication ()
 	recentMenus.removeAll ();
 }
 
+// Like the base: a second application object is never wanted.
 CmObject* GApplication::clone ()
 {
 	return nullptr;

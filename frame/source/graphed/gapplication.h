@@ -57,6 +57,7 @@ public:
 	~GApplication () override;
 
 	int32 handleMessage (FMessage* message) override;
+	// Null: there is one application object.
 	CmObject* clone () override;
 	// Fills the recent-documents menus after the base's steps.
 	void startupComplete () override;
@@ -131,7 +132,7 @@ public:
 	static CmObject* castToEditController (CmObject* object);
 	static CmObject* findEditController (FUnknown* controller);
 
-	GApplication (const GApplication& other);
+	GApplication (const GApplication&) = delete;
 	GApplication& operator= (const GApplication&) = delete;
 
 protected:
