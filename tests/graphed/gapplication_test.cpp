@@ -530,6 +530,29 @@ TEST_F (EditorTest, TheMenuBarBindsTheStandardItemsAndAddsThePreferences)
 		::testing::ExitedWithCode (0), "");
 }
 
+// A window's processor becomes current and goes; the main one takes over.
+TEST_F (EditorTest, APreferredProcessorThatGoesAwayHandsBackToTheMain)
+{
+	EXPECT_EXIT (
+		{
+			TestEditor* editor = makeEditor ();
+			GActionProcessorBase* main = editor->getActionProcessor ();
+			auto* own = new GActionProcessor;
+			editor->setPreferredProcessor (own);
+			check (editor->getActionProcessor () == own, "the preferred one is current");
+			auto* other = new GActionProcessor;
+			editor->activateProcessor (other);
+			check (editor->getActionProcessor () == other, "activated");
+			other->release ();
+			check (editor->getActionProcessor () == own, "back to the preferred one");
+			own->release ();
+			check (editor->getActionProcessor () == main, "back to the main one");
+			check (editor->getPreferredProcessor () == main, "no preferred one left");
+			_exit (failures);
+		},
+		::testing::ExitedWithCode (0), "");
+}
+
 TEST_F (EditorTest, AnEditorMadeWhileQuittingHasNoProcessor)
 {
 	EXPECT_EXIT (
