@@ -346,6 +346,47 @@ TEST_F (EditorTest, ASavedDocumentOpensFromTheRecentMenuInTheNextProcess)
 		::testing::ExitedWithCode (0), "");
 }
 
+// Revert answers -1 whatever the user chose; agreeing reads the saved version.
+TEST_F (EditorTest, RevertReadsTheSavedVersionOnlyWhenAgreed)
+{
+	EXPECT_EXIT (
+		{
+			TestEditor* editor = makeEditor ();
+			UScheme* scheme = new UScheme;
+			scheme->loadDefaultFonts ();
+			UScheme::setMainScheme (scheme);
+			UScheme::setDialogScheme (scheme);
+			scheme->release ();
+			auto* document = new GAppTestDocument;
+			document->text.assign (u"saved");
+			FNPath where (windowsText (file ("r.tdoc")).c_str (), FPath::kFile);
+			document->setPath (&where);
+			check (editor->saveDocument (document, nullptr), "written");
+			document->text.assign (u"changed");
+			editor->active = document;
+			check (send (*editor, "CanInterpret", "File", "Revert") == 1, "a document with a path");
+
+			auto* cancel = new AlertAnswer (VK_ESCAPE);
+			gMessenger->post (cancel, new FMessage ("answer"));
+			check (send (*editor, "Interpret", "File", "Revert") == -1, "cancelled: -1");
+			check (cancel->asked == 1 && !document->closed, "asked, nothing closed");
+			check (editor->getDocuments ().getCount () == 0, "nothing read");
+			cancel->release ();
+
+			auto* agree = new AlertAnswer (VK_RETURN);
+			gMessenger->post (agree, new FMessage ("answer"));
+			check (send (*editor, "Interpret", "File", "Revert") == -1, "reverted: -1 as well");
+			check (agree->asked == 1 && document->closed, "the old document closed");
+			auto* read = static_cast<GAppTestDocument*> (editor->getDocuments ().at (0));
+			check (read && String (read->text).compare (ConstString (u"saved")) == 0, "the saved version");
+			agree->release ();
+			editor->active = nullptr;
+			document->release ();
+			_exit (failures);
+		},
+		::testing::ExitedWithCode (0), "");
+}
+
 TEST_F (EditorTest, RecentMenusShowThirtyShortenedEntries)
 {
 	EXPECT_EXIT (
