@@ -47,9 +47,10 @@ bool openHistoryWindow (GActionProcessor* /*processor*/, UWindow* /*beside*/)
 	return true;
 }
 
+// Only an editor keeps the list: the upload tool's settings stay as they are.
 bool registerRecentDocuments ()
 {
-	if (gController)
+	if (gController && gApplication && gApplication->isKindOf (GApplication::classID ()))
 		FDefaultPool::instance ()->addAutoSaver (gRecentDocumentPaths);
 	return true;
 }
