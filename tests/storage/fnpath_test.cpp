@@ -1,5 +1,6 @@
 #include "tempfolder.h"
 
+#include "base/fattributes.h"
 #include "base/fclassregistry.h"
 #include "base/fmemorystream.h"
 #include "base/fstream.h"
@@ -901,3 +902,33 @@ TEST_F (UniqueNames, EmptyNamesAndFolders)
 }
 
 } // namespace
+
+// The attribute form keeps name, folder and type, writes nothing that is
+// empty, and reads a folder stored with slashes.
+TEST (FNPath, AttributeFormRoundTrips)
+{
+	FNPath original (u"Z:\\docs\\song.doc", FPath::kFile);
+	TRefHolder<FAttributes> tree (new FAttributes, false);
+	ASSERT_TRUE (original.storeAttributes (tree));
+	FNPath back (FPath::kFolder);
+	ASSERT_TRUE (back.restoreAttributes (tree));
+	EXPECT_TRUE (back.isEqual (&original));
+	EXPECT_EQ (back.getType (), FPath::kFile);
+
+	FNPath empty (FPath::kFile);
+	TRefHolder<FAttributes> none (new FAttributes, false);
+	ASSERT_TRUE (empty.storeAttributes (none));
+	String text;
+	EXPECT_FALSE (none->getString ("Name", text));
+	EXPECT_FALSE (none->getString ("Path", text));
+
+	TRefHolder<FAttributes> slashed (new FAttributes, false);
+	slashed->setString ("Name", String ("a.doc"));
+	slashed->setString ("Path", String ("Z:/docs"));
+	slashed->setInt64 ("PathType", 2);
+	FNPath read (FPath::kFile);
+	ASSERT_TRUE (read.restoreAttributes (slashed));
+	String full;
+	read.getFullPath (full);
+	EXPECT_EQ (std::u16string (full.text16 ()), u"Z:\\docs\\a.doc");
+}

@@ -1,5 +1,7 @@
 #include "graphed/gactionprocessor.h"
 
+#include "graphed/gapplication.h"
+
 #include "base/fclassregistry.h"
 #include "base/fmessage.h"
 #include "base/fmessenger.h"
@@ -46,9 +48,14 @@ GActionProcessorBase::~GActionProcessorBase ()
 {
 	if (theMainProcessor == this)
 		theMainProcessor = nullptr;
-	else if (gApplication && gApplication->isKindOf ("GApplication"))
+	else if (gApplication && gApplication->isKindOf (GApplication::classID ()))
 	{
-		// Least version: handing the application another processor waits for GApplication::activateProcessor (null).
+		auto* application = static_cast<GApplication*> (gApplication);
+		// A preferred processor that goes away must not stay the fallback.
+		if (application->getPreferredProcessor () == this)
+			application->setPreferredProcessor (nullptr);
+		if (application->getActionProcessor () == this)
+			application->activateProcessor (nullptr);
 	}
 }
 

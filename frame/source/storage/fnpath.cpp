@@ -1,5 +1,6 @@
 #include "storage/fnpath.h"
 
+#include "base/fattributes.h"
 #include "base/fclassregistry.h"
 #include "base/fstream.h"
 #include "collect/cmarchive.h"
@@ -274,6 +275,41 @@ bool FNPath::readFromStream (CmObjectArchive& archive)
 			}
 		}
 	}
+	if (!folder.isEmpty () && !name.isEmpty () && folder.text16 ()[folder.length () - 1] != kSeparator)
+		folder.append (kSeparator);
+	return true;
+}
+
+bool FNPath::storeAttributes (FAttributes* attributes)
+{
+	if (!name.isEmpty ())
+		attributes->setString ("Name", name);
+	if (!folder.isEmpty ())
+		attributes->setString ("Path", folder);
+	if (type != 0)
+		attributes->setInt64 ("Type", type);
+	if (!isFolder () && fileType.isDefined ())
+		attributes->storeObject ("FileType", &fileType);
+	return true;
+}
+
+bool FNPath::restoreAttributes (FAttributes* attributes)
+{
+	String text;
+	name.assign (attributes->getString ("Name", text) ? text.text16 () : u"");
+	std::u16string folderText;
+	if (attributes->getString ("Path", text))
+		folderText = pathtext::of (text);
+	int32 separatorStyle = 1;
+	if (attributes->getInt32 ("PathType", separatorStyle) && separatorStyle != 1)
+		for (char16& c : folderText)
+			if (c == u'/')
+				c = kSeparator;
+	folder.assign (folderText.c_str ());
+	uint16 storedType = 0;
+	type = attributes->getUInt16 ("Type", storedType) ? storedType : 0;
+	if (!isFolder ())
+		attributes->restoreObject ("FileType", &fileType);
 	if (!folder.isEmpty () && !name.isEmpty () && folder.text16 ()[folder.length () - 1] != kSeparator)
 		folder.append (kSeparator);
 	return true;

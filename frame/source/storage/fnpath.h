@@ -56,6 +56,10 @@ public:
 	bool readFromStream (CmObjectArchive& archive) override;
 	// False when the archive reports an error.
 	bool writeToStream (CmObjectArchive& archive) override;
+	// "Name", "Path", "Type" and "FileType", each only when it says something.
+	bool storeAttributes (FAttributes* attributes) override;
+	// "PathType" other than 1 means the folder uses slashes.
+	bool restoreAttributes (FAttributes* attributes) override;
 	FNPath* clone () override;
 
 	// FPath
