@@ -1,0 +1,85 @@
+#pragma once
+// UCrossHairCursor: a vertical and a horizontal line through the mouse across
+// the visible part of a view, each over a translucent band, drawn with the
+// process-wide cross-hair settings.
+
+#include "collect/cmobject.h"
+#include "gui/draw/ubrush.h"
+#include "gui/draw/ugeometry.h"
+
+class UDrawDevice;
+class UView;
+
+// The process-wide settings every cross hair reads when it is set up. GUI
+// thread only, no lock.
+struct UCrossHairSettings
+{
+	static bool isEnabled ();
+	static void setEnabled (bool state);
+	// Half-width m of the mask band (the band is 2m - 1 units wide).
+	static int32 getMaskWidth ();
+	static void setMaskWidth (int32 width);
+	// ARGB.
+	static uint32 getMaskColor ();
+	static void setMaskColor (uint32 argb);
+	static uint32 getLineColor ();
+	static void setLineColor (uint32 argb);
+	static int32 getLineStyle ();
+	static void setLineStyle (int32 style);
+	// Taken from the predefined colours when the program starts.
+	static uint32 getDefaultMaskColor ();
+	static uint32 getDefaultLineColor ();
+	// Everything back to the start values.
+	static void restoreDefaults ();
+};
+
+// Owned by the view's viewer; the view is not counted and must outlive it.
+class UCrossHairCursor: public CmObject
+{
+public:
+	enum Style : uint32
+	{
+		kNoHorizontal = 0x1,
+		kNoVertical = 0x2
+	};
+	enum InvalidateMask : uint32
+	{
+		kSkipHorizontal = 0x1,
+		kSkipVertical = 0x2,
+		kNoUpdate = 0x4
+	};
+
+	UCrossHairCursor (UView* view, uint32 style);
+	~UCrossHairCursor () override;
+
+	virtual void applySettings ();
+	virtual void show ();
+	virtual void hide ();
+	virtual void setPosition (const UPoint& p);
+	// After the view has drawn: puts the lines back where dirty meets them.
+	virtual void redraw (const URect& dirty);
+	virtual void getLineRects (URect& horizontal, URect& vertical);
+	virtual void invalidate (uint32 mask);
+
+	// The bands and lines through a device that has the pen and brush set.
+	void draw (UDrawDevice& port);
+
+	const UPoint& getPosition () const { return position; }
+	bool isShown () const { return (state & 0x1) != 0; }
+	const UPen& getPen () const { return pen; }
+	const UBrush& getBrush () const { return brush; }
+	int32 getHalfWidth () const { return halfWidth; }
+
+	UCrossHairCursor (const UCrossHairCursor&) = delete;
+	UCrossHairCursor& operator= (const UCrossHairCursor&) = delete;
+
+private:
+	UPoint position;
+	UView* view;
+	uint32 state;
+	uint32 keepLines;
+	uint32 style;
+	UPen pen;
+	UBrush brush;
+	int32 halfWidth;
+};
