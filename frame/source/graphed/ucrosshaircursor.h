@@ -4,10 +4,14 @@
 // process-wide cross-hair settings.
 
 #include "collect/cmobject.h"
+#include "graphed/gpreference.h"
+#include "gui/app/icontroller.h"
 #include "gui/draw/ubrush.h"
 #include "gui/draw/ugeometry.h"
 
+class FMessage;
 class UDrawDevice;
+class UValue;
 class UView;
 
 // The process-wide settings every cross hair reads when it is set up. GUI
@@ -82,4 +86,57 @@ private:
 	UPen pen;
 	UBrush brush;
 	int32 halfWidth;
+};
+
+// The page "Cross Hair Cursor": five values over the settings, the command
+// "Preferences" / "Tools - Use Cross Hair Cursor" and the colour cells' dialog.
+// The page's controls find the values through its controller interface.
+class UCrossHairPreference: public GPreference, public IController
+{
+public:
+	DECLARE_CMCLASS (UCrossHairPreference, GPreference)
+
+	UCrossHairPreference ();
+	// Takes its own references to the values.
+	UCrossHairPreference (const UCrossHairPreference& other);
+	~UCrossHairPreference () override;
+
+	tresult queryInterface (const uint8* iid, void** obj) override;
+	uint32 addRef () override { return GPreference::addRef (); }
+	uint32 release () override { return GPreference::release (); }
+
+	CmObject* clone () override;
+	bool storeAttributes (FAttributes* attributes) override;
+	bool restoreAttributes (FAttributes* attributes) override;
+	int32 handleMessage (FMessage* message) override;
+	void resetToDefault () override;
+	void apply () override;
+	UView* createView (const URect& area) override;
+	// The entry keeps its folder flag.
+	bool isValue () const override { return false; }
+	bool getLocationPath (String& path) const override;
+	// The settings group "UCrossHairCursor".
+	void storeToSettings () override;
+	void restoreFromSettings () override;
+
+	// IController
+	int32 notify (FMessage* message) override;
+	// "enabled", "maskWidth", "maskColor", "lineColor", "lineStyle"; made on
+	// first demand.
+	UValue* getValue (const char8* name) override;
+	// The same values, as the view builder asks for them.
+	CmObject* getObject (const char8* name) override;
+
+	// The command (when withCommand) and a new page under path.
+	static void install (const char16* const* path, bool withCommand);
+
+	UCrossHairPreference& operator= (const UCrossHairPreference&) = delete;
+
+private:
+	// The page's values from the settings, colours made opaque first.
+	void updatePage ();
+	UValue* makeValue (int32 index);
+
+	// enabled, maskWidth, maskColor, lineColor, lineStyle; counted.
+	UValue* values[5];
 };
