@@ -6,6 +6,7 @@
 #include "base/fclassregistry.h"
 #include "base/fidattribute.h"
 #include "collect/cmarray.h"
+#include "graphed/geditmodifierpage.h"
 #include "graphed/gpreferencemanager.h"
 #include "gui/app/uctrler.h"
 #include "gui/utranslator.h"
@@ -40,7 +41,8 @@ bool pageSwitch = false;
 
 void registerPreferencePage ()
 {
-	// Least version: GEditModifierPreference
+	const char16* path[] = {FTranslationTable::lookup (u"Editing"), nullptr};
+	gPreferenceManager->addPreference (new (std::nothrow) GEditModifierPreference, path, nullptr, false);
 }
 
 } // namespace geditmodifiers_detail
