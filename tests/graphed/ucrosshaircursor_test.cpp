@@ -1,6 +1,8 @@
 // The cross-hair cursor: its bands and lines through a recording port, what a
 // move erases and keeps, and the settings it takes up.
 
+#include "gui/dialogs/dialogtesting.h"
+
 #include "graphed/ucrosshaircursor.h"
 
 #include "gui/app/uview.h"
@@ -82,6 +84,19 @@ protected:
 		return log;
 	}
 	LoggingView* view = nullptr;
+};
+
+// A real window whose pixels are read back after a full repaint.
+class CrossHairPixels: public DialogTest
+{
+protected:
+	static uint32 pixelAfterPaint (UWindow& window, int x, int y)
+	{
+		HWND handle = window.getNativeHandle ();
+		InvalidateRect (handle, nullptr, FALSE);
+		UpdateWindow (handle);
+		return winposix::testing::windowPixel (handle, x, y) & 0xFFFFFFu;
+	}
 };
 
 } // namespace ucrosshaircursor_test
@@ -212,4 +227,31 @@ TEST_F (CrossHairTest, WithoutAHorizontalLineNothingHorizontalIsTouched)
 	for (const std::string& entry : view->log)
 		EXPECT_EQ (entry, "invalid 28,0,34,80");
 	EXPECT_EQ (view->log.size (), 2u);
+}
+
+TEST_F (CrossHairPixels, LinesAndBandsReachThePixels)
+{
+	UCrossHairSettings::restoreDefaults ();
+	UCrossHairSettings::setLineColor (0xFF0000FF);
+	UCrossHairSettings::setMaskColor (0xFF00FF00);
+	UWindow window (URect (0, 0, 200, 100), 0, "window");
+	auto* view = new UCrossHairView (URect (0, 0, 200, 100), "hair");
+	window.addView (view);
+	ASSERT_TRUE (window.show ());
+	const uint32 back = pixelAfterPaint (window, 150, 80);
+	view->onMouseEnter (UPoint (50, 40));
+	EXPECT_EQ (pixelAfterPaint (window, 50, 10), 0x0000FFu) << "the vertical line";
+	EXPECT_EQ (pixelAfterPaint (window, 120, 40), 0x0000FFu) << "the horizontal line";
+	const uint32 band = pixelAfterPaint (window, 51, 10);
+	EXPECT_NE (band, back) << "the band beside the line";
+	EXPECT_GT (band & 0x00FF00u, 0x008000u) << "mostly the mask colour";
+	EXPECT_EQ (pixelAfterPaint (window, 49, 10), band);
+	EXPECT_EQ (pixelAfterPaint (window, 52, 10), back) << "the band is 3 wide";
+	EXPECT_EQ (pixelAfterPaint (window, 48, 10), back);
+
+	view->onMouseLeave (UPoint (50, 40));
+	EXPECT_EQ (pixelAfterPaint (window, 50, 10), back);
+	EXPECT_EQ (pixelAfterPaint (window, 120, 40), back);
+	window.hide ();
+	UCrossHairSettings::restoreDefaults ();
 }

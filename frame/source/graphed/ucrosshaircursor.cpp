@@ -295,6 +295,55 @@ void UCrossHairCursor::invalidate (uint32 mask)
 }
 
 //------------------------------------------------------------------------
+// UCrossHairView
+//------------------------------------------------------------------------
+
+UCrossHairView::UCrossHairView (const URect& frame, const char8* name)
+: UView (frame, name), crossHair (new (std::nothrow) UCrossHairCursor (this, 0))
+{
+	if (crossHair)
+		crossHair->applySettings ();
+}
+
+UCrossHairView::~UCrossHairView ()
+{
+	if (crossHair)
+		crossHair->release ();
+}
+
+bool UCrossHairView::onMouseMove (const UPoint& where)
+{
+	if (crossHair)
+		crossHair->setPosition (where);
+	return UView::onMouseMove (where);
+}
+
+bool UCrossHairView::onMouseEnter (const UPoint& where)
+{
+	if (crossHair)
+	{
+		crossHair->setPosition (where);
+		crossHair->show ();
+	}
+	return UView::onMouseEnter (where);
+}
+
+bool UCrossHairView::onMouseLeave (const UPoint& where)
+{
+	if (crossHair)
+		crossHair->hide ();
+	return UView::onMouseLeave (where);
+}
+
+bool UCrossHairView::passRectToSubviews (const URect& rect)
+{
+	bool result = UView::passRectToSubviews (rect);
+	if (crossHair)
+		crossHair->redraw (rect);
+	return result;
+}
+
+//------------------------------------------------------------------------
 // UCrossHairPreference
 //------------------------------------------------------------------------
 

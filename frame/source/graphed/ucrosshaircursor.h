@@ -6,13 +6,13 @@
 #include "collect/cmobject.h"
 #include "graphed/gpreference.h"
 #include "gui/app/icontroller.h"
+#include "gui/app/uview.h"
 #include "gui/draw/ubrush.h"
 #include "gui/draw/ugeometry.h"
 
 class FMessage;
 class UDrawDevice;
 class UValue;
-class UView;
 
 // The process-wide settings every cross hair reads when it is set up. GUI
 // thread only, no lock.
@@ -86,6 +86,29 @@ private:
 	UPen pen;
 	UBrush brush;
 	int32 halfWidth;
+};
+
+// A view that shows a cross hair through the mouse while the mouse is over
+// it.
+class UCrossHairView: public UView
+{
+public:
+	UCrossHairView (const URect& frame, const char8* name);
+	~UCrossHairView () override;
+
+	bool onMouseMove (const UPoint& where) override;
+	bool onMouseEnter (const UPoint& where) override;
+	bool onMouseLeave (const UPoint& where) override;
+	// The subviews, then the cross hair over them.
+	bool passRectToSubviews (const URect& rect) override;
+
+	UCrossHairCursor* getCrossHair () const { return crossHair; }
+
+	UCrossHairView (const UCrossHairView&) = delete;
+	UCrossHairView& operator= (const UCrossHairView&) = delete;
+
+private:
+	UCrossHairCursor* crossHair;
 };
 
 // The page "Cross Hair Cursor": five values over the settings, the command
