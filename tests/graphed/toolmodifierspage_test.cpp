@@ -20,6 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 namespace geditmodifierpage_test {
@@ -250,4 +253,35 @@ TEST_F (ModifierPageTest, PageComesOnlyWithTheSwitchBeforeTheFirstSet)
 	EXPECT_EQ (manager->findFolder (editing, false), nullptr);
 	gPreferenceManager = nullptr;
 	manager->release ();
+}
+
+TEST_F (ModifierPageTest, SettingsFileHoldsTheStoredForm)
+{
+	GEditModifierPool* global = GEditModifierPool::instance ();
+	GEditModifiers* set = global->findModifiers ("File Test");
+	if (!set)
+	{
+		set = new GEditModifiers ("File Test");
+		global->addModifiers (set);
+	}
+	set->setModifiers ("Grab", 5);
+	auto* page = new GEditModifierPreference;
+	page->storeToSettings ();
+	bool found = false;
+	for (const auto& item : std::filesystem::recursive_directory_iterator (folder))
+		if (item.is_regular_file () && item.path ().filename ().string ().rfind ("Edit Modifiers", 0) == 0)
+		{
+			std::ifstream in (item.path ());
+			std::stringstream text;
+			text << in.rdbuf ();
+			EXPECT_NE (text.str ().find ("EditModifiers"), std::string::npos);
+			EXPECT_NE (text.str ().find ("Shift+Ctrl"), std::string::npos);
+			found = true;
+		}
+	EXPECT_TRUE (found) << "no settings file below " << folder;
+
+	set->setModifiers ("Grab", 0);
+	page->restoreFromSettings ();
+	EXPECT_EQ (set->getModifiers ("Grab"), 5);
+	page->release ();
 }

@@ -6,6 +6,8 @@
 #include "base/fattributes.h"
 #include "base/fmessage.h"
 #include "graphed/gaction.h"
+#include "graphed/gcommandmanager.h"
+#include "graphed/gpreferencemanager.h"
 #include "gui/app/ucolorvalue.h"
 #include "gui/views/uvaluebox.h"
 #include "gui/app/uvalue.h"
@@ -224,4 +226,19 @@ TEST_F (CrossHairPreferenceTest, PageComesFromItsTemplateAtTheAreasCorner)
 	view->release ();
 	UIWizard::instance->release ();
 	UIWizard::instance = saved;
+}
+
+TEST_F (CrossHairPreferenceTest, InstallAddsTheCommandAndThePage)
+{
+	auto* manager = new GPreferenceManager;
+	gPreferenceManager = manager;
+	const char16* path[] = {u"Editing", nullptr};
+	UCrossHairPreference::install (path, true);
+	EXPECT_NE (GCommandManager::instance ()->findCommand ("Preferences", "Tools - Use Cross Hair Cursor"), nullptr);
+	const char16* page[] = {u"Editing", u"Cross Hair Cursor", nullptr};
+	GPreference* installed = manager->findPreference (page);
+	ASSERT_NE (installed, nullptr);
+	EXPECT_TRUE (installed->isKindOf ("UCrossHairPreference"));
+	gPreferenceManager = nullptr;
+	manager->release ();
 }
