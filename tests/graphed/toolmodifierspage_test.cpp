@@ -6,6 +6,7 @@
 
 #include "../gui/translationfile.h"
 #include "base/fattributes.h"
+#include "collect/cmarray.h"
 #include "graphed/geditmodifierpage.h"
 #include "graphed/geditmodifiers.h"
 #include "graphed/gpreferencemanager.h"
@@ -239,20 +240,42 @@ TEST_F (ModifierPageTest, WorkingCopyReachesTheGlobalPoolOnlyOnApply)
 
 TEST_F (ModifierPageTest, PageComesOnlyWithTheSwitchBeforeTheFirstSet)
 {
+	// The global pool's sets step aside for the test and come back after it.
 	GEditModifierPool* global = GEditModifierPool::instance ();
+	CmArray* sets = global->getModifierList ();
+	CmArray kept;
+	kept.ownership = 1;
+	for (int32 i = 0; i < sets->getCount (); i++)
+	{
+		sets->at (i)->addRef ();
+		kept.add (sets->at (i));
+	}
+	sets->removeAll ();
+
 	auto* manager = new GPreferenceManager;
 	gPreferenceManager = manager;
 	const char16* editing[] = {FTranslationTable::lookup (u"Editing"), nullptr};
-	if (global->countModifiers () == 0)
-	{
-		global->addModifiers (new GEditModifiers ("First"));
-		EXPECT_EQ (manager->findFolder (editing, false), nullptr);
-	}
+	global->addModifiers (new GEditModifiers ("First"));
+	EXPECT_EQ (manager->findFolder (editing, false), nullptr) << "the switch is off";
 	GEditModifierPool::enablePreferencePage ();
 	global->addModifiers (new GEditModifiers ("Later"));
-	EXPECT_EQ (manager->findFolder (editing, false), nullptr);
+	EXPECT_EQ (manager->findFolder (editing, false), nullptr) << "only the first set brings the page";
+
+	sets->removeAll ();
+	global->addModifiers (new GEditModifiers ("First"));
+	const char16* page[] = {FTranslationTable::lookup (u"Editing"), FTranslationTable::lookup (u"Tool Modifiers"), nullptr};
+	GPreference* registered = manager->findPreference (page);
+	ASSERT_NE (registered, nullptr);
+	EXPECT_TRUE (registered->isKindOf ("GEditModifierPreference"));
 	gPreferenceManager = nullptr;
 	manager->release ();
+
+	sets->removeAll ();
+	for (int32 i = 0; i < kept.getCount (); i++)
+	{
+		kept.at (i)->addRef ();
+		sets->add (kept.at (i));
+	}
 }
 
 TEST_F (ModifierPageTest, SettingsFileHoldsTheStoredForm)

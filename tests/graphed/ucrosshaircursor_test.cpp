@@ -5,7 +5,10 @@
 
 #include "graphed/ucrosshaircursor.h"
 
+#include "gui/app/ucolorvalue.h"
 #include "gui/app/uview.h"
+#include "gui/controls/ucolorcell.h"
+#include "gui/controls/ucolorselector.h"
 #include "gui/draw/udrawport.h"
 
 #include <gtest/gtest.h>
@@ -254,4 +257,25 @@ TEST_F (CrossHairPixels, LinesAndBandsReachThePixels)
 	EXPECT_EQ (pixelAfterPaint (window, 120, 40), back);
 	window.hide ();
 	UCrossHairSettings::restoreDefaults ();
+}
+
+TEST_F (CrossHairPixels, ColourCellRunsTheColourDialogForItsValue)
+{
+	auto* preference = new UCrossHairPreference;
+	auto* mask = static_cast<UColorValue*> (preference->getValue ("maskColor"));
+	mask->setPackedColor (0xFF808080, false);
+	auto* cell = new UColorCell (URect (0, 0, 20, 20), mask, 0, 0);
+	int32 dialogs = 0;
+	then ([&] {
+		auto* dialog = dynamic_cast<UColorSelectorDialog*> (frontDialog ());
+		ASSERT_NE (dialog, nullptr);
+		dialogs++;
+		dialog->getColorValue ()->setPackedColor (0xFF204060, true);
+		winposix::testing::typeKey (VK_RETURN);
+	});
+	cell->mouseDown (UPoint (5, 5));
+	EXPECT_EQ (dialogs, 1);
+	EXPECT_EQ (mask->getPackedColor (), 0xFF204060u);
+	cell->release ();
+	preference->release ();
 }
