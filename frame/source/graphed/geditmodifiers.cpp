@@ -41,8 +41,11 @@ bool pageSwitch = false;
 
 void registerPreferencePage ()
 {
+	GEditModifierPreference* page = new (std::nothrow) GEditModifierPreference;
+	if (!page)
+		return;
 	const char16* path[] = {FTranslationTable::lookup (u"Editing"), nullptr};
-	gPreferenceManager->addPreference (new (std::nothrow) GEditModifierPreference, path, nullptr, false);
+	gPreferenceManager->addPreference (page, path, nullptr, false);
 }
 
 } // namespace geditmodifiers_detail

@@ -607,6 +607,8 @@ void UCrossHairPreference::install (const char16* const* path, bool withCommand)
 			static const GCommandDescription table[] = {{kCommandCategory, kCommandName, 0, 0, 0, nullptr, nullptr}};
 			commands->addCommands (table, 1);
 		}
-	if (gPreferenceManager)
-		gPreferenceManager->addPreference (new (std::nothrow) UCrossHairPreference, path, nullptr, false);
+	if (!gPreferenceManager)
+		return;
+	if (UCrossHairPreference* preference = new (std::nothrow) UCrossHairPreference)
+		gPreferenceManager->addPreference (preference, path, nullptr, false);
 }
