@@ -228,8 +228,17 @@ TEST_F (ModifierPageTest, WorkingCopyReachesTheGlobalPoolOnlyOnApply)
 	shown = page->createView (URect (0, 0, 400, 200));
 	working = page->getWorkingCopy ()->findModifiers ("Page Test");
 	EXPECT_EQ (working->getModifiers ("Move"), 2);
+	// The table shows the set; after the reset it shows the default.
+	auto* pageView = static_cast<GEditModifierView*> (shown);
+	UStringList* list = pageView->getCategoryList ();
+	for (int32 row = 0; row < list->countStrings (); row++)
+		if (String (list->getStringAt (row)) == ConstString ("Page Test"))
+			list->getSelectionValue ().setIntAndEdit (row);
+	ASSERT_EQ (pageView->getDefinition ()->getModifiers (), working);
+	EXPECT_EQ (cellText (working, 1, 0), modifiersOnly (2));
 	page->resetToDefault ();
 	EXPECT_EQ (working->getModifiers ("Move"), 1);
+	EXPECT_EQ (cellText (pageView->getDefinition ()->getModifiers (), 1, 0), modifiersOnly (1));
 	EXPECT_EQ (set->getModifiers ("Move"), 2);
 	page->apply ();
 	EXPECT_EQ (set->getModifiers ("Move"), 1);
