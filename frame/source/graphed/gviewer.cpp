@@ -470,7 +470,7 @@ bool GViewer::getCrossHairPoint (UPoint& where, CmObject* context)
 	return true;
 }
 
-bool GViewer::isCrossHairEnabled () { return UCrossHairCursor::isEnabled (); }
+bool GViewer::isCrossHairEnabled () { return UCrossHairSettings::isEnabled (); }
 
 void GViewer::showCrossHair (const UPoint& where, CmObject* context, bool noHorizontalLine, bool silent,
                              bool noVerticalLine)
@@ -479,8 +479,8 @@ void GViewer::showCrossHair (const UPoint& where, CmObject* context, bool noHori
 		return;
 	if (!crossHair)
 	{
-		uint32 style = (noHorizontalLine ? uint32 (UCrossHairCursor::kNoHorizontalLine) : 0u) |
-		               (noVerticalLine ? uint32 (UCrossHairCursor::kNoVerticalLine) : 0u);
+		uint32 style = (noHorizontalLine ? uint32 (UCrossHairCursor::kNoHorizontal) : 0u) |
+		               (noVerticalLine ? uint32 (UCrossHairCursor::kNoVertical) : 0u);
 		crossHair = new UCrossHairCursor (this, style);
 		crossHair->applySettings ();
 	}

@@ -6,6 +6,7 @@
 #include "collect/cmstring.h"
 #include "graphed/gcommand.h"
 #include "graphed/gcommandmanager.h"
+#include "collect/cmarray.h"
 #include "graphed/geditmodifiers.h"
 #include "gui/app/iplatformcontrol.h"
 #include "gui/app/ubaseview.h"
@@ -113,9 +114,14 @@ protected:
 		WindowWorldTest::SetUp ();
 		// The reset keys as start-up binds them (an earlier test in this
 		// process may have discarded the start-up procedures).
-		auto* set = new GEditModifiers ("Controls");
+		GEditModifierPool* pool = GEditModifierPool::instance ();
+		GEditModifiers* set = pool->findModifiers ("Controls");
+		if (!set)
+		{
+			set = new GEditModifiers ("Controls");
+			pool->addModifiers (set);
+		}
 		set->setModifiers ("Reset to Default Value", 4);
-		GEditModifierPool::instance ()->addModifiers (set);
 	}
 
 	// A control of its own over the value (which it takes a reference to).
@@ -241,16 +247,31 @@ TEST_F (ControlTest, ResetClickIsTheLeftButtonWithTheBoundKeys)
 	}
 	EXPECT_EQ (value->getIntValue (), 70);
 
-	// Rebound to no keys, a plain left click resets.
-	GEditModifiers* set = GEditModifierPool::instance ()->findModifiers ("Controls");
+	// Rebound to no keys, nothing selects the reset: a plain click keeps the value.
+	GEditModifierPool* pool = GEditModifierPool::instance ();
+	GEditModifiers* set = pool->findModifiers ("Controls");
 	ASSERT_NE (set, nullptr);
 	set->setModifiers ("Reset to Default Value", 0);
 	gController->setMouseEvent (Point (0, 0), 1);
 	gController->setModifiers (0);
+	EXPECT_FALSE (control->resetToDefault ());
+	EXPECT_EQ (value->getIntValue (), 70);
+	set->setModifiers ("Reset to Default Value", 4);
+
+	// Without the set neither a plain click nor Ctrl resets.
+	CmArray* sets = pool->getModifierList ();
+	int32 at = sets->indexOfIdentical (set);
+	set->addRef ();
+	sets->remove (set);
+	for (uint32 keys : {0u, 4u})
+	{
+		gController->setModifiers (keys);
+		EXPECT_FALSE (control->resetToDefault ()) << keys;
+	}
+	sets->insertAt (at, set);
+	gController->setModifiers (4);
 	EXPECT_TRUE (control->resetToDefault ());
 	EXPECT_EQ (value->getIntValue (), 30);
-	set->setModifiers ("Reset to Default Value", 4);
-	EXPECT_FALSE (control->resetToDefault ());
 	value->release ();
 }
 

@@ -367,8 +367,9 @@ bool UControl::isResetClick ()
 	GEditModifiers* set = pool ? pool->findModifiers (kModifierSet) : nullptr;
 	if (!set)
 		return false;
+	// Bits 0 mean no combination selects the reset, not a plain click.
 	int32 keys = set->getModifiers (kResetAction);
-	return keys >= 0 && currentModifiers () == static_cast<uint32> (keys);
+	return keys != 0 && currentModifiers () == static_cast<uint32> (keys);
 }
 
 bool UControl::resetToDefault ()
