@@ -419,6 +419,19 @@ void GApplication::attachCommand (UMenuItem* item, const char8* category, const 
 	}
 }
 
+void GApplication::bindKeyCommand (UMenuItem* item, const char8* category, const char8* name)
+{
+	GCommandManager* manager = GCommandManager::instance ();
+	GCommand* command = item && manager ? manager->findCommand (category, name) : nullptr;
+	if (!command)
+		return;
+	if (command->hasHideableFlag ())
+		item->setHidden (!command->isShown ());
+	CmLinkedList bindings;
+	if (manager->getKeyCommands (category, name, bindings))
+		item->setKeyCode (static_cast<GKeyCommand*> (bindings.at (0))->getKey ());
+}
+
 UMenu* GApplication::addRecentDocumentsMenu (const char16* title)
 {
 	UMenu* menu = new UMenu (title, 0, nullptr);

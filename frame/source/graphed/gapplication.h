@@ -87,6 +87,10 @@ public:
 	                                      int32 index, int32 tag, CmObject* icon, int32 reserved);
 	virtual UMenuItem* bindMenuItem (UMenu* menu, int32 itemNumber, const char8* category, const char8* name);
 	virtual void attachCommand (UMenuItem* item, const char8* category, const char8* name, const char16* title);
+	// Ties the item to the command of the category and name: the item is
+	// hidden while the command is not shown and shows the command's first
+	// key. Nothing for a null item or a command that does not exist.
+	virtual void bindKeyCommand (UMenuItem* item, const char8* category, const char8* name);
 	virtual UMenu* addRecentDocumentsMenu (const char16* title);
 	virtual bool addRecentDocument (FPath* path);
 	virtual void updateRecentDocumentsMenus (UMenu* menu);

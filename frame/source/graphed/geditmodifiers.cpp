@@ -6,6 +6,7 @@
 #include "base/fclassregistry.h"
 #include "base/fidattribute.h"
 #include "collect/cmarray.h"
+#include "collect/cmorderedarray.h"
 #include "graphed/geditmodifierpage.h"
 #include "graphed/gpreferencemanager.h"
 #include "gui/app/uctrler.h"

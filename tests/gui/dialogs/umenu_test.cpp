@@ -1,4 +1,5 @@
 #include "base/fmessage.h"
+#include "base/fonetime.h"
 #include "collect/cmcontainer.h"
 #include "graphed/gcommand.h"
 #include "graphed/gcommandmanager.h"
@@ -677,6 +678,7 @@ TEST (UMenu, AddCommandShowsTheFirstKeyAndFollowsTheHideMark)
 	ASSERT_NE (manager->addCommand ("HideTest", "Store", nullptr, UKeyCode ()), nullptr);
 	ASSERT_TRUE (manager->addKeyCommand ("HideTest", "Store", UKeyCode (u's', 0, UKeyCode::kControl)));
 	ASSERT_TRUE (manager->addKeyCommand ("HideTest", "Store", UKeyCode (u't', 0, UKeyCode::kControl)));
+	OneTimeProcedure::runStartup (50);  // the translated key names, as the program starts
 	UMenuItem* store = menu->addCommand ("HideTest", "Store", u"Store", -1);
 	UKeyCode key;
 	ASSERT_TRUE (store->getKeyCode (key));

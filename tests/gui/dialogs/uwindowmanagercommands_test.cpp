@@ -6,7 +6,7 @@
 #include "base/fmessage.h"
 #include "base/fupdatehandler.h"
 #include "graphed/gaction.h"
-#include "graphed/gapp.h"
+#include "graphed/gapplication.h"
 #include "graphed/gcommandmanager.h"
 #include "gui/app/ucontrol.h"
 #include "gui/app/uvalue.h"

@@ -9,7 +9,7 @@
 #include "collect/cmarchive.h"
 #include "base/fmessage.h"
 #include "graphed/gaction.h"
-#include "graphed/gapp.h"
+#include "graphed/gapplication.h"
 #include "graphed/gcommand.h"
 #include "graphed/gcommandmanager.h"
 #include "gui/app/udesktop.h"
