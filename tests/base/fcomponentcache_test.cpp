@@ -200,6 +200,15 @@ TEST_F (ComponentCacheTest, AnIncompleteGroupRegistersNothing)
 	group->setString8 ("Class 01 - CID", "0123456789ABCDEF0123456789ABCDEG");
 	EXPECT_FALSE (registry ().restoreModuleClasses (group, module));
 	EXPECT_EQ (registry ().findDescription (classOf (5, 0)), nullptr);
+
+	// A forged count fails at the first class that is not there, without
+	// reserving room for all it claims.
+	char8 cid[40] = {};
+	classOf (5, 1).toString (cid);
+	group->setString8 ("Class 01 - CID", cid);
+	group->setInt ("NumClasses", 0x7FFFFFFF);
+	EXPECT_FALSE (registry ().restoreModuleClasses (group, module));
+	EXPECT_EQ (registry ().findDescription (classOf (5, 0)), nullptr);
 }
 
 TEST_F (ComponentCacheTest, NarrowNamesAreWidenedBySignExtension)

@@ -407,12 +407,16 @@ bool FComponentRegistry::restoreModuleClasses (FDefaults* group, FModuleBase* mo
 	int32 count = 0;
 	if (!group->getInt ("NumClasses", count) || count <= 0)
 		return false;
-	std::vector<ModuleClassInfoWide> records (static_cast<size_t> (count));
+	// The records grow with what the group holds: a forged count must not
+	// reserve memory for classes that are not there.
+	std::vector<ModuleClassInfoWide> records;
 	for (int32 i = 0; i < count; i++)
 	{
-		memset (&records[i], 0, sizeof (ModuleClassInfoWide));
-		if (!readClass (group, i, refusedNames, records[i]))
+		ModuleClassInfoWide info;
+		memset (&info, 0, sizeof (info));
+		if (!readClass (group, i, refusedNames, info))
 			return false;
+		records.push_back (info);
 	}
 	for (int32 i = 0; i < count; i++)
 		if (registerPluginClass (module, records[i], nullptr))

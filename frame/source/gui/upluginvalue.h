@@ -2,6 +2,7 @@
 // UPluginValue: makes a value that a plug-in hands out look like an ordinary
 // UValue, so that the host's controls bind to it.
 
+#include "base/fstring.h"
 #include "gui/app/uvalue.h"
 #include "gui/uplugininterfaces.h"
 
