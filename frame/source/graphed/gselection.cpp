@@ -204,7 +204,7 @@ CmObject* GTreeSelection::yieldFor (CmObject* stored) const
 	CmObject* data = static_cast<GTreeEntry*> (stored)->getDataObject ();
 	if (!data)
 		return stored;
-	// Least version: GTreeViewerBase::getInformer; meanwhile the informer of the entry's tree serves a tree viewer.
+	// Least version: GTreeViewerBase::getInformer; the informer of the entry's tree serves a tree viewer.
 	if (viewer && viewer->isKindOf ("GTreeViewerBase"))
 		if (GTree* tree = static_cast<GTreeEntry*> (stored)->getTree ())
 			if (GTreeInformer* informer = tree->getInformer ())

@@ -142,7 +142,7 @@ protected:
 	int32 optionTag = 0;
 	int32 cursorShape = 0;
 	uint32 selectionKinds = 0;
-	// Least version: GToolPanel, the option palette of a tool; no panel opens meanwhile.
+	// Least version: GToolPanel, the option palette of a tool; no panel opens.
 	CmObject* optionPanel = nullptr;
 };
 

@@ -2,7 +2,7 @@
 // GTreeView: a scroll view holding a tree viewer (GTreeViewer) over a tree
 // informer, with an optional column header above it.
 // Least version: GTreeViewer's rows, expanders, drawing, keys and selection
-// list; meanwhile every entry is a row, the focus entry is the selection and
+// list; every entry is a row, the focus entry is the selection and
 // a click selects its row or hands a cell of a further column to the informer.
 
 #include "gui/views/uscrollview.h"

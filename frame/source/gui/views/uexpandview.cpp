@@ -619,7 +619,7 @@ bool UExpansionBox::passRectToSubviews (const URect&)
 	port.setPen (UPen (penColor));
 	if (boxStyle & kTransparent)
 	{
-		// Least version: UScheme::drawBoxFrame; the pen's frame meanwhile.
+		// Least version: UScheme::drawBoxFrame; the pen's frame.
 		port.frameRect (box);
 	}
 	else
