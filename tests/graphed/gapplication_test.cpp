@@ -124,6 +124,16 @@ protected:
 		PrivateWorldTest::SetUp ();
 		GTEST_FLAG_SET (death_test_style, "threadsafe");
 	}
+	// The schemes the alerts of the editor draw with.
+	static void installSchemes ()
+	{
+		UScheme* scheme = new UScheme;
+		scheme->loadDefaultFonts ();
+		UScheme::setMainScheme (scheme);
+		UScheme::setDialogScheme (scheme);
+		scheme->release ();
+	}
+
 	TestEditor* makeEditor ()
 	{
 		auto* editor = new TestEditor;
@@ -246,11 +256,7 @@ TEST_F (EditorTest, PickingAFileThatIsGoneAsksOnceWhetherToDropIt)
 	EXPECT_EXIT (
 		{
 			TestEditor* editor = makeEditor ();
-			UScheme* scheme = new UScheme;
-			scheme->loadDefaultFonts ();
-			UScheme::setMainScheme (scheme);
-			UScheme::setDialogScheme (scheme);
-			scheme->release ();
+			installSchemes ();
 			gRecentDocumentPaths->getPaths ().removeAll ();
 			FNPath gone (windowsText (file ("gone.tdoc")).c_str (), FPath::kFile);
 			editor->addRecentDocument (&gone);
@@ -352,11 +358,7 @@ TEST_F (EditorTest, RevertReadsTheSavedVersionOnlyWhenAgreed)
 	EXPECT_EXIT (
 		{
 			TestEditor* editor = makeEditor ();
-			UScheme* scheme = new UScheme;
-			scheme->loadDefaultFonts ();
-			UScheme::setMainScheme (scheme);
-			UScheme::setDialogScheme (scheme);
-			scheme->release ();
+			installSchemes ();
 			auto* document = new GAppTestDocument;
 			document->text.assign (u"saved");
 			FNPath where (windowsText (file ("r.tdoc")).c_str (), FPath::kFile);
