@@ -3,11 +3,13 @@
 #include "base/fclassregistry.h"
 #include "base/fmessage.h"
 #include "base/fonetime.h"
+#include "collect/cmlinkedlist.h"
 #include "collect/fpointerarchive.h"
 #include "graphed/gaction.h"
 #include "graphed/gactionprocessor.h"
 #include "graphed/gcommand.h"
 #include "graphed/gcommandmanager.h"
+#include "graphed/geditor.h"
 #include "graphed/gkeycommand.h"
 #include "graphed/gpreference.h"
 #include "graphed/gpreferencemanager.h"
@@ -615,17 +617,28 @@ CmObject* GApplication::castToEditController (CmObject* object)
 	return object && object->isKindOf ("GEditController") ? object : nullptr;
 }
 
-CmObject* GApplication::findEditController (FUnknown* /*controller*/)
+CmObject* GApplication::findEditController (FUnknown* controller)
 {
-	// Least version: GEditController, the edit controller that a window's controller answers.
-	return nullptr;
+	return GEditController::castFromController (controller);
 }
 
 void GApplication::updateEditMenus ()
 {
 	if (getStartupMode () == 1)
 	{
-		// Least version: GEditController, whose processor refreshes each window's own menu bar.
+		// Every window has its own menu bar, refreshed with its editor's history.
+		CmLinkedList windows;
+		if (gDesktop)
+			gDesktop->collectWindowsByClass ("UWindow", windows);
+		for (int32 i = 0; i < windows.getCount (); i++)
+		{
+			auto* window = static_cast<UWindow*> (windows.at (i));
+			if (!window->getMenuBar () || !window->getController ())
+				continue;
+			auto* editor = static_cast<GEditController*> (findEditController (window->getController ()));
+			if (GActionProcessorBase* processor = editor ? editor->getActionProcessor () : nullptr)
+				updateEditMenus (window->getMenuBar (), processor);
+		}
 		return;
 	}
 	if (gController)

@@ -2,15 +2,28 @@
 
 #include "base/fclassregistry.h"
 #include "base/fmessage.h"
+#include "graphed/gaction.h"
+#include "graphed/gcommand.h"
 #include "graphed/geditmodifiers.h"
+#include "graphed/gmanipulationhook.h"
+#include "graphed/gselection.h"
 #include "graphed/gmanipulator.h"
 #include "graphed/gviewer.h"
+#include "gui/app/uctrler.h"
 #include "gui/app/ucursor.h"
+#include "gui/app/udragpack.h"
+#include "gui/app/uwindow.h"
 #include "gui/draw/ubitmap.h"
+#include "gui/skin/uidescription.h"
+#include "gui/skin/uiwizard.h"
+#include "gui/utranslator.h"
 
 MetaClass GToolOption::metaClass ("GToolOption", nullptr, nullptr, &CmObject::metaClass);
 MetaClass GTool::metaClass ("GTool", nullptr, nullptr, &CmObject::metaClass);
 MetaClass GSelectTool::metaClass ("GSelectTool", nullptr, nullptr, &GTool::metaClass);
+MetaClass GSizeTool::metaClass ("GSizeTool", nullptr, nullptr, &GTool::metaClass);
+MetaClass GDrawTool::metaClass ("GDrawTool", nullptr, nullptr, &GTool::metaClass);
+MetaClass GLineTool::metaClass ("GLineTool", nullptr, nullptr, &GTool::metaClass);
 
 //------------------------------------------------------------------------------
 // GToolOption
@@ -64,7 +77,11 @@ GTool::GTool (const GTool& other)
 	options.addElementsOf (other.options);
 }
 
-GTool::~GTool () = default;
+GTool::~GTool ()
+{
+	if (optionPanel)
+		optionPanel->removeDependent (this);
+}
 
 void GTool::objectChanged (CmObject* changedObject, int32 message)
 {
@@ -199,21 +216,225 @@ GToolOption* GTool::findCurrentOption () const
 }
 
 //------------------------------------------------------------------------------
-// GSelectTool: the drag-and-drop modifiers
+// Shared by the four tools
 //------------------------------------------------------------------------------
-namespace {
+namespace gtool_impl {
+
+uint32 heldModifiers ()
+{
+	return gController ? gController->getModifiers () : 0;
+}
+
+// The bitmap of the current skin description; null without one.
+UBitmap* skinBitmap (const char8* name)
+{
+	UIWizard* wizard = UIWizard::current ? UIWizard::current : UIWizard::instance;
+	UIDescription* description = wizard ? wizard->getDescription () : nullptr;
+	return description ? description->getBitmap (name, true) : nullptr;
+}
+
+GEditModifiers* findModifierSet (const char8* name)
+{
+	GEditModifierPool* pool = GEditModifierPool::instance ();
+	return pool ? pool->findModifiers (name) : nullptr;
+}
 
 uint32 dragModifier (const char8* action, uint32 fallback)
 {
-	GEditModifierPool* pool = GEditModifierPool::instance ();
-	GEditModifiers* set = pool ? pool->findModifiers ("Drag & Drop") : nullptr;
+	GEditModifiers* set = findModifierSet ("Drag & Drop");
 	if (!set)
 		return fallback;
 	int32 keys = set->getModifiers (action);
 	return keys > 0 ? static_cast<uint32> (keys) : 0;
 }
 
-} // namespace
+// The keys of "Drag & Drop" as they were when the drag began.
+class DragModifierInterpreter: public UDragModifierHandler
+{
+public:
+	explicit DragModifierInterpreter (GEditModifiers* set)
+	: copy (static_cast<uint32> (set->getModifiers ("Copy"))),
+	  sharedCopy (static_cast<uint32> (set->getModifiers ("Shared Copy"))),
+	  constraint (static_cast<uint32> (set->getModifiers ("Constraint Direction")))
+	{}
+	bool isCopy (uint32 held) override
+	{
+		return (copy != 0 && (copy & held) != 0) || (sharedCopy != 0 && (sharedCopy & held) != 0);
+	}
+	bool isConstrain (uint32 held) override { return constraint != 0 && (constraint & held) == constraint; }
+
+private:
+	uint32 copy;
+	uint32 sharedCopy;
+	uint32 constraint;
+};
+
+} // namespace gtool_impl
+
+using namespace gtool_impl;
+
+//------------------------------------------------------------------------------
+// GSelectTool
+//------------------------------------------------------------------------------
+GSelectTool::GSelectTool (GViewer* viewer, bool flag) : GTool (viewer)
+{
+	selectionKinds = 1;
+	setFlag200 (flag);
+	toolFlags |= 0x1c9;
+}
+
+GSelectTool::GSelectTool (const GSelectTool& other) : GTool (other), displayTitle (other.displayTitle) {}
+
+CmObject* GSelectTool::clone () { return new GSelectTool (*this); }
+
+void GSelectTool::mouseMoved (const UPoint&, bool) {}
+
+UBitmap* GSelectTool::getIcon () { return skinBitmap ("bmArrowIcon"); }
+
+const char16* GSelectTool::getTitle ()
+{
+	static FTranslatedString title ("Object Selection");
+	return title.get ();
+}
+
+const char16* GSelectTool::getDisplayTitle () { return displayTitle.text16 (); }
+void GSelectTool::setDisplayTitle (const char16* text) { displayTitle.assign (text ? text : u""); }
+const char8* GSelectTool::getCommandName () { return "Select Tool"; }
+
+bool GSelectTool::selectObject (CmObject* object, bool exclusive)
+{
+	GSelection* s = viewer ? viewer->getSelection () : nullptr;
+	if (!s)
+		return false;
+	bool contained = s->contains (object);
+	if (contained && !exclusive)
+		return true;
+	if (contained && s->getCount () < 2)
+		return s->getCount () != 0;
+	s->setNotify (false);
+	if (contained)
+		s->remove (object);
+	viewer->selectionWillChange (s);
+	s->removeAll ();
+	s->add (object);
+	s->setNotify (true);
+	viewer->selectionChanged (s);
+	return true;
+}
+
+void GSelectTool::toggle (CmObject* object)
+{
+	GSelection* s = viewer ? viewer->getSelection () : nullptr;
+	if (!s)
+		return;
+	if (s->contains (object))
+	{
+		s->setNotify (false);
+		viewer->selectionWillChange (s);
+		s->remove (object);
+		s->setNotify (true);
+	}
+	else
+		s->add (object);
+	viewer->selectionChanged (s);
+}
+
+void GSelectTool::startDrag (CmObject*)
+{
+	GSelection* s = viewer ? viewer->getSelection () : nullptr;
+	if (!s)
+		return;
+	GEditModifiers* set = findModifierSet ("Drag & Drop");
+	uint16 flags = 0xb;
+	uint32 held = heldModifiers ();
+	if (set && held != 0 && (held & static_cast<uint32> (set->getModifiers ("Constraint Direction"))) != 0)
+		flags = 0xf;
+	auto* pack = new UDragPack (s, viewer, flags);
+	if (set)
+		pack->setModifierHandler (new DragModifierInterpreter (set));
+	URect r;
+	if (viewer->getSelectionRect (s, r))
+		pack->setDragRect (r);
+	pack->startDrag (nullptr, nullptr);
+	pack->release ();
+}
+
+GManipulator* GSelectTool::click (CmObject* object, bool toggles)
+{
+	if (gController && gController->isDragGesture ())
+	{
+		selectObject (object, false);
+		startDrag (object);
+	}
+	else if (toggles)
+		toggle (object);
+	else
+		selectObject (object, true);
+	return new GNullManipulator (true);
+}
+
+GManipulator* GSelectTool::createManipulator (GViewer* pressed, const UPoint& where)
+{
+	GSelection* s = pressed ? pressed->getSelection () : nullptr;
+	if (!s)
+		return nullptr;
+	uint32 held = heldModifiers ();
+	bool shift = (held & 0x1) != 0;
+	bool alt = (held & 0x2) != 0;
+	bool ctrl = (held & 0x4) != 0;
+	CmObject* hit = pressed->getObjectAt (where);
+	pressed->focusObject (hit, 1);
+	if (!hit)
+	{
+		if (!shift && !ctrl)
+		{
+			pressed->selectionWillChange (s);
+			s->removeAll ();
+		}
+		return new GSelectManipulator (pressed, where, 0);
+	}
+	if (shift && !alt && !ctrl)
+	{
+		if (gController && gController->isDragGesture ())
+			return new GSelectManipulator (pressed, where, 0);
+		toggle (hit);
+		if (gController && gController->isDoubleClick ())
+		{
+			selectObject (hit, true);
+			auto* command = new GCommand ("Edit", "Select Equal Vertical");
+			command->execute (0);
+			command->release ();
+		}
+		return new GNullManipulator (true);
+	}
+	if (ctrl && !shift && !alt)
+		return click (hit, true);
+	if (alt || (ctrl && shift))
+		return click (hit, false);
+
+	bool wasSelected = s->containsIdentical (hit);
+	if (!wasSelected)
+		selectObject (hit, true);
+	if (gController && gController->isDoubleClick ())
+	{
+		auto* action = new GAction ("Edit", "Open");
+		if (s->getCount () == 1)
+			action->setObject ("Object", hit, false);
+		else if (s->getCount () > 1)
+			action->setObject ("ClickedObject", hit, false);
+		FMessage message ("Interpret");
+		message.setObject ("Action", action, false);
+		UWindow* window = pressed->getWindow ();
+		int32 answer = window ? window->handleMessage (&message) : pressed->handleMessage (&message);
+		action->release ();
+		return new GNullManipulator (answer > 0);
+	}
+	if (gController && gController->isDragGesture ())
+		startDrag (hit);
+	else if (wasSelected)
+		selectObject (hit, true);
+	return new GNullManipulator (true);
+}
 
 void GSelectTool::registerDragModifiers (uint32 copy, uint32 sharedCopy, uint32 constraint)
 {
@@ -227,6 +448,159 @@ void GSelectTool::registerDragModifiers (uint32 copy, uint32 sharedCopy, uint32 
 	pool->addModifiers (set);
 }
 
+void GSelectTool::setModifiers (const char8* action, uint32 keys)
+{
+	GEditModifierPool* pool = GEditModifierPool::instance ();
+	if (!pool)
+		return;
+	GEditModifiers* set = pool->findModifiers ("Select Tool");
+	if (!set)
+	{
+		set = new GEditModifiers ("Select Tool");
+		pool->addModifiers (set);
+	}
+	set->setModifiers (action, static_cast<int32> (keys));
+}
+
+bool GSelectTool::isModifierHeld (const char8* action)
+{
+	GEditModifiers* set = findModifierSet ("Select Tool");
+	if (!set)
+		return false;
+	int32 keys = set->getModifiers (action);
+	return keys != 0 && static_cast<uint32> (keys) == heldModifiers ();
+}
+
 uint32 GSelectTool::getCopyModifiers () { return dragModifier ("Copy", 0x2); }
 uint32 GSelectTool::getSharedCopyModifiers () { return dragModifier ("Shared Copy", 0x3); }
 uint32 GSelectTool::getConstraintModifiers () { return dragModifier ("Constraint Direction", 0x4); }
+
+//------------------------------------------------------------------------------
+// GSizeTool
+//------------------------------------------------------------------------------
+GSizeTool::GSizeTool (GViewer* viewer, uint32 sizeFlags) : GTool (viewer), sizeFlags (sizeFlags)
+{
+	toolFlags |= 0x1;
+}
+
+GSizeTool::GSizeTool (const GSizeTool& other) : GTool (other), sizeFlags (other.sizeFlags) {}
+
+CmObject* GSizeTool::clone () { return new GSizeTool (*this); }
+
+UBitmap* GSizeTool::getIcon () { return skinBitmap ("bmTrimIcon"); }
+
+const char16* GSizeTool::getTitle ()
+{
+	static FTranslatedString title ("Size Objects");
+	return title.get ();
+}
+
+const char8* GSizeTool::getCommandName () { return "Size Tool"; }
+
+UCursor* GSizeTool::getCursor (const UPoint& where)
+{
+	CmObject* object = viewer ? viewer->getObjectAt (where) : nullptr;
+	URect r;
+	if (!object || !viewer->getObjectRect (object, r))
+		return UCursor::getCursor ("arrow");
+	uint32 edge = sizeFlags;
+	if (edge != 0x1 && edge != 0x2 && edge != 0x4 && edge != 0x8)
+	{
+		const Rect& b = r.rect;
+		uint32 h = 0;
+		if ((sizeFlags & 0x5) == 0x5)
+			h = where.point.x >= b.left + (b.right - b.left) / 2 ? 0x4 : 0x1;
+		else
+			h = sizeFlags & 0x5;
+		uint32 v = 0;
+		if ((sizeFlags & 0xa) == 0xa)
+			v = where.point.y >= b.top + (b.bottom - b.top) / 2 ? 0x8 : 0x2;
+		else
+			v = sizeFlags & 0xa;
+		edge = h | v;
+	}
+	bool single = edge == 0x1 || edge == 0x2 || edge == 0x4 || edge == 0x8;
+	return UCursor::getCursor (single ? "size-vertical" : "arrow");
+}
+
+GManipulator* GSizeTool::createManipulator (GViewer* pressed, const UPoint& where)
+{
+	GSelection* s = pressed ? pressed->getSelection () : nullptr;
+	if (!s)
+		return nullptr;
+	CmObject* hit = pressed->getObjectAt (where);
+	if (!hit)
+		return nullptr;
+	if (!s->containsIdentical (hit))
+	{
+		s->setNotify (false);
+		pressed->selectionWillChange (s);
+		s->removeAll ();
+		s->add (hit);
+		s->setNotify (true);
+		pressed->selectionChanged (s);
+	}
+	URect objectRect;
+	pressed->getObjectRect (hit, objectRect);
+	URect limit;
+	pressed->getSize (limit);
+	return new GSizeManipulator (pressed, where, sizeFlags, objectRect, limit, hit);
+}
+
+//------------------------------------------------------------------------------
+// GDrawTool
+//------------------------------------------------------------------------------
+GDrawTool::GDrawTool (GViewer* viewer) : GTool (viewer)
+{
+	selectionKinds = 1;
+	usesCrossHairFlag = true;
+}
+
+GDrawTool::GDrawTool (const GDrawTool& other) : GTool (other), displayTitle (other.displayTitle) {}
+
+CmObject* GDrawTool::clone () { return new GDrawTool (*this); }
+
+UCursor* GDrawTool::getCursor (const UPoint&) { return UCursor::getCursor ("pencil"); }
+UBitmap* GDrawTool::getIcon () { return skinBitmap ("bmDrawIcon"); }
+
+const char16* GDrawTool::getTitle ()
+{
+	static FTranslatedString title ("Draw");
+	return title.get ();
+}
+
+const char16* GDrawTool::getDisplayTitle () { return displayTitle.text16 (); }
+void GDrawTool::setDisplayTitle (const char16* text) { displayTitle.assign (text ? text : u""); }
+const char8* GDrawTool::getCommandName () { return "Draw Tool"; }
+
+GManipulator* GDrawTool::createManipulator (GViewer* pressed, const UPoint& where)
+{
+	auto* m = new GDirectManipulator (pressed, where, 0, nullptr);
+	if (pressed && pressed->isCrossHairEnabled () && usesCrossHair ())
+		m->addHook (new GCrossHairCursorManipHook (true, true));
+	return m;
+}
+
+//------------------------------------------------------------------------------
+// GLineTool
+//------------------------------------------------------------------------------
+GLineTool::GLineTool (GViewer* viewer) : GTool (viewer) {}
+GLineTool::GLineTool (const GLineTool& other) : GTool (other) {}
+
+CmObject* GLineTool::clone () { return new GLineTool (*this); }
+
+UCursor* GLineTool::getCursor (const UPoint&) { return UCursor::getCursor ("cross"); }
+UBitmap* GLineTool::getIcon () { return skinBitmap ("bmLineIcon"); }
+
+const char16* GLineTool::getTitle ()
+{
+	static FTranslatedString title ("Line");
+	return title.get ();
+}
+
+const char8* GLineTool::getCommandName () { return "Curve Tool"; }
+
+GManipulator* GLineTool::createManipulator (GViewer* pressed, const UPoint& where)
+{
+	return new GLineManipulator (pressed, where);
+}

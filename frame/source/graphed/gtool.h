@@ -146,18 +146,111 @@ protected:
 	CmObject* optionPanel = nullptr;
 };
 
-// The select tool's lookups in the edit-modifier pool.
+class GSelection;
+class UDragPack;
+
+// Click, toggle and rubber-band selection, drag and drop of the selection and
+// the double-click "Edit"/"Open". Also the select tool's lookups in the
+// edit-modifier pool.
 class GSelectTool: public GTool
 {
 public:
 	DECLARE_CMCLASS (GSelectTool, GTool)
 
+	explicit GSelectTool (GViewer* viewer = nullptr, bool flag = false);
+	GSelectTool (const GSelectTool& other);
+
+	CmObject* clone () override;
+	GManipulator* createManipulator (GViewer* viewer, const UPoint& where) override;
+	void mouseMoved (const UPoint& where, bool inside) override;
+	UBitmap* getIcon () override;
+	const char16* getTitle () override;
+	const char16* getDisplayTitle () override;
+	void setDisplayTitle (const char16* text) override;
+	const char8* getCommandName () override;
+	// Makes the object the only selected one; see the source for the answer.
+	virtual bool selectObject (CmObject* object, bool exclusive);
+
 	// A new "Drag & Drop" set in the pool.
 	static void registerDragModifiers (uint32 copy, uint32 sharedCopy, uint32 constraint);
+	// The keys of an action of the set "Select Tool", made when missing.
+	static void setModifiers (const char8* action, uint32 keys);
+	// The action's keys are set and are exactly the keys held now.
+	static bool isModifierHeld (const char8* action);
 	// "Copy" of "Drag & Drop"; 0x2 without that set, 0 when it lacks the entry.
 	static uint32 getCopyModifiers ();
 	// "Shared Copy"; 0x3 without the set.
 	static uint32 getSharedCopyModifiers ();
 	// "Constraint Direction"; 0x4 without the set.
 	static uint32 getConstraintModifiers ();
+
+protected:
+	void toggle (CmObject* object);
+	void startDrag (CmObject* object);
+	GManipulator* click (CmObject* object, bool toggles);
+
+	FString displayTitle;
+};
+
+// Drags the edges of an object's rectangle.
+class GSizeTool: public GTool
+{
+public:
+	DECLARE_CMCLASS (GSizeTool, GTool)
+
+	explicit GSizeTool (GViewer* viewer = nullptr, uint32 sizeFlags = 0);
+	GSizeTool (const GSizeTool& other);
+
+	CmObject* clone () override;
+	GManipulator* createManipulator (GViewer* viewer, const UPoint& where) override;
+	// "size-vertical" over one edge, "arrow" for corners and elsewhere.
+	UCursor* getCursor (const UPoint& where) override;
+	UBitmap* getIcon () override;
+	const char16* getTitle () override;
+	const char8* getCommandName () override;
+
+	uint32 getSizeFlags () const { return sizeFlags; }
+
+protected:
+	uint32 sizeFlags;
+};
+
+// Direct drawing with the pencil cursor and a cross hair.
+class GDrawTool: public GTool
+{
+public:
+	DECLARE_CMCLASS (GDrawTool, GTool)
+
+	explicit GDrawTool (GViewer* viewer = nullptr);
+	GDrawTool (const GDrawTool& other);
+
+	CmObject* clone () override;
+	GManipulator* createManipulator (GViewer* viewer, const UPoint& where) override;
+	UCursor* getCursor (const UPoint& where) override;
+	UBitmap* getIcon () override;
+	const char16* getTitle () override;
+	const char16* getDisplayTitle () override;
+	void setDisplayTitle (const char16* text) override;
+	const char8* getCommandName () override;
+	bool queryFalse () const override { return true; }
+
+protected:
+	FString displayTitle;
+};
+
+// Draws a line.
+class GLineTool: public GTool
+{
+public:
+	DECLARE_CMCLASS (GLineTool, GTool)
+
+	explicit GLineTool (GViewer* viewer = nullptr);
+	GLineTool (const GLineTool& other);
+
+	CmObject* clone () override;
+	GManipulator* createManipulator (GViewer* viewer, const UPoint& where) override;
+	UCursor* getCursor (const UPoint& where) override;
+	UBitmap* getIcon () override;
+	const char16* getTitle () override;
+	const char8* getCommandName () override;
 };
