@@ -156,6 +156,20 @@ public:
 		selectionChanges++;
 		return false;
 	}
+	bool selectionWillChange (GSelection* s) override
+	{
+		selectionWillChanges++;
+		return GViewer::selectionWillChange (s);
+	}
+	// With hitsObjects, the first object whose rectangle holds the point.
+	CmObject* getObjectAt (const UPoint& where) override
+	{
+		if (hitsObjects)
+			for (auto& [object, rect] : objectRects)
+				if (rect.rect.pointInside (where.point))
+					return object;
+		return GViewer::getObjectAt (where);
+	}
 	void objectChanged (CmObject* object, int32 message) override
 	{
 		if (object && object->isKindOf ("GSelection"))
@@ -192,6 +206,8 @@ public:
 	int32 finishCalls = 0;
 	int32 collectCalls = 0;
 	int32 selectionChanges = 0;
+	int32 selectionWillChanges = 0;
+	bool hitsObjects = false;
 	bool createsManipulators = false;
 	bool crossHairDuringGesture = false;
 	bool treeViewerBase = false;
