@@ -1,7 +1,9 @@
 // The edit controller with two units and recording viewers: the tool list
 // and the tool commands, the message fold over units and viewers, close
 // requests, right clicks, copies and size limits; the unit's viewers, tools,
-// cross hairs and direction names.
+// cross hairs and direction names. The fixture's application controller runs
+// the process's exit procedures at its end: this file runs after the
+// browser's test of them.
 
 #include "graphed/geditor.h"
 
