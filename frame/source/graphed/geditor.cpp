@@ -36,7 +36,7 @@ const FUID IActionProcessorOwner::iid (0x2C7D9A43, 0x1B6E4F08, 0x8E35D4A1, 0x70C
 bool GEditController::popupToolboxOnRightClick = true;
 bool GEditController::rightClickPending = false;
 
-namespace {
+namespace geditor_impl {
 
 template <class T>
 T* elementAt (const CmLinkedList& list, int32 index)
@@ -50,7 +50,40 @@ bool takesTools (GViewer* viewer)
 	return viewer && (viewer->getViewerFlags () & GViewer::kTakesTools) != 0;
 }
 
-} // namespace
+// Asks the active part first, then the others in order: 1 or -1 ends the
+// walk; once the answer is 2 the rest still receive the message and their
+// answers are ignored. The parts are held, as one may leave meanwhile.
+template <class Part>
+int32 foldAnswers (const CmLinkedList& parts, Part* active, FMessage* message)
+{
+	int32 answer = 0;
+	if (active)
+	{
+		answer = active->handleMessage (message);
+		if (answer == 1 || answer == -1)
+			return answer;
+	}
+	CmLinkedList held;
+	held.ownership = 2;
+	held.addAll (parts);
+	for (int32 i = 0; i < held.getCount (); i++)
+	{
+		auto* part = elementAt<Part> (held, i);
+		if (part == active)
+			continue;
+		int32 result = part->handleMessage (message);
+		if (answer == 2)
+			continue;
+		answer = result;
+		if (answer == 1 || answer == -1)
+			return answer;
+	}
+	return answer;
+}
+
+} // namespace geditor_impl
+
+using namespace geditor_impl;
 
 //------------------------------------------------------------------------------
 // GEditUnitController
@@ -214,7 +247,11 @@ GEditController* GEditUnitController::getEditController () { return editControll
 void GEditUnitController::setEditController (GEditController* controller) { editController = controller; }
 void GEditUnitController::setView (UView* frameView) { view = frameView; }
 
-void GEditUnitController::crossHairShown (const UPoint& where, CmObject* context, GViewer* source)
+namespace geditor_impl {
+
+// Each viewer but the source gets the point in its own coordinates.
+template <class Follow>
+void followCrossHair (CmLinkedList& viewers, const UPoint& where, GViewer* source, Follow follow)
 {
 	if (!source)
 		return;
@@ -227,25 +264,23 @@ void GEditUnitController::crossHairShown (const UPoint& where, CmObject* context
 			continue;
 		UPoint local (inWindow);
 		viewer->windowToLocal (local);
-		viewer->showCrossHair (local, context, true, true, false);
+		follow (viewer, local);
 	}
+}
+
+} // namespace geditor_impl
+
+void GEditUnitController::crossHairShown (const UPoint& where, CmObject* context, GViewer* source)
+{
+	followCrossHair (viewers, where, source, [context] (GViewer* viewer, const UPoint& local) {
+		viewer->showCrossHair (local, context, true, true, false);
+	});
 }
 
 void GEditUnitController::crossHairMoved (const UPoint& where, CmObject* context, GViewer* source)
 {
-	if (!source)
-		return;
-	UPoint inWindow (where);
-	source->localToWindow (inWindow);
-	for (int32 i = 0; i < viewers.getCount (); i++)
-	{
-		GViewer* viewer = elementAt<GViewer> (viewers, i);
-		if (viewer == source)
-			continue;
-		UPoint local (inWindow);
-		viewer->windowToLocal (local);
-		viewer->moveCrossHair (local, context, true);
-	}
+	followCrossHair (viewers, where, source,
+	                 [context] (GViewer* viewer, const UPoint& local) { viewer->moveCrossHair (local, context, true); });
 }
 
 void GEditUnitController::hideCrossHairs (GViewer* except)
@@ -284,31 +319,7 @@ int32 GEditUnitController::handleMessage (FMessage* message)
 		return 0;
 	if (message->isMessage ("Idle"))
 		return 1;
-	GViewer* active = getActiveViewer ();
-	int32 answer = 0;
-	if (active)
-	{
-		answer = active->handleMessage (message);
-		if (answer == 1 || answer == -1)
-			return answer;
-	}
-	// Held, as a viewer may leave the unit while it handles the message.
-	CmLinkedList others;
-	others.ownership = 2;
-	others.addAll (viewers);
-	for (int32 i = 0; i < others.getCount (); i++)
-	{
-		GViewer* viewer = elementAt<GViewer> (others, i);
-		if (viewer == active)
-			continue;
-		int32 result = viewer->handleMessage (message);
-		if (answer == 2)
-			continue;
-		answer = result;
-		if (answer == 1 || answer == -1)
-			return answer;
-	}
-	return answer;
+	return foldAnswers (viewers, getActiveViewer (), message);
 }
 
 FDefaults* GEditUnitController::getDefaults ()
@@ -997,29 +1008,7 @@ void GEditController::sendToAllUnits (FMessage* message)
 
 int32 GEditController::passToUnits (FMessage* message)
 {
-	CmLinkedList held;
-	held.ownership = 2;
-	held.addAll (units);
-	GEditUnitController* active = activeUnit;
-	int32 answer = 0;
-	if (active)
-	{
-		answer = active->handleMessage (message);
-		if (answer == 1 || answer == -1)
-			return answer;
-	}
-	for (int32 i = 0; i < held.getCount (); i++)
-	{
-		auto* unit = elementAt<GEditUnitController> (held, i);
-		if (unit == active)
-			continue;
-		int32 result = unit->handleMessage (message);
-		if (answer == 2)
-			continue;
-		answer = result;
-		if (answer == 1 || answer == -1)
-			return answer;
-	}
+	int32 answer = foldAnswers (units, activeUnit, message);
 	if (answer == 2 && message->isMessage ("Interpret"))
 	{
 		if (auto* action = static_cast<GAction*> (message->getObject ("Action")))
