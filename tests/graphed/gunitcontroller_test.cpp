@@ -557,3 +557,100 @@ TEST (EditUnitController, DirectionNamesGiveTheirKeyAndExtendFlag)
 	EXPECT_EQ (GEditUnitController::cast (unit), unit);
 	unit->release ();
 }
+
+namespace geditor_test {
+
+// A unit that builds a view and a tool bar for its window.
+class WindowUnit: public RecordingUnit
+{
+public:
+	using RecordingUnit::RecordingUnit;
+	UView* createView (const URect& rect) override
+	{
+		made = new UView (rect, "unit view");
+		return made;
+	}
+	UView* createToolBar () override { return new UView (URect (0, 0, 10, 0), "bar"); }
+	bool getTitle (String& title) override
+	{
+		title = "Mixer";
+		return true;
+	}
+	bool getHelpTopic (String& topic) override
+	{
+		topic = "mixer.htm";
+		return true;
+	}
+	UView* made = nullptr;
+};
+
+// Notes the tracking the editor is told of.
+class TrackingController: public PopupController
+{
+public:
+	void trackingChanged (bool tracking) override { changes.push_back (tracking); }
+	std::vector<bool> changes;
+};
+
+} // namespace geditor_test
+
+TEST_F (EditControllerTest, TheEditorWindowHoldsTheToolBarAboveTheUnitsView)
+{
+	auto* unit = new WindowUnit (&log, "w");
+	editor->addUnit (unit);
+	UWindow* built = editor->createWindow (URect (40, 60, 440, 360), 0);
+	ASSERT_NE (built, nullptr);
+	EXPECT_EQ (built->getController (), editor->asController ());
+	EXPECT_EQ (std::string (built->getName ().text8 ()), "Mixer");
+	EXPECT_EQ (std::string (built->getHelpLocator ()), "mixer.htm");
+	EXPECT_EQ (std::string (built->getSettingsName ().text8 ()), "GEditUnitController");
+	URect limits;
+	built->getSizeLimits (limits);
+	EXPECT_EQ (limits.rect.left, 300);
+	EXPECT_EQ (limits.rect.top, 150);
+
+	UView* frameView = built->getFirstSubview ();
+	ASSERT_NE (frameView, nullptr);
+	EXPECT_TRUE (frameView->isKindOf ("UBaseView"));
+	UView* bar = editor->findToolBar (frameView);
+	ASSERT_NE (bar, nullptr);
+	EXPECT_EQ (bar->getFrame (), URect (0, 0, 400, 30)) << "a bar without height is 30 high across the frame";
+	ASSERT_NE (unit->made, nullptr);
+	EXPECT_EQ (unit->made->getFrame ().rect.top, 30);
+	EXPECT_EQ (unit->getView (), unit->made);
+
+	// A second bar replaces the first; none only removes it.
+	editor->installToolBar (new UView (URect (0, 0, 10, 20), "second"), frameView);
+	EXPECT_EQ (editor->findToolBar (frameView)->getFrame ().rect.getHeight (), 20);
+	editor->installToolBar (nullptr, frameView);
+	EXPECT_EQ (editor->findToolBar (frameView), nullptr);
+	unit->setView (nullptr);
+	built->release ();
+}
+
+TEST_F (EditControllerTest, WindowMessagesReachTheUnitsAndTheHooks)
+{
+	auto* tracker = new TrackingController;
+	PopupController* tracking = tracker;
+	std::swap (editor, tracking);
+	addUnit ({new GSelectTool, new GSizeTool}, "a");
+	addUnit ({}, "b");
+	log.clear ();
+	EXPECT_EQ (send ("Begin Manipulation"), 1);
+	EXPECT_EQ (send ("End Manipulation"), 1);
+	EXPECT_EQ (send ("Before Open"), 1);
+	EXPECT_EQ (tracker->changes, (std::vector<bool> {true, false}));
+	EXPECT_EQ (log, (std::vector<std::string> {"a:Begin Manipulation", "b:Begin Manipulation", "a:End Manipulation",
+	                                           "b:End Manipulation", "a:Before Open", "b:Before Open"}));
+	EXPECT_EQ (editor->getValue ("tool"), editor->getToolValue ());
+	EXPECT_NE (editor->getValue ("window.title"), nullptr);
+
+	FMessage windowized ("MsgWindowized");
+	auto* unnamed = new UWindow (URect (0, 0, 100, 100), 0, nullptr);
+	windowized.setObject ("Window", unnamed, false);
+	EXPECT_EQ (editor->handleMessage (&windowized), 1);
+	EXPECT_EQ (std::string (unnamed->getSettingsName ().text8 ()), "GEditUnitController");
+	unnamed->release ();
+	std::swap (editor, tracking);
+	tracking->release ();
+}
