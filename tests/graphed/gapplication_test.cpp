@@ -17,6 +17,7 @@
 #include "graphed/gapplication.h"
 #include "graphed/gcommand.h"
 #include "graphed/gcommandmanager.h"
+#include "graphed/geditor.h"
 #include "graphed/gpreference.h"
 #include "graphed/gpreferencemanager.h"
 #include "graphed/grecentdocumentpaths.h"
@@ -29,8 +30,10 @@
 #include "gui/draw/uscheme.h"
 #include "winposix/testing.h"
 #include "gui/dialogs/ukeycode.h"
+#include "gui/app/udesktop.h"
 #include "gui/dialogs/umenu.h"
 #include "gui/dialogs/umenubar.h"
+#include "gui/utranslator.h"
 #include "storage/ffiletype.h"
 #include "storage/fnpath.h"
 
@@ -84,7 +87,7 @@ namespace gapplication_test {
 class TestEditor: public GApplication
 {
 public:
-	TestEditor () : GApplication (0, "Editor") {}
+	explicit TestEditor (int32 kind = 0) : GApplication (kind, "Editor") {}
 	void knobModeChanged (int32 mode) override { knobModes.push_back (mode); }
 	std::vector<int32> knobModes;
 	GDocument* getActiveDocument () override { return active; }
@@ -452,6 +455,75 @@ TEST_F (EditorTest, UndoItemsAreRefreshedOnlyWhenTheirTitlesSayUndoAndRedo)
 			check (undo->isEnabled (), "undo enabled");
 			check (String (redo->getTitle ()).compare (ConstString (u"Redo")) == 0 && !redo->isEnabled (),
 			       "nothing to redo");
+			_exit (failures);
+		},
+		::testing::ExitedWithCode (0), "");
+}
+
+TEST_F (EditorTest, WithAMenuBarPerWindowEachWindowShowsItsEditorsHistory)
+{
+	EXPECT_EXIT (
+		{
+			auto* editor = new TestEditor (1);
+			application = editor;
+			GActionProcessor::setMaxUndoSteps (-1);
+			if (!gDesktop)
+				new UDesktop;
+			auto* processor = new GActionProcessor;
+			GAction* action = new GAction ("Test", "A");
+			action->setTitle (u"Nudge");
+			action->addOperation (new JournalOperation ("A", journal), false);
+			processor->performAction (action, nullptr);
+			action->release ();
+			auto* controller = new GEditController;
+			controller->setActionProcessor (processor);
+
+			auto makeWindow = [] (IController* windowController, UCommandMenuItem*& undo) {
+				auto* window = new UWindow (URect (0, 0, 100, 100), 0, "w");
+				auto* bar = new UMenuBar;
+				auto* menu = new UMenu (u"Edit", 0, nullptr);
+				undo = new UCommandMenuItem (u"Undo", 8, nullptr, nullptr, 0);
+				menu->appendItem (undo);
+				bar->addMenu (menu);
+				window->setMenuBar (bar);
+				window->setController (windowController);
+				gDesktop->addWindow (window);
+			};
+			UCommandMenuItem* editorUndo = nullptr;
+			UCommandMenuItem* plainUndo = nullptr;
+			makeWindow (controller->asController (), editorUndo);
+			auto* plain = new FController;
+			makeWindow (plain->asController (), plainUndo);
+
+			editor->updateEditMenus ();
+			check (String (editorUndo->getTitle ()).compare (ConstString (u"Undo Nudge")) == 0,
+			       "the editor's window shows its history");
+			check (String (plainUndo->getTitle ()).compare (ConstString (u"Undo")) == 0, "no editor, no change");
+			_exit (failures);
+		},
+		::testing::ExitedWithCode (0), "");
+}
+
+TEST_F (EditorTest, TheRightClickPreferenceIsRegisteredUnderEditingTools)
+{
+	EXPECT_EXIT (
+		{
+			makeEditor ();
+			GEditController::registerPreferences ();
+			check (true, "nothing without a manager");
+			gPreferenceManager = new GPreferenceManager;
+			GEditController::registerPreferences ();
+			const char16* path[4];
+			path[0] = FTranslationTable::lookup (u"Editing");
+			path[1] = FTranslationTable::lookup (u"Tools");
+			path[2] = FTranslationTable::lookup (u"Popup Toolbox on right Click");
+			path[3] = nullptr;
+			GPreference* preference = gPreferenceManager->findPreference (path);
+			check (preference && preference->isKindOf ("GPrefBoolValue"), "registered");
+			check (preference && static_cast<GPrefBoolValue*> (preference)->getTarget () ==
+			                         &GEditController::popupToolboxOnRightClick,
+			       "bound to the flag");
+			check (GEditController::popupToolboxOnRightClick, "on until stored otherwise");
 			_exit (failures);
 		},
 		::testing::ExitedWithCode (0), "");
