@@ -355,3 +355,26 @@ TEST (SelectToolModifiers, TheDragModifiersFallBackOnlyWithoutTheSet)
 	pool->getModifierList ()->remove (set);
 	EXPECT_EQ (pool->findModifiers ("Drag & Drop"), nullptr);
 }
+
+TEST_F (ToolTest, TheDrawAndLineToolsRunTheirGesturesInsideTheViewersPress)
+{
+	auto* draw = new GDrawTool;
+	auto* line = new GLineTool;
+	for (GTool* gestureTool : {static_cast<GTool*> (draw), static_cast<GTool*> (line)})
+	{
+		SCOPED_TRACE (gestureTool->getCommandName ());
+		viewer->setTool (nullptr);
+		pressAt (160, 100);
+		viewer->setTool (gestureTool);
+		application.setMouseEvent (screenOf (160, 100).point, 1);
+		winposix::testing::scriptInput ({to (170, 110), to (200, 130), winposix::testing::ScriptedInput::up ()});
+		viewer->mouseDown (UPoint (160, 100));
+	}
+	viewer->setTool (nullptr);
+	ASSERT_FALSE (viewer->direct.empty ()) << "the draw tool's direct gesture";
+	EXPECT_EQ (viewer->direct.back (), UPoint (200, 130));
+	ASSERT_EQ (viewer->interpreted.size (), 1u) << "the line";
+	EXPECT_EQ (viewer->interpreted[0].name, "LineManipulation");
+	draw->release ();
+	line->release ();
+}
