@@ -322,7 +322,8 @@ TEST_F (ToolTest, ToolCopiesKeepTheirSettingsAndShareTheOptions)
 		const char8* cursor;
 		bool crossHair;
 	};
-	for (const Case& k : {Case {new GDrawTool, "Draw Tool", "pencil", true}, Case {new GLineTool, "Curve Tool", "cross", false},
+	for (const Case& k : {Case {new GDrawTool, "Draw Tool", "pencil", true},
+	                      Case {new GLineTool, "Curve Tool", "cross", false},
 	                      Case {new GSizeTool (nullptr, 0x2), "Size Tool", nullptr, false}})
 	{
 		SCOPED_TRACE (k.command);

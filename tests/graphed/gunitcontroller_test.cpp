@@ -535,8 +535,9 @@ TEST (EditUnitController, DirectionNamesGiveTheirKeyAndExtendFlag)
 		int32 key;
 		bool extend;
 	};
-	for (const Case& k : {Case {"Add Up", true, 12, true}, Case {"Top", true, 10, false}, Case {"Bottom", true, 9, false},
-	                      Case {"Add Right", true, 13, true}, Case {"Left", true, 11, false}, Case {"left", false, 0, false},
+	for (const Case& k : {Case {"Add Up", true, 12, true}, Case {"Top", true, 10, false},
+	                      Case {"Bottom", true, 9, false}, Case {"Add Right", true, 13, true},
+	                      Case {"Left", true, 11, false}, Case {"left", false, 0, false},
 	                      Case {"Add Top", false, 0, false}})
 	{
 		SCOPED_TRACE (k.name);

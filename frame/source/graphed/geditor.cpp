@@ -39,13 +39,13 @@ bool GEditController::rightClickPending = false;
 namespace geditor_impl {
 
 template <class T>
-T* elementAt (const CmLinkedList& list, int32 index)
+T* editorListAt (const CmLinkedList& list, int32 index)
 {
 	return static_cast<T*> (list.at (index));
 }
 
 // The viewer when it takes tools.
-bool takesTools (GViewer* viewer)
+bool viewerTakesTools (GViewer* viewer)
 {
 	return viewer && (viewer->getViewerFlags () & GViewer::kTakesTools) != 0;
 }
@@ -68,7 +68,7 @@ int32 foldAnswers (const CmLinkedList& parts, Part* active, FMessage* message)
 	held.addAll (parts);
 	for (int32 i = 0; i < held.getCount (); i++)
 	{
-		auto* part = elementAt<Part> (held, i);
+		auto* part = editorListAt<Part> (held, i);
 		if (part == active)
 			continue;
 		int32 result = part->handleMessage (message);
@@ -108,7 +108,7 @@ GEditUnitController::~GEditUnitController ()
 		currentTool->release ();
 	currentTool = nullptr;
 	for (int32 i = 0; i < viewers.getCount (); i++)
-		elementAt<GViewer> (viewers, i)->setUnitController (nullptr);
+		editorListAt<GViewer> (viewers, i)->setUnitController (nullptr);
 	tools.removeAll ();
 	viewers.removeAll ();
 }
@@ -171,7 +171,7 @@ bool GEditUnitController::canClose () { return true; }
 
 void GEditUnitController::giveToolTo (GViewer* viewer)
 {
-	if (!takesTools (viewer))
+	if (!viewerTakesTools (viewer))
 		return;
 	if (!currentTool)
 	{
@@ -192,7 +192,7 @@ bool GEditUnitController::setCurrentTool (GTool* tool)
 		currentTool->release ();
 	currentTool = tool;
 	for (int32 i = 0; i < viewers.getCount (); i++)
-		giveToolTo (elementAt<GViewer> (viewers, i));
+		giveToolTo (editorListAt<GViewer> (viewers, i));
 	return true;
 }
 
@@ -217,14 +217,14 @@ void GEditUnitController::removeViewer (GViewer* viewer)
 
 GViewer* GEditUnitController::getViewer (int32 index)
 {
-	return index >= 0 && index < viewers.getCount () ? elementAt<GViewer> (viewers, index) : nullptr;
+	return index >= 0 && index < viewers.getCount () ? editorListAt<GViewer> (viewers, index) : nullptr;
 }
 
 GViewer* GEditUnitController::getActiveViewer ()
 {
 	for (int32 i = 0; i < viewers.getCount (); i++)
 	{
-		GViewer* viewer = elementAt<GViewer> (viewers, i);
+		GViewer* viewer = editorListAt<GViewer> (viewers, i);
 		if (viewer->isEnabled ())
 			return viewer;
 	}
@@ -235,7 +235,7 @@ bool GEditUnitController::invalidateViewers ()
 {
 	for (int32 i = 0; i < viewers.getCount (); i++)
 	{
-		GViewer* viewer = elementAt<GViewer> (viewers, i);
+		GViewer* viewer = editorListAt<GViewer> (viewers, i);
 		URect all;
 		viewer->invalidRect (viewer->getSize (all));
 	}
@@ -259,7 +259,7 @@ void followCrossHair (CmLinkedList& viewers, const UPoint& where, GViewer* sourc
 	source->localToWindow (inWindow);
 	for (int32 i = 0; i < viewers.getCount (); i++)
 	{
-		GViewer* viewer = elementAt<GViewer> (viewers, i);
+		GViewer* viewer = editorListAt<GViewer> (viewers, i);
 		if (viewer == source)
 			continue;
 		UPoint local (inWindow);
@@ -279,8 +279,9 @@ void GEditUnitController::crossHairShown (const UPoint& where, CmObject* context
 
 void GEditUnitController::crossHairMoved (const UPoint& where, CmObject* context, GViewer* source)
 {
-	followCrossHair (viewers, where, source,
-	                 [context] (GViewer* viewer, const UPoint& local) { viewer->moveCrossHair (local, context, true); });
+	followCrossHair (viewers, where, source, [context] (GViewer* viewer, const UPoint& local) {
+		viewer->moveCrossHair (local, context, true);
+	});
 }
 
 void GEditUnitController::hideCrossHairs (GViewer* except)
@@ -289,7 +290,7 @@ void GEditUnitController::hideCrossHairs (GViewer* except)
 		return;
 	for (int32 i = 0; i < viewers.getCount (); i++)
 	{
-		GViewer* viewer = elementAt<GViewer> (viewers, i);
+		GViewer* viewer = editorListAt<GViewer> (viewers, i);
 		if (viewer != except)
 			viewer->hideCrossHair (true);
 	}
@@ -307,7 +308,7 @@ UWindow* GEditUnitController::getWindow ()
 void GEditUnitController::objectChanged (CmObject* changedObject, int32 message)
 {
 	for (int32 i = 0; i < viewers.getCount (); i++)
-		elementAt<GViewer> (viewers, i)->objectChanged (changedObject, message);
+		editorListAt<GViewer> (viewers, i)->objectChanged (changedObject, message);
 }
 
 bool GEditUnitController::storeAttributes (FAttributes*) { return true; }
@@ -468,8 +469,10 @@ UWindow* GEditController::createWindow (const URect& rect, int32 styleFlags)
 		URect windowRect (frameView->getFrame ());
 		windowRect.rect = Rect (rect.rect.left, rect.rect.top, rect.rect.left + windowRect.rect.getWidth (),
 		                        rect.rect.top + windowRect.rect.getHeight ());
-		uint32 frameStyle = frameView->isKindOf ("UBaseView") ? static_cast<UBaseView*> (frameView)->getWindowStyle () : 0;
-		window = new UDocWindow (windowRect, static_cast<int32> (frameStyle | static_cast<uint32> (styleFlags)), nullptr);
+		uint32 style = static_cast<uint32> (styleFlags);
+		if (frameView->isKindOf ("UBaseView"))
+			style |= static_cast<UBaseView*> (frameView)->getWindowStyle ();
+		window = new UDocWindow (windowRect, static_cast<int32> (style), nullptr);
 		window->setController (asController ());
 		String title;
 		if (!getTitle (title))
@@ -653,7 +656,7 @@ bool GEditController::restoreViewState (FAttributes* attributes)
 //------------------------------------------------------------------------------
 GEditUnitController* GEditController::getUnit (int32 index) const
 {
-	return index >= 0 && index < units.getCount () ? elementAt<GEditUnitController> (units, index) : nullptr;
+	return index >= 0 && index < units.getCount () ? editorListAt<GEditUnitController> (units, index) : nullptr;
 }
 
 bool GEditController::addUnit (GEditUnitController* unit)
@@ -723,7 +726,7 @@ bool GEditController::collectTools (CmLinkedList& list, bool withHidden)
 		CmLinkedList& tools = getUnit (u)->getTools ();
 		for (int32 t = 0; t < tools.getCount (); t++)
 		{
-			GTool* tool = elementAt<GTool> (tools, t);
+			GTool* tool = editorListAt<GTool> (tools, t);
 			if (!withHidden && tool->isHidden ())
 				continue;
 			bool taken = false;
@@ -954,7 +957,7 @@ void GEditController::objectChanged (CmObject* changedObject, int32 message)
 		CmLinkedList& viewers = getUnit (u)->getViewers ();
 		for (int32 v = 0; v < viewers.getCount (); v++)
 		{
-			GTool* tool = elementAt<GViewer> (viewers, v)->getOwnTool ();
+			GTool* tool = editorListAt<GViewer> (viewers, v)->getOwnTool ();
 			if (tool && tool != changed && tool->isA (changed->className ()) &&
 			    tool->getOptionTag () != changed->getOptionTag ())
 				tool->setOptionTag (changed->getOptionTag ());
@@ -1003,7 +1006,7 @@ void GEditController::sendToAllUnits (FMessage* message)
 	held.ownership = 2;
 	held.addAll (units);
 	for (int32 i = 0; i < held.getCount (); i++)
-		elementAt<GEditUnitController> (held, i)->handleMessage (message);
+		editorListAt<GEditUnitController> (held, i)->handleMessage (message);
 }
 
 int32 GEditController::passToUnits (FMessage* message)
@@ -1222,7 +1225,7 @@ GViewer* GEditFrame::findViewerUnderMouse ()
 	CmLinkedList& viewers = unitController->getViewers ();
 	for (int32 i = 0; i < viewers.getCount (); i++)
 	{
-		GViewer* viewer = elementAt<GViewer> (viewers, i);
+		GViewer* viewer = editorListAt<GViewer> (viewers, i);
 		UPoint where;
 		URect visible;
 		if (viewer->getMousePosition (where) && viewer->getVisibleRect (visible) &&

@@ -220,7 +220,7 @@ GToolOption* GTool::findCurrentOption () const
 //------------------------------------------------------------------------------
 namespace gtool_impl {
 
-uint32 heldModifiers ()
+uint32 toolModifiersHeld ()
 {
 	return gController ? gController->getModifiers () : 0;
 }
@@ -346,7 +346,7 @@ void GSelectTool::startDrag (CmObject*)
 		return;
 	GEditModifiers* set = findModifierSet ("Drag & Drop");
 	uint16 flags = 0xb;
-	uint32 held = heldModifiers ();
+	uint32 held = toolModifiersHeld ();
 	if (set && held != 0 && (held & static_cast<uint32> (set->getModifiers ("Constraint Direction"))) != 0)
 		flags = 0xf;
 	auto* pack = new UDragPack (s, viewer, flags);
@@ -378,7 +378,7 @@ GManipulator* GSelectTool::createManipulator (GViewer* pressed, const UPoint& wh
 	GSelection* s = pressed ? pressed->getSelection () : nullptr;
 	if (!s)
 		return nullptr;
-	uint32 held = heldModifiers ();
+	uint32 held = toolModifiersHeld ();
 	bool shift = (held & 0x1) != 0;
 	bool alt = (held & 0x2) != 0;
 	bool ctrl = (held & 0x4) != 0;
@@ -468,7 +468,7 @@ bool GSelectTool::isModifierHeld (const char8* action)
 	if (!set)
 		return false;
 	int32 keys = set->getModifiers (action);
-	return keys != 0 && static_cast<uint32> (keys) == heldModifiers ();
+	return keys != 0 && static_cast<uint32> (keys) == toolModifiersHeld ();
 }
 
 uint32 GSelectTool::getCopyModifiers () { return dragModifier ("Copy", 0x2); }
