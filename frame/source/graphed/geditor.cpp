@@ -19,6 +19,7 @@
 #include "gui/app/uwindow.h"
 #include "gui/dialogs/umenu.h"
 #include "gui/dialogs/uwindowmenu.h"
+#include "gui/draw/ubitmap.h"
 #include "gui/draw/uscheme.h"
 #include "gui/skin/uiviewelement.h"
 #include "gui/utranslator.h"
@@ -584,7 +585,7 @@ UWindow* GEditController::findWindow ()
 	for (int32 i = 0; i < units.getCount (); i++)
 		if (UWindow* window = getUnit (i)->getWindow ())
 			return window;
-	return gDesktop ? gDesktop->findWindowByController (const_cast<GEditController*> (this)->asController ()) : nullptr;
+	return gDesktop ? gDesktop->findWindowByController (asController ()) : nullptr;
 }
 
 bool GEditController::installToolBar (UView* toolBar, UView* frameView)
@@ -895,7 +896,7 @@ void GEditController::appendToolCommands (UMenu* menu)
 		if (tool->isHidden ())
 			continue;
 		menu->addCommand ("Tool", tool->getCommandName (), tool->getTitle (), -1, 0,
-		                  reinterpret_cast<CmObject*> (tool->getIcon ()));
+		                  tool->getIcon ());
 	}
 }
 
