@@ -18,6 +18,7 @@
 #include "gui/dialogs/clipboardhelpers.h"
 #include "gui/dialogs/ukeycode.h"
 #include "gui/draw/ubitmap.h"
+#include "gui/views/ucolumnlist.h"
 #include "gui/views/uscrollview.h"
 
 #include "gui/nativewindowtesting.h"
@@ -1032,4 +1033,297 @@ TEST_F (TreeViewerTest, SelectedRowsShowInTheWindow)
 	// b's label band starts at x 26 + 0 (no icon), row 4 at y 70.
 	EXPECT_EQ (paintedPixel (handle, 28, 78) & 0xFFFFFFu, 0x00FF00u);
 	EXPECT_NE (paintedPixel (handle, 28, 62) & 0xFFFFFFu, 0x00FF00u);
+}
+
+//------------------------------------------------------------------------------
+// Columns, geometry, messages and the viewer's life
+//------------------------------------------------------------------------------
+namespace treeviewerbase_test {
+
+// Gives the viewers two columns of 100 and 80 pixels.
+class ColumnInformer: public TableInformer
+{
+public:
+	using TableInformer::TableInformer;
+	bool getColumns (CmObject*, UColumnList* list, int32) override
+	{
+		list->addColumn (100, u"Name");
+		list->addColumn (80, u"Size");
+		return true;
+	}
+	bool openEntry (GTreeEntry* entry, const URect& cell, int32 column, CmObject*, int32 mode) override
+	{
+		opened.push_back ({entry, cell.rect, column, mode});
+		return true;
+	}
+	void hoverChanged (GTreeEntry* entry, int32 row, int32 column) override { hovers.push_back ({entry, row, column}); }
+	struct Opened
+	{
+		GTreeEntry* entry;
+		Rect cell;
+		int32 column;
+		int32 mode;
+	};
+	struct Hover
+	{
+		GTreeEntry* entry;
+		int32 row;
+		int32 column;
+	};
+	std::vector<Opened> opened;
+	std::vector<Hover> hovers;
+};
+
+class ColumnViewerTest: public TreeViewerTest
+{
+protected:
+	void SetUp () override
+	{
+		TreeViewerTest::SetUp ();
+		columnInformer = new ColumnInformer (tree, 0);
+		columnViewer = new FlatViewer (URect (0, 0, 250, 150), columnInformer, 0);
+		columnViewer->addRef ();
+		window->addView (columnViewer);
+	}
+	void TearDown () override
+	{
+		window->removeView (columnViewer);
+		columnViewer->release ();
+		columnViewer->release ();
+		columnInformer->release ();
+		TreeViewerTest::TearDown ();
+	}
+	ColumnInformer* columnInformer = nullptr;
+	FlatViewer* columnViewer = nullptr;
+};
+
+// Records the entries it was told were selected.
+struct Picks: GTreeEntryPredicate
+{
+	std::set<GTreeEntry*> wanted;
+	bool test (GTreeEntry* entry) override { return wanted.count (entry) != 0; }
+};
+
+} // namespace treeviewerbase_test
+
+TEST_F (ColumnViewerTest, InformerThatRefusesColumnsLeavesNoColumnList)
+{
+	EXPECT_EQ (viewer->getColumnList (), nullptr);
+	ASSERT_NE (columnViewer->getColumnList (), nullptr);
+	EXPECT_EQ (columnViewer->getColumnList ()->getColumnCount (), 2);
+}
+
+TEST_F (ColumnViewerTest, SortRequestOfTheColumnsSortsTheTreeByTheirKey)
+{
+	UColumnList* columns = columnViewer->getColumnList ();
+	columns->setSortingColumnNumber (1);
+	columns->setFlag (UColumnList::kSortingChanged, true);
+	columns->setFlag (UColumnList::kDescending, true);
+	columns->notifyChange (1);
+	EXPECT_EQ (root->getSortKey (), -2);
+	// Any other change sizes the viewer to the columns, at least its parent.
+	columns->setColumnWidth (columns->getColumnAt (0)->getNumber (), 700);
+	flushChanges ();
+	EXPECT_EQ (columnViewer->getWidth (), 780);
+}
+
+TEST_F (ColumnViewerTest, ReplacedColumnListKeepsTheTreeColumnFirst)
+{
+	auto* list = new UColumnList (3);
+	list->addColumn (50, u"Name");
+	list->addColumn (50, u"Other");
+	columnViewer->asTreeViewer = true;
+	EXPECT_TRUE (columnViewer->setColumnList (list));
+	EXPECT_FALSE (columnViewer->setColumnList (list));
+	EXPECT_FALSE (list->findColumn (0)->isMovable ());
+	EXPECT_TRUE (list->findColumn (1)->isMovable ());
+	list->release ();
+	EXPECT_EQ (columnViewer->getColumnList (), list);
+	EXPECT_TRUE (columnViewer->setColumnList (nullptr));
+}
+
+TEST_F (ColumnViewerTest, OpenHandsTheNameColumnCellToTheInformer)
+{
+	columnViewer->setFocus (b);
+	auto* action = new GAction ("Edit", "Open");
+	FMessage message ("Interpret");
+	message.setObject ("Action", action, false);
+	EXPECT_EQ (columnViewer->handleMessage (&message), 1);
+	ASSERT_EQ (columnInformer->opened.size (), 1u);
+	EXPECT_EQ (columnInformer->opened[0].entry, b);
+	EXPECT_EQ (columnInformer->opened[0].cell.left, 0);
+	EXPECT_EQ (columnInformer->opened[0].cell.right, 100);
+	EXPECT_EQ (columnInformer->opened[0].cell.top, 70);
+	EXPECT_EQ (columnInformer->opened[0].mode, 4);
+	EXPECT_EQ (columnViewer->getEditEntry (), b);
+	columnInformer->setOptions (GTreeInformer::kNoDrops);
+	EXPECT_EQ (columnViewer->handleMessage (&message), 0);
+	action->release ();
+}
+
+TEST_F (ColumnViewerTest, HoverIsReportedOnlyWithItsStyle)
+{
+	columnViewer->onMouseMove (UPoint (120, y (4)));
+	EXPECT_TRUE (columnInformer->hovers.empty ());
+	columnViewer->setStyle (GTreeViewerBase::kHoverReports, true);
+	EXPECT_TRUE (columnViewer->onMouseMove (UPoint (120, y (4))));
+	columnViewer->onMouseMove (UPoint (300, 140));
+	columnViewer->onMouseLeave (UPoint (0, 0));
+	ASSERT_EQ (columnInformer->hovers.size (), 3u);
+	EXPECT_EQ (columnInformer->hovers[0].entry, b);
+	EXPECT_EQ (columnInformer->hovers[0].row, 4);
+	EXPECT_EQ (columnInformer->hovers[0].column, 1);
+	EXPECT_EQ (columnInformer->hovers[1].entry, nullptr);
+	EXPECT_EQ (columnInformer->hovers[1].column, -1);
+	EXPECT_EQ (columnInformer->hovers[2].row, -1);
+}
+
+TEST_F (ColumnViewerTest, ColumnAndRowLinesAreDrawnInTheGridColour)
+{
+	columnInformer->getAppearance ().gridColor = UColor (0xFF0000FFu);
+	columnViewer->setStyle (GTreeViewerBase::kColumnLines | GTreeViewerBase::kRowLines, true);
+	columnViewer->invalid ();
+	HWND handle = window->getNativeHandle ();
+	// The line after the first column at x 99; the last column's line only
+	// with its own style.
+	EXPECT_EQ (paintedPixel (handle, 99, 140) & 0xFFFFFFu, 0x0000FFu);
+	EXPECT_NE (paintedPixel (handle, 179, 140) & 0xFFFFFFu, 0x0000FFu);
+	// Row lines at the bottom edge of each row: row 0 ends at 22.
+	EXPECT_EQ (paintedPixel (handle, 200, 22) & 0xFFFFFFu, 0x0000FFu);
+	columnViewer->setStyle (GTreeViewerBase::kLastColumnLine, true);
+	columnViewer->invalid ();
+	EXPECT_EQ (paintedPixel (handle, 179, 140) & 0xFFFFFFu, 0x0000FFu);
+}
+
+TEST_F (TreeViewerTest, ExpanderHitNeedsChildrenAndADepth)
+{
+	// Leaves shown: a's leaves count as children.
+	viewer->setStyle (0x1, true);
+	URect box;
+	viewer->expanderBox (UPoint (viewer->indentX (1), viewer->rowTop (1)), box);
+	UPoint centre ((box.rect.left + box.rect.right) / 2, (box.rect.top + box.rect.bottom) / 2);
+	EXPECT_LT (box.rect.right, viewer->indentX (1));
+	EXPECT_TRUE (viewer->pointInExpander (centre));
+	// b has no children; the root has no depth.
+	EXPECT_FALSE (viewer->pointInExpander (UPoint (centre.point.x, y (4))));
+	EXPECT_FALSE (viewer->pointInExpander (UPoint (centre.point.x - 20, y (0))));
+	viewer->setStyle (0x8, true);
+	EXPECT_FALSE (viewer->pointInExpander (centre));
+}
+
+TEST_F (TreeViewerTest, RevealSelectsAndExpandsTheCollectedEntries)
+{
+	Picks picks;
+	picks.wanted = {a2, c};
+	tree->setExpanded (a, false);
+	EXPECT_TRUE (viewer->revealEntries (&picks, true));
+	EXPECT_TRUE (a->isExpanded ());
+	EXPECT_EQ (viewer->selected (), "a2 c");
+	EXPECT_EQ (viewer->getFocusEntry (), a2);
+	picks.wanted.clear ();
+	EXPECT_FALSE (viewer->revealEntries (&picks, false));
+}
+
+TEST_F (TreeViewerTest, FocusMovesAreReportedToTheWindowWithItsFlag)
+{
+	struct Listening: RecordingWindow
+	{
+		using RecordingWindow::RecordingWindow;
+		int32 handleMessage (FMessage* message) override
+		{
+			if (message->isMessage ("Entry Selected"))
+				selected.push_back (static_cast<GTreeEntry*> (message->getObject ("Entry")));
+			return RecordingWindow::handleMessage (message);
+		}
+		std::vector<GTreeEntry*> selected;
+	};
+	auto* listening = new Listening (URect (10, 10, 300, 300), "listening");
+	auto* inside = new FlatViewer (URect (0, 0, 200, 200), informer, 0);
+	listening->addView (inside);
+	ASSERT_TRUE (listening->show ());
+	inside->setFocusEntry (b, false, true, true);
+	EXPECT_TRUE (listening->selected.empty ());
+	inside->setViewerFlags (inside->getViewerFlags () | GViewer::kSendsEntrySelected);
+	inside->setFocusEntry (c, false, true, true);
+	EXPECT_EQ (listening->selected, std::vector<GTreeEntry*> {c});
+	EXPECT_EQ (inside->selected (), "c");
+	listening->closeWindow ();
+}
+
+TEST_F (TreeViewerTest, RightClickOnAnUnselectedRowSelectsItAndLeavesTheMenu)
+{
+	application.setMouseEvent (Point (0, 0), 4);
+	FMessage menu ("ContextMenu");
+	UPoint where (40, y (4));
+	menu.setObject ("Where", &where, false);
+	EXPECT_EQ (viewer->handleMessage (&menu), 0);
+	EXPECT_EQ (viewer->selected (), "b");
+	// On a selected row the viewer does not take the message.
+	EXPECT_EQ (viewer->handleMessage (&menu), 0);
+	EXPECT_EQ (viewer->selected (), "b");
+	application.setMouseEvent (Point (0, 0), 0);
+}
+
+TEST_F (TreeViewerTest, CopiesRegisterAndUnregisterOnTheirOwn)
+{
+	int32 viewersBefore = informer->getViewers ().getCount ();
+	auto* copy = static_cast<FlatViewer*> (viewer->clone ());
+	EXPECT_EQ (informer->getViewers ().getCount (), viewersBefore + 1);
+	EXPECT_EQ (copy->getInformer (), informer);
+	EXPECT_NE (copy->getSelection (), viewer->getSelection ());
+	copy->release ();
+	EXPECT_EQ (informer->getViewers ().getCount (), viewersBefore);
+	// The original still hears the tree.
+	viewer->setFocus (b);
+	tree->removeEntry (b);
+	tree->notifyChange (1);
+	EXPECT_EQ (viewer->getFocusEntry (), nullptr);
+}
+
+TEST_F (TreeViewerTest, DestroyedViewerLeavesNoQueuedMessage)
+{
+	auto* doomed = new FlatViewer (URect (0, 0, 100, 100), informer, 0);
+	window->addView (doomed);
+	auto* field = new UTextEdit (URect (0, 0, 50, 16), 0, u"typed", nullptr, 0);
+	doomed->setEditControl (field);
+	field->notifyChange (1);
+	ASSERT_TRUE (gMessenger->hasPosted (static_cast<CmObject*> (doomed), "ResetEditControl"));
+	window->removeView (doomed);
+	CmObject* gone = doomed;
+	doomed->release ();
+	EXPECT_FALSE (gMessenger->hasPosted (gone, "ResetEditControl"));
+	gMessenger->deliver ();
+}
+
+TEST_F (TreeViewerTest, CellWithoutTextDrawsItsIconAndAThinFocusFrame)
+{
+	auto* icon = new UBitmap (UPoint (16, 16), 0);
+	CmString* empty = tree_testing::text ("");
+	GTreeEntry* untitled = tree->addEntry (root, empty, nullptr, -1);
+	empty->release ();
+	informer->objectIcons[untitled->getDataObject ()] = {1, icon};
+	viewer->setFocus (untitled);
+	viewer->setStyle (GTreeViewerBase::kFocusAlways, true);
+	ColourPort port;
+	EXPECT_EQ (viewer->drawRowCell (port, URect (10, 100, 200, 116), untitled, false, true), 20);
+	EXPECT_EQ (port.bitmaps.size (), 1u);
+	EXPECT_TRUE (port.strings.empty ());
+	EXPECT_TRUE (port.fills.empty ());
+	ASSERT_EQ (port.framed.size (), 1u);
+	EXPECT_EQ (port.framed[0].second, Rect (30, 100, 31, 116));
+	icon->release ();
+}
+
+TEST_F (TreeViewerTest, DraggingTheSelectedRowsEndsWithTheButtonAndClearsTheTarget)
+{
+	viewer->getSelection ()->add (b);
+	informer->setDropTarget (c);
+	UPoint s = screenOf (40, y (4));
+	winposix::testing::moveMouseTo (s.point.x, s.point.y);
+	winposix::testing::pressMouseButton (winposix::testing::MouseButton::left);
+	application.flushAllEvents ();
+	winposix::testing::scriptInput ({to (40, y (5)), to (45, y (5)), ScriptedInput::up ()});
+	viewer->dragSelectedRows ();
+	EXPECT_EQ (informer->getDropTarget (), nullptr);
+	EXPECT_EQ (UDragPack::currentPack, nullptr);
 }

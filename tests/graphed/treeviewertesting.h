@@ -105,6 +105,8 @@ public:
 		}
 		delete walk;
 		setSelectedRowDrawing (false);
+		drawColumnLines (URect (0, 0, getWidth (), getHeight ()));
+		drawRowLines (URect (0, 0, getWidth (), getHeight ()));
 		return true;
 	}
 
