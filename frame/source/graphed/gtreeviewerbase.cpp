@@ -141,8 +141,6 @@ GTreeViewerBase::~GTreeViewerBase ()
 		if (GTree* tree = informer->getTree ())
 			tree->removeDependent (this);
 		informer->getViewers ().removeIdentical (this);
-		if (informer->getDropTarget () && informer->getViewers ().isEmpty ())
-			informer->setDropTarget (nullptr);
 		informer->release ();
 		informer = nullptr;
 	}
@@ -425,6 +423,28 @@ void GTreeViewerBase::selectAll (bool select)
 	redraw ();
 }
 
+namespace gtreeviewerbase_detail {
+
+// The selection's item at an index as indexed access yields it: the entry's
+// data object, the informer's replacement for it, or null for an entry
+// without one.
+CmObject* selectedItemAt (GSelection* selection, int32 index)
+{
+	CmIterator* it = selection->newEntryIterator ();
+	CmObject* stored = nullptr;
+	for (int32 i = 0; i <= index && !it->done (); i++)
+		stored = it->next ();
+	delete it;
+	auto* entry = static_cast<GTreeEntry*> (stored);
+	if (!entry || !entry->getDataObject ())
+		return nullptr;
+	if (selection->isKindOf ("GTreeSelection"))
+		return static_cast<GTreeSelection*> (selection)->yieldFor (entry);
+	return entry->getDataObject ();
+}
+
+} // namespace gtreeviewerbase_detail
+
 void GTreeViewerBase::invertSelection ()
 {
 	GSelection* selection = getSelection ();
@@ -432,31 +452,16 @@ void GTreeViewerBase::invertSelection ()
 	GTreeIterator* walk = newRowIterator ();
 	if (!walk)
 		return;
-	// The selected items as indexed access yields them: the data object, the
-	// informer's replacement for it, or null for an entry without one.
-	CmLinkedList items;
-	CmIterator* it = selection->newEntryIterator ();
-	while (!it->done ())
-	{
-		auto* stored = static_cast<GTreeEntry*> (it->next ());
-		CmObject* item = nullptr;
-		if (stored && stored->getDataObject ())
-			item = selection->isKindOf ("GTreeSelection") ? static_cast<GTreeSelection*> (selection)->yieldFor (stored)
-			                                              : stored->getDataObject ();
-		items.append (item);
-	}
-	delete it;
-	int32 n = items.getCount ();
+	int32 n = selection->getCount ();
 	while (!walk->done ())
 	{
 		GTreeEntry* e = walk->next ();
 		CmObject* data = e->getDataObject ();
 		bool matched = false;
 		for (int32 i = 0; i < n && !matched; i++)
-			if (items.at (i) == data)
+			if (selectedItemAt (selection, i) == data)
 			{
 				selection->remove (e);
-				items.removeAt (i);
 				n--;
 				matched = true;
 			}
