@@ -39,8 +39,6 @@ void setInformerOption (GTreeInformer* informer, int32 flag, bool clear);
 
 } // namespace gtreeviewerbase_detail
 
-using namespace gtreeviewerbase_detail;
-
 //------------------------------------------------------------------------------
 // IKeySelectorClient
 //------------------------------------------------------------------------------
@@ -195,9 +193,9 @@ void setInformerOption (GTreeInformer* informer, int32 flag, bool clear)
 
 } // namespace gtreeviewerbase_detail
 
-void GTreeViewerBase::setCanRenameEntries (bool state) { setInformerOption (informer, 0x1, state); }
-void GTreeViewerBase::setClickSelectsAlone (bool state) { setInformerOption (informer, 0x2, state); }
-void GTreeViewerBase::setCanMoveEntries (bool state) { setInformerOption (informer, 0x4, state); }
+void GTreeViewerBase::setCanRenameEntries (bool state) { gtreeviewerbase_detail::setInformerOption (informer, 0x1, state); }
+void GTreeViewerBase::setClickSelectsAlone (bool state) { gtreeviewerbase_detail::setInformerOption (informer, 0x2, state); }
+void GTreeViewerBase::setCanMoveEntries (bool state) { gtreeviewerbase_detail::setInformerOption (informer, 0x4, state); }
 
 void GTreeViewerBase::setFullRowSelection (bool state)
 {
@@ -459,7 +457,7 @@ void GTreeViewerBase::invertSelection ()
 		CmObject* data = e->getDataObject ();
 		bool matched = false;
 		for (int32 i = 0; i < n && !matched; i++)
-			if (selectedItemAt (selection, i) == data)
+			if (gtreeviewerbase_detail::selectedItemAt (selection, i) == data)
 			{
 				selection->remove (e);
 				n--;
@@ -586,7 +584,7 @@ void flushVerticalScroll (UView* view)
 
 void GTreeViewerBase::scrollToRow (int32 row)
 {
-	flushVerticalScroll (this);
+	gtreeviewerbase_detail::flushVerticalScroll (this);
 	URect visible;
 	getVisibleRect (visible);
 	int32 top = rowTop (row);
@@ -602,7 +600,7 @@ void GTreeViewerBase::showEntry (GTreeEntry* entry, bool withRowsBelow)
 		return;
 	if (withRowsBelow && isKindOf ("GTreeViewer"))
 	{
-		flushVerticalScroll (this);
+		gtreeviewerbase_detail::flushVerticalScroll (this);
 		GRowInfo r;
 		r.entry = entry;
 		URect cell;
@@ -780,11 +778,11 @@ bool GTreeViewerBase::getFirstText (int32& index, GTreeIterator*& walk, String& 
 			index++;
 		}
 		if (!rows->done ())
-			return titleOf (getTree (), rows->current (), text);
-		restartWalk (rows, hasStyle (kHideRoot));
+			return gtreeviewerbase_detail::titleOf (getTree (), rows->current (), text);
+		gtreeviewerbase_detail::restartWalk (rows, hasStyle (kHideRoot));
 		index = 0;
 	}
-	return titleOf (getTree (), rows->current (), text);
+	return gtreeviewerbase_detail::titleOf (getTree (), rows->current (), text);
 }
 
 bool GTreeViewerBase::getNextText (int32& index, GTreeIterator*& walk, String& text)
@@ -795,10 +793,10 @@ bool GTreeViewerBase::getNextText (int32& index, GTreeIterator*& walk, String& t
 	index++;
 	if (walk->done ())
 	{
-		restartWalk (walk, hasStyle (kHideRoot));
+		gtreeviewerbase_detail::restartWalk (walk, hasStyle (kHideRoot));
 		index = 0;
 	}
-	return titleOf (getTree (), walk->current (), text);
+	return gtreeviewerbase_detail::titleOf (getTree (), walk->current (), text);
 }
 
 void GTreeViewerBase::selectFound (int32 index, GTreeIterator*& walk)

@@ -38,12 +38,10 @@ private:
 
 } // namespace gtreeviewerdrawing_detail
 
-using namespace gtreeviewerdrawing_detail;
-
 void GTreeViewerBase::setDefaultFolderIcons (UBitmap* closed, UBitmap* open)
 {
-	defaultClosedFolder = closed;
-	defaultOpenFolder = open;
+	gtreeviewerdrawing_detail::defaultClosedFolder = closed;
+	gtreeviewerdrawing_detail::defaultOpenFolder = open;
 }
 
 //------------------------------------------------------------------------------
@@ -136,7 +134,7 @@ bool GTreeViewerBase::drawEntryIcon (UDrawDevice& port, const UPoint& at, GTreeE
 bool GTreeViewerBase::drawFolderGlyph (UDrawDevice& port, const UPoint& at, bool open)
 {
 	const int32 x0 = at.point.x;
-	if (UBitmap* icon = open ? defaultOpenFolder : defaultClosedFolder)
+	if (UBitmap* icon = open ? gtreeviewerdrawing_detail::defaultOpenFolder : gtreeviewerdrawing_detail::defaultClosedFolder)
 	{
 		int32 w = icon->getWidth ();
 		int32 h = icon->getHeight ();
@@ -291,7 +289,7 @@ void GTreeViewerBase::dragSelectedRows ()
 	GSelection* selection = getSelection ();
 	auto* pack = new UDragPack (static_cast<CmObject*> (selection), this,
 	                            hasStyle (kDragCopies) ? UDragPack::kOptionCopyAllowed : 0);
-	pack->setModifierHandler (new DragModifierRecord (dragModifiers[1], dragModifiers[0]));
+	pack->setModifierHandler (new gtreeviewerdrawing_detail::DragModifierRecord (dragModifiers[1], dragModifiers[0]));
 	URect bounds;
 	UBitmap* picture = getSelectionRect (selection, bounds) ? createDragPicture (bounds) : nullptr;
 	UPoint offset (0, 0);

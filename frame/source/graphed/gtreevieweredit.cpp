@@ -49,14 +49,12 @@ bool isFolderEntry (GTreeEntry* entry) { return entry->hasSubEntries (); }
 
 } // namespace gtreevieweredit_detail
 
-using namespace gtreevieweredit_detail;
-
 //------------------------------------------------------------------------------
 // Opening, installing and ending an edit
 //------------------------------------------------------------------------------
 bool GTreeViewerBase::beginEdit (GTreeEntry* entry, const URect& cell)
 {
-	sharedEditCell.rect = cell.rect;
+	gtreevieweredit_detail::sharedEditCell.rect = cell.rect;
 	GTree* tree = getTree ();
 	if (!entry || !tree || !informer || !entry->isEditable ())
 		return false;
@@ -109,7 +107,7 @@ bool GTreeViewerBase::beginEdit (GTreeEntry* entry, const URect& cell)
 	auto* field = new UTextEdit (URect (r), 3, text.text16 (), nullptr, 0);
 	field->setAlignment (1);
 	setEditControl (nullptr);
-	editRect = &sharedEditCell;
+	editRect = &gtreevieweredit_detail::sharedEditCell;
 	editState = -1000;
 	setEditControl (field);
 	return true;
@@ -117,9 +115,9 @@ bool GTreeViewerBase::beginEdit (GTreeEntry* entry, const URect& cell)
 
 void GTreeViewerBase::setEditControl (UControl* control)
 {
-	if (installingEditControl)
+	if (gtreevieweredit_detail::installingEditControl)
 		return;
-	installingEditControl = true;
+	gtreevieweredit_detail::installingEditControl = true;
 	if (UControl* old = editControl)
 	{
 		UValue* value = old->getValue ();
@@ -150,8 +148,8 @@ void GTreeViewerBase::setEditControl (UControl* control)
 	editControl = control;
 	if (control)
 	{
-		if (editTagCounter == -10000)
-			editTagCounter = -1000;
+		if (gtreevieweredit_detail::editTagCounter == -10000)
+			gtreevieweredit_detail::editTagCounter = -1000;
 		UValue* value = control->getValue ();
 		if (UpdateHandler* handler = UpdateHandler::instance (false))
 			handler->cancelUpdates (static_cast<CmObject*> (value));
@@ -169,13 +167,13 @@ void GTreeViewerBase::setEditControl (UControl* control)
 		}
 		control->addRef ();
 		addView (control);
-		control->setValueOwner (static_cast<CmObject*> (this), editTagCounter--);
+		control->setValueOwner (static_cast<CmObject*> (this), gtreevieweredit_detail::editTagCounter--);
 		control->addDependent (this);
 		if (hasPlatformWindow ())
 			control->takeFocus ();
 		setFocusable (false);
 	}
-	installingEditControl = false;
+	gtreevieweredit_detail::installingEditControl = false;
 }
 
 void GTreeViewerBase::setEditControlFor (URect* cell, int32 state, UControl* control)
@@ -279,7 +277,7 @@ bool GTreeViewerBase::canDropOn (CmLinkedList& objects, GTreeEntry* entry, GTree
 	if (!entry || !withInformer)
 		return false;
 	CmObject* data = entry->getDataObject ();
-	if (!isFolderEntry (entry) && !data)
+	if (!gtreevieweredit_detail::isFolderEntry (entry) && !data)
 		return false;
 	CmObject* target = data ? data : entry;
 	if (!withInformer->canAcceptObjects (nullptr, target))
@@ -350,7 +348,7 @@ bool GTreeViewerBase::acceptDrag (const UPoint& where, UDragPack* pack)
 	}
 	if (target != informer->getDropTarget ())
 	{
-		FeedbackPause pause (pack, this);
+		gtreevieweredit_detail::FeedbackPause pause (pack, this);
 		if (GTreeEntry* old = informer->getDropTarget ())
 		{
 			informer->setDropTarget (nullptr);
@@ -368,7 +366,7 @@ void GTreeViewerBase::hideDropTarget (UDragPack* pack)
 	GTreeEntry* target = informer ? informer->getDropTarget () : nullptr;
 	if (!target)
 		return;
-	FeedbackPause pause (pack, this);
+	gtreevieweredit_detail::FeedbackPause pause (pack, this);
 	informer->setDropTarget (nullptr);
 	redrawEntry (target);
 	informer->setDropTarget (target);
@@ -483,7 +481,7 @@ int32 GTreeViewerBase::iconWidth (GTreeEntry* entry)
 		return 0;
 	CmObject* data = entry->getDataObject ();
 	if (!data || !informer)
-		return isFolderEntry (entry) ? 20 : 0;
+		return gtreevieweredit_detail::isFolderEntry (entry) ? 20 : 0;
 	UBitmap* icon = nullptr;
 	int32 answer = informer->getObjectIcon (data, false, icon);
 	if (answer == 1)
@@ -493,7 +491,7 @@ int32 GTreeViewerBase::iconWidth (GTreeEntry* entry)
 	icon = nullptr;
 	if (informer->getEntryIcon (entry, false, icon))
 		return 20;
-	return isFolderEntry (entry) ? 20 : 0;
+	return gtreevieweredit_detail::isFolderEntry (entry) ? 20 : 0;
 }
 
 void GTreeViewerBase::expanderBox (const UPoint& at, URect& box)
@@ -535,10 +533,10 @@ void GTreeViewerBase::adaptDialogBackground ()
 	UWindow* window = getWindow ();
 	if (!window || !informer)
 		return;
-	makeNamedColors ();
+	gtreevieweredit_detail::makeNamedColors ();
 	if (window->getWindowType () != 2)
 		return;
 	const UBrush* background = informer->getAppearance ().getBackground ();
-	if (background && *background == UBrush (*listBackColor))
-		informer->getAppearance ().setBackground (UBrush (*listDialogBackColor));
+	if (background && *background == UBrush (*gtreevieweredit_detail::listBackColor))
+		informer->getAppearance ().setBackground (UBrush (*gtreevieweredit_detail::listDialogBackColor));
 }

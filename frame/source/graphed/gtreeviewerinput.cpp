@@ -97,8 +97,6 @@ private:
 
 } // namespace gtreeviewerinput_detail
 
-using namespace gtreeviewerinput_detail;
-
 //------------------------------------------------------------------------------
 // Clicks
 //------------------------------------------------------------------------------
@@ -114,7 +112,7 @@ bool GTreeViewerBase::trackClick (const UPoint& where, bool forDrag)
 	GSelection* selection = getSelection ();
 	bool multi = hasStyle (kMultiSelect);
 
-	if (multi && (heldModifiers () & (UKeyCode::kControl | UKeyCode::kMeta)))
+	if (multi && (gtreeviewerinput_detail::heldModifiers () & (UKeyCode::kControl | UKeyCode::kMeta)))
 	{
 		focusEntry = r.entry;
 		if (selection->contains (r.entry))
@@ -146,7 +144,7 @@ bool GTreeViewerBase::trackClick (const UPoint& where, bool forDrag)
 		newBand = new URubberBand (this, at, at, 0x8028);
 		newBand->draw ();
 	}
-	RubberBandHolder band (newBand);
+	gtreeviewerinput_detail::RubberBandHolder band (newBand);
 	trackingCancelled = false;
 	int32 previousRow = -1;
 	int32 previousColumn = -1;
@@ -170,11 +168,11 @@ bool GTreeViewerBase::trackClick (const UPoint& where, bool forDrag)
 			getRowRect (r, cell);
 			if (!multi)
 				selectRow (r, cell, true);
-			else if (previousRow == -1 && (heldModifiers () & UKeyCode::kShift))
+			else if (previousRow == -1 && (gtreeviewerinput_detail::heldModifiers () & UKeyCode::kShift))
 			{
 				GTreeEntry* anchor = nullptr;
 				GTreeEntry* last = nullptr;
-				selectionEnds (selection, anchor, last);
+				gtreeviewerinput_detail::selectionEnds (selection, anchor, last);
 				anchorRow = anchor ? rowOfEntry (anchor) : -1;
 				if (anchorRow < 0)
 					anchorRow = pressedRow;
@@ -306,11 +304,12 @@ bool GTreeViewerBase::onKeyDown (const UKeyCode& key) { return keyDown (key); }
 
 bool GTreeViewerBase::keyDown (const UKeyCode& key)
 {
+	using Key = gtreeviewerinput_detail::Keys;
 	if (keySelector && keySelector->onKey (key))
 		return true;
 	uint8 vk = key.virtualKey;
 	uint8 mods = key.modifiers;
-	if ((vk == kLeft || vk == kRight) && mods == 0)
+	if ((vk == Key::kLeft || vk == Key::kRight) && mods == 0)
 	{
 		if (!focusEntry)
 		{
@@ -321,7 +320,7 @@ bool GTreeViewerBase::keyDown (const UKeyCode& key)
 			setFocusRow (first, true, true);
 			return true;
 		}
-		horizontalArrow (vk == kLeft);
+		horizontalArrow (vk == Key::kLeft);
 		return true;
 	}
 	if ((key.character == u'+' || key.character == u'-') && vk == 0 && mods == 0)
@@ -329,30 +328,30 @@ bool GTreeViewerBase::keyDown (const UKeyCode& key)
 		expandKey (key.character == u'+');
 		return true;
 	}
-	if ((vk == kHome || vk == kEnd) && mods == 0)
+	if ((vk == Key::kHome || vk == Key::kEnd) && mods == 0)
 	{
 		GRowInfo r;
-		r.row = vk == kHome ? 0 : rowCount () - 1;
+		r.row = vk == Key::kHome ? 0 : rowCount () - 1;
 		if (!findRow (r))
 			return false;
 		if (r.entry != focusEntry)
 			setFocusRow (r, true, true);
 		return true;
 	}
-	if (vk == kUp || vk == kDown || vk == kPageUp || vk == kPageDown)
+	if (vk == Key::kUp || vk == Key::kDown || vk == Key::kPageUp || vk == Key::kPageDown)
 		return arrowKey (key);
-	if ((vk == kReturn || vk == kEnter) && mods == 0)
+	if ((vk == Key::kReturn || vk == Key::kEnter) && mods == 0)
 	{
 		if (hasStyle (kDefaultAction))
 		{
 			sendWindowAction (1);
 			return false;
 		}
-		if (focusEntry && vk == kReturn)
+		if (focusEntry && vk == Key::kReturn)
 			return activateFocusEntry ();
 		return false;
 	}
-	if (vk == kEscape)
+	if (vk == Key::kEscape)
 	{
 		UWindow* window = getWindow ();
 		if (window && window->isKindOf ("UPopupWindow"))
@@ -367,6 +366,7 @@ bool GTreeViewerBase::keyDown (const UKeyCode& key)
 
 bool GTreeViewerBase::arrowKey (const UKeyCode& key)
 {
+	using Key = gtreeviewerinput_detail::Keys;
 	uint8 vk = key.virtualKey;
 	uint8 mods = key.modifiers;
 	const uint8 shiftOrCtrl = UKeyCode::kShift | UKeyCode::kControl;
@@ -383,8 +383,8 @@ bool GTreeViewerBase::arrowKey (const UKeyCode& key)
 			setFocusRow (first, true, true);
 		return true;
 	}
-	bool up = vk == kUp || vk == kPageUp;
-	bool paging = vk == kPageUp || vk == kPageDown;
+	bool up = vk == Key::kUp || vk == Key::kPageUp;
+	bool paging = vk == Key::kPageUp || vk == Key::kPageDown;
 	int32 page = 1;
 	if (paging)
 	{
@@ -399,7 +399,7 @@ bool GTreeViewerBase::arrowKey (const UKeyCode& key)
 		GSelection* selection = getSelection ();
 		GTreeEntry* anchor = nullptr;
 		GTreeEntry* last = nullptr;
-		selectionEnds (selection, anchor, last);
+		gtreeviewerinput_detail::selectionEnds (selection, anchor, last);
 		int32 lastRow = rowOfEntry (last);
 		if (lastRow < 0)
 		{
@@ -478,9 +478,9 @@ bool GTreeViewerBase::arrowKey (const UKeyCode& key)
 	int32 target = focusRow;
 	switch (vk)
 	{
-	case kUp: target = focusRow - 1; break;
-	case kDown: target = focusRow + 1; break;
-	case kPageUp: target = std::max (focusRow - page, 0); break;
+	case Key::kUp: target = focusRow - 1; break;
+	case Key::kDown: target = focusRow + 1; break;
+	case Key::kPageUp: target = std::max (focusRow - page, 0); break;
 	default: target = std::min (focusRow + page, n - 1); break;
 	}
 	if (target < 0 || target >= n || target == focusRow)
@@ -691,7 +691,7 @@ int32 GTreeViewerBase::paste (GAction* action, bool canOnly)
 	{
 		for (int32 i = 0; i < prepared.getCount (); i++)
 			action->addOperation (new GTreeInsertCommand (tree, focusEntry, prepared.at (i), nullptr, false), false);
-		processor->performAction (action, tr (u"Insert"));
+		processor->performAction (action, gtreeviewerinput_detail::tr (u"Insert"));
 	}
 	return 1;
 }
@@ -791,7 +791,7 @@ int32 GTreeViewerBase::deleteSelected (GAction* action, bool canOnly)
 			for (int32 i = 0; i < listed.getCount (); i++)
 				target->addOperation (new GTreeRemoveCommand (tree, static_cast<GTreeEntry*> (listed.at (i)), false),
 				                      false);
-			processor->performAction (target, tr (u"Remove"));
+			processor->performAction (target, gtreeviewerinput_detail::tr (u"Remove"));
 			if (target != action)
 				target->release ();
 		}
@@ -815,8 +815,8 @@ void GTreeViewerBase::newFolder (GTreeEntry* parent)
 	GTree* tree = getTree ();
 	if (!parent || !tree)
 		return;
-	auto* command = new GTreeInsertCommand (tree, parent, nullptr, tr (u"New Folder"), false);
-	command->perform (tr (u"Create Folder"), findActionProcessor ());
+	auto* command = new GTreeInsertCommand (tree, parent, nullptr, gtreeviewerinput_detail::tr (u"New Folder"), false);
+	command->perform (gtreeviewerinput_detail::tr (u"Create Folder"), findActionProcessor ());
 	GTreeEntry* created = command->getCreatedEntry ();
 	command->release ();
 	if (!created)
