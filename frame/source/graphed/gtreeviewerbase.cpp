@@ -5,25 +5,15 @@
 #include "base/fmessenger.h"
 #include "base/fupdatehandler.h"
 #include "collect/cmlinkedlist.h"
-#include "graphed/gaction.h"
 #include "graphed/gactionprocessor.h"
-#include "graphed/geditor.h"
 #include "graphed/gselection.h"
 #include "graphed/gtree.h"
-#include "graphed/gtreecommand.h"
 #include "graphed/gtreeinformer.h"
 #include "graphed/gtreeiterator.h"
 #include "gui/app/ucontrol.h"
-#include "gui/app/uctrler.h"
-#include "gui/app/udragpack.h"
 #include "gui/app/uvalue.h"
 #include "gui/app/uwindow.h"
-#include "gui/controls/utextedit.h"
-#include "gui/dialogs/ukeycode.h"
 #include "gui/dialogs/updatecollector.h"
-#include "gui/draw/ubrush.h"
-#include "gui/draw/uscheme.h"
-#include "gui/utranslator.h"
 #include "gui/views/ucolumnlist.h"
 #include "gui/views/uscrollview.h"
 
@@ -32,12 +22,6 @@
 MetaClass GTreeViewerBase::metaClass ("GTreeViewerBase", nullptr, nullptr, &GViewer::metaClass);
 
 bool GTreeViewerBase::trackingCancelled = false;
-
-namespace gtreeviewerbase_detail {
-
-void setInformerOption (GTreeInformer* informer, int32 flag, bool clear);
-
-} // namespace gtreeviewerbase_detail
 
 //------------------------------------------------------------------------------
 // IKeySelectorClient
