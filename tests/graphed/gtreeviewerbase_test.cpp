@@ -722,6 +722,30 @@ TEST_F (TreeViewerTest, PlainDragSelectsTheRangeAndTellsWhetherTheRowChanged)
 	EXPECT_EQ (viewer->selected (), "c");
 }
 
+TEST_F (TreeViewerTest, RubberBandAndSinglePassStylesShapeTheTracking)
+{
+	struct Case
+	{
+		uint32 style;
+		bool rowChanged;
+		const char* selected;
+	};
+	const Case cases[] = {
+	    {GTreeViewerBase::kMultiSelect | GTreeViewerBase::kRubberSelect, true, "a a1 a2"},
+	    {GTreeViewerBase::kMultiSelect | GTreeViewerBase::kSinglePass, false, "a"},
+	    {0, true, "a2"},
+	};
+	for (const Case& k : cases)
+	{
+		makeViewer (k.style);
+		EXPECT_EQ (clickRow (1, {to (40, y (3)), to (40, y (3)), ScriptedInput::up ()}), k.rowChanged) << k.style;
+		EXPECT_EQ (viewer->selected (), k.selected) << k.style;
+		winposix::testing::clearInputScript ();
+		if (GetAsyncKeyState (VK_LBUTTON) & 0x8000)
+			winposix::testing::releaseMouseButton (winposix::testing::MouseButton::left);
+	}
+}
+
 //------------------------------------------------------------------------------
 // Keys
 //------------------------------------------------------------------------------
