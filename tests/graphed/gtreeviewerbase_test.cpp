@@ -96,13 +96,14 @@ public:
 class RecordingPopup: public UPopupWindow
 {
 public:
-	RecordingPopup (const URect& size) : UPopupWindow (size, 0, "popup") {}
+	// Closing may release the popup: the count lives with the test.
+	RecordingPopup (const URect& size, int32& closes) : UPopupWindow (size, 0, "popup"), closes (closes) {}
 	void closeWindow () override
 	{
 		closes++;
 		UPopupWindow::closeWindow ();
 	}
-	int32 closes = 0;
+	int32& closes;
 };
 
 // A port that also notes the colours of what it fills and frames.
@@ -840,12 +841,13 @@ TEST_F (TreeViewerTest, ReturnWithTheDefaultActionStyleSendsTagOneAndIsNotHandle
 TEST_F (TreeViewerTest, EscapeClosesAPopupOnly)
 {
 	EXPECT_FALSE (viewer->keyDown (key (6)));
-	auto* popup = new RecordingPopup (URect (10, 10, 200, 200));
+	int32 closes = 0;
+	auto* popup = new RecordingPopup (URect (10, 10, 200, 200), closes);
 	auto* inPopup = new FlatViewer (URect (0, 0, 150, 150), informer, 0);
 	popup->addView (inPopup);
 	ASSERT_TRUE (popup->show ());
 	EXPECT_TRUE (inPopup->keyDown (key (6)));
-	EXPECT_EQ (popup->closes, 1);
+	EXPECT_EQ (closes, 1);
 }
 
 //------------------------------------------------------------------------------
