@@ -11,6 +11,7 @@
 #include "graphed/gviewer.h"
 
 #include "treetesting.h"
+#include "treeviewertesting.h"
 
 #include <gtest/gtest.h>
 
@@ -45,15 +46,6 @@ public:
 	}
 	CmString* replacement = new CmString ("B!");
 	~MappingInformer () override { replacement->release (); }
-};
-
-class TreeViewerStandIn: public CountingViewer
-{
-public:
-	bool isKindOf (FClassName cid, bool askBaseClass = true) const override
-	{
-		return FObject::isEqualClassName (cid, "GTreeViewerBase") || GViewer::isKindOf (cid, askBaseClass);
-	}
 };
 
 class SelectionTest: public ::testing::Test
@@ -184,9 +176,11 @@ TEST_F (SelectionTest, TreeSelectionYieldsDataObjectsInOrderAndEntriesWithoutOne
 		EXPECT_TRUE (selection.contains (entryA));
 
 		// A tree viewer hands the objects through its informer.
-		TreeViewerStandIn treeViewer;
-		selection.setViewer (&treeViewer);
+		auto* treeViewer = new treeviewer_testing::FlatViewer (URect (0, 0, 100, 100), &informer, 0);
+		selection.setViewer (treeViewer);
 		EXPECT_EQ (texts (selection), "B! entry:plain a");
+		selection.setViewer (&plainViewer);
+		treeViewer->release ();
 
 		std::unique_ptr<CmIterator> entries (selection.newEntryIterator ());
 		EXPECT_EQ (entries->next (), entryB);

@@ -3,6 +3,7 @@
 #include "base/fclassregistry.h"
 #include "graphed/gtree.h"
 #include "graphed/gtreeinformer.h"
+#include "graphed/gtreeviewerbase.h"
 #include "graphed/gviewer.h"
 
 namespace {
@@ -204,11 +205,9 @@ CmObject* GTreeSelection::yieldFor (CmObject* stored) const
 	CmObject* data = static_cast<GTreeEntry*> (stored)->getDataObject ();
 	if (!data)
 		return stored;
-	// Least version: GTreeViewerBase::getInformer; the informer of the entry's tree serves a tree viewer.
 	if (viewer && viewer->isKindOf ("GTreeViewerBase"))
-		if (GTree* tree = static_cast<GTreeEntry*> (stored)->getTree ())
-			if (GTreeInformer* informer = tree->getInformer ())
-				if (CmObject* replacement = informer->mapSelectedObject (data))
-					return replacement;
+		if (GTreeInformer* informer = static_cast<GTreeViewerBase*> (viewer)->getInformer ())
+			if (CmObject* replacement = informer->mapSelectedObject (data))
+				return replacement;
 	return data;
 }
