@@ -10,7 +10,8 @@
 //   error (code, "token", "source", line, "message")   reported (null allowed)
 //
 // EXPR: 12, -3, 2.5, "narrow", w"wide", null, fn (N) (a function that answers
-// the integer N), new Class (args), NAME, NAME.property, NAME.method (args).
+// the integer N), new Class (args), NAME, NAME.property, NAME.method (args);
+// a property may be named by its id (NAME.23).
 // The answer of every property and method call is noted in order. A text
 // holding "@fail" does not compile; an unknown name fails the run.
 
@@ -276,8 +277,11 @@ private:
 		return static_cast<IScriptObject*> (value.asObject ());
 	}
 
+	// A number names the property id itself.
 	static int32 findProperty (IScriptObject* object, const std::string& name)
 	{
+		if (!name.empty () && std::isdigit (static_cast<unsigned char> (name[0])))
+			return std::stoi (name);
 		const ScriptClassRecord* record = object->getClassRecord ();
 		for (int32 i = 0; record && i < record->propertyCount; i++)
 			if (record->properties[i].name && name == record->properties[i].name)
@@ -294,12 +298,21 @@ private:
 		return -1;
 	}
 
+	// Objects go as they are held, owned or borrowed; texts as owned copies.
+	static void handOver (const TaggedValue& from, TaggedValue& to)
+	{
+		if (from.typeFlags () == TaggedValue::kObject && !from.holdsOwnCopy ())
+			to.assign (from.asObject ());
+		else
+			to = from;
+	}
+
 	bool lookup (const std::string& name, TaggedValue& out)
 	{
 		auto variable = variables.find (name);
 		if (variable != variables.end ())
 		{
-			out = variable->second;
+			handOver (variable->second, out);
 			return true;
 		}
 		auto object = objects.find (name);
@@ -391,7 +404,7 @@ private:
 			return false;
 		if (!p.punct ("."))
 		{
-			out = base;
+			handOver (base, out);
 			return true;
 		}
 		p.at++;
@@ -439,7 +452,7 @@ private:
 			if (!expression (p, value))
 				return false;
 			if (result)
-				*result = value;
+				handOver (value, *result);
 			return true;
 		}
 		if (p.peek ().kind == Token::kName && p.peek ().text == "error")
@@ -524,13 +537,14 @@ inline FUnknown* createEngine (void*)
 	return new Engine;
 }
 
-// Registers the engine component once per process and resets the settings.
+// Registers the engine component (again after the registry was emptied) and
+// resets the settings.
 inline void start ()
 {
-	static const bool registered = FComponentRegistry::getInstance ()->registerCompiledInComponent (
-	    1, "Test Script Engine", "ScriptEngine", FUID (0x5C6E2A11, 0x4B7D9E02, 0x8A3F1C55, 0x7E0D42B9),
-	    &createEngine, nullptr);
-	(void) registered;
+	const FUID id (0x5C6E2A11, 0x4B7D9E02, 0x8A3F1C55, 0x7E0D42B9);
+	FComponentRegistry* registry = FComponentRegistry::getInstance ();
+	if (!registry->findDescription (id))
+		registry->registerCompiledInComponent (1, "Test Script Engine", "ScriptEngine", id, &createEngine, nullptr);
 	settings = Settings ();
 }
 
