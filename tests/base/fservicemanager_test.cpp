@@ -2,6 +2,8 @@
 
 #include "base/fcomponentregistry.h"
 #include "base/fhostcontext.h"
+#include "base/fmodule.h"
+#include "base/fplugincomponent.h"
 #include "collect/cmarray.h"
 
 #include <gtest/gtest.h>
@@ -101,6 +103,42 @@ FComponentDescription* registerService (const char8* category, uint32 n, Behavio
 		description->setAvailable (true);
 	return description;
 }
+
+// A module's factory that makes test services, without a library.
+class ServiceFactory: public IModuleFactory
+{
+public:
+	tresult queryInterface (const uint8*, void** obj) override
+	{
+		*obj = nullptr;
+		return kNoInterface;
+	}
+	uint32 addRef () override { return 1; }
+	uint32 release () override { return 1; }
+	tresult getFactoryInfo (ModuleFactoryInfo*) override { return kResultOk; }
+	int32 countClasses () override { return 1; }
+	tresult getClassInfo (int32, ModuleClassInfoEx*) override { return kInvalidArgument; }
+	tresult createInstance (const uint8*, const uint8*, void** obj) override
+	{
+		*obj = static_cast<FUnknown*> (new TestService (behaviour));
+		return kResultOk;
+	}
+
+	Behaviour behaviour;
+};
+
+class ServiceModule: public FModule
+{
+public:
+	explicit ServiceModule (ServiceFactory& serviceFactory) { factory = &serviceFactory; }
+	~ServiceModule () override { factory = nullptr; }
+	int32 uses ()
+	{
+		int32 count = addUse () - 1;
+		releaseUse ();
+		return count;
+	}
+};
 
 // A context object that only stands for itself.
 class Marker: public CmObject
@@ -244,4 +282,35 @@ TEST (FServiceManager, ComponentsAreCollectedCategoryByCategory)
 	ASSERT_GE (ids.size (), 2u);
 	EXPECT_EQ (ids[ids.size () - 2], serviceID (10));
 	EXPECT_EQ (ids[ids.size () - 1], serviceID (11));
+}
+
+TEST (FServiceManager, AModuleComponentRunsThroughItsFactoryAndGivesItsUseBack)
+{
+	ServiceFactory factory;
+	TRefHolder<ServiceModule> module (new ServiceModule (factory), false);
+	ModuleClassInfoWide info {};
+	serviceID (12).copyTo (info.classID);
+	info.cardinality = 1;
+	std::strncpy (info.category, "Svc Module", sizeof (info.category));
+	for (int32 i = 0; "Module service"[i]; i++)
+		info.name[i] = static_cast<char16> ("Module service"[i]);
+	FComponentRegistry* registry = FComponentRegistry::getInstance ();
+	ASSERT_TRUE (registry->registerDescription (new FPluginComponent (module, &info, nullptr)));
+
+	{
+		FServiceManager manager;
+		manager.addCategory ("Svc Module", nullptr);
+		EXPECT_EQ (manager.startAllServices (), 1);
+		EXPECT_EQ (factory.behaviour.initializeCalls, 1);
+		EXPECT_EQ (module->uses (), 1);
+		EXPECT_TRUE (manager.stopService (serviceID (12)));
+		EXPECT_EQ (factory.behaviour.alive, 0);
+		EXPECT_EQ (module->uses (), 0);
+		EXPECT_TRUE (manager.startServiceByID (serviceID (12)));
+	}
+	// The manager's end terminates it and gives the module its use back.
+	EXPECT_EQ (factory.behaviour.terminateCalls, 2);
+	EXPECT_EQ (factory.behaviour.alive, 0);
+	EXPECT_EQ (module->uses (), 0);
+	registry->removeDescription (serviceID (12));
 }
