@@ -14,6 +14,9 @@
 #include "gui/views/ucolumnlist.h"
 #include "storage/fnpath.h"
 
+#include "gui/app/appfixture.h"
+#include "gui/app/uapp.h"
+#include "gui/dialogs/alertrecorder.h"
 #include "gui/os/win/isolatedworld.h"
 #include "gui/recordingport.h"
 
@@ -27,6 +30,7 @@ namespace componentmatrix_test {
 
 struct ServiceState
 {
+	tresult initializeResult = kResultOk;
 	tresult terminateResult = kResultOk;
 	int32 running = 0;
 };
@@ -57,6 +61,8 @@ public:
 	}
 	tresult initialize (FUnknown*) override
 	{
+		if (state.initializeResult != kResultOk)
+			return state.initializeResult;
 		state.running++;
 		return kResultOk;
 	}
@@ -269,4 +275,42 @@ TEST_F (ComponentTable, TheCheckBoxStartsAndStopsAndARefusingServiceStaysTicked)
 	EXPECT_FALSE (component->isAvailable ());
 	EXPECT_EQ (states[5].running, 0);
 	EXPECT_EQ (FServiceManager::instance ()->getService (component->getClassID ()), nullptr);
+}
+
+namespace componentmatrix_test {
+
+class ComponentTableAlerts: public PrivateWorldTest
+{
+protected:
+	void TearDown () override
+	{
+		FServiceManager::instance ()->stopAllServices ();
+		FComponentRegistry::getInstance ()->removeDescription (id);
+		PrivateWorldTest::TearDown ();
+	}
+
+	ServiceState state;
+	FUID id = FUID (0x7AB1E000 + 9, 1, 2, 3);
+};
+
+} // namespace componentmatrix_test
+
+TEST_F (ComponentTableAlerts, AServiceThatFailsToStartIsReportedAndStaysOff)
+{
+	application = new UApplication (1, "Components");
+	auto* component = new TableComponent ("Failing service", 9, state, u"", u"", u"Z:\\m\\f.dll");
+	ASSERT_TRUE (FComponentRegistry::getInstance ()->registerDescription (component));
+	component->setAvailable (false);
+	state.initializeResult = 1;
+	UComponentMatrixDef def;
+	ASSERT_EQ (def.countComponents (), 1);
+
+	AlertRecorder* alerts = new AlertRecorder;
+	alerts->install ();
+	def.click (UComponentMatrixDef::kActive, 0);
+	alerts->uninstall ();
+	EXPECT_EQ (alerts->shown, (std::vector<std::u16string> {u"The Component failed to initialize!"}));
+	alerts->release ();
+	EXPECT_FALSE (component->isAvailable ());
+	EXPECT_EQ (FServiceManager::instance ()->getService (id), nullptr);
 }
