@@ -15,7 +15,6 @@
 #include "storage/fnpath.h"
 
 #include "gui/app/appfixture.h"
-#include "gui/app/uapp.h"
 #include "gui/dialogs/alertrecorder.h"
 #include "gui/os/win/isolatedworld.h"
 #include "gui/recordingport.h"
@@ -297,7 +296,7 @@ protected:
 
 TEST_F (ComponentTableAlerts, AServiceThatFailsToStartIsReportedAndStaysOff)
 {
-	application = new UApplication (1, "Components");
+	makeController ();
 	auto* component = new TableComponent ("Failing service", 9, state, u"", u"", u"Z:\\m\\f.dll");
 	ASSERT_TRUE (FComponentRegistry::getInstance ()->registerDescription (component));
 	component->setAvailable (false);
