@@ -275,6 +275,16 @@ TEST_F (BindingsTest, BitmapsGiveSizesAndSections)
 	EXPECT_EQ (objectOf<USBitmap> ("o")->getBitmap ()->getWidth (), 1);
 	// The answers of width, height, the section, its width, the empty section and the one without argument.
 	EXPECT_EQ (engine->answers, (std::vector<int32> {0, 0, 0, 0, 1, 1}));
+
+	// A size the graphics factory refuses leaves a Bitmap without bitmap.
+	engine->answers.clear ();
+	ASSERT_TRUE (run ("x = new Bitmap (-3, 2); xw = x.width; xs = x.getSection (new Rect (0, 0, 1, 1)); "
+	                  "port.drawBitmap (x, 0, 0)",
+	                  view));
+	EXPECT_EQ (objectOf<USBitmap> ("x")->getBitmap (), nullptr);
+	EXPECT_EQ (variable ("xw").asInteger (), 0);
+	EXPECT_EQ (engine->answers, (std::vector<int32> {0, 1, 0}));
+	EXPECT_TRUE (view->port->bitmaps.empty ());
 }
 
 TEST_F (BindingsTest, SkinBitmapsAreCachedUntilTheDescriptionIsReloaded)
