@@ -434,3 +434,17 @@ TEST_F (ApplicationBindingsTest, AlertsWarnOnlyWithAText)
 	EXPECT_EQ (engine->answers, (std::vector<int32> {0, 0, 0}));
 	alerts->release ();
 }
+
+TEST_F (ApplicationBindingsTest, TheApplicationsEndDestroysTheEngineList)
+{
+	application = new UApplication (1, "Ending");
+	ASSERT_NE (FScriptEngineList::instance (), nullptr);
+	endApplication ();
+	EXPECT_EQ (FScriptEngineList::instance (), nullptr);
+	// The next set-up finds the engine again.
+	testscriptengine::stopGuiScripts ();
+	engine = testscriptengine::startGuiScripts ();
+	ASSERT_NE (engine, nullptr);
+	EXPECT_NE (FScriptEngineList::instance (), nullptr);
+	EXPECT_EQ (testscriptengine::settings.initializeCalls, 1);
+}
