@@ -374,7 +374,8 @@ protected:
 	}
 	void TearDown () override
 	{
-		engine->variables.clear ();
+		if (engine)
+			engine->variables.clear ();
 		testscriptengine::stopGuiScripts ();
 		PrivateWorldTest::TearDown ();
 	}
