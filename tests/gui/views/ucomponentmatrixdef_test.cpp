@@ -5,7 +5,7 @@
 
 #include "base/fcomponentdescription.h"
 #include "base/fcomponentregistry.h"
-#include "base/fservicemanager.h"
+#include "gui/script/fservicemanager.h"
 #include "base/fupdatehandler.h"
 #include "graphed/ghtmlbrowser.h"
 #include "gui/app/ucursor.h"

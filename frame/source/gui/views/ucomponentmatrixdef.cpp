@@ -1,7 +1,7 @@
 #include "gui/views/ucomponentmatrixdef.h"
 
 #include "base/fcomponentdescription.h"
-#include "base/fservicemanager.h"
+#include "gui/script/fservicemanager.h"
 #include "collect/addresssyntax.h"
 #include "graphed/ghtmlbrowser.h"
 #include "gui/dialogs/ualertcontroller.h"

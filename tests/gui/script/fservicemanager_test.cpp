@@ -1,4 +1,4 @@
-#include "base/fservicemanager.h"
+#include "gui/script/fservicemanager.h"
 
 #include "base/fcomponentregistry.h"
 #include "base/fhostcontext.h"
