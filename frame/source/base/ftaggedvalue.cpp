@@ -146,6 +146,13 @@ void TaggedValue::assign (FUnknown* object)
 	value.object = object;
 }
 
+void TaggedValue::assignFunction (FUnknown* reference)
+{
+	empty ();
+	type = kFunction;
+	value.object = reference;
+}
+
 int64 TaggedValue::asInteger () const
 {
 	return (type & kInteger) ? value.integer : 0;
@@ -176,6 +183,11 @@ const char16* TaggedValue::asText16 () const
 FUnknown* TaggedValue::asObject () const
 {
 	return (type & kObject) ? value.object : nullptr;
+}
+
+FUnknown* TaggedValue::asFunction () const
+{
+	return (type & kFunction) ? value.object : nullptr;
 }
 
 void TaggedValue::setHoldsOwnCopy (bool state)

@@ -24,7 +24,8 @@ public:
 		kText8 = 4,        // zero-terminated 8-bit text
 		kObject = 8,       // FUnknown
 		kOwnsValue = 16,   // the text is a runtime-heap copy (free), the object a reference
-		kText16 = 32       // zero-terminated 16-bit text
+		kText16 = 32,      // zero-terminated 16-bit text
+		kFunction = 0x80   // a script engine's function reference, handed back as stored
 	};
 
 	TaggedValue ();                              // the empty value
@@ -47,6 +48,8 @@ public:
 	void assign (const char8* text);
 	void assign (const char16* text);
 	void assign (FUnknown* object);
+	// A function reference: never owned, never read as an object.
+	void assignFunction (FUnknown* reference);
 
 	// The wrong kind reads as 0, 0.0 or null.
 	int64 asInteger () const;
@@ -55,6 +58,7 @@ public:
 	const char8* asText8 () const;
 	const char16* asText16 () const;
 	FUnknown* asObject () const;  // no reference added
+	FUnknown* asFunction () const;  // null for every other kind
 
 	uint16 typeFlags () const { return type & ~kOwnsValue; }
 	bool holdsOwnCopy () const { return (type & kOwnsValue) != 0; }

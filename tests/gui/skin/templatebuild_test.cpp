@@ -25,6 +25,7 @@
 #include "gui/script/uiscript.h"
 #include "gui/skin/uidescription.h"
 #include "gui/skin/uidescriptionelement.h"
+#include "gui/testscriptengine.h"
 #include "gui/skin/uielementkinds.h"
 #include "gui/skin/uitemplatebuilder.h"
 #include "gui/skin/uiviewelement.h"
@@ -781,18 +782,6 @@ TEST_F (TemplateBuild, CommonAttributesReachTheView)
 
 namespace {
 
-class CountingEngine: public IScriptEngine
-{
-public:
-	CmObject* compile (const char8* text, int32, const ScriptSourceInfo*) override
-	{
-		compiled.push_back (text);
-		return std::strcmp (text, "broken") == 0 ? nullptr : new CmObject;
-	}
-	bool run (CmObject*, FUnknown*) override { return true; }
-	std::vector<std::string> compiled;
-};
-
 UView* makeEventView (UIViewElement*, IController*)
 {
 	return new UView (URect (0, 0, 10, 10), "events");
@@ -803,12 +792,19 @@ UView* makeEventView (UIViewElement*, IController*)
 TEST_F (TemplateBuild, DeclaredUIEventsBecomeExecutorsOfTheView)
 {
 	UControlClass::registerClass ("TemplateBuildEvents", &makeEventView);
-	CountingEngine engine;
-	IScriptEngine::setInstance (&engine);
+	// Without an engine an inline script declares nothing at all.
+	ASSERT_EQ (UIScriptContext::instance (), nullptr);
+	UView* plain = build ("<template name=\"P\"><control class=\"TemplateBuildEvents\" onMousedown=\"inline:go\"/></template>",
+	                      "P", nullptr);
+	ASSERT_NE (plain, nullptr);
+	EXPECT_FALSE (UIEventCollection::instance && UIEventCollection::instance->hasHandler (plain->getFirstSubview ()));
+
+	ASSERT_NE (testscriptengine::startGuiScripts (), nullptr);
+	const std::vector<std::string>& compiled = testscriptengine::settings.compiled;
 	UView* root = build ("<template name=\"E\"><control class=\"TemplateBuildEvents\" onMouseover=\"script:missing\" "
-	                     "onMousedown=\"inline:go ()\" onMouseup=\"inline:broken\" onSwitchon=\"fade\"/></template>",
+	                     "onMousedown=\"inline:go ()\" onMouseup=\"inline:broken @fail\" onSwitchon=\"fade\"/></template>",
 	                     "E", nullptr);
-	IScriptEngine::setInstance (nullptr);
+	testscriptengine::stopGuiScripts ();
 	ASSERT_NE (root, nullptr);
 	ASSERT_EQ (root->countSubviews (), 1);
 	UView* view = root->getFirstSubview ();
@@ -819,24 +815,19 @@ TEST_F (TemplateBuild, DeclaredUIEventsBecomeExecutorsOfTheView)
 	ASSERT_NE (down, nullptr);
 	ASSERT_TRUE (down->isKindOf ("UIScriptExecutor"));
 	EXPECT_EQ (static_cast<UIScriptExecutor*> (down)->getView (), view);
-	EXPECT_EQ (engine.compiled, (std::vector<std::string> {"go ()", "broken"}));
+	EXPECT_EQ (compiled, (std::vector<std::string> {"go ()", "broken @fail"}));
 	// A missing script, a text that does not compile and an animation
 	// without an animated bitmap declare nothing.
 	for (int32 kind : {kUIEventMouseOver, kUIEventMouseUp, kUIEventSwitchOn, kUIEventMouseOut})
 		EXPECT_EQ (events->getExecutor (view, kind), nullptr) << kind;
 
-	// Without an engine an inline script declares nothing at all.
-	UView* plain = build ("<template name=\"P\"><control class=\"TemplateBuildEvents\" onMousedown=\"inline:go\"/></template>",
-	                      "P", nullptr);
-	ASSERT_NE (plain, nullptr);
-	EXPECT_FALSE (events->hasHandler (plain->getFirstSubview ()));
 
 	// Every view kind declares them, not only a control.
-	IScriptEngine::setInstance (&engine);
+	ASSERT_NE (testscriptengine::startGuiScripts (), nullptr);
 	UView* kinds = build ("<template name=\"K\"><view size=\"0,0,10,10\" onMouseup=\"inline:up ()\"/>"
 	                      "<button size=\"0,0,10,10\" onMousedown=\"inline:press ()\"/></template>",
 	                      "K", nullptr);
-	IScriptEngine::setInstance (nullptr);
+	testscriptengine::stopGuiScripts ();
 	ASSERT_NE (kinds, nullptr);
 	ASSERT_EQ (kinds->countSubviews (), 2);
 	EXPECT_NE (events->getExecutor (kinds->getSubviews ()[0], kUIEventMouseUp), nullptr);

@@ -15,6 +15,7 @@
 #include "gui/skin/uidescription.h"
 #include "gui/skin/uidescriptionxmlhandler.h"
 #include "gui/skin/uielementkinds.h"
+#include "gui/testscriptengine.h"
 #include "storage/fnpath.h"
 #include "storage/fpreset.h"
 #include "storage/fpresetpool.h"
@@ -254,40 +255,14 @@ TEST_F (DescriptionPresets, WithoutAFileSystemNothingIsRead)
 //------------------------------------------------------------------------------
 // Scripts
 //------------------------------------------------------------------------------
-class FakeEngine: public IScriptEngine
-{
-public:
-	CmObject* compile (const char8* text, int32 length, const ScriptSourceInfo* info) override
-	{
-		compiled.push_back (text ? text : "");
-		labels.push_back (info ? info->sourceName.text8 () : "");
-		EXPECT_EQ (length, -1);
-		if (failing)
-			return nullptr;
-		return new CmObject;
-	}
-	bool run (CmObject* script, FUnknown* argument) override
-	{
-		runs.push_back (script);
-		arguments.push_back (argument);
-		return true;
-	}
-
-	bool failing = false;
-	std::vector<std::string> compiled;
-	std::vector<std::string> labels;
-	std::vector<CmObject*> runs;
-	std::vector<FUnknown*> arguments;
-};
-
 class DescriptionScripts: public ::testing::Test
 {
 protected:
 	void TearDown () override
 	{
-		IScriptEngine::setInstance (nullptr);
 		if (description)
 			description->release ();
+		testscriptengine::stopGuiScripts ();
 	}
 	void load (const char8* text)
 	{
@@ -297,16 +272,17 @@ protected:
 		description->setFileSystem (nullptr, &base);
 	}
 
-	FakeEngine engine;
 	UIDescription* description = nullptr;
+	testscriptengine::Settings& engine = testscriptengine::settings;
 };
 
 const char8* const kScripts =
-	"<skin><scripts><script name=\"onLoad\">start();</script><script name=\"other\">x();</script></scripts></skin>";
+	"<skin><scripts><script name=\"onLoad\">loaded = 1</script><script name=\"other\">x = 2</script></scripts></skin>";
 
 TEST_F (DescriptionScripts, WithoutAnEngineThereIsNoScriptAndOnLoadDoesNothing)
 {
 	load (kScripts);
+	ASSERT_EQ (UIScriptContext::instance (), nullptr);
 	EXPECT_EQ (description->getScript ("onLoad"), nullptr);
 	description->runOnLoad ();
 	EXPECT_EQ (description->getScript ("missing"), nullptr);
@@ -315,19 +291,21 @@ TEST_F (DescriptionScripts, WithoutAnEngineThereIsNoScriptAndOnLoadDoesNothing)
 TEST_F (DescriptionScripts, AScriptIsCompiledOnceWithItsLabelAndRunOnLoad)
 {
 	load (kScripts);
-	IScriptEngine::setInstance (&engine);
+	testscriptengine::Context* context = testscriptengine::startGuiScripts ();
+	ASSERT_NE (context, nullptr);
 	UIScript* script = description->getScript ("onLoad");
 	ASSERT_NE (script, nullptr);
 	EXPECT_TRUE (script->isKindOf ("UIScript"));
+	EXPECT_EQ (script->getContext (), UIScriptContext::instance ());
 	EXPECT_EQ (description->getScript ("onLoad"), script);
 	ASSERT_EQ (engine.compiled.size (), 1u);
-	EXPECT_EQ (engine.compiled[0], "start();");
-	EXPECT_EQ (engine.labels[0], "main.xml@onLoad");
+	EXPECT_EQ (engine.compiled[0], "loaded = 1");
+	EXPECT_EQ (engine.lastCompileLength, 10);
+	EXPECT_EQ (engine.lastSourceName, "main.xml@onLoad");
 
 	description->runOnLoad ();
-	ASSERT_EQ (engine.runs.size (), 1u);
-	EXPECT_EQ (engine.runs[0], script->getCompiled ());
-	EXPECT_EQ (engine.arguments[0], nullptr);
+	EXPECT_EQ (context->runs, 1);
+	EXPECT_EQ (context->variables["loaded"].asInteger (), 1);
 	EXPECT_EQ (description->getScript ("missing"), nullptr);
 	EXPECT_EQ (engine.compiled.size (), 1u);
 }
@@ -335,12 +313,13 @@ TEST_F (DescriptionScripts, AScriptIsCompiledOnceWithItsLabelAndRunOnLoad)
 TEST_F (DescriptionScripts, AScriptThatDoesNotCompileIsTriedAgain)
 {
 	load (kScripts);
-	IScriptEngine::setInstance (&engine);
-	engine.failing = true;
+	testscriptengine::Context* context = testscriptengine::startGuiScripts ();
+	ASSERT_NE (context, nullptr);
+	engine.compileResult = 1;
 	EXPECT_EQ (description->getScript ("other"), nullptr);
 	description->runOnLoad ();
-	EXPECT_TRUE (engine.runs.empty ());
-	engine.failing = false;
+	EXPECT_EQ (context->runs, 0);
+	engine.compileResult = 0;
 	EXPECT_NE (description->getScript ("other"), nullptr);
 	// "other" twice, "onLoad" once.
 	EXPECT_EQ (engine.compiled.size (), 3u);
@@ -348,11 +327,12 @@ TEST_F (DescriptionScripts, AScriptThatDoesNotCompileIsTriedAgain)
 
 TEST_F (DescriptionScripts, OnLoadRunsNothingWhenTheDescriptionHasNoSuchScript)
 {
-	load ("<skin><scripts><script name=\"other\">x();</script></scripts></skin>");
-	IScriptEngine::setInstance (&engine);
+	load ("<skin><scripts><script name=\"other\">x = 1</script></scripts></skin>");
+	testscriptengine::Context* context = testscriptengine::startGuiScripts ();
+	ASSERT_NE (context, nullptr);
 	description->runOnLoad ();
 	EXPECT_TRUE (engine.compiled.empty ());
-	EXPECT_TRUE (engine.runs.empty ());
+	EXPECT_EQ (context->runs, 0);
 }
 
 //------------------------------------------------------------------------------

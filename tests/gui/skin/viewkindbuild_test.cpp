@@ -32,6 +32,7 @@
 #include "gui/draw/uscheme.h"
 #include "gui/script/uiscript.h"
 #include "gui/skin/uidescription.h"
+#include "gui/testscriptengine.h"
 #include "gui/skin/uielementkinds.h"
 #include "gui/skin/uiviewelement.h"
 #include "gui/views/ualternateview.h"
@@ -106,19 +107,6 @@ public:
 		return object;
 	}
 	UValue* addInt (const char8* name) { return add<UValue> (name, new UIntValue (0, 5)); }
-};
-
-// Answers every compile with a new object.
-class NoteEngine: public IScriptEngine
-{
-public:
-	CmObject* compile (const char8* text, int32, const ScriptSourceInfo*) override
-	{
-		compiled.push_back (text);
-		return new CmObject;
-	}
-	bool run (CmObject*, FUnknown*) override { return true; }
-	std::vector<std::string> compiled;
 };
 
 struct KindCase
@@ -341,17 +329,24 @@ TEST_F (ViewKindBuild, SwitchEventsRegisterTheirExecutorsOnce)
 	// resources and templates.
 	wizard->addDescriptionText ("<skin><scripts><script name=\"press\">go();</script></scripts></skin>");
 	addBitmaps ({{"pic", 20, 20}});
-	NoteEngine engine;
-	IScriptEngine::setInstance (&engine);
+	UIEventCollection* events = UIEventCollection::instance;
+	// Without an engine an inline text registers nothing.
+	ASSERT_EQ (UIScriptContext::instance (), nullptr);
+	UView* inlineOnly = buildOne ("<switch bitmap=\"pic\" onMousedown=\"inline:go()\"/>");
+	ASSERT_NE (inlineOnly, nullptr);
+	EXPECT_FALSE (events && events->hasHandler (inlineOnly));
+
+	ASSERT_NE (testscriptengine::startGuiScripts (), nullptr);
+	const std::vector<std::string>& compiled = testscriptengine::settings.compiled;
 	UIScript* press = wizard->getDescription ()->getScript ("press");
 	ASSERT_NE (press, nullptr);
 	UView* scripted = buildOne ("<switch bitmap=\"pic\" onMousedown=\"script:press\" onMouseup=\"inline:up()\" "
 	                            "onMouseover=\"script:missing\"/>");
-	IScriptEngine::setInstance (nullptr);
+	testscriptengine::stopGuiScripts ();
 	ASSERT_NE (scripted, nullptr);
 	// One path only: the inline text is compiled once, when the switch is made.
-	EXPECT_EQ (engine.compiled, (std::vector<std::string> {"go();", "up()"}));
-	UIEventCollection* events = UIEventCollection::instance;
+	EXPECT_EQ (compiled, (std::vector<std::string> {"go();", "up()"}));
+	events = UIEventCollection::instance;
 	UIEventHandler* down = events->getExecutor (scripted, kUIEventMouseDown);
 	ASSERT_NE (down, nullptr);
 	ASSERT_TRUE (down->isKindOf ("UIScriptExecutor"));
@@ -361,11 +356,6 @@ TEST_F (ViewKindBuild, SwitchEventsRegisterTheirExecutorsOnce)
 	// The switch draws its bitmap through the animated wrapper.
 	ASSERT_TRUE (scripted->isKindOf ("USwitchBase"));
 	EXPECT_TRUE (static_cast<USwitchBase*> (scripted)->getBitmap ()->isKindOf ("UAnimatedBitmap"));
-
-	// Without an engine an inline text registers nothing.
-	UView* inlineOnly = buildOne ("<switch bitmap=\"pic\" onMousedown=\"inline:go()\"/>");
-	ASSERT_NE (inlineOnly, nullptr);
-	EXPECT_FALSE (events->hasHandler (inlineOnly));
 }
 
 TEST_F (ViewKindBuild, RadioGroupsTakeTheirChildrenAsChoicesOnce)

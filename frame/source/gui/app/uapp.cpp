@@ -16,6 +16,7 @@
 #include "gui/draw/udrawdevice.h"
 #include "gui/draw/systemcolors.h"
 #include "gui/draw/uscheme.h"
+#include "gui/script/fscript.h"
 #include "gui/draw/usystemscheme.h"
 #include "gui/skin/uiwizard.h"
 #include "gui/utranslator.h"
@@ -311,7 +312,9 @@ UApplication::~UApplication ()
 			UIWizard::current = nullptr;
 		builder->release ();
 	}
-	// Least version: destroying the script context and the script-object list waits for the GUI script context.
+	// The script engine and the component that supplied it go with the list.
+	if (FScriptEngineList* engines = FScriptEngineList::instance ())
+		engines->release ();
 	if (UToolTipHandler* tips = UToolTipHandler::instance)
 		tips->release ();
 	delete gController;

@@ -107,7 +107,7 @@ UIScriptExecutor::~UIScriptExecutor ()
 void UIScriptExecutor::execute ()
 {
 	if (script)
-		script->run (view);
+		script->runOnView (view);
 }
 
 // ---- UIEventTable ---------------------------------------------------------------------------------------------

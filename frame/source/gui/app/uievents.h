@@ -82,7 +82,7 @@ protected:
 	UAnimatedBitmap* bitmap;
 };
 
-// Runs a GUI script with the view as its argument. It never reports done: it
+// Runs a GUI script on the view. It never reports done: it
 // stays current until another executor of its table takes over.
 class UIScriptExecutor: public UIEventHandler
 {

@@ -21,8 +21,7 @@ UGraphicsView::~UGraphicsView ()
 
 bool UGraphicsView::passRectToSubviews (const URect& rect)
 {
-	// Least version: UIScript::runOnView, which binds "view" in the GUI script context; the view goes as the argument.
 	if (script)
-		script->run (static_cast<FUnknown*> (static_cast<CmObject*> (this)));
+		script->runOnView (this);
 	return UView::passRectToSubviews (rect);
 }

@@ -1,39 +1,129 @@
 #include "gui/script/uiscript.h"
 
 #include "base/fclassregistry.h"
+#include "gui/app/uview.h"
+#include "gui/draw/udrawport.h"
+#include "gui/draw/uscheme.h"
+#include "gui/script/uscriptobjects.h"
 
-MetaClass UIScript::metaClass ("UIScript", &createFObject<UIScript>, nullptr, &CmObject::metaClass);
+#include <new>
+
+MetaClass UIScriptContext::metaClass ("UIScriptContext", nullptr, nullptr, &FScriptContext::metaClass);
+MetaClass UIScript::metaClass ("UIScript", nullptr, nullptr, &FScript::metaClass);
 
 namespace {
 
-IScriptEngine* engine = nullptr;
+UIScriptContext* theScriptContext = nullptr;
 
 } // namespace
 
-IScriptEngine* IScriptEngine::instance ()
+//------------------------------------------------------------------------------
+// UIScriptContext
+//------------------------------------------------------------------------------
+UIScriptContext::UIScriptContext (IScriptEngineContext* engineContext)
+: FScriptContext (engineContext)
+, port (nullptr)
+, view (nullptr)
 {
-	return engine;
+	if (!theScriptContext)
+		theScriptContext = this;
 }
 
-void IScriptEngine::setInstance (IScriptEngine* newEngine)
+UIScriptContext::~UIScriptContext ()
 {
-	engine = newEngine;
+	if (theScriptContext == this)
+		theScriptContext = nullptr;
 }
 
-UIScript::UIScript (CmObject* compiled) : compiled (compiled)
+UIScriptContext* UIScriptContext::instance ()
 {
-	if (compiled)
-		compiled->addRef ();
+	return theScriptContext;
 }
 
-UIScript::~UIScript ()
+bool UIScriptContext::initialize ()
 {
-	if (compiled)
-		compiled->release ();
+	if (theScriptContext)
+		return true;
+	if (!FScriptEngineList::instance ())
+		new (std::nothrow) FScriptEngineList ();
+	FScriptEngineList* engines = FScriptEngineList::instance ();
+	if (IScriptEngineContext* engineContext = engines ? engines->createContext (0) : nullptr)
+	{
+		// Kept for the life of the process.
+		if (auto* context = new (std::nothrow) UIScriptContext (engineContext))
+			context->publish ();
+		else
+			engineContext->release ();
+	}
+	return theScriptContext != nullptr;
 }
 
-bool UIScript::run (FUnknown* argument)
+bool UIScriptContext::publish ()
 {
-	IScriptEngine* scriptEngine = IScriptEngine::instance ();
-	return scriptEngine && compiled && scriptEngine->run (compiled, argument);
+	IScriptEngineContext* engine = getEngineContext ();
+	if (!engine)
+		return true;
+	// Each object keeps the reference it was made with for the life of the process.
+	auto publishObject = [engine] (const char8* name, FScriptObject* object) {
+		if (object)
+			engine->addObject (name, object);
+	};
+	port = new (std::nothrow) USDrawDevice ();
+	publishObject ("port", port);
+	publishObject ("scheme", new (std::nothrow) USScheme ());
+	publishObject ("skin", new (std::nothrow) USSkin ());
+	publishObject ("alert", new (std::nothrow) USAlert ());
+	publishObject ("console", new (std::nothrow) USConsole (this));
+	view = new (std::nothrow) USView ();
+	publishObject ("view", view);
+	publishObject ("theApp", new (std::nothrow) USApplication ());
+	engine->registerClass (&ScriptClasses::bitmap);
+	engine->registerClass (&ScriptClasses::rect);
+	engine->registerClass (&ScriptClasses::timer);
+	engine->addFunction ("DebugPrint", &ScriptClasses::debugPrint, 1, 0);
+	return true;
+}
+
+void UIScriptContext::setView (UView* newView)
+{
+	if (!newView)
+	{
+		if (port)
+			port->setDrawPort (nullptr);
+		if (view)
+			view->setView (nullptr);
+		return;
+	}
+	if (!newView->isKindOf ("UView"))
+		return;
+	if (port)
+	{
+		auto* drawPort = new (std::nothrow) UDrawPort (newView);
+		if (drawPort)
+		{
+			UScheme* scheme = newView->getScheme ();
+			if (scheme)
+				drawPort->setFont (scheme->getFont (1));
+		}
+		port->setDrawPort (drawPort);
+	}
+	if (view)
+		view->setView (newView);
+}
+
+//------------------------------------------------------------------------------
+// UIScript
+//------------------------------------------------------------------------------
+UIScript::UIScript (ScriptHandle handle) : FScript (handle, UIScriptContext::instance ())
+{
+}
+
+void UIScript::runOnView (UView* view)
+{
+	UIScriptContext* context = UIScriptContext::instance ();
+	if (view && context)
+		context->setView (view);
+	run (nullptr);
+	if (view && context)
+		context->setView (nullptr);
 }

@@ -1,57 +1,51 @@
 #pragma once
-// What view descriptions use of scripting: the process-wide script engine,
-// which may be absent, and UIScript, the compiled script that a description
-// keeps for each of its "script" elements.
+// The GUI script context, in which every script of the view descriptions runs,
+// and UIScript, a compiled script of it.
 
-#include "base/fstring.h"
-#include "collect/cmobject.h"
+#include "gui/script/fscript.h"
 
-// Where a compiled text comes from.
-struct ScriptSourceInfo
-{
-	static constexpr int32 kViewDescription = 12;  // a script of a view description
+class UView;
+class USDrawDevice;
+class USView;
 
-	int32 kind = kViewDescription;
-	String sourceName;  // for the engine's messages: "<file>@<script>"
-};
-
-// A script engine. GUI thread only.
-class IScriptEngine
+// The first one constructed is the process-wide context; it lives to the end
+// of the process. GUI thread only.
+class UIScriptContext: public FScriptContext
 {
 public:
-	virtual ~IScriptEngine () = default;
+	DECLARE_CMCLASS (UIScriptContext, FScriptContext)
 
-	// The compiled text (length -1: up to its end) with one reference for the
-	// caller, or null when it does not compile. The source info may be null.
-	virtual CmObject* compile (const char8* text, int32 length, const ScriptSourceInfo* info) = 0;
-	// Runs a compiled script; the argument may be null. False when it fails.
-	virtual bool run (CmObject* compiled, FUnknown* argument) = 0;
+	explicit UIScriptContext (IScriptEngineContext* engineContext);
+	~UIScriptContext () override;
 
-	// The process-wide engine, null while there is none. Not owned: whoever
-	// installs an engine removes it (null) before destroying it.
-	static IScriptEngine* instance ();
-	static void setInstance (IScriptEngine* engine);
-};
+	// Sets up the process-wide context on the engine and publishes the GUI
+	// objects; true when a context exists afterwards. Nothing in the program
+	// calls it: an application that ships an engine does, once.
+	static bool initialize ();
+	static UIScriptContext* instance ();
 
-// A compiled script of the process-wide engine. Reference counted.
-class UIScript: public CmObject
-{
-public:
-	DECLARE_CMCLASS (UIScript, CmObject)
+	// "port", "scheme", "skin", "alert", "console", "view", "theApp", the
+	// classes "Bitmap", "Rect" and "Timer" and the function "DebugPrint".
+	bool publish ();
+	// Binds "port" and "view" to a view, or unbinds them (null).
+	void setView (UView* view);
 
-	// Keeps a reference to the compiled script (null allowed).
-	explicit UIScript (CmObject* compiled = nullptr);
-	UIScript (const UIScript&) = delete;
-	UIScript& operator= (const UIScript&) = delete;
-	~UIScript () override;
-
-	// Runs the script on the process-wide engine; false without an engine or
-	// a compiled script, or when the run fails.
-	bool run (FUnknown* argument);
-
-	// Borrowed.
-	CmObject* getCompiled () const { return compiled; }
+	USDrawDevice* getPort () const { return port; }
+	USView* getView () const { return view; }
 
 private:
-	CmObject* compiled;
+	USDrawDevice* port;  // no reference of its own
+	USView* view;        // no reference of its own
+};
+
+// A compiled script of the process-wide GUI script context.
+class UIScript: public FScript
+{
+public:
+	DECLARE_CMCLASS (UIScript, FScript)
+
+	explicit UIScript (ScriptHandle handle);
+
+	// Runs the script with "port" and "view" bound to the view (null: unbound).
+	void runOnView (UView* view);
 };

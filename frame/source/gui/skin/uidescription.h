@@ -171,11 +171,11 @@ public:
 	static UTagList* createTagList (UIDescriptionElement* tagListElement);
 	// The first "windowcomposer" of the name among the resources, built anew.
 	UWindowComposerDescription* getWindowComposer (const char8* name);
-	// The script of the name, compiled on first use and kept by its element;
-	// null without such a script, without a script engine or when it does not
-	// compile (tried again at the next call). Borrowed.
+	// The script of the name, compiled on the GUI script context on first use
+	// and kept by its element; null without such a script, without the context
+	// or when it does not compile (tried again at the next call). Borrowed.
 	UIScript* getScript (const char8* name);
-	// Runs "onLoad" without an argument when a script engine exists.
+	// Runs "onLoad" on no view when the GUI script context exists.
 	void runOnLoad ();
 	// The resource cursor of the name (by bisection with the sorted-sections
 	// option), loaded once through the file system (borrowed, may be null);

@@ -312,29 +312,26 @@ UIScript* UIDescription::getScript (const char8* name)
 	auto* element = static_cast<UIScriptElement*> (findScript (name));
 	if (!element)
 		return nullptr;
-	if (!element->getCompiledScript ())
+	UIScriptContext* context = UIScriptContext::instance ();
+	if (!element->getCompiledScript () && context)
 	{
-		if (IScriptEngine* engine = IScriptEngine::instance ())
-		{
-			ScriptSourceInfo info;
-			info.sourceName.assign (basePath->getName ());
-			info.sourceName.makeNarrow (65001);
-			info.sourceName.append ("@");
-			info.sourceName.append (name ? name : "");
-			if (CmObject* compiled = engine->compile (element->getText (), -1, &info))
-			{
-				element->setCompiledScript (new UIScript (compiled));
-				compiled->release ();
-			}
-		}
+		String sourceName;
+		sourceName.assign (basePath->getName ());
+		sourceName.makeNarrow (65001);
+		sourceName.append ("@");
+		sourceName.append (name ? name : "");
+		ScriptSourceInfo info;
+		info.sourceName = sourceName.text8 ();
+		if (ScriptHandle handle = context->compile (element->getText (), -1, &info))
+			element->setCompiledScript (new UIScript (handle));
 	}
 	return element->getCompiledScript ();
 }
 
 void UIDescription::runOnLoad ()
 {
-	if (!IScriptEngine::instance ())
+	if (!UIScriptContext::instance ())
 		return;
 	if (UIScript* script = getScript ("onLoad"))
-		script->run (nullptr);
+		script->runOnView (nullptr);
 }

@@ -31,14 +31,11 @@ UIEventHandler* makeExecutor (UIDescription* description, const char8* text, UVi
 	}
 	if (startsWith (text, "inline:"))
 	{
-		IScriptEngine* engine = IScriptEngine::instance ();
-		if (!engine)
+		UIScriptContext* context = UIScriptContext::instance ();
+		ScriptHandle handle = context ? context->compile (text + 7, -1, nullptr) : 0;
+		if (!handle)
 			return nullptr;
-		CmObject* compiled = engine->compile (text + 7, -1, nullptr);
-		if (!compiled)
-			return nullptr;
-		UIScript* script = new UIScript (compiled);
-		compiled->release ();
+		UIScript* script = new UIScript (handle);
 		UIEventHandler* executor = new UIScriptExecutor (script, view);
 		script->release ();
 		return executor;
