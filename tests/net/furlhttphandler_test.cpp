@@ -96,6 +96,8 @@ std::string loginFolder;
 
 void startLoginApplication ()
 {
+	// The application's start sets the program folder; the test's own stays.
+	FNPath programFolder (getApplicationFolder ());
 	static LoginApplication* application = [] {
 		auto* made = new LoginApplication;
 		loginFolder = made->folder;
@@ -106,6 +108,7 @@ void startLoginApplication ()
 		return made;
 	}();
 	(void)application;
+	getApplicationFolder () = programFolder;
 }
 
 // The dialog's schemes, and a timer that answers the dialogs as they come up.
