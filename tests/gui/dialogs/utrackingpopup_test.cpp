@@ -11,6 +11,12 @@
 #include "gui/app/uctrler.h"
 #include "gui/dialogs/ukeycode.h"
 #include "gui/views/ustringlist.h"
+#include "gui/app/uvalue.h"
+#include "winposix/testing.h"
+
+#include <windows.h>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -143,4 +149,58 @@ TEST_F (TrackingPopupTest, ReturnChoosesTheSelectedRowAndAClickChoosesTheRowUnde
 	EXPECT_EQ (clickedRow, 2);
 	EXPECT_TRUE (chosen);
 	EXPECT_EQ (row, 2);
+}
+
+TEST (TrackingPopupScroll, TheStepDelayShrinksWithTheDistanceToAFloorOf5)
+{
+	struct Case
+	{
+		int32 distance;
+		int32 delay;
+	};
+	for (Case c : {Case {0, 105}, Case {9, 105}, Case {30, 60}, Case {65, 15}, Case {70, 5}, Case {200, 5}})
+		EXPECT_EQ (UTrackingPopupWindow::getScrollDelay (c.distance), c.delay) << c.distance;
+}
+
+TEST_F (TrackingPopupTest, MovingOffTheListRemovesTheHighlight)
+{
+	UMatrixPopupTrackingClient client (list, owner);
+	std::vector<int32> highlighted;
+	steps.add ([&] {
+		UTrackingPopupWindow* popup = UTrackingPopupWindow::getOpenPopup ();
+		ASSERT_NE (popup, nullptr);
+		int32 rowHeight = list->getRowHeight ();
+		popup->onMouseMove (UPoint (30, rowHeight + rowHeight / 2));
+		highlighted.push_back (list->getFirstSelectedRow ());
+		popup->onMouseMove (UPoint (30, -5));
+		highlighted.push_back (list->getFirstSelectedRow ());
+		press (6);
+	});
+	int32 row = -1;
+	int32 column = -1;
+	EXPECT_FALSE (UPopupWindow::popupView (&client, UPoint (40, 50), row, column, 0));
+	EXPECT_EQ (highlighted, (std::vector<int32> {1, -1}));
+}
+
+TEST_F (TrackingPopupTest, APopupCrossingTheMonitorsEdgeMovesInsideIt)
+{
+	UMatrixPopupTrackingClient client (list, owner);
+	URect shown;
+	steps.add ([&] {
+		if (UTrackingPopupWindow* popup = UTrackingPopupWindow::getOpenPopup ())
+		{
+			UPoint corner (0, 0);
+			popup->localToScreen (corner);
+			shown = URect (corner.point.x, corner.point.y, corner.point.x + popup->getWidth (),
+			               corner.point.y + popup->getHeight ());
+		}
+		press (6);
+	});
+	int32 row = -1;
+	int32 column = -1;
+	// The default monitor is 1920 by 1080.
+	UPopupWindow::popupView (&client, UPoint (1900, 500), row, column, 0);
+	EXPECT_EQ (shown.rect.right, 1920 - 8);
+	EXPECT_EQ (shown.rect.top, 500);
+	EXPECT_EQ (shown.rect.getWidth (), 120);
 }

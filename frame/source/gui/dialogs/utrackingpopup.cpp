@@ -258,11 +258,15 @@ bool UTrackingPopupWindow::readMouse (UPoint& where)
 
 void UTrackingPopupWindow::trackButton (UPoint where)
 {
+	// A press that arrives while the loop runs belongs to it.
+	if (tracking)
+		return;
+	tracking = true;
 	UView* content = client->getContent ();
 	TRefHolder<UWindow> keep (this, true);
 	bool scrolled = false;
 	uint32 lastScroll = 0;
-	while ((getMouseButtons () & 1) && !hasWindowFlag (kClosing))
+	for (;;)
 	{
 		track (where);
 		UPoint local (where);
@@ -282,17 +286,21 @@ void UTrackingPopupWindow::trackButton (UPoint where)
 			else
 				Sleep (delay - (now - lastScroll));
 		}
+		if (hasWindowFlag (kClosing) || closeRequested || !(getMouseButtons () & 1))
+			break;
 		if (gController)
 			gController->flushAllEvents ();
 		// Least version: UController's abort test; a held Escape aborts.
 		if (GetAsyncKeyState (VK_ESCAPE) < 0)
 		{
+			tracking = false;
 			closeWithChoice (false);
 			return;
 		}
 		if (!readMouse (where))
 			break;
 	}
+	tracking = false;
 	if (hasWindowFlag (kClosing) || closeRequested)
 		return;
 	track (where);

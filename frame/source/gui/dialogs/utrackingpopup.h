@@ -127,4 +127,5 @@ private:
 	int32* column;
 	bool* chosen;
 	bool closeRequested = false;
+	bool tracking = false;
 };
