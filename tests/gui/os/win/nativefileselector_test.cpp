@@ -490,9 +490,11 @@ TEST_F (HookedFileDialog, ReportsReachTheMessageReceiverWhileTrackingIsOff)
 	again.setMessageReceiver (&receiver);
 	EXPECT_EQ (again.run (), 0);
 
-	std::vector<std::u16string> expected = {u"NewSelectedFolder " + win ("set"), u"NewSelectedPath " + win ("set/a.wav"),
-	                                        u"NewFileType AIFF", u"OkClicked " + win ("set/a.wav")};
-	expected.insert (expected.end (), expected.begin (), expected.end () - 1);
+	std::vector<std::u16string> during = {u"NewSelectedFolder " + win ("set"), u"NewSelectedPath " + win ("set/a.wav"),
+	                                      u"NewFileType AIFF"};
+	std::vector<std::u16string> expected = during;
+	expected.push_back (u"OkClicked " + win ("set/a.wav"));
+	expected.insert (expected.end (), during.begin (), during.end ());
 	expected.push_back (u"kCancelClicked");
 	EXPECT_EQ (receiver.received, expected);
 	EXPECT_EQ (receiver.trackingSeen, std::vector<bool> (expected.size (), false));
