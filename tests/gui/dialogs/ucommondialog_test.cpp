@@ -9,7 +9,9 @@
 #include "gui/controls/ulabel.h"
 #include "gui/controls/upassworddisplay.h"
 #include "gui/controls/utextedit.h"
+#include "gui/dialogs/umenu.h"
 #include "gui/dialogs/umodaldialog.h"
+#include "gui/views/ucombobox.h"
 #include "gui/skin/uiwizard.h"
 #include "gui/views/uvaluebox.h"
 
@@ -197,6 +199,30 @@ TEST_F (CommonDialogTest, ALoginKeepsItsFirstRowForTheMessageGivenOrNot)
 	EXPECT_FALSE (UCommonDialog::askLogin (u"Log in", nullptr, u"x", u"y", name, password));
 	EXPECT_EQ (std::u16string (name.text16 ()), u"kept");
 	EXPECT_EQ (std::u16string (password.text16 ()), u"kept");
+}
+
+TEST_F (CommonDialogTest, ChoicesComeInAComboBoxWhoseTextIsTheAnswer)
+{
+	UMenu* choices = new UMenu (u"", 0, nullptr);
+	choices->appendCommandItem (u"First", 0, nullptr);
+	choices->appendCommandItem (u"Second", 0, nullptr);
+	std::u16string shown;
+	bool hasChoices = false;
+	answer (1, [&] (UCommonDialog* dialog) {
+		auto* combo = static_cast<UComboBox*> (findOfClass (dialog, "UComboBox"));
+		ASSERT_NE (combo, nullptr);
+		hasChoices = combo->getMenuValue () != nullptr;
+		String text;
+		combo->getEdit ()->getText (text);
+		shown = text.text16 ();
+		combo->getEdit ()->setText (u"Second");
+	});
+	String result;
+	EXPECT_TRUE (UCommonDialog::askTextWithChoices (u"Pick", u"Name", u"First", result, choices));
+	EXPECT_TRUE (hasChoices);
+	EXPECT_EQ (shown, u"First");
+	EXPECT_EQ (std::u16string (result.text16 ()), u"Second");
+	choices->release ();
 }
 
 class CommonDialogTemplateTest: public CommonDialogTest

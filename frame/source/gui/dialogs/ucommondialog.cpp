@@ -426,11 +426,16 @@ bool UCommonDialog::askTextWithChoices (const char16* title, const char16* promp
 			edit->setAlignment (1);
 		}
 		dialog->addView (combo);
+		// What is typed stays in the edit until it commits.
+		if (UTextDisplay* edit = combo->getEdit (); edit && edit->isKindOf ("UTextEdit"))
+			dialog->setAnswerEdits (static_cast<UTextEdit*> (edit), nullptr);
 	}
 	dialog->addButtonRow (1, -1, nullptr);
 	dialog->setFocusView (combo);
 	bool confirmed = cdlg::run (dialog);
-	if (confirmed && value)
+	if (confirmed && dialog->answerEdits[0])
+		result = dialog->answers[0];
+	else if (confirmed && value)
 		result = value->getString ();
 	cdlg::finish (dialog);
 	if (menuValue)
