@@ -286,7 +286,9 @@ void UTrackingPopupWindow::trackButton (UPoint where)
 			else
 				Sleep (delay - (now - lastScroll));
 		}
-		if (hasWindowFlag (kClosing) || closeRequested || !(getMouseButtons () & 1))
+		// The button as it is now, not as the last message taken saw it.
+		uint16 buttons = gController ? gController->getPhysicalMouseButtons () : getMouseButtons ();
+		if (hasWindowFlag (kClosing) || closeRequested || !(buttons & 1))
 			break;
 		if (gController)
 			gController->flushAllEvents ();
