@@ -409,11 +409,8 @@ bool UCommonDialog::askTextWithChoices (const char16* title, const char16* promp
 		return false;
 	cdlg::Metrics m (dialog);
 	auto* value = new (std::nothrow) UStringValue (initialText);
-	if (choices)
-		choices->addRef ();  // the menu value takes over this reference
+	// The menu value keeps a reference of its own on the caller's menu.
 	auto* menuValue = new (std::nothrow) UMenuValue (choices, 0);
-	if (!menuValue && choices)
-		choices->release ();
 	int32 top = (dialog->getHeight () - m.buttonRow - m.control) / 2;
 	URect rect (m.margin, top, dialog->getWidth () - m.margin, top + m.control);
 	UComboBox* combo = value ? new (std::nothrow) UComboBox (rect, 1, value, menuValue, 0, 0) : nullptr;
