@@ -1,6 +1,18 @@
 #include "gui/dialogs/ucommondialog.h"
 #include "httpfixture.h"
 
+#include "gui/app/fcontroller.h"
+#include "gui/app/ucontrol.h"
+#include "gui/app/uctrler.h"
+#include "gui/app/udesktop.h"
+#include "gui/app/uvalue.h"
+#include "gui/controls/utextedit.h"
+#include "base/fattributetable.h"
+#include "gui/draw/uscheme.h"
+#include "gui/os/win/mswindow.h"
+
+#include "../gui/os/win/isolatedworld.h"
+
 #include <windows.h>
 
 #include <deque>
@@ -20,7 +32,7 @@ bool contains (const std::string& text, const std::string& part)
 }
 
 // The user's answers to the login dialogs that come up, in order, given
-// through the dialog's own controls while it runs modally.
+// through the dialog's own fields and buttons while it runs modally.
 struct LoginAnswer
 {
 	bool confirm;
@@ -37,34 +49,82 @@ struct ShownLogin
 std::deque<LoginAnswer> loginAnswers;
 std::vector<ShownLogin> shownLogins;
 
-std::u16string windowText (HWND window)
+void collectEdits (UView* view, std::vector<UTextEdit*>& edits)
 {
-	char16_t buffer[256] = {};
-	GetWindowTextW (window, reinterpret_cast<LPWSTR> (buffer), 256);
-	return buffer;
+	for (UView* sub : view->getSubviews ())
+	{
+		if (sub->isKindOf ("UTextEdit"))
+			edits.push_back (static_cast<UTextEdit*> (sub));
+		collectEdits (sub, edits);
+	}
 }
 
 void CALLBACK answerLogin (HWND, UINT, UINT_PTR, DWORD)
 {
-	HWND dialog = FindWindowW (reinterpret_cast<LPCWSTR> (UCommonDialog::kLoginClassName), nullptr);
-	if (!dialog || loginAnswers.empty ())
+	auto* dialog = dynamic_cast<UCommonDialog*> (gDesktop ? gDesktop->findWindowByType (UWindow::kModal) : nullptr);
+	// A dialog answered before is closing; a new one may take its place in memory.
+	if (!dialog || dialog->useAttributes ().contains ("answeredByTest") || loginAnswers.empty ())
 		return;
+	std::vector<UTextEdit*> edits;
+	collectEdits (dialog, edits);
+	if (edits.size () != 2)
+		return;
+	dialog->useAttributes ().setInt ("answeredByTest", 1);
 	LoginAnswer answer = loginAnswers.front ();
 	loginAnswers.pop_front ();
-	HWND name = GetDlgItem (dialog, UCommonDialog::kLoginName);
-	HWND password = GetDlgItem (dialog, UCommonDialog::kLoginPassword);
-	shownLogins.push_back ({windowText (dialog), windowText (name)});
-	SetWindowTextW (name, reinterpret_cast<LPCWSTR> (answer.user.c_str ()));
-	SetWindowTextW (password, reinterpret_cast<LPCWSTR> (answer.password.c_str ()));
-	SendMessageW (GetDlgItem (dialog, answer.confirm ? IDOK : IDCANCEL), BM_CLICK, 0, 0);
+	String title;
+	dialog->getValues ()->getValue ("title")->toString (title);
+	String user;
+	edits[0]->getText (user);
+	shownLogins.push_back ({title.text16 (), user.text16 ()});
+	edits[0]->setText (answer.user.c_str ());
+	edits[1]->setText (answer.password.c_str ());
+	UControl* button = UModalDialog::findControlByTag (dialog, answer.confirm ? 1 : -1);
+	if (button)
+		static_cast<IValue*> (button->getValue ())->setIntAndEdit (button->getValue ()->getMaxValue ());
 }
 
+// The application a login dialog needs, made once: a controller's end runs
+// the exit procedures, which would end the network layer for later tests.
+// Its private folder goes when the process ends.
+struct LoginApplication: IsolatedWorld
+{
+	UController controller {1};
+};
+
+std::string loginFolder;
+
+void startLoginApplication ()
+{
+	// The application's start sets the program folder; the test's own stays.
+	FNPath programFolder (getApplicationFolder ());
+	static LoginApplication* application = [] {
+		auto* made = new LoginApplication;
+		loginFolder = made->folder;
+		std::atexit ([] {
+			std::error_code ignored;
+			std::filesystem::remove_all (loginFolder, ignored);
+		});
+		return made;
+	}();
+	(void)application;
+	getApplicationFolder () = programFolder;
+}
+
+// The dialog's schemes, and a timer that answers the dialogs as they come up.
 struct LoginScript
 {
 	UINT_PTR timer;
 
 	explicit LoginScript (std::vector<LoginAnswer> answers)
 	{
+		startLoginApplication ();
+		MsWindow::setMaker (nullptr);
+		UScheme* scheme = new UScheme;
+		scheme->loadDefaultFonts ();
+		UScheme::setMainScheme (scheme);
+		UScheme::setDialogScheme (scheme);
+		scheme->release ();
 		loginAnswers.assign (answers.begin (), answers.end ());
 		shownLogins.clear ();
 		timer = SetTimer (nullptr, 0, 5, &answerLogin);
@@ -73,6 +133,9 @@ struct LoginScript
 	{
 		KillTimer (nullptr, timer);
 		loginAnswers.clear ();
+		UScheme::setCurrentOverride (nullptr);
+		UScheme::setDialogScheme (nullptr);
+		UScheme::setMainScheme (nullptr);
 	}
 };
 

@@ -3,6 +3,7 @@
 #include "base/fclassregistry.h"
 #include "graphed/gtree.h"
 #include "graphed/gtreeinformer.h"
+#include "gui/dialogs/ukeycode.h"
 #include "gui/views/ucolumnlist.h"
 
 #include <new>
@@ -117,6 +118,27 @@ bool GTreeViewer::mouseDown (const UPoint& where)
 		cell.rect.right = right;
 	}
 	return clickCell (entry, column < 0 ? 0 : column, cell);
+}
+
+bool GTreeViewer::onKeyDown (const UKeyCode& key)
+{
+	constexpr uint8 kUpArrow = 12;
+	constexpr uint8 kDownArrow = 14;
+	if (key.virtualKey != kUpArrow && key.virtualKey != kDownArrow)
+		return UView::onKeyDown (key);
+	int32 row = -1;
+	for (int32 r = 0; focusEntry && row < 0; r++)
+	{
+		GTreeEntry* entry = getEntryAtRow (r);
+		if (!entry)
+			break;
+		if (entry == focusEntry)
+			row = r;
+	}
+	row += key.virtualKey == kUpArrow ? -1 : 1;
+	if (GTreeEntry* entry = getEntryAtRow (row < 0 ? 0 : row))
+		selectEntry (entry);
+	return true;
 }
 
 GTreeView::GTreeView (const URect& rect, GTreeInformer* informer, uint32 /*style*/, uint32 scrollStyle,

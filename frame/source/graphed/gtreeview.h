@@ -24,6 +24,8 @@ public:
 	~GTreeViewer () override;
 
 	bool mouseDown (const UPoint& where) override;
+	// Up Arrow and Down Arrow focus the row above or below.
+	bool onKeyDown (const UKeyCode& key) override;
 
 	GTreeInformer* getInformer () const { return informer; }
 	GTree* getTree () const;

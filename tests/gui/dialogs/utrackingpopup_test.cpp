@@ -11,6 +11,12 @@
 #include "gui/app/uctrler.h"
 #include "gui/dialogs/ukeycode.h"
 #include "gui/views/ustringlist.h"
+#include "gui/app/uvalue.h"
+#include "winposix/testing.h"
+
+#include <windows.h>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -142,5 +148,182 @@ TEST_F (TrackingPopupTest, ReturnChoosesTheSelectedRowAndAClickChoosesTheRowUnde
 	bool chosen = UPopupWindow::popupView (&client, UPoint (40, 50), row, column, 0);
 	EXPECT_EQ (clickedRow, 2);
 	EXPECT_TRUE (chosen);
+	EXPECT_EQ (row, 2);
+}
+
+TEST (TrackingPopupScroll, TheStepDelayShrinksWithTheDistanceToAFloorOf5)
+{
+	struct Case
+	{
+		int32 distance;
+		int32 delay;
+	};
+	for (Case c : {Case {0, 105}, Case {9, 105}, Case {30, 60}, Case {65, 15}, Case {70, 5}, Case {200, 5}})
+		EXPECT_EQ (UTrackingPopupWindow::getScrollDelay (c.distance), c.delay) << c.distance;
+}
+
+TEST_F (TrackingPopupTest, MovingOffTheListRemovesTheHighlight)
+{
+	UMatrixPopupTrackingClient client (list, owner);
+	std::vector<int32> highlighted;
+	steps.add ([&] {
+		UTrackingPopupWindow* popup = UTrackingPopupWindow::getOpenPopup ();
+		ASSERT_NE (popup, nullptr);
+		int32 rowHeight = list->getRowHeight ();
+		popup->onMouseMove (UPoint (30, rowHeight + rowHeight / 2));
+		highlighted.push_back (list->getFirstSelectedRow ());
+		popup->onMouseMove (UPoint (30, -5));
+		highlighted.push_back (list->getFirstSelectedRow ());
+		press (6);
+	});
+	int32 row = -1;
+	int32 column = -1;
+	EXPECT_FALSE (UPopupWindow::popupView (&client, UPoint (40, 50), row, column, 0));
+	EXPECT_EQ (highlighted, (std::vector<int32> {1, -1}));
+}
+
+TEST_F (TrackingPopupTest, APopupCrossingTheMonitorsEdgeMovesInsideIt)
+{
+	UMatrixPopupTrackingClient client (list, owner);
+	URect shown;
+	steps.add ([&] {
+		if (UTrackingPopupWindow* popup = UTrackingPopupWindow::getOpenPopup ())
+		{
+			UPoint corner (0, 0);
+			popup->localToScreen (corner);
+			shown = URect (corner.point.x, corner.point.y, corner.point.x + popup->getWidth (),
+			               corner.point.y + popup->getHeight ());
+		}
+		press (6);
+	});
+	int32 row = -1;
+	int32 column = -1;
+	// The default monitor is 1920 by 1080.
+	UPopupWindow::popupView (&client, UPoint (1900, 500), row, column, 0);
+	EXPECT_EQ (shown.rect.right, 1920 - 8);
+	EXPECT_EQ (shown.rect.top, 500);
+	EXPECT_EQ (shown.rect.getWidth (), 120);
+}
+
+namespace trackingpopup_test {
+
+using winposix::testing::ScriptedInput;
+
+// Notes the tick of every new position of the scroll value it watches.
+class TickRecorder: public CmObject
+{
+public:
+	void objectChanged (CmObject* object, int32 message) override
+	{
+		auto* value = dynamic_cast<UValue*> (object);
+		if (stopped || message != UValue::kChanged || !value || value->getIntValue () == last)
+			return;
+		last = value->getIntValue ();
+		ticks.push_back (GetTickCount ());
+	}
+	std::vector<DWORD> ticks;
+	int32 last = 0;
+	bool stopped = false;  // once the gesture is over
+};
+
+class TrackingDragTest: public TrackingPopupTest
+{
+protected:
+	void SetUp () override
+	{
+		TrackingPopupTest::SetUp ();
+		for (int32 i = 3; i < 40; i++)
+			list->appendString (u"more");
+	}
+	void TearDown () override
+	{
+		winposix::testing::clearInputScript ();
+		winposix::testing::useRealClock ();
+		TrackingPopupTest::TearDown ();
+	}
+	// A press in the middle of the first row, moves to the points (in the
+	// list's terms), one a pump pass, and the release. The pop-up's own loop
+	// waits for messages, so the press is handed to it; the tracking loop
+	// it starts polls the rest. Then the step looks.
+	void drag (std::vector<UPoint> moves, std::function<void ()> after)
+	{
+		steps.add ([this, moves, after] {
+			UTrackingPopupWindow* popup = UTrackingPopupWindow::getOpenPopup ();
+			ASSERT_NE (popup, nullptr);
+			auto screen = [this] (UPoint p) {
+				list->localToScreen (p);
+				return p;
+			};
+			UPoint pressAt (30, list->getRowHeight () / 2);
+			UPoint start = screen (pressAt);
+			winposix::testing::moveMouseTo (start.point.x, start.point.y);
+			std::vector<ScriptedInput> gesture {ScriptedInput::down ()};
+			for (const UPoint& p : moves)
+			{
+				UPoint at = screen (p);
+				gesture.push_back (ScriptedInput::moveTo (at.point.x, at.point.y));
+			}
+			gesture.push_back (ScriptedInput::up ());
+			winposix::testing::scriptInput (gesture);
+			MSG message;
+			for (int32 pass = 0; pass < 10 && !(GetAsyncKeyState (VK_LBUTTON) & 0x8000); pass++)
+				PeekMessageW (&message, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE);
+			list->frameToParent (pressAt);
+			popup->mouseDown (pressAt);
+			after ();
+			// The close is posted; posted messages wait for the clock.
+			winposix::testing::useRealClock ();
+			if (UTrackingPopupWindow::getOpenPopup () && !UTrackingPopupWindow::getOpenPopup ()->hasWindowFlag (UWindow::kClosing))
+				press (6);
+		});
+	}
+};
+
+} // namespace trackingpopup_test
+
+TEST_F (TrackingDragTest, DraggingBelowTheListScrollsItOnTheClockAndAReleaseThereKeepsItOpen)
+{
+	struct Case
+	{
+		int32 below;
+		DWORD delay;
+	};
+	for (Case c : {Case {30, 60}, Case {70, 5}})
+	{
+		SCOPED_TRACE (c.below);
+		winposix::testing::useTestClock (10000);
+		list->setVScrollPosition (0);
+		TickRecorder recorder;
+		list->getVValue ()->addDependent (&recorder);
+		UMatrixPopupTrackingClient client (list, owner);
+		bool open = false;
+		int32 highlighted = 0;
+		// Pixels below the list's frame.
+		drag (std::vector<UPoint> (12, UPoint (30, list->getFrame ().rect.getHeight () + c.below)), [&] {
+			UTrackingPopupWindow* popup = UTrackingPopupWindow::getOpenPopup ();
+			open = popup && !popup->hasWindowFlag (UWindow::kClosing);
+			highlighted = list->getFirstSelectedRow ();
+			recorder.stopped = true;
+		});
+		int32 row = -1;
+		int32 column = -1;
+		EXPECT_FALSE (UPopupWindow::popupView (&client, UPoint (40, 50), row, column, 0));
+		list->getVValue ()->removeDependent (&recorder);
+		EXPECT_TRUE (open) << "a release outside the list leaves the pop-up open";
+		EXPECT_EQ (highlighted, -1) << "no cell stays highlighted off the list";
+		ASSERT_GE (recorder.ticks.size (), 2u);
+		for (size_t i = 1; i < recorder.ticks.size (); i++)
+			EXPECT_EQ (recorder.ticks[i] - recorder.ticks[i - 1], c.delay) << "at step " << i;
+	}
+}
+
+TEST_F (TrackingDragTest, ReleasingOverACellAfterADragChoosesIt)
+{
+	UMatrixPopupTrackingClient client (list, owner);
+	int32 rowHeight = list->getRowHeight ();
+	drag ({UPoint (30, rowHeight + rowHeight / 2), UPoint (30, 2 * rowHeight + rowHeight / 2)}, [] {});
+	int32 row = -1;
+	int32 column = -1;
+	EXPECT_TRUE (UPopupWindow::popupView (&client, UPoint (40, 50), row, column, 0));
 	EXPECT_EQ (row, 2);
 }

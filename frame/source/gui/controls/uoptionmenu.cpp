@@ -10,6 +10,7 @@
 #include "gui/app/uwindow.h"
 #include "gui/dialogs/ukeycode.h"
 #include "gui/dialogs/umenu.h"
+#include "gui/dialogs/umenutreepopup.h"
 #include "gui/dialogs/utrackingpopup.h"
 #include "gui/draw/udrawport.h"
 #include "gui/draw/uscheme.h"
@@ -315,8 +316,7 @@ void UOptionMenu::openStateMenu (const UPoint& where)
 
 void UOptionMenu::openTree (const UPoint& where)
 {
-	// Least version: selectFromMenuTree, the menu-tree selector; meanwhile the states' menu.
-	openStateMenu (where);
+	selectFromMenuTree (value, where);
 }
 
 UStringList* UOptionMenu::createPopupList (std::vector<int32>& ids)

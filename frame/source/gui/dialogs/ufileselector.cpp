@@ -1,13 +1,43 @@
 #include "gui/dialogs/ufileselector.h"
 
 #include "base/fclassregistry.h"
+#include "base/fmessage.h"
 #include "collect/cmarray.h"
+#include "collect/cmstring.h"
 #include "gui/app/uctrler.h"
+#include "gui/app/udesktop.h"
+#include "gui/app/uwindow.h"
 #include "gui/os/win/nativefileselector.h"
+#include "gui/utranslator.h"
 #include "storage/ffiletype.h"
 #include "storage/fnpath.h"
 
+#include <new>
+
 MetaClass UFileSelector::metaClass ("UFileSelector", nullptr, nullptr, &CmObject::metaClass);
+
+namespace fileselector_detail {
+
+FTranslatedString replaceQuestion ("Do you want to replace ");
+
+// Sends "FileSelector" of the type to the receiver; the object is lent for
+// the call under the attribute name.
+void report (CmObject* receiver, const char8* type, const char8* name, CmObject* object)
+{
+	if (!receiver)
+		return;
+	FMessage* message = new (std::nothrow) FMessage ("FileSelector");
+	if (!message)
+		return;
+	if (CmString* text = new (std::nothrow) CmString (type))
+		message->setObject ("Type", text, true);
+	if (name && object)
+		message->setObject (name, object, false);
+	receiver->handleMessage (message);
+	message->release ();
+}
+
+} // namespace fileselector_detail
 
 namespace {
 
@@ -49,6 +79,24 @@ UFileSelector::UFileSelector (int32 mode, const char16* title, const FFileType& 
 	fileTypes->add (new FFileType (type));
 }
 
+UFileSelector::UFileSelector (const UFileSelector& other)
+: mode (other.mode), title (other.title), fileTypes (new CmArray (*other.fileTypes)),
+  fileTypeIndex (other.fileTypeIndex), initialFolder (other.initialFolder), ownerWindow (other.ownerWindow),
+  flags (other.flags), selectedPaths (new CmArray (*other.selectedPaths)), accessoryView (other.accessoryView),
+  listener (other.listener), messageReceiver (other.messageReceiver)
+{
+}
+
+CmObject* UFileSelector::clone ()
+{
+	return new (std::nothrow) UFileSelector (*this);
+}
+
+const char16* UFileSelector::getReplaceQuestion ()
+{
+	return fileselector_detail::replaceQuestion.get ();
+}
+
 UFileSelector::~UFileSelector ()
 {
 	selectedPaths->release ();
@@ -82,6 +130,12 @@ int32 UFileSelector::run ()
 			folder.ascend ();
 			folder.storeAsDefault (extension.text8 ());
 		}
+
+	UWindow* focus = ownerWindow;
+	if (!focus && gDesktop)
+		focus = gDesktop->findWindowByType (UWindow::kDocument);
+	if (focus)
+		focus->activate ();
 	return getPathCount ();
 }
 
@@ -125,8 +179,30 @@ void UFileSelector::setResolveShortcuts (bool state)
 	flags = state ? (flags | kResolveShortcuts) : (flags & ~kResolveShortcuts);
 }
 
-// Least version: the selector's messages "NewSelectedPath", "NewSelectedFolder", "NewFileType" and "OkClicked".
-void UFileSelector::selectedPathChanged (FNPath* /*path*/) {}
-void UFileSelector::selectedFolderChanged (FNPath* /*path*/) {}
-void UFileSelector::fileTypeChanged (FFileType* /*type*/) {}
-void UFileSelector::dialogClosed (bool /*ok*/) {}
+void UFileSelector::pathSelected (FNPath* path)
+{
+	fileselector_detail::report (messageReceiver, "NewSelectedPath", "SelectedPath", path);
+}
+
+void UFileSelector::folderSelected (FNPath* path)
+{
+	fileselector_detail::report (messageReceiver, "NewSelectedFolder", "FolderPath", path);
+}
+
+void UFileSelector::fileTypeSelected (FFileType* type)
+{
+	if (!messageReceiver || !type)
+		return;
+	FFileType* copy = new (std::nothrow) FFileType (*type);
+	fileselector_detail::report (messageReceiver, "NewFileType", "FileType", copy);
+	if (copy)
+		copy->release ();
+}
+
+void UFileSelector::closed (bool ok)
+{
+	if (ok)
+		fileselector_detail::report (messageReceiver, "OkClicked", "SelectedPath", getPath (0));
+	else
+		fileselector_detail::report (messageReceiver, "kCancelClicked", nullptr, nullptr);
+}

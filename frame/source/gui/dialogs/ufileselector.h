@@ -1,7 +1,8 @@
 #pragma once
 // UFileSelector: one file or folder question to the user, answered by the
 // platform's native dialog; remembers per file extension the folder the user
-// last opened a file from.
+// last opened a file from and passes what the user does in the dialog on to
+// a message receiver as "FileSelector" messages.
 
 #include "base/fstring.h"
 #include "collect/cmobject.h"
@@ -13,22 +14,22 @@ class FNPath;
 class UView;
 class UWindow;
 
-// Hears what the user does in the native file dialog. Paths and types are
-// lent for the call.
-class IFileSelectorListener
+// Hears what the user does in the native file dialog, called in this order
+// of slots. Paths and types are lent for the call.
+class IFileSelectorCallback
 {
 public:
-	virtual void selectedPathChanged (FNPath* path) = 0;
-	virtual void selectedFolderChanged (FNPath* path) = 0;
-	virtual void fileTypeChanged (FFileType* type) = 0;
-	virtual void dialogClosed (bool ok) = 0;
+	virtual void pathSelected (FNPath* path) = 0;
+	virtual void folderSelected (FNPath* path) = 0;
+	virtual void fileTypeSelected (FFileType* type) = 0;
+	virtual void closed (bool ok) = 0;
 
 protected:
-	~IFileSelectorListener () = default;
+	~IFileSelectorCallback () = default;
 };
 
 // Made for one question, run once, read and destroyed.
-class UFileSelector: public CmObject, public IFileSelectorListener
+class UFileSelector: public CmObject, public IFileSelectorCallback
 {
 public:
 	DECLARE_CMCLASS (UFileSelector, CmObject)
@@ -56,11 +57,18 @@ public:
 	UFileSelector (int32 mode, const char16* title, FNPath* initialFolder);
 	// The one type is copied and owned.
 	UFileSelector (int32 mode, const char16* title, const FFileType& type, FNPath* initialFolder);
+	// Copies every field; the lists as copies of their own.
+	UFileSelector (const UFileSelector& other);
 	~UFileSelector () override;
+	UFileSelector& operator= (const UFileSelector&) = delete;
+
+	CmObject* clone () override;
 
 	// The number of selected paths, 0 when the user cancelled. Open dialogs of
 	// a typed question without initial folder start in the folder remembered
 	// for the type's extension and remember the folder of the first path.
+	// Mouse tracking is off while the dialog is open; afterwards the owner
+	// window, else the front document window, is activated.
 	int32 run ();
 
 	// Null when there is none at the index or it is not an FNPath.
@@ -90,17 +98,23 @@ public:
 	void setAccessoryView (UView* view) { accessoryView = view; }
 	// The selector itself unless another is set (null gives it back); not
 	// retained.
-	IFileSelectorListener* getListener () { return listener ? listener : this; }
-	void setListener (IFileSelectorListener* newListener) { listener = newListener; }
+	IFileSelectorCallback* getListener () { return listener ? listener : this; }
+	void setListener (IFileSelectorCallback* newListener) { listener = newListener; }
+	// Receives the "FileSelector" messages synchronously; not retained, it
+	// must outlive the run. Null drops the reports.
+	CmObject* getMessageReceiver () const { return messageReceiver; }
+	void setMessageReceiver (CmObject* receiver) { messageReceiver = receiver; }
 
-	// IFileSelectorListener
-	void selectedPathChanged (FNPath* path) override;
-	void selectedFolderChanged (FNPath* path) override;
-	void fileTypeChanged (FFileType* type) override;
-	void dialogClosed (bool ok) override;
+	// IFileSelectorCallback: each sends "FileSelector" with its "Type"
+	// ("NewSelectedPath", "NewSelectedFolder", "NewFileType", "OkClicked",
+	// "kCancelClicked") to the message receiver.
+	void pathSelected (FNPath* path) override;
+	void folderSelected (FNPath* path) override;
+	void fileTypeSelected (FFileType* type) override;
+	void closed (bool ok) override;
 
-	UFileSelector (const UFileSelector&) = delete;
-	UFileSelector& operator= (const UFileSelector&) = delete;
+	// The beginning of the overwrite question, translated.
+	static const char16* getReplaceQuestion ();
 
 private:
 	int32 mode;
@@ -112,5 +126,6 @@ private:
 	int32 flags = kResolveShortcuts;
 	CmArray* selectedPaths;  // owning
 	UView* accessoryView = nullptr;
-	IFileSelectorListener* listener = nullptr;
+	IFileSelectorCallback* listener = nullptr;
+	CmObject* messageReceiver = nullptr;
 };

@@ -1,11 +1,20 @@
 #include "gui/dialogs/utrackingpopup.h"
 
 #include "base/fmessage.h"
+#include "collect/cmarray.h"
+#include "graphed/gtree.h"
+#include "graphed/gtreeview.h"
+#include "gui/app/ucontrol.h"
 #include "gui/app/uctrler.h"
 #include "gui/app/udesktop.h"
 #include "gui/dialogs/ukeycode.h"
+#include "gui/draw/uscheme.h"
 #include "gui/views/umatrixview.h"
+#include "gui/views/uscrollview.h"
 
+#include <windows.h>
+
+#include <algorithm>
 #include <new>
 
 namespace trackingpopup {
@@ -14,6 +23,22 @@ constexpr uint8 kKeyReturn = 4;
 constexpr uint8 kKeyEscape = 6;
 constexpr uint8 kKeyEnter = 19;
 constexpr int32 kMonitorInset = 8;
+constexpr int32 kScrollMetric = 7;
+constexpr int32 kShortestDelay = 5;
+
+// The one scroll view among the content's views, else the content itself
+// when it scrolls.
+UScrollView* findScrollView (UView* content)
+{
+	if (!content)
+		return nullptr;
+	CmArray found (4);
+	found.ownership = 0;
+	content->collectViewsOfClass ("UScrollView", found, true);
+	if (found.getCount () == 1)
+		return static_cast<UScrollView*> (found.at (0));
+	return content->isKindOf ("UScrollView") ? static_cast<UScrollView*> (content) : nullptr;
+}
 
 // The one tracked pop-up that is open, with a reference.
 UTrackingPopupWindow* openPopup = nullptr;
@@ -80,6 +105,66 @@ bool UMatrixPopupTrackingClient::getSelection (int32& row, int32& column)
 	return row >= 0;
 }
 
+UTreePopupTrackingClient::UTreePopupTrackingClient (GTreeView* content, UView* owner)
+: UPopupTrackingClient (content, owner, nullptr), tree (content)
+{
+}
+
+GTreeViewer* UTreePopupTrackingClient::getViewer () const
+{
+	return tree ? tree->getViewer () : nullptr;
+}
+
+bool UTreePopupTrackingClient::hitTest (const UPoint& where, int32& row, int32& column)
+{
+	GTreeViewer* viewer = getViewer ();
+	if (!viewer)
+		return false;
+	UPoint p (where);
+	tree->localToScreen (p);
+	viewer->screenToLocal (p);
+	if (p.point.y < 0)
+		return false;
+	int32 r = p.point.y / GTreeViewer::kRowHeight;
+	if (!viewer->getEntryAtRow (r))
+		return false;
+	row = r;
+	column = 0;
+	return true;
+}
+
+void UTreePopupTrackingClient::setHighlight (int32 row, int32 /*column*/, bool on)
+{
+	if (GTreeViewer* viewer = getViewer (); viewer && on)
+		if (GTreeEntry* entry = viewer->getEntryAtRow (row))
+			viewer->selectEntry (entry);
+}
+
+bool UTreePopupTrackingClient::getSelection (int32& row, int32& column)
+{
+	GTreeViewer* viewer = getViewer ();
+	GTreeEntry* focus = viewer ? viewer->getFocusEntry () : nullptr;
+	row = -1;
+	column = 0;
+	for (int32 r = 0; focus; r++)
+	{
+		GTreeEntry* entry = viewer->getEntryAtRow (r);
+		if (!entry)
+			break;
+		if (entry == focus)
+		{
+			row = r;
+			break;
+		}
+	}
+	return row >= 0;
+}
+
+bool UTreePopupTrackingClient::handleMouseDown (const UPoint& where)
+{
+	return tree && tree->mouseDown (where);
+}
+
 //------------------------------------------------------------------------------
 // UTrackingPopupWindow
 //------------------------------------------------------------------------------
@@ -89,6 +174,7 @@ UTrackingPopupWindow::UTrackingPopupWindow (const URect& rect, int32 style, UPop
 {
 	setWindowFlag (kRunningPopup, true);
 	setFocusable (true);
+	scrollView = trackingpopup::findScrollView (client->getContent ());
 	client->getSelection (row, column);
 	chosen = false;
 }
@@ -138,6 +224,92 @@ bool UTrackingPopupWindow::onMouseMove (const UPoint& where)
 	return true;
 }
 
+bool UTrackingPopupWindow::onMouseEnter (const UPoint& where)
+{
+	track (where);
+	return true;
+}
+
+int32 UTrackingPopupWindow::getScrollDelay (int32 distance)
+{
+	return std::max ((7 - distance / 10) * 15, trackingpopup::kShortestDelay);
+}
+
+void UTrackingPopupWindow::scrollToward (const UPoint& where)
+{
+	bool up = where.point.y < 0;
+	int32 step = 1;
+	if (scrollView->getVerticalStepSize () < 2)
+		if (UScheme* scheme = UScheme::getMainScheme () ? UScheme::getMainScheme () : UScheme::currentOrDefault ())
+			step = scheme->getMetric (trackingpopup::kScrollMetric);
+	scrollView->setVScrollPosition (scrollView->getVScrollPosition () + (up ? -step : step));
+}
+
+bool UTrackingPopupWindow::readMouse (UPoint& where)
+{
+	POINT cursor {0, 0};
+	if (!GetCursorPos (&cursor))
+		return false;
+	UPoint origin (0, 0);
+	localToScreen (origin);
+	where = UPoint (cursor.x - origin.point.x, cursor.y - origin.point.y);
+	return true;
+}
+
+void UTrackingPopupWindow::trackButton (UPoint where)
+{
+	// A press that arrives while the loop runs belongs to it.
+	if (tracking)
+		return;
+	tracking = true;
+	UView* content = client->getContent ();
+	TRefHolder<UWindow> keep (this, true);
+	bool scrolled = false;
+	uint32 lastScroll = 0;
+	for (;;)
+	{
+		track (where);
+		UPoint local (where);
+		content->parentToFrame (local);
+		int32 height = content->getFrame ().rect.getHeight ();
+		if (scrollView && (local.point.y < 0 || local.point.y > height))
+		{
+			int32 distance = local.point.y < 0 ? -local.point.y : local.point.y - height;
+			uint32 delay = static_cast<uint32> (getScrollDelay (distance));
+			uint32 now = GetTickCount ();
+			if (!scrolled || now - lastScroll >= delay)
+			{
+				scrollToward (local);
+				scrolled = true;
+				lastScroll = now;
+			}
+			else
+				Sleep (delay - (now - lastScroll));
+		}
+		// The button as it is now, not as the last message taken saw it.
+		uint16 buttons = gController ? gController->getPhysicalMouseButtons () : getMouseButtons ();
+		if (hasWindowFlag (kClosing) || closeRequested || !(buttons & 1))
+			break;
+		if (gController)
+			gController->flushAllEvents ();
+		// Least version: UController's abort test; a held Escape aborts.
+		if (GetAsyncKeyState (VK_ESCAPE) < 0)
+		{
+			tracking = false;
+			closeWithChoice (false);
+			return;
+		}
+		if (!readMouse (where))
+			break;
+	}
+	tracking = false;
+	if (hasWindowFlag (kClosing) || closeRequested)
+		return;
+	track (where);
+	if (content->getFrame ().rect.pointInside (where.point))
+		closeWithChoice (true);
+}
+
 bool UTrackingPopupWindow::mouseDown (const UPoint& where)
 {
 	UView* content = client->getContent ();
@@ -153,10 +325,10 @@ bool UTrackingPopupWindow::mouseDown (const UPoint& where)
 	content->parentToFrame (local);
 	if (client->handleMouseDown (local))
 		return true;
-	// Least version: the tracking loop that follows the held button and scrolls; a click chooses its cell.
-	track (where);
-	if (*row >= 0 || *column >= 0)
-		closeWithChoice (true);
+	UView* hit = content->findViewAt (local, true);
+	if (hit && hit != content && hit->isKindOf ("UControl"))
+		return content->mouseDown (local);
+	trackButton (where);
 	return true;
 }
 

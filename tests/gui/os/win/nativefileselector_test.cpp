@@ -3,8 +3,10 @@
 
 #include "gui/os/win/nativefileselector.h"
 
+#include "base/fmessage.h"
 #include "base/fupdatehandler.h"
 #include "collect/cmarray.h"
+#include "collect/cmstring.h"
 #include "gui/app/uctrler.h"
 #include "gui/app/udesktop.h"
 #include "gui/app/uview.h"
@@ -206,18 +208,18 @@ TEST_F (FileSelector, TypeIndexesBeyondTheListAreRefused)
 }
 
 // Notes what the dialog reports, as texts.
-class ReportNoter: public IFileSelectorListener
+class ReportNoter: public IFileSelectorCallback
 {
 public:
-	void selectedPathChanged (FNPath* path) override { reports.push_back (u"file " + fullOf (*path)); }
-	void selectedFolderChanged (FNPath* path) override
+	void pathSelected (FNPath* path) override { reports.push_back (u"file " + fullOf (*path)); }
+	void folderSelected (FNPath* path) override
 	{
 		reports.push_back (u"folder " + fullOf (*path));
 		if (onFolder)
 			onFolder ();
 	}
-	void fileTypeChanged (FFileType* type) override { reports.push_back (u"type " + std::u16string (type->getName ().text16 ())); }
-	void dialogClosed (bool ok) override { reports.push_back (ok ? u"closed ok" : u"closed"); }
+	void fileTypeSelected (FFileType* type) override { reports.push_back (u"type " + std::u16string (type->getName ().text16 ())); }
+	void closed (bool ok) override { reports.push_back (ok ? u"closed ok" : u"closed"); }
 
 	std::vector<std::u16string> reports;
 	std::function<void ()> onFolder;
@@ -438,6 +440,89 @@ TEST_F (HookedFileDialog, FolderBrowserNamesItsButtonsAndSelectsTheStartTwice)
 	std::u16string startFolder = win ("set/");
 	EXPECT_EQ (shown.selections, (std::vector<std::u16string> {startFolder, startFolder}))
 	    << "the file's folder, once more at the first selection change only";
+}
+
+// Notes the "FileSelector" messages it receives, with the attribute each
+// carried, and whether mouse tracking was on while the dialog was open.
+class SelectorReceiver: public CmObject
+{
+public:
+	int32 handleMessage (FMessage* message) override
+	{
+		if (!message->isMessage ("FileSelector"))
+			return 0;
+		CmObject* type = message->getObject ("Type");
+		std::u16string text = type && type->isKindOf ("CmString") ? static_cast<CmString*> (type)->text16 () : u"?";
+		for (const char8* name : {"SelectedPath", "FolderPath"})
+			if (auto* path = dynamic_cast<FNPath*> (message->getObject (name)))
+				text += u" " + fullOf (*path);
+		if (auto* fileType = dynamic_cast<FFileType*> (message->getObject ("FileType")))
+			text += u" " + std::u16string (fileType->getName ().text16 ());
+		received.push_back (text);
+		trackingSeen.push_back (gController && gController->isMouseTracking ());
+		return 1;
+	}
+	std::vector<std::u16string> received;
+	std::vector<bool> trackingSeen;
+};
+
+TEST_F (HookedFileDialog, ReportsReachTheMessageReceiverWhileTrackingIsOff)
+{
+	touch ("set/a.wav");
+	FileDialogAnswer answer {true, {win ("set/a.wav")}, 1};
+	answer.events = {event (FileDialogEvent::FolderChange, win ("set")),
+	                 event (FileDialogEvent::SelectionChange, {}, u"a.wav")};
+	FileDialogEvent type;
+	type.kind = FileDialogEvent::TypeChange;
+	type.filterIndex = 2;
+	answer.events.push_back (type);
+	FileDialogAnswer cancelled = answer;
+	cancelled.confirm = false;
+
+	controller.setMouseTracking (true);
+	SelectorReceiver receiver;
+	scriptFileDialog (answer);
+	UFileSelector open (UFileSelector::kOpenFile, u"Pick", &types, 0, nullptr);
+	open.setMessageReceiver (&receiver);
+	EXPECT_EQ (open.run (), 1);
+	scriptFileDialog (cancelled);
+	UFileSelector again (UFileSelector::kOpenFile, u"Pick", &types, 0, nullptr);
+	again.setMessageReceiver (&receiver);
+	EXPECT_EQ (again.run (), 0);
+
+	std::vector<std::u16string> during = {u"NewSelectedFolder " + win ("set"), u"NewSelectedPath " + win ("set/a.wav"),
+	                                      u"NewFileType AIFF"};
+	std::vector<std::u16string> expected = during;
+	expected.push_back (u"OkClicked " + win ("set/a.wav"));
+	expected.insert (expected.end (), during.begin (), during.end ());
+	expected.push_back (u"kCancelClicked");
+	EXPECT_EQ (receiver.received, expected);
+	EXPECT_EQ (receiver.trackingSeen, std::vector<bool> (expected.size (), false));
+	EXPECT_TRUE (controller.isMouseTracking ()) << "the tracking state comes back";
+
+	// Without a receiver the same reports go nowhere.
+	scriptFileDialog (answer);
+	UFileSelector silent (UFileSelector::kOpenFile, u"Pick", &types, 0, nullptr);
+	EXPECT_EQ (silent.run (), 1);
+	EXPECT_EQ (receiver.received.size (), expected.size ());
+}
+
+TEST_F (FileSelector, CloneCopiesTheQuestionAndItsAnswers)
+{
+	UFileSelector open (UFileSelector::kOpenFiles, u"Open", &types, 1, nullptr);
+	open.addPath (new FNPath (win ("a.wav").c_str (), FPath::kFile));
+	open.setResolveShortcuts (false);
+	auto* copy = static_cast<UFileSelector*> (open.clone ());
+	ASSERT_NE (copy, nullptr);
+	EXPECT_EQ (copy->getMode (), UFileSelector::kOpenFiles);
+	EXPECT_EQ (std::u16string (copy->getTitle ().text16 ()), u"Open");
+	EXPECT_EQ (copy->getFileTypeIndex (), 1);
+	EXPECT_EQ (copy->getFileType (1), &aiff) << "the caller's types stay shared";
+	EXPECT_EQ (copy->getFlags (), 0);
+	ASSERT_NE (copy->getPath (0), nullptr);
+	EXPECT_NE (copy->getPath (0), open.getPath (0)) << "the paths are the copy's own";
+	EXPECT_EQ (fullOf (*copy->getPath (0)), win ("a.wav"));
+	copy->release ();
 }
 
 } // namespace

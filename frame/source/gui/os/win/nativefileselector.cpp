@@ -155,9 +155,9 @@ void reportItem (HWND dialog, UFileSelector* selector, bool folderChange)
 		if (attributes & FILE_ATTRIBUTE_HIDDEN)
 			path->setFlags (path->getFlags () | FPath::kHidden);
 		if (folder)
-			selector->getListener ()->selectedFolderChanged (path);
+			selector->getListener ()->folderSelected (path);
 		else
-			selector->getListener ()->selectedPathChanged (path);
+			selector->getListener ()->pathSelected (path);
 		path->release ();
 	}
 	if (!folderChange)
@@ -306,7 +306,7 @@ UINT_PTR CALLBACK fileDialogHook (HWND hook, UINT message, WPARAM /*wParam*/, LP
 		case CDN_TYPECHANGE:
 			if (notification->lpOFN)
 				if (FFileType* type = selector->getFileType (static_cast<int32> (notification->lpOFN->nFilterIndex) - 1))
-					selector->getListener ()->fileTypeChanged (type);
+					selector->getListener ()->fileTypeSelected (type);
 			break;
 		case CDN_FOLDERCHANGE: reportItem (dialog, selector, true); break;
 		case CDN_SELCHANGE: reportItem (dialog, selector, false); break;
@@ -384,7 +384,7 @@ bool replaceConfirmed (FNPath* path)
 {
 	if (!nativeFileSystem || !nativeFileSystem->exists (path))
 		return true;
-	String question (FTranslationTable::lookup (u"Do you want to replace "));
+	String question (UFileSelector::getReplaceQuestion ());
 	question.append (path->getName ());
 	question.append ("?");
 	String yes (FTranslationTable::lookup (u"Yes"));
@@ -490,7 +490,7 @@ bool runFileDialog (UFileSelector* selector)
 		SetCurrentDirectoryW (savedFolder);
 	if (!confirmed)
 	{
-		selector->getListener ()->dialogClosed (false);
+		selector->getListener ()->closed (false);
 		return false;
 	}
 
@@ -521,7 +521,7 @@ bool runFileDialog (UFileSelector* selector)
 		else
 			selector->addPath (path);
 	}
-	selector->getListener ()->dialogClosed (true);
+	selector->getListener ()->closed (true);
 	return true;
 }
 
