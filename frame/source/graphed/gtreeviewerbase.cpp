@@ -6,6 +6,7 @@
 #include "base/fupdatehandler.h"
 #include "collect/cmlinkedlist.h"
 #include "graphed/gactionprocessor.h"
+#include "graphed/geditor.h"
 #include "graphed/gselection.h"
 #include "graphed/gtree.h"
 #include "graphed/gtreeinformer.h"
@@ -191,7 +192,9 @@ void GTreeViewerBase::setSelectedRowDrawing (bool state) { GTreeAppearance::sele
 
 GActionProcessorBase* GTreeViewerBase::findActionProcessor () const
 {
-	// Least version: IActionProcessorOwner::getActionProcessor, the edit controller's own processor.
+	// With an edit controller its processor decides, even when it has none.
+	if (GEditController* edit = getEditController ())
+		return edit->getActionProcessor ();
 	return GActionProcessorBase::getMain ();
 }
 
