@@ -292,8 +292,7 @@ void UTrackingPopupWindow::trackButton (UPoint where)
 			break;
 		if (gController)
 			gController->flushAllEvents ();
-		// Least version: UController's abort test; a held Escape aborts.
-		if (GetAsyncKeyState (VK_ESCAPE) < 0)
+		if (gController && gController->isEscapePressed ())
 		{
 			tracking = false;
 			closeWithChoice (false);
