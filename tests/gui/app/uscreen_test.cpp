@@ -51,7 +51,7 @@ public:
 	{
 		return nullptr;
 	}
-	IDrawDevice* createPermanentDrawDevice (HWND, IPermanentDrawDevice*) override
+	IDrawDevice* createPermanentDrawDevice (HWND, IPermanentDrawDevice*, IDCTransfer*) override
 	{
 		permanentRequests++;
 		return nullptr;

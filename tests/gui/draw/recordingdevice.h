@@ -331,7 +331,7 @@ public:
 	{
 		return nullptr;
 	}
-	IDrawDevice* createPermanentDrawDevice (HWND window, IPermanentDrawDevice*) override;
+	IDrawDevice* createPermanentDrawDevice (HWND window, IPermanentDrawDevice*, IDCTransfer*) override;
 	IFontFace* createFontFace (const LOGFONTW*) override { return nullptr; }
 
 	EngineLog& pathLog;
@@ -399,12 +399,14 @@ public:
 
 	tresult beginDraw () override { return kResultOk; }
 	tresult endDraw () override { return kResultOk; }
+	tresult resize (const double*) override { return 1; }
+	tresult scrollRect (const double*, double, double) override { return kNotImplemented; }
 
 	// Devices that exist.
 	static inline int32 alive = 0;
 };
 
-inline IDrawDevice* RecordingFactory::createPermanentDrawDevice (HWND window, IPermanentDrawDevice*)
+inline IDrawDevice* RecordingFactory::createPermanentDrawDevice (HWND window, IPermanentDrawDevice*, IDCTransfer*)
 {
 	permanentRequests.push_back (window);
 	if (!givePermanentDevices)

@@ -38,7 +38,7 @@ IPermanentDrawDevice* permanentDevice (UWindow* window)
 	if (!handle)
 		return nullptr;
 	INativeGraphicsFactory* factory = nativeFactory ();
-	IDrawDevice* made = factory ? factory->createPermanentDrawDevice (handle, nullptr) : nullptr;
+	IDrawDevice* made = factory ? factory->createPermanentDrawDevice (handle, nullptr, getPermanentDeviceTransfer (window)) : nullptr;
 	if (!made)
 		return nullptr;
 	IPermanentDrawDevice* device = nullptr;

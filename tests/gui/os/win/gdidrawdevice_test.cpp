@@ -124,7 +124,7 @@ TEST_F (GdiDevice, FactoryMakesBitmapDevicesOnlyForItsOwnBitmaps)
 	EXPECT_EQ (factory->createBitmapDrawDevice (foreign), nullptr);
 	TRefHolder<GdiBitmap> empty (new GdiBitmap (0, 0), false);
 	EXPECT_EQ (factory->createBitmapDrawDevice (empty), nullptr);
-	EXPECT_EQ (factory->createPermanentDrawDevice (nullptr, nullptr), nullptr);
+	EXPECT_EQ (factory->createPermanentDrawDevice (nullptr, nullptr, nullptr), nullptr);
 	IBitmapFilterFactory* filters = factory->getBitmapFilterFactory ();
 	ASSERT_NE (filters, nullptr);
 	EXPECT_EQ (factory->getBitmapFilterFactory (), filters);

@@ -148,7 +148,7 @@ TEST_F (GdiPlusWindow, AnUpdateRectangleDrawsThroughTheSharedBackBuffer)
 
 TEST_F (GdiPlusWindow, ContextDevicesTellTheirListenerAndNoPermanentDeviceIsMade)
 {
-	EXPECT_EQ (native ()->createPermanentDrawDevice (window, nullptr), nullptr);
+	EXPECT_EQ (native ()->createPermanentDrawDevice (window, nullptr, nullptr), nullptr);
 
 	HDC dc = GetDC (window);
 	Owned<RecordingListener> listener (new RecordingListener);

@@ -83,7 +83,7 @@ public:
 	IDrawDevice* createWindowDrawDevice (HWND window, const double* updateRect) override;
 	IDrawDevice* createContextDrawDevice (HDC dc, const double* rect, uint32 flags,
 	                                      IDrawDeviceListener* listener) override;
-	IDrawDevice* createPermanentDrawDevice (HWND window, IPermanentDrawDevice* previous) override;
+	IDrawDevice* createPermanentDrawDevice (HWND window, IPermanentDrawDevice* previous, IDCTransfer* transfer) override;
 	IFontFace* createFontFace (const LOGFONTW* font) override;
 
 private:

@@ -147,7 +147,7 @@ IDrawDevice* GdiFactory::createContextDrawDevice (HDC dc, const double* /*rect*/
 	return new (std::nothrow) GdiDrawDevice (dc, nullptr, nullptr, (flags & 1) ? dc : nullptr, listener, nullptr);
 }
 
-IDrawDevice* GdiFactory::createPermanentDrawDevice (HWND /*window*/, IPermanentDrawDevice* /*previous*/)
+IDrawDevice* GdiFactory::createPermanentDrawDevice (HWND /*window*/, IPermanentDrawDevice* /*previous*/, IDCTransfer* /*transfer*/)
 {
 	return nullptr;
 }

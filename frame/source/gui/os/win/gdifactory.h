@@ -43,7 +43,7 @@ public:
 	IDrawDevice* createContextDrawDevice (HDC dc, const double* rect, uint32 flags,
 	                                      IDrawDeviceListener* listener) override;
 	// None: callers draw through window devices.
-	IDrawDevice* createPermanentDrawDevice (HWND window, IPermanentDrawDevice* previous) override;
+	IDrawDevice* createPermanentDrawDevice (HWND window, IPermanentDrawDevice* previous, IDCTransfer* transfer) override;
 	IFontFace* createFontFace (const LOGFONTW* font) override;
 
 	// The companion engine's factory, borrowed; null when it could not be made.

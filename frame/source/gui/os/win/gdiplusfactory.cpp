@@ -200,7 +200,7 @@ IDrawDevice* GdiPlusFactory::createContextDrawDevice (HDC dc, const double* /*re
 	return device;
 }
 
-IDrawDevice* GdiPlusFactory::createPermanentDrawDevice (HWND /*window*/, IPermanentDrawDevice* /*previous*/)
+IDrawDevice* GdiPlusFactory::createPermanentDrawDevice (HWND /*window*/, IPermanentDrawDevice* /*previous*/, IDCTransfer* /*transfer*/)
 {
 	return nullptr;
 }
