@@ -567,4 +567,29 @@ TEST_F (D2DDevice, TheEngineChooserGivesAWorkingEngine)
 	EXPECT_EQ (pixel (static_cast<WICBitmap*> (bitmap.get ()), 3, 3), kBlue);
 }
 
+TEST_F (D2DDevice, DevicesOutlivingTheEngineDropTheirObjectsWithoutCalls)
+{
+	TRefHolder<WICBitmap> source (newBitmap (4, 4), false);
+	TRefHolder<WICBitmap> canvas (newBitmap (8, 8), false);
+	D2DDrawDevice* device = deviceFor (canvas);
+	ASSERT_TRUE (device);
+	device->setFillColor (kRed);
+	device->setLineColor (kBlue);
+	LineStyle dashed;
+	dashed.dashCount = 2;
+	dashed.dashes[0] = dashed.dashes[1] = 2;
+	device->setLineStyle (&dashed);
+	device->saveState ();
+	const double part[4] = {0, 0, 4, 4}, at[2] = {0, 0};
+	device->drawBitmap (source, part, at, 1);
+	const double clip[4] = {0, 0, 4, 4};
+	device->setClipRect (clip);
+
+	factory->release ();
+	factory = nullptr;
+	int refused = wt::refusedObjectCalls ("d2d1");
+	device->release ();
+	EXPECT_EQ (wt::refusedObjectCalls ("d2d1"), refused);
+}
+
 } // namespace d2ddrawdevice_test

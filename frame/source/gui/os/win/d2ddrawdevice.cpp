@@ -99,7 +99,7 @@ void BltTransfer::transfer (HDC source)
 //------------------------------------------------------------------------------
 // D2DDrawDevice
 
-struct D2DDrawDevice::SavedState
+struct D2DDrawDevice::SavedDrawState
 {
 	ID2D1DrawingStateBlock* block;
 	float lineWidth;
@@ -136,7 +136,7 @@ D2DDrawDevice::~D2DDrawDevice ()
 	if (dc)
 		DeleteDC (dc);
 	dc = nullptr;
-	for (SavedState* state : states)
+	for (SavedDrawState* state : states)
 	{
 		Graphics::releaseD2D (state->block);
 		delete state;
@@ -473,7 +473,7 @@ tresult D2DDrawDevice::saveState ()
 	    || FAILED (factory->CreateDrawingStateBlock (nullptr, nullptr, &block)) || !block)
 		return 1;
 	target->SaveDrawingState (block);
-	auto* state = new (std::nothrow) SavedState {block, lineWidth, lineStyle, {}};
+	auto* state = new (std::nothrow) SavedDrawState {block, lineWidth, lineStyle, {}};
 	if (!state)
 	{
 		Graphics::releaseD2D (block);
@@ -488,7 +488,7 @@ tresult D2DDrawDevice::restoreState ()
 {
 	if (states.empty ())
 		return 1;
-	SavedState* state = states.back ();
+	SavedDrawState* state = states.back ();
 	if (target && Graphics::isD2DLoaded ())
 		target->RestoreDrawingState (state->block);
 	lineWidth = state->lineWidth;

@@ -109,7 +109,7 @@ public:
 	void removeBitmap (WICBitmap* bitmap);
 
 private:
-	struct SavedState;
+	struct SavedDrawState;
 
 	ID2D1SolidColorBrush* makeBrush (ID2D1SolidColorBrush*& brush, uint32 color);
 	void setTargetTransform (const double m[6]);
@@ -126,7 +126,7 @@ private:
 	double transform[6] = {1, 0, 0, 1, 0, 0};
 	bool antialias = false;
 	std::vector<WICBitmap*> bitmaps;
-	std::vector<SavedState*> states;
+	std::vector<SavedDrawState*> states;
 	uint32 mode;
 	HDC dc;
 	IDCTransfer* transfer;
