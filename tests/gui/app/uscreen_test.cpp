@@ -47,7 +47,7 @@ public:
 		requests.push_back (r);
 		return nullptr;
 	}
-	IDrawDevice* createContextDrawDevice (HDC, const double*, uint32, IDrawDeviceListener*) override
+	IDrawDevice* createContextDrawDevice (HDC, const double*, uint32, IDrawDeviceListener*, IDCTransfer*) override
 	{
 		return nullptr;
 	}

@@ -327,7 +327,7 @@ public:
 	IDrawDevice* createBitmapDrawDevice (IPlatformBitmap*) override { return nullptr; }
 
 	IDrawDevice* createWindowDrawDevice (HWND, const double*) override { return nullptr; }
-	IDrawDevice* createContextDrawDevice (HDC, const double*, uint32, IDrawDeviceListener*) override
+	IDrawDevice* createContextDrawDevice (HDC, const double*, uint32, IDrawDeviceListener*, IDCTransfer*) override
 	{
 		return nullptr;
 	}

@@ -396,13 +396,17 @@ TEST_F (D2DDevice, ContextDevicesDrawIntoTheContextDirectlyOrThroughAnOffscreen)
 		uint32 flags;
 		bool bindFails;
 		bool dcTarget;
-	} cases[] = {{0, false, true}, {0, true, false}, {2, false, false}};
+		bool withTransfer;
+	} cases[] = {{0, false, true, false}, {0, true, false, false}, {2, false, false, false},
+	             {0, false, true, true},  {0, true, false, true}};
 	for (const Case& c : cases)
 	{
 		DibContext context (30, 30);
+		TransferRecorder recorder;
 		wt::setBindDCFails (c.bindFails);
 		const double area[4] = {10, 5, 12, 12};
-		TRefHolder<IDrawDevice> made (factory->createContextDrawDevice (context.dc, area, c.flags, nullptr), false);
+		TRefHolder<IDrawDevice> made (factory->createContextDrawDevice (context.dc, area, c.flags, nullptr,
+		                                                                 c.withTransfer ? &recorder : nullptr), false);
 		auto* device = d2dObjectOf<D2DDrawDevice> (made);
 		ASSERT_TRUE (device) << c.flags << c.bindFails;
 		ID2D1DCRenderTarget* dcTarget = nullptr;
@@ -420,6 +424,7 @@ TEST_F (D2DDevice, ContextDevicesDrawIntoTheContextDirectlyOrThroughAnOffscreen)
 		EXPECT_EQ (context.at (11, 6), kRed & 0xFFFFFF) << c.flags << c.bindFails;
 		EXPECT_EQ (context.at (15, 10), 0u) << "outside the fill";
 		EXPECT_EQ (context.at (5, 6), 0u) << "outside the device's area";
+		EXPECT_EQ (recorder.count, c.withTransfer ? 1 : 0) << "the caller's transfer follows at the end";
 	}
 }
 

@@ -559,7 +559,7 @@ tresult D2DDrawDevice::finishPass ()
 			Graphics::releaseD2D (interop);
 		}
 	}
-	return target->EndDraw (nullptr, nullptr) == D2DERR_RECREATE_TARGET ? kRecreateDevice : kResultOk;
+	return target->EndDraw (nullptr, nullptr) == D2DERR_RECREATE_TARGET ? tresult (kRecreateDevice) : kResultOk;
 }
 
 tresult D2DDrawDevice::resize (const double size[2])
@@ -571,7 +571,7 @@ tresult D2DDrawDevice::resize (const double size[2])
 		return 1;
 	Graphics::releaseD2D (scrollBitmap);
 	if (transfer)
-		return (size[0] > current.width || size[1] > current.height) ? kRecreateDevice : kResultOk;
+		return (size[0] > current.width || size[1] > current.height) ? tresult (kRecreateDevice) : kResultOk;
 	ID2D1HwndRenderTarget* window = nullptr;
 	if (FAILED (target->QueryInterface (IID_ID2D1HwndRenderTarget, reinterpret_cast<void**> (&window))) || !window)
 		return 1;

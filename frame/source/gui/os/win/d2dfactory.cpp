@@ -249,7 +249,7 @@ D2DDrawDevice* newOffscreenDevice (int32 width, int32 height, const GUID& format
 } // namespace
 
 IDrawDevice* D2DFactory::createContextDrawDevice (HDC dc, const double* rect, uint32 flags,
-                                                  IDrawDeviceListener* /*listener*/)
+                                                  IDrawDeviceListener* /*listener*/, IDCTransfer* transfer)
 {
 	if (!library.d2dFactory || !dc || !rect || !(rect[3] > 0))
 		return nullptr;
@@ -262,14 +262,15 @@ IDrawDevice* D2DFactory::createContextDrawDevice (HDC dc, const double* rect, ui
 		                                          {DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_IGNORE},
 		                                          0,
 		                                          0,
-		                                          D2D1_RENDER_TARGET_USAGE_NONE,
+		                                          transfer ? D2D1_RENDER_TARGET_USAGE_GDI_COMPATIBLE
+		                                                   : D2D1_RENDER_TARGET_USAGE_NONE,
 		                                          D2D1_FEATURE_LEVEL_DEFAULT};
 		ID2D1DCRenderTarget* target = nullptr;
 		if (FAILED (library.d2dFactory->CreateDCRenderTarget (&properties, &target)) || !target)
 			return nullptr;
 		if (SUCCEEDED (target->BindDC (dc, &bounds)))
 		{
-			auto* device = new (std::nothrow) D2DDrawDevice (target, 0, (flags & 1) ? dc : nullptr, nullptr);
+			auto* device = new (std::nothrow) D2DDrawDevice (target, 0, (flags & 1) ? dc : nullptr, transfer);
 			if (!device)
 				releaseD2D (target);
 			return device;
@@ -279,10 +280,10 @@ IDrawDevice* D2DFactory::createContextDrawDevice (HDC dc, const double* rect, ui
 	}
 	if (!haveWicFactory ())
 		return nullptr;
-	auto* blt = new (std::nothrow) BltTransfer (dc, rect, nullptr);
+	auto* blt = new (std::nothrow) BltTransfer (dc, rect, transfer);
 	D2DDrawDevice* device = newOffscreenDevice (int32 (rect[2]), int32 (rect[3]), *offscreenFormat,
 	                                            {DXGI_FORMAT_UNKNOWN, D2D1_ALPHA_MODE_UNKNOWN},
-	                                            blt ? D2DDrawDevice::kOwnedTransfer : 0, blt);
+	                                            blt ? uint32 (D2DDrawDevice::kOwnedTransfer) : 0u, blt);
 	if (!device)
 	{
 		if (blt)

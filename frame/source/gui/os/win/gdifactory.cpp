@@ -140,7 +140,7 @@ IDrawDevice* GdiFactory::createWindowDrawDevice (HWND window, const double* upda
 }
 
 IDrawDevice* GdiFactory::createContextDrawDevice (HDC dc, const double* /*rect*/, uint32 flags,
-                                              IDrawDeviceListener* listener)
+                                              IDrawDeviceListener* listener, IDCTransfer* /*transfer*/)
 {
 	if (!dc)
 		return nullptr;

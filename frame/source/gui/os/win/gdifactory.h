@@ -41,7 +41,7 @@ public:
 	// Double-buffered when the update rectangle is not empty.
 	IDrawDevice* createWindowDrawDevice (HWND window, const double* updateRect) override;
 	IDrawDevice* createContextDrawDevice (HDC dc, const double* rect, uint32 flags,
-	                                      IDrawDeviceListener* listener) override;
+	                                      IDrawDeviceListener* listener, IDCTransfer* transfer) override;
 	// None: callers draw through window devices.
 	IDrawDevice* createPermanentDrawDevice (HWND window, IPermanentDrawDevice* previous, IDCTransfer* transfer) override;
 	IFontFace* createFontFace (const LOGFONTW* font) override;

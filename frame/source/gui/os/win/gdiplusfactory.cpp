@@ -188,7 +188,7 @@ IDrawDevice* GdiPlusFactory::createWindowDrawDevice (HWND window, const double* 
 }
 
 IDrawDevice* GdiPlusFactory::createContextDrawDevice (HDC dc, const double* /*rect*/, uint32 flags,
-                                                      IDrawDeviceListener* listener)
+                                                      IDrawDeviceListener* listener, IDCTransfer* /*transfer*/)
 {
 	Gdiplus::GpGraphics* graphics = nullptr;
 	if (Gp::GdipCreateFromHDC (dc, &graphics) != Gdiplus::Ok || !graphics)

@@ -65,10 +65,12 @@ public:
 	// New. updateRect (x, y, width, height) may be null; a width or height
 	// that is not positive counts as none.
 	virtual IDrawDevice* createWindowDrawDevice (HWND window, const double* updateRect) = 0;
-	// New. Flags bit 0: the device deletes the context when it ends. The
-	// listener is not held and must outlive the device.
+	// New. Flags bit 0: the device deletes the context when it ends; bit 1:
+	// draw through an offscreen (engines that have one). The listener is not
+	// held and must outlive the device; neither is the transfer, which an
+	// engine drawing through an offscreen hands the finished offscreen.
 	virtual IDrawDevice* createContextDrawDevice (HDC dc, const double* rect, uint32 flags,
-	                                              IDrawDeviceListener* listener) = 0;
+	                                              IDrawDeviceListener* listener, IDCTransfer* transfer) = 0;
 	// A device kept for the window across paints, or null where the engine
 	// has none. With a transfer the device draws into an offscreen that the
 	// transfer presents at the end of each paint; it is not held.
