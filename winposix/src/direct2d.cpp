@@ -60,6 +60,32 @@ public:
 		*pathGeometry = new (std::nothrow) StandInPathGeometry;
 		return *pathGeometry ? S_OK : E_OUTOFMEMORY;
 	}
+	HRESULT CreateStrokeStyle (const D2D1_STROKE_STYLE_PROPERTIES* properties, const FLOAT* dashes, UINT count,
+	                           ID2D1StrokeStyle** strokeStyle) override
+	{
+		return enter () ? newStrokeStyle (properties, dashes, count, strokeStyle) : E_FAIL;
+	}
+	HRESULT CreateDrawingStateBlock (const D2D1_DRAWING_STATE_DESCRIPTION* description, IDWriteRenderingParams*,
+	                                 ID2D1DrawingStateBlock** block) override
+	{
+		return enter () ? newDrawingStateBlock (description, block) : E_FAIL;
+	}
+	HRESULT CreateWicBitmapRenderTarget (IWICBitmap* target, const D2D1_RENDER_TARGET_PROPERTIES* properties,
+	                                     ID2D1RenderTarget** renderTarget) override
+	{
+		return enter () ? newWicBitmapTarget (target, properties, renderTarget) : E_FAIL;
+	}
+	HRESULT CreateHwndRenderTarget (const D2D1_RENDER_TARGET_PROPERTIES* properties,
+	                                const D2D1_HWND_RENDER_TARGET_PROPERTIES* window,
+	                                ID2D1HwndRenderTarget** renderTarget) override
+	{
+		return enter () ? newHwndTarget (properties, window, renderTarget) : E_FAIL;
+	}
+	HRESULT CreateDCRenderTarget (const D2D1_RENDER_TARGET_PROPERTIES* properties,
+	                              ID2D1DCRenderTarget** renderTarget) override
+	{
+		return enter () ? newDCTarget (properties, renderTarget) : E_FAIL;
+	}
 };
 
 } // namespace

@@ -33,6 +33,16 @@ struct D2DFigure
 	std::vector<Segment> segments;
 };
 
+// Render targets and what the factory makes for them (direct2d_target.cpp).
+HRESULT newStrokeStyle (const D2D1_STROKE_STYLE_PROPERTIES* properties, const FLOAT* dashes, UINT count,
+                        ID2D1StrokeStyle** strokeStyle);
+HRESULT newDrawingStateBlock (const D2D1_DRAWING_STATE_DESCRIPTION* description, ID2D1DrawingStateBlock** block);
+HRESULT newWicBitmapTarget (IWICBitmap* target, const D2D1_RENDER_TARGET_PROPERTIES* properties,
+                            ID2D1RenderTarget** renderTarget);
+HRESULT newHwndTarget (const D2D1_RENDER_TARGET_PROPERTIES* properties,
+                       const D2D1_HWND_RENDER_TARGET_PROPERTIES* window, ID2D1HwndRenderTarget** renderTarget);
+HRESULT newDCTarget (const D2D1_RENDER_TARGET_PROPERTIES* properties, ID2D1DCRenderTarget** renderTarget);
+
 class StandInPathGeometry: public ModuleObject<ID2D1PathGeometry, IID_ID2D1PathGeometry>
 {
 public:

@@ -47,11 +47,11 @@ public:
 		requests.push_back (r);
 		return nullptr;
 	}
-	IDrawDevice* createContextDrawDevice (HDC, const double*, uint32, IDrawDeviceListener*) override
+	IDrawDevice* createContextDrawDevice (HDC, const double*, uint32, IDrawDeviceListener*, IDCTransfer*) override
 	{
 		return nullptr;
 	}
-	IDrawDevice* createPermanentDrawDevice (HWND, IPermanentDrawDevice*) override
+	IDrawDevice* createPermanentDrawDevice (HWND, IPermanentDrawDevice*, IDCTransfer*) override
 	{
 		permanentRequests++;
 		return nullptr;

@@ -327,11 +327,11 @@ public:
 	IDrawDevice* createBitmapDrawDevice (IPlatformBitmap*) override { return nullptr; }
 
 	IDrawDevice* createWindowDrawDevice (HWND, const double*) override { return nullptr; }
-	IDrawDevice* createContextDrawDevice (HDC, const double*, uint32, IDrawDeviceListener*) override
+	IDrawDevice* createContextDrawDevice (HDC, const double*, uint32, IDrawDeviceListener*, IDCTransfer*) override
 	{
 		return nullptr;
 	}
-	IDrawDevice* createPermanentDrawDevice (HWND window, IPermanentDrawDevice*) override;
+	IDrawDevice* createPermanentDrawDevice (HWND window, IPermanentDrawDevice*, IDCTransfer*) override;
 	IFontFace* createFontFace (const LOGFONTW*) override { return nullptr; }
 
 	EngineLog& pathLog;
@@ -399,12 +399,14 @@ public:
 
 	tresult beginDraw () override { return kResultOk; }
 	tresult endDraw () override { return kResultOk; }
+	tresult resize (const double*) override { return 1; }
+	tresult scrollRect (const double*, double, double) override { return kNotImplemented; }
 
 	// Devices that exist.
 	static inline int32 alive = 0;
 };
 
-inline IDrawDevice* RecordingFactory::createPermanentDrawDevice (HWND window, IPermanentDrawDevice*)
+inline IDrawDevice* RecordingFactory::createPermanentDrawDevice (HWND window, IPermanentDrawDevice*, IDCTransfer*)
 {
 	permanentRequests.push_back (window);
 	if (!givePermanentDevices)

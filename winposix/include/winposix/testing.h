@@ -4,7 +4,11 @@
 
 #include "winposix/wintypes.h"
 
+#include <string>
+#include <vector>
+
 struct ID2D1PathGeometry;
+struct ID2D1RenderTarget;
 
 namespace winposix::testing {
 
@@ -57,6 +61,16 @@ int wicEncoderCommits ();
 // The figures written into a Direct2D path geometry, and whether one is filled.
 int pathFigureCount (ID2D1PathGeometry* geometry);
 bool pathFigureFilled (ID2D1PathGeometry* geometry, int figure);
+// Every call a Direct2D render target got, with its float arguments as %g
+// ("DrawLine 2.5 5.5 11 5.5 1": points, then the stroke width).
+std::vector<std::string> renderTargetCalls (ID2D1RenderTarget* target);
+void clearRenderTargetCalls (ID2D1RenderTarget* target);
+// BindDC of Direct2D DC render targets fails, or works again.
+void setBindDCFails (bool fails);
+// EndDraw of every render target answers this (S_OK: its own result again).
+void setEndDrawResult (HRESULT result);
+// Stroke styles that Direct2D factories made so far.
+int strokeStylesMade ();
 
 // The priority given to a multimedia scheduler task (AVRT_PRIORITY), or -100
 // when the task handle is unknown; the number of tasks not yet reverted.

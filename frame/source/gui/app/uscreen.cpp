@@ -38,7 +38,7 @@ IPermanentDrawDevice* permanentDevice (UWindow* window)
 	if (!handle)
 		return nullptr;
 	INativeGraphicsFactory* factory = nativeFactory ();
-	IDrawDevice* made = factory ? factory->createPermanentDrawDevice (handle, nullptr) : nullptr;
+	IDrawDevice* made = factory ? factory->createPermanentDrawDevice (handle, nullptr, getPermanentDeviceTransfer (window)) : nullptr;
 	if (!made)
 		return nullptr;
 	IPermanentDrawDevice* device = nullptr;
@@ -76,7 +76,7 @@ UScreen::UScreen (UWindow* screenWindow, HWND nativeHandle, const URect* clip)
 		if (offscreen && factory)
 		{
 			double whole[4] = {0, 0, double (screenWindow->getWidth ()), double (screenWindow->getHeight ())};
-			if (IDrawDevice* device = factory->createContextDrawDevice (offscreen, clip ? area : whole, 0, nullptr))
+			if (IDrawDevice* device = factory->createContextDrawDevice (offscreen, clip ? area : whole, 0, nullptr, nullptr))
 			{
 				setEngineDevice (device);
 				device->release ();
@@ -119,7 +119,7 @@ UScreen::UScreen (HDC context, const URect& rect)
 	double area[4] = {double (rect.rect.left), double (rect.rect.top), double (rect.rect.getWidth ()),
 	                  double (rect.rect.getHeight ())};
 	INativeGraphicsFactory* factory = nativeFactory ();
-	IDrawDevice* device = factory && context ? factory->createContextDrawDevice (context, area, 0, nullptr) : nullptr;
+	IDrawDevice* device = factory && context ? factory->createContextDrawDevice (context, area, 0, nullptr, nullptr) : nullptr;
 	if (device)
 	{
 		setEngineDevice (device);

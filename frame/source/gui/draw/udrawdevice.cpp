@@ -1,6 +1,7 @@
 #include "gui/draw/udrawdevice.h"
 
 #include "base/fattributetable.h"
+#include "gui/app/iplatformwindow.h"
 #include "gui/app/uwindow.h"
 #include "gui/os/win/graphicsfactory.h"
 #include "gui/os/win/igraphics.h"
@@ -74,7 +75,7 @@ IPermanentDrawDevice* getPermanentDrawDevice (UWindow* window, bool create)
 		return nullptr;
 	// The engine contract's second argument is a device to replace; a new
 	// window has none (overlay windows included).
-	IDrawDevice* made = native->createPermanentDrawDevice (handle, nullptr);
+	IDrawDevice* made = native->createPermanentDrawDevice (handle, nullptr, getPermanentDeviceTransfer (window));
 	if (!made)
 		return nullptr;
 	IPermanentDrawDevice* device = nullptr;
@@ -85,6 +86,18 @@ IPermanentDrawDevice* getPermanentDrawDevice (UWindow* window, bool create)
 	// The attribute takes over the reference.
 	window->useAttributes ().setUnknown (kPermanentDevice, device, 1);
 	return device;
+}
+
+IDCTransfer* getPermanentDeviceTransfer (UWindow* window)
+{
+	if (!window || window->getWindowType () != UWindow::kOverlay || !window->getPlatformWindow ())
+		return nullptr;
+	IDCTransfer* transfer = nullptr;
+	if (window->getPlatformWindow ()->queryInterface (IDCTransfer::iid, reinterpret_cast<void**> (&transfer))
+	    != kResultOk)
+		return nullptr;
+	transfer->release ();  // the window keeps its platform window
+	return transfer;
 }
 
 void removePermanentDrawDevice (UWindow* window)

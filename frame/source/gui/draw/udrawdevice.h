@@ -9,6 +9,7 @@
 class CmContainer;
 class IGraphicsFactory;
 class IPermanentDrawDevice;
+class IDCTransfer;
 class UBitmap;
 class UBrush;
 class UFont;
@@ -105,6 +106,9 @@ IGraphicsFactory* acquireGraphicsFactory ();
 IPermanentDrawDevice* getPermanentDrawDevice (UWindow* window, bool create);
 // Drops the window's kept device (which releases it).
 void removePermanentDrawDevice (UWindow* window);
+// What presents the offscreen of an overlay window's kept device (its
+// platform window, borrowed); null for other windows, which are drawn directly.
+IDCTransfer* getPermanentDeviceTransfer (UWindow* window);
 
 //------------------------------------------------------------------------------
 // Full filled ellipses are filled and outlined while this is on (off by

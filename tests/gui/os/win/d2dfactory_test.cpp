@@ -191,10 +191,10 @@ TEST_F (D2DEngine, DevicesTheFactoryCannotMake)
 	for (double height : heights)
 	{
 		const double rect[4] = {0, 0, 10, height};
-		EXPECT_EQ (factory.createContextDrawDevice (dc, rect, 0, nullptr), nullptr) << height;
+		EXPECT_EQ (factory.createContextDrawDevice (dc, rect, 0, nullptr, nullptr), nullptr) << height;
 	}
 	const double rect[4] = {0, 0, 10, 10};
-	EXPECT_EQ (factory.createContextDrawDevice (nullptr, rect, 0, nullptr), nullptr);
+	EXPECT_EQ (factory.createContextDrawDevice (nullptr, rect, 0, nullptr, nullptr), nullptr);
 	EXPECT_EQ (factory.createWindowDrawDevice (nullptr, rect), nullptr);
 	HWND window = CreateWindowExW (0, u"STATIC", u"", WS_POPUP, 0, 0, 20, 20, nullptr, nullptr, nullptr, nullptr);
 	EXPECT_EQ (factory.createWindowDrawDevice (window, nullptr), nullptr);

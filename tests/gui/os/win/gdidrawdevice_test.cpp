@@ -105,7 +105,7 @@ protected:
 		TRefHolder<GdiBitmap> probe (new GdiBitmap (1, 1), false);
 		HDC dc = CreateCompatibleDC (nullptr);
 		HGDIOBJ previous = SelectObject (dc, probe->getHandle ());
-		IDrawDevice* overlay = native->createContextDrawDevice (dc, nullptr, 0, nullptr);
+		IDrawDevice* overlay = native->createContextDrawDevice (dc, nullptr, 0, nullptr, nullptr);
 		if (overlay)
 			overlay->release ();
 		SelectObject (dc, previous);
@@ -124,7 +124,7 @@ TEST_F (GdiDevice, FactoryMakesBitmapDevicesOnlyForItsOwnBitmaps)
 	EXPECT_EQ (factory->createBitmapDrawDevice (foreign), nullptr);
 	TRefHolder<GdiBitmap> empty (new GdiBitmap (0, 0), false);
 	EXPECT_EQ (factory->createBitmapDrawDevice (empty), nullptr);
-	EXPECT_EQ (factory->createPermanentDrawDevice (nullptr, nullptr), nullptr);
+	EXPECT_EQ (factory->createPermanentDrawDevice (nullptr, nullptr, nullptr), nullptr);
 	IBitmapFilterFactory* filters = factory->getBitmapFilterFactory ();
 	ASSERT_NE (filters, nullptr);
 	EXPECT_EQ (factory->getBitmapFilterFactory (), filters);
@@ -418,7 +418,7 @@ TEST_F (GdiPens, PlainPensBelowWidthThreeAreSimpleAndOthersGeometric)
 	for (const Case& c : cases)
 	{
 		SCOPED_TRACE (testing::Message () << "width " << c.width << " cap " << c.cap << " dashes " << c.dashCount);
-		TRefHolder<IDrawDevice> context (factory->createContextDrawDevice (dc, nullptr, 0, nullptr), false);
+		TRefHolder<IDrawDevice> context (factory->createContextDrawDevice (dc, nullptr, 0, nullptr, nullptr), false);
 		context->setLineColor (0xFF102030);
 		// A batch made for thin lines is drawn with the pen, whatever the width now is.
 		TRefHolder<IFastLines> lines (context->createFastLines (1), false);
@@ -468,17 +468,17 @@ TEST_F (GdiPens, ContextDeviceTellsItsListenerAndDeletesAnOwnedContext)
 		std::vector<HDC> told;
 	} listener;
 	HDC owned = CreateCompatibleDC (nullptr);
-	IDrawDevice* context = factory->createContextDrawDevice (owned, nullptr, 1, &listener);
+	IDrawDevice* context = factory->createContextDrawDevice (owned, nullptr, 1, &listener, nullptr);
 	ASSERT_NE (context, nullptr);
 	EXPECT_EQ (gdiDevice (context)->getDrawDC (), owned);
 	context->release ();
 	EXPECT_EQ (listener.told, std::vector<HDC> {owned});
 	EXPECT_EQ (GetObjectType (owned), 0u);
 
-	IDrawDevice* kept = factory->createContextDrawDevice (dc, nullptr, 0, nullptr);
+	IDrawDevice* kept = factory->createContextDrawDevice (dc, nullptr, 0, nullptr, nullptr);
 	kept->release ();
 	EXPECT_EQ (GetObjectType (dc), DWORD (OBJ_MEMDC));
-	EXPECT_EQ (factory->createContextDrawDevice (nullptr, nullptr, 0, nullptr), nullptr);
+	EXPECT_EQ (factory->createContextDrawDevice (nullptr, nullptr, 0, nullptr, nullptr), nullptr);
 }
 
 //------------------------------------------------------------------------------

@@ -148,11 +148,11 @@ TEST_F (GdiPlusWindow, AnUpdateRectangleDrawsThroughTheSharedBackBuffer)
 
 TEST_F (GdiPlusWindow, ContextDevicesTellTheirListenerAndNoPermanentDeviceIsMade)
 {
-	EXPECT_EQ (native ()->createPermanentDrawDevice (window, nullptr), nullptr);
+	EXPECT_EQ (native ()->createPermanentDrawDevice (window, nullptr, nullptr), nullptr);
 
 	HDC dc = GetDC (window);
 	Owned<RecordingListener> listener (new RecordingListener);
-	IDrawDevice* device = native ()->createContextDrawDevice (dc, nullptr, 0, listener);
+	IDrawDevice* device = native ()->createContextDrawDevice (dc, nullptr, 0, listener, nullptr);
 	ASSERT_NE (device, nullptr);
 	device->setFillColor (kGreen);
 	const double rect[4] = {0, 0, 5, 5};
@@ -169,7 +169,7 @@ TEST_F (GdiPlusWindow, ContextDevicesTellTheirListenerAndNoPermanentDeviceIsMade
 	HBITMAP pixels = CreateCompatibleBitmap (screen, 8, 8);
 	ReleaseDC (nullptr, screen);
 	SelectObject (memory, pixels);
-	device = native ()->createContextDrawDevice (memory, nullptr, 1, nullptr);
+	device = native ()->createContextDrawDevice (memory, nullptr, 1, nullptr, nullptr);
 	ASSERT_NE (device, nullptr);
 	device->release ();
 	EXPECT_EQ (GetObjectType (memory), 0u);

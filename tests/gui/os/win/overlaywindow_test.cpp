@@ -6,6 +6,7 @@
 #include "gui/app/udesktop.h"
 #include "gui/app/uwindow.h"
 #include "gui/draw/ubrush.h"
+#include "gui/draw/udrawdevice.h"
 #include "gui/draw/ucolor.h"
 #include "gui/draw/ugeometry.h"
 #include "gui/os/win/mseventhandler.h"
@@ -164,6 +165,36 @@ TEST_F (OverlayWindowTest, UpdateLayeredShowsOnlyTheOwnPictureWithTheWindowOpaci
 	HWND parentHandle = parentNative->getNativeHandle ();
 	layeredOf (parentNative)->updateLayered (own);
 	EXPECT_FALSE (GetWindowLongW (parentHandle, GWL_EXSTYLE) & WS_EX_LAYERED);
+}
+
+TEST_F (OverlayWindowTest, TransferPresentsAFinishedOffscreen)
+{
+	TypedWindow overlay (UWindow::kOverlay, 0);
+	IPlatformWindow* native = makeOverlay (overlay, URect (300, 200, 340, 230));
+	ASSERT_NE (native, nullptr);
+	IDCTransfer* transfer = getPermanentDeviceTransfer (&overlay);
+	ASSERT_NE (transfer, nullptr);
+	EXPECT_EQ (getPermanentDeviceTransfer (&parent), nullptr) << "other windows are drawn directly";
+
+	HDC screen = GetDC (nullptr);
+	HDC offscreen = CreateCompatibleDC (screen);
+	HBITMAP bitmap = CreateCompatibleBitmap (screen, 40, 30);
+	ReleaseDC (nullptr, screen);
+	HGDIOBJ old = SelectObject (offscreen, bitmap);
+	fill (offscreen, RECT {0, 0, 40, 30}, RGB (0x10, 0x80, 0x30));
+	// Not the overlay's own offscreen, which updateLayered alone insists on.
+	transfer->transfer (offscreen);
+	EXPECT_EQ (testing_::windowPixel (native->getNativeHandle (), 20, 15) & 0xFFFFFFu, 0x108030u);
+
+	IDCTransfer* parentTransfer = nullptr;
+	ASSERT_EQ (parentNative->queryInterface (IDCTransfer::iid, reinterpret_cast<void**> (&parentTransfer)), kResultOk);
+	parentTransfer->release ();
+	parentTransfer->transfer (offscreen);
+	EXPECT_EQ (testing_::windowPixel (parentNative->getNativeHandle (), 20, 15) & 0xFFFFFFu, 0x108030u);
+	EXPECT_FALSE (GetWindowLongW (parentNative->getNativeHandle (), GWL_EXSTYLE) & WS_EX_LAYERED);
+	SelectObject (offscreen, old);
+	DeleteObject (bitmap);
+	DeleteDC (offscreen);
 }
 
 TEST_F (OverlayWindowTest, SetFrameGivesPositionAndClientSizeAndNormalRectReportsIt)

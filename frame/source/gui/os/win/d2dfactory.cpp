@@ -2,6 +2,7 @@
 
 #include "gui/draw/bitmapfilterfactory.h"
 #include "gui/draw/ibitmapfilter.h"
+#include "gui/os/win/d2ddrawdevice.h"
 #include "gui/os/win/d2dpath.h"
 #include "gui/os/win/dwfonts.h"
 #include "gui/os/win/wicbitmap.h"
@@ -11,6 +12,7 @@
 #include <objbase.h>
 #include <wincodec.h>
 
+#include <algorithm>
 #include <new>
 
 namespace Graphics {
@@ -19,6 +21,19 @@ namespace {
 
 D2DLibrary library;
 bool loaded = false;
+
+// WIC's factory, made when the engine made none yet.
+bool haveWicFactory ()
+{
+	if (library.wicFactory)
+		return true;
+	void* factory = nullptr;
+	if (!loaded || FAILED (CoCreateInstance (CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
+	                                         IID_IWICImagingFactory, &factory)))
+		return false;
+	library.wicFactory = static_cast<IWICImagingFactory*> (factory);
+	return true;
+}
 
 } // namespace
 
@@ -140,15 +155,7 @@ IBitmapFactory* D2DFactory::getBitmapFactory ()
 {
 	if (bitmapFactory)
 		return bitmapFactory;
-	if (!library.wicFactory && loaded)
-	{
-		void* factory = nullptr;
-		if (FAILED (CoCreateInstance (CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
-		                              &factory)))
-			return nullptr;
-		library.wicFactory = static_cast<IWICImagingFactory*> (factory);
-	}
-	if (!library.wicFactory)
+	if (!haveWicFactory ())
 		return nullptr;
 	bitmapFactory = new (std::nothrow) WICBitmapFactory;
 	return bitmapFactory;
@@ -181,10 +188,27 @@ IGraphicsPath* D2DFactory::createPath ()
 	return path;
 }
 
-IDrawDevice* D2DFactory::createBitmapDrawDevice (IPlatformBitmap* /*bitmap*/)
+IDrawDevice* D2DFactory::createBitmapDrawDevice (IPlatformBitmap* bitmap)
 {
-	// Least version: D2DDrawDevice, drawing into the WICBitmap's WIC bitmap.
-	return nullptr;
+	auto* wic = d2dObjectOf<WICBitmap> (bitmap);
+	if (!wic || !wic->getBitmap () || !library.d2dFactory || !loaded)
+		return nullptr;
+	wic->convertTo (GUID_WICPixelFormat32bppPBGRA);
+	// The pixels are about to change under every device bitmap made from them.
+	wic->dropLinks ();
+	D2D1_RENDER_TARGET_PROPERTIES properties {D2D1_RENDER_TARGET_TYPE_DEFAULT,
+	                                          {DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED},
+	                                          0,
+	                                          0,
+	                                          D2D1_RENDER_TARGET_USAGE_NONE,
+	                                          D2D1_FEATURE_LEVEL_DEFAULT};
+	ID2D1RenderTarget* target = nullptr;
+	if (FAILED (library.d2dFactory->CreateWicBitmapRenderTarget (wic->getBitmap (), &properties, &target)) || !target)
+		return nullptr;
+	auto* device = new (std::nothrow) D2DDrawDevice (target, 0, nullptr, nullptr);
+	if (!device)
+		releaseD2D (target);
+	return device;
 }
 
 IDrawDevice* D2DFactory::createWindowDrawDevice (HWND /*window*/, const double* /*updateRect*/)
@@ -192,21 +216,117 @@ IDrawDevice* D2DFactory::createWindowDrawDevice (HWND /*window*/, const double* 
 	return nullptr;
 }
 
-IDrawDevice* D2DFactory::createContextDrawDevice (HDC dc, const double* rect, uint32 /*flags*/,
-                                                  IDrawDeviceListener* /*listener*/)
+namespace {
+
+// A device drawing into a new WIC bitmap of the format, whose target can lend
+// a GDI context; null when either cannot be made.
+D2DDrawDevice* newOffscreenDevice (int32 width, int32 height, const GUID& format, D2D1_PIXEL_FORMAT pixelFormat,
+                                   uint32 mode, IDCTransfer* transfer)
+{
+	IWICImagingFactory* wic = library.wicFactory;
+	if (!wic || !library.d2dFactory || width <= 0 || height <= 0)
+		return nullptr;
+	IWICBitmap* bitmap = nullptr;
+	if (FAILED (wic->CreateBitmap (UINT (width), UINT (height), format, WICBitmapCacheOnLoad, &bitmap)) || !bitmap)
+		return nullptr;
+	D2D1_RENDER_TARGET_PROPERTIES properties {D2D1_RENDER_TARGET_TYPE_DEFAULT,
+	                                          pixelFormat,
+	                                          0,
+	                                          0,
+	                                          D2D1_RENDER_TARGET_USAGE_GDI_COMPATIBLE,
+	                                          D2D1_FEATURE_LEVEL_DEFAULT};
+	ID2D1RenderTarget* target = nullptr;
+	HRESULT made = library.d2dFactory->CreateWicBitmapRenderTarget (bitmap, &properties, &target);
+	releaseD2D (bitmap);
+	if (FAILED (made) || !target)
+		return nullptr;
+	auto* device = new (std::nothrow) D2DDrawDevice (target, mode, nullptr, transfer);
+	if (!device)
+		releaseD2D (target);
+	return device;
+}
+
+} // namespace
+
+IDrawDevice* D2DFactory::createContextDrawDevice (HDC dc, const double* rect, uint32 flags,
+                                                  IDrawDeviceListener* /*listener*/, IDCTransfer* transfer)
 {
 	if (!library.d2dFactory || !dc || !rect || !(rect[3] > 0))
 		return nullptr;
-	// Least version: D2DDrawDevice, on a DC render target or an offscreen WIC bitmap.
-	return nullptr;
+	int32 left = int32 (rect[0]), top = int32 (rect[1]);
+	RECT bounds {left, top, int32 (left + rect[2]), int32 (top + rect[3])};
+	const GUID* offscreenFormat = &GUID_WICPixelFormat32bppBGR;
+	if (!(flags & 2))
+	{
+		D2D1_RENDER_TARGET_PROPERTIES properties {D2D1_RENDER_TARGET_TYPE_DEFAULT,
+		                                          {DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_IGNORE},
+		                                          0,
+		                                          0,
+		                                          transfer ? D2D1_RENDER_TARGET_USAGE_GDI_COMPATIBLE
+		                                                   : D2D1_RENDER_TARGET_USAGE_NONE,
+		                                          D2D1_FEATURE_LEVEL_DEFAULT};
+		ID2D1DCRenderTarget* target = nullptr;
+		if (FAILED (library.d2dFactory->CreateDCRenderTarget (&properties, &target)) || !target)
+			return nullptr;
+		if (SUCCEEDED (target->BindDC (dc, &bounds)))
+		{
+			auto* device = new (std::nothrow) D2DDrawDevice (target, 0, (flags & 1) ? dc : nullptr, transfer);
+			if (!device)
+				releaseD2D (target);
+			return device;
+		}
+		releaseD2D (target);
+		offscreenFormat = &GUID_WICPixelFormat32bppPBGRA;
+	}
+	if (!haveWicFactory ())
+		return nullptr;
+	auto* blt = new (std::nothrow) BltTransfer (dc, rect, transfer);
+	D2DDrawDevice* device = newOffscreenDevice (int32 (rect[2]), int32 (rect[3]), *offscreenFormat,
+	                                            {DXGI_FORMAT_UNKNOWN, D2D1_ALPHA_MODE_UNKNOWN},
+	                                            blt ? uint32 (D2DDrawDevice::kOwnedTransfer) : 0u, blt);
+	if (!device)
+	{
+		if (blt)
+			blt->release ();
+		return nullptr;
+	}
+	double whole[4] = {0, 0, rect[2], rect[3]};
+	device->clearRect (whole);
+	return device;
 }
 
-IDrawDevice* D2DFactory::createPermanentDrawDevice (HWND /*window*/, IPermanentDrawDevice* /*previous*/)
+IDrawDevice* D2DFactory::createPermanentDrawDevice (HWND window, IPermanentDrawDevice* /*previous*/,
+                                                    IDCTransfer* transfer)
 {
-	if (!library.d2dFactory)
+	if (!library.d2dFactory || !loaded)
 		return nullptr;
-	// Least version: D2DDrawDevice, on a window render target or an offscreen for a transfer.
-	return nullptr;
+	RECT client {};
+	if (!GetClientRect (window, &client))
+		return nullptr;
+	int32 width = client.right - client.left, height = client.bottom - client.top;
+	if (transfer)
+	{
+		if (!haveWicFactory ())
+			return nullptr;
+		return newOffscreenDevice (width, height, GUID_WICPixelFormat32bppPBGRA,
+		                           {DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED},
+		                           D2DDrawDevice::kPerPass, transfer);
+	}
+	D2D1_RENDER_TARGET_PROPERTIES properties {D2D1_RENDER_TARGET_TYPE_SOFTWARE,
+	                                          {DXGI_FORMAT_UNKNOWN, D2D1_ALPHA_MODE_UNKNOWN},
+	                                          0,
+	                                          0,
+	                                          D2D1_RENDER_TARGET_USAGE_NONE,
+	                                          D2D1_FEATURE_LEVEL_DEFAULT};
+	D2D1_HWND_RENDER_TARGET_PROPERTIES windowProperties {
+	    window, {UINT (std::max (width, 0)), UINT (std::max (height, 0))}, D2D1_PRESENT_OPTIONS_NONE};
+	ID2D1HwndRenderTarget* target = nullptr;
+	if (FAILED (library.d2dFactory->CreateHwndRenderTarget (&properties, &windowProperties, &target)) || !target)
+		return nullptr;
+	auto* device = new (std::nothrow) D2DDrawDevice (target, D2DDrawDevice::kPerPass, nullptr, nullptr);
+	if (!device)
+		releaseD2D (target);
+	return device;
 }
 
 IFontFace* D2DFactory::createFontFace (const LOGFONTW* font)

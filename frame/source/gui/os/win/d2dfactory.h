@@ -82,8 +82,8 @@ public:
 	// Always null: windows get their permanent device.
 	IDrawDevice* createWindowDrawDevice (HWND window, const double* updateRect) override;
 	IDrawDevice* createContextDrawDevice (HDC dc, const double* rect, uint32 flags,
-	                                      IDrawDeviceListener* listener) override;
-	IDrawDevice* createPermanentDrawDevice (HWND window, IPermanentDrawDevice* previous) override;
+	                                      IDrawDeviceListener* listener, IDCTransfer* transfer) override;
+	IDrawDevice* createPermanentDrawDevice (HWND window, IPermanentDrawDevice* previous, IDCTransfer* transfer) override;
 	IFontFace* createFontFace (const LOGFONTW* font) override;
 
 private:

@@ -221,7 +221,7 @@ IDrawDevice* GdiDrawDevice::useOverlay (Overlay request)
 	dropPen ();
 	dropBrush ();
 	repairTargetAlpha ();
-	overlay = native->createContextDrawDevice (drawDC, nullptr, 0, nullptr);
+	overlay = native->createContextDrawDevice (drawDC, nullptr, 0, nullptr, nullptr);
 	native->release ();
 	if (!overlay)
 		return nullptr;

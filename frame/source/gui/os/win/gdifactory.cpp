@@ -140,14 +140,14 @@ IDrawDevice* GdiFactory::createWindowDrawDevice (HWND window, const double* upda
 }
 
 IDrawDevice* GdiFactory::createContextDrawDevice (HDC dc, const double* /*rect*/, uint32 flags,
-                                              IDrawDeviceListener* listener)
+                                              IDrawDeviceListener* listener, IDCTransfer* /*transfer*/)
 {
 	if (!dc)
 		return nullptr;
 	return new (std::nothrow) GdiDrawDevice (dc, nullptr, nullptr, (flags & 1) ? dc : nullptr, listener, nullptr);
 }
 
-IDrawDevice* GdiFactory::createPermanentDrawDevice (HWND /*window*/, IPermanentDrawDevice* /*previous*/)
+IDrawDevice* GdiFactory::createPermanentDrawDevice (HWND /*window*/, IPermanentDrawDevice* /*previous*/, IDCTransfer* /*transfer*/)
 {
 	return nullptr;
 }

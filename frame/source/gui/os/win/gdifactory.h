@@ -41,9 +41,9 @@ public:
 	// Double-buffered when the update rectangle is not empty.
 	IDrawDevice* createWindowDrawDevice (HWND window, const double* updateRect) override;
 	IDrawDevice* createContextDrawDevice (HDC dc, const double* rect, uint32 flags,
-	                                      IDrawDeviceListener* listener) override;
+	                                      IDrawDeviceListener* listener, IDCTransfer* transfer) override;
 	// None: callers draw through window devices.
-	IDrawDevice* createPermanentDrawDevice (HWND window, IPermanentDrawDevice* previous) override;
+	IDrawDevice* createPermanentDrawDevice (HWND window, IPermanentDrawDevice* previous, IDCTransfer* transfer) override;
 	IFontFace* createFontFace (const LOGFONTW* font) override;
 
 	// The companion engine's factory, borrowed; null when it could not be made.

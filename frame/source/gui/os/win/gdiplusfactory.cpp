@@ -188,7 +188,7 @@ IDrawDevice* GdiPlusFactory::createWindowDrawDevice (HWND window, const double* 
 }
 
 IDrawDevice* GdiPlusFactory::createContextDrawDevice (HDC dc, const double* /*rect*/, uint32 flags,
-                                                      IDrawDeviceListener* listener)
+                                                      IDrawDeviceListener* listener, IDCTransfer* /*transfer*/)
 {
 	Gdiplus::GpGraphics* graphics = nullptr;
 	if (Gp::GdipCreateFromHDC (dc, &graphics) != Gdiplus::Ok || !graphics)
@@ -200,7 +200,7 @@ IDrawDevice* GdiPlusFactory::createContextDrawDevice (HDC dc, const double* /*re
 	return device;
 }
 
-IDrawDevice* GdiPlusFactory::createPermanentDrawDevice (HWND /*window*/, IPermanentDrawDevice* /*previous*/)
+IDrawDevice* GdiPlusFactory::createPermanentDrawDevice (HWND /*window*/, IPermanentDrawDevice* /*previous*/, IDCTransfer* /*transfer*/)
 {
 	return nullptr;
 }

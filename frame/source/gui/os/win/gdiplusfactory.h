@@ -42,8 +42,8 @@ public:
 	IDrawDevice* createWindowDrawDevice (HWND window, const double* updateRect) override;
 	// The context is deleted with the device when flags bit 0 is set; rect is not used.
 	IDrawDevice* createContextDrawDevice (HDC dc, const double* rect, uint32 flags,
-	                                      IDrawDeviceListener* listener) override;
-	IDrawDevice* createPermanentDrawDevice (HWND window, IPermanentDrawDevice* previous) override;
+	                                      IDrawDeviceListener* listener, IDCTransfer* transfer) override;
+	IDrawDevice* createPermanentDrawDevice (HWND window, IPermanentDrawDevice* previous, IDCTransfer* transfer) override;
 	// For null: the font selected into the screen's context.
 	IFontFace* createFontFace (const LOGFONTW* font) override;
 

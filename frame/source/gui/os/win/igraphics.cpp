@@ -4,6 +4,7 @@ constinit const FUID IGraphicsFactory::iid (0x8F42CCBF, 0x88AC43E5, 0xA075D378, 
 constinit const FUID INativeGraphicsFactory::iid (0x21EA6D51, 0x46E3443C, 0x91BA876D, 0x1F1FCC34);
 constinit const FUID IDrawDevice::iid (0x6E727823, 0x381641DB, 0x901FDD22, 0x7B17F153);
 constinit const FUID IPermanentDrawDevice::iid (0x07CE4A20, 0xA12740EB, 0xAD046789, 0x06D195C9);
+constinit const FUID IDCTransfer::iid (0x3D1E7A52, 0x6B2F4C19, 0xA4E80D73, 0x5C9B2F61);
 constinit const FUID IFastLines::iid (0xFED67522, 0x858C4ACA, 0x8A02BA40, 0x8249C740);
 constinit const FUID IFastRects::iid (0x60F77F1C, 0x109C496E, 0xB6359F33, 0x53807517);
 constinit const FUID IPlatformBitmap::iid (0x742D5252, 0x57414C5E, 0xBF18C465, 0x9BE2BDC1);

@@ -21,6 +21,7 @@ class FStream;
 class IBitmapFilterFactory;
 class IBitmapAccessor;
 class IBitmapFactory;
+class IDCTransfer;
 class IDrawDevice;
 class IDrawDeviceListener;
 class IFastLines;
@@ -64,13 +65,17 @@ public:
 	// New. updateRect (x, y, width, height) may be null; a width or height
 	// that is not positive counts as none.
 	virtual IDrawDevice* createWindowDrawDevice (HWND window, const double* updateRect) = 0;
-	// New. Flags bit 0: the device deletes the context when it ends. The
-	// listener is not held and must outlive the device.
+	// New. Flags bit 0: the device deletes the context when it ends; bit 1:
+	// draw through an offscreen (engines that have one). The listener is not
+	// held and must outlive the device; neither is the transfer, which an
+	// engine drawing through an offscreen hands the finished offscreen.
 	virtual IDrawDevice* createContextDrawDevice (HDC dc, const double* rect, uint32 flags,
-	                                              IDrawDeviceListener* listener) = 0;
+	                                              IDrawDeviceListener* listener, IDCTransfer* transfer) = 0;
 	// A device kept for the window across paints, or null where the engine
-	// has none.
-	virtual IDrawDevice* createPermanentDrawDevice (HWND window, IPermanentDrawDevice* previous) = 0;
+	// has none. With a transfer the device draws into an offscreen that the
+	// transfer presents at the end of each paint; it is not held.
+	virtual IDrawDevice* createPermanentDrawDevice (HWND window, IPermanentDrawDevice* previous,
+	                                                IDCTransfer* transfer) = 0;
 	// New: a face for a Windows font description.
 	virtual IFontFace* createFontFace (const LOGFONTW* font) = 0;
 
@@ -122,10 +127,23 @@ public:
 	virtual tresult beginDraw () = 0;
 	// kRecreateDevice: drop this device and make a new one.
 	virtual tresult endDraw () = 0;
-	// Least version: D2DDrawDevice, the Direct2D engine, to which two further
-	// operations belong.
+	// size: width and height. 1 when unchanged or not supported,
+	// kRecreateDevice when the device cannot grow.
+	virtual tresult resize (const double size[2]) = 0;
+	// Moves the pixels of rect by dx, dy outside a paint; any failure tells
+	// the caller to repaint the area itself.
+	virtual tresult scrollRect (const double rect[4], double dx, double dy) = 0;
 
 	enum : tresult { kRecreateDevice = -42 };
+
+	static const FUID iid;
+};
+
+// Receives the device context of a finished offscreen and presents it.
+class IDCTransfer: public FUnknown
+{
+public:
+	virtual void transfer (HDC dc) = 0;
 
 	static const FUID iid;
 };

@@ -379,6 +379,12 @@ tresult MsWindow::queryInterface (const uint8* iid, void** obj)
 		addRef ();
 		return kResultOk;
 	}
+	if (IDCTransfer::iid == iid)
+	{
+		*obj = static_cast<IDCTransfer*> (this);
+		addRef ();
+		return kResultOk;
+	}
 	return FObject::queryInterface (iid, obj);
 }
 
@@ -755,6 +761,30 @@ void MsWindow::updateLayered (HDC source)
 		return;
 	if (offscreenDC && source != offscreenDC)
 		return;
+	presentLayered (source);
+}
+
+void MsWindow::transfer (HDC dc)
+{
+	if (!handle || !dc)
+		return;
+	if (windowType == UWindow::kOverlay)
+	{
+		if (window && layeredAvailable ())
+			presentLayered (dc);
+		return;
+	}
+	RECT client {};
+	GetClientRect (handle, &client);
+	if (HDC target = GetDC (handle))
+	{
+		BitBlt (target, 0, 0, client.right - client.left, client.bottom - client.top, dc, 0, 0, SRCCOPY);
+		ReleaseDC (handle, target);
+	}
+}
+
+void MsWindow::presentLayered (HDC source)
+{
 	RECT outer {};
 	GetWindowRect (handle, &outer);
 	POINT position {outer.left, outer.top};

@@ -4,6 +4,7 @@
 
 #include "base/fobject.h"
 #include "gui/app/iplatformwindow.h"
+#include "gui/os/win/igraphics.h"
 
 #include <windows.h>
 
@@ -42,7 +43,7 @@ void setShowAnimation (uint32 flags, uint32 milliseconds);
 
 class GdiBitmap;
 
-class MsWindow: public FObject, public IPlatformWindow, public ILayeredWindow
+class MsWindow: public FObject, public IPlatformWindow, public ILayeredWindow, public IDCTransfer
 {
 public:
 	// The native window's interface (one reference) or null when it cannot
@@ -68,7 +69,7 @@ public:
 	MsWindow (UWindow* window, HWND handle, int32 type);
 	~MsWindow () override;
 
-	// ILayeredWindow, then what FObject answers.
+	// ILayeredWindow and IDCTransfer, then what FObject answers.
 	tresult queryInterface (const uint8* iid, void** obj) override;
 	uint32 addRef () override { return FObject::addRef (); }
 	uint32 release () override { return FObject::release (); }
@@ -103,6 +104,10 @@ public:
 	// ILayeredWindow: overlay windows only, and only from their own offscreen
 	// DC (or any DC while they have none).
 	void updateLayered (HDC source) override;
+	// IDCTransfer: a finished offscreen of the window's client size; an
+	// overlay window takes it as its layered content, any other window
+	// copies it into its client area.
+	void transfer (HDC dc) override;
 
 	UWindow* getWindow () const { return window; }
 	int32 getWindowType () const { return windowType; }
@@ -123,6 +128,7 @@ private:
 	bool inMdiClient () const;
 	// An overlay window that is a UOverlayView: it places and draws itself.
 	bool isOverlayView () const;
+	void presentLayered (HDC source);
 
 	UWindow* window;
 	HWND handle;

@@ -2,6 +2,7 @@
 
 #include "base/fstreamadapter.h"
 #include "base/tcontainer.h"
+#include "gui/os/win/d2ddrawdevice.h"
 #include "gui/os/win/d2dfactory.h"
 #include "gui/os/win/platformglobals.h"
 #include "storage/fnpath.h"
@@ -144,8 +145,48 @@ bool WICBitmap::convertTo (const GUID& format)
 void WICBitmap::dropLinks ()
 {
 	for (D2D1BitmapLink* link : links)
+	{
+		link->device->removeBitmap (this);
 		link->release ();
+	}
 	links.clear ();
+}
+
+ID2D1Bitmap* WICBitmap::getDeviceBitmap (D2DDrawDevice* device)
+{
+	for (D2D1BitmapLink* link : links)
+		if (link->device == device)
+			return link->bitmap;
+	if (links.empty () && !convertTo (devicePixelFormat ()))
+		return nullptr;
+	ID2D1RenderTarget* target = device->getRenderTarget ();
+	if (!bitmap || !target || !Graphics::isD2DLoaded ())
+		return nullptr;
+	ID2D1Bitmap* made = nullptr;
+	if (FAILED (target->CreateBitmapFromWicBitmap (bitmap, nullptr, &made)) || !made)
+		return nullptr;
+	auto* link = new (std::nothrow) D2D1BitmapLink (made, device);
+	if (!link)
+	{
+		Graphics::releaseD2D (made);
+		return nullptr;
+	}
+	// Listed only with a link, so that dropping the links always unlists it.
+	device->addBitmap (this);
+	links.push_back (link);
+	return made;
+}
+
+void WICBitmap::removeLink (D2DDrawDevice* device)
+{
+	device->removeBitmap (this);
+	for (auto it = links.begin (); it != links.end (); ++it)
+		if ((*it)->device == device)
+		{
+			(*it)->release ();
+			links.erase (it);
+			return;
+		}
 }
 
 IBitmapAccessor* WICBitmap::openAccessor (uint32 mode)

@@ -57,8 +57,13 @@ public:
 	IWICBitmap* getBitmap () const { return bitmap; }
 	// Converts the pixels in place; false when WIC is gone or refuses.
 	bool convertTo (const GUID& format);
-	// Forgets every device bitmap.
+	// Forgets every device bitmap, taking the bitmap off the devices' lists.
 	void dropLinks ();
+	// The device's Direct2D bitmap of the pixels, made on first use and kept;
+	// null when it cannot be made.
+	ID2D1Bitmap* getDeviceBitmap (D2DDrawDevice* device);
+	// The device is going: forgets its device bitmap only.
+	void removeLink (D2DDrawDevice* device);
 
 private:
 	IWICBitmap* bitmap;
