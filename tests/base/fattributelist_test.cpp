@@ -108,6 +108,42 @@ TEST (FIntList, StorageGrowsAndRefusesWhenItCannot)
 	}
 }
 
+TEST (FAttrList, NumberListsTakeManyValuesAtOnceOrNone)
+{
+	FIntList ints;
+	ints.add (1);
+	int64 more[25];
+	for (int32 i = 0; i < 25; i++)
+		more[i] = 100 + i;
+	{
+		FailAllocations fail (1);
+		EXPECT_FALSE (ints.add (more, 25));  // beyond the first ten slots
+	}
+	EXPECT_EQ (ints.getCount (), 1);
+	EXPECT_TRUE (ints.add (more, 0));
+	ASSERT_TRUE (ints.add (more, 25));
+	EXPECT_EQ (ints.getCount (), 26);
+	int64 value = 0;
+	ASSERT_TRUE (ints.getNext (value));
+	EXPECT_EQ (value, 1);
+	for (int32 i = 0; i < 25; i++)
+	{
+		ASSERT_TRUE (ints.getNext (value));
+		EXPECT_EQ (value, 100 + i);
+	}
+
+	FFloatList floats;
+	const double halves[] = {0.5, 1.5, 2.5};
+	ASSERT_TRUE (floats.add (halves, 3));
+	ASSERT_TRUE (floats.add (9.5));
+	double number = 0;
+	for (double expected : {0.5, 1.5, 2.5, 9.5})
+	{
+		ASSERT_TRUE (floats.getNext (number));
+		EXPECT_EQ (number, expected);
+	}
+}
+
 TEST (FAttrList, NumberListCopiesKeepItemsAndPosition)
 {
 	FFloatList floats;

@@ -557,14 +557,24 @@ TEST (ConstString, HashWrapsAt32BitsForEverySize)
 	};
 	const char8* texts[] = {"track-3499211612-999999", "\xFF\xFE\x80z", "a", "Zelmorith\xE9\xE8\xFFTrackloft"};
 	// Sizes where h * 64 and a sign-extended byte wrap around.
-	const uint32 sizes[] = {1, 2, 3, 7, 50, 1000003, 1600000, 0x03FFFFFF, 0x04000001, 0x7FFFFFFF, 0x80000000u,
-	                        0xFFFFFFFBu, 0xFFFFFFFFu};
+	const uint32 sizes[] = {1, 2, 3, 7, 50, 1000003, 1600000, 0x01FFFFFF, 0x02000000, 0x02000001, 0x03FFFFFF,
+	                        0x04000001, 0x7FFFFFFF, 0x80000000u, 0xFFFFFFFBu, 0xFFFFFFFFu};
 	for (const char8* text : texts)
 		for (uint32 size : sizes)
 			EXPECT_EQ (ConstString::hash (text, size), reference (text, size)) << text << " " << size;
 	// Wide units enter unsigned.
 	EXPECT_EQ (ConstString::hash (u"\uFFFF\uFFFF\uFFFF", 0xFFFFFFFFu),
 	           ((0xFFFFu * 64 + 0xFFFFu) * 64 + 0xFFFFu) % 0xFFFFFFFFu);
+	auto wideReference = [] (const char16* text, uint32 size) {
+		uint32 h = 0;
+		for (; *text; ++text)
+			h = (h * 64 + static_cast<uint32> (*text)) % size;
+		return h;
+	};
+	const char16* wideTexts[] = {u"track-3499211612-999999", u"\uFFFF\uFFFE\u0080\uFFFF\uFFFF\uFFFF\uFFFFz\uFFFD"};
+	for (const char16* text : wideTexts)
+		for (uint32 size : sizes)
+			EXPECT_EQ (ConstString::hash (text, size), wideReference (text, size)) << size;
 }
 
 //------------------------------------------------------------------------

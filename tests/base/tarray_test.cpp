@@ -107,6 +107,51 @@ TEST (TArray, FixedSizeArrayRefusesOnlyWhenFull)
 	EXPECT_TRUE (empty.isEmpty ());
 }
 
+TEST (TArray, AppendingManyGrowsAsSingleAddsWould)
+{
+	struct Case
+	{
+		int32 capacity, growStep;
+	};
+	const Case cases[] = {{0, 10}, {0, -1}, {2, 3}, {1, -1}, {3, 0}, {2, -5}};
+	std::vector<int> values (45);
+	for (size_t i = 0; i < values.size (); i++)
+		values[i] = int (i) * 3;
+	for (const Case& c : cases)
+		for (int32 before : {0, 1, 4})
+			for (int32 n : {0, 1, 9, 11, 45})
+			{
+				TArray<int> single (c.capacity, c.growStep);
+				TArray<int> many (c.capacity, c.growStep);
+				for (int32 i = 0; i < before; i++)
+				{
+					single.add (-i);
+					many.add (-i);
+				}
+				std::vector<int> earlier = contents (many);
+				int32 earlierSize = many.getSize ();
+				bool all = true;
+				for (int32 i = 0; i < n; i++)
+					all = single.add (values[i]) && all;
+				SCOPED_TRACE (testing::Message () << "step " << c.growStep << ", " << before << " + " << n);
+				// All of them or none.
+				EXPECT_EQ (many.append (values.data (), n), all);
+				if (all)
+				{
+					EXPECT_EQ (contents (many), contents (single));
+					EXPECT_EQ (many.getSize (), single.getSize ());
+				}
+				else
+				{
+					EXPECT_EQ (contents (many), earlier);
+					EXPECT_EQ (many.getSize (), earlierSize);
+				}
+			}
+	TArray<int> array;
+	EXPECT_FALSE (array.append (values.data (), -1));
+	EXPECT_TRUE (array.isEmpty ());
+}
+
 TEST (TArray, StepBelowMinusOneCannotShrinkAFullArray)
 {
 	TArray<int> array (2, -5);

@@ -458,24 +458,26 @@ bool readObjectEntry (FAttrBinaryContext& context, FAttributes* target, const ch
 					arrived = delivered > 0 ? static_cast<int32> (delivered / 8) : 0;
 					arrived = arrived < n ? arrived : n - 1;
 				}
-				for (int32 k = 0; k < arrived; k++, i++)
+				for (int32 k = 0; k < arrived;)
 				{
-					if (kind == kKindIntList)
+					// Once the list is known, the rest of the run goes to it at once.
+					if (ints || floats)
 					{
-						int64 value = intRun[k];
-						if (!(ints ? ints->add (value) : target->addToIntList (name, value)))
+						if (!(ints ? ints->add (intRun + k, arrived - k) : floats->add (floatRun + k, arrived - k)))
 							return false;
-						if (!ints && (ints = objectCast<FIntList> (table.getObjectOfClass (name))))
-							ints->reserve (ints->getCount () + credibleCount (stream, count - i - 1, n - k - 1));
+						i += arrived - k;
+						k = arrived;
+						continue;
 					}
-					else
-					{
-						double value = floatRun[k];
-						if (!(floats ? floats->add (value) : target->addToFloatList (name, value)))
-							return false;
-						if (!floats && (floats = objectCast<FFloatList> (table.getObjectOfClass (name))))
-							floats->reserve (floats->getCount () + credibleCount (stream, count - i - 1, n - k - 1));
-					}
+					bool added = kind == kKindIntList ? target->addToIntList (name, intRun[k])
+					                                  : target->addToFloatList (name, floatRun[k]);
+					if (!added)
+						return false;
+					k++, i++;
+					if (kind == kKindIntList && (ints = objectCast<FIntList> (table.getObjectOfClass (name))))
+						ints->reserve (ints->getCount () + credibleCount (stream, count - i, n - k));
+					if (kind == kKindFloatList && (floats = objectCast<FFloatList> (table.getObjectOfClass (name))))
+						floats->reserve (floats->getCount () + credibleCount (stream, count - i, n - k));
 				}
 				if (!whole)
 					return false;

@@ -91,6 +91,11 @@ bool FIntList::add (int64 value)
 	return items.add (value);
 }
 
+bool FIntList::add (const int64* values, int32 count)
+{
+	return items.append (values, count);
+}
+
 bool FIntList::reserve (int32 count)
 {
 	return count <= items.getSize () || items.resize (count);
@@ -138,6 +143,11 @@ int32 FFloatList::getCount () const
 bool FFloatList::add (double value)
 {
 	return items.add (value);
+}
+
+bool FFloatList::add (const double* values, int32 count)
+{
+	return items.append (values, count);
 }
 
 bool FFloatList::reserve (int32 count)

@@ -47,6 +47,9 @@ public:
 
 	// False when the storage cannot grow.
 	bool add (int64 value);
+	// The values in order, as count single adds; false and nothing added when
+	// the storage cannot grow.
+	bool add (const int64* values, int32 count);
 	// Room for count items in one block, so that a long list read at once
 	// is not copied while it grows; never shrinks. False when it cannot be had.
 	bool reserve (int32 count);
@@ -75,6 +78,8 @@ public:
 	int32 getCount () const override;
 
 	bool add (double value);
+	// As FIntList::add of many values.
+	bool add (const double* values, int32 count);
 	// As FIntList::reserve.
 	bool reserve (int32 count);
 	bool getNext (double& value);

@@ -209,6 +209,27 @@ uint32 hashUnits (const Unit* text, uint32 size, int32 (*value) (Unit))
 	uint32 h = 0;
 	if (!text || !*text)
 		return 0;
+	// While h * 64 + unit cannot wrap (h below 2^25, units from 0 to 0xFFFF),
+	// each remainder of the sum is the remainder of the whole number written
+	// in base 64, so six units at a time fold into one 64-bit remainder. A
+	// negative unit hands the rest of the text to the step by step loop.
+	if (size <= (uint32 (1) << 25))
+	{
+		for (bool more = true; more;)
+		{
+			uint64 x = h;
+			int32 k = 0;
+			for (; k < 6 && *text; k++, ++text)
+			{
+				int32 c = value (*text);
+				if (c < 0)
+					break;
+				x = x * 64 + static_cast<uint32> (c);
+			}
+			h = static_cast<uint32> (x % size);
+			more = k == 6;
+		}
+	}
 	uint64 inverse = ~uint64 (0) / size + 1;
 	for (; *text; ++text)
 	{

@@ -88,6 +88,11 @@ public:
 	TContainer<T>* newEmpty () const override { return new (std::nothrow) TArray (0, 10); }
 	int32 insertionIndex (const T& element) override { return this->count; }
 	int32 indexOf (const T& element) override;
+
+	// Appends n elements at the end, growing as often as n single adds
+	// would, but in one step. False, nothing added, for n below 0 or when a
+	// full array cannot grow enough; the elements must not lie in this array.
+	bool append (const T* elements, int32 n);
 };
 
 // Kept in ascending order of Compare::compare; elements that compare equal stay
@@ -273,6 +278,32 @@ template <class T>
 TIterator<T>* TArrayBase<T>::newIterator ()
 {
 	return new (std::nothrow) TArrayIterator<T> (*this);
+}
+
+template <class T>
+bool TArray<T>::append (const T* elements, int32 n)
+{
+	if (n < 0)
+		return false;
+	int64 needed = int64 (this->count) + n;
+	if (needed > this->size)
+	{
+		int64 capacity = this->size;
+		while (capacity < needed)
+		{
+			int64 next = this->growStep == -1 ? (capacity == 0 ? 10 : capacity * 2) : capacity + this->growStep;
+			if (next <= capacity)
+				return false;
+			capacity = next;
+		}
+		if (capacity > INT32_MAX || !this->resize (static_cast<int32> (capacity)))
+			return false;
+	}
+	T* end = this->storage + this->count;
+	for (int32 i = 0; i < n; i++)
+		end[i] = elements[i];
+	this->count += n;
+	return true;
 }
 
 template <class T>
