@@ -6,6 +6,51 @@ function(trackloft_unity target)
   endif()
 endfunction()
 
+# Compiles a target's sources in batches chosen by scripts/unity-groups, which
+# puts two files together only when neither declares a name that the other
+# uses: in a batch, one file's helper could otherwise quietly take the calls
+# meant for another file's overload of the same name. Each build checks the
+# batches against the files as they are now; when a file has changed so that
+# its batch no longer fits, that build fails and the next one regroups.
+function(trackloft_unity_groups target)
+  if(NOT UNITY)
+    return()
+  endif()
+  get_target_property(_srcs ${target} SOURCES)
+  list(FILTER _srcs INCLUDE REGEX "\\.cpp$")
+  set(_list ${CMAKE_CURRENT_BINARY_DIR}/${target}_unity.txt)
+  set(_script ${PROJECT_SOURCE_DIR}/scripts/unity-groups)
+  execute_process(COMMAND ${Python3_EXECUTABLE} ${_script} ${_list} ${UNITY_BATCH} ${_srcs}
+    RESULT_VARIABLE _result)
+  if(NOT _result EQUAL 0)
+    message(FATAL_ERROR "scripts/unity-groups failed for ${target}")
+  endif()
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_list} ${_script})
+  file(STRINGS ${_list} _rows)
+  foreach(_row ${_rows})
+    string(REPLACE " " ";" _row ${_row})
+    list(GET _row 0 _src)
+    list(GET _row 1 _batch)
+    if(NOT _batch STREQUAL "-")
+      set_property(SOURCE ${_src} PROPERTY UNITY_GROUP ${target}_${_batch})
+    endif()
+  endforeach()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  set(_stamp ${CMAKE_CURRENT_BINARY_DIR}/${target}_unity.checked)
+  add_custom_command(OUTPUT ${_stamp}
+    COMMAND ${Python3_EXECUTABLE} ${_script} --check ${_list}
+    COMMAND ${CMAKE_COMMAND} -E touch ${_stamp}
+    DEPENDS ${_srcs} ${_script} ${_list}
+    COMMENT "Checking the unity batches of ${target}" VERBATIM)
+  add_custom_target(${target}_unity_check DEPENDS ${_stamp})
+  add_dependencies(${target} ${target}_unity_check)
+  # A helper whose calls all went to another file's overload is left unused.
+  target_compile_options(${target} PRIVATE -Werror=unused-function)
+  # Fixtures in anonymous namespaces are fine in a file of their own; in a
+  # batch GCC takes them for names of an included header.
+  target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+endfunction()
+
 # One library target per source folder. Sources are picked up by glob so that a
 # new file needs no edit here; CONFIGURE_DEPENDS re-globs on every build.
 function(trackloft_library name dir)
@@ -63,6 +108,7 @@ function(trackloft_test name dir)
   trackloft_link_frame(${name})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  trackloft_unity_groups(${name})
   # GoogleTest's header and the debug information and optimisation of its macros
   # cost several times what the test code itself does; the framework under test
   # keeps the build's own flags.
