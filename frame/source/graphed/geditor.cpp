@@ -9,19 +9,29 @@
 #include "graphed/gpreference.h"
 #include "graphed/gpreferencemanager.h"
 #include "graphed/gselection.h"
+#include "graphed/gcommand.h"
+#include "graphed/gcommandmanager.h"
 #include "graphed/gtool.h"
+#include "graphed/gtoolbutton.h"
+#include "graphed/gtoolpopup.h"
 #include "graphed/gviewer.h"
 #include "gui/app/ubaseview.h"
 #include "gui/app/uctrler.h"
 #include "gui/app/udesktop.h"
+#include "gui/app/uapp.h"
 #include "gui/app/udocwindow.h"
 #include "gui/app/uvalue.h"
 #include "gui/app/uwindow.h"
+#include "gui/controls/uradiogroup.h"
 #include "gui/dialogs/umenu.h"
+#include "gui/dialogs/umenubar.h"
 #include "gui/dialogs/uwindowmenu.h"
 #include "gui/draw/ubitmap.h"
 #include "gui/draw/uscheme.h"
+#include "gui/skin/uidescription.h"
 #include "gui/skin/uiviewelement.h"
+#include "gui/skin/uiwizard.h"
+#include "gui/skin/upropertycollection.h"
 #include "gui/utranslator.h"
 #include "storage/fdefaultpool.h"
 
@@ -1176,9 +1186,12 @@ IController* GEditController::getController (const char8* name)
 
 UView* GEditController::createView (UIViewElement* element, UIDescription* description)
 {
-	// Least version: the tool group of the edit frame's tool bar; "toolGroup" elements get none.
 	if (element && element->getName ().compare (ConstString ("toolGroup"), kCaseSensitive) == 0)
-		return nullptr;
+	{
+		URect sizeRect;
+		element->getSizeRect (sizeRect);
+		return createToolGroup (sizeRect);
+	}
 	for (int32 i = 0; i < units.getCount (); i++)
 		if (UView* view = getUnit (i)->createView (element, description))
 			return view;
@@ -1219,11 +1232,47 @@ void GEditController::registerPreferences ()
 //------------------------------------------------------------------------------
 // GEditFrame
 //------------------------------------------------------------------------------
+GEditFrame::GEditFrame () = default;
+
+GEditFrame::GEditFrame (const URect& frameRect, GEditUnitController* frameUnit) : UView (frameRect, nullptr), unit (frameUnit)
+{
+	if (unit)
+		unit->setView (this);
+}
+
+GEditFrame::GEditFrame (const GEditFrame& other) : UView (other), unit (other.unit) {}
+
+GEditFrame::~GEditFrame ()
+{
+	// A copy never registered: the unit keeps the frame that shows it.
+	if (unit && unit->getView () == this)
+		unit->setView (nullptr);
+	unit = nullptr;
+}
+
+CmObject* GEditFrame::clone () { return new GEditFrame (*this); }
+
+int32 GEditFrame::handleMessage (FMessage* message)
+{
+	if (message && message->isMessage ("ContextMenu") && unit)
+		unit->activate ();
+	return UView::handleMessage (message);
+}
+
+bool GEditFrame::mouseDown (const UPoint& where)
+{
+	if (unit)
+		unit->activate ();
+	return UView::mouseDown (where);
+}
+
+GEditController* GEditFrame::getEditController () const { return unit ? unit->getEditController () : nullptr; }
+
 GViewer* GEditFrame::findViewerUnderMouse ()
 {
-	if (!unitController || !unitController->getWindow ())
+	if (!unit || !unit->getWindow ())
 		return nullptr;
-	CmLinkedList& viewers = unitController->getViewers ();
+	CmLinkedList& viewers = unit->getViewers ();
 	for (int32 i = 0; i < viewers.getCount (); i++)
 	{
 		GViewer* viewer = editorListAt<GViewer> (viewers, i);
@@ -1234,4 +1283,254 @@ GViewer* GEditFrame::findViewerUnderMouse ()
 			return viewer;
 	}
 	return nullptr;
+}
+
+//------------------------------------------------------------------------------
+// The tool group and the tool popup
+//------------------------------------------------------------------------------
+namespace geditor_impl {
+
+UIDescription* builderDescription ()
+{
+	UIWizard* wizard = UIWizard::current ? UIWizard::current : UIWizard::instance;
+	return wizard ? wizard->getDescription () : nullptr;
+}
+
+// The end pieces go by the visible buttons: the first is "left", the last
+// "right" when there are several, the others "middle".
+const char8* toolGroupPosition (int32 visibleIndex, int32 visibleCount)
+{
+	if (visibleIndex == 0)
+		return "left";
+	return visibleIndex == visibleCount - 1 ? "right" : "middle";
+}
+
+} // namespace geditor_impl
+
+UView* GEditController::createToolGroup (const URect& sizeRect)
+{
+	CmLinkedList list;
+	if (!collectTools (list, true))
+		return nullptr;
+	UIDescription* description = builderDescription ();
+	UPropertyCollection* switches = description ? description->getPropertyCollection ("ToolBarSwitches") : nullptr;
+	if (!switches)
+		return nullptr;
+	int32 visibleCount = 0;
+	for (int32 i = 0; i < list.getCount (); i++)
+		if (!static_cast<GTool*> (list.at (i))->isHidden ())
+			visibleCount++;
+
+	auto* group = new URadioGroup (sizeRect, nullptr, toolValue, 1, -1);
+	int32 visible = 0;
+	for (int32 i = 0; i < list.getCount (); i++)
+	{
+		auto* tool = static_cast<GTool*> (list.at (i));
+		const char8* bitmapName = switches->getPropertyValue (toolGroupPosition (visible, visibleCount));
+		UBitmap* bitmap = bitmapName ? description->getBitmap (bitmapName, true) : nullptr;
+		URect buttonRect;
+		GToolButton::toolButtonRect (bitmap, buttonRect);
+		tool->addRef ();
+		auto* button = new GToolButton (buttonRect, bitmap, tool, 0, nullptr);
+		if (tool->isHidden ())
+		{
+			// Keeps its place among the choices without being seen.
+			button->setFrame (URect (0, 0, 0, 0), true);
+			button->sizeToFit ();
+		}
+		else
+			visible++;
+		group->addView (button);
+	}
+	group->sizeToSubviews (0, 0);
+	return group;
+}
+
+void GEditController::openToolPopup (bool pressHeld)
+{
+	// Shown at once; it releases itself when it closes.
+	new GToolPopup (this, pressHeld);
+}
+
+//------------------------------------------------------------------------------
+// The context menu
+//------------------------------------------------------------------------------
+namespace geditor_impl {
+
+// Whether the controller can carry out a scratch action of the command now;
+// "CanInterpret" only asks.
+bool controllerCanInterpret (GEditController* controller, const char8* category, const char8* name, UWindow* window)
+{
+	auto* action = new GAction (category, name);
+	auto* message = new FMessage ("CanInterpret");
+	message->setObject ("Action", action, false);
+	bool can = controller->handleMessage (message) > 0;
+	if (!can && window)
+		if (GCommandManager* manager = GCommandManager::instance ())
+		{
+			message->setObject ("Window", window, false);
+			can = manager->dispatchToHandlers (message) > 0;
+		}
+	message->release ();
+	action->release ();
+	return can;
+}
+
+// Accepts the visible command items, not of "File", that the controller can
+// carry out now.
+class ControllerOfferFilter: public CmObjectFilter
+{
+public:
+	ControllerOfferFilter (GEditController* controller, UWindow* window) : controller (controller), window (window) {}
+
+	bool accept (CmObject* object) override
+	{
+		if (!controller || !object || !object->isKindOf ("UMenuItem"))
+			return false;
+		auto* item = static_cast<UMenuItem*> (object);
+		GCommand* command = castToCommand (item->getHandler ());
+		if (!command || item->isHidden ())
+			return false;
+		if (command->getCategory ().compare (ConstString ("File"), kCaseSensitive) == 0)
+			return false;
+		return controllerCanInterpret (controller, command->getCategory ().text8 (), command->getName ().text8 (),
+		                               window);
+	}
+
+private:
+	GEditController* controller;
+	UWindow* window;
+};
+
+void appendSeparatorOnce (UMenu* contextMenu, bool& needSeparator)
+{
+	if (!needSeparator)
+		return;
+	contextMenu->appendCommandItem (u"~-~", 0, nullptr);
+	needSeparator = false;
+}
+
+// A command item like the source, with its check mark, under the title.
+void appendItemCopy (UMenu* target, UMenuItem* source, const String& title)
+{
+	UMenuItem* copy = target->appendCommandItem (title.text16 (), source->getTag (), source->getHandler (),
+	                                             source->getIcon (), source->isChecked () ? uint32 (UMenuItem::kChecked) : 0u);
+	if (copy)
+		copy->setName (source->getName ().text8 ());
+}
+
+void copyMenuLevel (UMenu* contextMenu, UMenu* menu, ControllerOfferFilter& filter, bool& needSeparator,
+                    UMenu* parentSubMenu, int32 depth)
+{
+	if (menu->useAttributes ().contains ("one2oneContext"))
+	{
+		if (UMenu* copy = UMenu::createFilteredCopy (menu, 0x400, UMenu::kDropEmpty, &filter))
+			contextMenu->appendItem (copy);
+		return;
+	}
+	std::vector<UMenuItem*> offered;
+	std::vector<UMenu*> subMenus;
+	for (int32 i = 0; i < menu->countItems (); i++)
+	{
+		UMenuItem* item = menu->getItem (i);
+		if (UMenu* sub = item->getSubMenu ())
+			subMenus.push_back (sub);
+		else if (filter.accept (item))
+			offered.push_back (item);
+	}
+	if (!offered.empty ())
+		appendSeparatorOnce (contextMenu, needSeparator);
+	UMenu* target = parentSubMenu ? parentSubMenu : contextMenu;
+	UMenu* made = nullptr;
+	if (offered.size () == 1)
+	{
+		String title (menu->getTitle ());
+		title.append (ConstString (" - "));
+		title.append (offered[0]->getTitle ());
+		appendItemCopy (target, offered[0], title);
+	}
+	else if (!offered.empty () || depth >= 1)
+	{
+		made = new UMenu (menu->getTitle ().text16 (), 0x400, nullptr);
+		for (UMenuItem* item : offered)
+			appendItemCopy (made, item, item->getTitle ());
+		target->appendItem (made);
+	}
+	UMenu* nextParent = depth == 0 ? parentSubMenu : (made ? made : parentSubMenu);
+	for (UMenu* sub : subMenus)
+		copyMenuLevel (contextMenu, sub, filter, needSeparator, nextParent, depth + 1);
+}
+
+} // namespace geditor_impl
+
+void GEditController::copyMenuForController (UMenu* contextMenu, UMenu* menu, GEditController* controller,
+                                             bool& needSeparator, UMenu* parentSubMenu)
+{
+	if (!contextMenu || !menu)
+		return;
+	int32 depth = 0;
+	for (UMenu* above = menu->getParentMenu (); above; above = above->getParentMenu ())
+		depth++;
+	ControllerOfferFilter filter (controller, controller ? controller->findWindow () : nullptr);
+	copyMenuLevel (contextMenu, menu, filter, needSeparator, parentSubMenu, depth);
+}
+
+int32 GEditController::contributeToContextMenu (FMessage* message)
+{
+	CmObject* menuObject = message->getObject ("Menu");
+	UMenu* contextMenu = castToMenu (menuObject);
+	if (!(editFlags & kNoContextMenu) && contextMenu)
+	{
+		bool needSeparator = contextMenu->countItems () > 0;
+		UMenuBar* menuBar = nullptr;
+		if (gApplication && gApplication->getStartupMode () == 1)
+		{
+			if (UWindow* window = UWindow::castFrom (message->getObject ("Window")))
+				menuBar = window->getMenuBar ();
+		}
+		else if (gController)
+			menuBar = gController->getMenuBar ();
+		if (menuBar)
+		{
+			for (int32 i = 0; i < menuBar->countMenus (); i++)
+				copyMenuForController (contextMenu, menuBar->getMenu (i), this, needSeparator, nullptr);
+		}
+		else if (GCommandManager* manager = GCommandManager::instance ())
+		{
+			UWindow* window = findWindow ();
+			for (int32 c = 0; c < manager->getCategories ().getCount (); c++)
+			{
+				GCommandCategory* category = manager->getCategory (c);
+				if (category->getName ().compare (ConstString ("File"), kCaseSensitive) == 0)
+					continue;
+				std::vector<GCommand*> commands;
+				for (int32 k = 0; k < category->countCommands (); k++)
+				{
+					GCommand* command = category->getCommand (k);
+					if (controllerCanInterpret (this, category->getName ().text8 (), command->getName ().text8 (),
+					                            window))
+						commands.push_back (command);
+				}
+				if (commands.empty ())
+					continue;
+				appendSeparatorOnce (contextMenu, needSeparator);
+				const char8* categoryName = category->getName ().text8 ();
+				if (commands.size () == 1)
+				{
+					String title (category->getTitle ());
+					title.append (ConstString (" - "));
+					title.append (commands[0]->getTitle ());
+					contextMenu->addCommand (categoryName, commands[0]->getName ().text8 (), title.text16 (), -1);
+					continue;
+				}
+				auto* sub = new UMenu (category->getTitle ().text16 (), 0, nullptr);
+				for (GCommand* command : commands)
+					sub->addCommand (categoryName, command->getName ().text8 (), nullptr, -1);
+				contextMenu->appendItem (sub);
+			}
+		}
+	}
+	if (activeUnit && activeUnit->handleMessage (message) == -1)
+		return -1;
+	return 1;
 }

@@ -242,10 +242,21 @@ public:
 
 	GEditController& operator= (const GEditController&) = delete;
 
+	// A radio group of one tool button per tool, bound to the tool value;
+	// null without tools or without the description's "ToolBarSwitches".
+	UView* createToolGroup (const URect& sizeRect);
+	// Copies what the controller can carry out of one menu of the menu bar
+	// (or a sub-menu) into the context menu; needSeparator is shared by the
+	// whole walk. Null parent: the items go to the context menu.
+	static void copyMenuForController (UMenu* contextMenu, UMenu* menu, GEditController* controller,
+	                                   bool& needSeparator, UMenu* parentSubMenu);
+
 protected:
-	// Least version: GToolPopup and the edit controller's context-menu contribution; no popup opens, nothing is added.
-	virtual void openToolPopup (bool /*pressHeld*/) {}
-	virtual int32 contributeToContextMenu (FMessage* /*message*/) { return 0; }
+	// A tool popup at the mouse; it belongs to the window system once shown.
+	virtual void openToolPopup (bool pressHeld);
+	// The menu-bar commands the controller can carry out, then the active
+	// unit's items: -1 cancels the menu, 1 handled.
+	virtual int32 contributeToContextMenu (FMessage* message);
 
 private:
 	// 0 when the right click does not apply.
@@ -263,20 +274,36 @@ private:
 	GEditUnitController* activeUnit = nullptr;  // not counted
 };
 
-// Least version: GEditFrame, the frame view of an edit unit; only the unit controller its viewers find.
+// The frame view of one edit unit. Registers itself as the unit's view and
+// makes the unit active when it is clicked or asked for a context menu. The
+// unit is not counted. Reference counted like every view; GUI thread only.
 class GEditFrame: public UView
 {
 public:
 	DECLARE_CMCLASS (GEditFrame, UView)
 
-	GEditFrame (const URect& frame, const char8* name) : UView (frame, name) {}
+	GEditFrame ();
+	// Tells the unit setView (this) when there is one.
+	GEditFrame (const URect& frame, GEditUnitController* unit);
+	// The same unit, without registering with it.
+	GEditFrame (const GEditFrame& other);
+	// Clears the unit's view only while it is this frame.
+	~GEditFrame () override;
 
-	GEditUnitController* getUnitController () const { return unitController; }
-	void setUnitController (GEditUnitController* controller) { unitController = controller; }
+	CmObject* clone () override;
+	// "ContextMenu" activates the unit and goes on to the parents (0).
+	int32 handleMessage (FMessage* message) override;
+	bool mouseDown (const UPoint& where) override;
+
+	GEditUnitController* getUnitController () const { return unit; }
+	// Null without a unit.
+	GEditController* getEditController () const;
 	// The first of the unit's viewers whose visible part holds the mouse; null
 	// without a unit or window.
 	GViewer* findViewerUnderMouse ();
 
+	GEditFrame& operator= (const GEditFrame&) = delete;
+
 private:
-	GEditUnitController* unitController = nullptr;  // not counted
+	GEditUnitController* unit = nullptr;  // not counted
 };

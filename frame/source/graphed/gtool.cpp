@@ -8,6 +8,7 @@
 #include "graphed/gmanipulationhook.h"
 #include "graphed/gselection.h"
 #include "graphed/gmanipulator.h"
+#include "graphed/gtoolbutton.h"
 #include "graphed/gviewer.h"
 #include "gui/app/uctrler.h"
 #include "gui/app/ucursor.h"
@@ -85,7 +86,7 @@ GTool::~GTool ()
 
 void GTool::objectChanged (CmObject* changedObject, int32 message)
 {
-	if (changedObject && changedObject == optionPanel && message == 2)
+	if (changedObject && changedObject == static_cast<CmObject*> (optionPanel) && message == 2)
 	{
 		optionPanel->removeDependent (this);
 		optionPanel = nullptr;
@@ -158,11 +159,25 @@ void GTool::setOptionTag (int32 tag)
 	notifyChange (1);
 	if (viewer)
 		sendConfiguration ();
+	if (optionPanel)
+		optionPanel->setChoice (getOptionIndex ());
 }
 
-void GTool::openOptionPanel (CmObject*) {}
+void GTool::openOptionPanel (CmObject* owner)
+{
+	if (optionPanel || options.getCount () == 0)
+		return;
+	// The panel is the window system's once shown; it releases itself on closing.
+	optionPanel = new GToolPanel (this, owner);
+	optionPanel->addDependent (this);
+	optionPanel->show ();
+}
 
-void GTool::setSelected (bool) {}
+void GTool::setSelected (bool selected)
+{
+	if (optionPanel)
+		optionPanel->showToolState (selected);
+}
 
 void GTool::addOption (const char16* name, int32 tag, UBitmap* icon, UCursor* cursor)
 {
@@ -183,6 +198,11 @@ bool GTool::hasOption (const char16* name, int32 tag) const
 			return true;
 	}
 	return false;
+}
+
+GToolOption* GTool::getOption (int32 index) const
+{
+	return static_cast<GToolOption*> (options.at (index));
 }
 
 int32 GTool::getOptionIndex () const

@@ -8,6 +8,7 @@
 #include "collect/cmlinkedlist.h"
 
 class GManipulator;
+class GToolPanel;
 class GViewer;
 class UBitmap;
 class UCursor;
@@ -97,15 +98,21 @@ public:
 	virtual bool queryFalse () const { return false; }
 	virtual const char8* getCommandName () = 0;
 	virtual void setOptionTag (int32 tag);
+	// Opens the option palette unless one is open or there are no options.
 	virtual void openOptionPanel (CmObject* owner);
+	// The tool's button was switched on or off; an open palette follows.
 	virtual void setSelected (bool selected);
 
 	void addOption (const char16* name, int32 tag, UBitmap* icon, UCursor* cursor);
 	int32 countOptions () const { return options.getCount (); }
+	// Borrowed; null out of range.
+	GToolOption* getOption (int32 index) const;
 	bool hasOption (const char16* name, int32 tag) const;
 	// -1 when no option has the current tag.
 	int32 getOptionIndex () const;
 	void selectOption (int32 index);
+	// Borrowed; null when none is open.
+	GToolPanel* getOptionPanel () const { return optionPanel; }
 	int32 getOptionTag () const { return optionTag; }
 	uint32 getSelectionKinds () const { return selectionKinds; }
 	int32 getCursorShape () const { return cursorShape; }
@@ -142,8 +149,7 @@ protected:
 	int32 optionTag = 0;
 	int32 cursorShape = 0;
 	uint32 selectionKinds = 0;
-	// Least version: GToolPanel, the option palette of a tool; no panel opens.
-	CmObject* optionPanel = nullptr;
+	GToolPanel* optionPanel = nullptr;  // not counted; the tool is its dependent
 };
 
 class GSelection;
