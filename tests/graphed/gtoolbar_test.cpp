@@ -71,6 +71,9 @@ protected:
 		ViewerWindowTest::SetUp ();
 		editor = new GEditController;
 		savedWizard = UIWizard::instance;
+		savedCurrent = UIWizard::current;
+		// The builder of the test's own descriptions.
+		UIWizard::current = nullptr;
 		UIWizard::instance = new UIWizard;
 	}
 	void TearDown () override
@@ -79,6 +82,7 @@ protected:
 		editor->release ();
 		UIWizard::instance->release ();
 		UIWizard::instance = savedWizard;
+		UIWizard::current = savedCurrent;
 		ViewerWindowTest::TearDown ();
 	}
 	GEditUnitController* addUnit (std::initializer_list<GTool*> tools)
@@ -120,6 +124,7 @@ protected:
 
 	GEditController* editor = nullptr;
 	UIWizard* savedWizard = nullptr;
+	UIWizard* savedCurrent = nullptr;
 };
 
 } // namespace toolbar_test
