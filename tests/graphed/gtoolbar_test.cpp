@@ -457,3 +457,20 @@ TEST_F (ToolBarTest, ThePaletteLaysItsOptionsOutInRowsOfAtMostSix)
 		tool->release ();
 	}
 }
+
+TEST_F (ToolBarTest, APaletteWhoseToolGoesForgetsItAndCloses)
+{
+	auto* tool = new OptionTool (3, true);
+	tool->openOptionPanel (nullptr);
+	GToolPanel* panel = tool->getOptionPanel ();
+	ASSERT_NE (panel, nullptr);
+	Kept<GToolPanel> kept (panel);
+	tool->release ();
+	EXPECT_EQ (panel->getTool (), nullptr);
+	UValue* second = panel->getValues ().findValue (GToolPanel::kFirstTag + 1);
+	ASSERT_NE (second, nullptr);
+	second->setIntAndEdit (1);  // reaches no tool
+	panel->showToolState (true);
+	gMessenger->deliver ();
+	EXPECT_TRUE (panel->hasWindowFlag (UWindow::kClosing)) << "closed";
+}

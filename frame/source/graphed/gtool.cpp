@@ -81,7 +81,11 @@ GTool::GTool (const GTool& other)
 GTool::~GTool ()
 {
 	if (optionPanel)
+	{
 		optionPanel->removeDependent (this);
+		// The palette would otherwise act on a tool that is gone.
+		optionPanel->toolDestroyed ();
+	}
 }
 
 void GTool::objectChanged (CmObject* changedObject, int32 message)

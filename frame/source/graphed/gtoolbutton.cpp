@@ -278,6 +278,13 @@ void GToolPanel::buildButtons ()
 	choices->addView (new USwitchBase (URect (10000, 10000, 10001, 10001), none, nullptr, USwitchBase::kOn));
 }
 
+void GToolPanel::toolDestroyed ()
+{
+	tool = nullptr;
+	// Posted: the panel may be in the middle of its own handling.
+	close ();
+}
+
 void GToolPanel::rebuild ()
 {
 	values.removeAll ();

@@ -96,6 +96,8 @@ public:
 	// Borrowed; null before the first build.
 	URadioGroup* getChoices () const { return choices; }
 	GTool* getTool () const { return tool; }
+	// The tool goes away: the panel forgets it and closes.
+	void toolDestroyed ();
 	UValueContainer& getValues () { return values; }
 
 	// Groups of at most six options: the number of buttons in a full row.

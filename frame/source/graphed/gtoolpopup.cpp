@@ -127,9 +127,10 @@ GToolPopup::GToolPopup (GEditController* controller, bool held)
 
 GToolPopup::GToolPopup (const GToolPopup& other)
 : UPopupWindow (other), editController (other.editController), pressHeld (other.pressHeld), rows (other.rows),
-  timer (other.timer), resizeGrip (other.resizeGrip), buttonSize (other.buttonSize), toolCount (other.toolCount),
+  resizeGrip (other.resizeGrip), buttonSize (other.buttonSize), toolCount (other.toolCount),
   settingsKey (other.settingsKey)
 {
+	// The timer stays the original's: a copy that stopped it would release it twice.
 }
 
 GToolPopup::~GToolPopup ()
