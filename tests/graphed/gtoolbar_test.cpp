@@ -10,6 +10,7 @@
 #include "gui/controls/uradiogroup.h"
 #include "gui/dialogs/umenu.h"
 #include "gui/draw/ubitmap.h"
+#include "gui/draw/ubrush.h"
 #include "gui/skin/uidescription.h"
 #include "gui/skin/uielementkinds.h"
 #include "gui/skin/uiwizard.h"
@@ -473,4 +474,33 @@ TEST_F (ToolBarTest, APaletteWhoseToolGoesForgetsItAndCloses)
 	panel->showToolState (true);
 	gMessenger->deliver ();
 	EXPECT_TRUE (panel->hasWindowFlag (UWindow::kClosing)) << "closed";
+}
+
+TEST_F (ToolBarTest, AnOnButtonWithOptionsMarksItsStrip)
+{
+	auto* tool = new OptionTool (2, false);
+	auto* button = new GToolButton (URect (0, 0, 30, 30), nullptr, tool, 0, nullptr);
+	window->addView (button);
+	// The scheme's mark colour is white: a blue window shows it.
+	window->setBackgroundColor (UBrush (UColor (0xFF0000FFu)));
+	HWND handle = window->getNativeHandle ();
+	auto strip = [&] {
+		std::vector<uint32> row;
+		for (int x = 0; x < 30; x++)
+			for (int y = 26; y < 40; y++)
+				row.push_back (paintedPixel (handle, x, y));
+		return row;
+	};
+	button->invalid ();
+	std::vector<uint32> off = strip ();
+	button->getValue ()->setIntValue (button->getValue ()->getMaxValue ());
+	button->invalidInParent ();
+	std::vector<uint32> on = strip ();
+	EXPECT_NE (on, off) << "the mark below the icon";
+	bool inStrip = false;
+	for (int x = 0; x < 30; x++)
+		inStrip = inStrip || (paintedPixel (handle, x, 31) & 0xFFFFFFu) != 0x0000FFu;
+	EXPECT_TRUE (inStrip) << "the band is centred on the icon area's lower edge";
+	window->removeView (button);
+	button->release ();
 }

@@ -126,13 +126,23 @@ bool GToolButton::passRectToSubviews (const URect& rect)
 	if (!markPen)
 	{
 		UColor color;
-		USchemeColor::lookup (scheme, "datafieldfore", color);
-		markPen = new UPen (color);
+		markPen = USchemeColor::lookup (scheme, "datafieldfore", color) ? new UPen (color) : new UPen (0);
 	}
-	UDrawPort port (this);
-	port.setPen (*markPen);
+	// The band reaches into the strip below the icon area, which the
+	// button's own port would clip: it is drawn through the parent's.
 	const Rect& s = size.rect;
-	scheme->drawElement (&port, URect (s.left, s.bottom - 5, s.right, s.bottom + 5), 18, nullptr);
+	UPoint topLeft (s.left, s.bottom - 5);
+	UPoint bottomRight (s.right, s.bottom + 5);
+	UView* host = parent ? parent : this;
+	if (parent)
+	{
+		localToParent (topLeft);
+		localToParent (bottomRight);
+	}
+	UDrawPort port (host);
+	port.setPen (*markPen);
+	scheme->drawElement (&port, URect (topLeft.point.x, topLeft.point.y, bottomRight.point.x, bottomRight.point.y), 18,
+	                     nullptr);
 	return true;
 }
 
