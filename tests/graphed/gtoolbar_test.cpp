@@ -13,6 +13,7 @@
 #include "gui/draw/ubrush.h"
 #include "gui/skin/uidescription.h"
 #include "gui/skin/uielementkinds.h"
+#include "gui/skin/uiviewelement.h"
 #include "gui/skin/uiwizard.h"
 
 #include "viewertesting.h"
@@ -232,6 +233,21 @@ TEST_F (ToolBarTest, ThreeVisibleToolsGetTheLeftMiddleAndRightPieces)
 	UView* group = editor->createToolGroup (URect (0, 0, 10, 10));
 	ASSERT_NE (group, nullptr);
 	EXPECT_EQ (buttonWidths (group), (std::vector<int32> {30, 40, 50}));
+	group->release ();
+}
+
+TEST_F (ToolBarTest, AToolGroupElementOfADescriptionBecomesTheToolGroup)
+{
+	describeToolBarSwitches ();
+	addUnit ({new GSelectTool, new GSizeTool});
+	UIViewElement element;
+	element.setName ("toolGroup");
+	element.setSizeRect (URect (5, 6, 7, 8));
+	UView* group = editor->createView (&element, nullptr);
+	ASSERT_NE (group, nullptr);
+	EXPECT_TRUE (group->isKindOf ("URadioGroup"));
+	EXPECT_EQ (group->getFrame ().rect.left, 5);
+	EXPECT_EQ (static_cast<URadioGroup*> (group)->getValue (), editor->getToolValue ());
 	group->release ();
 }
 
