@@ -250,12 +250,7 @@ uint32 toolModifiersHeld ()
 }
 
 // The bitmap of the current skin description; null without one.
-UBitmap* skinBitmap (const char8* name)
-{
-	UIWizard* wizard = UIWizard::current ? UIWizard::current : UIWizard::instance;
-	UIDescription* description = wizard ? wizard->getDescription () : nullptr;
-	return description ? description->getBitmap (name, true) : nullptr;
-}
+UBitmap* skinBitmap (const char8* name) { return GToolButton::skinBitmap (name); }
 
 GEditModifiers* findModifierSet (const char8* name)
 {

@@ -18,20 +18,6 @@
 MetaClass GToolButton::metaClass ("GToolButton", nullptr, nullptr, &UIconSwitch::metaClass);
 MetaClass GToolPanel::metaClass ("GToolPanel", nullptr, nullptr, &UPanel::metaClass);
 
-namespace gtoolbutton_impl {
-
-// The bitmap of the builder's description; null without one.
-UBitmap* descriptionBitmap (const char8* name)
-{
-	UIWizard* wizard = UIWizard::current ? UIWizard::current : UIWizard::instance;
-	UIDescription* description = wizard ? wizard->getDescription () : nullptr;
-	return description ? description->getBitmap (name, true) : nullptr;
-}
-
-} // namespace gtoolbutton_impl
-
-using namespace gtoolbutton_impl;
-
 //------------------------------------------------------------------------------
 // GToolButton
 //------------------------------------------------------------------------------
@@ -86,6 +72,13 @@ void GToolButton::toolButtonRect (UBitmap* switchBitmap, URect& out)
 		out = URect (0, 0, 30, 30);
 	else
 		out = URect (0, 0, switchBitmap->getWidth (), switchBitmap->getHeight () / 4);
+}
+
+UBitmap* GToolButton::skinBitmap (const char8* name)
+{
+	UIWizard* wizard = UIWizard::current ? UIWizard::current : UIWizard::instance;
+	UIDescription* description = wizard ? wizard->getDescription () : nullptr;
+	return description ? description->getBitmap (name, true) : nullptr;
 }
 
 bool GToolButton::isOn () const { return value && value->getIntValue () == value->getMaxValue (); }
@@ -259,7 +252,7 @@ void GToolPanel::buildButtons ()
 	choices = new URadioGroup (URect (), nullptr, nullptr, 0, -1);
 	int32 count = tool ? tool->countOptions () : 0;
 	int32 perRow = buttonsPerRow (count);
-	UBitmap* bitmap = descriptionBitmap ("bmToolbarSwitchM");
+	UBitmap* bitmap = GToolButton::skinBitmap ("bmToolbarSwitchM");
 	URect button;
 	GToolButton::toolButtonRect (bitmap, button);
 	int32 width = button.rect.getWidth ();

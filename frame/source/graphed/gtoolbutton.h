@@ -48,6 +48,8 @@ public:
 
 	// (0, 0, 30, 30) without a bitmap, else one of its four stacked states.
 	static void toolButtonRect (UBitmap* switchBitmap, URect& out);
+	// The bitmap of the view builder's description; null without one.
+	static UBitmap* skinBitmap (const char8* name);
 
 	// Borrowed.
 	GTool* getTool () const { return tool; }

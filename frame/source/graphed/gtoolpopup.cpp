@@ -11,8 +11,6 @@
 #include "gui/app/udesktop.h"
 #include "gui/app/utimer.h"
 #include "gui/app/uvalue.h"
-#include "gui/skin/uidescription.h"
-#include "gui/skin/uiwizard.h"
 #include "gui/views/uimageview.h"
 #include "gui/views/usizehandleview.h"
 #include "storage/fdefaultpool.h"
@@ -26,13 +24,6 @@ MetaClass GToolPopup::metaClass ("GToolPopup", nullptr, nullptr, &UPopupWindow::
 namespace gtoolpopup_impl {
 
 constexpr const char8* kDefaultsName = "GToolPopupDefaults";
-
-UBitmap* popupBitmap (const char8* name)
-{
-	UIWizard* wizard = UIWizard::current ? UIWizard::current : UIWizard::instance;
-	UIDescription* description = wizard ? wizard->getDescription () : nullptr;
-	return description ? description->getBitmap (name, true) : nullptr;
-}
 
 FDefaults* popupDefaults ()
 {
@@ -71,7 +62,7 @@ GToolPopup::GToolPopup (GEditController* controller, bool held)
 	if (rows < 1)
 		rows = 1;
 
-	UBitmap* switchBitmap = popupBitmap ("bmToolPopupSwitch");
+	UBitmap* switchBitmap = GToolButton::skinBitmap ("bmToolPopupSwitch");
 	buttonSize = switchBitmap ? UPoint (switchBitmap->getWidth (), switchBitmap->getHeight () / 4) : UPoint (25, 25);
 	for (int32 i = 0; i < shown.getCount (); i++)
 	{
@@ -95,7 +86,7 @@ GToolPopup::GToolPopup (GEditController* controller, bool held)
 	setFrame (initial, false);
 
 	sizeToSubviews (0, 0);
-	if (UBitmap* frameBitmap = popupBitmap ("bmToolPopupFrame"))
+	if (UBitmap* frameBitmap = GToolButton::skinBitmap ("bmToolPopupFrame"))
 		if (UView* image = UImage::createImageView (size, frameBitmap, 0x80, URect (10, 10, 10, 10)))
 		{
 			image->setAttachment (kAttachAll);
