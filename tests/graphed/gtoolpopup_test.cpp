@@ -9,11 +9,16 @@
 #include "graphed/gtoolbutton.h"
 #include "gui/app/utimer.h"
 #include "gui/app/uvalue.h"
+#include "gui/draw/ubitmap.h"
+#include "gui/skin/uidescription.h"
+#include "gui/skin/uielementkinds.h"
+#include "gui/skin/uiwizard.h"
 #include "storage/fdefaultpool.h"
 #include "storage/fdefaults.h"
 
 #include "viewertesting.h"
 
+#include <tuple>
 #include <vector>
 
 namespace toolpopup_test {
@@ -284,4 +289,37 @@ TEST_F (ToolPopupTest, APopupWithoutControllerStaysEmpty)
 	EXPECT_EQ (popup->countSubviews (), 0);
 	EXPECT_FALSE (popup->isVisible ());
 	popup->release ();
+}
+
+TEST_F (ToolPopupTest, TheSkinGivesTheButtonSizeAndAFrameImageUnderTheButtons)
+{
+	UIWizard* savedInstance = UIWizard::instance;
+	UIWizard* savedCurrent = UIWizard::current;
+	UIWizard::current = nullptr;
+	UIWizard::instance = new UIWizard;
+	UIWizard::instance->addDescriptionText (
+	    "<skin><resources><bitmap name=\"bmToolPopupSwitch\" path=\"s.png\"/>"
+	    "<bitmap name=\"bmToolPopupFrame\" path=\"f.png\"/></resources></skin>");
+	UIDescription* description = UIWizard::instance->getDescription ();
+	for (auto [name, width, height] : {std::tuple {"bmToolPopupSwitch", 20, 83}, std::tuple {"bmToolPopupFrame", 40, 40}})
+	{
+		auto* element = static_cast<UIBitmapElement*> (description->findBitmapElement (name));
+		ASSERT_NE (element, nullptr);
+		auto* image = new UBitmap (UPoint (width, height));
+		element->setImage (image);
+		image->release ();
+	}
+	addTools (3);
+	storeRows (3, 1);
+	GToolPopup* popup = open (false);
+	EXPECT_EQ (popup->getButtonSize (), UPoint (20, 20)) << "a quarter of the strip, rounded down";
+	EXPECT_EQ (grid (popup), std::make_pair (3, 1));
+	UView* first = popup->getFirstSubview ();
+	EXPECT_FALSE (first->isKindOf ("GToolButton")) << "the frame image lies under the buttons";
+	EXPECT_EQ (first->getFrame ().rect, Rect (0, 0, 60, 20));
+	EXPECT_EQ (first->getAttachment (), uint32 (UView::kAttachAll));
+	popup->closeWindow ();
+	UIWizard::instance->release ();
+	UIWizard::instance = savedInstance;
+	UIWizard::current = savedCurrent;
 }
