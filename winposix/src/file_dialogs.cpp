@@ -10,9 +10,11 @@
 #include "winposix/winshellobj.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <new>
 #include <string>
 
 using namespace winposix::testing;
@@ -341,6 +343,148 @@ bool registerBrowserClass ()
 	return RegisterClassW (&windowClass) != 0;
 }
 
+// ---- Shell items and the browser's folder filter ----
+
+bool isVirtualItem (const std::u16string& path)
+{
+	return path.size () >= 2 && path[0] == u':' && path[1] == u':';
+}
+
+// Windows compares names without regard to letter case.
+int compareIgnoringCase (const std::u16string& a, const std::u16string& b)
+{
+	auto fold = [] (char16_t c) { return c >= u'a' && c <= u'z' ? char16_t (c - u'a' + u'A') : c; };
+	size_t n = std::min (a.size (), b.size ());
+	for (size_t i = 0; i < n; i++)
+		if (fold (a[i]) != fold (b[i]))
+			return fold (a[i]) < fold (b[i]) ? -1 : 1;
+	return a.size () == b.size () ? 0 : (a.size () < b.size () ? -1 : 1);
+}
+
+// Answers the interfaces given and counts its references.
+template <class Interface, const IID& kInterfaceId>
+class ComObject: public Interface
+{
+public:
+	virtual ~ComObject () = default;
+	HRESULT QueryInterface (REFIID iid, void** object) override
+	{
+		if (!object)
+			return E_POINTER;
+		if (IsEqualIID (iid, IID_IUnknown) || IsEqualIID (iid, kInterfaceId))
+		{
+			*object = static_cast<Interface*> (this);
+			this->AddRef ();
+			return S_OK;
+		}
+		*object = nullptr;
+		return E_NOINTERFACE;
+	}
+	ULONG AddRef () override { return ++references; }
+	ULONG Release () override
+	{
+		ULONG left = --references;
+		if (left == 0)
+			delete this;
+		return left;
+	}
+
+private:
+	std::atomic<ULONG> references {1};
+};
+
+// An item named by its path, or by "::" and its number.
+class ShellItem: public ComObject<IShellItem, IID_IShellItem>
+{
+public:
+	explicit ShellItem (std::u16string path): path (std::move (path)) {}
+
+	HRESULT GetDisplayName (SIGDN form, LPWSTR* name) override
+	{
+		if (!name)
+			return E_POINTER;
+		*name = nullptr;
+		if (form == SIGDN_FILESYSPATH && isVirtualItem (path))
+			return E_INVALIDARG;
+		auto* copy = static_cast<LPWSTR> (CoTaskMemAlloc ((path.size () + 1) * sizeof (char16_t)));
+		if (!copy)
+			return E_OUTOFMEMORY;
+		std::memcpy (copy, path.c_str (), (path.size () + 1) * sizeof (char16_t));
+		*name = copy;
+		return S_OK;
+	}
+	HRESULT Compare (IShellItem* other, SICHINTF /*hint*/, int* order) override
+	{
+		if (!other || !order)
+			return E_INVALIDARG;
+		LPWSTR name = nullptr;
+		if (other->GetDisplayName (SIGDN_DESKTOPABSOLUTEPARSING, &name) != S_OK)
+			return E_FAIL;
+		*order = compareIgnoringCase (path, name);
+		CoTaskMemFree (name);
+		return *order == 0 ? S_OK : S_FALSE;
+	}
+
+private:
+	std::u16string path;
+};
+
+// The browser's object behind BFFM_IUNKNOWN, which keeps the filter set on it.
+class BrowserSite: public ComObject<IFolderFilterSite, IID_IFolderFilterSite>
+{
+public:
+	~BrowserSite () override
+	{
+		if (filter)
+			filter->Release ();
+	}
+	HRESULT SetFilter (IUnknown* given) override
+	{
+		IFolderFilter* taken = nullptr;
+		if (given && given->QueryInterface (IID_IFolderFilter, reinterpret_cast<void**> (&taken)) != S_OK)
+			return E_NOINTERFACE;
+		if (filter)
+			filter->Release ();
+		filter = taken;
+		return S_OK;
+	}
+
+	IFolderFilter* filter = nullptr;
+};
+
+// {000214E6-0000-0000-C000-000000000046}
+inline constexpr IID kShellFolderId = {0x000214E6, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+using BrowserFolder = ComObject<IShellFolder, kShellFolderId>;
+
+// Lists the scripted items of the browser's folder (the desktop) as its
+// filter chooses them: first the kinds of item, then each item.
+void listBrowserItems (IFolderFilter* filter, const std::vector<std::u16string>& items, FileDialogRequest& request)
+{
+	request.folderFilter = filter != nullptr;
+	auto* folder = new BrowserFolder;
+	ITEMIDLIST desktop {};
+	std::memcpy (desktop.path, u"::0", 3 * sizeof (char16_t));
+	DWORD kinds = SHCONTF_FOLDERS | SHCONTF_NONFOLDERS;
+	HWND window = nullptr;
+	if (filter && filter->GetEnumFlags (folder, &desktop, &window, &kinds) != S_OK)
+		kinds = SHCONTF_FOLDERS | SHCONTF_NONFOLDERS;
+	for (const std::u16string& path : items)
+	{
+		if (path.size () >= MAX_PATH)
+			continue;
+		DWORD attributes = isVirtualItem (path) ? FILE_ATTRIBUTE_DIRECTORY : GetFileAttributesW (path.c_str ());
+		bool isFolder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+		if (!(kinds & (isFolder ? SHCONTF_FOLDERS : SHCONTF_NONFOLDERS)))
+			continue;
+		ITEMIDLIST item {};
+		std::memcpy (item.path, path.data (), path.size () * sizeof (char16_t));
+		if (filter && filter->ShouldShow (folder, &desktop, &item) != S_OK)
+			continue;
+		request.listed.push_back (path);
+	}
+	folder->Release ();
+}
+
 // Shows the browser to its callback and plays the scripted selection changes.
 void runBrowserCallback (LPBROWSEINFOW info, const FileDialogAnswer& answer, FileDialogRequest& request)
 {
@@ -359,7 +503,10 @@ void runBrowserCallback (LPBROWSEINFOW info, const FileDialogAnswer& answer, Fil
 	std::vector<std::u16string>* outer = browserSelections;
 	browserSelections = &request.selections;
 	request.hooked = true;
+	auto* site = new BrowserSite;
+	info->lpfn (dialog, BFFM_IUNKNOWN, reinterpret_cast<LPARAM> (static_cast<IUnknown*> (site)), info->lParam);
 	info->lpfn (dialog, BFFM_INITIALIZED, 0, info->lParam);
+	listBrowserItems (site->filter, answer.items, request);
 	for (const FileDialogEvent& event : answer.events)
 	{
 		if (event.kind != FileDialogEvent::SelectionChange || event.folder.size () >= MAX_PATH)
@@ -369,6 +516,8 @@ void runBrowserCallback (LPBROWSEINFOW info, const FileDialogAnswer& answer, Fil
 		info->lpfn (dialog, BFFM_SELCHANGED, reinterpret_cast<LPARAM> (&item), info->lParam);
 	}
 	browserSelections = outer;
+	info->lpfn (dialog, BFFM_IUNKNOWN, 0, info->lParam);
+	site->Release ();
 	request.titles.push_back (windowText (dialog));
 	request.okText = windowText (GetDlgItem (dialog, IDOK));
 	request.cancelText = windowText (GetDlgItem (dialog, IDCANCEL));
@@ -406,6 +555,28 @@ PIDLIST_ABSOLUTE SHBrowseForFolderW (LPBROWSEINFOW info)
 		std::memcpy (info->pszDisplayName, name.c_str (), (name.size () + 1) * sizeof (char16_t));
 	}
 	return item;
+}
+
+HRESULT SHCreateItemFromIDList (PCIDLIST_ABSOLUTE item, REFIID iid, void** object)
+{
+	if (!object)
+		return E_POINTER;
+	*object = nullptr;
+	if (!item)
+		return E_INVALIDARG;
+	auto* made = new (std::nothrow) ShellItem (item->path);
+	if (!made)
+		return E_OUTOFMEMORY;
+	HRESULT result = made->QueryInterface (iid, object);
+	made->Release ();
+	return result;
+}
+
+HRESULT SHCreateItemWithParent (PCIDLIST_ABSOLUTE /*parent*/, IShellFolder* /*parentFolder*/, PCUITEMID_CHILD child,
+                                REFIID iid, void** object)
+{
+	// A child item list holds the whole path here.
+	return SHCreateItemFromIDList (child, iid, object);
 }
 
 BOOL SHGetPathFromIDListW (PCIDLIST_ABSOLUTE item, LPWSTR path)

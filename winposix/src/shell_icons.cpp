@@ -94,7 +94,7 @@ HRESULT SHGetSpecialFolderLocation (HWND owner, int folder, PIDLIST_ABSOLUTE* it
 		return E_INVALIDARG;
 	*item = nullptr;
 	std::u16string path;
-	if (folder == CSIDL_DESKTOP || folder == CSIDL_DRIVES || folder == CSIDL_BITBUCKET)
+	if (folder == CSIDL_DESKTOP || folder == CSIDL_DRIVES || folder == CSIDL_NETWORK || folder == CSIDL_BITBUCKET)
 		path = virtualItemPath (folder);
 	else
 	{

@@ -563,6 +563,10 @@ struct FileDialogAnswer
 	std::vector<FileDialogEvent> events {};  // in a hooked dialog, in order
 	bool move = false;                    // the user moves the dialog to moveTo before it closes
 	POINT moveTo {0, 0};
+	// A folder browser: the items of the folder it shows (paths, or "::" and
+	// a CSIDL number for a virtual item), which it lists through the filter
+	// its callback set, if any.
+	std::vector<std::u16string> items {};
 };
 
 struct FileDialogRequest
@@ -589,6 +593,10 @@ struct FileDialogRequest
 	// selected with BFFM_SETSELECTIONW.
 	std::u16string newFolderText;
 	std::vector<std::u16string> selections;
+	// A folder browser: whether its callback set a folder filter, and the
+	// scripted items it listed.
+	bool folderFilter = false;
+	std::vector<std::u16string> listed;
 };
 
 // Queues an answer for the next dialog (of any kind).

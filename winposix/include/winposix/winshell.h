@@ -31,6 +31,7 @@ typedef HWND__* HWND;
 #define CSIDL_MYMUSIC 0x000d
 #define CSIDL_DESKTOPDIRECTORY 0x0010
 #define CSIDL_DRIVES 0x0011
+#define CSIDL_NETWORK 0x0012
 #define CSIDL_APPDATA 0x001a
 #define CSIDL_LOCAL_APPDATA 0x001c
 #define CSIDL_COMMON_APPDATA 0x0023
@@ -44,7 +45,7 @@ typedef HWND__* HWND;
 
 // Writes the folder (at most MAX_PATH characters with the terminator) and
 // answers TRUE when it exists or, with create, could be made. Folders without
-// a place on disk (CSIDL_DRIVES, CSIDL_BITBUCKET) and unknown numbers fail.
+// a place on disk (CSIDL_DRIVES, CSIDL_NETWORK, CSIDL_BITBUCKET) and unknown numbers fail.
 WINPOSIX_API BOOL SHGetSpecialFolderPathW (HWND owner, LPWSTR path, int folder, BOOL create);
 // S_OK with the folder in path; CSIDL_FLAG_CREATE makes a missing folder and
 // CSIDL_FLAG_DONT_VERIFY answers it unchecked. A missing folder answers

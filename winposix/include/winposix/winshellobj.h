@@ -5,7 +5,8 @@
 //   [winposix shell link]
 //   Target=<target path>
 // in UTF-8. The folder browser shows nothing: it answers what a test scripted
-// (winposix/testing.h) and cancels without a script.
+// (winposix/testing.h), lists the scripted items through its callback's
+// folder filter, and cancels without a script.
 
 #include "objidl.h"
 #include "unknwn.h"
@@ -147,6 +148,67 @@ WINPOSIX_API PIDLIST_ABSOLUTE SHBrowseForFolderW (LPBROWSEINFOW info);
 // The item's file-system path into path (MAX_PATH characters); FALSE for null.
 WINPOSIX_API BOOL SHGetPathFromIDListW (PCIDLIST_ABSOLUTE item, LPWSTR path);
 
+// The browser's shell objects. The callback hears BFFM_IUNKNOWN with the
+// dialog's object in lParam while the dialog opens (and null when it closes);
+// that object answers IID_IFolderFilterSite, and a filter set there chooses
+// the items the browser lists. Here a child item list holds the whole path of
+// its item, as an absolute one does.
+#define BFFM_IUNKNOWN 5
+typedef const ITEMIDLIST* PCUITEMID_CHILD;
+
+#define SHCONTF_FOLDERS 0x0020
+#define SHCONTF_NONFOLDERS 0x0040
+
+// A folder of the shell; the filter gets it with each item and only passes it on.
+struct IShellFolder: IUnknown
+{
+};
+
+typedef DWORD SICHINTF;
+#define SICHINT_CANONICAL 0x10000000
+
+typedef enum
+{
+	SIGDN_DESKTOPABSOLUTEPARSING = (int) 0x80028000,
+	SIGDN_FILESYSPATH = (int) 0x80058000
+} SIGDN;
+
+// {43826D1E-E718-42EE-BC55-A1E261C37BFE}
+inline constexpr IID IID_IShellItem = {0x43826D1E, 0xE718, 0x42EE, {0xBC, 0x55, 0xA1, 0xE2, 0x61, 0xC3, 0x7B, 0xFE}};
+
+struct IShellItem: IUnknown
+{
+	// The item's parsing name or path (free it with CoTaskMemFree);
+	// SIGDN_FILESYSPATH fails with E_INVALIDARG for a virtual item.
+	virtual HRESULT GetDisplayName (SIGDN form, LPWSTR* name) = 0;
+	// S_OK and order 0 when both are the same item, else S_FALSE and the order.
+	virtual HRESULT Compare (IShellItem* other, SICHINTF hint, int* order) = 0;
+};
+
+// {C0A651F5-B48B-11D2-B5ED-006097C686F6}
+inline constexpr IID IID_IFolderFilterSite = {0xC0A651F5, 0xB48B, 0x11D2, {0xB5, 0xED, 0x00, 0x60, 0x97, 0xC6, 0x86, 0xF6}};
+// {9CC22886-DC8E-11D2-B1D0-00C04F8EEB3E}
+inline constexpr IID IID_IFolderFilter = {0x9CC22886, 0xDC8E, 0x11D2, {0xB1, 0xD0, 0x00, 0xC0, 0x4F, 0x8E, 0xEB, 0x3E}};
+
+struct IFolderFilterSite: IUnknown
+{
+	// The site keeps the filter (an IFolderFilter) with a reference of its own.
+	virtual HRESULT SetFilter (IUnknown* filter) = 0;
+};
+
+struct IFolderFilter: IUnknown
+{
+	// S_OK lists the item, S_FALSE leaves it out.
+	virtual HRESULT ShouldShow (IShellFolder* folder, PCIDLIST_ABSOLUTE folderItem, PCUITEMID_CHILD item) = 0;
+	// The SHCONTF_ kinds of item to list in the folder.
+	virtual HRESULT GetEnumFlags (IShellFolder* folder, PCIDLIST_ABSOLUTE folderItem, HWND* window, DWORD* flags) = 0;
+};
+
+// A shell item for the item list, or for the child of a folder.
+WINPOSIX_API HRESULT SHCreateItemFromIDList (PCIDLIST_ABSOLUTE item, REFIID iid, void** object);
+WINPOSIX_API HRESULT SHCreateItemWithParent (PCIDLIST_ABSOLUTE parent, IShellFolder* parentFolder, PCUITEMID_CHILD child,
+                                             REFIID iid, void** object);
+
 // ---- Shell icons ----
 
 #include "winposix/windef.h"
@@ -172,7 +234,7 @@ inline constexpr IID IID_IMalloc = {0x00000002, 0x0000, 0x0000, {0xC0, 0x00, 0x0
 // The one allocator, with a reference for the caller.
 WINPOSIX_API HRESULT SHGetMalloc (LPMALLOC* allocator);
 // The special folder's item list (free it with the allocator). CSIDL_DESKTOP,
-// CSIDL_DRIVES and CSIDL_BITBUCKET are virtual items, without a file-system
+// CSIDL_DRIVES, CSIDL_NETWORK and CSIDL_BITBUCKET are virtual items, without a file-system
 // path for SHGetPathFromIDListW; other numbers give their folder as
 // SHGetFolderPathW does. E_INVALIDARG for numbers without one.
 WINPOSIX_API HRESULT SHGetSpecialFolderLocation (HWND owner, int folder, PIDLIST_ABSOLUTE* item);

@@ -442,6 +442,37 @@ TEST_F (HookedFileDialog, FolderBrowserNamesItsButtonsAndSelectsTheStartTwice)
 	    << "the file's folder, once more at the first selection change only";
 }
 
+TEST_F (HookedFileDialog, FolderBrowserHidesTheNetworkAndFilesOnlyWhenAsked)
+{
+	touch ("set/a.wav");
+	std::filesystem::create_directories (root + "/chosen");
+	const std::u16string network = u"::18", computer = u"::17";
+	struct Case
+	{
+		bool hideNetwork;
+		std::vector<std::u16string> listed;
+	};
+	const Case cases[] = {
+	    {false, {win ("set"), win ("set/a.wav"), network, computer}},
+	    {true, {win ("set"), computer}},
+	};
+	for (const Case& c : cases)
+	{
+		clearFileDialogs ();
+		FileDialogAnswer answer {true, {win ("chosen")}};
+		answer.items = {win ("set"), win ("set/a.wav"), network, computer};
+		scriptFileDialog (answer);
+		UFileSelector folder (UFileSelector::kChooseFolder, u"Pick a folder", nullptr);
+		if (c.hideNetwork)
+			folder.setFlags (folder.getFlags () | UFileSelector::kHideNetwork);
+		ASSERT_EQ (folder.run (), 1);
+		const FileDialogRequest shown = fileDialogRequests ().back ();
+		EXPECT_EQ (shown.folderFilter, c.hideNetwork);
+		EXPECT_EQ (shown.listed, c.listed) << "hideNetwork " << c.hideNetwork;
+		EXPECT_EQ (fullOf (*folder.getPath (0)), win ("chosen"));
+	}
+}
+
 // Notes the "FileSelector" messages it receives, with the attribute each
 // carried, and whether mouse tracking was on while the dialog was open.
 class SelectorReceiver: public CmObject

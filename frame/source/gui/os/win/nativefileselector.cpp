@@ -542,12 +542,97 @@ void setButtonText (HWND dialog, int id, const char16* key)
 	}
 }
 
-int CALLBACK folderBrowserCallback (HWND dialog, UINT message, LPARAM /*lParam*/, LPARAM data)
+// The browser's folder filter: folders only, without the network folder.
+class NetworkHidingFilter: public IFolderFilter
+{
+public:
+	NetworkHidingFilter ()
+	{
+		PIDLIST_ABSOLUTE item = nullptr;
+		if (SHGetSpecialFolderLocation (nullptr, CSIDL_NETWORK, &item) == S_OK)
+		{
+			SHCreateItemFromIDList (item, IID_IShellItem, reinterpret_cast<void**> (&network));
+			CoTaskMemFree (item);
+		}
+	}
+	virtual ~NetworkHidingFilter ()
+	{
+		if (network)
+			network->Release ();
+	}
+
+	HRESULT QueryInterface (REFIID iid, void** object) override
+	{
+		if (!object)
+			return E_POINTER;
+		if (IsEqualIID (iid, IID_IUnknown) || IsEqualIID (iid, IID_IFolderFilter))
+		{
+			*object = static_cast<IFolderFilter*> (this);
+			AddRef ();
+			return S_OK;
+		}
+		*object = nullptr;
+		return E_NOINTERFACE;
+	}
+	ULONG AddRef () override { return ++references; }
+	ULONG Release () override
+	{
+		ULONG left = --references;
+		if (left == 0)
+			delete this;
+		return left;
+	}
+
+	HRESULT ShouldShow (IShellFolder* folder, PCIDLIST_ABSOLUTE folderItem, PCUITEMID_CHILD child) override
+	{
+		if (!network)
+			return S_OK;
+		IShellItem* item = nullptr;
+		if (SHCreateItemWithParent (folderItem, folder, child, IID_IShellItem, reinterpret_cast<void**> (&item)) != S_OK)
+			return S_OK;
+		int order = 1;
+		bool isNetwork = item->Compare (network, SICHINT_CANONICAL, &order) == S_OK && order == 0;
+		item->Release ();
+		return isNetwork ? S_FALSE : S_OK;
+	}
+	HRESULT GetEnumFlags (IShellFolder* /*folder*/, PCIDLIST_ABSOLUTE /*folderItem*/, HWND* /*window*/, DWORD* flags) override
+	{
+		if (!flags)
+			return E_POINTER;
+		*flags = SHCONTF_FOLDERS;
+		return S_OK;
+	}
+
+private:
+	IShellItem* network = nullptr;
+	ULONG references = 1;  // the browser's thread only
+};
+
+// Installs the filter through the dialog's folder-filter site.
+void hideNetworkFolder (IUnknown* dialogObject)
+{
+	IFolderFilterSite* site = nullptr;
+	if (dialogObject->QueryInterface (IID_IFolderFilterSite, reinterpret_cast<void**> (&site)) != S_OK || !site)
+		return;
+	if (auto* filter = new (std::nothrow) NetworkHidingFilter)
+	{
+		site->SetFilter (filter);
+		filter->Release ();
+	}
+	site->Release ();
+}
+
+int CALLBACK folderBrowserCallback (HWND dialog, UINT message, LPARAM lParam, LPARAM data)
 {
 	auto* state = reinterpret_cast<FolderBrowserState*> (data);
 	if (!state)
 		return 0;
-	if (message == BFFM_INITIALIZED)
+	if (message == BFFM_IUNKNOWN)
+	{
+		if (lParam && (state->selector->getFlags () & UFileSelector::kHideNetwork))
+			hideNetworkFolder (reinterpret_cast<IUnknown*> (lParam));
+	}
+	else if (message == BFFM_INITIALIZED)
 	{
 		SetWindowTextW (dialog, state->selector->getTitle ().text16 ());
 		setButtonText (dialog, IDOK, u"OK");
