@@ -216,6 +216,13 @@ UValue* GActionProcessorController::getValue (const char8* name)
 	return UValueContainer::getValue (name);
 }
 
+CmObject* GActionProcessorController::getObject (const char8* name)
+{
+	if (UValue* value = UValueContainer::getValue (name))
+		return value;
+	return UValueContainer::getObject (name);
+}
+
 bool GActionProcessorController::getCondition (const char8* name)
 {
 	ConstString word (name ? name : "");

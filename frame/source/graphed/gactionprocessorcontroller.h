@@ -63,6 +63,8 @@ public:
 
 	// The view builder's questions.
 	UValue* getValue (const char8* name) override;
+	// The builder binds views other than controls by object name: the values.
+	CmObject* getObject (const char8* name) override;
 	bool getCondition (const char8* name);
 	bool testCondition (const char8* name) override { return getCondition (name); }
 	// "matrix" and "branches"; null for other names.
