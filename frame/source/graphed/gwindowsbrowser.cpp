@@ -518,11 +518,13 @@ GWindowsBrowserWindow::~GWindowsBrowserWindow ()
 {
 	if (FDefaults* group = gwb::settings ())
 	{
-		const Rect& r = getFrame ().rect;
-		group->setInt ("Width", r.getWidth ());
-		group->setInt ("Height", r.getHeight ());
-		group->setInt ("XPos", r.left);
-		group->setInt ("YPos", r.top);
+		// The size that placing the window takes back: its inner size.
+		URect inner;
+		getSize (inner);
+		group->setInt ("Width", inner.rect.getWidth ());
+		group->setInt ("Height", inner.rect.getHeight ());
+		group->setInt ("XPos", getFrame ().rect.left);
+		group->setInt ("YPos", getFrame ().rect.top);
 	}
 }
 
