@@ -13,6 +13,7 @@
 #include "gui/app/fcontroller.h"
 #include "gui/app/ulistvalue.h"
 #include "gui/app/uvalue.h"
+#include "gui/app/uwindowfilter.h"
 #include "storage/fdefaultpool.h"
 #include "storage/fdefaults.h"
 
@@ -279,9 +280,10 @@ TEST_F (BrowserTest, OkOnlyClosesWithoutASelectionAndTheDialogNeverActivates)
 	window->getBrowserView ()->objectChanged (value, 1);
 	if (gMessenger)
 		gMessenger->deliver ();
-	EXPECT_TRUE (window->hasWindowFlag (UWindow::kClosing) || !gDesktop->getWindowCount () ||
-	             gDesktop->findWindowByName ("Windows") == nullptr);
-	EXPECT_NE (gDesktop->getActiveWindow (), a);
+	application.flushAllEvents ();
+	WindowClassFilter browsers ("GWindowsBrowserWindow");
+	EXPECT_EQ (gDesktop->findWindow (browsers), nullptr);
+	EXPECT_EQ (gDesktop->getActiveWindow (), host);
 	window->release ();
 
 	auto* dialog = new GWindowsBrowserDialog;
