@@ -4,6 +4,7 @@
 #include "base/ffilestream.h"
 #include "base/fstream.h"
 #include "base/tarray.h"
+#include "base/thashtable.h"
 #include "base/tlinkedlist.h"
 #include "collect/cmobject.h"
 #include "storage/ffiletype.h"
@@ -22,7 +23,7 @@ constexpr uint32 kClassReferenceBit = 0x80000000u;
 
 constexpr int32 kObjectTableCapacity = 4096;
 constexpr int32 kClassTableCapacity = 100;
-constexpr uint32 kWrittenSlots = 1024;
+constexpr int32 kWrittenBuckets = 1000;
 
 // A class name as writeNarrowString wrote it: an int32 count that includes
 // the 0 byte, then the bytes.
@@ -188,83 +189,6 @@ int32 CmOffsetArchive::UWrittenEntry::hash (const UWrittenEntry& entry, int32 bu
 }
 
 //------------------------------------------------------------------------------
-// CmOffsetArchive::WrittenTable
-
-// The written objects and class records by address, in open addressing over
-// a power-of-two array that is kept at most half full: a pass that writes
-// many objects costs one short probe per look-up and no allocation per entry.
-class CmOffsetArchive::WrittenTable
-{
-public:
-	~WrittenTable () { free (slots); }
-
-	bool allocate (uint32 capacity)
-	{
-		slots = static_cast<UWrittenEntry*> (calloc (capacity, sizeof (UWrittenEntry)));
-		this->capacity = slots ? capacity : 0;
-		return slots != nullptr;
-	}
-
-	int32 find (const void* key) const
-	{
-		for (uint32 i = start (key);; i = (i + 1) & (capacity - 1))
-		{
-			if (slots[i].key == key)
-				return slots[i].offset;
-			if (!slots[i].key)
-				return -1;
-		}
-	}
-
-	// Keeps the first offset of a key.
-	void add (const void* key, int32 offset)
-	{
-		// Without room to grow, the last free slot stays free so that every
-		// search ends; the key is then not shared.
-		if ((count + 1) * 2 > capacity && !grow () && count + 2 > capacity)
-			return;
-		for (uint32 i = start (key);; i = (i + 1) & (capacity - 1))
-		{
-			if (slots[i].key == key)
-				return;
-			if (!slots[i].key)
-			{
-				slots[i] = UWrittenEntry {key, offset};
-				count++;
-				return;
-			}
-		}
-	}
-
-private:
-	uint32 start (const void* key) const
-	{
-		return static_cast<uint32> (UWrittenEntry::hash (UWrittenEntry {key, 0}, static_cast<int32> (capacity)));
-	}
-
-	bool grow ()
-	{
-		if (capacity > (1u << 29))
-			return false;
-		WrittenTable grown;
-		if (!grown.allocate (capacity * 2))
-			return false;
-		for (uint32 i = 0; i < capacity; i++)
-			if (slots[i].key)
-				grown.add (slots[i].key, slots[i].offset);
-		free (slots);
-		slots = grown.slots;
-		capacity = grown.capacity;
-		grown.slots = nullptr;
-		return true;
-	}
-
-	UWrittenEntry* slots = nullptr;
-	uint32 capacity = 0;
-	uint32 count = 0;
-};
-
-//------------------------------------------------------------------------------
 // CmOffsetArchive
 
 CmOffsetArchive::CmOffsetArchive (FStream* stream, bool writing, IArchiveErrorListener* listener)
@@ -275,14 +199,7 @@ CmOffsetArchive::CmOffsetArchive (FStream* stream, bool writing, IArchiveErrorLi
   writtenTable (nullptr)
 {
 	if (writing)
-	{
-		writtenTable = new (std::nothrow) WrittenTable;
-		if (writtenTable && !writtenTable->allocate (kWrittenSlots))
-		{
-			delete writtenTable;
-			writtenTable = nullptr;
-		}
-	}
+		writtenTable = new (std::nothrow) THashTable<UWrittenEntry> (&UWrittenEntry::hash, kWrittenBuckets);
 	else
 	{
 		objectTable = new (std::nothrow) TOrderedArray<UObjectEntry, UObjectEntry> (kObjectTableCapacity, -1);
@@ -407,13 +324,44 @@ bool CmOffsetArchive::writeClass (MetaClass* classRecord)
 
 int32 CmOffsetArchive::findWritten (const void* key)
 {
-	return writtenTable && key ? writtenTable->find (key) : -1;
+	if (!writtenTable || !key)
+		return -1;
+	UWrittenEntry& entry = writtenTable->find (UWrittenEntry {key, 0});
+	return entry.key == key ? entry.offset : -1;
 }
 
 void CmOffsetArchive::addWritten (const void* key, int32 offset)
 {
-	if (writtenTable && key)
-		writtenTable->add (key, offset);
+	if (!writtenTable || !key || findWritten (key) >= 0)
+		return;
+	// Long chains would make writing many objects quadratic: past four
+	// entries a bucket on average the table moves to four times the buckets.
+	// Nothing outside sees the buckets, and offsets stay as they are.
+	if (writtenTable->getCount () >= 4 * writtenTable->getSize ())
+		growWrittenTable ();
+	writtenTable->add (UWrittenEntry {key, offset});
+}
+
+void CmOffsetArchive::growWrittenTable ()
+{
+	int32 buckets = writtenTable->getSize ();
+	if (buckets > (1 << 24))
+		return;
+	auto* grown = new (std::nothrow) THashTable<UWrittenEntry> (&UWrittenEntry::hash, buckets * 4);
+	if (!grown || grown->getSize () != buckets * 4)
+	{
+		delete grown;
+		return;  // the old table goes on, only slower
+	}
+	THashTableIterator<UWrittenEntry> entries (*writtenTable);
+	while (!entries.done ())
+		if (!grown->add (entries.next ()))
+		{
+			delete grown;
+			return;
+		}
+	delete writtenTable;
+	writtenTable = grown;
 }
 
 //------------------------------------------------------------------------------

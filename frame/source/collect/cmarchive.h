@@ -9,6 +9,7 @@ class CmObject;
 class FFileType;
 class FStream;
 class MetaClass;
+template <class T> class THashTable;
 template <class T, class Compare> class TOrderedArray;
 
 // Told of every error an archive reports; the text may be null.
@@ -199,9 +200,8 @@ public:
 	static constexpr int32 kMaxDepth = 256;
 
 private:
-	class WrittenTable;
-
 	MetaClass* lookUpClass (const char8* name);
+	void growWrittenTable ();
 	bool readDefinitionAt (uint32 classOffset);
 	bool skipRecord (int32 length);
 	void removeObjectEntry (uint32 offset, CmObject* object);
@@ -212,7 +212,7 @@ private:
 	int64 recordEnd = -1;   // the end of the innermost of them; -1 at the top
 	TOrderedArray<UObjectEntry, UObjectEntry>* objectTable;
 	TOrderedArray<UClassEntry, UClassEntry>* classTable;
-	WrittenTable* writtenTable;
+	THashTable<UWrittenEntry>* writtenTable;
 };
 
 // --- Archive files: one top-level object's data, no record around it, in a
