@@ -398,6 +398,33 @@ TEST (FAttributesBinary, LongNumberListsRoundTripAndATruncatedOneKeepsWhatArrive
 	EXPECT_EQ (count, 999);
 }
 
+TEST (FAttributesBinary, NumberListsWriteTheSameBytesIntoEveryKindOfBlock)
+{
+	FAttributes tree;
+	for (int32 i = 0; i < 1300; i++)
+	{
+		tree.addToIntList ("ints", -int64 (i) * 1000003);
+		tree.addToFloatList ("floats", i / 3.0);
+	}
+	Bytes grown = write (tree);
+	ASSERT_EQ (grown.size (), size_t (4 + (9 + 2 + 2 + 4) + (11 + 2 + 2 + 4) + 2 * 1300 * 8));
+	// A caller's block is written value by value; its bytes are the same, and
+	// a block too small takes as many values as fit.
+	for (size_t room : {grown.size (), grown.size () - 800})
+	{
+		Bytes block (room, 0xAA);
+		TRefHolder<FMemoryStream> stream (new FMemoryStream (block.data (), static_cast<int32> (block.size ())), false);
+		{
+			CmOffsetArchive archive (stream, true, nullptr);
+			tree.writeToStream (archive);
+		}
+		EXPECT_EQ (block, Bytes (grown.begin (), grown.begin () + room)) << room;
+	}
+	int64 first = 1;
+	ASSERT_TRUE (tree.getNextFromIntList ("ints", first));
+	EXPECT_EQ (first, 0) << "the lists are read from their start again";
+}
+
 TEST (FAttributesBinary, UntypedAndInterfaceEntriesAreReadPast)
 {
 	Bytes bytes = Record ()

@@ -64,6 +64,58 @@ TEST (Document, LoadsElementsAttributesAndTexts)
 	EXPECT_EQ (root->getChildren ().at (5), nullptr);
 }
 
+TEST (Document, DecodesNamesValuesCommentsAndTextsOfEveryLengthAndScript)
+{
+	const std::string longAscii (300, 'a');
+	const std::u16string longWide (300, u'a');
+	struct Case
+	{
+		std::string utf8;
+		std::u16string wide;
+		bool name = true;  // expat takes no character beyond the first plane in names
+	};
+	const Case cases[] = {
+	    {"plain", u"plain"},
+	    {"caf\xC3\xA9", u"caf\u00e9"},
+	    {"\xE6\x9B\xB2", u"\u66f2"},
+	    {"note\xF0\x9F\x8E\xB5", u"note\U0001F3B5", false},  // a surrogate pair
+	    {longAscii, longWide},
+	    {longAscii + "\xC3\xA9", longWide + u"\u00e9"},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE (c.utf8);
+		Document document;
+		const std::string name = c.name ? c.utf8 : "x";
+		const std::u16string wideName = c.name ? c.wide : u"x";
+		auto stream = streamOf ("<r" + name + " a" + name + "=\"" + c.utf8 + "\" empty=\"\"><!--" + c.utf8 +
+		                        "--><t>" + c.utf8 + "</t><e></e></r" + name + ">");
+		ASSERT_TRUE (document.load (stream));
+		Element* root = document.getRoot ();
+		EXPECT_EQ (root->name, String ((u"r" + wideName).c_str ()));
+		Attribute* attribute = root->findAttribute ((u"a" + wideName).c_str ());
+		ASSERT_NE (attribute, nullptr);
+		EXPECT_EQ (attribute->value, String (c.wide.c_str ()));
+		ASSERT_NE (root->findAttribute (u"empty"), nullptr);
+		EXPECT_TRUE (root->findAttribute (u"empty")->value.isEmpty ());
+		ASSERT_TRUE (root->getChildren ().at (0)->isA ("Comment"));
+		EXPECT_EQ (root->getChildren ().at (0)->name, String (c.wide.c_str ()));
+		String text;
+		EXPECT_TRUE (childElement (root, 1)->getText (text));
+		EXPECT_EQ (text, String (c.wide.c_str ()));
+		EXPECT_EQ (childElement (root, 2)->getChildren ().getCount (), 0);
+	}
+
+	// Empty character data is a terminated empty text, copied or not.
+	ElementData empty;
+	ASSERT_NE (empty.getData (), nullptr);
+	EXPECT_STREQ (empty.getData (), "");
+	EXPECT_TRUE (empty.isWhitespace ());
+	ElementData copy (empty);
+	EXPECT_STREQ (copy.getData (), "");
+	EXPECT_EQ (copy.getLength (), 0);
+}
+
 TEST (Document, FailedLoadLeavesNoRootAndASecondLoadReplacesTheFirst)
 {
 	Document document;

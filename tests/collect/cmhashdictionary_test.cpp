@@ -269,6 +269,20 @@ TEST (CmHashDictionary, LookupsStayInTheKeysBucket)
 	EXPECT_EQ (dictionary.getCount (), 2);
 }
 
+TEST (CmHashDictionary, KeysHashedByAddressAreStillAskedInTheirBucket)
+{
+	// ContainerValue is equal by value but hashed by its address: in one
+	// bucket an equal key of another address is found all the same.
+	CmHashDictionary dictionary (1);
+	TestValues objects {3, 7};
+	EXPECT_TRUE (dictionary.put (objects[0], objects[1]));
+	ContainerValue probe (3);
+	EXPECT_EQ (dictionary.getValue (&probe), objects[1]);
+	EXPECT_FALSE (dictionary.put (&probe, objects[1])) << "an equal key is stored";
+	EXPECT_TRUE (dictionary.remove (&probe));
+	EXPECT_TRUE (dictionary.isEmpty ());
+}
+
 TEST (CmHashDictionary, GrowsAndStillFindsEveryKey)
 {
 	CmHashDictionary dictionary (10);

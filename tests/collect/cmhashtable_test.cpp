@@ -191,6 +191,49 @@ TEST (CmHashTable, RemovingTheCurrentElementUsesTheFirstBucketHoldingIt)
 	EXPECT_FALSE (table.removeAt (3));
 }
 
+// The first letter's code, so that texts of one letter share a bucket.
+int32 byFirstLetter (CmObject* object, int32 bucketCount)
+{
+	return static_cast<CmString*> (object)->text8 ()[0] % bucketCount;
+}
+
+TEST (CmHashTable, EqualTextsAreFoundUnderEveryWayOfHashing)
+{
+	CmHashTable table (7);
+	table.ownership = 1;
+	const char8* texts[] = {"alpha", "apple", "beta", "bravo", "axe", "alpha"};
+	for (const char8* t : texts)
+		ASSERT_TRUE (table.add (new CmString (t)));
+	auto expectFound = [&table] (const char8* when) {
+		for (const char8* t : {"alpha", "apple", "beta", "bravo", "axe"})
+		{
+			CmString probe (t);
+			CmObject* found = table.find (&probe);
+			ASSERT_NE (found, nullptr) << t << " " << when;
+			EXPECT_NE (found, &probe);
+			EXPECT_TRUE (found->isEqual (&probe)) << t << " " << when;
+		}
+		CmString absent ("alphabet");
+		EXPECT_EQ (table.find (&absent), nullptr) << when;
+		CmString alpha ("alpha");
+		EXPECT_EQ (table.occurrencesOf (&alpha), 2) << when;
+	};
+	expectFound ("by the texts' hash");
+	table.rehash (3);
+	expectFound ("after a rehash");
+	table.setHashFunction (&byFirstLetter);
+	table.rehash (5);
+	expectFound ("by a hash function");
+	table.setHashFunction (nullptr);
+	table.rehash (11);
+	expectFound ("by the texts' hash again");
+	CmString alpha ("alpha");
+	EXPECT_TRUE (table.remove (&alpha));
+	EXPECT_TRUE (table.remove (&alpha));
+	EXPECT_FALSE (table.remove (&alpha));
+	EXPECT_EQ (table.getCount (), 4);
+}
+
 TEST (CmHashTable, AnElementWhoseHashChangedIsNoLongerFoundByIdentity)
 {
 	CmHashTable table (10);

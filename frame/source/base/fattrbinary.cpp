@@ -202,6 +202,39 @@ uint16 listKind (CmObject* list)
 	return 0;
 }
 
+// Whether values may go to the stream a run at a time: a block of the
+// stream's own either takes a whole run or fails as a whole, just as value
+// after value would, and no byte needs turning.
+bool writesRuns (FStream& stream)
+{
+	if (!stream.isKindOf (FMemoryStream::classID (), true))
+		return false;
+	auto& memory = static_cast<FMemoryStream&> (stream);
+	return memory.ownsBlock () && memory.getByteOrder () == 0;
+}
+
+// The items of a number list, count of them, in runs of one write each; the
+// same bytes as the typed writes one by one.
+bool writeValueRuns (FStream& stream, FAttrList* list, bool integers, int32 count)
+{
+	int64 intRun[kValueRun];
+	double floatRun[kValueRun];
+	for (int32 i = 0; i < count;)
+	{
+		int32 n = count - i < kValueRun ? count - i : kValueRun;
+		for (int32 k = 0; k < n; k++)
+			if (integers)
+				static_cast<FIntList*> (list)->getNext (intRun[k] = 0);
+			else
+				static_cast<FFloatList*> (list)->getNext (floatRun[k] = 0);
+		if (!writeBytes (stream, integers ? static_cast<void*> (intRun) : static_cast<void*> (floatRun), int64 (n) * 8))
+			break;
+		i += n;
+	}
+	list->rewind ();
+	return true;
+}
+
 bool writeList (FAttrBinaryContext& context, FAttrList* list, uint16 kind, FAttrWrittenSet& written)
 {
 	FStream& stream = *context.getStream ();
@@ -213,6 +246,8 @@ bool writeList (FAttrBinaryContext& context, FAttrList* list, uint16 kind, FAttr
 		case kKindFloatList:
 		{
 			stream.writeInt32 (count);
+			if (writesRuns (stream))
+				return writeValueRuns (stream, list, kind == kKindIntList, count);
 			for (int32 i = 0; i < count; i++)
 			{
 				if (kind == kKindIntList)

@@ -72,6 +72,11 @@ public:
 
 	void* getData () const { return data; }
 	int64 getSize () const { return size; }
+	// Whether the block is the stream's own, growing with the writes; a
+	// caller's block is written in place and a write that does not fit fails.
+	bool ownsBlock () const { return ownsMemory; }
+	// 0: values are written in the machine's byte order.
+	int16 getByteOrder () const { return byteOrder; }
 	// Grows the allocation to hold newSize bytes (never shrinks it) and makes
 	// newSize the end; 0 or less frees an owned block and empties the stream.
 	void setSize (int64 newSize);

@@ -50,6 +50,27 @@ String fromUTF8 (const char8* text)
 	return wide;
 }
 
+// fromUTF8 into out. Names and values are mostly ASCII, which every code page
+// reads alike: those are widened here straight into out's one block, without
+// the narrow copy and the two-pass conversion.
+void assignFromUTF8 (String& out, const char8* text)
+{
+	char16 units[128];
+	int32 count = 0;
+	for (; text && text[count]; count++)
+	{
+		auto c = static_cast<uint8> (text[count]);
+		if (c >= 0x80 || count == static_cast<int32> (sizeof (units) / sizeof (units[0])))
+		{
+			String wide = fromUTF8 (text);
+			out.takeFrom (wide);
+			return;
+		}
+		units[count] = c;
+	}
+	out.assign (units, count, false);
+}
+
 bool writeEscapedWide (IByteStream* stream, const String& text)
 {
 	Buffer out;
@@ -204,10 +225,10 @@ bool Comment::write (IByteStream* stream)
 	return writeText (stream, "<!--") && writeText (stream, toUTF8 (name).c_str ()) && writeText (stream, "-->");
 }
 
+// Empty without a block of its own: getData answers the empty text.
 ElementData::ElementData ()
 : Node (u"")
 {
-	setData ("", 0);
 }
 
 ElementData::ElementData (const ElementData& other)
@@ -236,7 +257,8 @@ bool ElementData::setData (const char8* bytes, int32 count)
 
 const char8* ElementData::getData () const
 {
-	return static_cast<const char8*> (data.getData ());
+	const void* bytes = data.getData ();
+	return bytes ? static_cast<const char8*> (bytes) : "";
 }
 
 bool ElementData::isWhitespace () const
@@ -330,7 +352,8 @@ bool Element::getText (String& out) const
 		begin++;
 	while (end > begin && isBlank (bytes[end - 1]))
 		end--;
-	out = fromUTF8 (bytes.substr (begin, end - begin).c_str ());
+	bytes.resize (end);
+	assignFromUTF8 (out, bytes.c_str () + begin);
 	return !out.isEmpty ();
 }
 
@@ -512,17 +535,18 @@ void DocumentBuilder::startElement (IXmlParser2* from, const char8* name, const 
 			from->stop ();
 		return;
 	}
-	String wideName = fromUTF8 (name);
-	Element* element = new (std::nothrow) Element (wideName.text16 (), current);
+	// Made with empty names that are then decoded in place: one block per text.
+	Element* element = new (std::nothrow) Element (nullptr, current);
 	if (!element)
 		return;
+	assignFromUTF8 (element->name, name);
 	for (int32 i = 0; attributes && attributes[i] && attributes[i + 1]; i += 2)
 	{
-		String attributeName = fromUTF8 (attributes[i]);
-		String value = fromUTF8 (attributes[i + 1]);
-		Attribute* attribute = new (std::nothrow) Attribute (attributeName.text16 (), value.text16 ());
+		Attribute* attribute = new (std::nothrow) Attribute (nullptr, nullptr);
 		if (attribute)
 		{
+			assignFromUTF8 (attribute->name, attributes[i]);
+			assignFromUTF8 (attribute->value, attributes[i + 1]);
 			element->addAttribute (attribute);
 			attribute->release ();
 		}
@@ -570,10 +594,10 @@ void DocumentBuilder::comment (IXmlParser2*, const char8* text)
 {
 	if (done || !current)
 		return;
-	String wide = fromUTF8 (text);
-	Comment* node = new (std::nothrow) Comment (wide.text16 ());
+	Comment* node = new (std::nothrow) Comment (nullptr);
 	if (!node)
 		return;
+	assignFromUTF8 (node->name, text);
 	current->addChild (node);
 	node->release ();
 }

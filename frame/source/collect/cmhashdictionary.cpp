@@ -53,7 +53,7 @@ CmAssociation* CmHashDictionary::findAssociation (CmObject* key) const
 {
 	// The stored pairs are asked: stored key->isEqual (key).
 	CmAssociation probe (key, nullptr);
-	return static_cast<CmAssociation*> (findInBucket (&probe));
+	return buckets ? static_cast<CmAssociation*> (findInBucket (&probe, placeOf (&probe))) : nullptr;
 }
 
 bool CmHashDictionary::put (CmObject* key, CmObject* value)
@@ -63,8 +63,13 @@ bool CmHashDictionary::put (CmObject* key, CmObject* value)
 		return false;
 	// The key is hashed once; the growth step of insert hashes again only
 	// when it moves the elements.
-	int32 bucket = buckets ? bucketOf (association) : -1;
-	if (bucket < 0 || findInBucket (association, bucket) || !insert (association, bucket))
+	if (!buckets)
+	{
+		association->release ();
+		return false;
+	}
+	Place place = placeOf (association);
+	if (findInBucket (association, place) || !insert (association, place))
 	{
 		association->release ();
 		return false;
@@ -82,8 +87,8 @@ bool CmHashDictionary::add (CmObject* object)
 	CmAssociation* association = asAssociation (object);
 	if (!association || !buckets)
 		return false;
-	int32 bucket = bucketOf (association);
-	if (findInBucket (association, bucket) || !insert (association, bucket))
+	Place place = placeOf (association);
+	if (findInBucket (association, place) || !insert (association, place))
 		return false;
 	retainElement (association->getKey ());
 	retainElement (association->getValue ());
@@ -95,14 +100,14 @@ bool CmHashDictionary::remove (CmObject* key)
 	if (!buckets)
 		return false;
 	CmAssociation probe (key, nullptr);
-	int32 bucket = bucketOf (&probe);
-	CmAssociation* association = static_cast<CmAssociation*> (findInBucket (&probe, bucket));
+	Place place = placeOf (&probe);
+	CmAssociation* association = static_cast<CmAssociation*> (findInBucket (&probe, place));
 	if (!association)
 		return false;
 	CmObject* storedKey = association->getKey ();
 	CmObject* storedValue = association->getValue ();
 	// The table releases the pair itself in modes 1 and 2 only.
-	if (!unlink (buckets[bucket], association))
+	if (!unlink (buckets[place.bucket], association))
 		return false;
 	releaseElement (storedKey);
 	releaseElement (storedValue);

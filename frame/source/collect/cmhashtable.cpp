@@ -1,7 +1,12 @@
 #include "collect/cmhashtable.h"
 
+#include "collect/cmdictionary.h"
+
 #include "base/fclassregistry.h"
 
+#include <sys/mman.h>
+
+#include <cstdlib>
 #include <limits>
 #include <new>
 
@@ -79,6 +84,8 @@ private:
 
 namespace {
 
+constexpr size_t kHugePage = size_t (2) << 20;
+
 FUnknown* createTable ()
 {
 	return static_cast<FObject*> (new (std::nothrow) CmHashTable (10));
@@ -132,7 +139,24 @@ CmHashTable::Bucket* CmHashTable::allocateBuckets (int32 bucketCount)
 {
 	if (bucketCount < 1)
 		return nullptr;
-	return new (std::nothrow) Bucket[bucketCount] ();
+	size_t bytes = static_cast<size_t> (bucketCount) * sizeof (Bucket);
+	if (bytes < kHugePage)
+		return new (std::nothrow) Bucket[bucketCount] ();
+	// Every look-up lands on a bucket at random: in large pages a big array
+	// costs a few translation entries instead of one per 4 KB.
+	void* memory = nullptr;
+	if (posix_memalign (&memory, kHugePage, bytes) != 0)
+		return nullptr;
+	madvise (memory, bytes, MADV_HUGEPAGE);
+	return new (memory) Bucket[bucketCount] ();
+}
+
+void CmHashTable::releaseBuckets (Bucket* array, int32 bucketCount)
+{
+	if (static_cast<size_t> (bucketCount) * sizeof (Bucket) < kHugePage)
+		delete[] array;
+	else
+		free (array);
 }
 
 void CmHashTable::freeBuckets ()
@@ -144,7 +168,7 @@ void CmHashTable::freeBuckets ()
 			delete node;
 			node = next;
 		}
-	delete[] buckets;
+	releaseBuckets (buckets, size);
 	buckets = nullptr;
 	size = 0;
 	count = 0;
@@ -158,6 +182,27 @@ int32 CmHashTable::bucketOf (CmObject* object) const
 	if (index < 0 || index >= size)
 		index = static_cast<int32> (static_cast<uint32> (index) % static_cast<uint32> (size));
 	return index;
+}
+
+uint32 CmHashTable::filterOf (CmObject* object) const
+{
+	// A hash function need not tell unequal elements apart beyond the
+	// buckets; they are all asked.
+	if (hashFunction)
+		return kAskAlways;
+	// An object hashed by its address, as CmObject hashes, may still be equal
+	// to objects at other addresses; it is asked as well. An association
+	// hashes by its key.
+	CmObject* hashed = object;
+	if (object->isKindOf (CmAssociation::classID (), true))
+		hashed = static_cast<CmAssociation*> (object)->getKey ();
+	if (!hashed)
+		return kAskAlways;
+	uint32 hash = object->hash (kFilterBuckets);
+	uint64 address = reinterpret_cast<uintptr_t> (hashed);
+	if (hash >= kFilterBuckets || hash == (address >> 4) % kFilterBuckets)
+		return kAskAlways;
+	return hash + 1;
 }
 
 bool CmHashTable::readFromStream (CmObjectArchive& archive)
@@ -196,18 +241,18 @@ bool CmHashTable::add (CmObject* object)
 {
 	if (!object || !buckets)
 		return false;
-	return insert (object, -1);
+	return insert (object, placeOf (object));
 }
 
-bool CmHashTable::insert (CmObject* object, int32 bucketIndex)
+bool CmHashTable::insert (CmObject* object, Place place)
 {
-	// On a failed rehash the old buckets serve on, and so does the index.
+	// On a failed rehash the old buckets serve on, and so does the place.
 	if (growing && count / size >= 2 && size <= std::numeric_limits<int32>::max () / 10 && rehash (size * 10))
-		bucketIndex = -1;
-	Node* node = new (std::nothrow) Node {nullptr, object};
+		place.bucket = bucketOf (object);
+	Node* node = new (std::nothrow) Node {nullptr, object, place.filter};
 	if (!node)
 		return false;
-	Bucket& bucket = buckets[bucketIndex < 0 ? bucketOf (object) : bucketIndex];
+	Bucket& bucket = buckets[place.bucket];
 	if (bucket.last)
 		bucket.last->next = node;
 	else
@@ -249,7 +294,7 @@ bool CmHashTable::rehash (int32 newBucketCount)
 			moved++;
 			node = next;
 		}
-	delete[] old;
+	releaseBuckets (old, oldSize);
 	count = moved;
 	return true;
 }
@@ -257,6 +302,11 @@ bool CmHashTable::rehash (int32 newBucketCount)
 void CmHashTable::setHashFunction (CmHashFunction function)
 {
 	hashFunction = function;
+	// The elements stay in their buckets until a rehash; their filters follow
+	// the function at once.
+	for (int32 i = 0; buckets && i < size; i++)
+		for (Node* node = buckets[i].first; node; node = node->next)
+			node->filter = filterOf (node->object);
 }
 
 bool CmHashTable::unlink (Bucket& bucket, CmObject* object)
@@ -322,9 +372,9 @@ bool CmHashTable::remove (CmObject* object)
 {
 	if (!object || !buckets)
 		return false;
-	int32 bucket = bucketOf (object);
-	CmObject* stored = findInBucket (object, bucket);
-	return stored && unlink (buckets[bucket], stored);
+	Place place = placeOf (object);
+	CmObject* stored = findInBucket (object, place);
+	return stored && unlink (buckets[place.bucket], stored);
 }
 
 bool CmHashTable::removeAt (int32 index)
@@ -358,19 +408,15 @@ CmObject* CmHashTable::findInBucket (CmObject* object) const
 {
 	if (!object || !buckets)
 		return nullptr;
-	return findInBucket (object, bucketOf (object));
+	return findInBucket (object, placeOf (object));
 }
 
-CmObject* CmHashTable::findInBucket (CmObject* object, int32 bucket) const
+CmObject* CmHashTable::findInBucket (CmObject* object, const Place& place) const
 {
-	for (Node* node = buckets[bucket].first; node; node = node->next)
-	{
-		// The element and the next node are waited for together.
-		if (node->next)
-			__builtin_prefetch (node->next);
-		if (node->object->isEqual (object))
+	for (Node* node = buckets[place.bucket].first; node; node = node->next)
+		if ((node->filter == place.filter || node->filter == kAskAlways || place.filter == kAskAlways)
+		    && node->object->isEqual (object))
 			return node->object;
-	}
 	return nullptr;
 }
 

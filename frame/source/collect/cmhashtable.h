@@ -82,6 +82,9 @@ protected:
 	{
 		Node* next;
 		CmObject* object;
+		// The element's filterOf, kept so that a search passes over elements
+		// of other hashes without asking them isEqual.
+		uint32 filter;
 	};
 
 	struct Bucket
@@ -91,10 +94,31 @@ protected:
 		Node* last;
 	};
 
+	// Where an object goes and what it is searched by.
+	struct Place
+	{
+		int32 bucket;   // for the current bucket count
+		uint32 filter;
+	};
+
+	// The bucket count of the filter hash: a prime within the fast range of the
+	// text hashes. Equal objects give equal hashes for any size, so unequal
+	// filters rule out isEqual.
+	static constexpr uint32 kFilterBuckets = 33554393;
+	// The filter of an object whose hash cannot rule anything out: it is
+	// compared with every element of its bucket by isEqual.
+	static constexpr uint32 kAskAlways = 0;
+
 	// Null for a count below 1 or when the heap is exhausted.
 	static Bucket* allocateBuckets (int32 bucketCount);
+	// Frees an array that allocateBuckets gave for that count.
+	static void releaseBuckets (Bucket* array, int32 bucketCount);
 	// The bucket index of the object for the current bucket count.
 	int32 bucketOf (CmObject* object) const;
+	// One more than the object's hash for kFilterBuckets, or kAskAlways
+	// (with a hash function, and for an object hashed by its address).
+	uint32 filterOf (CmObject* object) const;
+	Place placeOf (CmObject* object) const { return Place {bucketOf (object), filterOf (object)}; }
 	// Takes the node holding this very object out of the bucket, releasing
 	// the object as the mode says; false when the bucket does not hold it.
 	bool unlink (Bucket& bucket, CmObject* object);
@@ -104,12 +128,11 @@ protected:
 	void freeBuckets ();
 	// The first element of the object's bucket that is equal to it.
 	CmObject* findInBucket (CmObject* object) const;
-	// The same in the given bucket, the object's for the current count.
-	CmObject* findInBucket (CmObject* object, int32 bucket) const;
+	// The same at the object's place for the current count.
+	CmObject* findInBucket (CmObject* object, const Place& place) const;
 	// add without its null checks: the growth step, then appends the object
-	// to its bucket; bucket is the object's bucket for the current count,
-	// or -1 to compute it. False when memory runs out.
-	bool insert (CmObject* object, int32 bucket);
+	// at its place for the current count. False when memory runs out.
+	bool insert (CmObject* object, Place place);
 
 	bool growing;
 	int32 count;

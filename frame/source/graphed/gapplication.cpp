@@ -7,6 +7,7 @@
 #include "collect/fpointerarchive.h"
 #include "graphed/gaction.h"
 #include "graphed/gactionprocessor.h"
+#include "graphed/gactionprocessorcontroller.h"
 #include "graphed/gcommand.h"
 #include "graphed/gcommandmanager.h"
 #include "graphed/geditor.h"
@@ -41,13 +42,6 @@ const char16* tr (const char16* key)
 
 // The menu flag of the application's own menus and items.
 constexpr uint32 kApplicationMenuFlag = UMenuItem::kFixedVisibility;
-
-// Kept apart from the rest so that the history window can take its place.
-bool openHistoryWindow (GActionProcessor* /*processor*/, UWindow* /*beside*/)
-{
-	// Least version: the undo history window's opener, which opens the window beside the given one.
-	return true;
-}
 
 // Only an editor keeps the list: the upload tool's settings stay as they are.
 bool registerRecentDocuments ()
@@ -903,7 +897,7 @@ int32 GApplication::openHistory ()
 {
 	// Least version: UWindow's processor accessor, which finds the window of the current processor and its parents.
 	if (auto* main = static_cast<GActionProcessor*> (castToActionProcessor (actionProcessor)))
-		return openHistoryWindow (main, nullptr) ? 1 : 0;
+		return GActionProcessorController::showHistory (main, nullptr) ? 1 : 0;
 	return 0;
 }
 

@@ -9,7 +9,7 @@
 
 #include "base/fmessage.h"
 #include "base/fupdatehandler.h"
-#include "graphed/gwindowsbrowserwindow.h"
+#include "graphed/gwindowsbrowser.h"
 #include "gui/app/uapp.h"
 #include "gui/dialogs/umenubar.h"
 
@@ -424,11 +424,11 @@ TEST_F (WindowMenuTest, WindowsOpensABrowserOfTheOpenWindows)
 	ASSERT_GE (open, 2);
 	int32 listed = -1;
 	then ([&listed] {
-		auto* browser = dynamic_cast<GWindowsBrowserWindow*> (gDesktop->findWindowByName ("GWindowsBrowserWindow"));
+		auto* browser = dynamic_cast<GWindowsBrowserDialog*> (gDesktop->findWindowByType (UWindow::kModal));
 		ASSERT_NE (browser, nullptr);
-		listed = browser->countListed ();
+		listed = browser->getBrowserView ()->getInformer ()->countWindows ();
 		browser->close ();
 	});
 	EXPECT_EQ (select (UWindowMenu::kWindowBrowser), 1);
-	EXPECT_EQ (listed, open) << "ran modally, listing every window open before it";
+	EXPECT_EQ (listed, open + 1) << "ran modally, listing every window open, itself included";
 }

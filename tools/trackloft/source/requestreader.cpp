@@ -51,6 +51,28 @@ FString textOf (Element* element)
 	return text;
 }
 
+// The element's text, read when first asked for.
+class LazyText
+{
+public:
+	explicit LazyText (Element* element) : element (element) {}
+	const FString& get ()
+	{
+		if (element)
+		{
+			element->getText (text);
+			element = nullptr;
+		}
+		return text;
+	}
+	operator const FString& () { return get (); }
+	const char16* text16 () { return get ().text16 (); }
+
+private:
+	Element* element;
+	FString text;
+};
+
 bool isNamed (Element* element, const char16* name)
 {
 	return element->name.compare (ConstString (name), kCaseSensitive) == 0;
@@ -220,7 +242,8 @@ bool PTrackloftApplication::readSharing (Element* parent, UploadRequest* request
 	if (!parent || !request)
 		return false;
 	forEachChildElement (parent, [&] (Element* child) {
-		FString text = textOf (child);
+		// Only the children read here need their text; a track has many others.
+		LazyText text (child);
 		if (isNamed (child, u"Commentable"))
 			request->commentable = isExactly (text, "true");
 		else if (isNamed (child, u"Sharing"))
@@ -306,7 +329,7 @@ UploadRequest* PTrackloftApplication::readTrack (Element* track, UploadRequest* 
 	uint32 month = 0;
 	uint32 day = 0;
 	forEachChildElement (track, [&] (Element* child) {
-		FString text = textOf (child);
+		LazyText text (child);
 		const String& name = child->name;
 		auto is = [&] (const char16* candidate) { return name.compare (ConstString (candidate), kCaseSensitive) == 0; };
 
@@ -360,7 +383,7 @@ UploadRequest* PTrackloftApplication::readTrack (Element* track, UploadRequest* 
 		{
 			bool known = false;
 			for (const char16* type : kTrackTypes)
-				known = known || text.compare (ConstString (type), kCaseSensitive) == 0;
+				known = known || text.get ().compare (ConstString (type), kCaseSensitive) == 0;
 			if (known)
 				request->trackType.assign (text);
 			else

@@ -7,13 +7,14 @@
 #include "graphed/gaction.h"
 #include "graphed/gcommand.h"
 #include "graphed/gcommandmanager.h"
-#include "graphed/gwindowsbrowserwindow.h"
+#include "graphed/gwindowsbrowser.h"
 #include "gui/app/languagetable.h"
 #include "gui/app/uapp.h"
 #include "gui/app/uctrler.h"
 #include "gui/app/udesktop.h"
 #include "gui/app/uview.h"
 #include "gui/app/uwindow.h"
+#include "gui/app/uwindowfilter.h"
 #include "gui/dialogs/umenubar.h"
 #include "gui/dialogs/uwindowmanager.h"
 #include "gui/draw/ugeometry.h"
@@ -378,28 +379,30 @@ void restoreListed (UMenu* menu)
 			w->setMinimized (false);
 }
 
-// Kind 0 runs a browser modally; other kinds bring the open one forward.
+// Kind 0 runs the browser dialog modally; other kinds bring the open browser
+// window forward or make one.
 void openWindowBrowser ()
 {
-	if (windowMenuKind () != 0)
-		if (UWindow* open = gDesktop ? gDesktop->findWindowByName ("GWindowsBrowserWindow") : nullptr)
-		{
-			open->activate ();
-			return;
-		}
-	auto* browser = new (std::nothrow) GWindowsBrowserWindow;
-	if (!browser)
-		return;
 	if (windowMenuKind () == 0)
 	{
-		browser->addRef ();
-		browser->runModal ();
-		if (!browser->hasWindowFlag (UWindow::kClosing))
-			browser->closeWindow ();
-		browser->release ();
+		auto* dialog = new (std::nothrow) GWindowsBrowserDialog;
+		if (!dialog)
+			return;
+		dialog->addRef ();
+		dialog->runModal ();
+		if (!dialog->hasWindowFlag (UWindow::kClosing))
+			dialog->closeWindow ();
+		dialog->release ();
+		return;
 	}
-	else
-		browser->show ();
+	WindowClassFilter browsers ("GWindowsBrowserWindow");
+	if (UWindow* open = gDesktop ? gDesktop->findWindow (browsers) : nullptr)
+	{
+		open->activate ();
+		return;
+	}
+	// Opens itself and lives until it is closed.
+	new (std::nothrow) GWindowsBrowserWindow;
 }
 
 } // namespace windowmenu_detail
