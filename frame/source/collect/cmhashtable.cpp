@@ -4,9 +4,6 @@
 
 #include "base/fclassregistry.h"
 
-#include <sys/mman.h>
-
-#include <cstdlib>
 #include <limits>
 #include <new>
 
@@ -84,8 +81,6 @@ private:
 
 namespace {
 
-constexpr size_t kHugePage = size_t (2) << 20;
-
 FUnknown* createTable ()
 {
 	return static_cast<FObject*> (new (std::nothrow) CmHashTable (10));
@@ -139,24 +134,7 @@ CmHashTable::Bucket* CmHashTable::allocateBuckets (int32 bucketCount)
 {
 	if (bucketCount < 1)
 		return nullptr;
-	size_t bytes = static_cast<size_t> (bucketCount) * sizeof (Bucket);
-	if (bytes < kHugePage)
-		return new (std::nothrow) Bucket[bucketCount] ();
-	// Every look-up lands on a bucket at random: in large pages a big array
-	// costs a few translation entries instead of one per 4 KB.
-	void* memory = nullptr;
-	if (posix_memalign (&memory, kHugePage, bytes) != 0)
-		return nullptr;
-	madvise (memory, bytes, MADV_HUGEPAGE);
-	return new (memory) Bucket[bucketCount] ();
-}
-
-void CmHashTable::releaseBuckets (Bucket* array, int32 bucketCount)
-{
-	if (static_cast<size_t> (bucketCount) * sizeof (Bucket) < kHugePage)
-		delete[] array;
-	else
-		free (array);
+	return new (std::nothrow) Bucket[bucketCount] ();
 }
 
 void CmHashTable::freeBuckets ()
@@ -168,7 +146,7 @@ void CmHashTable::freeBuckets ()
 			delete node;
 			node = next;
 		}
-	releaseBuckets (buckets, size);
+	delete[] buckets;
 	buckets = nullptr;
 	size = 0;
 	count = 0;
@@ -294,7 +272,7 @@ bool CmHashTable::rehash (int32 newBucketCount)
 			moved++;
 			node = next;
 		}
-	releaseBuckets (old, oldSize);
+	delete[] old;
 	count = moved;
 	return true;
 }

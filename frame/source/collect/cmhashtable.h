@@ -111,8 +111,6 @@ protected:
 
 	// Null for a count below 1 or when the heap is exhausted.
 	static Bucket* allocateBuckets (int32 bucketCount);
-	// Frees an array that allocateBuckets gave for that count.
-	static void releaseBuckets (Bucket* array, int32 bucketCount);
 	// The bucket index of the object for the current bucket count.
 	int32 bucketOf (CmObject* object) const;
 	// One more than the object's hash for kFilterBuckets, or kAskAlways
