@@ -392,11 +392,13 @@ void openWindowBrowser ()
 		return;
 	if (windowMenuKind () == 0)
 	{
-		browser->addRef ();
 		browser->runModal ();
-		if (!browser->hasWindowFlag (UWindow::kClosing))
+		// A finished run closed the window and dropped the run's reference; one
+		// that never ran is closed here, which drops ours.
+		if (browser->hasWindowFlag (UWindow::kClosing))
+			browser->release ();
+		else
 			browser->closeWindow ();
-		browser->release ();
 	}
 	else
 		browser->show ();
