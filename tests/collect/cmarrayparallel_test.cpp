@@ -58,6 +58,7 @@ TEST (CmArray, PerformParallelSharesOnlyWhereEveryShareHoldsTheMinimum)
 		SCOPED_TRACE (testing::Message () << c.elements << " elements, " << c.processors << " processors");
 		ProcessorCount processors (c.processors);
 		CmArray array (0, 10);
+		array.ownership = 1;
 		for (int32 i = 0; i < c.elements; i++)
 			array.add (new CmObject);
 		Recorder recorder;

@@ -26,25 +26,28 @@ namespace componentregistry {
 const uint8 kRegistryInterfaceId[16] = {0x3a, 0x61, 0x0c, 0x9e, 0x52, 0x4b, 0x41, 0x7d,
                                         0x8f, 0x13, 0x66, 0xd0, 0x2c, 0xb7, 0x95, 0x04};
 
-// Walks the descriptions in their sorted order.
-class DescriptionWalk
+// Walks the entries of a list (descriptions in their sorted order, or view
+// components), each of the type T that the list holds.
+template <class T>
+class EntryWalk
 {
 public:
-	explicit DescriptionWalk (CmLinkedList* list) : iterator (list ? list->newIterator () : nullptr) {}
-	~DescriptionWalk () { delete iterator; }
+	explicit EntryWalk (CmLinkedList* list) : iterator (list ? list->newIterator () : nullptr) {}
+	~EntryWalk () { delete iterator; }
 
 	// Null after the last.
-	FComponentDescription* next ()
+	T* next ()
 	{
-		return iterator ? static_cast<FComponentDescription*> (iterator->next ()) : nullptr;
+		return iterator ? static_cast<T*> (iterator->next ()) : nullptr;
 	}
 
-	DescriptionWalk (const DescriptionWalk&) = delete;
-	DescriptionWalk& operator= (const DescriptionWalk&) = delete;
+	EntryWalk (const EntryWalk&) = delete;
+	EntryWalk& operator= (const EntryWalk&) = delete;
 
 private:
 	CmIterator* iterator;
 };
+using DescriptionWalk = EntryWalk<FComponentDescription>;
 
 // Walks the run of one category: the descriptions of a category follow each
 // other in the sorted list, so the walk ends at the first of another category
@@ -515,10 +518,9 @@ int32 FComponentRegistry::countViewComponents (FObject* object, const char8* cat
 	if (!object || !category)
 		return 0;
 	int32 count = 0;
-	DescriptionWalk walk (viewComponents);
-	while (CmObject* entry = reinterpret_cast<CmObject*> (walk.next ()))
+	EntryWalk<FViewComponent> walk (viewComponents);
+	while (FViewComponent* view = walk.next ())
 	{
-		auto* view = static_cast<FViewComponent*> (entry);
 		if (strcmp (view->getCategory (), category) == 0 && object->isKindOf (view->getClassName (), true))
 			count++;
 	}

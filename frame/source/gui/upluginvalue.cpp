@@ -81,7 +81,7 @@ void UPluginValue::setIntValue (int32 value)
 	if (!plugValue)
 		return;
 	int32 constrained = constrainValue (value);
-	if (constrained == basic ()->getValue ())
+	if (constrained == UPluginValue::getIntValue ())
 		return;
 	if (plugAccess)
 		plugAccess->setInt (constrained, false);
@@ -91,11 +91,15 @@ void UPluginValue::setIntValue (int32 value)
 
 int32 UPluginValue::getIntValue ()
 {
+	if (plugAccess)
+		return plugAccess->getInt ();
 	return plugValue ? basic ()->getValue () : 0;
 }
 
 int32 UPluginValue::getMinValue ()
 {
+	if (plugAccess)
+		return plugAccess->getMin ();
 	return plugValue ? basic ()->getMin () : 0;
 }
 
@@ -107,6 +111,8 @@ void UPluginValue::setMinValue (int32 value)
 
 int32 UPluginValue::getMaxValue ()
 {
+	if (plugAccess)
+		return plugAccess->getMax ();
 	return plugValue ? basic ()->getMax () : 0;
 }
 
@@ -189,6 +195,8 @@ void UPluginValue::toString (String& text)
 
 tresult UPluginValue::setText (const char16* text)
 {
+	if (plugAccess)
+		return plugAccess->setText (text);
 	return plugValue ? basic ()->setText (text) : kResultFalse;
 }
 

@@ -72,6 +72,8 @@ private:
 		UPluginValue& owner;
 	};
 
+	// The first slots of the value interface, for a value that answers no more
+	// of it; one that does is called through plugAccess, its own type.
 	IPlugValueBasic* basic () const { return reinterpret_cast<IPlugValueBasic*> (plugValue); }
 
 	Listener listener {*this};

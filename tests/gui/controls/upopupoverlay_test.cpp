@@ -125,7 +125,7 @@ protected:
 	{
 		// A switch of the view builder is an on-off switch by default.
 		gadget = new UPopupOverlayGadget (frame, USwitchBase::kOnOff, nullptr, nullptr, &controls, templateName, UColor (0xFF000000u));
-		gadget->addRef ();
+		// The window holds the one reference; TearDown takes it back with removeView.
 		window->addView (gadget);
 		gadget->attachedToWindow (window);
 		gadget->useAttributes ().setString8 ("commandCategory", "Windows", false);

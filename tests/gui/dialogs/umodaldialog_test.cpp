@@ -194,10 +194,10 @@ TEST_F (DialogTest, TypedShortcutPressesTheButtonInTheModalLoop)
 	dialog->addView (drop);
 	then ([] { winposix::testing::typeKey ('D'); });
 	then ([dialog] { dialog->close (); });
-	dialog->addRef ();
 	dialog->runModal ();
 	// The press reached the controller through the dialog.
 	EXPECT_EQ (controller->changes, (std::vector<int32> {8}));
+	// The run's reference went with the close; ours goes here.
 	dialog->release ();
 	controller->release ();
 }

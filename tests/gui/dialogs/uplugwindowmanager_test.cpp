@@ -105,6 +105,7 @@ TEST_F (PlugWindowTest, OnlyFrameworkWindowsAreCreated)
 	EXPECT_EQ (state.createWindow (nullptr), nullptr);
 
 	Held window (new DocumentWindow ("tool", URect (10, 10, 200, 100)));
+	window->release ();  // never shown: the holder's reference is the only one
 	plug.made = window.get ();
 	EXPECT_EQ (wrapper->createWindow (nullptr), window.get ());
 	plain->release ();
@@ -118,6 +119,7 @@ TEST_F (PlugWindowTest, StoresOnlyPreparedWindowsAndKnowsThemByName)
 	UWindowFactory* wrapper = manager ().findFactory ("Tool");
 	ASSERT_NE (wrapper, nullptr);
 	Held window (new DocumentWindow ("Tool", URect (10, 10, 200, 100)));
+	window->release ();  // never shown: the holder's reference is the only one
 	window->setName ("Tool");
 
 	auto* state = new FAttributes;

@@ -19,6 +19,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -51,7 +52,7 @@ struct Offer
 class Object
 {
 public:
-	virtual ~Object () = default;
+	virtual ~Object ();
 	virtual std::vector<Offer> offers () = 0;
 	// The interface that stands for the object.
 	virtual FUnknown* primary () = 0;
@@ -601,6 +602,14 @@ FUnknown* make ()
 	return object->primary ();
 }
 
+Object::~Object ()
+{
+	for (auto& [name, object] : objects)
+		object->release ();
+	for (auto entry = registry ().begin (); entry != registry ().end ();)
+		entry = entry->second == this ? registry ().erase (entry) : std::next (entry);
+}
+
 Object* find (FUnknown* unknown)
 {
 	auto found = registry ().find (unknown);
@@ -645,7 +654,10 @@ PLUGIN_EXPORT void setPlugObject (FUnknown* object, const char8* name, FUnknown*
 	if (Object* found = find (object))
 	{
 		value->addRef ();
-		found->objects[name] = value;
+		FUnknown*& held = found->objects[name];
+		if (held)
+			held->release ();
+		held = value;
 	}
 }
 

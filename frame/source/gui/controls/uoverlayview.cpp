@@ -150,9 +150,13 @@ bool UOverlayView::attachedToWindow (UView* parentView)
 		UPoint topLeft (place.rect.left, place.rect.top);
 		host->clientToScreen (topLeft);
 		overlayview::moveBy (place.rect, topLeft.point.x - place.rect.left, topLeft.point.y - place.rect.top);
-		// The native window makes itself this view's platform window.
+		// The native window makes itself this view's platform window; handing
+		// the returned reference over drops the window's extra one.
 		if (IPlatformWindow* made = MsWindow::createOverlayNativeWindow (this, place, hostWindow))
+		{
+			setPlatformWindow (made);
 			made->show (true);
+		}
 	}
 	return UView::attachedToWindow (parentView);
 }

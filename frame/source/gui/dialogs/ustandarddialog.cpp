@@ -106,7 +106,7 @@ bool UStandardDialog::show ()
 		if (URowColumn* row = dynamic_cast<URowColumn*> (defaultButton->getParent ()))
 			if (row->indexOf (defaultButton) > 0)
 			{
-				defaultButton->addRef ();
+				// removeView hands the row's reference back; insertView takes it again.
 				row->removeView (defaultButton);
 				row->insertView (0, defaultButton);
 			}

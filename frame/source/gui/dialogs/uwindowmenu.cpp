@@ -388,11 +388,13 @@ void openWindowBrowser ()
 		auto* dialog = new (std::nothrow) GWindowsBrowserDialog;
 		if (!dialog)
 			return;
-		dialog->addRef ();
 		dialog->runModal ();
-		if (!dialog->hasWindowFlag (UWindow::kClosing))
+		// A finished run closed the window and dropped the run's reference; one
+		// that never ran is closed here, which drops ours.
+		if (dialog->hasWindowFlag (UWindow::kClosing))
+			dialog->release ();
+		else
 			dialog->closeWindow ();
-		dialog->release ();
 		return;
 	}
 	WindowClassFilter browsers ("GWindowsBrowserWindow");

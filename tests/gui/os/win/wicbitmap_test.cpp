@@ -336,6 +336,25 @@ TEST_F (WICEncoder, NoFramesCommitsAtOnce)
 	EXPECT_EQ (out.getSize (), 0);
 }
 
+TEST_F (WICEncoder, TheStreamIsFreeOnceTheWriteReturnsAndTheEncoderIsUsedUp)
+{
+	TRefHolder<IImageEncoder> encoder (newEncoder (u"PNG"), false);
+	ASSERT_TRUE (encoder);
+	TRefHolder<WICBitmap> frame (newBitmap (2, 2), false);
+	ASSERT_TRUE (frame);
+	ASSERT_EQ (encoder->setBitmap (frame, nullptr), kResultOk);
+	auto* out = new FMemoryStream;
+	EXPECT_EQ (encoder->writeTo (out), kResultOk);
+	EXPECT_GT (out->getSize (), 0);
+	EXPECT_EQ (out->getRefCount (), 1) << "the caller's stream may go when the call returns";
+	out->release ();
+
+	FMemoryStream again;
+	ASSERT_EQ (encoder->setBitmap (frame, nullptr), kResultOk);
+	EXPECT_EQ (encoder->writeTo (&again), kResultFalse) << "a WIC encoder writes once";
+	EXPECT_EQ (again.getSize (), 0);
+}
+
 TEST_F (WICEncoder, AFailedFrameIsNoSuccessAndNothingIsCommitted)
 {
 	TRefHolder<WICBitmap> first (newBitmap (2, 2), false), second (newBitmap (3, 3), false);

@@ -15,6 +15,10 @@
 #include <algorithm>
 #include <new>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace Graphics {
 
 namespace {
@@ -51,6 +55,11 @@ void releaseD2DObject (IUnknown* object)
 {
 	if (object && loaded)
 		object->Release ();
+#if defined(__SANITIZE_ADDRESS__)
+	// Left on purpose: the code that would free it is gone.
+	else if (object)
+		__lsan_ignore_object (object);
+#endif
 }
 
 bool isD2DAvailable ()

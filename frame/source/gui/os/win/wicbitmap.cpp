@@ -719,8 +719,8 @@ tresult WICImageEncoder::writeTo (FStream* stream)
 {
 	IStreamWrapper* wrapper = stream ? new (std::nothrow) IStreamWrapper (stream) : nullptr;
 	bool written = false;
-	if (wrapper && encoder && Graphics::isD2DLoaded ()
-	    && SUCCEEDED (encoder->Initialize (wrapper, WICBitmapEncoderNoCache)))
+	bool begun = wrapper && encoder && Graphics::isD2DLoaded ();
+	if (begun && SUCCEEDED (encoder->Initialize (wrapper, WICBitmapEncoderNoCache)))
 	{
 		// A file missing a frame is no success: any failed frame keeps the
 		// image from being committed.
@@ -740,6 +740,10 @@ tresult WICImageEncoder::writeTo (FStream* stream)
 		written = framesWritten && SUCCEEDED (encoder->Commit ());
 	}
 	clear ();
+	// A WIC encoder writes once and holds the stream until it goes: the caller's
+	// stream must be free when the call returns.
+	if (begun)
+		Graphics::releaseD2D (encoder);
 	if (wrapper)
 		wrapper->Release ();
 	return written ? kResultOk : kResultFalse;

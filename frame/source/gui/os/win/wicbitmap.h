@@ -191,7 +191,8 @@ public:
 	// kInvalidArgument for a bitmap of another engine or without pixels.
 	tresult setBitmap (IPlatformBitmap* bitmap, FUnknown* options) override;
 	// 0 when every frame was written and the image committed, else 1; the
-	// frames are forgotten in both cases.
+	// frames are forgotten in both cases. Once begun on a stream, the encoder
+	// is used up, and it holds the stream no longer than the call.
 	tresult writeTo (FStream* stream) override;
 
 	int32 countFrames () const { return int32 (frames.size ()); }
