@@ -1,14 +1,19 @@
 #include "graphed/gtreeview.h"
 
 #include "base/fclassregistry.h"
+#include "graphed/gfoldertitleview.h"
+#include "graphed/gfolderviewer.h"
 #include "graphed/gtreeinformer.h"
 #include "gui/views/ucolumnlist.h"
 #include "gui/views/ucolumnview.h"
+#include "gui/views/useparatorview.h"
 
 #include <new>
 
 MetaClass GTreeViewBase::metaClass ("GTreeViewBase", nullptr, nullptr, &UScrollView::metaClass);
 MetaClass GTreeView::metaClass ("GTreeView", nullptr, nullptr, &GTreeViewBase::metaClass);
+MetaClass GFolderView::metaClass ("GFolderView", nullptr, nullptr, &GTreeViewBase::metaClass);
+MetaClass GExplorerView::metaClass ("GExplorerView", nullptr, nullptr, &UView::metaClass);
 
 namespace gtreeview_detail {
 
@@ -135,3 +140,105 @@ GTreeEntry* GTreeView::getCurrentFolder () const
 	GTreeViewer* viewer = getViewer ();
 	return viewer ? viewer->getCurrentFolder () : nullptr;
 }
+
+//------------------------------------------------------------------------------
+// GFolderView
+//------------------------------------------------------------------------------
+namespace gtreeview_detail {
+
+URect clientFrame (const URect& rect) { return URect (0, 0, rect.rect.getWidth (), rect.rect.getHeight ()); }
+
+} // namespace gtreeview_detail
+
+GFolderView::GFolderView (const URect& rect, GTreeView* treeView, uint32 style, int32 barWidth)
+: GFolderView (rect, treeView ? treeView->getViewer () : static_cast<GTreeViewer*> (nullptr), style, barWidth)
+{
+}
+
+GFolderView::GFolderView (const URect& rect, GTreeViewer* treeViewer, uint32 style, int32 barWidth)
+: GTreeViewBase (rect, style, barWidth)
+{
+	if (auto* viewer = new (std::nothrow) GFolderViewer (gtreeview_detail::clientFrame (rect), treeViewer))
+		setClient (viewer);
+	setupColumns ((style & 0x4) != 0);
+}
+
+GFolderView::GFolderView (const URect& rect, GTreeInformer* informer, uint32 style, int32 barWidth)
+: GTreeViewBase (rect, style, barWidth)
+{
+	if (auto* viewer = new (std::nothrow) GFolderViewer (gtreeview_detail::clientFrame (rect), informer))
+		setClient (viewer);
+	setupColumns ((style & 0x4) != 0);
+}
+
+GFolderView::GFolderView () : GTreeViewBase () {}
+
+GFolderView::GFolderView (const GFolderView& other) : GTreeViewBase (other) {}
+
+CmObject* GFolderView::clone () { return new (std::nothrow) GFolderView (*this); }
+
+GFolderViewer* GFolderView::getViewer () const
+{
+	UView* view = getClient ();
+	return view && view->isKindOf ("GFolderViewer") ? static_cast<GFolderViewer*> (view) : nullptr;
+}
+
+//------------------------------------------------------------------------------
+// GExplorerView
+//------------------------------------------------------------------------------
+GExplorerView::GExplorerView (const URect& rect, GTreeInformer* informer, const char16* columnTitle, bool withTitle,
+                              int32 treeWidth, int32 barWidth)
+: UView (rect, nullptr)
+{
+	const int32 w = rect.rect.getWidth ();
+	const int32 h = rect.rect.getHeight ();
+	const int32 treeSide = treeWidth > 0 ? treeWidth : w / 2;
+	const int32 folderSide = treeWidth > 0 ? w - treeWidth : w / 2;
+	if (columnTitle)
+		setName16 (columnTitle);
+
+	treeView = new (std::nothrow) GTreeView (URect (0, 0, treeSide, h), informer, columnTitle ? 5 : 1, 0x18803, barWidth);
+	if (!treeView)
+		return;
+	if (columnTitle)
+	{
+		auto* list = new UColumnList (3);
+		list->addColumn (50, columnTitle, -1, 0, nullptr);
+		treeView->setColumnList (list);
+		list->release ();
+	}
+	addView (treeView);
+
+	const int32 top = withTitle ? 20 : 0;
+	uint32 style = withTitle ? (columnTitle ? 0x18807 : 0x18803) : (columnTitle ? 0x15 : 0x11);
+	folderView = new (std::nothrow) GFolderView (URect (0, top, folderSide, h), treeView, style, barWidth);
+	if (folderView)
+		folderView->setAttachment (kAttachAll);
+	if (withTitle && folderView)
+	{
+		titleView = new (std::nothrow) GFolderTitleView (URect (0, 0, folderSide, 20), folderView->getViewer ());
+		if (titleView)
+			titleView->setAttachment (0x700);
+	}
+	auto* container = new (std::nothrow) UView (URect (treeSide, 0, w, h), nullptr);
+	if (!container)
+		return;
+	if (folderView)
+		container->addView (folderView);
+	if (titleView)
+		container->addView (titleView);
+	addView (container);
+	separator = new (std::nothrow) USeparatorView (treeView, container, 256, nullptr, -1);
+	if (separator)
+		addView (separator);
+}
+
+GExplorerView::GExplorerView () : UView (URect (), nullptr) {}
+
+GExplorerView::GExplorerView (const GExplorerView& other)
+: UView (other), treeView (other.treeView), folderView (other.folderView), titleView (other.titleView),
+  separator (other.separator)
+{
+}
+
+CmObject* GExplorerView::clone () { return new (std::nothrow) GExplorerView (*this); }

@@ -59,3 +59,52 @@ public:
 	GTreeViewer* getViewer () const;
 	GTreeEntry* getCurrentFolder () const;
 };
+
+class GFolderView: public GTreeViewBase
+{
+public:
+	DECLARE_CMCLASS (GFolderView, GTreeViewBase)
+
+	// style serves as the scroll style too (0x4: with a column header).
+	GFolderView (const URect& rect, GTreeView* treeView, uint32 style, int32 barWidth);
+	GFolderView (const URect& rect, GTreeViewer* treeViewer, uint32 style, int32 barWidth);
+	// A folder viewer for the informer alone, without a tree viewer to follow.
+	GFolderView (const URect& rect, GTreeInformer* informer, uint32 style, int32 barWidth);
+	GFolderView ();
+	GFolderView (const GFolderView& other);
+
+	CmObject* clone () override;
+
+	GFolderViewer* getViewer () const;
+};
+
+// A tree view on the left, a folder view on the right (optionally under a
+// folder title) and a separator between them. The four parts are subviews
+// (the folder view and title inside a container) and go with the view.
+class GExplorerView: public UView
+{
+public:
+	DECLARE_CMCLASS (GExplorerView, UView)
+
+	// columnTitle: null for no column list; treeWidth 0 or less splits
+	// the width in halves.
+	GExplorerView (const URect& rect, GTreeInformer* informer, const char16* columnTitle, bool withTitle,
+	               int32 treeWidth, int32 barWidth);
+	GExplorerView ();
+	GExplorerView (const GExplorerView& other);
+
+	CmObject* clone () override;
+
+	GTreeView* getTreeView () const { return treeView; }
+	GFolderView* getFolderView () const { return folderView; }
+	GFolderTitleView* getTitleView () const { return titleView; }
+	USeparatorView* getSeparator () const { return separator; }
+
+	GExplorerView& operator= (const GExplorerView&) = delete;
+
+private:
+	GTreeView* treeView = nullptr;           // subviews: not counted here
+	GFolderView* folderView = nullptr;
+	GFolderTitleView* titleView = nullptr;
+	USeparatorView* separator = nullptr;
+};
