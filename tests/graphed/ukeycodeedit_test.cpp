@@ -1,7 +1,11 @@
 // The key-code field of the key-command editor: which keys it captures, the
 // text it shows, the change it announces and its colours while focused.
 
+#include "gui/app/windowtesting.h"
+
 #include "base/fupdatehandler.h"
+#include "gui/app/uctrler.h"
+#include "gui/app/udesktop.h"
 #include "graphed/gcommandmanager.h"
 #include "graphed/gkeycommand.h"
 #include "graphed/ukeycodeedit.h"
@@ -157,4 +161,51 @@ TEST_F (KeyCodeEditTest, AnEmptiedFieldKeepsItsKeyUntilTheNextCapture)
 	EXPECT_STREQ (copy->className (), "UKeyCodeEdit");
 	EXPECT_TRUE (copy->isKindOf ("UTextDisplay"));
 	copy->release ();
+}
+
+namespace keycodeedit_test {
+
+class KeyCodeEditWindowTest: public WindowWorldTest
+{
+protected:
+	void SetUp () override
+	{
+		WindowWorldTest::SetUp ();
+		buildKeyNameTables ();
+		UScheme* scheme = new UScheme;
+		scheme->loadDefaultFonts ();
+		UScheme::setMainScheme (scheme);
+		scheme->release ();
+	}
+	void TearDown () override
+	{
+		UScheme::setMainScheme (nullptr);
+		WindowWorldTest::TearDown ();
+	}
+};
+
+} // namespace keycodeedit_test
+
+TEST_F (KeyCodeEditWindowTest, TabMovesTheFocusOnAndCtrlTabIsCaptured)
+{
+	TestWindow* window = makeWindow ("keys", UWindow::kDocument);
+	window->addRef ();
+	auto* field = new UKeyCodeEdit (URect (0, 0, 120, 20), 1);
+	field->setName ("field");
+	window->addView (field);
+	auto* next = new UView (URect (0, 30, 120, 50), "next");
+	next->setFocusable (true);
+	window->addView (next);
+	ASSERT_TRUE (window->show ());
+	gDesktop->giveFocusTo (field);
+	ASSERT_EQ (gDesktop->getFocusView (), field);
+
+	EXPECT_TRUE (gController->onKeyDown (UKeyCode (0, 2, UKeyCode::kControl)));
+	EXPECT_EQ (gDesktop->getFocusView (), field) << "captured";
+	EXPECT_EQ (field->getKey ().modifiers, UKeyCode::kControl);
+	gController->onKeyDown (UKeyCode (0, 2, 0));
+	EXPECT_EQ (gDesktop->getFocusView (), next);
+	EXPECT_EQ (field->getKey ().modifiers, UKeyCode::kControl) << "Tab is not captured";
+	window->closeWindow ();
+	window->release ();
 }
