@@ -307,8 +307,9 @@ TEST_F (KeyCommandEditorTest, SearchingWalksTheMatchesAndStartsAgainAtTheTop)
 	if (!hasViewers ())
 		GTEST_SKIP () << "the tree view's viewer is no tree viewer yet";
 	// Sorted by title: Edit (Copy, Cut, Undo), File (Open, Save), View (Zoom In).
-	editor->getValues ()->setText ("searchText", u"O");
-	editor->getValues ()->setIntAndEdit ("searchText", 0);
+	editor->getValues ()->setTextEx (GCommandEditController::kSearchText, u"O", false);
+	// From the last match the search starts again at the top.
+	editor->selectCommand ("View", "Zoom In");
 	std::vector<std::string> seen;
 	for (int i = 0; i < 5; i++)
 	{
