@@ -1,6 +1,8 @@
 // The key-command editor's controller over the views it makes for the
 // "KeyCommands" template: assigning, removing, finding and searching keys,
-// alternative key sets, macros, and what it asks the user.
+// alternative key sets, macros, and what it asks the user. The dialogs here
+// need an application controller, whose end runs the exit procedures: this
+// file runs after the browser's test.
 
 #include "gui/dialogs/alertrecorder.h"
 #include "gui/dialogs/dialogtesting.h"

@@ -1,6 +1,8 @@
 // The informers of the key-command editor: the tree shapes they give, the
 // "Keys" and "Store" columns of the command tree, the storage marks a click
-// sets, and renaming macros in place.
+// sets, and renaming macros in place. The alerts here need an application
+// controller, whose end runs the exit procedures: this file runs after the
+// browser's test.
 
 #include "gui/dialogs/alertrecorder.h"
 
