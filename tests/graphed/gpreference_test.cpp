@@ -392,7 +392,7 @@ TEST_F (PreferenceTest, EditorAppliesShownPagesOnlyAndKeepsAppliedOnCancel)
 	ASSERT_NE (editor->getCurrentPage (), nullptr);
 	ASSERT_NE (gridPreference->getEditValue (), nullptr);
 	gridPreference->getEditValue ()->setIntAndEdit (1);
-	viewer->selectEntry (manager->findFolder (kGeneral, false));
+	viewer->setFocusEntry (manager->findFolder (kGeneral, false), false, true, true);
 	ASSERT_NE (name->getEditValue (), nullptr);
 	static_cast<UStringValue*> (name->getEditValue ())->setStringAndEdit (u"Changed");
 	hidden->getValue ()->setIntValue (0);
@@ -441,7 +441,8 @@ TEST_F (PreferenceTest, ShiftClickOnTheStoreCellMarksEveryFolder)
 	EXPECT_TRUE (manager->isMarkMode ());
 	gController->setModifiers (UKeyCode::kShift);
 	GTreeEntry* folderA = manager->findFolder (a, false)->getParentEntry ();
-	editor->getViewer ()->clickCell (folderA, 1, URect (0, 0, 35, 16));
+	GTreeViewer* viewer = editor->getViewer ();
+	viewer->getInformer ()->openEntry (folderA, URect (0, 0, 35, 16), 1, viewer, 0);
 	gController->setModifiers (0);
 	EXPECT_TRUE (folderA->isChecked ());
 	EXPECT_TRUE (manager->findFolder (a, false)->isChecked ());

@@ -64,7 +64,7 @@ TEST_F (DialogTest, PreferencesDialogAppliesTwoPagesIntoTheSettingsFile)
 		ASSERT_NE (editor, nullptr);
 		ASSERT_NE (gridPreference->getEditValue (), nullptr) << "the first page is shown";
 		gridPreference->getEditValue ()->setIntAndEdit (1);
-		editor->getViewer ()->selectEntry (manager->findFolder (kGeneral, false));
+		editor->getViewer ()->setFocusEntry (manager->findFolder (kGeneral, false), false, true, true);
 		ASSERT_NE (name->getEditValue (), nullptr);
 		static_cast<UStringValue*> (name->getEditValue ())->setStringAndEdit (u"Renamed");
 		EXPECT_FALSE (grid) << "nothing applied before the button";

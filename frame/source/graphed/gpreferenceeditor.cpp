@@ -158,9 +158,9 @@ GPreferenceEditor::GPreferenceEditor (GTree* newTree, int32 focusIndex)
 		viewer = treeView->getViewer ();
 		if (viewer)
 		{
-			viewer->setViewerFlag (0x20, true);
+			viewer->setStyle (0x20, true);
 			viewer->addDependent (this);
-			viewer->fitToContent ();
+			viewer->updateFrameSize (true, true);
 		}
 		body->addView (treeView);
 	}
@@ -289,7 +289,7 @@ GPreferenceEditor::GPreferenceEditor (GTree* newTree, int32 focusIndex)
 		GTreeEntry* page = focusIndex >= 0 && focusIndex < static_cast<int32> (pageEntries.size ())
 		                       ? pageEntries[static_cast<size_t> (focusIndex)]
 		                       : pageEntries.front ();
-		viewer->selectEntry (page);
+		viewer->setFocusEntry (page, false, true, true);
 		showSelectedPage ();
 	}
 	setSizeLimits (URect (500, 300, 50000, 50000));
@@ -462,7 +462,7 @@ void GPreferenceEditor::showSelectedPage ()
 			header->setText (u"");
 		GTreeEntry* first = firstEntryWithObjects (tree ? tree->getRoot () : nullptr);
 		if (first)
-			viewer->selectEntry (first);
+			viewer->setFocusEntry (first, false, true, true);
 		return;
 	}
 
@@ -617,7 +617,7 @@ void GPreferenceEditor::setMarkMode (bool on)
 	UPoint size;
 	getSize (size);
 	size.point.x += on ? kMarkColumnWidth : -kMarkColumnWidth;
-	viewer->setViewerFlag (0x40 | 0x80, on);
+	viewer->setStyle (0x40 | 0x80, on);
 	if (GTreeInformer* informer = viewer->getInformer ())
 		informer->setOptions (on ? (informer->getOptions () & ~0x10) : (informer->getOptions () | 0x10));
 	if (gPreferenceManager)

@@ -1,173 +1,137 @@
 #include "graphed/gtreeview.h"
 
 #include "base/fclassregistry.h"
-#include "graphed/gtree.h"
 #include "graphed/gtreeinformer.h"
-#include "gui/dialogs/ukeycode.h"
 #include "gui/views/ucolumnlist.h"
+#include "gui/views/ucolumnview.h"
 
 #include <new>
 
-bool GTreeViewer::relayoutNeeded = false;
+MetaClass GTreeViewBase::metaClass ("GTreeViewBase", nullptr, nullptr, &UScrollView::metaClass);
+MetaClass GTreeView::metaClass ("GTreeView", nullptr, nullptr, &GTreeViewBase::metaClass);
 
 namespace gtreeview_detail {
 
-void collectRows (GTreeEntry* entry, int32& index, int32 wanted, GTreeEntry*& found)
-{
-	for (GTreeEntry* sub = entry ? entry->getFirstSubEntry () : nullptr; sub && !found; sub = sub->getNextEntry ())
-	{
-		if (index++ == wanted)
-		{
-			found = sub;
-			return;
-		}
-		collectRows (sub, index, wanted, found);
-	}
-}
+// The scroll view's 64-bit style from a 32-bit one, widened with its sign.
+uint64 widened (uint32 style) { return static_cast<uint64> (static_cast<int64> (static_cast<int32> (style))); }
 
 } // namespace gtreeview_detail
 
-GTreeViewer::GTreeViewer (const URect& rect, GTreeInformer* newInformer, int32 newStyle)
-: UView (rect, nullptr), informer (newInformer), focusEntry (nullptr), columns (nullptr), style (newStyle),
-  viewerFlags (0)
+//------------------------------------------------------------------------------
+// GTreeViewBase
+//------------------------------------------------------------------------------
+GTreeViewBase::GTreeViewBase (const URect& rect, uint32 scrollStyle, int32 barWidth)
+: UScrollView (rect, gtreeview_detail::widened (scrollStyle | kTransparent), nullptr, barWidth)
 {
-	if (informer)
-		informer->addRef ();
 }
 
-GTreeViewer::~GTreeViewer ()
+GTreeViewBase::GTreeViewBase () : UScrollView () {}
+
+GTreeViewBase::GTreeViewBase (const GTreeViewBase& other) : UScrollView (other) {}
+
+CmObject* GTreeViewBase::clone () { return new (std::nothrow) GTreeViewBase (*this); }
+
+GTreeViewerBase* GTreeViewBase::getViewerBase () const
 {
-	if (columns)
-		columns->release ();
-	if (informer)
-		informer->release ();
+	UView* view = getClient ();
+	return view && view->isKindOf ("GTreeViewerBase") ? static_cast<GTreeViewerBase*> (view) : nullptr;
 }
 
-GTree* GTreeViewer::getTree () const
+bool GTreeViewBase::sizeChanged (const URect& oldSize)
 {
-	return informer ? informer->getTree () : nullptr;
-}
-
-void GTreeViewer::selectEntry (GTreeEntry* entry)
-{
-	focusEntry = entry;
-	invalid ();
-	notifyChange (1);
-}
-
-int32 GTreeViewer::countRows () const
-{
-	GTree* tree = getTree ();
-	int32 count = 0;
-	GTreeEntry* none = nullptr;
-	gtreeview_detail::collectRows (tree ? tree->getRoot () : nullptr, count, -1, none);
-	return count;
-}
-
-GTreeEntry* GTreeViewer::getEntryAtRow (int32 row) const
-{
-	GTree* tree = getTree ();
-	int32 index = 0;
-	GTreeEntry* found = nullptr;
-	if (row >= 0)
-		gtreeview_detail::collectRows (tree ? tree->getRoot () : nullptr, index, row, found);
-	return found;
-}
-
-void GTreeViewer::fitToContent ()
-{
-	URect rect (frame);
-	rect.rect.bottom = rect.rect.top + countRows () * kRowHeight;
-	setFrame (rect, false);
-}
-
-void GTreeViewer::setColumnList (UColumnList* list)
-{
-	if (list)
-		list->addRef ();
-	if (columns)
-		columns->release ();
-	columns = list;
-}
-
-bool GTreeViewer::clickCell (GTreeEntry* entry, int32 column, const URect& cell)
-{
-	if (!entry)
-		return false;
-	if (column > 0 && informer && informer->openEntry (entry, cell, column, this, 0))
-	{
-		invalid ();
-		return true;
-	}
-	selectEntry (entry);
+	if (!getWindow ())
+		return UScrollView::sizeChanged (oldSize);
+	UView::sizeChanged (oldSize);
+	if (GTreeViewerBase* viewer = getViewerBase ())
+		viewer->updateFrameSize (false, size.rect.getHeight () != oldSize.rect.getHeight ());
 	return true;
 }
 
-bool GTreeViewer::mouseDown (const UPoint& where)
+void GTreeViewBase::setupColumns (bool withColumns)
 {
-	GTreeEntry* entry = getEntryAtRow (where.point.y / kRowHeight);
-	if (!entry)
-		return false;
-	int32 column = columns ? columns->getColumnAtPosition (where.point.x) : 0;
-	URect cell (0, where.point.y / kRowHeight * kRowHeight, getWidth (), (where.point.y / kRowHeight + 1) * kRowHeight);
-	int32 left = 0;
-	int32 right = 0;
-	if (columns && column >= 0 && columns->getColumnRange (column, left, right))
+	sizeToFit ();
+	if (!withColumns)
+		return;
+	GTreeViewerBase* viewer = getViewerBase ();
+	if (!viewer)
+		return;
+	UColumnList* list = viewer->getColumnList ();
+	if (!list)
 	{
-		cell.rect.left = left;
-		cell.rect.right = right;
+		list = new UColumnList (3);
+		viewer->setColumnList (list);
+		list->release ();
 	}
-	return clickCell (entry, column < 0 ? 0 : column, cell);
+	addStyle (kMoveTitle, 0);
+	setColumnHeader (new (std::nothrow) UColumnView (URect (0, 0, getWidth (), getTitleHeight ()), list, viewer));
 }
 
-bool GTreeViewer::onKeyDown (const UKeyCode& key)
+void GTreeViewBase::setColumnList (UColumnList* list)
 {
-	constexpr uint8 kUpArrow = 12;
-	constexpr uint8 kDownArrow = 14;
-	if (key.virtualKey != kUpArrow && key.virtualKey != kDownArrow)
-		return UView::onKeyDown (key);
-	int32 row = -1;
-	for (int32 r = 0; focusEntry && row < 0; r++)
-	{
-		GTreeEntry* entry = getEntryAtRow (r);
-		if (!entry)
-			break;
-		if (entry == focusEntry)
-			row = r;
-	}
-	row += key.virtualKey == kUpArrow ? -1 : 1;
-	if (GTreeEntry* entry = getEntryAtRow (row < 0 ? 0 : row))
-		selectEntry (entry);
-	return true;
-}
-
-GTreeView::GTreeView (const URect& rect, GTreeInformer* informer, uint32 /*style*/, uint32 scrollStyle,
-                      int32 /*barWidth*/)
-: UScrollView (rect, static_cast<uint64> (static_cast<int64> (static_cast<int32> (scrollStyle | 0x80))), nullptr, 0)
-{
-	GTreeViewer* viewer =
-	    new (std::nothrow) GTreeViewer (URect (0, 0, rect.rect.getWidth (), rect.rect.getHeight ()), informer, 0);
-	if (viewer)
-		setClient (viewer);
-}
-
-GTreeViewer* GTreeView::getViewer () const
-{
-	UView* client = getClient ();
-	return client && client->isKindOf (GTreeViewer::classID ()) ? static_cast<GTreeViewer*> (client) : nullptr;
-}
-
-void GTreeView::setColumnList (UColumnList* list)
-{
-	if (GTreeViewer* viewer = getViewer ())
+	if (UView* header = getTitleView ())
+		if (header->isKindOf ("UColumnView"))
+			static_cast<UColumnView*> (header)->setColumnList (list);
+	if (GTreeViewerBase* viewer = getViewerBase ())
 		viewer->setColumnList (list);
 }
 
-void GTreeView::setColumnHeader (UView* newHeader)
+void GTreeViewBase::setColumnHeader (UView* header)
 {
-	if (header && removeView (header))
-		header->release ();
-	header = newHeader;
 	if (header)
-		addView (header);
+		addStyle (kTitle, 0);
+	setTitleView (header);
+	if (!header)
+		removeStyle (kTitle, 0);
+	URect clientRect;
+	getClientRect (clientRect);
+	if (UView* clientView = getClientView ())
+		clientView->setFrame (clientRect);
+	updateScrollBars ();
+}
+
+bool GTreeViewBase::toggleAt (const UPoint& where)
+{
+	GTreeViewerBase* viewer = getViewerBase ();
+	if (!viewer || !viewer->isKindOf ("GTreeViewer"))
+		return false;
+	URect area;
+	getClientRect (area);
+	if (!area.rect.pointInside (where.point))
+		return false;
+	UPoint p (where);
+	localToWindow (p);
+	viewer->windowToLocal (p);
+	return static_cast<GTreeViewer*> (viewer)->toggleAt (p);
+}
+
+//------------------------------------------------------------------------------
+// GTreeView
+//------------------------------------------------------------------------------
+GTreeView::GTreeView (const URect& rect, GTreeInformer* informer, uint32 style, uint32 scrollStyle, int32 barWidth)
+: GTreeViewBase (rect, (style & 0x4) ? (scrollStyle | kTitle) : scrollStyle, barWidth)
+{
+	if (auto* viewer =
+	        new (std::nothrow) GTreeViewer (URect (0, 0, rect.rect.getWidth (), rect.rect.getHeight ()), informer, style))
+		setClient (viewer);
+	setupColumns ((style & 0x4) != 0);
+	if (style & 0x4000)
+		addStyle (kNoScreenCopy, 0);
+}
+
+GTreeView::GTreeView () : GTreeViewBase () {}
+
+GTreeView::GTreeView (const GTreeView& other) : GTreeViewBase (other) {}
+
+CmObject* GTreeView::clone () { return new (std::nothrow) GTreeView (*this); }
+
+GTreeViewer* GTreeView::getViewer () const
+{
+	UView* view = getClient ();
+	return view && view->isKindOf ("GTreeViewer") ? static_cast<GTreeViewer*> (view) : nullptr;
+}
+
+GTreeEntry* GTreeView::getCurrentFolder () const
+{
+	GTreeViewer* viewer = getViewer ();
+	return viewer ? viewer->getCurrentFolder () : nullptr;
 }

@@ -1,83 +1,61 @@
 #pragma once
-// GTreeView: a scroll view holding a tree viewer (GTreeViewer) over a tree
-// informer, with an optional column header above it.
-// Least version: GTreeViewer's rows, expanders, drawing, keys and selection
-// list; every entry is a row, the focus entry is the selection and
-// a click selects its row or hands a cell of a further column to the informer.
+// The scroll views that hold the tree and folder viewers: GTreeViewBase (a
+// scroll view whose client is a tree viewer base, with an optional column
+// header), GTreeView (over a GTreeViewer), GFolderView (over a GFolderViewer)
+// and GExplorerView (a tree view and a folder view side by side, with an
+// optional folder title, divided by a separator).
 
+#include "graphed/gtreeviewer.h"
 #include "gui/views/uscrollview.h"
 
-class GTree;
-class GTreeEntry;
+class GFolderTitleView;
+class GFolderViewer;
 class GTreeInformer;
 class UColumnList;
+class USeparatorView;
 
-// Holds one reference to its informer. GUI thread.
-class GTreeViewer: public UView
+// Reference counted like every view; owns its client viewer and header
+// through the scroll view. GUI thread only.
+class GTreeViewBase: public UScrollView
 {
 public:
-	DECLARE_FCLASS (GTreeViewer, UView)
+	DECLARE_CMCLASS (GTreeViewBase, UScrollView)
 
-	static constexpr int32 kRowHeight = 16;
+	// barWidth: the header height the scroll view keeps (-1: the theme's).
+	GTreeViewBase (const URect& rect, uint32 scrollStyle, int32 barWidth);
+	GTreeViewBase ();
+	GTreeViewBase (const GTreeViewBase& other);
 
-	GTreeViewer (const URect& rect, GTreeInformer* informer, int32 style);
-	~GTreeViewer () override;
+	CmObject* clone () override;
+	// Once attached, the client viewer re-measures its content.
+	bool sizeChanged (const URect& oldSize) override;
 
-	bool mouseDown (const UPoint& where) override;
-	// Up Arrow and Down Arrow focus the row above or below.
-	bool onKeyDown (const UKeyCode& key) override;
-
-	GTreeInformer* getInformer () const { return informer; }
-	GTree* getTree () const;
-	int32 getViewerFlags () const { return viewerFlags; }
-	void setViewerFlag (int32 flag, bool state) { viewerFlags = state ? (viewerFlags | flag) : (viewerFlags & ~flag); }
-	bool hasViewerFlag (int32 flag) const { return (viewerFlags & flag) != 0; }
-
-	GTreeEntry* getFocusEntry () const { return focusEntry; }
-	// Focuses and selects the entry and tells the dependents (message 1).
-	void selectEntry (GTreeEntry* entry);
-	// The rows: every entry below the root, depth first.
-	int32 countRows () const;
-	GTreeEntry* getEntryAtRow (int32 row) const;
-	// Height of its rows; the width of its frame is kept at least.
-	void fitToContent ();
-
-	// Retained; null removes.
-	void setColumnList (UColumnList* list);
-	UColumnList* getColumnList () const { return columns; }
-	// The cell of a column other than the first goes to the informer; a
-	// click in the first column (or without columns) selects the row.
-	bool clickCell (GTreeEntry* entry, int32 column, const URect& cell);
-
-	// Raised when the tree viewers must lay their rows out again.
-	static bool relayoutNeeded;
-
-	GTreeViewer (const GTreeViewer&) = delete;
-	GTreeViewer& operator= (const GTreeViewer&) = delete;
-
-private:
-	GTreeInformer* informer;
-	GTreeEntry* focusEntry;  // not counted
-	UColumnList* columns;
-	int32 style;
-	int32 viewerFlags;
-};
-
-// GUI thread.
-class GTreeView: public UScrollView
-{
-public:
-	DECLARE_FCLASS (GTreeView, UScrollView)
-
-	GTreeView (const URect& rect, GTreeInformer* informer, uint32 style, uint32 scrollStyle, int32 barWidth);
-
-	GTreeViewer* getViewer () const;
-	// Given to the header when there is one and to the viewer.
+	// With columns: a column list for the client when it has none and a
+	// column header above it.
+	void setupColumns (bool withColumns);
+	// Given to the header when there is one, then to the client viewer.
 	void setColumnList (UColumnList* list);
 	// Takes over the caller's reference; null removes the header.
 	void setColumnHeader (UView* header);
-	UView* getColumnHeader () const { return header; }
+	UView* getColumnHeader () const { return getTitleView (); }
+	// The client's expander toggle for a point of this view.
+	bool toggleAt (const UPoint& where);
+	GTreeViewerBase* getViewerBase () const;
+};
 
-private:
-	UView* header = nullptr;  // a subview while shown
+class GTreeView: public GTreeViewBase
+{
+public:
+	DECLARE_CMCLASS (GTreeView, GTreeViewBase)
+
+	// style: the tree viewer's (0x4: with a column header; 0x4000: the
+	// scroll view does not copy the screen when scrolling).
+	GTreeView (const URect& rect, GTreeInformer* informer, uint32 style, uint32 scrollStyle, int32 barWidth);
+	GTreeView ();
+	GTreeView (const GTreeView& other);
+
+	CmObject* clone () override;
+
+	GTreeViewer* getViewer () const;
+	GTreeEntry* getCurrentFolder () const;
 };

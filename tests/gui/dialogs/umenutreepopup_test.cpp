@@ -98,6 +98,14 @@ protected:
 	}
 };
 
+// The entry shown in a row, null below the last.
+GTreeEntry* entryAtRow (GTreeViewer* viewer, int32 row)
+{
+	GRowInfo info;
+	info.row = row;
+	return viewer->findRow (info) ? info.entry : nullptr;
+}
+
 } // namespace menutreepopup_test
 
 using namespace menutreepopup_test;
@@ -198,10 +206,10 @@ TEST_F (MenuTreeTest, FewerThanFourSubMenusOpenExpandedAndTheCheckedItemIsFocuse
 		{
 			// The checked item is the last row, far below the first screen.
 			int32 top = controller->getTreeView ()->getVScrollPosition ();
-			int32 row = viewer->countRows () - 1;
-			EXPECT_EQ (viewer->getEntryAtRow (row), viewer->getFocusEntry ());
+			int32 row = viewer->rowCount () - 1;
+			EXPECT_EQ (entryAtRow (viewer, row), viewer->getFocusEntry ());
 			EXPECT_GT (top, 0) << "scrolled to the checked item";
-			EXPECT_LE (top, row * GTreeViewer::kRowHeight);
+			EXPECT_LE (top, viewer->rowTop (row));
 		}
 		view->release ();
 		controller->release ();
@@ -253,12 +261,7 @@ TEST_F (MenuTreeTest, TheSelectorMovesTheSelectionByKeysAndWritesTheChoice)
 	ASSERT_NE (viewer, nullptr);
 	EXPECT_EQ (selector->moveSelection (0), static_cast<tresult> (0x80070057));
 
-	auto rowOfFocus = [viewer] {
-		for (int32 row = 0; GTreeEntry* entry = viewer->getEntryAtRow (row); row++)
-			if (entry == viewer->getFocusEntry ())
-				return row;
-		return -1;
-	};
+	auto rowOfFocus = [viewer] { return viewer->rowOfEntry (viewer->getFocusEntry ()); };
 	ASSERT_EQ (selector->moveSelection (5), kResultOk);
 	EXPECT_EQ (rowOfFocus (), 5);
 	ASSERT_EQ (selector->moveSelection (-3), kResultOk);
@@ -266,11 +269,11 @@ TEST_F (MenuTreeTest, TheSelectorMovesTheSelectionByKeysAndWritesTheChoice)
 
 	// "Copy" goes into the value as its flat index.
 	GTreeEntry* copy = nullptr;
-	for (int32 row = 0; GTreeEntry* entry = viewer->getEntryAtRow (row); row++)
+	for (int32 row = 0; GTreeEntry* entry = entryAtRow (viewer, row); row++)
 		if (entry->getDataObject () == menu.items[u"Copy"])
 			copy = entry;
 	ASSERT_NE (copy, nullptr);
-	viewer->selectEntry (copy);
+	viewer->setFocusEntry (copy, false, true, true);
 	EXPECT_EQ (selector->close (true), kResultOk);
 	EXPECT_EQ (value->getIntValue (), menu.root->getFlatIndex (menu.items[u"Copy"]));
 	EXPECT_EQ (selector->close (true), static_cast<tresult> (0x80004005)) << "a selector serves one pop-up";
@@ -290,15 +293,15 @@ TEST_F (MenuTreeTest, TheModalPopupChoosesTheSelectedItemWithoutSubMenu)
 		ASSERT_NE (controller, nullptr);
 		GTreeViewer* viewer = controller->getViewer ();
 		// An item with a sub-menu is never chosen.
-		for (int32 row = 0; GTreeEntry* entry = viewer->getEntryAtRow (row); row++)
+		for (int32 row = 0; GTreeEntry* entry = entryAtRow (viewer, row); row++)
 			if (entry->getDataObject () == menu.items[u"Edit"])
-				viewer->selectEntry (entry);
+				viewer->setFocusEntry (entry, false, true, true);
 		controller->setIntAndEdit (UPopupMenuTreeController::kChooseSelected, 1);
 		controller->setIntValue (UPopupMenuTreeController::kChooseSelected, 0);
 		EXPECT_FALSE (popup->hasWindowFlag (UWindow::kClosing));
-		for (int32 row = 0; GTreeEntry* entry = viewer->getEntryAtRow (row); row++)
+		for (int32 row = 0; GTreeEntry* entry = entryAtRow (viewer, row); row++)
 			if (entry->getDataObject () == menu.items[u"Cut"])
-				viewer->selectEntry (entry);
+				viewer->setFocusEntry (entry, false, true, true);
 		EXPECT_TRUE (controller->isEnabled (UPopupMenuTreeController::kChooseSelected));
 		controller->setIntAndEdit (UPopupMenuTreeController::kChooseSelected, 1);
 	});

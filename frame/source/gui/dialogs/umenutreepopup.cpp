@@ -81,20 +81,6 @@ URect workAreaOf (int32 monitorIndex)
 	return gDesktop ? gDesktop->getApplicationArea () : URect (0, 0, 1024, 768);
 }
 
-// The row of the entry among the viewer's rows, -1 when it shows none.
-int32 rowOf (GTreeViewer* viewer, GTreeEntry* entry)
-{
-	for (int32 row = 0; entry; row++)
-	{
-		GTreeEntry* shown = viewer->getEntryAtRow (row);
-		if (!shown)
-			break;
-		if (shown == entry)
-			return row;
-	}
-	return -1;
-}
-
 void closeWindowOf (CmObject* viewer)
 {
 	if (auto* view = dynamic_cast<UView*> (viewer))
@@ -342,10 +328,10 @@ void UMenuTreeInformer::prepareViewer (GTreeViewer* viewer)
 	// A collapsed parent would hide the focus.
 	for (GTreeEntry* parent = focus->getParentEntry (); parent; parent = parent->getParentEntry ())
 		tree->setExpanded (parent, true);
-	viewer->selectEntry (focus);
+	viewer->setFocusEntry (focus, false, true, true);
 	selectionChanged (viewer);
-	int32 row = mtree::rowOf (viewer, focus);
-	viewer->fitToContent ();
+	int32 row = viewer->rowOfEntry (focus);
+	viewer->updateFrameSize (true, true);
 	UView* parent = viewer->getParent ();
 	for (; parent && !parent->isKindOf ("UScrollView"); parent = parent->getParent ())
 		;
@@ -353,7 +339,7 @@ void UMenuTreeInformer::prepareViewer (GTreeViewer* viewer)
 		static_cast<UScrollView*> (parent)->updateScrollRanges ();
 	if (parent && row >= 0)
 		static_cast<UScrollView*> (parent)->makeRectVisible (
-		    URect (0, row * GTreeViewer::kRowHeight, viewer->getWidth (), (row + 1) * GTreeViewer::kRowHeight), 0);
+		    URect (0, viewer->rowTop (row), viewer->getWidth (), viewer->rowTop (row) + viewer->getRowHeight ()), 0);
 }
 
 bool UMenuTreeInformer::chooseFocus (GTreeViewer* viewer)
@@ -503,7 +489,7 @@ int32 UPopupMenuTreeController::getPreferredHeight (UView* templateView)
 	if (!viewer || !tree)
 		return templateView ? templateView->getHeight () : 0;
 	tree->expandAll (true);
-	int32 content = viewer->countRows () * GTreeViewer::kRowHeight;
+	int32 content = viewer->rowCount () * viewer->getRowHeight ();
 	// The viewer's top in the template view's terms.
 	int32 top = 0;
 	for (UView* view = treeView; view && view != templateView; view = view->getParent ())

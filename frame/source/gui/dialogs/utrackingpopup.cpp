@@ -123,12 +123,9 @@ bool UTreePopupTrackingClient::hitTest (const UPoint& where, int32& row, int32& 
 	UPoint p (where);
 	tree->localToScreen (p);
 	viewer->screenToLocal (p);
-	if (p.point.y < 0)
+	GTreeEntry* entry = nullptr;
+	if (p.point.y < 0 || !viewer->rowAt (p, &entry, &row))
 		return false;
-	int32 r = p.point.y / GTreeViewer::kRowHeight;
-	if (!viewer->getEntryAtRow (r))
-		return false;
-	row = r;
 	column = 0;
 	return true;
 }
@@ -136,8 +133,7 @@ bool UTreePopupTrackingClient::hitTest (const UPoint& where, int32& row, int32& 
 void UTreePopupTrackingClient::setHighlight (int32 row, int32 /*column*/, bool on)
 {
 	if (GTreeViewer* viewer = getViewer (); viewer && on)
-		if (GTreeEntry* entry = viewer->getEntryAtRow (row))
-			viewer->selectEntry (entry);
+		viewer->selectRowAt (row, true);
 }
 
 bool UTreePopupTrackingClient::getSelection (int32& row, int32& column)
@@ -146,17 +142,8 @@ bool UTreePopupTrackingClient::getSelection (int32& row, int32& column)
 	GTreeEntry* focus = viewer ? viewer->getFocusEntry () : nullptr;
 	row = -1;
 	column = 0;
-	for (int32 r = 0; focus; r++)
-	{
-		GTreeEntry* entry = viewer->getEntryAtRow (r);
-		if (!entry)
-			break;
-		if (entry == focus)
-		{
-			row = r;
-			break;
-		}
-	}
+	if (focus)
+		row = viewer->rowOfEntry (focus);
 	return row >= 0;
 }
 
