@@ -21,7 +21,7 @@
 #include "graphed/gkeycommand.h"
 #include "graphed/gtree.h"
 #include "graphed/gtreeview.h"
-#include "graphed/gtreeviewerbase.h"
+#include "graphed/gtreeviewer.h"
 #include "graphed/ukeycodeedit.h"
 #include "gui/app/fcontroller.h"
 #include "gui/app/ucontrol.h"
@@ -142,12 +142,6 @@ protected:
 		message->release ();
 		return answer;
 	}
-	// The viewers of the editor's trees, once the tree view holds a viewer of the base.
-	bool hasViewers ()
-	{
-		GTreeView* view = editor->getCommandView ();
-		return view && dynamic_cast<GTreeViewerBase*> (static_cast<UView*> (view->getViewer ()));
-	}
 	void press (const char8* name) { editor->getValues ()->setIntAndEdit (name, 1); }
 	void type (const UKeyCode& key) { ASSERT_TRUE (editor->getKeyField ()->onKeyDown (key)); }
 	std::string owner (const UKeyCode& key)
@@ -247,8 +241,6 @@ TEST_F (KeyCommandEditorTest, TheNamedValuesViewsAndConditionAreOffered)
 
 TEST_F (KeyCommandEditorTest, AssigningAKeyAsksOnlyWhenAnotherCommandHasIt)
 {
-	if (!hasViewers ())
-		GTEST_SKIP () << "the tree view's viewer is no tree viewer yet";
 	editor->selectCommand ("Edit", "Cut");
 	ASSERT_EQ (focused (), "Edit/Cut");
 	type (kCtrlS);
@@ -276,8 +268,6 @@ TEST_F (KeyCommandEditorTest, AssigningAKeyAsksOnlyWhenAnotherCommandHasIt)
 
 TEST_F (KeyCommandEditorTest, RemovingTheKeyInTheFieldEmptiesTheField)
 {
-	if (!hasViewers ())
-		GTEST_SKIP () << "the tree view's viewer is no tree viewer yet";
 	editor->selectCommand ("Edit", "Copy");
 	type (kF5);
 	EXPECT_EQ (text ("assignedCommand"), u"Edit - Copy");
@@ -297,8 +287,6 @@ TEST_F (KeyCommandEditorTest, RemovingTheKeyInTheFieldEmptiesTheField)
 
 TEST_F (KeyCommandEditorTest, FindingAKeyFocusesItsCommand)
 {
-	if (!hasViewers ())
-		GTEST_SKIP () << "the tree view's viewer is no tree viewer yet";
 	type (kF5);
 	press ("findCommandFromKey");
 	EXPECT_EQ (focused (), "Edit/Copy");
@@ -306,8 +294,6 @@ TEST_F (KeyCommandEditorTest, FindingAKeyFocusesItsCommand)
 
 TEST_F (KeyCommandEditorTest, SearchingWalksTheMatchesAndStartsAgainAtTheTop)
 {
-	if (!hasViewers ())
-		GTEST_SKIP () << "the tree view's viewer is no tree viewer yet";
 	// Sorted by title: Edit (Copy, Cut, Undo), File (Open, Save), View (Zoom In).
 	editor->getValues ()->setTextEx (GCommandEditController::kSearchText, u"O", false);
 	// From the last match the search starts again at the top.
@@ -324,8 +310,6 @@ TEST_F (KeyCommandEditorTest, SearchingWalksTheMatchesAndStartsAgainAtTheTop)
 
 TEST_F (KeyCommandEditorTest, InStorageModeNothingMarkedWritesNoSet)
 {
-	if (!hasViewers ())
-		GTEST_SKIP () << "the tree view's viewer is no tree viewer yet";
 	editor->getValues ()->setIntAndEdit ("storageFilter", 1);
 	answerPrompt (u"Marked");
 	press ("storeAlternateSet");
@@ -404,8 +388,6 @@ TEST_F (KeyCommandEditorTest, NewMacrosTakeTheNextFreeNumber)
 
 TEST_F (KeyCommandEditorTest, AMacroIsNeverAddedToItselfOrToAMacroItRunsAndUndoNeverToAny)
 {
-	if (!hasViewers ())
-		GTEST_SKIP () << "the tree view's viewer is no tree viewer yet";
 	GMacroCommand* macro = manager.addMacro ("Mine", u"Mine");
 	GMacroCommand* outer = manager.addMacro ("Outer", u"Outer");
 	ASSERT_TRUE (macro && outer);
@@ -413,7 +395,7 @@ TEST_F (KeyCommandEditorTest, AMacroIsNeverAddedToItselfOrToAMacroItRunsAndUndoN
 	send ("Before Close");
 	close ();
 	open ();
-	GTreeViewerBase* macros = dynamic_cast<GTreeViewerBase*> (static_cast<UView*> (editor->getMacroView ()->getViewer ()));
+	GTreeViewer* macros = editor->getMacroView ()->getViewer ();
 	ASSERT_NE (macros, nullptr);
 	GTree* tree = editor->getMacroInformer ()->getTree ();
 	tree->buildAllSubEntries ();

@@ -19,7 +19,7 @@
 #include "graphed/gtree.h"
 #include "graphed/gtreeiterator.h"
 #include "graphed/gtreeview.h"
-#include "graphed/gtreeviewerbase.h"
+#include "graphed/gtreeviewer.h"
 #include "graphed/ukeycodeedit.h"
 #include "gui/app/fcontroller.h"
 #include "gui/app/upopupwindow.h"
@@ -229,23 +229,9 @@ String nextNumberedName (const String& name)
 	return String ((text.substr (0, digits) + buffer).c_str ());
 }
 
-GTreeViewerBase* viewerOf (GTreeView* view)
+GTreeViewer* viewerOf (GTreeView* view)
 {
-	return view ? dynamic_cast<GTreeViewerBase*> (static_cast<UView*> (view->getViewer ())) : nullptr;
-}
-
-// The entry becomes the viewer's current folder: its ancestors expanded, the
-// focus entry and the only selected entry.
-// Least version: GTreeViewer::setCurrentFolder, the tree viewer's current folder with its open mark.
-void setCurrentFolder (GTreeViewerBase* viewer, GTreeEntry* entry)
-{
-	GTree* tree = viewer ? viewer->getTree () : nullptr;
-	if (!tree || !entry)
-		return;
-	for (GTreeEntry* parent = entry->getParentEntry (); parent; parent = parent->getParentEntry ())
-		if (!parent->isExpanded ())
-			tree->setExpanded (parent, true);
-	viewer->setFocusEntry (entry, false, true, true);
+	return view ? view->getViewer () : nullptr;
 }
 
 void copyStartupSets ()
@@ -411,7 +397,7 @@ UView* GCommandEditController::createView (UIViewElement* element, UIDescription
 		{
 			commandInformer = informer;
 			commandView = view;
-			if (GTreeViewerBase* viewer = viewerOf (view))
+			if (GTreeViewer* viewer = viewerOf (view))
 				viewer->addDependent (this);
 		}
 		informer->release ();
@@ -500,7 +486,7 @@ int32 GCommandEditController::notify (FMessage* message)
 	{
 		if (GCommand* current = getCurrentCommand ())
 			rememberedCommand () = *current;
-		if (GTreeViewerBase* viewer = commandViewer ())
+		if (GTreeViewer* viewer = commandViewer ())
 			viewer->removeDependent (this);
 		if (keyField)
 			keyField->removeDependent (this);
@@ -620,7 +606,7 @@ void GCommandEditController::performAction (int32 tag, int32 value)
 		case kAddToMacro: addToMacro (); break;
 		case kExpandAll:
 		case kCollapseAll:
-			if (GTreeViewerBase* viewer = commandViewer ())
+			if (GTreeViewer* viewer = commandViewer ())
 				viewer->expandAll (tag == kExpandAll);
 			break;
 		case kRemoveKeyCommand: removeKey (); break;
@@ -638,19 +624,19 @@ void GCommandEditController::performAction (int32 tag, int32 value)
 	}
 }
 
-GTreeViewerBase* GCommandEditController::commandViewer () const
+GTreeViewer* GCommandEditController::commandViewer () const
 {
 	return viewerOf (commandView);
 }
 
-GTreeViewerBase* GCommandEditController::macroViewer () const
+GTreeViewer* GCommandEditController::macroViewer () const
 {
 	return viewerOf (macroView);
 }
 
 GCommand* GCommandEditController::getCurrentCommand ()
 {
-	GTreeViewerBase* viewer = commandViewer ();
+	GTreeViewer* viewer = commandViewer ();
 	GTreeEntry* focus = viewer ? viewer->getFocusEntry () : nullptr;
 	CmObject* object = focus ? focus->getDataObject () : nullptr;
 	return isEditorCommand (object) ? static_cast<GCommand*> (object) : nullptr;
@@ -662,7 +648,7 @@ void GCommandEditController::selectCommand (const char8* category, const char8* 
 		return;
 	GCommand* command = manager->findCommand (category, name);
 	GTree* tree = commandInformer->getTree ();
-	GTreeViewerBase* viewer = commandViewer ();
+	GTreeViewer* viewer = commandViewer ();
 	if (!command || !tree || !viewer)
 		return;
 	// By identity: commands of two categories may share a name.
@@ -711,7 +697,7 @@ void GCommandEditController::keyFieldChanged ()
 
 void GCommandEditController::redrawCommandViewer ()
 {
-	if (GTreeViewerBase* viewer = commandViewer ())
+	if (GTreeViewer* viewer = commandViewer ())
 		viewer->invalid ();
 }
 
@@ -744,7 +730,7 @@ void GCommandEditController::refresh ()
 			commandInformer->entryChanged (tree->getRoot (), true, true);
 	}
 	redrawCommandViewer ();
-	if (GTreeViewerBase* viewer = macroViewer ())
+	if (GTreeViewer* viewer = macroViewer ())
 		viewer->invalid ();
 }
 
@@ -941,7 +927,7 @@ void GCommandEditController::search ()
 		pattern.push_back (u'*');
 	CmRegularExpression expression (pattern.c_str (), false);
 	GTree* tree = commandInformer->getTree ();
-	GTreeViewerBase* viewer = commandViewer ();
+	GTreeViewer* viewer = commandViewer ();
 	if (!tree || !viewer)
 		return;
 	GCommand* current = getCurrentCommand ();
@@ -982,7 +968,7 @@ void GCommandEditController::search ()
 
 void GCommandEditController::setStorageMode (bool on)
 {
-	GTreeViewerBase* viewer = commandViewer ();
+	GTreeViewer* viewer = commandViewer ();
 	if (!commandInformer || !commandView || !viewer)
 		return;
 	UpdateCollector hold (commandView, false);
@@ -1199,19 +1185,19 @@ void GCommandEditController::newMacro ()
 		return;
 	refresh ();
 	GTree* tree = macroInformer ? macroInformer->getTree () : nullptr;
-	GTreeViewerBase* viewer = macroViewer ();
+	GTreeViewer* viewer = macroViewer ();
 	GTreeEntry* root = tree ? tree->getRoot () : nullptr;
 	GTreeEntry* entry = root ? root->findSubEntry (macro) : nullptr;
 	if (entry && viewer)
 	{
-		setCurrentFolder (viewer, entry);
+		viewer->setCurrentFolder (entry, false);
 		viewer->activateFocusEntry ();
 	}
 }
 
 void GCommandEditController::addToMacro ()
 {
-	GTreeViewerBase* viewer = macroViewer ();
+	GTreeViewer* viewer = macroViewer ();
 	GTreeEntry* focus = viewer ? viewer->getFocusEntry () : nullptr;
 	CmObject* object = focus ? focus->getDataObject () : nullptr;
 	if (!isEditorCommand (object) || !macroInformer)
@@ -1262,12 +1248,12 @@ void GCommandEditController::addToMacro ()
 		}
 	}
 	else if (GTreeEntry* step = targetEntry->getSubEntryAt (position))
-		setCurrentFolder (viewer, step);
+		viewer->setCurrentFolder (step, false);
 }
 
 void GCommandEditController::deleteMacro ()
 {
-	GTreeViewerBase* viewer = macroViewer ();
+	GTreeViewer* viewer = macroViewer ();
 	GTreeEntry* focus = viewer ? viewer->getFocusEntry () : nullptr;
 	CmObject* object = focus ? focus->getDataObject () : nullptr;
 	GTreeEntry* parent = focus ? focus->getParentEntry () : nullptr;
@@ -1287,7 +1273,7 @@ void GCommandEditController::deleteMacro ()
 		for (int32 i = 0; GTreeEntry* sibling = parent->getSubEntryAt (i); i++)
 			if (sibling == focus)
 				index = i;
-		setCurrentFolder (viewer, next);
+		viewer->setCurrentFolder (next, false);
 		tree->removeEntry (focus);
 		tree->deferChange (1);
 		std::vector<GCommand*> steps;
@@ -1325,7 +1311,7 @@ void GCommandEditController::deleteMacro ()
 				return;
 			break;
 		}
-	setCurrentFolder (viewer, next);
+	viewer->setCurrentFolder (next, false);
 	String name (macro->getName ());
 	manager->removeCommand ("Macro", name.text8 ());
 	refresh ();

@@ -14,7 +14,7 @@ class GCommandInformer;
 class GCommandManager;
 class GMacroCommandInformer;
 class GTreeView;
-class GTreeViewerBase;
+class GTreeViewer;
 class UKeyCodeEdit;
 class UStringList;
 class UValueContainer;
@@ -113,8 +113,8 @@ public:
 	GCommandEditController& operator= (const GCommandEditController&) = delete;
 
 private:
-	GTreeViewerBase* commandViewer () const;
-	GTreeViewerBase* macroViewer () const;
+	GTreeViewer* commandViewer () const;
+	GTreeViewer* macroViewer () const;
 	void performAction (int32 tag, int32 value);
 
 	void fillKeyList ();
