@@ -89,6 +89,7 @@ GCommand& GCommand::operator= (const GCommand& other)
 		name = other.name;
 		title = other.title;
 		group = other.group;
+		description = other.description;
 		defaultKeys = other.defaultKeys;
 		flags = other.flags;
 	}
@@ -103,6 +104,11 @@ void GCommand::setName (const char8* text)
 void GCommand::setTitle (const char16* text)
 {
 	title.assign (text ? text : u"");
+}
+
+void GCommand::setDescription (const char16* text)
+{
+	description.assign (text ? text : u"");
 }
 
 void GCommand::addDefaultKey (const UKeyCode& key)
@@ -317,6 +323,31 @@ void GMacroCommand::appendCommand (GCommand* command)
 {
 	if (command)
 		commands.append (command);
+}
+
+void GMacroCommand::insertCommand (GCommand* command, int32 index)
+{
+	if (!command)
+		return;
+	if (index < 0 || index >= commands.getCount ())
+	{
+		commands.append (command);
+		return;
+	}
+	// The list's insertAt places by the object at index, which a step that
+	// stands twice in the macro would misplace: rebuild in order instead.
+	std::vector<CmObject*> steps;
+	for (int32 i = 0; i < commands.getCount (); i++)
+		steps.push_back (commands.at (i));
+	steps.insert (steps.begin () + index, command);
+	commands.removeAll ();
+	for (CmObject* step : steps)
+		commands.append (step);
+}
+
+bool GMacroCommand::containsCommand (GCommand* command) const
+{
+	return command && commands.containsIdentical (command);
 }
 
 void GMacroCommand::removeCommand (GCommand* command)

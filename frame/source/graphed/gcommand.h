@@ -37,7 +37,7 @@ public:
 	          const UKeyCode& key = UKeyCode (), const char8* group = nullptr);
 	GCommand (const GCommand& other);
 	~GCommand () override;
-	// Copies category, name, title, group, default keys and flags.
+	// Copies category, name, title, group, description, default keys and flags.
 	GCommand& operator= (const GCommand& other);
 
 	const String& getCategory () const { return category; }
@@ -46,6 +46,9 @@ public:
 	const String& getGroup () const { return group; }
 	void setName (const char8* text);
 	void setTitle (const char16* text);
+	// What the command does, in the user's words; empty unless set.
+	const String& getDescription () const { return description; }
+	void setDescription (const char16* text);
 
 	// ---- Keys the command was registered with
 	const std::vector<UKeyCode>& getDefaultKeys () const { return defaultKeys; }
@@ -96,6 +99,7 @@ private:
 	String name;
 	String title;
 	String group;
+	String description;
 	std::vector<UKeyCode> defaultKeys;
 	int32 flags = kShown | kHideable;
 };
@@ -129,6 +133,10 @@ public:
 	void removeCommand (const char8* category, const char8* name);
 	// Appends a registered command as a step (not counted).
 	void appendCommand (GCommand* command);
+	// Puts the step before the one at index; an index outside the steps appends.
+	void insertCommand (GCommand* command, int32 index);
+	// Whether the command is one of the steps (not looking into inner macros).
+	bool containsCommand (GCommand* command) const;
 	// Takes every occurrence of this very command out of the steps.
 	void removeCommand (GCommand* command);
 	int32 countCommands () const { return commands.getCount (); }

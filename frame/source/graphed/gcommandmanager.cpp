@@ -8,6 +8,7 @@
 #include "base/fupdatehandler.h"
 #include "collect/cmarchive.h"
 #include "graphed/gcommand.h"
+#include "graphed/gcommandeditcontroller.h"
 #include "graphed/gkeycommand.h"
 #include "graphed/gplugcommandhandler.h"
 #include "gui/uplugininterfaces.h"
@@ -756,7 +757,12 @@ void GCommandManager::openKeyCommandEditor ()
 	UIDescription* description = UIWizard::instance ? UIWizard::instance->getDescription () : nullptr;
 	if (!description || !description->findTemplate ("KeyCommands"))
 		return;
-	// Least version: GCommandEditController, the key-command editor's controller run as a modal dialog.
+	auto* controller = new (std::nothrow) GCommandEditController (this, "KeyCommands");
+	if (!controller)
+		return;
+	String title (translatedText ("Key Commands"));
+	controller->runDialog (0x3001, title.text16 (), nullptr);
+	controller->release ();
 }
 
 //------------------------------------------------------------------------------
@@ -857,8 +863,7 @@ int32 GCommandManager::handleMessage (FMessage* message)
 			return 0;
 		if (!interpret)
 			return 1;
-		// Least version: toggleAlternateKeyCommands, which loads the next set of "Alt_Keycommands".
-		return -1;
+		return GCommandEditController::toggleAlternateKeyCommands () ? 1 : -1;
 	}
 	if (message->isMessage ("PerformAction"))
 	{
@@ -1170,33 +1175,52 @@ bool GCommandManager::storeAttributes (FAttributes* attributes)
 			if (!stored)
 				continue;
 			stored->setString8 ("Name", command->getName ().text8 ());
-			std::vector<String> keys;
-			BindingProbe probe (command->getCategory ().text8 (), command->getName ().text8 ());
-			for (int32 i = keyCommands.indexOf (&probe); i >= 0 && i < keyCommands.getCount (); i++)
-			{
-				auto* binding = static_cast<GKeyCommand*> (keyCommands.at (i));
-				if (!binding->isEqual (&probe))
-					break;
-				keys.emplace_back ();
-				binding->getKey ().toString (keys.back (), false);
-				keys.back ().makeWide ();
-			}
-			if (keys.size () == 1)
-				stored->setString16 ("Key", keys[0].text16 ());
-			else
-				for (String& key : keys)
-					stored->addToStringList ("Key", key.text16 (), true);
+			storeCommandKeys (command, stored);
 			if (!group->addToSubList ("Commands", stored))
 				stored->release ();
 		}
 		if (!attributes->addToSubList ("Categories", group))
 			group->release ();
 	}
-	GCommandCategory* macros = areMacrosEnabled () ? findCategory ("Macro") : nullptr;
-	for (int32 i = 0; macros && i < macros->countCommands (); i++)
+	if (GCommandCategory* macros = areMacrosEnabled () ? findCategory ("Macro") : nullptr)
 	{
-		GCommand* macro = macros->getCommand (i);
-		if (macro->getName ().isEmpty () || !macro->isKindOf (GMacroCommand::classID ()))
+		std::vector<GCommand*> list;
+		for (int32 i = 0; i < macros->countCommands (); i++)
+			list.push_back (macros->getCommand (i));
+		storeMacros (attributes, list);
+	}
+	return !attributes->getTable ().isEmpty ();
+}
+
+void GCommandManager::storeCommandKeys (GCommand* command, FAttributes* record)
+{
+	if (!command || !record)
+		return;
+	std::vector<String> keys;
+	BindingProbe probe (command->getCategory ().text8 (), command->getName ().text8 ());
+	for (int32 i = keyCommands.indexOf (&probe); i >= 0 && i < keyCommands.getCount (); i++)
+	{
+		auto* binding = static_cast<GKeyCommand*> (keyCommands.at (i));
+		if (!binding->isEqual (&probe))
+			break;
+		keys.emplace_back ();
+		binding->getKey ().toString (keys.back (), false);
+		keys.back ().makeWide ();
+	}
+	if (keys.size () == 1)
+		record->setString16 ("Key", keys[0].text16 ());
+	else
+		for (String& key : keys)
+			record->addToStringList ("Key", key.text16 (), true);
+}
+
+void GCommandManager::storeMacros (FAttributes* attributes, const std::vector<GCommand*>& macros)
+{
+	if (!attributes)
+		return;
+	for (GCommand* macro : macros)
+	{
+		if (!macro || macro->getName ().isEmpty () || !macro->isKindOf (GMacroCommand::classID ()))
 			continue;
 		FAttributes* stored = new (std::nothrow) FAttributes;
 		if (!stored)
@@ -1218,7 +1242,6 @@ bool GCommandManager::storeAttributes (FAttributes* attributes)
 		if (!attributes->addToSubList ("Macros", stored))
 			stored->release ();
 	}
-	return !attributes->getTable ().isEmpty ();
 }
 
 bool GCommandManager::restoreAttributes (FAttributes* attributes)

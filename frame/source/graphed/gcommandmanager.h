@@ -8,6 +8,8 @@
 #include "collect/cmorderedarray.h"
 #include "graphed/gaction.h"
 
+#include <vector>
+
 class CmContainer;
 class GCommand;
 class GCommandCategory;
@@ -155,6 +157,12 @@ public:
 	// Replaces the bindings of the commands the tree names; bindings of
 	// unknown commands wait for their registration.
 	bool restoreAttributes (FAttributes* attributes) override;
+	// The command's keys into its record of "Commands": one "Key" text, or a
+	// list of them for several; nothing without keys.
+	void storeCommandKeys (GCommand* command, FAttributes* record);
+	// The macros (other commands are passed over) as the list "Macros", each
+	// with its "Name" and the "Category" and "Name" of its steps.
+	void storeMacros (FAttributes* attributes, const std::vector<GCommand*>& macros);
 	// The binary form of "Key Commands.bin": a count, then GKeyCommand records.
 	bool readFromStream (CmObjectArchive& archive) override;
 	bool writeToStream (CmObjectArchive& archive) override;
