@@ -622,11 +622,6 @@ void UWindow::runModal ()
 			native->addRef ();
 			native->setModalState (kModalLoop);
 			native->release ();
-			// A loop that ended without the close (no more events) leaves the
-			// window open: the run's reference goes here, as the caller's
-			// closeWindow drops only its own.
-			if (!(windowFlags & kClosing))
-				release ();
 		}
 	}
 	if (hidWaitCursor)
