@@ -378,7 +378,7 @@ TEST_F (WindowMenuTest, AChildOfAFullMenuDisplacesTheLastEntryOrWaitsAtTheEndOfT
 	EXPECT_EQ (waiting.at (0), late) << "at the end of the short list, not past it";
 
 	// Owner w2: the child goes in after it and w10 waits at the front.
-	Window* early = open ("early", top[1]);
+	open ("early", top[1]);
 	std::vector<std::string> titles = entriesOf (bar);
 	EXPECT_EQ (titles[3], "  early");
 	EXPECT_EQ (titles.back (), "w9");
