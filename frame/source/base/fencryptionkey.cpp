@@ -3,6 +3,7 @@
 #include "base/fclassregistry.h"
 #include "base/fstream.h"
 #include "collect/cmstring.h"
+#include "gui/app/uapp.h"
 #include "storage/ffiletype.h"
 #include "storage/fnfileiterator.h"
 #include "storage/fnfilesystem.h"
@@ -17,10 +18,6 @@
 MetaClass FEncryptionKey::metaClass ("FEncryptionKey", &createFObject<FEncryptionKey>, nullptr, &CmObject::metaClass);
 
 namespace {
-
-// The maker's name in the registry path of the key list.
-// Least version: getCompanyName, the application layer's company-name text.
-const char16* const kCompanyName = u"Zelmorith";
 
 const FFileType& keyFileType ()
 {
@@ -240,7 +237,7 @@ int32 FEncryptionKeyList::loadFromRegistry ()
 	if (!gRegistry)
 		return count ();
 	String keyText;
-	keyText.printf (u"Software\\%s\\%s", kCompanyName, name.text16 ());
+	keyText.printf (u"Software\\%s\\%s", getCompanyName ().text16 (), name.text16 ());
 	FNPath keyPath (keyText.text16 (), FPath::kFolder);
 	uint32 values = gRegistry->countEntries (FRegistry::kLocalMachine, &keyPath, true);
 	std::vector<uint8> data (FEncryptionKey::kMaxKeyFileSize);

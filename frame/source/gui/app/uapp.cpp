@@ -56,7 +56,15 @@ bool UApplication::translationSelected = true;
 
 UApplication* gApplication = nullptr;
 
+const String& getCompanyName ()
+{
+	static const String name (u"Zelmorith");
+	return name;
+}
+
 namespace {
+
+[[maybe_unused]] const String& companyNameAtStartup = getCompanyName ();
 
 // The text object of a message attribute or a list entry; null for anything else.
 CmString* asText (CmObject* object)

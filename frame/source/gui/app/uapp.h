@@ -211,3 +211,6 @@ protected:
 
 // The process's application object; null while there is none.
 extern UApplication* gApplication;
+
+// The maker's name, built when the program starts.
+const String& getCompanyName ();
