@@ -19,6 +19,7 @@
 #include "gui/app/udesktop.h"
 #include "gui/app/ulistvalue.h"
 #include "gui/app/uwindow.h"
+#include "gui/app/uwindowfilter.h"
 #include "gui/controls/uknob.h"
 #include "gui/controls/uslider.h"
 #include "gui/dialogs/ualertcontroller.h"
@@ -893,11 +894,46 @@ int32 GApplication::revert ()
 	return -1;
 }
 
+namespace {
+
+// The undo history a window shows: its edit controller's processor.
+GActionProcessorBase* processorOfWindow (UWindow* window)
+{
+	CmObject* editor = GApplication::findEditController (window ? window->getController () : nullptr);
+	return editor ? static_cast<GEditController*> (editor)->getActionProcessor () : nullptr;
+}
+
+// A window that shows the given undo history.
+class WindowProcessorFilter: public WindowFilter
+{
+public:
+	explicit WindowProcessorFilter (GActionProcessorBase* processor) : processor (processor) {}
+	bool accept (CmObject* object) override
+	{
+		return object && object->isKindOf ("UWindow") && processorOfWindow (static_cast<UWindow*> (object)) == processor;
+	}
+
+private:
+	GActionProcessorBase* processor;
+};
+
+} // namespace
+
 int32 GApplication::openHistory ()
 {
-	// Least version: UWindow's processor accessor, which finds the window of the current processor and its parents.
-	if (auto* main = static_cast<GActionProcessor*> (castToActionProcessor (actionProcessor)))
-		return GActionProcessorController::showHistory (main, nullptr) ? 1 : 0;
+	WindowProcessorFilter filter (actionProcessor);
+	UWindow* window = actionProcessor && gDesktop ? gDesktop->findWindow (filter) : nullptr;
+	if (auto* current = static_cast<GActionProcessor*> (castToActionProcessor (actionProcessor)))
+		return GActionProcessorController::showHistory (current, window) ? 1 : 0;
+	// A combined or filtered processor: the nearest enclosing window with a
+	// history of its own shows that one.
+	for (UView* view = window; view && view != gDesktop; view = view->getParent ())
+	{
+		if (!view->isKindOf ("UWindow"))
+			continue;
+		if (auto* found = static_cast<GActionProcessor*> (castToActionProcessor (processorOfWindow (static_cast<UWindow*> (view)))))
+			return GActionProcessorController::showHistory (found, static_cast<UWindow*> (view)) ? 1 : 0;
+	}
 	return 0;
 }
 
