@@ -163,7 +163,7 @@ LRESULT CALLBACK mdiClientProc (HWND window, UINT message, WPARAM wParam, LPARAM
 	case WM_MDIRESTORE: ShowWindow (reinterpret_cast<HWND> (wParam), SW_RESTORE); return 0;
 	case WM_MDISETMENU:
 	case WM_MDIREFRESHMENU:
-		return 0;  // Least version: the MDI window menu (menus of the MDI client)
+		return 0;  // the client is made without a window menu
 	case WM_SETFOCUS:
 		if (HWND active = activeChild (window))
 			SetFocus (active);
