@@ -3,6 +3,7 @@
 
 #include "gui/views/usizehandleview.h"
 
+#include "gui/app/udesktop.h"
 #include "gui/app/windowtesting.h"
 #include "winposix/testing.h"
 
@@ -25,6 +26,7 @@ public:
 	};
 	std::vector<Step> script;
 	size_t next = 0;
+	std::vector<UWindow*> activeDuring;  // the desktop's active window at each step
 
 	uint16 getMouseButtons () override { return next < script.size () ? 1 : 0; }
 	bool getMousePosition (UPoint& where) override
@@ -32,6 +34,7 @@ public:
 		if (next >= script.size ())
 			return false;
 		const Step& step = script[next++];
+		activeDuring.push_back (gDesktop ? gDesktop->getActiveWindow () : nullptr);
 		if (step.escape)
 			winposix::testing::pressKey (VK_ESCAPE);
 		// Window coordinates of the screen point, as the window is placed now.
@@ -119,6 +122,16 @@ TEST_F (SizeHandleTest, TheWindowIsToldThatSizingBeginsAndEnds)
 	EXPECT_EQ (window->getWindowFlags () & UWindow::kLiveResize, 0u);
 	window->setController (nullptr);
 	controller->release ();
+}
+
+TEST_F (SizeHandleTest, TheSizedWindowIsTheActiveOneOnlyWhileTheDragLasts)
+{
+	ASSERT_NE (gDesktop, nullptr);
+	gDesktop->setActiveWindow (nullptr);
+	USizeHandleView* handle = addHandle (1, 1);
+	EXPECT_TRUE (drag (handle, {{10, 10, false}, {20, 20, false}}));
+	EXPECT_EQ (window->activeDuring, (std::vector<UWindow*> {window, window}));
+	EXPECT_EQ (gDesktop->getActiveWindow (), nullptr) << "the previous one, none, again";
 }
 
 TEST_F (SizeHandleTest, EscapeRestoresTheFrameTheDragBeganWith)

@@ -2,6 +2,7 @@
 
 #include "gui/app/uctrler.h"
 #include "gui/app/uwindow.h"
+#include "gui/draw/uactivewindowscope.h"
 
 #include <windows.h>
 
@@ -63,7 +64,8 @@ bool USizeHandleView::mouseDown (const UPoint& where)
 		return false;
 	UWindow* window = getWindow ();
 	TRefHolder<UWindow> hold (window);
-	// Least version: UApplication's current window, which the dragged window becomes for the drag.
+	// The sized window is the current one for the drag; the previous one comes back.
+	UActiveWindowScope current (this);
 	const URect start (window->getFrame ());
 	URect frame (start);
 	URect limits;
