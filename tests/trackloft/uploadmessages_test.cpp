@@ -264,6 +264,37 @@ TEST_F (UploadQuestions, TheProgressCallbackPostsThePercentAndZeroForAnUnknownTo
 	request->release ();
 }
 
+// libcurl calls the callback for every block it sends: a percent already
+// shown is not posted again, a new one is, and the next track starts afresh.
+TEST_F (UploadQuestions, TheProgressCallbackPostsOnlyAChangedPercent)
+{
+	UploadRequest* request = makeRequest ("one.wav");
+	app->queueRequest (request);
+	ASSERT_EQ (app->takeNextRequest (), request);
+	TransferContext context;
+	context.application = app;
+	context.request = request;
+	struct Case
+	{
+		double now;
+		bool posted;
+	} cases[] = {{0, true}, {4, false}, {250, true}, {259, false}, {260, true}, {1000, true}, {1000, false}};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE (c.now);
+		EXPECT_EQ (onUploadProgress (&context, 0, 0, 1000, c.now), 0);
+		EXPECT_EQ (gMessenger->hasPosted (app, "upload progress"), c.posted);
+		gMessenger->deliver ();
+	}
+	EXPECT_EQ (progressValue (app), 100);
+	context.postedPercent = -1;  // as the run does for each track
+	EXPECT_EQ (onUploadProgress (&context, 0, 0, 1000, 1000), 0);
+	EXPECT_TRUE (gMessenger->hasPosted (app, "upload progress"));
+	gMessenger->deliver ();
+	app->closeProgress ();
+	request->release ();
+}
+
 // "Export Warnings" asks for the file through the file selector, proposing
 // the application's (and the document's) name, and writes the log there; a
 // cancelled selector writes nothing.

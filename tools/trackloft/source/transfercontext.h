@@ -21,6 +21,7 @@ struct TransferContext
 	FString status;                    // empty, or "error"
 	std::string reply;                 // the reply's bytes as received
 	bool replyTooLong = false;         // the reply passed kReplyLimit: the transfer was aborted
+	int64 postedPercent = -1;          // the upload's percent last posted; -1 before the first
 };
 
 // The service's replies are a few KB; a reply that goes on past this is
@@ -60,8 +61,9 @@ void handleReply (TransferContext& context, long httpStatus);
 // result is reported as internal error 1000 + result and answers -1.
 int32 checkCurlResult (int32 result, TransferContext* context);
 
-// libcurl's progress callback for the uploads: posts "upload progress", asks
-// whether a cancel is meant, and answers non-zero to abort the transfer.
+// libcurl's progress callback for the uploads: posts "upload progress" when the
+// percent has changed (libcurl calls it for every block it sends), asks whether
+// a cancel is meant, and answers non-zero to abort the transfer.
 int onUploadProgress (void* context, double downloadTotal, double downloadNow, double uploadTotal, double uploadNow);
 
 // Adds one part to the form; a part libcurl refuses is left out with two

@@ -197,15 +197,21 @@ int onUploadProgress (void* data, double, double, double uploadTotal, double upl
 	if (thread && thread->isStopping ())
 		return 1;
 
-	FMessage* message = new FMessage ("upload progress");
-	if (context->request)
-	{
-		context->request->addRef ();
-		message->setObject ("request", context->request, true);
-	}
+	// A message for each block would keep the GUI thread redrawing the same
+	// value while the upload waits for the processor.
 	int64 percent = uploadTotal > 0 ? static_cast<int64> (uploadNow / uploadTotal * 100.0) : 0;
-	message->setInt64 ("progress", percent);
-	gMessenger->post (application, message);
+	if (percent != context->postedPercent)
+	{
+		context->postedPercent = percent;
+		FMessage* message = new FMessage ("upload progress");
+		if (context->request)
+		{
+			context->request->addRef ();
+			message->setObject ("request", context->request, true);
+		}
+		message->setInt64 ("progress", percent);
+		gMessenger->post (application, message);
+	}
 
 	if (application->isCancelRequested () && !PTrackloftApplication::areYouSureAsked)
 	{

@@ -285,6 +285,7 @@ int32 UploadThread::run ()
 		context.status.assign ("");
 		context.reply.clear ();
 		context.replyTooLong = false;
+		context.postedPercent = -1;
 
 		FString audioPath;
 		request->getFilePath (audioPath);
