@@ -13,13 +13,13 @@ namespace {
 
 using Tree = TRefHolder<FAttributes>;
 
-std::vector<uint8> contentOf (const FMemoryStream& stream)
+std::vector<uint8> attrStreamContent (const FMemoryStream& stream)
 {
 	const uint8* data = static_cast<const uint8*> (stream.getData ());
 	return data ? std::vector<uint8> (data, data + stream.getSize ()) : std::vector<uint8> ();
 }
 
-void fill (FMemoryStream& stream, const std::vector<uint8>& bytes)
+void attrStreamFill (FMemoryStream& stream, const std::vector<uint8>& bytes)
 {
 	int32 written = 0;
 	stream.write (bytes.data (), static_cast<int32> (bytes.size ()), &written);
@@ -33,7 +33,7 @@ TEST (FMemoryStreamAttributes, TheContentIsTheByteBlockData)
 	for (size_t i = 0; i < bytes.size (); i++)
 		bytes[i] = static_cast<uint8> (i * 7);
 	TRefHolder<FMemoryStream> source (new FMemoryStream, false);
-	fill (*source, bytes);
+	attrStreamFill (*source, bytes);
 	Tree tree (new FAttributes, false);
 	ASSERT_TRUE (source->storeAttributes (tree));
 	ASSERT_EQ (tree->getBinarySize ("Data"), 300u);
@@ -41,9 +41,9 @@ TEST (FMemoryStreamAttributes, TheContentIsTheByteBlockData)
 	EXPECT_EQ (tree->getBinaryData ("Data"), source->getData ());
 
 	TRefHolder<FMemoryStream> back (new FMemoryStream, false);
-	fill (*back, std::vector<uint8> (1000, 0xEE));
+	attrStreamFill (*back, std::vector<uint8> (1000, 0xEE));
 	ASSERT_TRUE (back->restoreAttributes (tree));
-	EXPECT_EQ (contentOf (*back), bytes);
+	EXPECT_EQ (attrStreamContent (*back), bytes);
 	EXPECT_EQ (back->tell (), 0);
 	EXPECT_NE (back->getData (), source->getData ());
 }
@@ -56,10 +56,10 @@ TEST (FMemoryStreamAttributes, NoDataEmptiesTheStream)
 	EXPECT_EQ (tree->getBinarySize ("Data"), 0u);
 
 	FMemoryStream back;
-	fill (back, {1, 2, 3});
+	attrStreamFill (back, {1, 2, 3});
 	ASSERT_TRUE (back.restoreAttributes (tree));
 	EXPECT_EQ (back.getSize (), 0);
-	fill (back, {1, 2, 3});
+	attrStreamFill (back, {1, 2, 3});
 	tree->remove ("Data");
 	ASSERT_TRUE (back.restoreAttributes (tree));
 	EXPECT_EQ (back.getSize (), 0);
@@ -89,7 +89,7 @@ TEST (FMemoryStreamAttributes, TheBlockSurvivesTheXmlText)
 {
 	std::vector<uint8> bytes = {0, 1, 2, 0xFF, 0x80, 0x3C, 0x26};
 	FMemoryStream source;
-	fill (source, bytes);
+	attrStreamFill (source, bytes);
 	Tree tree (new FAttributes, false);
 	ASSERT_TRUE (source.storeAttributes (tree));
 
@@ -104,5 +104,5 @@ TEST (FMemoryStreamAttributes, TheBlockSurvivesTheXmlText)
 	ASSERT_TRUE (reader.read ("Stream", back));
 	FMemoryStream restored;
 	ASSERT_TRUE (restored.restoreAttributes (back));
-	EXPECT_EQ (contentOf (restored), bytes);
+	EXPECT_EQ (attrStreamContent (restored), bytes);
 }

@@ -98,7 +98,7 @@ public:
 	}
 };
 
-ModuleClassInfoWide record (const FUID& id, const char8* category, const char8* name, int32 cardinality = 1,
+ModuleClassInfoWide recordMade (const FUID& id, const char8* category, const char8* name, int32 cardinality = 1,
                             const char16* vendor = u"")
 {
 	ModuleClassInfoWide info {};
@@ -189,7 +189,7 @@ TEST (FPluginComponent, MapsCardinalityToOneOrAny)
 	} cases[] = {{0, 0x7fffffff}, {1, 1}, {2, 0x7fffffff}, {-1, 0x7fffffff}};
 	for (const auto& c : cases)
 	{
-		ModuleClassInfoWide info = record (idOf (1), "Pc Card", "card", c.given);
+		ModuleClassInfoWide info = recordMade (idOf (1), "Pc Card", "card", c.given);
 		TRefHolder<FPluginComponent> component (new FPluginComponent (module, &info, nullptr), false);
 		EXPECT_EQ (component->getCardinality (), c.expected) << c.given;
 	}
@@ -198,13 +198,13 @@ TEST (FPluginComponent, MapsCardinalityToOneOrAny)
 TEST (FPluginComponent, TakesTheFactorysVendorDataAndBoundsFullTexts)
 {
 	TRefHolder<PcModule> module (new PcModule, false);
-	ModuleClassInfoWide inherit = record (idOf (2), "Pc Vendor", "plain");
+	ModuleClassInfoWide inherit = recordMade (idOf (2), "Pc Vendor", "plain");
 	TRefHolder<FPluginComponent> a (new FPluginComponent (module, &inherit, nullptr), false);
 	EXPECT_EQ (std::u16string (a->getVendor ()), u"Factory Vendor");
 	EXPECT_EQ (std::u16string (a->getUrl ()), u"http://factory.test");
 	EXPECT_EQ (std::u16string (a->getEmail ()), u"mail@factory.test");
 
-	ModuleClassInfoWide own = record (idOf (3), "Pc Vendor", "own", 1, u"Own Vendor");
+	ModuleClassInfoWide own = recordMade (idOf (3), "Pc Vendor", "own", 1, u"Own Vendor");
 	TRefHolder<FPluginComponent> b (new FPluginComponent (module, &own, nullptr), false);
 	EXPECT_EQ (std::u16string (b->getVendor ()), u"Own Vendor");
 	EXPECT_EQ (std::u16string (b->getUrl ()), u"http://factory.test");
@@ -213,7 +213,7 @@ TEST (FPluginComponent, TakesTheFactorysVendorDataAndBoundsFullTexts)
 	EXPECT_STREQ (b->getCategory (), "Pc Vendor");
 
 	// Texts that fill their fields carry no terminator.
-	ModuleClassInfoWide full = record (idOf (4), "Pc Vendor", "x");
+	ModuleClassInfoWide full = recordMade (idOf (4), "Pc Vendor", "x");
 	memset (full.category, 'C', sizeof (full.category));
 	for (char16& c : full.name)
 		c = u'N';
@@ -238,7 +238,7 @@ TEST (FPluginComponent, TheFirstFittingWrapperMakesTheObject)
 	FComponentRegistry::registerPluginWrapper ("Pc Wrap B", &byCategory);
 	FComponentRegistry::registerPluginWrapper (ifaceB, &byInterface);
 
-	ModuleClassInfoWide a = record (FUID (0x50430010, 0xA1, 0, 0), "Pc Wrap A", "a");
+	ModuleClassInfoWide a = recordMade (FUID (0x50430010, 0xA1, 0, 0), "Pc Wrap A", "a");
 	TRefHolder<FPluginComponent> componentA (new FPluginComponent (module, &a, nullptr), false);
 	madeByInterface = madeByCategory = 0;
 	FUnknown* made = componentA->createObject (nullptr);
@@ -249,7 +249,7 @@ TEST (FPluginComponent, TheFirstFittingWrapperMakesTheObject)
 	made->release ();
 	EXPECT_EQ (module->uses (), 0);
 
-	ModuleClassInfoWide b = record (FUID (0x50430011, 0xB1, 0, 0), "Pc Wrap B", "b");
+	ModuleClassInfoWide b = recordMade (FUID (0x50430011, 0xB1, 0, 0), "Pc Wrap B", "b");
 	TRefHolder<FPluginComponent> componentB (new FPluginComponent (module, &b, nullptr), false);
 	madeByInterface = madeByCategory = 0;
 	made = componentB->createObject (nullptr);
@@ -259,7 +259,7 @@ TEST (FPluginComponent, TheFirstFittingWrapperMakesTheObject)
 	made->release ();
 
 	// No wrapper fits: the delegating object itself, and the class turns available.
-	ModuleClassInfoWide plain = record (idOf (5), "Pc Wrap None", "plain");
+	ModuleClassInfoWide plain = recordMade (idOf (5), "Pc Wrap None", "plain");
 	TRefHolder<FPluginComponent> componentPlain (new FPluginComponent (module, &plain, nullptr), false);
 	componentPlain->setAvailable (false);
 	made = componentPlain->createObject (nullptr);
@@ -273,7 +273,7 @@ TEST (FPluginComponent, AWrapperThatMakesNothingLeavesNothing)
 {
 	TRefHolder<PcModule> module (new PcModule, false);
 	FComponentRegistry::registerPluginWrapper ("Pc Wrap Null", &makeNothing);
-	ModuleClassInfoWide info = record (idOf (6), "Pc Wrap Null", "null");
+	ModuleClassInfoWide info = recordMade (idOf (6), "Pc Wrap Null", "null");
 	TRefHolder<FPluginComponent> component (new FPluginComponent (module, &info, nullptr), false);
 	component->setAvailable (false);
 	int before = destroyedThings;
@@ -282,7 +282,7 @@ TEST (FPluginComponent, AWrapperThatMakesNothingLeavesNothing)
 	EXPECT_EQ (module->uses (), 0);
 	EXPECT_FALSE (component->isAvailable ());
 
-	ModuleClassInfoWide failing = record (idOf (99), "Pc Wrap Null", "fails");
+	ModuleClassInfoWide failing = recordMade (idOf (99), "Pc Wrap Null", "fails");
 	TRefHolder<FPluginComponent> broken (new FPluginComponent (module, &failing, nullptr), false);
 	EXPECT_EQ (broken->createObject (nullptr), nullptr);
 	EXPECT_EQ (broken->createInstance (false), nullptr);
@@ -294,7 +294,7 @@ TEST (FPluginComponent, AWrapperThatMakesNothingLeavesNothing)
 TEST (FPluginComponent, ABareInstanceIsHandedBackOnce)
 {
 	TRefHolder<PcModule> module (new PcModule, false);
-	ModuleClassInfoWide info = record (idOf (7), "Pc Bare", "bare");
+	ModuleClassInfoWide info = recordMade (idOf (7), "Pc Bare", "bare");
 	TRefHolder<FPluginComponent> component (new FPluginComponent (module, &info, nullptr), false);
 	FUnknown* instance = component->createInstance (false);
 	ASSERT_NE (instance, nullptr);
@@ -316,7 +316,7 @@ TEST (FPluginComponent, ABareInstanceIsHandedBackOnce)
 TEST (FPluginComponent, TheRegistryHandsInstancesBackAndSetsResidence)
 {
 	TRefHolder<PcModule> module (new PcModule, false);
-	ModuleClassInfoWide info = record (idOf (8), "Pc Registry", "listed");
+	ModuleClassInfoWide info = recordMade (idOf (8), "Pc Registry", "listed");
 	FComponentRegistry& registry = *FComponentRegistry::instance;
 	ASSERT_TRUE (registry.registerDescription (new FPluginComponent (module, &info, nullptr)));
 	IComponentRegistry* plugs = registry.getInterface ();

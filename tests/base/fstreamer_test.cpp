@@ -11,7 +11,7 @@
 namespace {
 
 // The bytes of a stream's whole content.
-std::string contentOf (const FMemoryStream& stream)
+std::string streamerContent (const FMemoryStream& stream)
 {
 	return std::string (static_cast<const char*> (stream.getData ()), static_cast<size_t> (stream.getSize ()));
 }
@@ -33,7 +33,7 @@ TEST (FStreamer, MultiByteValuesFollowTheByteOrder)
 {
 	FMemoryStream little;
 	little.writeInt32 (0x01020304);
-	EXPECT_EQ (contentOf (little), std::string ("\x04\x03\x02\x01", 4));
+	EXPECT_EQ (streamerContent (little), std::string ("\x04\x03\x02\x01", 4));
 
 	FMemoryStream big;
 	big.setByteOrder (true);
@@ -41,7 +41,7 @@ TEST (FStreamer, MultiByteValuesFollowTheByteOrder)
 	big.writeUInt16 (0xA0B0);
 	big.writeInt64 (0x0102030405060708);
 	big.writeDouble (1.0);
-	EXPECT_EQ (contentOf (big), std::string ("\x01\x02\x03\x04\xA0\xB0\x01\x02\x03\x04\x05\x06\x07\x08"
+	EXPECT_EQ (streamerContent (big), std::string ("\x01\x02\x03\x04\xA0\xB0\x01\x02\x03\x04\x05\x06\x07\x08"
 	                                         "\x3F\xF0\x00\x00\x00\x00\x00\x00",
 	                                         22));
 
@@ -62,7 +62,7 @@ TEST (FStreamer, BooleansAreSixteenBitWords)
 	FMemoryStream out;
 	out.writeBool (true);
 	out.writeBool (false);
-	EXPECT_EQ (contentOf (out), std::string ("\x01\x00\x00\x00", 4));
+	EXPECT_EQ (streamerContent (out), std::string ("\x01\x00\x00\x00", 4));
 
 	StreamOver in (std::string ("\x00\x02\x00\x00\x05", 5));
 	bool value = false;
@@ -128,7 +128,7 @@ TEST (FStreamer, LongArraysKeepTheElementByElementResults)
 		stream.setByteOrder (bigEndian);
 		EXPECT_TRUE (stream.writeInt64Array (out.data (), static_cast<int32> (out.size ())));
 		EXPECT_EQ (stream.getSize (), 80000);
-		EXPECT_EQ (static_cast<uint8> (contentOf (stream)[bigEndian ? 15 : 8]), 0x11);  // -7919 = ..FF E1 11
+		EXPECT_EQ (static_cast<uint8> (streamerContent (stream)[bigEndian ? 15 : 8]), 0x11);  // -7919 = ..FF E1 11
 		stream.rewind ();
 		std::vector<int64> in (out.size ());
 		EXPECT_TRUE (stream.readInt64Array (in.data (), static_cast<int32> (in.size ())));
@@ -160,7 +160,7 @@ TEST (FStreamer, NarrowStringsCarryTheirLengthAndTerminator)
 	FMemoryStream stream;
 	EXPECT_TRUE (stream.writeNarrowString ("ab"));
 	EXPECT_TRUE (stream.writeNarrowString (nullptr));
-	EXPECT_EQ (contentOf (stream), std::string ("\x03\x00\x00\x00" "ab\x00" "\x00\x00\x00\x00", 11));
+	EXPECT_EQ (streamerContent (stream), std::string ("\x03\x00\x00\x00" "ab\x00" "\x00\x00\x00\x00", 11));
 	EXPECT_EQ (FStreamer::narrowStringSize ("ab"), 7);
 
 	stream.rewind ();
@@ -194,7 +194,7 @@ TEST (FStreamer, NarrowTextWritesTheBytesAndOptionallyTheTerminator)
 	FMemoryStream stream;
 	EXPECT_EQ (stream.writeNarrowText ("xy", false), 2);
 	EXPECT_EQ (stream.writeNarrowText ("z", true), 2);
-	EXPECT_EQ (contentOf (stream), std::string ("xyz\x00", 4));
+	EXPECT_EQ (streamerContent (stream), std::string ("xyz\x00", 4));
 }
 
 TEST (FStreamer, NarrowLineReading)
@@ -235,11 +235,11 @@ TEST (FStreamer, TextsGoAsAnsiOrAsUtf8BehindAMarker)
 {
 	FMemoryStream ascii;
 	EXPECT_TRUE (ascii.writeText (u"abc"));
-	EXPECT_EQ (contentOf (ascii), std::string ("abc\x00", 4));
+	EXPECT_EQ (streamerContent (ascii), std::string ("abc\x00", 4));
 
 	FMemoryStream wide;
 	EXPECT_TRUE (wide.writeText (u"a\u00E9\u20AC"));
-	EXPECT_EQ (contentOf (wide), std::string ("\xEF\xBB\xBF" "a\xC3\xA9\xE2\x82\xAC\x00", 10));
+	EXPECT_EQ (streamerContent (wide), std::string ("\xEF\xBB\xBF" "a\xC3\xA9\xE2\x82\xAC\x00", 10));
 
 	wide.rewind ();
 	char16 text[8];
@@ -282,7 +282,7 @@ TEST (FStreamer, SkipAndPadStopAtTheFirstByteThatFails)
 
 	FMemoryStream out;
 	EXPECT_TRUE (out.pad (3));
-	EXPECT_EQ (contentOf (out), std::string (3, '\0'));
+	EXPECT_EQ (streamerContent (out), std::string (3, '\0'));
 
 	char block[2] = {'x', 'y'};
 	FMemoryStream fixed (block, 2);
@@ -304,7 +304,7 @@ TEST (SizeBlock, CountsTheBytesOfItsSection)
 	stream.pad (10);
 	EXPECT_EQ (writer.endWrite (), 10);
 	stream.writeByte (0xBB);
-	EXPECT_EQ (contentOf (stream).substr (0, 5), std::string ("\xAA\x00\x00\x00\x0A", 5));
+	EXPECT_EQ (streamerContent (stream).substr (0, 5), std::string ("\xAA\x00\x00\x00\x0A", 5));
 	EXPECT_EQ (stream.tell (), 16);
 
 	stream.seek (1, FStreamer::kSeekSet);
@@ -329,7 +329,7 @@ TEST (IBStreamer, ReadsAndWritesThroughTheByteInterface)
 	IByteStream* bytes = &stream;
 	IBStreamer streamer (bytes, 1);
 	EXPECT_TRUE (streamer.writeInt32 (0x01020304));
-	EXPECT_EQ (contentOf (stream), std::string ("\x01\x02\x03\x04", 4));
+	EXPECT_EQ (streamerContent (stream), std::string ("\x01\x02\x03\x04", 4));
 	EXPECT_EQ (streamer.tell (), 4);
 	EXPECT_EQ (streamer.seek (1, FStreamer::kSeekSet), 1);
 	int16 value = 0;

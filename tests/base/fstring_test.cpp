@@ -8,12 +8,12 @@
 
 namespace {
 
-std::u16string wide (const ConstString& s)
+std::u16string stringWide (const ConstString& s)
 {
 	return s.text16 ();
 }
 
-std::string narrow (const ConstString& s)
+std::string stringNarrow (const ConstString& s)
 {
 	return s.text8 ();
 }
@@ -39,7 +39,7 @@ TEST (ConstString, ViewsCountTheirTextAndNeverAnswerNull)
 	ConstString n16 (u"wide");
 	EXPECT_EQ (n16.length (), 4);
 	EXPECT_TRUE (n16.isWideString ());
-	EXPECT_EQ (wide (n16), u"wide");
+	EXPECT_EQ (stringWide (n16), u"wide");
 	EXPECT_STREQ (n16.text8 (), "");
 	EXPECT_EQ (n16.charAt16 (0), u'w');
 
@@ -49,7 +49,7 @@ TEST (ConstString, ViewsCountTheirTextAndNeverAnswerNull)
 	EXPECT_STREQ (none.text8 (), "");
 
 	ConstString tail (n16, 2);
-	EXPECT_EQ (wide (tail), u"de");
+	EXPECT_EQ (stringWide (tail), u"de");
 	EXPECT_EQ (tail.length (), 2);
 	EXPECT_EQ (tail.rawBuffer (), n16.text16 () + 2);
 }
@@ -77,24 +77,24 @@ TEST (String, ConstructionTakesTheRequestedUnits)
 	EXPECT_FALSE (noText.isWideString ());
 	EXPECT_TRUE (noText.isEmpty ());
 
-	EXPECT_EQ (narrow (String ("ab", 3)), "ab");         // cut to the text's length
-	EXPECT_EQ (narrow (String ("abcd", 3, false)), "abc");  // taken as it is
+	EXPECT_EQ (stringNarrow (String ("ab", 3)), "ab");         // cut to the text's length
+	EXPECT_EQ (stringNarrow (String ("abcd", 3, false)), "abc");  // taken as it is
 	const char8 unterminated[3] = {'x', 'y', 'z'};
-	EXPECT_EQ (narrow (String (unterminated, 3, false)), "xyz");
+	EXPECT_EQ (stringNarrow (String (unterminated, 3, false)), "xyz");
 	EXPECT_TRUE (String ("abc", -1, false).isEmpty ());  // no length, no terminator: nothing
 
 	String w (u"wide text", 4);
 	EXPECT_TRUE (w.isWideString ());
-	EXPECT_EQ (wide (w), u"wide");
+	EXPECT_EQ (stringWide (w), u"wide");
 
 	String fromView (ConstString ("hello"), 2);
 	EXPECT_FALSE (fromView.isWideString ());
-	EXPECT_EQ (narrow (fromView), "he");
+	EXPECT_EQ (stringNarrow (fromView), "he");
 
 	FString f ("member");
 	FString copy (f);
 	EXPECT_NE (copy.rawBuffer (), f.rawBuffer ());
-	EXPECT_EQ (narrow (copy), "member");
+	EXPECT_EQ (stringNarrow (copy), "member");
 }
 
 TEST (String, CopiesOwnTheirText)
@@ -103,17 +103,17 @@ TEST (String, CopiesOwnTheirText)
 	String b (a);
 	EXPECT_NE (a.rawBuffer (), b.rawBuffer ());
 	b.toUpper ();
-	EXPECT_EQ (wide (a), u"one");
-	EXPECT_EQ (wide (b), u"ONE");
+	EXPECT_EQ (stringWide (a), u"one");
+	EXPECT_EQ (stringWide (b), u"ONE");
 
 	String c ("narrow");
 	c = a;
 	EXPECT_TRUE (c.isWideString ());
-	EXPECT_EQ (wide (c), u"one");
+	EXPECT_EQ (stringWide (c), u"one");
 	const void* before = c.rawBuffer ();
 	c = c;
 	EXPECT_EQ (c.rawBuffer (), before);
-	EXPECT_EQ (wide (c), u"one");
+	EXPECT_EQ (stringWide (c), u"one");
 }
 
 TEST (String, AssignFromItsOwnText)
@@ -122,16 +122,16 @@ TEST (String, AssignFromItsOwnText)
 	const void* before = s.rawBuffer ();
 	s.assign (s.text8 ());  // its own buffer: nothing happens
 	EXPECT_EQ (s.rawBuffer (), before);
-	EXPECT_EQ (narrow (s), "abcdef");
+	EXPECT_EQ (stringNarrow (s), "abcdef");
 
 	// A part of its own buffer survives the resize.
 	s.assign (s.text8 () + 2);
-	EXPECT_EQ (narrow (s), "cdef");
+	EXPECT_EQ (stringNarrow (s), "cdef");
 	String w (u"0123456789");
 	w.assign (w.text16 () + 7, 2);
-	EXPECT_EQ (wide (w), u"78");
+	EXPECT_EQ (stringWide (w), u"78");
 	w.assign (ConstString (w, 1));
-	EXPECT_EQ (wide (w), u"8");
+	EXPECT_EQ (stringWide (w), u"8");
 }
 
 TEST (String, ResizeKeepsExactSizeAndFillsWithSpaces)
@@ -139,10 +139,10 @@ TEST (String, ResizeKeepsExactSizeAndFillsWithSpaces)
 	String s ("ab");
 	ASSERT_TRUE (s.resize (5, false, true));
 	s.updateLength ();
-	EXPECT_EQ (narrow (s), "ab   ");
+	EXPECT_EQ (stringNarrow (s), "ab   ");
 	ASSERT_TRUE (s.resize (1, false));
 	s.updateLength ();
-	EXPECT_EQ (narrow (s), "a");
+	EXPECT_EQ (stringNarrow (s), "a");
 	ASSERT_TRUE (s.resize (0, true));
 	EXPECT_EQ (s.rawBuffer (), nullptr);
 	EXPECT_TRUE (s.isWideString ());
@@ -155,7 +155,7 @@ TEST (String, UpdateLengthStopsAtAWrittenZero)
 	const_cast<char16*> (s.text16 ())[2] = 0;
 	s.updateLength ();
 	EXPECT_EQ (s.length (), 2);
-	EXPECT_EQ (wide (s), u"ab");
+	EXPECT_EQ (stringWide (s), u"ab");
 }
 
 TEST (String, BufferHandOver)
@@ -180,9 +180,9 @@ TEST (String, BufferHandOver)
 
 	String v (u"other");
 	u.swapWith (v);
-	EXPECT_EQ (wide (u), u"other");
+	EXPECT_EQ (stringWide (u), u"other");
 	EXPECT_EQ (v.rawBuffer (), buffer);
-	EXPECT_EQ (narrow (v), "hand over");
+	EXPECT_EQ (stringNarrow (v), "hand over");
 }
 
 //------------------------------------------------------------------------
@@ -201,10 +201,10 @@ TEST (String, ReadsFlipTheWidthInPlace)
 
 	String s ("Gr\xFC\xDF \x80");  // code page 1252
 	EXPECT_FALSE (s.isWideString ());
-	EXPECT_EQ (wide (s), u"Grüß €");
+	EXPECT_EQ (stringWide (s), u"Grüß €");
 	EXPECT_TRUE (s.isWideString ());
 	EXPECT_EQ (s.length (), 6);
-	EXPECT_EQ (narrow (s), "Gr\xFC\xDF \x80");
+	EXPECT_EQ (stringNarrow (s), "Gr\xFC\xDF \x80");
 	EXPECT_FALSE (s.isWideString ());
 
 	EXPECT_EQ (s.charAt16 (2), u'ü');
@@ -222,7 +222,7 @@ TEST (String, ReadsFlipTheWidthInPlace)
 TEST (String, UnconvertibleCharactersBecomeQuestionMarks)
 {
 	String s (u"A\u0100\u65E5z");
-	EXPECT_EQ (narrow (s), "A??z");
+	EXPECT_EQ (stringNarrow (s), "A??z");
 	EXPECT_EQ (s.length (), 4);
 }
 
@@ -237,11 +237,11 @@ TEST (String, MakeNarrowReencodesThroughWide)
 	EXPECT_FALSE (s.isWideString ());
 	EXPECT_EQ (std::string (static_cast<const char8*> (s.rawBuffer ())), "caf\xC3\xA9");
 	ASSERT_TRUE (s.makeWide (65001));
-	EXPECT_EQ (wide (s), u"café");
+	EXPECT_EQ (stringWide (s), u"café");
 
 	String sjis ("\x93\xFA\x96\x7B");
 	ASSERT_TRUE (sjis.makeWide (932));
-	EXPECT_EQ (wide (sjis), u"日本");
+	EXPECT_EQ (stringWide (sjis), u"日本");
 	EXPECT_EQ (sjis.length (), 2);
 	ASSERT_TRUE (sjis.makeNarrow (932));
 	EXPECT_EQ (sjis.length (), 4);
@@ -254,11 +254,11 @@ TEST (String, AssignUTF8KeepsUTF16)
 	String s;
 	ASSERT_TRUE (s.assignUTF8 ("\xE2\x82\xAC 5 \xF0\x9F\x98\x80"));
 	EXPECT_TRUE (s.isWideString ());
-	EXPECT_EQ (wide (s), u"€ 5 \U0001F600");
+	EXPECT_EQ (stringWide (s), u"€ 5 \U0001F600");
 	EXPECT_EQ (s.length (), 6);
 	// Invalid input is replaced, not refused.
 	ASSERT_TRUE (s.assignUTF8 ("a\xFF" "b"));
-	EXPECT_EQ (wide (s), u"a\uFFFDb");
+	EXPECT_EQ (stringWide (s), u"a\uFFFDb");
 	ASSERT_TRUE (s.assignUTF8 (nullptr));
 	EXPECT_TRUE (s.isEmpty ());
 	EXPECT_TRUE (s.isWideString ());
@@ -297,7 +297,7 @@ TEST (String, NormalizeComposes)
 	String s (u"e\u0301t\u00E9");
 	EXPECT_FALSE (s.isNormalized ());
 	ASSERT_TRUE (s.normalize ());
-	EXPECT_EQ (wide (s), u"\u00E9t\u00E9");
+	EXPECT_EQ (stringWide (s), u"\u00E9t\u00E9");
 	EXPECT_EQ (s.length (), 3);
 	EXPECT_TRUE (s.isNormalized ());
 
@@ -370,7 +370,7 @@ TEST (ConstString, CompareRules)
 	};
 	for (const Case& c : cases)
 		EXPECT_EQ (sign (c.a.compare (c.b, c.n, c.mode)), c.expected)
-		    << narrow (String (c.a)) << " / " << narrow (String (c.b)) << " n=" << c.n;
+		    << stringNarrow (String (c.a)) << " / " << stringNarrow (String (c.b)) << " n=" << c.n;
 
 	EXPECT_TRUE (ConstString ("abc") == "abc");
 	EXPECT_TRUE (String (u"abc") == ConstString ("abc"));
@@ -606,19 +606,19 @@ TEST (String, CaseOfWholeTexts)
 {
 	String w (u"\u00C9cole 42 \u03A3");
 	w.toLower ();
-	EXPECT_EQ (wide (w), u"\u00E9cole 42 \u03C3");
+	EXPECT_EQ (stringWide (w), u"\u00E9cole 42 \u03C3");
 	w.toUpper ();
-	EXPECT_EQ (wide (w), u"\u00C9COLE 42 \u03A3");
+	EXPECT_EQ (stringWide (w), u"\u00C9COLE 42 \u03A3");
 	EXPECT_TRUE (w.isWideString ());
 
 	String n ("\xC9t\xE9 Zz");
 	n.toUpper ();
-	EXPECT_EQ (narrow (n), "\xC9T\xC9 ZZ");
+	EXPECT_EQ (stringNarrow (n), "\xC9T\xC9 ZZ");
 	EXPECT_FALSE (n.isWideString ());
 	n.toLower (0);
-	EXPECT_EQ (narrow (n), "\xE9T\xC9 ZZ");
+	EXPECT_EQ (stringNarrow (n), "\xE9T\xC9 ZZ");
 	n.toLower (99);  // past the end: nothing
-	EXPECT_EQ (narrow (n), "\xE9T\xC9 ZZ");
+	EXPECT_EQ (stringNarrow (n), "\xE9T\xC9 ZZ");
 	String none;
 	none.toUpper ();
 	none.toUpper (0);

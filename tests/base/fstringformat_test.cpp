@@ -8,12 +8,12 @@
 
 namespace {
 
-std::u16string wide (const ConstString& s)
+std::u16string formatWide (const ConstString& s)
 {
 	return s.text16 ();
 }
 
-std::string narrow (const ConstString& s)
+std::string formatNarrow (const ConstString& s)
 {
 	return s.text8 ();
 }
@@ -25,7 +25,7 @@ std::string narrow (const ConstString& s)
 TEST (String, PrintfFollowsTheWindowsRuntime)
 {
 	String s;
-	auto f = [&s] (const char8* format, auto... args) { return narrow (s.printf (format, args...)); };
+	auto f = [&s] (const char8* format, auto... args) { return formatNarrow (s.printf (format, args...)); };
 
 	// 64-bit values through "I64" and "ll"; "l" is 32 bits wide.
 	EXPECT_EQ (f ("%I64d", INT64_MIN), "-9223372036854775808");
@@ -61,10 +61,10 @@ TEST (String, WideFormatTakesWideText)
 	String s ("narrow before");
 	s.printf (u"%s|%S|%hs|%c|%C|%I64d", u"\u4E2D\u6587", "caf\xE9", "h", u'\u20AC', '\x80', int64 {-12});
 	EXPECT_TRUE (s.isWideString ());
-	EXPECT_EQ (wide (s), u"\u4E2D\u6587|caf\u00E9|h|\u20AC|\u20AC|-12");
+	EXPECT_EQ (formatWide (s), u"\u4E2D\u6587|caf\u00E9|h|\u20AC|\u20AC|-12");
 
 	s.printf (u"[%6.2f][%-4s][%04X]", 3.14159, u"ab", 0x2Au);
-	EXPECT_EQ (wide (s), u"[  3.14][ab  ][002A]");
+	EXPECT_EQ (formatWide (s), u"[  3.14][ab  ][002A]");
 
 	String n;
 	n.printf ("%s", "x");
@@ -88,7 +88,7 @@ TEST (String, PrintfCutsOutputAt4095Units)
 	EXPECT_EQ (s.length (), 4095);
 	s.printf ("%.5000f", 1.0);
 	EXPECT_EQ (s.length (), 4095);
-	EXPECT_EQ (narrow (s).substr (0, 4), "1.00");
+	EXPECT_EQ (formatNarrow (s).substr (0, 4), "1.00");
 }
 
 TEST (String, EmptyOutputIsTheEmptyTextOfTheFormatsWidth)
@@ -107,11 +107,11 @@ TEST (String, FromInt64KeepsTheWidth)
 	String w;
 	w.fromInt64 (INT64_MIN);
 	EXPECT_TRUE (w.isWideString ());
-	EXPECT_EQ (wide (w), u"-9223372036854775808");
+	EXPECT_EQ (formatWide (w), u"-9223372036854775808");
 	String n ("narrow");
 	n.fromInt64 (1234567890123);
 	EXPECT_FALSE (n.isWideString ());
-	EXPECT_EQ (narrow (n), "1234567890123");
+	EXPECT_EQ (formatNarrow (n), "1234567890123");
 }
 
 TEST (String, FromFloatKeepsOneDigitAfterThePoint)
@@ -130,15 +130,15 @@ TEST (String, FromFloatKeepsOneDigitAfterThePoint)
 	{
 		String n ("");
 		n.fromFloat (c.value);
-		EXPECT_EQ (narrow (n), c.expected) << c.value;
+		EXPECT_EQ (formatNarrow (n), c.expected) << c.value;
 		String w;
 		w.fromFloat (c.value);
 		EXPECT_TRUE (w.isWideString ());
-		EXPECT_EQ (narrow (w), c.expected) << c.value;
+		EXPECT_EQ (formatNarrow (w), c.expected) << c.value;
 	}
 	String inf ("");
 	inf.fromFloat (INFINITY);  // no point: nothing is cut
-	EXPECT_EQ (narrow (inf), "inf");
+	EXPECT_EQ (formatNarrow (inf), "inf");
 }
 
 //------------------------------------------------------------------------
@@ -250,7 +250,7 @@ TEST (ConstString, ParseFloatTakesTheFirstCommaAsThePoint)
 			double value = -99;
 			EXPECT_EQ (text.parseFloat (value, c.offset, c.scanToEnd), c.read) << c.text;
 			EXPECT_DOUBLE_EQ (value, c.read ? c.value : -99) << c.text;
-			EXPECT_EQ (narrow (text), c.text);  // the text itself keeps its comma
+			EXPECT_EQ (formatNarrow (text), c.text);  // the text itself keeps its comma
 		}
 	}
 }
@@ -310,22 +310,22 @@ TEST (String, IncrementTrailingNumber)
 		String n (c.text);
 		EXPECT_TRUE (n.incrementTrailingNumber (c.width, c.separator, c.minimum)) << c.text;
 		EXPECT_FALSE (n.isWideString ());
-		EXPECT_EQ (narrow (n), c.expected) << c.text;
+		EXPECT_EQ (formatNarrow (n), c.expected) << c.text;
 
 		String w (c.text);
 		w.makeWide ();
 		EXPECT_TRUE (w.incrementTrailingNumber (c.width, c.separator, c.minimum)) << c.text;
 		EXPECT_TRUE (w.isWideString ());
-		EXPECT_EQ (narrow (w), c.expected) << c.text;
+		EXPECT_EQ (formatNarrow (w), c.expected) << c.text;
 	}
 
 	String w (u"Vers\u00E9 2");
 	EXPECT_TRUE (w.incrementTrailingNumber (0, u'\u00B7'));
-	EXPECT_EQ (wide (w), u"Vers\u00E9 \u00B73");  // a separator that is not there is added
+	EXPECT_EQ (formatWide (w), u"Vers\u00E9 \u00B73");  // a separator that is not there is added
 
 	String s ("Track 1");
 	EXPECT_FALSE (s.incrementTrailingNumber (33));
-	EXPECT_EQ (narrow (s), "Track 1");
+	EXPECT_EQ (formatNarrow (s), "Track 1");
 }
 
 } // namespace

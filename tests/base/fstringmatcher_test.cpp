@@ -37,7 +37,7 @@ struct List
 	IObjectDescriptionList* l;
 };
 
-std::u16string text (IObjectDescription* d)
+std::u16string matcherText (IObjectDescription* d)
 {
 	return d ? std::u16string (d->getText ()) : u"<null>";
 }
@@ -122,8 +122,8 @@ TEST (FStringMatcher, SimilarMatchesOnlyWhenNothingBeginsOrContains)
 	ASSERT_NE (result, nullptr);
 	ASSERT_EQ (result->getCount (), 2);
 	// Equal scores come out in the reverse order of the list.
-	EXPECT_EQ (text (result->getDescription (0)), u"abcd");
-	EXPECT_EQ (text (result->getDescription (1)), u"zabcz");
+	EXPECT_EQ (matcherText (result->getDescription (0)), u"abcd");
+	EXPECT_EQ (matcherText (result->getDescription (1)), u"zabcz");
 	EXPECT_EQ (result->getDescription (2), nullptr);
 	EXPECT_EQ (result->getMatchResult (2), nullptr);
 	result->release ();
@@ -140,8 +140,8 @@ TEST (FStringMatcher, KeepsOnlyTheBestSimilarScore)
 	IStringMatchList* result = matcher.m->matchList (list.l);
 	ASSERT_NE (result, nullptr);
 	ASSERT_EQ (result->getCount (), 2);
-	EXPECT_EQ (text (result->getDescription (0)), u"cab");
-	EXPECT_EQ (text (result->getDescription (1)), u"bac");
+	EXPECT_EQ (matcherText (result->getDescription (0)), u"cab");
+	EXPECT_EQ (matcherText (result->getDescription (1)), u"bac");
 	for (int32 i = 0; i < 2; i++)
 	{
 		EXPECT_EQ (result->getMatchResult (i)->kind, MatchResult::kSimilar);
@@ -165,7 +165,7 @@ TEST (FStringMatcher, AMatchListOutlivesTheDescriptionList)
 	}
 	ASSERT_NE (result, nullptr);
 	ASSERT_EQ (result->getCount (), 1);
-	EXPECT_EQ (text (result->getDescription (0)), u"Track one");
+	EXPECT_EQ (matcherText (result->getDescription (0)), u"Track one");
 	EXPECT_EQ (result->getDescription (0)->getObject (), &object);
 	EXPECT_EQ (object.refs (), 2);
 	result->release ();

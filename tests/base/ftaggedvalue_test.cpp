@@ -13,12 +13,12 @@
 
 namespace {
 
-std::u16string wide (const ConstString& s)
+std::u16string taggedWide (const ConstString& s)
 {
 	return s.text16 ();
 }
 
-std::string narrow (const ConstString& s)
+std::string taggedNarrow (const ConstString& s)
 {
 	return s.text8 ();
 }
@@ -269,12 +269,12 @@ TEST (StringVariant, FromVariantByKind)
 {
 	String s (u"old");
 	EXPECT_TRUE (s.fromVariant (integer (42)));
-	EXPECT_EQ (wide (s), u"42");
+	EXPECT_EQ (taggedWide (s), u"42");
 	EXPECT_TRUE (s.fromVariant (real (-2.5)));
-	EXPECT_EQ (wide (s), u"-2.5");
+	EXPECT_EQ (taggedWide (s), u"-2.5");
 	EXPECT_TRUE (s.fromVariant (TaggedValue ("narrow")));
 	EXPECT_FALSE (s.isWideString ());
-	EXPECT_EQ (narrow (s), "narrow");
+	EXPECT_EQ (taggedNarrow (s), "narrow");
 	EXPECT_TRUE (s.fromVariant (TaggedValue (u"wide")));
 	EXPECT_TRUE (s.isWideString ());
 	EXPECT_TRUE (s.fromVariant (TaggedValue (static_cast<const char8*> (nullptr))));
@@ -285,7 +285,7 @@ TEST (StringVariant, FromVariantByKind)
 	TaggedValue ownedText (source);
 	ASSERT_TRUE (ownedText.holdsOwnCopy ());
 	EXPECT_TRUE (s.fromVariant (ownedText));
-	EXPECT_EQ (narrow (s), "copy");
+	EXPECT_EQ (taggedNarrow (s), "copy");
 
 	// Anything else empties the text and keeps its width.
 	FObject* o = new FObject;
@@ -299,9 +299,9 @@ TEST (StringVariant, FromVariantByKind)
 
 	String fromNumber (integer (7));  // wide for numbers
 	EXPECT_TRUE (fromNumber.isWideString ());
-	EXPECT_EQ (wide (fromNumber), u"7");
+	EXPECT_EQ (taggedWide (fromNumber), u"7");
 	String fromFloat (real (3.0));
-	EXPECT_EQ (wide (fromFloat), u"3.0");
+	EXPECT_EQ (taggedWide (fromFloat), u"3.0");
 }
 
 TEST (StringVariant, ToVariantBorrowsTheText)
@@ -313,7 +313,7 @@ TEST (StringVariant, ToVariantBorrowsTheText)
 	EXPECT_FALSE (value.holdsOwnCopy ());
 	EXPECT_EQ (value.asText8 (), s.rawBuffer ());
 	value.empty ();
-	EXPECT_EQ (narrow (s), "narrow");
+	EXPECT_EQ (taggedNarrow (s), "narrow");
 
 	ConstString w (u"view");
 	w.toVariant (value);
@@ -363,7 +363,7 @@ TEST (StringVariant, ViewOfAValue)
 	TaggedValue owned (source);
 	ConstString w (owned);
 	EXPECT_TRUE (w.isWideString ());
-	EXPECT_EQ (wide (w), u"wide");
+	EXPECT_EQ (taggedWide (w), u"wide");
 
 	ConstString other (integer (5));
 	EXPECT_FALSE (other.isWideString ());
@@ -382,18 +382,18 @@ TEST (StringVariant, StoreAndRestoreOneText)
 	String restored ("before");
 	EXPECT_TRUE (restored.restoreAttribute (list, "name"));
 	EXPECT_TRUE (restored.isWideString ());
-	EXPECT_EQ (wide (restored), u"Lead Vocals");
+	EXPECT_EQ (taggedWide (restored), u"Lead Vocals");
 	EXPECT_NE (restored.rawBuffer (), static_cast<const void*> (list->getStringPtr ("name")));
 
 	// A missing name leaves the text as it was.
 	EXPECT_FALSE (restored.restoreAttribute (list, "missing"));
-	EXPECT_EQ (wide (restored), u"Lead Vocals");
+	EXPECT_EQ (taggedWide (restored), u"Lead Vocals");
 	EXPECT_FALSE (restored.restoreAttribute (nullptr, "name"));
-	EXPECT_EQ (wide (restored), u"Lead Vocals");
+	EXPECT_EQ (taggedWide (restored), u"Lead Vocals");
 
 	list->setInt64 ("count", 12);
 	EXPECT_TRUE (restored.restoreAttribute (list, "count"));
-	EXPECT_EQ (wide (restored), u"12");
+	EXPECT_EQ (taggedWide (restored), u"12");
 
 	EXPECT_FALSE (restored.storeAttribute (nullptr, "name"));
 }

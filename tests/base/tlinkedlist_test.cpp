@@ -33,7 +33,7 @@ std::vector<int> backward (List& list)
 }
 
 template <class List>
-void fill (List& list, std::initializer_list<int> values)
+void fillList (List& list, std::initializer_list<int> values)
 {
 	for (int v : values)
 		ASSERT_TRUE (list.add (v));
@@ -65,7 +65,7 @@ TYPED_TEST (LinkedLists, RemoveAtUnlinksFirstMiddleAndLast)
 	for (const Case& c : cases)
 	{
 		TypeParam list;
-		fill (list, {1, 2, 3, 4});
+		fillList (list, {1, 2, 3, 4});
 		EXPECT_EQ (list.removeAt (c.index), c.ok) << c.index;
 		EXPECT_EQ (forward (list), c.left) << c.index;
 		EXPECT_EQ (backward (list), std::vector<int> (c.left.rbegin (), c.left.rend ())) << c.index;
@@ -80,7 +80,7 @@ TYPED_TEST (LinkedLists, RemoveAtUnlinksFirstMiddleAndLast)
 TYPED_TEST (LinkedLists, SearchesWalkFromTheFirstNode)
 {
 	TypeParam list;
-	fill (list, {5, 6, 5, 7});
+	fillList (list, {5, 6, 5, 7});
 	EXPECT_EQ (list.indexOf (5), 0);
 	EXPECT_EQ (list.indexOf (7), 3);
 	EXPECT_EQ (list.indexOf (8), -1);
@@ -113,7 +113,7 @@ TYPED_TEST (LinkedLists, IteratorStopsAtBothEnds)
 	EXPECT_EQ (empty->next (), 0);
 	EXPECT_EQ (empty->previous (), 0);
 
-	fill (list, {1, 2, 3});
+	fillList (list, {1, 2, 3});
 	std::unique_ptr<TIterator<int>> it (list.newIterator ());
 	EXPECT_EQ (it->current (), 1);
 	EXPECT_EQ (it->previous (), 1);  // from the first node to none
@@ -130,7 +130,7 @@ TYPED_TEST (LinkedLists, IteratorStopsAtBothEnds)
 TYPED_TEST (LinkedLists, RemoveByIteratorTakesItsCurrentElement)
 {
 	TypeParam list;
-	fill (list, {1, 2, 3});
+	fillList (list, {1, 2, 3});
 	std::unique_ptr<TIterator<int>> it (list.newIterator ());
 	it->next ();
 	EXPECT_TRUE (list.remove (*it));
@@ -140,7 +140,7 @@ TYPED_TEST (LinkedLists, RemoveByIteratorTakesItsCurrentElement)
 TYPED_TEST (LinkedLists, NewEmptyIsTheSameKind)
 {
 	TypeParam list;
-	fill (list, {1});
+	fillList (list, {1});
 	std::unique_ptr<TContainer<int>> fresh (list.newEmpty ());
 	ASSERT_NE (dynamic_cast<TypeParam*> (fresh.get ()), nullptr);
 	EXPECT_TRUE (fresh->isEmpty ());
@@ -157,7 +157,7 @@ TEST (TLinkedList, RemoveFirstAndLastYieldTheElement)
 	EXPECT_EQ (out, 0);
 	EXPECT_EQ (list.getCount (), 0);
 
-	fill (list, {1, 2, 3});
+	fillList (list, {1, 2, 3});
 	list.removeLast (out);
 	EXPECT_EQ (out, 3);
 	list.removeFirst (out);
@@ -166,10 +166,10 @@ TEST (TLinkedList, RemoveFirstAndLastYieldTheElement)
 	EXPECT_EQ (out, 2);
 	EXPECT_TRUE (list.isEmpty ());
 	// An emptied list has no last node either.
-	fill (list, {4});
+	fillList (list, {4});
 	list.removeFirst (out);
 	EXPECT_EQ (out, 4);
-	fill (list, {5, 6});
+	fillList (list, {5, 6});
 	EXPECT_EQ (forward (list), (std::vector<int> {5, 6}));
 }
 

@@ -73,7 +73,7 @@ IXmlParser* makeParser (const FUID& classID = IXmlParser::classID)
 	return parser;
 }
 
-std::string attributes (int32 count)
+std::string attributesOf (int32 count)
 {
 	std::string text;
 	for (int32 i = 0; i < count; i++)
@@ -108,7 +108,7 @@ TEST (FXmlParser, ForwardsElementsAttributesAndText)
 	IXmlParser* parser = makeParser ();
 	ASSERT_NE (parser, nullptr);
 	Recorder recorder;
-	FMemoryStream* stream = memoryStream ("<root" + attributes (50) + "><item x=\"&lt;\"/>text</root>");
+	FMemoryStream* stream = memoryStream ("<root" + attributesOf (50) + "><item x=\"&lt;\"/>text</root>");
 	ASSERT_EQ (parser->open (static_cast<FObject*> (stream), &recorder), kResultOk);
 	stream->release ();
 	EXPECT_EQ (parser->parse (7), kResultOk);
@@ -127,7 +127,7 @@ TEST (FXmlParser, MoreThanFiftyAttributesFailWithError2)
 {
 	auto* parser = new FXmlParser;
 	Recorder recorder;
-	FMemoryStream* stream = memoryStream ("<root" + attributes (51) + "/>");
+	FMemoryStream* stream = memoryStream ("<root" + attributesOf (51) + "/>");
 	ASSERT_EQ (parser->open (static_cast<FObject*> (stream), &recorder), kResultOk);
 	stream->release ();
 	EXPECT_EQ (parser->parse (0), kResultFalse);

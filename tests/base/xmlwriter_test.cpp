@@ -13,7 +13,7 @@
 
 namespace {
 
-std::string contentOf (FMemoryStream& stream)
+std::string writtenContent (FMemoryStream& stream)
 {
 	return std::string (static_cast<const char*> (stream.getData ()), static_cast<size_t> (stream.getSize ()));
 }
@@ -65,13 +65,13 @@ TEST (FXmlWriter, EscapesValuesOnlyWhenAsked)
 		OneAttribute b ("b", "x < y and & z\n");
 		EXPECT_TRUE (writer.startElement ("a", &b.list, true));
 	}
-	EXPECT_EQ (contentOf (*stream), "<a b=\"x &lt; y and &amp; z&nl;\"/>\r\n");
+	EXPECT_EQ (writtenContent (*stream), "<a b=\"x &lt; y and &amp; z&nl;\"/>\r\n");
 
 	TRefHolder<FMemoryStream> plain (new FMemoryStream, false);
 	FXmlWriter writer (plain, 0);
 	OneAttribute b ("b", "x < y");
 	EXPECT_TRUE (writer.startElement ("a", &b.list, true));
-	EXPECT_EQ (contentOf (*plain), "<a b=\"x < y\"/>\r\n");
+	EXPECT_EQ (writtenContent (*plain), "<a b=\"x < y\"/>\r\n");
 }
 
 TEST (FXmlWriter, LeavesOutEmptyValuesOnlyWhenAsked)
@@ -82,7 +82,7 @@ TEST (FXmlWriter, LeavesOutEmptyValuesOnlyWhenAsked)
 		FXmlWriter writer (stream, options);
 		OneAttribute b ("b", "");
 		writer.startElement ("a", &b.list, true);
-		EXPECT_EQ (contentOf (*stream), options ? "<a/>\r\n" : "<a b=\"\"/>\r\n");
+		EXPECT_EQ (writtenContent (*stream), options ? "<a/>\r\n" : "<a b=\"\"/>\r\n");
 	}
 }
 
@@ -101,7 +101,7 @@ TEST (FXmlWriter, IndentsByOpenElementsAndChecksEndTags)
 	EXPECT_EQ (writer.endElement ("b"), kResultOk);
 	EXPECT_EQ (writer.endElement ("a"), kResultOk);
 	EXPECT_EQ (writer.endElement ("a"), kResultFalse);
-	EXPECT_EQ (contentOf (*stream),
+	EXPECT_EQ (writtenContent (*stream),
 	           "<a>\r\n"
 	           "\t<b>\r\n"
 	           "\t\tone\r\n"
@@ -139,7 +139,7 @@ TEST (FXmlWriter, CreatedByClassIdThroughItsInterface)
 	EXPECT_EQ (writer->startElement ("a", 1, names, values, false), kResultOk);
 	EXPECT_EQ (writer->characters ("t", 1), kResultOk);
 	EXPECT_EQ (writer->endElement ("a"), kResultOk);
-	EXPECT_EQ (contentOf (*stream), "<a b=\"1&amp;2\">\r\n\tt\r\n</a>\r\n");
+	EXPECT_EQ (writtenContent (*stream), "<a b=\"1&amp;2\">\r\n\tt\r\n</a>\r\n");
 
 	// Something that is not a stream leaves the writer without one.
 	TRefHolder<CmArray> notAStream (new CmArray, false);
@@ -157,7 +157,7 @@ TEST (FXmlWriter, CloneKeepsItsOwnReferenceToTheStream)
 	writer->release ();
 	EXPECT_EQ (copy->endElement ("a"), kResultOk);
 	copy->release ();
-	EXPECT_EQ (contentOf (*stream), "<a>\r\n</a>\r\n");
+	EXPECT_EQ (writtenContent (*stream), "<a>\r\n</a>\r\n");
 	EXPECT_EQ (stream->getRefCount (), 1);
 }
 

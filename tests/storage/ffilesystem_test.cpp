@@ -14,12 +14,12 @@
 
 namespace {
 
-std::u16string textOf (const ConstString& text)
+std::u16string fsText (const ConstString& text)
 {
 	return text.text16 ();
 }
 
-std::u16string fullOf (FPath& path)
+std::u16string fsFull (FPath& path)
 {
 	String full;
 	path.getFullPath (full);
@@ -87,7 +87,7 @@ struct TestFileSystem: FFileSystem
 		FNPath* native = FNPath::cast (path);
 		if (!native)
 			return nullptr;
-		std::u16string text = fullOf (*native);
+		std::u16string text = fsFull (*native);
 		if (!from.empty () && text.compare (0, from.size (), from) == 0)
 			text = to + text.substr (from.size ());
 		auto* result = new FNPath (text.c_str (), static_cast<FPath::PathType> (native->getType ()));
@@ -128,7 +128,7 @@ struct TestFileSystem: FFileSystem
 	bool exists (FPath* path) override
 	{
 		TRefHolder<FNPath> native (mapped (path), false);
-		return nativeFileSystem->exists (native) || (claimExistence && !fullOf (*native).empty ());
+		return nativeFileSystem->exists (native) || (claimExistence && !fsFull (*native).empty ());
 	}
 	int64 getFileSize (FPath* path) override
 	{
@@ -193,7 +193,7 @@ TEST (FFileSystem, TheBaseRefusesEverything)
 	EXPECT_FALSE (fileSystem.isComponentPath (&path));
 	String invalid (u"a:b");
 	EXPECT_TRUE (fileSystem.makeValidName (invalid, 0, true));
-	EXPECT_EQ (textOf (invalid), u"a:b");
+	EXPECT_EQ (fsText (invalid), u"a:b");
 	EXPECT_EQ (fileSystem.createIterator (&path, 1), nullptr);
 	int64 total = 42;
 	EXPECT_EQ (fileSystem.countEntries (&path, true, true, &total), 0);
@@ -219,7 +219,7 @@ TEST (FFileSystem, ErrorMessages)
 	{
 		String text;
 		getFileErrorText (code, text);
-		EXPECT_EQ (textOf (text), message) << code;
+		EXPECT_EQ (fsText (text), message) << code;
 	}
 }
 
@@ -497,10 +497,10 @@ TEST (ComponentFileIterator, FirstNextAfterResetAnswersTheFirstEntry)
 			ASSERT_NE (iterator.current (), nullptr);
 			FPath* first = iterator.next ();
 			ASSERT_NE (first, nullptr);
-			EXPECT_EQ (textOf (first->getName ()), u"a.txt");
+			EXPECT_EQ (fsText (first->getName ()), u"a.txt");
 			FPath* second = iterator.next ();
 			ASSERT_NE (second, nullptr);
-			EXPECT_EQ (textOf (second->getName ()), u"b.txt");
+			EXPECT_EQ (fsText (second->getName ()), u"b.txt");
 			EXPECT_EQ (iterator.current (), nullptr);
 			EXPECT_EQ (iterator.next (), nullptr);
 		}
@@ -510,7 +510,7 @@ TEST (ComponentFileIterator, FirstNextAfterResetAnswersTheFirstEntry)
 		iterator.reset ();
 		FPath* kept = iterator.next ();
 		iterator.current ();
-		EXPECT_EQ (textOf (kept->getName ()), u"a.txt");
+		EXPECT_EQ (fsText (kept->getName ()), u"a.txt");
 	}
 	EXPECT_EQ (component.count, 1u) << "given back at the end";
 }

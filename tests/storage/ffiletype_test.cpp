@@ -10,7 +10,7 @@
 
 namespace {
 
-std::u16string textOf (const ConstString& text)
+std::u16string fileTypeText (const ConstString& text)
 {
 	return text.text16 ();
 }
@@ -76,8 +76,8 @@ TEST (FFileType, RecordKeepsSevenCharactersOfTheDosType)
 	back.setUnixType (u"old");
 	back.setMimeType (u"old/old");
 	back.fromRecord (record);
-	EXPECT_EQ (textOf (back.getExtension ()), u"abcdefg");
-	EXPECT_EQ (textOf (back.getName ()), std::u16string (63, u'N'));
+	EXPECT_EQ (fileTypeText (back.getExtension ()), u"abcdefg");
+	EXPECT_EQ (fileTypeText (back.getName ()), std::u16string (63, u'N'));
 	EXPECT_TRUE (back.getUnixType ().isEmpty ());
 	EXPECT_TRUE (back.getMimeType ().isEmpty ());
 	EXPECT_EQ (back.getMacType (), 0x44415441u);
@@ -97,7 +97,7 @@ TEST (FFileType, RecordTextsConvertThroughTheCodePage)
 	unterminated.name[63] = 0;
 	FFileType back;
 	back.fromRecord (unterminated);
-	EXPECT_EQ (textOf (back.getExtension ()), u"qqqqqqqq");
+	EXPECT_EQ (fileTypeText (back.getExtension ()), u"qqqqqqqq");
 	EXPECT_EQ (back.getName ().length (), 63);
 }
 
@@ -151,9 +151,9 @@ TEST (FFileType, ArchiveFormKeepsMacTypeExtensionsAndName)
 	FFileType* back = FFileType::cast (read);
 	ASSERT_NE (back, nullptr);
 	EXPECT_EQ (back->getMacType (), type.getMacType ());
-	EXPECT_EQ (textOf (back->getExtension ()), u"key");
-	EXPECT_EQ (textOf (back->getUnixType ()), u"keys");
-	EXPECT_EQ (textOf (back->getName ()), u"Key Commands");
+	EXPECT_EQ (fileTypeText (back->getExtension ()), u"key");
+	EXPECT_EQ (fileTypeText (back->getUnixType ()), u"keys");
+	EXPECT_EQ (fileTypeText (back->getName ()), u"Key Commands");
 	EXPECT_TRUE (back->getMimeType ().isEmpty ()) << "the MIME type is not stored";
 	read->release ();
 }
@@ -174,11 +174,11 @@ TEST (FFileType, TheTextFileType)
 {
 	FFileType& text = FFileType::getTextFileType ();
 	EXPECT_EQ (&text, &FFileType::getTextFileType ());
-	EXPECT_EQ (textOf (text.getName ()), u"Text File");
+	EXPECT_EQ (fileTypeText (text.getName ()), u"Text File");
 	EXPECT_EQ (text.getMacType (), 0x54455854u);
-	EXPECT_EQ (textOf (text.getExtension ()), u"txt");
-	EXPECT_EQ (textOf (text.getUnixType ()), u"txt");
-	EXPECT_EQ (textOf (text.getMimeType ()), u"text/plain");
+	EXPECT_EQ (fileTypeText (text.getExtension ()), u"txt");
+	EXPECT_EQ (fileTypeText (text.getUnixType ()), u"txt");
+	EXPECT_EQ (fileTypeText (text.getMimeType ()), u"text/plain");
 	EXPECT_TRUE (text.getExtraText ().isEmpty ());
 }
 
@@ -186,11 +186,11 @@ TEST (FFileType, CopiesAndCasts)
 {
 	FFileType type (u"N", u"AB", u"x", nullptr, nullptr, u"EXTRA");
 	EXPECT_EQ (type.getMacType (), 0x41420000u) << "a short code is padded with zero bytes";
-	EXPECT_EQ (textOf (type.getExtraText ()), u"extra");
+	EXPECT_EQ (fileTypeText (type.getExtraText ()), u"extra");
 	FFileType* copy = type.clone ();
 	ASSERT_NE (copy, nullptr);
 	EXPECT_TRUE (copy->isEqual (&type));
-	EXPECT_EQ (textOf (copy->getExtraText ()), u"extra");
+	EXPECT_EQ (fileTypeText (copy->getExtraText ()), u"extra");
 	CmObject other;
 	EXPECT_FALSE (copy->isEqual (&other));
 	EXPECT_EQ (FFileType::cast (&other), nullptr);

@@ -26,7 +26,7 @@
 namespace {
 
 // For failure messages.
-std::string narrow (const char16_t* text)
+std::string nativeNarrow (const char16_t* text)
 {
 	std::string out;
 	for (; *text; text++)
@@ -34,12 +34,12 @@ std::string narrow (const char16_t* text)
 	return out;
 }
 
-std::u16string textOf (const ConstString& text)
+std::u16string nativeText (const ConstString& text)
 {
 	return text.text16 ();
 }
 
-std::u16string fullOf (FPath& path)
+std::u16string nativeFull (FPath& path)
 {
 	String full;
 	path.getFullPath (full);
@@ -67,7 +67,7 @@ struct RecordingFileSystem: SavedGlobal, FNFileSystem
 
 	void fileChanged (int32 kind, FPath* path, FPath* oldPath) override
 	{
-		changes.push_back ({kind, path ? fullOf (*path) : u"", oldPath ? fullOf (*oldPath) : u""});
+		changes.push_back ({kind, path ? nativeFull (*path) : u"", oldPath ? nativeFull (*oldPath) : u""});
 	}
 
 	std::vector<Change> changes;
@@ -147,7 +147,7 @@ TEST_F (NativeFileSystem, FileUrlsAreNativePaths)
 	FUrl* url = new FUrl ((u"file://" + file).c_str ());
 	FNPath* native = FNFileSystem::toNativePath (url);
 	ASSERT_NE (native, nullptr);
-	EXPECT_EQ (fullOf (*native), win ("with space.txt"));
+	EXPECT_EQ (nativeFull (*native), win ("with space.txt"));
 	native->release ();
 	EXPECT_TRUE (nativeFileSystem->exists (url));
 
@@ -238,11 +238,11 @@ TEST_F (NativeFileSystem, MoveNeedsAFreeDestination)
 	EXPECT_FALSE (nativeFileSystem->move (&a, &b, true));
 	EXPECT_EQ (readFile ("b.txt"), "b");
 	EXPECT_TRUE (nativeFileSystem->move (&a, &c, false));
-	EXPECT_EQ (fullOf (a), win ("a.txt")) << "the source path stays unless asked";
+	EXPECT_EQ (nativeFull (a), win ("a.txt")) << "the source path stays unless asked";
 	EXPECT_EQ (readFile ("c.txt"), "a");
 	EXPECT_FALSE (nativeFileSystem->move (&a, &b, true)) << "the source is gone";
 	EXPECT_TRUE (nativeFileSystem->move (&c, &a, true));
-	EXPECT_EQ (fullOf (c), win ("a.txt"));
+	EXPECT_EQ (nativeFull (c), win ("a.txt"));
 }
 
 TEST_F (NativeFileSystem, CopyIntoAFolderHandsOutTheNewPath)
@@ -255,7 +255,7 @@ TEST_F (NativeFileSystem, CopyIntoAFolderHandsOutTheNewPath)
 	FPath* copied = nativeFileSystem->copy (&source, &folder, nullptr, nullptr);
 	ASSERT_NE (copied, nullptr);
 	ASSERT_NE (copied, &folder);
-	EXPECT_EQ (fullOf (*copied), win ("into/src.txt"));
+	EXPECT_EQ (nativeFull (*copied), win ("into/src.txt"));
 	copied->release ();
 	EXPECT_EQ (readFile ("into/src.txt"), "content");
 	EXPECT_EQ (folder.getType (), FPath::kFile) << "the caller's destination is left as it was";
@@ -281,7 +281,7 @@ TEST_F (NativeFileSystem, ChangingTheFileTypeRenamesTheFile)
 	FNPath path (win ("take.dat").c_str (), FPath::kFile);
 	FFileType wave (u"Wave", nullptr, u"wav", u"wav", nullptr, nullptr);
 	EXPECT_TRUE (fileSystem.changeFileType (&path, wave));
-	EXPECT_EQ (textOf (path.getName ()), u"take.wav");
+	EXPECT_EQ (nativeText (path.getName ()), u"take.wav");
 	EXPECT_TRUE (fileExists ("take.wav"));
 	EXPECT_FALSE (fileExists ("take.dat"));
 	ASSERT_EQ (fileSystem.changes.size (), 1u);
@@ -316,8 +316,8 @@ TEST (FNFileSystem, MakeValidNameReplacesCutsAndTrims)
 	for (const Case& c : cases)
 	{
 		String name (c.name);
-		EXPECT_EQ (nativeFileSystem->makeValidName (name, c.replacement, c.trim), c.changed) << narrow (c.name);
-		EXPECT_EQ (textOf (name), c.result);
+		EXPECT_EQ (nativeFileSystem->makeValidName (name, c.replacement, c.trim), c.changed) << nativeNarrow (c.name);
+		EXPECT_EQ (nativeText (name), c.result);
 	}
 	String longName;
 	longName.assignRepeated (u'n', 300);
@@ -353,7 +353,7 @@ TEST_F (NativeFileSystem, FormatFileSizeAsGiven)
 		FNPath path (win (name).c_str (), FPath::kFile);
 		String text;
 		EXPECT_TRUE (nativeFileSystem->formatFileSize (&path, text, c.unitLevel));
-		EXPECT_EQ (textOf (text), c.text) << c.size << " at level " << c.unitLevel;
+		EXPECT_EQ (nativeText (text), c.text) << c.size << " at level " << c.unitLevel;
 	}
 	writeFile ("empty", "");
 	FNPath empty (win ("empty").c_str (), FPath::kFile);
@@ -361,7 +361,7 @@ TEST_F (NativeFileSystem, FormatFileSizeAsGiven)
 	String text (u"untouched");
 	EXPECT_FALSE (nativeFileSystem->formatFileSize (&empty, text, 0));
 	EXPECT_FALSE (nativeFileSystem->formatFileSize (&missing, text, 0));
-	EXPECT_EQ (textOf (text), u"untouched");
+	EXPECT_EQ (nativeText (text), u"untouched");
 }
 
 TEST_F (NativeFileSystem, FileTimesAreLocalToTheSecond)

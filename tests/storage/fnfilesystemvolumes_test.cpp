@@ -24,7 +24,7 @@ namespace {
 using winposix::testing::TestDrive;
 
 // For failure messages.
-std::string narrow (const char16_t* text)
+std::string volumeNarrow (const char16_t* text)
 {
 	std::string out;
 	for (; *text; text++)
@@ -32,12 +32,12 @@ std::string narrow (const char16_t* text)
 	return out;
 }
 
-std::u16string textOf (const ConstString& text)
+std::u16string volumeText (const ConstString& text)
 {
 	return text.text16 ();
 }
 
-std::u16string fullOf (FPath& path)
+std::u16string volumeFull (FPath& path)
 {
 	String full;
 	path.getFullPath (full);
@@ -56,7 +56,7 @@ std::vector<std::u16string> volumesOf (int32 mask)
 	{
 		FPath* path = FPath::cast (each->next ());
 		EXPECT_TRUE (path->isFolder ());
-		roots.push_back (fullOf (*path));
+		roots.push_back (volumeFull (*path));
 	}
 	return roots;
 }
@@ -160,13 +160,13 @@ TEST_F (Volumes, VolumeNamesFromLabelsOrKinds)
 	{
 		FNPath path (c.path, FPath::kFile);
 		String name (u"before");
-		EXPECT_EQ (nativeFileSystem->getVolumeName (&path, name), c.answer) << narrow (c.path);
-		EXPECT_EQ (textOf (name), c.name);
+		EXPECT_EQ (nativeFileSystem->getVolumeName (&path, name), c.answer) << volumeNarrow (c.path);
+		EXPECT_EQ (volumeText (name), c.name);
 	}
 	FNPath empty (FPath::kFile);
 	String name (u"kept");
 	EXPECT_TRUE (nativeFileSystem->getVolumeName (&empty, name));
-	EXPECT_EQ (textOf (name), u"kept");
+	EXPECT_EQ (volumeText (name), u"kept");
 }
 
 TEST_F (Volumes, VolumeRootsSerialsAndDeviceNumbers)
@@ -182,27 +182,27 @@ TEST_F (Volumes, VolumeRootsSerialsAndDeviceNumbers)
 	FNPath inside (u"G:\\a\\b\\c.wav", FPath::kFile);
 	FNPath* volumeRoot = nativeFileSystem->getVolumeRoot (&inside);
 	ASSERT_NE (volumeRoot, nullptr);
-	EXPECT_EQ (fullOf (*volumeRoot), u"G:");
+	EXPECT_EQ (volumeFull (*volumeRoot), u"G:");
 	EXPECT_TRUE (volumeRoot->isRoot ());
 	volumeRoot->release ();
 
 	EXPECT_EQ (nativeFileSystem->getVolumeSerialNumber (&inside), 0xCAFE1234u);
 	String number;
 	EXPECT_TRUE (nativeFileSystem->getDeviceNumber (&inside, number));
-	EXPECT_EQ (textOf (number), u"3");
+	EXPECT_EQ (volumeText (number), u"3");
 
 	drive.deviceNumber = -1;
 	drive.hostFolder.clear ();
 	ASSERT_TRUE (winposix::testing::addDrive (drive));
 	number.assign (u"kept");
 	EXPECT_FALSE (nativeFileSystem->getDeviceNumber (&inside, number));
-	EXPECT_EQ (textOf (number), u"kept");
+	EXPECT_EQ (volumeText (number), u"kept");
 	EXPECT_EQ (nativeFileSystem->getVolumeSerialNumber (&inside), 0u) << "no medium";
 	FNPath empty (FPath::kFile);
 	EXPECT_EQ (nativeFileSystem->getVolumeSerialNumber (&empty), 0u);
 	FNPath z (win ().c_str (), FPath::kFolder);
 	EXPECT_TRUE (nativeFileSystem->getDeviceNumber (&z, number));
-	EXPECT_EQ (textOf (number), u"0");
+	EXPECT_EQ (volumeText (number), u"0");
 }
 
 TEST_F (Volumes, FreeSpaceThroughEitherCall)
@@ -262,7 +262,7 @@ TEST_F (Volumes, OnlyWritableDriveRootsAreWritableVolumes)
 	for (const Case& c : cases)
 	{
 		FNPath path (c.path, FPath::kFolder);
-		EXPECT_EQ (nativeFileSystem->isWritableVolume (&path), c.writable) << narrow (c.path);
+		EXPECT_EQ (nativeFileSystem->isWritableVolume (&path), c.writable) << volumeNarrow (c.path);
 	}
 }
 
@@ -288,7 +288,7 @@ struct VolumeListener: CmObject
 	int32 handleMessage (FMessage* message) override
 	{
 		FPath* root = FPath::cast (message->getObject ("kRootPath"));
-		heard.push_back ({message->getMessageID (), root ? fullOf (*root) : u"", root ? root->getType () : uint16 (99)});
+		heard.push_back ({message->getMessageID (), root ? volumeFull (*root) : u"", root ? root->getType () : uint16 (99)});
 		return 1;
 	}
 

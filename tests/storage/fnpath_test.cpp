@@ -18,12 +18,12 @@
 
 namespace {
 
-std::u16string textOf (const ConstString& text)
+std::u16string nativePathText (const ConstString& text)
 {
 	return text.text16 ();
 }
 
-std::u16string fullOf (FPath& path)
+std::u16string nativePathFull (FPath& path)
 {
 	String full;
 	path.getFullPath (full);
@@ -35,10 +35,10 @@ std::u16string fullOf (FPath& path)
 TEST (FFileType, StoresTextsInLowerCaseAndPacksTheMacType)
 {
 	FFileType type (u"Zelmorith BIN File", u"DATA", u"BIN", u"Bin", nullptr, nullptr);
-	EXPECT_EQ (textOf (type.getName ()), u"Zelmorith BIN File");
+	EXPECT_EQ (nativePathText (type.getName ()), u"Zelmorith BIN File");
 	EXPECT_EQ (type.getMacType (), 0x44415441u);
-	EXPECT_EQ (textOf (type.getExtension ()), u"bin");
-	EXPECT_EQ (textOf (type.getUnixType ()), u"bin");
+	EXPECT_EQ (nativePathText (type.getExtension ()), u"bin");
+	EXPECT_EQ (nativePathText (type.getUnixType ()), u"bin");
 	EXPECT_TRUE (type.getMimeType ().isEmpty ());
 	EXPECT_TRUE (type.isDefined ());
 
@@ -48,7 +48,7 @@ TEST (FFileType, StoresTextsInLowerCaseAndPacksTheMacType)
 
 	FFileType copy;
 	copy = type;
-	EXPECT_EQ (textOf (copy.getName ()), u"Zelmorith BIN File");
+	EXPECT_EQ (nativePathText (copy.getName ()), u"Zelmorith BIN File");
 	EXPECT_EQ (copy.getMacType (), 0x44415441u);
 	copy.clear ();
 	EXPECT_FALSE (copy.isDefined ());
@@ -96,8 +96,8 @@ TEST (FNPath, NativeTextsSplitIntoFolderAndName)
 	for (const Case& c : cases)
 	{
 		FNPath path (c.text, FPath::kFile);
-		EXPECT_EQ (textOf (path.getFolder ()), c.folder) << std::string (c.text, c.text + 1);
-		EXPECT_EQ (textOf (path.getName ()), c.name);
+		EXPECT_EQ (nativePathText (path.getFolder ()), c.folder) << std::string (c.text, c.text + 1);
+		EXPECT_EQ (nativePathText (path.getName ()), c.name);
 		EXPECT_EQ (path.getType (), c.type);
 	}
 }
@@ -121,37 +121,37 @@ TEST (FNPath, AppendExtensionAddsTheDosType)
 	FNPath path (u"C:\\data\\Key Commands", FPath::kFile);
 	path.setFileType (bin);
 	path.appendExtension (false);
-	EXPECT_EQ (textOf (path.getName ()), u"Key Commands.bin");
+	EXPECT_EQ (nativePathText (path.getName ()), u"Key Commands.bin");
 	path.appendExtension (false);
-	EXPECT_EQ (textOf (path.getName ()), u"Key Commands.bin");
+	EXPECT_EQ (nativePathText (path.getName ()), u"Key Commands.bin");
 
 	FNPath upper (u"C:\\Presets2.BIN", FPath::kFile);
 	upper.setFileType (bin);
 	upper.appendExtension (false);
-	EXPECT_EQ (textOf (upper.getName ()), u"Presets2.BIN");
+	EXPECT_EQ (nativePathText (upper.getName ()), u"Presets2.BIN");
 
 	FNPath other (u"C:\\notes.txt", FPath::kFile);
 	other.setFileType (bin);
 	FNPath replaced (other);
 	other.appendExtension (false);
-	EXPECT_EQ (textOf (other.getName ()), u"notes.txt.bin");
+	EXPECT_EQ (nativePathText (other.getName ()), u"notes.txt.bin");
 	replaced.appendExtension (true);
-	EXPECT_EQ (textOf (replaced.getName ()), u"notes.bin");
+	EXPECT_EQ (nativePathText (replaced.getName ()), u"notes.bin");
 
 	FNPath longName (std::u16string (300, u'x').c_str (), FPath::kFile);
 	longName.setFileType (FFileType (nullptr, nullptr, u"txt", u"txt", nullptr, nullptr));
 	longName.appendExtension (false);
-	EXPECT_EQ (textOf (longName.getName ()), std::u16string (256, u'x') + u".txt");
+	EXPECT_EQ (nativePathText (longName.getName ()), std::u16string (256, u'x') + u".txt");
 }
 
 TEST (FNPath, FileTypeFollowsTheExtensionWhenUnset)
 {
 	FNPath file (u"C:\\x\\Song.WAV", FPath::kFile);
-	EXPECT_EQ (textOf (file.getFileType ().getExtension ()), u"wav");
+	EXPECT_EQ (nativePathText (file.getFileType ().getExtension ()), u"wav");
 	FNPath bare (u"C:\\x\\README", FPath::kFile);
-	EXPECT_EQ (textOf (bare.getFileType ().getUnixType ()), u"???");
+	EXPECT_EQ (nativePathText (bare.getFileType ().getUnixType ()), u"???");
 	FNPath folder (u"C:\\x\\dir", FPath::kFolder);
-	EXPECT_EQ (textOf (folder.getFileType ().getName ()), u"Directory");
+	EXPECT_EQ (nativePathText (folder.getFileType ().getName ()), u"Directory");
 	EXPECT_FALSE (folder.getFileType ().isDefined ());
 }
 
@@ -159,30 +159,30 @@ TEST (FNPath, AscendEndsAtTheDriveRoot)
 {
 	FNPath path (u"C:\\Temp", FPath::kFile);
 	EXPECT_TRUE (path.ascend ());
-	EXPECT_EQ (textOf (path.getFolder ()), u"C:");
+	EXPECT_EQ (nativePathText (path.getFolder ()), u"C:");
 	EXPECT_TRUE (path.getName ().isEmpty ());
 	EXPECT_EQ (path.getType (), FPath::kFolder);
 	EXPECT_FALSE (path.ascend ());
 
 	FNPath deep (u"C:\\Temp\\a.txt", FPath::kFile);
 	EXPECT_TRUE (deep.ascend ());
-	EXPECT_EQ (fullOf (deep), u"C:\\Temp");
+	EXPECT_EQ (nativePathFull (deep), u"C:\\Temp");
 }
 
 TEST (FNPath, DescendJoinsTheNameToTheFolder)
 {
 	FNPath path;
 	path.descend (u"a", FPath::kFolder);
-	EXPECT_EQ (textOf (path.getFolder ()), u"\\");
-	EXPECT_EQ (textOf (path.getName ()), u"a");
+	EXPECT_EQ (nativePathText (path.getFolder ()), u"\\");
+	EXPECT_EQ (nativePathText (path.getName ()), u"a");
 	path.descend (u"b", FPath::kFile);
-	EXPECT_EQ (textOf (path.getFolder ()), u"\\a\\");
-	EXPECT_EQ (textOf (path.getName ()), u"b");
+	EXPECT_EQ (nativePathText (path.getFolder ()), u"\\a\\");
+	EXPECT_EQ (nativePathText (path.getName ()), u"b");
 	EXPECT_TRUE (path.isFile ());
 
 	FNPath root (u"C:\\", FPath::kFolder);  // folder "C:", no name
 	root.descend (u"x.txt", FPath::kFile);
-	EXPECT_EQ (fullOf (root), u"C:\\x.txt");
+	EXPECT_EQ (nativePathFull (root), u"C:\\x.txt");
 }
 
 TEST (FNPath, TagTravelsWithCopiesNotAssignments)
@@ -199,7 +199,7 @@ TEST (FNPath, TagTravelsWithCopiesNotAssignments)
 	assigned = path;
 	EXPECT_EQ (assigned.getTag (), 0);
 	EXPECT_TRUE (assigned.isVisible ());
-	EXPECT_EQ (fullOf (assigned), u"C:\\a.txt");
+	EXPECT_EQ (nativePathFull (assigned), u"C:\\a.txt");
 }
 
 TEST (FNPath, UpdatingTheFileTypeStartsAfresh)
@@ -207,7 +207,7 @@ TEST (FNPath, UpdatingTheFileTypeStartsAfresh)
 	FNPath file (u"C:\\x\\Song.WAV", FPath::kFile);
 	file.setFileType (FFileType (u"Text", nullptr, u"txt", u"txt", u"text/plain", nullptr));
 	file.updateFileType (false);
-	EXPECT_EQ (textOf (file.getFileType ().getExtension ()), u"wav");
+	EXPECT_EQ (nativePathText (file.getFileType ().getExtension ()), u"wav");
 	EXPECT_TRUE (file.getFileType ().getMimeType ().isEmpty ());
 	EXPECT_TRUE (file.getFileType ().getName ().isEmpty ());
 
@@ -222,7 +222,7 @@ TEST (FNPath, CopiesAndRecords)
 	FNPath original (u"C:\\a\\b.txt", FPath::kFile);
 	FNPath* copy = original.clone ();
 	ASSERT_NE (copy, nullptr);
-	EXPECT_EQ (fullOf (*copy), u"C:\\a\\b.txt");
+	EXPECT_EQ (nativePathFull (*copy), u"C:\\a\\b.txt");
 	EXPECT_EQ (FNPath::cast (static_cast<FObject*> (copy)), copy);
 	EXPECT_EQ (FPath::cast (static_cast<FObject*> (copy)), copy);
 	copy->release ();
@@ -260,10 +260,10 @@ TEST_F (DefaultFolders, PathsAreBuiltInsideAFilledFolder)
 
 	getTemporaryFolder () = FNPath (win ().c_str (), FPath::kFolder);
 	FNPath inside (u"a.bin", FNPath::kTemporaryFolder, FPath::kFile, nullptr, false);
-	EXPECT_EQ (fullOf (inside), win ("a.bin"));
+	EXPECT_EQ (nativePathFull (inside), win ("a.bin"));
 
 	FNPath missing (u"b.bin", FNPath::kTemporaryFolder, FPath::kFile, u"sub", false);
-	EXPECT_EQ (fullOf (missing), win ("sub/b.bin"));
+	EXPECT_EQ (nativePathFull (missing), win ("sub/b.bin"));
 	EXPECT_FALSE (fileExists ("sub"));
 	EXPECT_TRUE (missing.setDefaultFolder (FNPath::kTemporaryFolder, u"sub", true));
 	EXPECT_TRUE (fileExists ("sub"));
@@ -285,10 +285,10 @@ TEST (FFileSystem, SystemErrorTexts)
 {
 	String text;
 	getSystemErrorText (0, text);
-	EXPECT_EQ (textOf (text), u"No error occurred.");
+	EXPECT_EQ (nativePathText (text), u"No error occurred.");
 	getSystemErrorText (2, text);
 	EXPECT_FALSE (text.isEmpty ());
-	EXPECT_NE (textOf (text), u"No error occurred.");
+	EXPECT_NE (nativePathText (text), u"No error occurred.");
 }
 
 TEST (FNFileSystem, RootTextsAndAbsolutePaths)
@@ -325,13 +325,13 @@ TEST_F (NativeFiles, ExistsDeleteAndRename)
 	EXPECT_TRUE (nativeFileSystem->exists (&upper));  // names without case
 
 	EXPECT_TRUE (nativeFileSystem->rename (&path, u"new.txt"));
-	EXPECT_EQ (textOf (path.getName ()), u"new.txt");
+	EXPECT_EQ (nativePathText (path.getName ()), u"new.txt");
 	EXPECT_TRUE (fileExists ("new.txt"));
 	EXPECT_FALSE (fileExists ("old.txt"));
 
 	std::u16string moved = win ("moved.txt");
 	EXPECT_TRUE (nativeFileSystem->rename (&path, moved.c_str ()));
-	EXPECT_EQ (fullOf (path), moved);
+	EXPECT_EQ (nativePathFull (path), moved);
 	EXPECT_TRUE (fileExists ("moved.txt"));
 
 	// A read-only file is made writable to be deleted.
@@ -382,7 +382,7 @@ TEST_F (NativeFiles, DecomposedNamesAreComposedAndTaken)
 	FNPath path ((win () + u"\\cafe\u0301.txt").c_str (), FPath::kFile);
 	FStream* stream = nativeFileSystem->openStream (&path, kOpenRead, nullptr);
 	ASSERT_NE (stream, nullptr);
-	EXPECT_EQ (textOf (path.getName ()), u"caf\u00E9.txt");
+	EXPECT_EQ (nativePathText (path.getName ()), u"caf\u00E9.txt");
 	nativeFileSystem->closeStream (stream);
 }
 
@@ -408,17 +408,17 @@ TEST (FNPath, MoreNativeTexts)
 	for (const Case& c : cases)
 	{
 		FNPath path (c.text, FPath::kFile);
-		EXPECT_EQ (textOf (path.getFolder ()), c.folder);
-		EXPECT_EQ (textOf (path.getName ()), c.name);
+		EXPECT_EQ (nativePathText (path.getFolder ()), c.folder);
+		EXPECT_EQ (nativePathText (path.getName ()), c.name);
 		EXPECT_EQ (path.getType (), c.type);
 	}
 
 	FNPath path (u"C:\\a", FPath::kFile);
 	path.setNativePath (nullptr);
-	EXPECT_EQ (fullOf (path), u"C:\\a");
+	EXPECT_EQ (nativePathFull (path), u"C:\\a");
 	// setPath of a native path takes the native rules.
 	EXPECT_TRUE (path.setPath (u"e:/one/two.txt", FPath::kShellLink));
-	EXPECT_EQ (fullOf (path), u"E:\\one\\two.txt");
+	EXPECT_EQ (nativePathFull (path), u"E:\\one\\two.txt");
 	EXPECT_TRUE (path.isShellLink ());
 	EXPECT_FALSE (path.isCaseSensitive ());
 }
@@ -450,10 +450,10 @@ TEST (FNPath, BuiltInsideAParentWhateverItsType)
 {
 	FNPath file (u"C:\\a\\b.txt", FPath::kFile);
 	FNPath inside (u"x", file, FPath::kFile);
-	EXPECT_EQ (fullOf (inside), u"C:\\a\\b.txt\\x");
+	EXPECT_EQ (nativePathFull (inside), u"C:\\a\\b.txt\\x");
 	FNPath root (u"C:\\", FPath::kFolder);
 	FNPath top (u"y", root, FPath::kFolder);
-	EXPECT_EQ (fullOf (top), u"C:\\y");
+	EXPECT_EQ (nativePathFull (top), u"C:\\y");
 	EXPECT_TRUE (top.isFolder ());
 }
 
@@ -469,10 +469,10 @@ TEST (FNPath, ComponentsCreateNativePathsByIdentifier)
 		EXPECT_EQ (table, path->getInterface ()) << "the record hands out the path's table";
 		EXPECT_TRUE (path->isFile ());
 		table->setPath (u"c:/x/y.txt", 0);
-		EXPECT_EQ (fullOf (*path), u"C:\\x\\y.txt");
+		EXPECT_EQ (nativePathFull (*path), u"C:\\x\\y.txt");
 
 		FNPath copy (static_cast<const IPath*> (table));
-		EXPECT_EQ (fullOf (copy), u"C:\\x\\y.txt");
+		EXPECT_EQ (nativePathFull (copy), u"C:\\x\\y.txt");
 		table->release ();
 	}
 }
@@ -483,15 +483,15 @@ TEST (FNPath, MakeLegalReplacesWhatNamesCannotHold)
 	path.setFolder (u"C:\\x:y\\q?\\s*\\t|<>\"\\");
 	path.setName (u"  a:b?/c.txt ");
 	EXPECT_TRUE (path.makeLegal (0));
-	EXPECT_EQ (textOf (path.getName ()), u"a_b__c.txt");
-	EXPECT_EQ (textOf (path.getFolder ()), u"C:\\x_y\\qS\\sx\\t____\\");
+	EXPECT_EQ (nativePathText (path.getName ()), u"a_b__c.txt");
+	EXPECT_EQ (nativePathText (path.getFolder ()), u"C:\\x_y\\qS\\sx\\t____\\");
 
 	FNPath dashed (FPath::kFile);
 	dashed.setFolder (u"C:\\x:y?\\");
 	dashed.setName (u"a*b");
 	dashed.makeLegal (u'-');
-	EXPECT_EQ (textOf (dashed.getName ()), u"a-b");
-	EXPECT_EQ (textOf (dashed.getFolder ()), u"C:\\x-y-\\");
+	EXPECT_EQ (nativePathText (dashed.getName ()), u"a-b");
+	EXPECT_EQ (nativePathText (dashed.getFolder ()), u"C:\\x-y-\\");
 
 	FNPath longName (FPath::kFile);
 	longName.setName (std::u16string (300, u'n').c_str ());
@@ -526,9 +526,9 @@ TEST (FNPath, RelativePathsAndBack)
 		target.setFileType (FFileType (nullptr, nullptr, u"txt", nullptr, nullptr, nullptr));
 		FNPath relative;
 		ASSERT_TRUE (relative.makeRelative (base, target));
-		EXPECT_EQ (textOf (relative.getFolder ()), c.folder);
-		EXPECT_EQ (textOf (relative.getName ()), c.name);
-		EXPECT_EQ (textOf (relative.getFileType ().getExtension ()), u"txt");
+		EXPECT_EQ (nativePathText (relative.getFolder ()), c.folder);
+		EXPECT_EQ (nativePathText (relative.getName ()), c.name);
+		EXPECT_EQ (nativePathText (relative.getFileType ().getExtension ()), u"txt");
 		FNPath* back = relative.makeAbsolute (base);
 		ASSERT_NE (back, nullptr);
 		EXPECT_TRUE (*back == target) << std::string (c.target, c.target + 1);
@@ -538,7 +538,7 @@ TEST (FNPath, RelativePathsAndBack)
 
 	FNPath same;
 	EXPECT_TRUE (same.makeRelative (base, base));
-	EXPECT_EQ (textOf (same.getName ()), u".");
+	EXPECT_EQ (nativePathText (same.getName ()), u".");
 	EXPECT_TRUE (same.getFolder ().isEmpty ());
 	FNPath* resolved = same.makeAbsolute (base);
 	ASSERT_NE (resolved, nullptr);
@@ -548,18 +548,18 @@ TEST (FNPath, RelativePathsAndBack)
 	FNPath otherDrive (u"D:\\x\\y.txt", FPath::kFile);
 	FNPath copied;
 	EXPECT_TRUE (copied.makeRelative (base, otherDrive));
-	EXPECT_EQ (fullOf (copied), u"D:\\x\\y.txt");
+	EXPECT_EQ (nativePathFull (copied), u"D:\\x\\y.txt");
 	EXPECT_EQ (copied.makeAbsolute (base), nullptr) << "an absolute path has nothing to resolve";
 
 	FNPath unchanged (u"C:\\keep", FPath::kFile);
 	EXPECT_FALSE (unchanged.makeRelative (FNPath (u"C:\\a\\b.txt", FPath::kFile), otherDrive));
 	EXPECT_FALSE (unchanged.makeRelative (base, FNPath (u"rel\\x", FPath::kFile)));
-	EXPECT_EQ (fullOf (unchanged), u"C:\\keep");
+	EXPECT_EQ (nativePathFull (unchanged), u"C:\\keep");
 
 	FNPath up (u"..\\..", FPath::kFile);  // folder "..\", name ".."
 	FNPath* above = up.makeAbsolute (base);
 	ASSERT_NE (above, nullptr);
-	EXPECT_EQ (fullOf (*above), u"C:");
+	EXPECT_EQ (nativePathFull (*above), u"C:");
 	above->release ();
 }
 
@@ -592,7 +592,7 @@ TEST (FNPath, ArchiveFormRoundTrips)
 	{
 		FNPath* back = roundTrip (*path);
 		ASSERT_NE (back, nullptr);
-		EXPECT_EQ (fullOf (*back), fullOf (*path));
+		EXPECT_EQ (nativePathFull (*back), nativePathFull (*path));
 		EXPECT_EQ (back->getType (), path->getType ());
 		EXPECT_EQ (back->getFileType ().getMacType (), path->getFileType ().getMacType ());
 		EXPECT_TRUE (back->getFileType () == path->getFileType () || !path->getFileType ().isDefined ());
@@ -635,7 +635,7 @@ TEST (FNPath, ReadsEveryStoredVersion)
 		CmOffsetArchive archive (&stream, false, nullptr);
 		FNPath path (u"C:\\old\\stays.not", FPath::kFile);
 		EXPECT_TRUE (path.readFromStream (archive));
-		EXPECT_EQ (fullOf (path), c.full) << c.version;
+		EXPECT_EQ (nativePathFull (path), c.full) << c.version;
 		EXPECT_TRUE (path.isShellLink ());
 		int32 marker = 0;
 		EXPECT_TRUE (stream.readInt32 (marker));
@@ -655,7 +655,7 @@ TEST (FNPath, ReadsEveryStoredVersion)
 	CmOffsetArchive archive (&old, false, nullptr);
 	FNPath path (FPath::kFile);
 	EXPECT_TRUE (path.readFromStream (archive));
-	EXPECT_EQ (fullOf (path), u"b.txt");
+	EXPECT_EQ (nativePathFull (path), u"b.txt");
 	int32 marker = 0;
 	EXPECT_TRUE (old.readInt32 (marker));
 	EXPECT_EQ (marker, 0x600DF00D);
@@ -701,23 +701,23 @@ TEST_F (NativeFileTypes, RegistryFirstThenContentThenExtension)
 	registerNativeTypes ();
 	FNPath registered ((win () + u"\\x.TLKN").c_str (), FPath::kFile);
 	registered.updateFileType (true);
-	EXPECT_EQ (textOf (registered.getFileType ().getName ()), u"Registered");
+	EXPECT_EQ (nativePathText (registered.getFileType ().getName ()), u"Registered");
 
 	writeFile ("probe", "TLKPROBE and more");
 	writeFile ("probe.bin", "TLKPROBE again");
 	FNPath probe (win ("probe").c_str (), FPath::kFile);
 	probe.updateFileType (false);
-	EXPECT_EQ (textOf (probe.getFileType ().getExtension ()), u"???") << "no probe asked";
+	EXPECT_EQ (nativePathText (probe.getFileType ().getExtension ()), u"???") << "no probe asked";
 	probe.updateFileType (true);
-	EXPECT_EQ (textOf (probe.getFileType ().getName ()), u"Probed");
+	EXPECT_EQ (nativePathText (probe.getFileType ().getName ()), u"Probed");
 
 	FNPath withExtension (win ("probe.bin").c_str (), FPath::kFile);
 	FNPath fresh (withExtension);
-	EXPECT_EQ (textOf (fresh.getFileType ().getName ()), u"Probed") << "getFileType probes an undefined type";
+	EXPECT_EQ (nativePathText (fresh.getFileType ().getName ()), u"Probed") << "getFileType probes an undefined type";
 
 	FNPath missing (win ("missing.dat").c_str (), FPath::kFile);
 	missing.updateFileType (true);
-	EXPECT_EQ (textOf (missing.getFileType ().getExtension ()), u"dat");
+	EXPECT_EQ (nativePathText (missing.getFileType ().getExtension ()), u"dat");
 }
 
 //------------------------------------------------------------------------------
@@ -744,18 +744,18 @@ TEST_F (DefaultFolders, EveryKindHasItsFolder)
 	for (const Case& c : cases)
 	{
 		FNPath path (u"f.txt", c.kind, FPath::kFile, nullptr, false);
-		EXPECT_EQ (fullOf (path), win (std::string (c.relative) + "/f.txt")) << c.kind;
+		EXPECT_EQ (nativePathFull (path), win (std::string (c.relative) + "/f.txt")) << c.kind;
 		FNPath inSub (FPath::kFile);
 		inSub.setName (u"g.txt");
 		EXPECT_TRUE (inSub.setDefaultFolder (c.kind, u"sub", true));
-		EXPECT_EQ (fullOf (inSub), win (std::string (c.relative) + "/sub/g.txt"));
+		EXPECT_EQ (nativePathFull (inSub), win (std::string (c.relative) + "/sub/g.txt"));
 		EXPECT_TRUE (fileExists (std::string (c.relative) + "/sub"));
 	}
 
 	// Another kind keeps the folder and only checks it.
 	FNPath other ((win ("data") + u"\\h.txt").c_str (), FPath::kFile);
 	EXPECT_TRUE (other.setDefaultFolder (static_cast<FNPath::DefaultFolder> (9), nullptr, false));
-	EXPECT_EQ (fullOf (other), win ("data/h.txt"));
+	EXPECT_EQ (nativePathFull (other), win ("data/h.txt"));
 	FNPath gone ((win ("nowhere") + u"\\h.txt").c_str (), FPath::kFile);
 	EXPECT_FALSE (gone.setDefaultFolder (static_cast<FNPath::DefaultFolder> (9), nullptr, false));
 
@@ -775,7 +775,7 @@ TEST_F (DefaultFolders, EveryKindHasItsFolder)
 	FNPath* copy = FNPath::cast (made);
 	ASSERT_NE (copy, nullptr);
 	EXPECT_NE (copy, &getApplicationDataFolder ());
-	EXPECT_EQ (fullOf (*copy), win ("data"));
+	EXPECT_EQ (nativePathFull (*copy), win ("data"));
 	made->release ();
 }
 
@@ -792,15 +792,15 @@ TEST (FNPath, StoredDefaultPaths)
 	loaded.setFlags (FPath::kHidden);
 	loaded.setFileType (FFileType (nullptr, nullptr, u"old", nullptr, nullptr, nullptr));
 	EXPECT_TRUE (loaded.loadFromDefault ("Test Project"));
-	EXPECT_EQ (fullOf (loaded), u"C:\\Projects\\Song.trk");
+	EXPECT_EQ (nativePathFull (loaded), u"C:\\Projects\\Song.trk");
 	EXPECT_TRUE (loaded.isFolder ()) << "the path keeps its own type";
 	EXPECT_FALSE (loaded.isVisible ()) << "and its flags";
-	EXPECT_EQ (textOf (loaded.getFileType ().getName ()), u"Directory");
+	EXPECT_EQ (nativePathText (loaded.getFileType ().getName ()), u"Directory");
 
 	FNPath untouched (u"D:\\elsewhere", FPath::kFile);
 	EXPECT_FALSE (untouched.loadFromDefault ("Never Stored"));
 	EXPECT_FALSE (untouched.loadFromDefault (nullptr));
-	EXPECT_EQ (fullOf (untouched), u"D:\\elsewhere");
+	EXPECT_EQ (nativePathFull (untouched), u"D:\\elsewhere");
 
 	FNPath ignored (u"C:\\ignored", FPath::kFile);
 	ignored.storeAsDefault ("");
@@ -811,7 +811,7 @@ TEST (FNPath, StoredDefaultPaths)
 	FNPath newer (u"C:\\Projects\\Newer.trk", FPath::kFile);
 	newer.storeAsDefault ("Test Project");
 	EXPECT_TRUE (untouched.loadFromDefault ("Test Project"));
-	EXPECT_EQ (fullOf (untouched), u"C:\\Projects\\Newer.trk");
+	EXPECT_EQ (nativePathFull (untouched), u"C:\\Projects\\Newer.trk");
 }
 
 TEST (FDefaultPool, GroupsByExactNameAndVersion)
@@ -842,8 +842,8 @@ struct UniqueNames: TempFolder
 	{
 		FNPath path (win (relative).c_str (), type);
 		EXPECT_TRUE (path.makeUnique ());
-		EXPECT_EQ (textOf (path.getFolder ()), win () + u"\\");
-		return textOf (path.getName ());
+		EXPECT_EQ (nativePathText (path.getFolder ()), win () + u"\\");
+		return nativePathText (path.getName ());
 	}
 };
 
@@ -884,10 +884,10 @@ TEST_F (UniqueNames, EmptyNamesAndFolders)
 	FNPath untitled (FPath::kFile);
 	untitled.setFolder (win ().c_str ());
 	EXPECT_TRUE (untitled.makeUnique ());
-	EXPECT_EQ (textOf (untitled.getName ()), u"Untitled");
+	EXPECT_EQ (nativePathText (untitled.getName ()), u"Untitled");
 	writeFile ("Untitled", "");
 	EXPECT_TRUE (untitled.makeUnique ());
-	EXPECT_EQ (textOf (untitled.getName ()), u"Untitled-01");
+	EXPECT_EQ (nativePathText (untitled.getName ()), u"Untitled-01");
 
 	std::filesystem::create_directory (host ("dir"));
 	EXPECT_EQ (nameAfterMakeUnique ("dir", FPath::kFolder), u"dir-01");
@@ -898,7 +898,7 @@ TEST_F (UniqueNames, EmptyNamesAndFolders)
 	writeFile ("c.txt", "");
 	FNPath path (win ("c.txt").c_str (), FPath::kFile);
 	EXPECT_EQ (path.getInterface ()->makeUnique (), kResultOk);
-	EXPECT_EQ (textOf (path.getName ()), u"c-01.txt");
+	EXPECT_EQ (nativePathText (path.getName ()), u"c-01.txt");
 }
 
 } // namespace

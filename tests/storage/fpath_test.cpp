@@ -8,19 +8,19 @@
 
 namespace {
 
-std::u16string textOf (const ConstString& text)
+std::u16string pathText (const ConstString& text)
 {
 	return text.text16 ();
 }
 
-std::u16string fullOf (const FPath& path)
+std::u16string pathFull (const FPath& path)
 {
 	String full;
 	path.getFullPath (full);
 	return full.text16 ();
 }
 
-std::string narrow (const char16_t* text)
+std::string pathNarrow (const char16_t* text)
 {
 	std::string out;
 	for (; text && *text; text++)
@@ -52,9 +52,9 @@ TEST (FPath, SetPathSplitsAtTheLastSeparator)
 	{
 		FPath path;
 		EXPECT_TRUE (path.setPath (c.text, c.type));
-		EXPECT_EQ (textOf (path.getFolder ()), c.folder) << narrow (c.text);
-		EXPECT_EQ (textOf (path.getName ()), c.name) << narrow (c.text);
-		EXPECT_EQ (path.getType (), c.resultType) << narrow (c.text);
+		EXPECT_EQ (pathText (path.getFolder ()), c.folder) << pathNarrow (c.text);
+		EXPECT_EQ (pathText (path.getName ()), c.name) << pathNarrow (c.text);
+		EXPECT_EQ (path.getType (), c.resultType) << pathNarrow (c.text);
 	}
 }
 
@@ -62,28 +62,28 @@ TEST (FPath, SetPathKeepsTheNameWhereTheTextHasNone)
 {
 	FPath path (u"C:\\Temp\\a.txt", FPath::kFile);
 	path.setPath (u"\\", FPath::kFile);
-	EXPECT_EQ (textOf (path.getName ()), u"a.txt");
-	EXPECT_EQ (textOf (path.getFolder ()), u"\\");
+	EXPECT_EQ (pathText (path.getName ()), u"a.txt");
+	EXPECT_EQ (pathText (path.getFolder ()), u"\\");
 	path.setPath (u"nosep", FPath::kFile);
-	EXPECT_EQ (textOf (path.getName ()), u"a.txt");
-	EXPECT_EQ (textOf (path.getFolder ()), u"nosep");
+	EXPECT_EQ (pathText (path.getName ()), u"a.txt");
+	EXPECT_EQ (pathText (path.getFolder ()), u"nosep");
 }
 
 TEST (FPath, AscendWalksUpToTheRoot)
 {
 	FPath path (u"a.txt", u"C:\\Temp\\", FPath::kFile);
 	EXPECT_TRUE (path.ascend ());
-	EXPECT_EQ (textOf (path.getFolder ()), u"C:\\");
-	EXPECT_EQ (textOf (path.getName ()), u"Temp");
+	EXPECT_EQ (pathText (path.getFolder ()), u"C:\\");
+	EXPECT_EQ (pathText (path.getName ()), u"Temp");
 	EXPECT_TRUE (path.isFolder ());
 	// C:\ is no root of an abstract path, and no separator lies above it.
 	EXPECT_FALSE (path.ascend ());
-	EXPECT_EQ (textOf (path.getFolder ()), u"C:");
-	EXPECT_EQ (textOf (path.getName ()), u"Temp");
+	EXPECT_EQ (pathText (path.getFolder ()), u"C:");
+	EXPECT_EQ (pathText (path.getName ()), u"Temp");
 
 	FPath rooted (u"x", u"\\", FPath::kFile);
 	EXPECT_TRUE (rooted.ascend ());
-	EXPECT_EQ (textOf (rooted.getFolder ()), u"\\");
+	EXPECT_EQ (pathText (rooted.getFolder ()), u"\\");
 	EXPECT_TRUE (rooted.getName ().isEmpty ());
 	EXPECT_FALSE (rooted.ascend ());
 
@@ -93,21 +93,21 @@ TEST (FPath, AscendWalksUpToTheRoot)
 
 	FPath noSeparator (u"n", u"top\\\\", FPath::kFile);
 	EXPECT_FALSE (noSeparator.ascend ());
-	EXPECT_EQ (textOf (noSeparator.getFolder ()), u"top") << "trailing separators are dropped";
+	EXPECT_EQ (pathText (noSeparator.getFolder ()), u"top") << "trailing separators are dropped";
 }
 
 TEST (FPath, DescendMakesTheNameAFolder)
 {
 	FPath path;
 	path.descend (u"a", FPath::kFolder);
-	EXPECT_EQ (textOf (path.getFolder ()), u"\\");
-	EXPECT_EQ (textOf (path.getName ()), u"a");
+	EXPECT_EQ (pathText (path.getFolder ()), u"\\");
+	EXPECT_EQ (pathText (path.getName ()), u"a");
 	path.descend (u"b", FPath::kFile);
-	EXPECT_EQ (textOf (path.getFolder ()), u"\\a\\");
-	EXPECT_EQ (textOf (path.getName ()), u"b");
+	EXPECT_EQ (pathText (path.getFolder ()), u"\\a\\");
+	EXPECT_EQ (pathText (path.getName ()), u"b");
 	EXPECT_TRUE (path.isFile ());
 	EXPECT_TRUE (path.ascend ());
-	EXPECT_EQ (fullOf (path), u"\\a");
+	EXPECT_EQ (pathFull (path), u"\\a");
 }
 
 TEST (FPath, ComparePutsTheSeparatorFirst)
@@ -130,7 +130,7 @@ TEST (FPath, ComparePutsTheSeparatorFirst)
 	{
 		FPath a (c.a, FPath::kFile);
 		FPath b (c.b, FPath::kFile);
-		EXPECT_EQ (a.compare (&b), c.result) << narrow (c.a) << " / " << narrow (c.b);
+		EXPECT_EQ (a.compare (&b), c.result) << pathNarrow (c.a) << " / " << pathNarrow (c.b);
 		EXPECT_EQ (a.isEqual (&b), c.result == 0);
 		EXPECT_EQ (a == b, c.result == 0);
 	}
@@ -199,11 +199,11 @@ TEST (FPath, ExtensionsFollowTheFileType)
 		if (c.typed)
 			path.setFileType (FFileType (nullptr, nullptr, u"txt", nullptr, nullptr, nullptr));
 		String extension (u"unchanged");
-		EXPECT_EQ (path.getExtension (extension), c.found) << narrow (c.name);
-		EXPECT_EQ (textOf (extension), c.found ? c.extension : u"unchanged");
+		EXPECT_EQ (path.getExtension (extension), c.found) << pathNarrow (c.name);
+		EXPECT_EQ (pathText (extension), c.found ? c.extension : u"unchanged");
 		String base;
 		EXPECT_TRUE (path.getNameWithoutExtension (base, true));
-		EXPECT_EQ (textOf (base), c.base) << narrow (c.name);
+		EXPECT_EQ (pathText (base), c.base) << pathNarrow (c.name);
 	}
 
 	// Untyped, the defined type does not decide, so its spaces do not matter either.
@@ -211,30 +211,30 @@ TEST (FPath, ExtensionsFollowTheFileType)
 	typed.setFileType (FFileType (nullptr, nullptr, u"txt", nullptr, nullptr, nullptr));
 	String base;
 	typed.getNameWithoutExtension (base, false);
-	EXPECT_EQ (textOf (base), u"song");
+	EXPECT_EQ (pathText (base), u"song");
 }
 
 TEST (FPath, FileTypeComesFromTheExtensionOnFirstAsk)
 {
 	FPath file (u"Song.WAV", u"C:\\", FPath::kFile);
-	EXPECT_EQ (textOf (file.getFileType ().getExtension ()), u"wav");
-	EXPECT_EQ (textOf (file.getFileType ().getUnixType ()), u"wav");
+	EXPECT_EQ (pathText (file.getFileType ().getExtension ()), u"wav");
+	EXPECT_EQ (pathText (file.getFileType ().getUnixType ()), u"wav");
 	FPath bare (u"README", u"C:\\", FPath::kFile);
-	EXPECT_EQ (textOf (bare.getFileType ().getExtension ()), u"???");
+	EXPECT_EQ (pathText (bare.getFileType ().getExtension ()), u"???");
 	FPath folder (u"dir", u"C:\\", FPath::kFolder);
-	EXPECT_EQ (textOf (folder.getFileType ().getName ()), u"Directory");
+	EXPECT_EQ (pathText (folder.getFileType ().getName ()), u"Directory");
 	FPath volume (u"", u"C:", FPath::kVolume);
-	EXPECT_EQ (textOf (volume.getFileType ().getName ()), u"Directory");
+	EXPECT_EQ (pathText (volume.getFileType ().getName ()), u"Directory");
 }
 
 TEST (FPath, ConstructorsAndCopies)
 {
 	FPath parentFolder (u"Temp", u"C:\\", FPath::kFolder);
 	FPath inFolder (u"a.txt", parentFolder, FPath::kFile);
-	EXPECT_EQ (fullOf (inFolder), u"C:\\Temp\\a.txt");
+	EXPECT_EQ (pathFull (inFolder), u"C:\\Temp\\a.txt");
 	FPath parentFile (u"b.txt", u"C:\\Temp\\", FPath::kFile);
 	FPath beside (u"a.txt", parentFile, FPath::kFile);
-	EXPECT_EQ (fullOf (beside), u"C:\\Temp\\a.txt");
+	EXPECT_EQ (pathFull (beside), u"C:\\Temp\\a.txt");
 
 	FPath original (u"a.txt", u"C:\\Temp\\", FPath::kFile);
 	original.setFlags (FPath::kHidden);
@@ -244,9 +244,9 @@ TEST (FPath, ConstructorsAndCopies)
 	assigned = original;
 	for (FPath* path : {&copy, &assigned})
 	{
-		EXPECT_EQ (fullOf (*path), u"C:\\Temp\\a.txt");
+		EXPECT_EQ (pathFull (*path), u"C:\\Temp\\a.txt");
 		EXPECT_FALSE (path->isVisible ());
-		EXPECT_EQ (textOf (path->getFileType ().getName ()), u"T");
+		EXPECT_EQ (pathText (path->getFileType ().getName ()), u"T");
 	}
 	FPath* cloned = original.clone ();
 	ASSERT_NE (cloned, nullptr);
@@ -293,9 +293,9 @@ TEST (FPath, TypeTests)
 	EXPECT_FALSE (path.makeUnique ());
 
 	path.setFolder (u"C:\\a");
-	EXPECT_EQ (textOf (path.getFolder ()), u"C:\\a\\");
+	EXPECT_EQ (pathText (path.getFolder ()), u"C:\\a\\");
 	path.setFolder (u"");
-	EXPECT_EQ (textOf (path.getFolder ()), u"");
+	EXPECT_EQ (pathText (path.getFolder ()), u"");
 }
 
 //------------------------------------------------------------------------------
@@ -409,8 +409,8 @@ TEST (IPath, FileTypesTravelAsRecords)
 	strcpy (record.name, "Abc Data");
 	record.macType = 0x41424320;
 	EXPECT_EQ (table->setFileType (&record), kResultOk);
-	EXPECT_EQ (textOf (path.getFileType ().getExtension ()), u"abc");
-	EXPECT_EQ (textOf (path.getFileType ().getName ()), u"Abc Data");
+	EXPECT_EQ (pathText (path.getFileType ().getExtension ()), u"abc");
+	EXPECT_EQ (pathText (path.getFileType ().getName ()), u"Abc Data");
 
 	FileTypeRecord out;
 	memset (&out, 0x55, sizeof (out));
@@ -432,15 +432,15 @@ TEST (IPath, ClonesAndPathsBuiltFromATable)
 	FPath* copied = FPath::cast (copy);
 	ASSERT_NE (copied, nullptr);
 	EXPECT_NE (copied, &original);
-	EXPECT_EQ (fullOf (*copied), u"C:\\Temp\\a.txt");
+	EXPECT_EQ (pathFull (*copied), u"C:\\Temp\\a.txt");
 	EXPECT_EQ (copied->getRefCount (), 1) << "the caller holds the only reference";
 	copy->release ();
 
 	FPath rebuilt (static_cast<const IPath*> (table));
-	EXPECT_EQ (fullOf (rebuilt), u"C:\\Temp\\a.txt");
+	EXPECT_EQ (pathFull (rebuilt), u"C:\\Temp\\a.txt");
 	EXPECT_EQ (rebuilt.getType (), FPath::kShellLink);
-	EXPECT_EQ (textOf (rebuilt.getFileType ().getName ()), u"Text");
-	EXPECT_EQ (textOf (rebuilt.getFileType ().getExtension ()), u"txt");
+	EXPECT_EQ (pathText (rebuilt.getFileType ().getName ()), u"Text");
+	EXPECT_EQ (pathText (rebuilt.getFileType ().getExtension ()), u"txt");
 	table->release ();
 
 	FPath fromNull (static_cast<const IPath*> (nullptr));

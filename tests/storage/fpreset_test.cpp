@@ -19,18 +19,18 @@
 
 namespace {
 
-CmString* text (const char8* value)
+CmString* presetString (const char8* value)
 {
 	return new CmString (value);
 }
 
-std::string nameAt (FPresetList& list, int32 index)
+std::string presetNameAt (FPresetList& list, int32 index)
 {
 	const char16* name = list.getPresetName (index);
 	return name ? String (name).text8 () : "<none>";
 }
 
-std::string textOf (CmObject* object)
+std::string presetText (CmObject* object)
 {
 	return object && object->isKindOf (CmString::classID ()) ? static_cast<CmString*> (object)->text8 () : "<none>";
 }
@@ -48,11 +48,11 @@ public:
 TRefHolder<FPresetList> sampleList ()
 {
 	TRefHolder<FPresetList> list (new FPresetList (String ("L")), false);
-	list->addPreset (text ("a"), String ("A"), true, -1);
+	list->addPreset (presetString ("a"), String ("A"), true, -1);
 	FPresetList* sub = list->addSubList (String ("S"));
-	sub->addPreset (text ("s1"), String ("S1"), true, -1);
-	list->addPreset (text ("r"), String ("R"), false, -1);
-	list->addPreset (text ("b"), String ("B"), true, -1);
+	sub->addPreset (presetString ("s1"), String ("S1"), true, -1);
+	list->addPreset (presetString ("r"), String ("R"), false, -1);
+	list->addPreset (presetString ("b"), String ("B"), true, -1);
 	return list;
 }
 
@@ -71,11 +71,11 @@ TEST (FPresetList, IndexesCountPresetsOnlyAndSubListsApart)
 	TRefHolder<FPresetList> list = sampleList ();
 	EXPECT_EQ (list->countPresets (false), 3);
 	EXPECT_EQ (list->countPresets (true), 4);
-	EXPECT_EQ (nameAt (*list, 0), "A");
-	EXPECT_EQ (nameAt (*list, 1), "R");
-	EXPECT_EQ (nameAt (*list, 2), "B");
-	EXPECT_EQ (nameAt (*list, 3), "<none>");
-	EXPECT_EQ (textOf (list->getPresetObject (2)), "b");
+	EXPECT_EQ (presetNameAt (*list, 0), "A");
+	EXPECT_EQ (presetNameAt (*list, 1), "R");
+	EXPECT_EQ (presetNameAt (*list, 2), "B");
+	EXPECT_EQ (presetNameAt (*list, 3), "<none>");
+	EXPECT_EQ (presetText (list->getPresetObject (2)), "b");
 	EXPECT_EQ (list->countSubLists (), 1);
 	ASSERT_NE (list->getSubList (0), nullptr);
 	EXPECT_EQ (list->getSubList (0)->getID (), ConstString ("S"));
@@ -84,13 +84,13 @@ TEST (FPresetList, IndexesCountPresetsOnlyAndSubListsApart)
 	EXPECT_EQ (list->findSubList (String ("s")), nullptr);
 
 	// Inserting at index 1 puts the preset before R, not before the sub-list.
-	EXPECT_EQ (list->addPreset (text ("c"), String ("C"), true, 1), 1);
-	EXPECT_EQ (nameAt (*list, 1), "C");
+	EXPECT_EQ (list->addPreset (presetString ("c"), String ("C"), true, 1), 1);
+	EXPECT_EQ (presetNameAt (*list, 1), "C");
 	EXPECT_EQ (list->getItems ().indexOfIdentical (list->getSubList (0)), 1);
 	EXPECT_EQ (list->getItems ().indexOfIdentical (list->getPreset (1)), 2);
 	// Past the presets it goes to the end.
-	EXPECT_EQ (list->addPreset (text ("d"), String ("D"), true, 40), 4);
-	EXPECT_EQ (nameAt (*list, 4), "D");
+	EXPECT_EQ (list->addPreset (presetString ("d"), String ("D"), true, 40), 4);
+	EXPECT_EQ (presetNameAt (*list, 4), "D");
 }
 
 TEST (FPresetList, ReadOnlyPresetsRefuseRenameAndRemoval)
@@ -98,14 +98,14 @@ TEST (FPresetList, ReadOnlyPresetsRefuseRenameAndRemoval)
 	TRefHolder<FPresetList> list = sampleList ();
 	EXPECT_FALSE (list->isPresetRenamed (0));
 	EXPECT_TRUE (list->renamePreset (0, String ("A2")));
-	EXPECT_EQ (nameAt (*list, 0), "A2");
+	EXPECT_EQ (presetNameAt (*list, 0), "A2");
 	EXPECT_TRUE (list->isPresetRenamed (0));
 	EXPECT_EQ (list->markPresetUnrenamed (0), list->getPreset (0));
 	EXPECT_FALSE (list->isPresetRenamed (0));
 
 	EXPECT_FALSE (list->isPresetModifiable (1));
 	EXPECT_FALSE (list->renamePreset (1, String ("X")));
-	EXPECT_EQ (nameAt (*list, 1), "R");
+	EXPECT_EQ (presetNameAt (*list, 1), "R");
 	EXPECT_FALSE (list->removePreset (1));
 	EXPECT_FALSE (list->renamePreset (7, String ("X")));
 	EXPECT_EQ (list->markPresetUnrenamed (7), nullptr);
@@ -121,7 +121,7 @@ TEST (FPresetList, ReadOnlyPresetsRefuseRenameAndRemoval)
 TEST (FPresetList, RemovingAPresetReleasesItsObject)
 {
 	TRefHolder<FPresetList> list (new FPresetList (String ("L")), false);
-	CmString* object = text ("x");
+	CmString* object = presetString ("x");
 	object->addRef ();
 	list->addPreset (object, String ("X"), true, -1);
 	EXPECT_EQ (object->getRefCount (), 2);
@@ -149,14 +149,14 @@ TEST (FPresetList, AttributeFormRoundTripsThroughXml)
 	}
 	EXPECT_EQ (read->getID (), ConstString ("L"));
 	ASSERT_EQ (read->countPresets (false), 3);
-	EXPECT_EQ (nameAt (*read, 2), "B2");
-	EXPECT_EQ (textOf (read->getPresetObject (0)), "a");
+	EXPECT_EQ (presetNameAt (*read, 2), "B2");
+	EXPECT_EQ (presetText (read->getPresetObject (0)), "a");
 	EXPECT_TRUE (read->isPresetModifiable (0));
 	EXPECT_FALSE (read->isPresetRenamed (0));
 	EXPECT_FALSE (read->isPresetModifiable (1));
 	EXPECT_TRUE (read->isPresetRenamed (2));
 	ASSERT_EQ (read->countSubLists (), 1);
-	EXPECT_EQ (nameAt (*read->getSubList (0), 0), "S1");
+	EXPECT_EQ (presetNameAt (*read->getSubList (0), 0), "S1");
 	// The sub-list stays between A and R.
 	EXPECT_EQ (read->getItems ().indexOfIdentical (read->getSubList (0)), 1);
 }
@@ -174,7 +174,7 @@ TEST (FPresetList, OlderFormIsReadOnlyWithoutItems)
 		sub->setString8 ("ID", "OldSub");
 		tree->addToSubList ("SubLists", sub);
 		if (withItems)
-			tree->addToObjectList ("Items", new FPreset (text ("n"), String ("New")), true);
+			tree->addToObjectList ("Items", new FPreset (presetString ("n"), String ("New")), true);
 		return tree;
 	};
 
@@ -182,19 +182,19 @@ TEST (FPresetList, OlderFormIsReadOnlyWithoutItems)
 	ASSERT_TRUE (list->restoreAttributes (olderTree (false)));
 	EXPECT_EQ (list->getName (), ConstString ("L"));  // no "Name": the ID
 	ASSERT_EQ (list->countPresets (false), 1);
-	EXPECT_EQ (nameAt (*list, 0), "Old");
+	EXPECT_EQ (presetNameAt (*list, 0), "Old");
 	EXPECT_FALSE (list->isPresetModifiable (0));
 	ASSERT_EQ (list->countSubLists (), 1);
 	EXPECT_EQ (list->getSubList (0)->getID (), ConstString ("OldSub"));
 
 	ASSERT_TRUE (list->restoreAttributes (olderTree (true)));
 	ASSERT_EQ (list->countPresets (false), 1);
-	EXPECT_EQ (nameAt (*list, 0), "New");
+	EXPECT_EQ (presetNameAt (*list, 0), "New");
 	EXPECT_EQ (list->countSubLists (), 0);
 
 	// Without "ID" the list fails and stays empty.
 	TRefHolder<FAttributes> noId (new FAttributes, false);
-	noId->addToObjectList ("Items", new FPreset (text ("n"), String ("New")), true);
+	noId->addToObjectList ("Items", new FPreset (presetString ("n"), String ("New")), true);
 	EXPECT_FALSE (list->restoreAttributes (noId));
 	EXPECT_EQ (list->countItems (true, true, false), 0);
 }
@@ -220,9 +220,9 @@ TEST (FPresetList, BinaryFormHoldsOnlyModifiablePresets)
 	EXPECT_EQ (read->getID (), ConstString ("L"));
 	EXPECT_EQ (read->getName (), ConstString ("L"));
 	ASSERT_EQ (read->countPresets (false), 2);
-	EXPECT_EQ (nameAt (*read, 0), "A");
-	EXPECT_EQ (nameAt (*read, 1), "B");
-	EXPECT_EQ (textOf (read->getPresetObject (1)), "b");
+	EXPECT_EQ (presetNameAt (*read, 0), "A");
+	EXPECT_EQ (presetNameAt (*read, 1), "B");
+	EXPECT_EQ (presetText (read->getPresetObject (1)), "b");
 	EXPECT_EQ (read->countSubLists (), 0);
 }
 
@@ -257,8 +257,8 @@ TEST (FPresetList, MergeAddsPresetsAndMergesSubListsByName)
 {
 	TRefHolder<FPresetList> list = sampleList ();
 	TRefHolder<FPresetList> other (new FPresetList (String ("L")), false);
-	other->addPreset (text ("c"), String ("C"), true, -1);
-	other->addSubList (String ("S"))->addPreset (text ("s2"), String ("S2"), true, -1);
+	other->addPreset (presetString ("c"), String ("C"), true, -1);
+	other->addSubList (String ("S"))->addPreset (presetString ("s2"), String ("S2"), true, -1);
 	other->addSubList (String ("T"));
 	CmObject* shared = other->getPreset (0);
 
@@ -270,7 +270,7 @@ TEST (FPresetList, MergeAddsPresetsAndMergesSubListsByName)
 	ASSERT_EQ (list->countSubLists (), 2);
 	FPresetList* sub = list->getSubList (0);
 	ASSERT_EQ (sub->countPresets (false), 2);
-	EXPECT_EQ (nameAt (*sub, 1), "S2");
+	EXPECT_EQ (presetNameAt (*sub, 1), "S2");
 	EXPECT_EQ (list->getSubList (1)->getID (), ConstString ("T"));
 }
 
@@ -290,7 +290,7 @@ TEST (FPresetList, RemovingItemsByIdentityAndKind)
 
 TEST_F (FPresetPointerListTest, RegistryDependsOnceOnASharedTarget)
 {
-	TRefHolder<CmString> target (text ("live"), false);
+	TRefHolder<CmString> target (presetString ("live"), false);
 	TRefHolder<Recorder> owner (new Recorder, false);
 	FPresetPointerList& registry = FPresetPointerList::instance ();
 	int32 before = registry.getCount ();
@@ -331,8 +331,8 @@ TEST_F (FPresetPointerListTest, RegistryDependsOnceOnASharedTarget)
 
 TEST_F (FPresetPointerListTest, ApplyingAnObjectExchangesItInEveryPointer)
 {
-	TRefHolder<CmString> old (text ("old"), false);
-	TRefHolder<CmString> fresh (text ("new"), false);
+	TRefHolder<CmString> old (presetString ("old"), false);
+	TRefHolder<CmString> fresh (presetString ("new"), false);
 	TRefHolder<Recorder> owner (new Recorder, false);
 	FPresetPointer first (old, owner);
 	FPresetPointer second (old, nullptr);
@@ -356,8 +356,8 @@ TEST_F (FPresetPointerListTest, ApplyingAnObjectExchangesItInEveryPointer)
 
 TEST_F (FMultiPresetTest, MultiPresetNotesChangesOfItsLiveObjects)
 {
-	TRefHolder<CmString> a (text ("a"), false);
-	TRefHolder<CmString> b (text ("b"), false);
+	TRefHolder<CmString> a (presetString ("a"), false);
+	TRefHolder<CmString> b (presetString ("b"), false);
 	TRefHolder<FMultiPreset> multi (new FMultiPreset, false);
 	a->addRef ();
 	multi->addObject (a);
@@ -386,7 +386,7 @@ TEST_F (FMultiPresetTest, MultiPresetNotesChangesOfItsLiveObjects)
 
 TEST_F (FMultiPresetTest, MultiPresetCloneIsACopyOfClones)
 {
-	TRefHolder<CmString> a (text ("a"), false);
+	TRefHolder<CmString> a (presetString ("a"), false);
 	TRefHolder<FMultiPreset> live (new FMultiPreset, false);
 	a->addRef ();
 	live->addObject (a);
@@ -395,7 +395,7 @@ TEST_F (FMultiPresetTest, MultiPresetCloneIsACopyOfClones)
 	EXPECT_TRUE (copy->isCopy ());
 	ASSERT_EQ (copy->countObjects (), 1);
 	EXPECT_NE (copy->getObjectAt (0), a.get ());
-	EXPECT_EQ (textOf (copy->getObjectAt (0)), "a");
+	EXPECT_EQ (presetText (copy->getObjectAt (0)), "a");
 	EXPECT_TRUE (live->isEqual (copy));
 	EXPECT_TRUE (copy->isEqual (live));
 
@@ -411,8 +411,8 @@ TEST_F (FMultiPresetTest, MultiPresetFormsRoundTrip)
 	TRefHolder<FMultiPreset> copy (new FMultiPreset, false);
 	{
 		TRefHolder<FMultiPreset> live (new FMultiPreset, false);
-		live->addObject (text ("a"));
-		live->addObject (text ("b"));
+		live->addObject (presetString ("a"));
+		live->addObject (presetString ("b"));
 		copy.adopt (static_cast<FMultiPreset*> (live->clone ()));
 	}
 
@@ -442,8 +442,8 @@ TEST_F (FMultiPresetTest, MultiPresetFormsRoundTrip)
 
 TEST_F (FMultiPresetTest, ApplyingAMultiPresetExchangesEachObject)
 {
-	TRefHolder<CmString> a (text ("a"), false);
-	TRefHolder<CmString> b (text ("b"), false);
+	TRefHolder<CmString> a (presetString ("a"), false);
+	TRefHolder<CmString> b (presetString ("b"), false);
 	TRefHolder<FMultiPreset> live (new FMultiPreset, false);
 	a->addRef ();
 	live->addObject (a);
@@ -462,7 +462,7 @@ TEST_F (FMultiPresetTest, ApplyingAMultiPresetExchangesEachObject)
 
 	held.applyObject (preset, value);
 	EXPECT_EQ (live->getObjectAt (0), newA);
-	EXPECT_EQ (textOf (live->getObjectAt (1)), "b");
+	EXPECT_EQ (presetText (live->getObjectAt (1)), "b");
 	EXPECT_NE (live->getObjectAt (1), b.get ());
 	EXPECT_EQ (a->getRefCount (), 1);
 	// The source is not told; the other holder is.
@@ -472,12 +472,12 @@ TEST_F (FMultiPresetTest, ApplyingAMultiPresetExchangesEachObject)
 
 	// A copy is never applied to.
 	preset->applyMulti (live, nullptr);
-	EXPECT_EQ (textOf (preset->getObjectAt (0)), "a2");
+	EXPECT_EQ (presetText (preset->getObjectAt (0)), "a2");
 }
 
 TEST (FPreset, AttributeFormMarksReadOnlyAndUnrenamed)
 {
-	TRefHolder<FPreset> preset (new FPreset (text ("x"), String ("P")), false);
+	TRefHolder<FPreset> preset (new FPreset (presetString ("x"), String ("P")), false);
 	TRefHolder<FAttributes> tree (new FAttributes, false);
 	ASSERT_TRUE (preset->storeAttributes (tree));
 	EXPECT_FALSE (tree->contains ("No Modify"));
@@ -492,7 +492,7 @@ TEST (FPreset, AttributeFormMarksReadOnlyAndUnrenamed)
 	TRefHolder<FPreset> read (new FPreset, false);
 	ASSERT_TRUE (read->restoreAttributes (second));
 	EXPECT_EQ (read->getPresetFlags (), uint32 (FPreset::kRenamed));
-	EXPECT_EQ (textOf (read->getPresetObject ()), "x");
+	EXPECT_EQ (presetText (read->getPresetObject ()), "x");
 	// A read-only preset keeps its name.
 	read->setName (String ("Q"));
 	EXPECT_EQ (read->getName (), ConstString ("P"));

@@ -23,13 +23,13 @@
 
 namespace {
 
-std::string nameAt (FPresetList* list, int32 index)
+std::string poolNameAt (FPresetList* list, int32 index)
 {
 	const char16* name = list ? list->getPresetName (index) : nullptr;
 	return name ? String (name).text8 () : "<none>";
 }
 
-std::string textOf (CmObject* object)
+std::string poolText (CmObject* object)
 {
 	return object && object->isKindOf (CmString::classID ()) ? static_cast<CmString*> (object)->text8 () : "<none>";
 }
@@ -167,10 +167,10 @@ TEST_F (PresetFolders, ImportsPresets2BinOnceAndDeletesIt)
 	EXPECT_EQ (loadedCalls, 1);
 	FPresetList* synth = pool->getPresetList (String ("Synth"), 0, nullptr);
 	ASSERT_EQ (synth->countPresets (false), 3);
-	EXPECT_EQ (nameAt (synth, 0), "Mine");
-	EXPECT_EQ (nameAt (synth, 1), "Warm");
-	EXPECT_EQ (textOf (synth->getPresetObject (2)), "Cold");
-	EXPECT_EQ (nameAt (pool->getPresetList (String ("Drums"), 0, nullptr), 0), "Kit");
+	EXPECT_EQ (poolNameAt (synth, 0), "Mine");
+	EXPECT_EQ (poolNameAt (synth, 1), "Warm");
+	EXPECT_EQ (poolText (synth->getPresetObject (2)), "Cold");
+	EXPECT_EQ (poolNameAt (pool->getPresetList (String ("Drums"), 0, nullptr), 0), "Kit");
 
 	// Saving writes the newer files only, and they are read from then on.
 	pool->savePresets ();
@@ -202,7 +202,7 @@ TEST_F (PresetFolders, OldPresetFolderIsCopiedBeforeLoading)
 	pool->loadPresets ();
 	EXPECT_TRUE (fileExists ("data/Presets/RAMPresets.xml"));
 	EXPECT_TRUE (fileExists ("data/Presets/Nested/x.xml"));
-	EXPECT_EQ (nameAt (pool->getPresetList (String ("Synth"), 0, nullptr), 0), "Warm");
+	EXPECT_EQ (poolNameAt (pool->getPresetList (String ("Synth"), 0, nullptr), 0), "Warm");
 	EXPECT_TRUE (fileExists ("program/Presets2.bin"));
 }
 
@@ -222,10 +222,10 @@ TEST_F (PresetFolders, SavedFilesReadBackByKind)
 	ASSERT_TRUE (read->loadFromFolder (&presets));
 	FPresetList* plain = read->getPresetList (String ("Plain"), 0, nullptr);
 	EXPECT_EQ (plain->getStorageKind (), 0);
-	EXPECT_EQ (nameAt (plain, 1), "P2");
+	EXPECT_EQ (poolNameAt (plain, 1), "P2");
 	FPresetList* own = read->getPresetList (String ("Own"), 1, nullptr);
 	EXPECT_EQ (own->getStorageKind (), 1);
-	EXPECT_EQ (textOf (own->getPresetObject (0)), "O1");
+	EXPECT_EQ (poolText (own->getPresetObject (0)), "O1");
 	EXPECT_EQ (read->getLists ().getCount (), 2);
 }
 
@@ -246,7 +246,7 @@ TEST_F (PresetFolders, TwoOwnListFilesWithOneIdMerge)
 	EXPECT_EQ (pool->getLists ().getCount (), 1);
 	FPresetList* shared = pool->getPresetList (String ("Shared"), 1, nullptr);
 	ASSERT_EQ (shared->countPresets (false), 2);
-	std::set<std::string> names = {nameAt (shared, 0), nameAt (shared, 1)};
+	std::set<std::string> names = {poolNameAt (shared, 0), poolNameAt (shared, 1)};
 	EXPECT_EQ (names, std::set<std::string> ({"A", "B"}));
 }
 

@@ -23,7 +23,7 @@ public:
 	int reads = 0;
 };
 
-void fill (FMemoryStream& stream, int64 size)
+void fillWithBytes (FMemoryStream& stream, int64 size)
 {
 	std::vector<uint8> bytes (size);
 	for (int64 i = 0; i < size; i++)
@@ -51,7 +51,7 @@ public:
 TEST (FStreamProxy, ReadsStopAtTheWindowEnd)
 {
 	CountingStream parent;
-	fill (parent, 2000);
+	fillWithBytes (parent, 2000);
 	FStreamProxy proxy (&parent, 1000, 100);
 	EXPECT_EQ (proxy.seek (80, FStreamer::kSeekSet), 80);
 	uint8 buffer[50];
@@ -66,7 +66,7 @@ TEST (FStreamProxy, ReadsStopAtTheWindowEnd)
 TEST (FStreamProxy, SeeksAreClampedToTheWindow)
 {
 	FMemoryStream parent;
-	fill (parent, 2000);
+	fillWithBytes (parent, 2000);
 	FStreamProxy proxy (&parent, 1000, 100);
 	EXPECT_EQ (proxy.seek (500, FStreamer::kSeekSet), 100);
 	EXPECT_EQ (proxy.seek (-10, FStreamer::kSeekSet), 0);
@@ -77,7 +77,7 @@ TEST (FStreamProxy, SeeksAreClampedToTheWindow)
 TEST (FStreamProxy, AnOpenWindowRunsToTheParentsEnd)
 {
 	FMemoryStream parent;
-	fill (parent, 2000);
+	fillWithBytes (parent, 2000);
 	FStreamProxy proxy (&parent, 1000, 0);
 	EXPECT_EQ (proxy.seek (-4, FStreamer::kSeekEnd), 996);
 	uint8 buffer[16];
@@ -99,7 +99,7 @@ TEST (FStreamProxy, WithoutParentEveryOperationFails)
 TEST (FStreamProxy, WritesStayInsideTheWindow)
 {
 	FMemoryStream parent;
-	fill (parent, 200);
+	fillWithBytes (parent, 200);
 	FStreamProxy proxy (&parent, 100, 10);
 	uint8 ones[20];
 	memset (ones, 0xFF, sizeof ones);

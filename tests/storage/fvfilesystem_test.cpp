@@ -25,7 +25,7 @@ struct VFileSystemTest: TempFolder
 	FNPath folder () const { return FNPath (win ("root").c_str (), FPath::kFolder); }
 };
 
-std::u16string text (FPath* path)
+std::u16string vfsText (FPath* path)
 {
 	String full;
 	path->getFullPath (full);
@@ -41,7 +41,7 @@ TEST_F (VFileSystemTest, MapsVirtualPathsBelowTheRoot)
 	ASSERT_TRUE (vfs->isMounted ());
 	FPath file (u"\\sub\\f.txt", FPath::kFile);
 	TRefHolder<FPath> target (vfs->toTargetPath (&file), false);
-	EXPECT_EQ (text (target), win ("root/sub/f.txt"));
+	EXPECT_EQ (vfsText (target), win ("root/sub/f.txt"));
 	EXPECT_TRUE (vfs->exists (&file));
 	EXPECT_EQ (vfs->getFileSize (&file), 7);
 

@@ -21,7 +21,7 @@ namespace {
 
 using namespace winposix::testing;
 
-std::u16string textOf (IPath* path)
+std::u16string componentText (IPath* path)
 {
 	char16 buffer[IPath::kTextBufferSize] = {};
 	path->getPath (buffer);
@@ -155,7 +155,7 @@ TEST_F (NativeFsComponent, FileOperationsAnswerOkOrFalse)
 
 	IPath* renamed = table ("a.txt");
 	EXPECT_EQ (fs->rename (renamed, u"c.txt"), kResultOk);
-	EXPECT_EQ (textOf (renamed), win ("c.txt"));
+	EXPECT_EQ (componentText (renamed), win ("c.txt"));
 	EXPECT_EQ (fs->move (table ("c.txt"), table ("made/c.txt"), false), kResultOk);
 	EXPECT_TRUE (fileExists ("made/c.txt"));
 	EXPECT_EQ (fs->move (table ("c.txt"), table ("made/d.txt"), false), kResultFalse);
@@ -207,7 +207,7 @@ TEST_F (NativeFsComponent, TextsBecomePathsAndValidNames)
 		IPath* made = nullptr;
 		ASSERT_EQ (fs->createPath (c.text.c_str (), &made), kResultOk);
 		ASSERT_NE (made, nullptr);
-		EXPECT_EQ (textOf (made), c.path) << std::string (c.text.begin (), c.text.end ());
+		EXPECT_EQ (componentText (made), c.path) << std::string (c.text.begin (), c.text.end ());
 		EXPECT_NE (FNPath::cast (made), nullptr);
 		int32 type = -1;
 		made->getType (&type);
@@ -259,7 +259,7 @@ TEST_F (NativeFsComponent, TheIteratorListsAFolder)
 	ASSERT_EQ (iterator->open (table ("list", FPath::kFolder), 0), kResultOk);
 	std::set<std::u16string> names;
 	while (IPath* entry = iterator->next ())
-		names.insert (textOf (entry));
+		names.insert (componentText (entry));
 	EXPECT_EQ (names, (std::set<std::u16string> {win ("list/one.txt"), win ("list/sub")}));
 	EXPECT_EQ (iterator->reset (), kResultOk);
 	EXPECT_NE (iterator->next (), nullptr);
@@ -301,7 +301,7 @@ TEST_F (NativeFsComponent, SelectorsHandOutChosenPaths)
 		{
 			void* asked = nullptr;
 			ASSERT_EQ (list->getAt (k)->queryInterface (IPath::iid, &asked), kResultOk);
-			EXPECT_EQ (textOf (static_cast<IPath*> (asked)), expected[i][k]);
+			EXPECT_EQ (componentText (static_cast<IPath*> (asked)), expected[i][k]);
 			static_cast<IPath*> (asked)->release ();
 		}
 		list->release ();
@@ -322,7 +322,7 @@ TEST_F (NativeFsComponent, SelectorsHandOutChosenPaths)
 	IPath* chosen = nullptr;
 	scriptFileDialog ({true, {win ("a.wav")}, 1});
 	ASSERT_EQ (fs->selectPath (false, u"One", &records[0], &chosen), kResultOk);
-	EXPECT_EQ (textOf (chosen), win ("a.wav"));
+	EXPECT_EQ (componentText (chosen), win ("a.wav"));
 	chosen->release ();
 	EXPECT_EQ (fs->selectPath (true, u"One", &records[0], &chosen), kResultFalse);
 	EXPECT_EQ (fileDialogRequests ().back ().kind, FileDialogKind::Save);
@@ -333,7 +333,7 @@ TEST_F (NativeFsComponent, SelectorsHandOutChosenPaths)
 	FNPath saved (*global);
 	FNPath start (win ("").c_str (), FPath::kFolder);
 	ASSERT_EQ (fs->selectDefaultFolder (7, u"Default", start.getInterface (), &chosen), kResultOk);
-	EXPECT_EQ (textOf (chosen), win ("folder"));
+	EXPECT_EQ (componentText (chosen), win ("folder"));
 	chosen->release ();
 	String startText;
 	start.getFullPath (startText);

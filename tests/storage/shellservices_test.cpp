@@ -22,7 +22,7 @@ namespace {
 
 using namespace winposix::testing;
 
-std::u16string fullOf (const FPath& path)
+std::u16string shellFull (const FPath& path)
 {
 	String text;
 	path.getFullPath (text);
@@ -152,7 +152,7 @@ TEST_F (ShellServices, LinksAreCreatedAndResolvedToTheirTargets)
 	FNPath target (win ("media/take one.wav").c_str (), FPath::kFile);
 	FNPath link (win ("shortcut").c_str (), FPath::kFile);
 	ASSERT_TRUE (createShellLink (&target, &link));
-	EXPECT_EQ (fullOf (link), win ("shortcut.lnk"));
+	EXPECT_EQ (shellFull (link), win ("shortcut.lnk"));
 	EXPECT_TRUE (fileExists ("shortcut.lnk"));
 
 	// The extension counts in any case.
@@ -160,14 +160,14 @@ TEST_F (ShellServices, LinksAreCreatedAndResolvedToTheirTargets)
 	FNPath upper (win ("Shortcut.LNK").c_str (), FPath::kFile);
 	upper.setFileType (FFileType (u"Link", nullptr, u"lnk", nullptr, nullptr, nullptr));
 	ASSERT_TRUE (nativeFileSystem->resolveShellLink (upper));
-	EXPECT_EQ (fullOf (upper), win ("media/take one.wav"));
+	EXPECT_EQ (shellFull (upper), win ("media/take one.wav"));
 	EXPECT_FALSE (upper.getFileType ().getExtension () == String (u"lnk"));
 
 	// Only the last extension counts.
 	std::filesystem::copy_file (host ("Shortcut.LNK"), host ("shortcut.lnk.txt"));
 	FNPath inner (win ("shortcut.lnk.txt").c_str (), FPath::kFile);
 	EXPECT_FALSE (nativeFileSystem->resolveShellLink (inner));
-	EXPECT_EQ (fullOf (inner), win ("shortcut.lnk.txt"));
+	EXPECT_EQ (shellFull (inner), win ("shortcut.lnk.txt"));
 }
 
 TEST_F (ShellServices, LinksThatCannotBeResolvedLeaveThePath)
@@ -183,7 +183,7 @@ TEST_F (ShellServices, LinksThatCannotBeResolvedLeaveThePath)
 	{
 		FNPath path (win (name).c_str (), FPath::kFile);
 		EXPECT_FALSE (nativeFileSystem->resolveShellLink (path)) << name;
-		EXPECT_EQ (fullOf (path), win (name)) << name;
+		EXPECT_EQ (shellFull (path), win (name)) << name;
 	}
 	FNPath nowhere (win ("no/such/folder/x").c_str (), FPath::kFile);
 	EXPECT_FALSE (createShellLink (&target, &nowhere));
@@ -199,7 +199,7 @@ TEST_F (ShellServices, TheFolderOfAChosenFileIsRememberedForItsType)
 	scriptFileDialog ({true, {win ("docs/notes.txt")}, 1});
 	FNPath* chosen = selectFileDialog (u"Open Notes", types, 0, nullptr, 0, nullptr);
 	ASSERT_NE (chosen, nullptr);
-	EXPECT_EQ (fullOf (*chosen), win ("docs/notes.txt"));
+	EXPECT_EQ (shellFull (*chosen), win ("docs/notes.txt"));
 	chosen->release ();
 	ASSERT_NE (storedDefault (kTextKey), nullptr);
 	EXPECT_EQ (std::u16string (storedDefault (kTextKey)), win ("docs"));
@@ -231,7 +231,7 @@ TEST_F (ShellServices, AGivenFolderFollowsTheChoiceAndNothingIsStored)
 	FNPath* chosen = selectFileDialog (u"Open", types, 0, &folder, 0, nullptr);
 	ASSERT_NE (chosen, nullptr);
 	chosen->release ();
-	EXPECT_EQ (fullOf (folder), win ("docs"));
+	EXPECT_EQ (shellFull (folder), win ("docs"));
 	EXPECT_TRUE (folder.isFolder ());
 	EXPECT_EQ (storedDefault (kTextKey), nullptr);
 	ASSERT_EQ (fileDialogRequests ().size (), 1u);
@@ -256,7 +256,7 @@ TEST_F (ShellServices, ACancelledSelectorChangesNothing)
 	CmArray results;
 	EXPECT_EQ (selectFilesDialog (u"Open", &results, types, 0, nullptr, 0, nullptr), 0);
 	EXPECT_EQ (results.getCount (), 0);
-	EXPECT_EQ (fullOf (folder), win ("docs"));
+	EXPECT_EQ (shellFull (folder), win ("docs"));
 	EXPECT_EQ (getLastChosenFileTypeIndex (), lastIndex);
 	EXPECT_EQ (std::u16string (storedDefault (kTextKey)), win ("docs"));
 	types->release ();
@@ -272,8 +272,8 @@ TEST_F (ShellServices, SeveralFilesGoIntoTheSharingResultList)
 	EXPECT_EQ (selectFilesDialog (u"Open Several", &results, types, 0, nullptr, 0, nullptr), 2);
 	EXPECT_EQ (results.ownership, 2);
 	ASSERT_EQ (results.getCount (), 2);
-	EXPECT_EQ (fullOf (*static_cast<FNPath*> (results.at (0))), win ("set/a.txt"));
-	EXPECT_EQ (fullOf (*static_cast<FNPath*> (results.at (1))), win ("set/b.txt"));
+	EXPECT_EQ (shellFull (*static_cast<FNPath*> (results.at (0))), win ("set/a.txt"));
+	EXPECT_EQ (shellFull (*static_cast<FNPath*> (results.at (1))), win ("set/b.txt"));
 	EXPECT_EQ (std::u16string (storedDefault (kTextKey)), win ("set"));
 	ASSERT_EQ (fileDialogRequests ().size (), 1u);
 	EXPECT_TRUE (fileDialogRequests ()[0].flags & OFN_ALLOWMULTISELECT);
@@ -289,7 +289,7 @@ TEST_F (ShellServices, TheOneTypeSelectorsRunTheOpenAndSaveDialogs)
 	FNPath* saved = nativeFileSystem->runFolderSelector (u"Save", FFileType::getTextFileType (), nullptr, 0, nullptr);
 	ASSERT_NE (opened, nullptr);
 	ASSERT_NE (saved, nullptr);
-	EXPECT_EQ (fullOf (*saved), win ("out/new.txt")) << "the save dialog appends the type's extension";
+	EXPECT_EQ (shellFull (*saved), win ("out/new.txt")) << "the save dialog appends the type's extension";
 	opened->release ();
 	saved->release ();
 
@@ -313,7 +313,7 @@ TEST_F (ShellServices, TheDefaultFolderFollowsTheChosenFolderAndIsStored)
 	FNPath* chosen = selectDefaultFolder (u"Default Folder", nullptr);
 	ASSERT_NE (chosen, nullptr);
 	chosen->release ();
-	EXPECT_EQ (fullOf (*global), win ("projects"));
+	EXPECT_EQ (shellFull (*global), win ("projects"));
 	ASSERT_EQ (fileDialogRequests ().size (), 1u);
 	EXPECT_EQ (fileDialogRequests ()[0].kind, FileDialogKind::Folder);
 	EXPECT_EQ (fileDialogRequests ()[0].title, u"Default Folder");
@@ -324,18 +324,18 @@ TEST_F (ShellServices, TheDefaultFolderFollowsTheChosenFolderAndIsStored)
 	EXPECT_EQ (std::u16string (storedDefault ("Global Default")), win ("projects"));
 	*global = saved;
 	loadGlobalDefaultPath ();
-	EXPECT_EQ (fullOf (*global), win ("projects"));
+	EXPECT_EQ (shellFull (*global), win ("projects"));
 
 	// A missing folder is no answer; a given folder is the one that changes.
 	scriptFileDialog ({true, {win ("missing")}});
 	EXPECT_EQ (selectDefaultFolder (u"Default Folder", nullptr), nullptr);
-	EXPECT_EQ (fullOf (*global), win ("projects"));
+	EXPECT_EQ (shellFull (*global), win ("projects"));
 	FNPath own (win ("").c_str (), FPath::kFolder);
 	scriptFileDialog ({true, {win ("projects")}});
 	chosen = selectDefaultFolder (u"Default Folder", &own);
 	ASSERT_NE (chosen, nullptr);
 	chosen->release ();
-	EXPECT_EQ (fullOf (own), win ("projects"));
+	EXPECT_EQ (shellFull (own), win ("projects"));
 	*global = saved;
 }
 
@@ -356,7 +356,7 @@ TEST_F (ShellServices, TheTypeKeyNamesTheExtension)
 	stored.storeAsDefault ("Default Path for \".wav\" Files");
 	EXPECT_TRUE (loadTypeDefaultFolder (&types, 0, &out, key));
 	ASSERT_NE (out, nullptr);
-	EXPECT_EQ (fullOf (*out), win ("waves"));
+	EXPECT_EQ (shellFull (*out), win ("waves"));
 }
 
 } // namespace

@@ -33,7 +33,7 @@ std::string skinText (const std::string& name, const std::string& application = 
 	return text + "</header></skin>";
 }
 
-std::u16string text16 (const String& text)
+std::u16string skinUtf16 (const String& text)
 {
 	return std::u16string (text.text16 ());
 }
@@ -107,7 +107,7 @@ TEST_F (FSkinManagerTest, AScanFindsFilesAndFoldersWithSkinXml)
 	EXPECT_EQ (manager.scanSkins (u"Folder"), 2);
 	std::vector<std::u16string> names;
 	for (int32 i = 0; i < manager.countSkinPacks (); i++)
-		names.push_back (text16 (manager.getSkinPack (i)->getSkinName ()));
+		names.push_back (skinUtf16 (manager.getSkinPack (i)->getSkinName ()));
 	std::sort (names.begin (), names.end ());
 	EXPECT_EQ (names, (std::vector<std::u16string> {u"Dark", u"Folded"}));
 
@@ -125,7 +125,7 @@ TEST_F (FSkinManagerTest, AScanFindsFilesAndFoldersWithSkinXml)
 	EXPECT_EQ (manager.scanSkins (u"dark"), 2);
 	current = manager.getCurrentSkinPath ();
 	EXPECT_FALSE (current.isEqual (&dark)) << "the name matches case-sensitively";
-	EXPECT_EQ (text16 (current.getName ()), u"dark") << "the given name stays";
+	EXPECT_EQ (skinUtf16 (current.getName ()), u"dark") << "the given name stays";
 }
 
 TEST_F (FSkinManagerTest, SkinsIsLookedForInTheThreeFoldersAboveTheProgram)
@@ -216,15 +216,15 @@ TEST_F (FSkinManagerTest, PacksReadTheirTextsFromTheDescription)
 	FSkinPack pack (&skin);
 	EXPECT_NE (pack.getPath (), &skin) << "the pack keeps its own copy";
 	ASSERT_TRUE (pack.validate (false));
-	EXPECT_EQ (text16 (pack.getSkinName ()), u"Blue");
-	EXPECT_EQ (text16 (pack.getAuthor ()), u"Ann");
-	EXPECT_EQ (text16 (pack.getContact ()), u"ann@example.org");
-	EXPECT_EQ (text16 (pack.getComment ()), u"") << "missing: left as it was";
+	EXPECT_EQ (skinUtf16 (pack.getSkinName ()), u"Blue");
+	EXPECT_EQ (skinUtf16 (pack.getAuthor ()), u"Ann");
+	EXPECT_EQ (skinUtf16 (pack.getContact ()), u"ann@example.org");
+	EXPECT_EQ (skinUtf16 (pack.getComment ()), u"") << "missing: left as it was";
 	EXPECT_NE (pack.getPreview (), nullptr);
 	EXPECT_EQ (bitmapsAsked, (std::vector<std::string> {"Preview-Bitmap"}));
 	String display;
 	pack.getDisplayName (display);
-	EXPECT_EQ (text16 (display), u"Blue - Blue.xml");
+	EXPECT_EQ (skinUtf16 (display), u"Blue - Blue.xml");
 
 	auto* copy = static_cast<FSkinPack*> (pack.clone ());
 	ASSERT_NE (copy, nullptr);
@@ -263,7 +263,7 @@ TEST_F (FSkinManagerTest, TheLoadedSkinBecomesCurrentInTheList)
 	manager.setCurrentSkin (&b, description);
 	ASSERT_EQ (manager.countSkinPacks (), 2);
 	EXPECT_EQ (manager.getCurrentPack (), manager.getSkinPack (1));
-	EXPECT_EQ (text16 (manager.getCurrentPack ()->getSkinName ()), u"Loaded B");
+	EXPECT_EQ (skinUtf16 (manager.getCurrentPack ()->getSkinName ()), u"Loaded B");
 	manager.setCurrentSkin (&a, description);
 	EXPECT_EQ (manager.countSkinPacks (), 2) << "a held pack becomes current";
 	EXPECT_EQ (manager.getCurrentPack (), manager.getSkinPack (0));
@@ -339,9 +339,9 @@ TEST_F (FSkinManagerTest, TheSkinMenuListsEveryPackAndChoosesThroughTheManager)
 	UMenu* skins = item->getSubMenu ();
 	ASSERT_NE (skins, nullptr);
 	EXPECT_EQ (menu->countItems (), 1);
-	EXPECT_EQ (text16 (skins->getTitle ()), u"Skins");
+	EXPECT_EQ (skinUtf16 (skins->getTitle ()), u"Skins");
 	ASSERT_EQ (skins->countItems (), 2);
-	EXPECT_EQ (text16 (skins->getItem (0)->getTitle ()), u"A - A.xml");
+	EXPECT_EQ (skinUtf16 (skins->getItem (0)->getTitle ()), u"A - A.xml");
 	EXPECT_FALSE (skins->getItem (0)->isChecked ());
 	EXPECT_TRUE (skins->getItem (1)->isChecked ()) << "the current skin";
 
@@ -382,7 +382,7 @@ TEST_F (FSkinManagerTest, APackedSkinIsOpenedByTheViewBuilder)
 
 	gSkinServices.openSkin = &openBesidePack;
 	ASSERT_TRUE (manager.addSkinPack (&packed));
-	EXPECT_EQ (text16 (manager.getSkinPack (0)->getSkinName ()), u"Packed");
+	EXPECT_EQ (skinUtf16 (manager.getSkinPack (0)->getSkinName ()), u"Packed");
 	gSkinServices.openSkin = nullptr;
 	EXPECT_FALSE (manager.isValidSkin (&packed, false));
 }

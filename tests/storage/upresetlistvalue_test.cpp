@@ -23,18 +23,18 @@
 
 namespace presetvalue_test {
 
-std::string nameAt (FPresetList* list, int32 index)
+std::string valueNameAt (FPresetList* list, int32 index)
 {
 	const char16* name = list->getPresetName (index);
 	return name ? String (name).text8 () : "<none>";
 }
 
-std::string textOf (CmObject* object)
+std::string valueText (CmObject* object)
 {
 	return object && object->isKindOf (CmString::classID ()) ? static_cast<CmString*> (object)->text8 () : "<none>";
 }
 
-std::string shown (UValue* value)
+std::string shownText (UValue* value)
 {
 	String text;
 	value->toString (text);
@@ -180,8 +180,8 @@ TEST_F (PresetValueTest, StoringUnderAReadOnlyNameShowsTheReadOnlyMessageOkAsksA
 		EXPECT_EQ (titles, (std::vector<std::string> {"OK", "Cancel"})) << "the read-only alert";
 		ASSERT_EQ (list->countPresets (false), int32 (c.names.size ()));
 		for (size_t i = 0; i < c.names.size (); i++)
-			EXPECT_EQ (nameAt (list, int32 (i)), c.names[i]);
-		EXPECT_EQ (textOf (list->getPresetObject (0)), "old");
+			EXPECT_EQ (valueNameAt (list, int32 (i)), c.names[i]);
+		EXPECT_EQ (valueText (list->getPresetObject (0)), "old");
 		EXPECT_EQ (value->getIntValue (), c.stored ? 1 : -1);
 		value->release ();
 		target->release ();
@@ -202,8 +202,8 @@ TEST_F (PresetValueTest, OverwritingAModifiablePresetPutsTheNewOneAtItsPlaceAndS
 	EXPECT_TRUE (value->storePreset (nullptr));
 	EXPECT_EQ (titles, (std::vector<std::string> {"Overwrite", "Cancel"}));
 	ASSERT_EQ (list->countPresets (false), 3);
-	EXPECT_EQ (nameAt (list, 1), "B");
-	EXPECT_EQ (textOf (list->getPresetObject (1)), "new state");
+	EXPECT_EQ (valueNameAt (list, 1), "B");
+	EXPECT_EQ (valueText (list->getPresetObject (1)), "new state");
 	EXPECT_NE (list->getPresetObject (1), target) << "a pool list keeps a clone";
 	EXPECT_EQ (value->getIntValue (), 1);
 	value->release ();
@@ -225,7 +225,7 @@ TEST_F (PresetValueTest, OverwritingInAFolderListReplacesTheFileAndAFailedWriteK
 	EXPECT_TRUE (value->storePreset (nullptr));
 	ASSERT_EQ (list->countPresets (false), 1);
 	CmObject* read = list->getPresetObject (0);
-	EXPECT_EQ (textOf (read), "second");
+	EXPECT_EQ (valueText (read), "second");
 	if (read)
 		read->release ();
 	value->release ();
@@ -241,9 +241,9 @@ TEST_F (PresetValueTest, OverwritingInAFolderListReplacesTheFileAndAFailedWriteK
 	answerAlert (1);
 	EXPECT_FALSE (value->storePreset (nullptr)) << "the failed write is reported";
 	ASSERT_EQ (list->countPresets (false), 1);
-	EXPECT_EQ (nameAt (list, 0), "Mine");
+	EXPECT_EQ (valueNameAt (list, 0), "Mine");
 	read = list->getPresetObject (0);
-	EXPECT_EQ (textOf (read), "second");
+	EXPECT_EQ (valueText (read), "second");
 	if (read)
 		read->release ();
 	std::vector<std::string> files;
@@ -287,15 +287,15 @@ TEST_F (PresetValueTest, FlatIndexesRunBreadthFirstAndSubListEntriesShowTheListN
 		EXPECT_EQ (value->getFlatIndexOfList (sub), 2);
 		EXPECT_EQ (value->getMaxValue (), 3);
 
-		EXPECT_EQ (shown (value), "-");
+		EXPECT_EQ (shownText (value), "-");
 		value->enableNotification (false);
 		value->setIntValue (2);
 		value->enableNotification (true);
-		EXPECT_EQ (shown (value), mode ? "C" : "S - C");
+		EXPECT_EQ (shownText (value), mode ? "C" : "S - C");
 		value->enableNotification (false);
 		value->setIntValue (3);
 		value->enableNotification (true);
-		EXPECT_EQ (shown (value), mode ? "Preset 4" : "S - Preset 4");
+		EXPECT_EQ (shownText (value), mode ? "Preset 4" : "S - Preset 4");
 
 		value->setText (u"C");
 		EXPECT_EQ (value->getIntValue (), 2);
@@ -329,7 +329,7 @@ TEST_F (PresetValueTest, ATargetThatComesToEqualAStoredPresetSelectsItWithoutApp
 	value->setIntValue (1);
 	ASSERT_NE (value->getTarget (), nullptr);
 	EXPECT_NE (value->getTarget (), target);
-	EXPECT_EQ (textOf (value->getTarget ()), "y");
+	EXPECT_EQ (valueText (value->getTarget ()), "y");
 	value->release ();
 	target->release ();
 	list->release ();
@@ -347,10 +347,10 @@ TEST_F (PresetValueTest, RenamingAndRemovingWorkOnTheSelectedModifiablePreset)
 	answerAlert (1);
 	EXPECT_FALSE (value->renameCurrentPreset (u"B")) << "a taken name";
 	EXPECT_TRUE (value->renameCurrentPreset (u"A2"));
-	EXPECT_EQ (nameAt (list, 0), "A2");
+	EXPECT_EQ (valueNameAt (list, 0), "A2");
 	answerName (u"A3");
 	EXPECT_TRUE (value->renameCurrentPreset (nullptr));
-	EXPECT_EQ (nameAt (list, 0), "A3");
+	EXPECT_EQ (valueNameAt (list, 0), "A3");
 
 	value->setIntValue (2);
 	EXPECT_FALSE (value->canRenameCurrentPreset ());
@@ -360,7 +360,7 @@ TEST_F (PresetValueTest, RenamingAndRemovingWorkOnTheSelectedModifiablePreset)
 	EXPECT_TRUE (value->removeCurrentPreset ());
 	EXPECT_EQ (value->getIntValue (), -1);
 	ASSERT_EQ (list->countPresets (false), 2);
-	EXPECT_EQ (nameAt (list, 1), "R");
+	EXPECT_EQ (valueNameAt (list, 1), "R");
 	EXPECT_FALSE (value->removeCurrentPreset ()) << "nothing selected";
 	value->release ();
 	list->release ();

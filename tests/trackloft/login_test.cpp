@@ -30,7 +30,7 @@ std::u16string internalError (int code)
 	return text;
 }
 
-std::string token (PTrackloftApplication* app, const char16* displayName)
+std::string storedToken (PTrackloftApplication* app, const char16* displayName)
 {
 	ZlmrApplication* host = app->findHostByDisplayName (displayName);
 	return host ? std::string (host->accessToken.text8 ()) : std::string ("?");
@@ -91,7 +91,7 @@ TEST_F (LoginRedirect, ATokenIsTakenOnlyWithTheStateOfThePendingLogin)
 		if (c.pendingState)
 			pendingLogin (c.pendingState);
 		bool answer = redirect (app, c.address);
-		EXPECT_EQ (token (app, u"Meridel"), c.stored ? base64 ("T0k/en=") : "") << (const char8*)String (c.address);
+		EXPECT_EQ (storedToken (app, u"Meridel"), c.stored ? base64 ("T0k/en=") : "") << (const char8*)String (c.address);
 		EXPECT_EQ (app->loggedInThisRun, c.stored);
 		if (!c.stored)
 		{
@@ -111,12 +111,12 @@ TEST_F (LoginRedirect, TheRedirectReopensTheWaitingRequestOnce)
 	EXPECT_TRUE (app->requestReceived);  // the waiting request went to the reader
 	LoginCache::Memo memo;
 	EXPECT_FALSE (LoginCache::read (memo));  // and the memo is used up
-	EXPECT_EQ (token (app, u"Orvanta"), base64 ("first"));
+	EXPECT_EQ (storedToken (app, u"Orvanta"), base64 ("first"));
 
 	// The same redirect again finds no login waiting for it.
 	app->endText.assign (u"");
 	redirect (app, u"zlmr://orvanta/successfullLogin?state=5eed#access_token=second");
-	EXPECT_EQ (token (app, u"Orvanta"), base64 ("first"));
+	EXPECT_EQ (storedToken (app, u"Orvanta"), base64 ("first"));
 }
 
 TEST_F (LoginRedirect, ErrorsAndLogoutsNeedNoPendingLogin)
@@ -145,7 +145,7 @@ TEST_F (LoginRedirect, AMalformedPieceIsReportedAndThePairsBeforeItStillCount)
 	pendingLogin (u"5eed");
 	redirect (app, u"zlmr://meridel/successfullLogin?state=5eed&access_token=kept&broken&error=late");
 	EXPECT_EQ (endText (app), internalError (22));
-	EXPECT_EQ (token (app, u"Meridel"), base64 ("kept"));
+	EXPECT_EQ (storedToken (app, u"Meridel"), base64 ("kept"));
 }
 
 //------------------------------------------------------------------------------

@@ -21,13 +21,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string readFile (const std::string& path)
+std::string flowFileText (const std::string& path)
 {
 	std::ifstream in (path, std::ios::binary);
 	std::stringstream text;
@@ -35,7 +33,7 @@ std::string readFile (const std::string& path)
 	return text.str ();
 }
 
-std::string windows (const std::string& hostPath)
+std::string windowsPathOf (const std::string& hostPath)
 {
 	std::string text = "Z:" + hostPath;
 	for (char& c : text)
@@ -100,7 +98,7 @@ protected:
 		                           "  <Configuration><Publishers><Publisher name=\"soundcloud\"/></Publishers>"
 		                           "</Configuration>\n"
 		                           "  <Track><Path>"
-		                        << windows (audio)
+		                        << windowsPathOf (audio)
 		                        << "</Path><MediaTrackTitle>Song One</MediaTrackTitle></Track>\n"
 		                           "</AudioExportDescription>\n";
 		fs::copy_file (root + "/request.copy", request);
@@ -137,7 +135,7 @@ protected:
 		       "</ProductFamily></Application>"
 		       "<Configuration><GuiMode>true</GuiMode><Publishers><Publisher name=\"soundcloud\"/></Publishers>"
 		       "</Configuration><Track><Path>" +
-		       windows (audio) + "</Path><MediaTrackTitle>" + title +
+		       windowsPathOf (audio) + "</Path><MediaTrackTitle>" + title +
 		       "</MediaTrackTitle></Track></AudioExportDescription>\n";
 	}
 
@@ -146,7 +144,7 @@ protected:
 	{
 		for (int i = 0; i < 600; i++)
 		{
-			if (readFile (file).find (text) != std::string::npos)
+			if (flowFileText (file).find (text) != std::string::npos)
 				return true;
 			std::this_thread::sleep_for (std::chrono::milliseconds (100));
 		}
@@ -199,9 +197,9 @@ protected:
 	// otherwise.
 	std::string browserLogWith (const std::string& text)
 	{
-		for (int i = 0; i < 600 && readFile (browserLog).find (text) == std::string::npos; i++)
+		for (int i = 0; i < 600 && flowFileText (browserLog).find (text) == std::string::npos; i++)
 			std::this_thread::sleep_for (std::chrono::milliseconds (100));
-		return readFile (browserLog);
+		return flowFileText (browserLog);
 	}
 
 	std::string root, program, browserLog, serverLog, audio, request;
@@ -215,7 +213,7 @@ protected:
 TEST_F (LoginFlow, WithoutATokenTheBrowserLogsInAndTheRememberedRequestIsUploaded)
 {
 	ASSERT_TRUE (startServer ());
-	EXPECT_EQ (run (windows (request), server.port), 0);
+	EXPECT_EQ (run (windowsPathOf (request), server.port), 0);
 	// The first process ended with the login sent off and its request kept.
 	EXPECT_TRUE (fs::exists (request));
 
@@ -228,7 +226,7 @@ TEST_F (LoginFlow, WithoutATokenTheBrowserLogsInAndTheRememberedRequestIsUploade
 	EXPECT_NE (log.find ("exit 0 zlmr://meridel/successfullLogin?"), std::string::npos) << log;
 
 	// The second process took the token and uploaded the remembered request.
-	std::string received = readFile (serverLog);
+	std::string received = flowFileText (serverLog);
 	EXPECT_NE (received.find ("/me?oauth_token=t0k/en"), std::string::npos) << received;
 	EXPECT_NE (received.find ("\"path\": \"/tracks\""), std::string::npos) << received;
 	EXPECT_NE (browserLogWith ("/edit\n").find ("/edit\n"), std::string::npos);
@@ -240,7 +238,7 @@ TEST_F (LoginFlow, AFailedTokenCheckEndsTheRunWithoutBrowserAndKeepsTheRequest)
 	// A first request logs in, so a token is stored.
 	ASSERT_TRUE (startServer ());
 	uint16 port = server.port;
-	ASSERT_EQ (run (windows (request), port), 0);
+	ASSERT_EQ (run (windowsPathOf (request), port), 0);
 	ASSERT_NE (browserLogWith ("exit ").find ("exit 0"), std::string::npos);
 	ASSERT_FALSE (fs::exists (request));
 	// The uploaded track's edit page is opened by a browser of its own.
@@ -248,9 +246,9 @@ TEST_F (LoginFlow, AFailedTokenCheckEndsTheRunWithoutBrowserAndKeepsTheRequest)
 
 	// The next one finds nobody where the API should be.
 	server.stop ();
-	std::ofstream (request) << readFile (root + "/request.copy");
-	EXPECT_EQ (run (windows (request), port), 0);
-	EXPECT_EQ (readFile (browserLog), before);  // no browser
+	std::ofstream (request) << flowFileText (root + "/request.copy");
+	EXPECT_EQ (run (windowsPathOf (request), port), 0);
+	EXPECT_EQ (flowFileText (browserLog), before);  // no browser
 	EXPECT_TRUE (fs::exists (request));          // nothing lost
 }
 
@@ -293,10 +291,10 @@ TEST_F (LoginFlow, ASecondStartHandsItsRequestToTheRunningUpload)
 		if (!c.secondText.empty ())
 			std::ofstream (second) << c.secondText;
 
-		pid_t running = start (windows (first), server.port);
+		pid_t running = start (windowsPathOf (first), server.port);
 		ASSERT_TRUE (waitFor (serverLog, "\"path\": \"/tracks\"")) << "the first upload never started";
 		// The second start hands its argument over and ends.
-		EXPECT_EQ (run (c.secondIsFile ? windows (second) : "zlmr://meridel/logout", server.port), 0);
+		EXPECT_EQ (run (c.secondIsFile ? windowsPathOf (second) : "zlmr://meridel/logout", server.port), 0);
 		// A run that is cut short ends while its track waits for the reply.
 		if (c.firstKept)
 		{
@@ -308,7 +306,7 @@ TEST_F (LoginFlow, ASecondStartHandsItsRequestToTheRunningUpload)
 			EXPECT_EQ (finish (running), 0);
 		}
 
-		std::string received = readFile (serverLog);
+		std::string received = flowFileText (serverLog);
 		size_t posts = 0;
 		for (size_t at = 0; (at = received.find ("\"path\": \"/tracks\"", at)) != std::string::npos; at++)
 			posts++;
@@ -337,15 +335,15 @@ TEST_F (LoginFlow, ARedirectHandedToTheRunningProcessSendsEveryTrackOnce)
 	std::ofstream (second) << requestText ("Meridel", "Second Take");
 	extraVariables = {"SCRIPTED_BROWSER_HAND_OVER=1"};
 
-	pid_t running = start (windows (first), server.port);
+	pid_t running = start (windowsPathOf (first), server.port);
 	ASSERT_TRUE (waitFor (serverLog, "\"path\": \"/tracks\"")) << "the first upload never started";
-	EXPECT_EQ (run (windows (second), server.port), 0);
+	EXPECT_EQ (run (windowsPathOf (second), server.port), 0);
 	// The browser's start of the redirect has handed it over and ended, and
 	// the running process has checked the new token.
 	EXPECT_NE (browserLogWith ("exit ").find ("exit 0 zlmr://meridel/successfullLogin?"), std::string::npos)
-	    << readFile (browserLog);
+	    << flowFileText (browserLog);
 	auto checks = [&] {
-		std::string received = readFile (serverLog);
+		std::string received = flowFileText (serverLog);
 		size_t count = 0;
 		for (size_t at = 0; (at = received.find ("/me?oauth_token=", at)) != std::string::npos; at++)
 			count++;
@@ -357,7 +355,7 @@ TEST_F (LoginFlow, ARedirectHandedToTheRunningProcessSendsEveryTrackOnce)
 	std::ofstream (control + ".release") << "go";
 	EXPECT_EQ (finish (running), 0);
 
-	std::string received = readFile (serverLog);
+	std::string received = flowFileText (serverLog);
 	size_t firsts = 0, seconds = 0;
 	for (size_t at = 0; (at = received.find ("First Take", at)) != std::string::npos; at++)
 		firsts++;

@@ -38,7 +38,7 @@ std::string utf8 (const ConstString& text)
 	return out;
 }
 
-std::string replaceAll (std::string text, const std::string& what, const std::string& with)
+std::string withReplaced (std::string text, const std::string& what, const std::string& with)
 {
 	for (size_t at = text.find (what); at != std::string::npos; at = text.find (what, at + with.size ()))
 		text.replace (at, what.size (), with);
@@ -70,7 +70,7 @@ protected:
 	// The Windows text of a file in the folder (Z:\tmp\...\name).
 	std::string win (const std::string& name = "") const
 	{
-		std::string text = "Z:" + replaceAll (base, "/", "\\");
+		std::string text = "Z:" + withReplaced (base, "/", "\\");
 		return name.empty () ? text : text + "\\" + name;
 	}
 	void writeFile (const std::string& name, const std::string& bytes = "RIFF")
@@ -85,7 +85,7 @@ protected:
 		std::stringstream text;
 		text << in.rdbuf ();
 		EXPECT_FALSE (text.str ().empty ()) << name;
-		writeFile (name, replaceAll (text.str (), "@FOLDER@", win ()));
+		writeFile (name, withReplaced (text.str (), "@FOLDER@", win ()));
 		return name;
 	}
 	// A request of the host Orvanta with the given configuration and tracks.
@@ -96,7 +96,7 @@ protected:
 		                   "<Application><ProductFamily>Orvanta</ProductFamily></Application>"
 		                   "<Configuration>" + configuration + "</Configuration>" + tracks +
 		                   "</AudioExportDescription>";
-		writeFile ("request.xml", replaceAll (text, "@FOLDER@", win ()));
+		writeFile ("request.xml", withReplaced (text, "@FOLDER@", win ()));
 		return "request.xml";
 	}
 	// A request with one track of an existing audio file, published on soundcloud.

@@ -45,7 +45,7 @@ std::vector<int> postNumbers (const uploadtest::SoundCloudServer& server)
 	return out;
 }
 
-std::u16string text16 (const std::string& text)
+std::u16string utf16Of (const std::string& text)
 {
 	return std::u16string (text.begin (), text.end ());
 }
@@ -131,7 +131,7 @@ TEST_F (UploadTest, SendsEveryPartInOrderWithItsExactValue)
 	EXPECT_TRUE (host->accessToken == stored);
 	// Only the first uploaded track's edit page, once per process.
 	EXPECT_EQ (openedPages (),
-	           std::vector<std::u16string> {text16 ("https://" + server.hostAndPort () + "/tester/track-" +
+	           std::vector<std::u16string> {utf16Of ("https://" + server.hostAndPort () + "/tester/track-" +
 	                                                std::to_string (posts[0]) + "/edit")});
 }
 

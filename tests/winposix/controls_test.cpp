@@ -8,13 +8,8 @@
 #include <algorithm>
 
 using namespace wintest;
-namespace testing_ = winposix::testing;
 
 namespace {
-
-using Log = std::vector<std::string>;
-
-RECT at (int x, int y, int cx, int cy) { return {x, y, x + cx, y + cy}; }
 
 uint32_t rgbOf (COLORREF c) { return (uint32_t) ((GetRValue (c) << 16) | (GetGValue (c) << 8) | GetBValue (c)); }
 uint32_t pixel (HWND w, int x, int y) { return testing_::windowPixel (w, x, y) & 0xFFFFFF; }
@@ -77,7 +72,7 @@ protected:
 	Heard heard;
 };
 
-std::u16string textOf (HWND w)
+std::u16string controlText (HWND w)
 {
 	char16_t buffer[256];
 	int n = GetWindowTextW (w, buffer, 256);
@@ -323,7 +318,7 @@ TEST_F (Controls, EditTakesTypingWithinItsLimitAndTellsItsParent)
 {
 	HWND edit = control (u"EDIT", u"start", ES_AUTOHSCROLL, at (10, 10, 200, 22), 9);
 	ASSERT_NE (edit, nullptr);
-	EXPECT_EQ (textOf (edit), u"start");
+	EXPECT_EQ (controlText (edit), u"start");
 	SetFocus (edit);
 	pump ();
 	heard.commands.clear ();
@@ -331,7 +326,7 @@ TEST_F (Controls, EditTakesTypingWithinItsLimitAndTellsItsParent)
 	EXPECT_EQ (selectionOf (edit), (std::pair<int, int> {0, 5}));
 	testing_::typeText (u"Hi");
 	pump ();
-	EXPECT_EQ (textOf (edit), u"Hi");
+	EXPECT_EQ (controlText (edit), u"Hi");
 	std::vector<WORD> changes = heard.codes (edit);
 	EXPECT_EQ (std::count (changes.begin (), changes.end (), EN_CHANGE), 2);
 	EXPECT_EQ (GetWindowTextLengthW (edit), 2);
@@ -346,11 +341,11 @@ TEST_F (Controls, EditTakesTypingWithinItsLimitAndTellsItsParent)
 	EXPECT_EQ (selectionOf (edit), (std::pair<int, int> {0, 1}));
 	testing_::typeKey (VK_DELETE);
 	pump ();
-	EXPECT_EQ (textOf (edit), u"i");
+	EXPECT_EQ (controlText (edit), u"i");
 	testing_::typeKey (VK_END);
 	testing_::typeKey (VK_BACK);
 	pump ();
-	EXPECT_EQ (textOf (edit), u"");
+	EXPECT_EQ (controlText (edit), u"");
 
 	// The limit holds for typing, not for WM_SETTEXT.
 	SendMessageW (edit, EM_LIMITTEXT, 3, 0);
@@ -358,11 +353,11 @@ TEST_F (Controls, EditTakesTypingWithinItsLimitAndTellsItsParent)
 	heard.commands.clear ();
 	testing_::typeText (u"abcd");
 	pump ();
-	EXPECT_EQ (textOf (edit), u"abc");
+	EXPECT_EQ (controlText (edit), u"abc");
 	changes = heard.codes (edit);
 	EXPECT_NE (std::find (changes.begin (), changes.end (), EN_MAXTEXT), changes.end ());
 	SetWindowTextW (edit, u"longer than three");
-	EXPECT_EQ (textOf (edit), u"longer than three");
+	EXPECT_EQ (controlText (edit), u"longer than three");
 	EXPECT_FALSE (SendMessageW (edit, EM_GETMODIFY, 0, 0));
 
 	// Read-only: no typing, but the caret moves.
@@ -374,7 +369,7 @@ TEST_F (Controls, EditTakesTypingWithinItsLimitAndTellsItsParent)
 	testing_::typeKey (VK_DELETE);
 	testing_::typeKey (VK_RIGHT);
 	pump ();
-	EXPECT_EQ (textOf (edit), u"longer than three");
+	EXPECT_EQ (controlText (edit), u"longer than three");
 	EXPECT_EQ (selectionOf (edit), (std::pair<int, int> {1, 1}));
 	EXPECT_EQ (SendMessageW (edit, WM_GETDLGCODE, 0, 0), DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS);
 }
@@ -386,13 +381,13 @@ TEST_F (Controls, EditSelectionUndoAndTheClipboard)
 	SendMessageW (edit, WM_COPY, 0, 0);
 	SendMessageW (edit, EM_SETSEL, 13, 13);
 	SendMessageW (edit, WM_PASTE, 0, 0);
-	EXPECT_EQ (textOf (edit), u"one two threetwo");
+	EXPECT_EQ (controlText (edit), u"one two threetwo");
 	EXPECT_TRUE (SendMessageW (edit, EM_CANUNDO, 0, 0));
 	EXPECT_TRUE (SendMessageW (edit, EM_UNDO, 0, 0));
-	EXPECT_EQ (textOf (edit), u"one two three");
+	EXPECT_EQ (controlText (edit), u"one two three");
 	SendMessageW (edit, EM_SETSEL, 0, 4);
 	SendMessageW (edit, WM_CUT, 0, 0);
-	EXPECT_EQ (textOf (edit), u"two three");
+	EXPECT_EQ (controlText (edit), u"two three");
 	SendMessageW (edit, EM_SETSEL, -1, -1);
 	DWORD start, end;
 	SendMessageW (edit, EM_GETSEL, reinterpret_cast<WPARAM> (&start), reinterpret_cast<LPARAM> (&end));
@@ -400,7 +395,7 @@ TEST_F (Controls, EditSelectionUndoAndTheClipboard)
 	SendMessageW (edit, EM_SETSEL, 9, 2);  // backwards: the caret at 2
 	EXPECT_EQ (selectionOf (edit), (std::pair<int, int> {2, 9}));
 	SendMessageW (edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM> (u"--"));
-	EXPECT_EQ (textOf (edit), u"tw--");
+	EXPECT_EQ (controlText (edit), u"tw--");
 	SendMessageW (edit, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELONG (2, 3));
 	EXPECT_EQ (SendMessageW (edit, EM_GETMARGINS, 0, 0), MAKELONG (2, 3));
 
@@ -409,7 +404,7 @@ TEST_F (Controls, EditSelectionUndoAndTheClipboard)
 	PostMessageW (edit, WM_CHAR, 1, 0);
 	PostMessageW (edit, WM_CHAR, 22, 0);
 	pump ();
-	EXPECT_EQ (textOf (edit), u"one ");
+	EXPECT_EQ (controlText (edit), u"one ");
 }
 
 TEST_F (Controls, MultiLineEditCountsItsLines)
@@ -428,11 +423,11 @@ TEST_F (Controls, MultiLineEditCountsItsLines)
 	testing_::typeKey (VK_RETURN);
 	testing_::typeKey (VK_DOWN);
 	pump ();
-	EXPECT_EQ (textOf (edit), u"first\r\n\r\nsecond\r\n\r\nlast");
+	EXPECT_EQ (controlText (edit), u"first\r\n\r\nsecond\r\n\r\nlast");
 	EXPECT_EQ (selectionOf (edit), (std::pair<int, int> {9, 9})) << "on the next line";
 	testing_::typeKey (VK_BACK);
 	pump ();
-	EXPECT_EQ (textOf (edit), u"first\r\nsecond\r\n\r\nlast") << "a line break goes as one";
+	EXPECT_EQ (controlText (edit), u"first\r\nsecond\r\n\r\nlast") << "a line break goes as one";
 	EXPECT_EQ (selectionOf (edit), (std::pair<int, int> {7, 7}));
 }
 
@@ -557,7 +552,7 @@ TEST_F (Controls, TooltipShowsWhereThePointerRestsOnTheDrivenClock)
 	testing_::advanceTestClock (150);
 	pump ();
 	EXPECT_TRUE (IsWindowVisible (tip));
-	EXPECT_EQ (textOf (tip), u"The corner");
+	EXPECT_EQ (controlText (tip), u"The corner");
 	EXPECT_NE (GetActiveWindow (), tip) << "shown without activation";
 	MSG down = move;
 	down.message = WM_LBUTTONDOWN;
@@ -570,7 +565,7 @@ TEST_F (Controls, TooltipShowsWhereThePointerRestsOnTheDrivenClock)
 	testing_::advanceTestClock (450);
 	pump ();
 	EXPECT_TRUE (IsWindowVisible (tip));
-	EXPECT_EQ (textOf (tip), u"The button");
+	EXPECT_EQ (controlText (tip), u"The button");
 	SendMessageW (tip, TTM_ACTIVATE, FALSE, 0);
 	EXPECT_FALSE (IsWindowVisible (tip));
 	SendMessageW (tip, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM> (&native));

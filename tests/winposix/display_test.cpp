@@ -19,7 +19,6 @@
 #include <memory>
 
 using namespace wintest;
-namespace testing_ = winposix::testing;
 
 namespace {
 

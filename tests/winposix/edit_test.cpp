@@ -7,15 +7,12 @@
 #include <string>
 
 using namespace wintest;
-namespace testing_ = winposix::testing;
 
 // Not yet in the headers: the password character of an edit.
 constexpr UINT kSetPasswordChar = 0x00CC;
 constexpr UINT kGetPasswordChar = 0x00D2;
 
 namespace {
-
-RECT at (int x, int y, int cx, int cy) { return {x, y, x + cx, y + cy}; }
 
 class EditField : public WindowTest
 {

@@ -5,8 +5,6 @@
 #include "window_fixture.h"
 
 using namespace wintest;
-namespace testing_ = winposix::testing;
-using testing_::ScriptedInput;
 
 namespace {
 

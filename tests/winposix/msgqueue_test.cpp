@@ -9,13 +9,8 @@
 #include <thread>
 
 using namespace wintest;
-namespace testing_ = winposix::testing;
 
 namespace {
-
-using Log = std::vector<std::string>;
-
-RECT at (int x, int y, int cx, int cy) { return {x, y, x + cx, y + cy}; }
 
 // Takes what waits without waiting, dispatching each; answers the messages taken.
 std::vector<UINT> takeAll (HWND filter = nullptr)

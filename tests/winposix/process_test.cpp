@@ -8,7 +8,6 @@
 #include <filesystem>
 
 using namespace wintest;
-namespace testing_ = winposix::testing;
 
 namespace {
 

@@ -5,13 +5,8 @@
 #include <cstring>
 
 using namespace wintest;
-namespace testing_ = winposix::testing;
 
 namespace {
-
-using Log = std::vector<std::string>;
-
-RECT at (int x, int y, int cx, int cy) { return {x, y, x + cx, y + cy}; }
 
 bool operator== (const RECT& a, const RECT& b)
 {

@@ -20,6 +20,14 @@
 
 namespace wintest {
 
+// Names every window test uses.
+namespace testing_ = winposix::testing;
+using winposix::testing::MouseButton;
+using winposix::testing::ScriptedInput;
+using Log = std::vector<std::string>;
+
+inline RECT at (int x, int y, int cx, int cy) { return {x, y, x + cx, y + cy}; }
+
 const char* messageName (UINT message);
 
 // A window's own answers; no answer lets DefWindowProcW (or the given default

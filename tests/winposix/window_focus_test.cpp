@@ -4,16 +4,10 @@
 #include "window_fixture.h"
 
 using namespace wintest;
-namespace testing_ = winposix::testing;
-using testing_::MouseButton;
 
 namespace {
 
-using Log = std::vector<std::string>;
-
-RECT at (int x, int y, int cx, int cy) { return {x, y, x + cx, y + cy}; }
-
-Handler answer (UINT message, LRESULT value)
+Handler answerWith (UINT message, LRESULT value)
 {
 	return [message, value] (HWND, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
 		if (m == message)
@@ -68,7 +62,7 @@ TEST_F (WindowTest, ApplicationActivationReachesEveryTopLevelWindowHiddenOnesToo
 
 TEST_F (WindowTest, FocusOnActivationComesOnlyFromTheDefaultProcedure)
 {
-	HWND silent = createWindow ("silent", WS_POPUP, at (0, 0, 10, 10), nullptr, 0, answer (WM_ACTIVATE, 0));
+	HWND silent = createWindow ("silent", WS_POPUP, at (0, 0, 10, 10), nullptr, 0, answerWith (WM_ACTIVATE, 0));
 	SetActiveWindow (silent);
 	EXPECT_EQ (GetActiveWindow (), silent);
 	EXPECT_EQ (GetFocus (), nullptr);
@@ -297,7 +291,7 @@ TEST_F (WindowTest, MouseActivationAnswersDecideActivationAndTheClick)
 	for (const Case& c : cases)
 	{
 		HWND other = createWindow ("other", WS_POPUP | WS_VISIBLE, at (500, 500, 10, 10));
-		HWND w = createWindow ("w", WS_POPUP | WS_VISIBLE, at (0, 0, 100, 100), nullptr, 0, answer (WM_MOUSEACTIVATE, c.answer));
+		HWND w = createWindow ("w", WS_POPUP | WS_VISIBLE, at (0, 0, 100, 100), nullptr, 0, answerWith (WM_MOUSEACTIVATE, c.answer));
 		SetActiveWindow (other);
 		pump ();
 		log ().clear ();
@@ -315,7 +309,7 @@ TEST_F (WindowTest, ChildrenLetTheirParentAnswerMouseActivation)
 {
 	HWND other = createWindow ("other", WS_POPUP | WS_VISIBLE, at (500, 500, 10, 10));
 	HWND parent = createWindow ("parent", WS_POPUP | WS_VISIBLE, at (0, 0, 100, 100), nullptr, 0,
-	                            answer (WM_MOUSEACTIVATE, MA_NOACTIVATEANDEAT));
+	                            answerWith (WM_MOUSEACTIVATE, MA_NOACTIVATEANDEAT));
 	HWND child = createWindow ("child", WS_CHILD | WS_VISIBLE, at (10, 10, 50, 50), parent);
 	ASSERT_TRUE (child);
 	SetActiveWindow (other);

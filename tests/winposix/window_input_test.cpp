@@ -4,14 +4,8 @@
 #include "window_fixture.h"
 
 using namespace wintest;
-namespace testing_ = winposix::testing;
-using testing_::MouseButton;
 
 namespace {
-
-using Log = std::vector<std::string>;
-
-RECT at (int x, int y, int cx, int cy) { return {x, y, x + cx, y + cy}; }
 
 // The input messages waiting, taken without dispatching.
 std::vector<MSG> takeInput ()

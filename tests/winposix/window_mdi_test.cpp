@@ -5,13 +5,8 @@
 #include "window_fixture.h"
 
 using namespace wintest;
-namespace testing_ = winposix::testing;
 
 namespace {
-
-using Log = std::vector<std::string>;
-
-RECT at (int x, int y, int cx, int cy) { return {x, y, x + cx, y + cy}; }
 
 class Mdi : public WindowTest
 {

@@ -3,13 +3,8 @@
 #include "window_fixture.h"
 
 using namespace wintest;
-namespace testing_ = winposix::testing;
 
 namespace {
-
-using Log = std::vector<std::string>;
-
-RECT at (int x, int y, int cx, int cy) { return {x, y, x + cx, y + cy}; }
 
 bool insertText (HMENU menu, UINT position, const char16_t* text, UINT id, UINT state = 0, HMENU sub = nullptr)
 {
@@ -23,7 +18,7 @@ bool insertText (HMENU menu, UINT position, const char16_t* text, UINT id, UINT 
 	return InsertMenuItemW (menu, position, TRUE, &mii) != FALSE;
 }
 
-std::u16string textOf (HMENU menu, UINT item, BOOL byPosition)
+std::u16string menuItemText (HMENU menu, UINT item, BOOL byPosition)
 {
 	char16_t buffer[64];
 	MENUITEMINFOW mii {};
@@ -88,8 +83,8 @@ TEST_F (WindowTest, MenuItemsAreKeptInTheirOrderWithTheirData)
 	EXPECT_EQ (GetMenuItemCount (menu), 4);
 	for (UINT i = 0; i < 4; i++)
 		EXPECT_EQ (GetMenuItemID (menu, static_cast<int> (i)), i + 1);
-	EXPECT_EQ (textOf (menu, 2, TRUE), u"Third");
-	EXPECT_EQ (textOf (menu, 4, FALSE), u"Fourth");
+	EXPECT_EQ (menuItemText (menu, 2, TRUE), u"Third");
+	EXPECT_EQ (menuItemText (menu, 4, FALSE), u"Fourth");
 
 	// The text goes into the caller's buffer as far as it fits; without one the length comes back.
 	MENUITEMINFOW get {};
@@ -110,7 +105,7 @@ TEST_F (WindowTest, MenuItemsAreKeptInTheirOrderWithTheirData)
 	set.fMask = MIIM_STRING;
 	set.dwTypeData = const_cast<LPWSTR> (u"Zweite");
 	EXPECT_TRUE (SetMenuItemInfoW (menu, 2, FALSE, &set));
-	EXPECT_EQ (textOf (menu, 1, TRUE), u"Zweite");
+	EXPECT_EQ (menuItemText (menu, 1, TRUE), u"Zweite");
 	set.cbSize = 20;
 	EXPECT_FALSE (SetMenuItemInfoW (menu, 2, FALSE, &set));
 	EXPECT_EQ (GetLastError (), (DWORD) ERROR_INVALID_PARAMETER);

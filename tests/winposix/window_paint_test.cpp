@@ -4,13 +4,8 @@
 #include "window_fixture.h"
 
 using namespace wintest;
-namespace testing_ = winposix::testing;
 
 namespace {
-
-using Log = std::vector<std::string>;
-
-RECT at (int x, int y, int cx, int cy) { return {x, y, x + cx, y + cy}; }
 
 constexpr uint32_t white = 0x00FFFFFF;
 constexpr uint32_t buttonFace = 0x00F0F0F0;

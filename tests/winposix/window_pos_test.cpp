@@ -8,13 +8,8 @@
 #include <thread>
 
 using namespace wintest;
-using winposix::testing::MouseButton;
 
 namespace {
-
-using Log = std::vector<std::string>;
-
-RECT at (int x, int y, int cx, int cy) { return {x, y, x + cx, y + cy}; }
 
 RECT windowRect (HWND w)
 {

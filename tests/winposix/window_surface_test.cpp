@@ -4,11 +4,8 @@
 #include "window_fixture.h"
 
 using namespace wintest;
-namespace testing_ = winposix::testing;
 
 namespace {
-
-RECT at (int x, int y, int cx, int cy) { return {x, y, x + cx, y + cy}; }
 
 constexpr COLORREF red = RGB (255, 0, 0);
 constexpr uint32_t redPixel = 0x00FF0000;

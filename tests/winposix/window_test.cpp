@@ -9,10 +9,6 @@ using namespace wintest;
 
 namespace {
 
-using Log = std::vector<std::string>;
-
-RECT at (int x, int y, int cx, int cy) { return {x, y, x + cx, y + cy}; }
-
 LRESULT CALLBACK plainProc (HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcW (w, m, wp, lp); }
 
 class WindowClasses : public WindowTest

@@ -4,11 +4,8 @@
 #include "window_fixture.h"
 
 using namespace wintest;
-namespace testing_ = winposix::testing;
 
 namespace {
-
-using Log = std::vector<std::string>;
 
 // The messages the shell and the framework windows act on.
 const std::initializer_list<UINT> watched = {
