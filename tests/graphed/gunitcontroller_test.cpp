@@ -283,7 +283,7 @@ TEST_F (EditControllerTest, AnActionThatEveryUnitAccepts2IsExecutedOnceThroughTh
 		for (RecordingViewer* v : {va, vb1, vb2})
 		{
 			v->interpreted.back ().action->release ();
-			v->interpreted.clear ();
+			v->forgetInterpreted ();
 		}
 		action->release ();
 		// A unit answers 2 when its first viewer does and still asks the others.
