@@ -283,7 +283,7 @@ TEST_F (EditControllerTest, AnActionThatEveryUnitAccepts2IsExecutedOnceThroughTh
 		for (RecordingViewer* v : {va, vb1, vb2})
 		{
 			v->interpreted.back ().action->release ();
-			v->forgetInterpreted ();
+			v->interpreted.clear ();
 		}
 		action->release ();
 		// A unit answers 2 when its first viewer does and still asks the others.
