@@ -194,6 +194,8 @@ TEST_F (ActionTableTest, WithAFilterAClickStopsAtTheActionBeforeTheRowInTheHisto
 	auto* other = new UMatrixView (URect (0, 0, 600, 300), 0x18017, 4, filteredDef,
 	                               GActionProcessorDef::createColumns (), -1, 0);
 	window->removeView (table);
+	table->release ();
+	table = nullptr;
 	window->addView (other);
 	recordThree ();
 	static_cast<IValue*> (filtered->getValue ("filterList"))->setIntAndEdit (1);

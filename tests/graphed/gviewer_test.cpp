@@ -229,7 +229,7 @@ TEST_F (ViewerTest, TheModifiersOfADropChooseMoveOrDuplicate)
 	                      Case {0x6, "Duplicate", 0, 2}, Case {0x0, "Move", 0, 1}, Case {0x1, "Move", 0, 1}})
 	{
 		SCOPED_TRACE (c.modifiers);
-		viewer->interpreted.clear ();
+		viewer->forgetInterpreted ();
 		UDragPack* pack = packFrom (viewer, 40, 40);
 		application.setModifiers (c.modifiers);
 		EXPECT_EQ (viewer->onDrop (UPoint (60, 70), pack), c.answer);

@@ -51,11 +51,12 @@ inline bool skinColor (const char8* name, UColor& out)
 	return true;
 }
 
-// The four blob bitmaps, made once for the process.
+// The four blob bitmaps, made once and kept for the process, as the branch
+// view keeps the skin bitmaps it resolves from them.
 inline std::map<std::string, UBitmap*>& skinBitmaps ()
 {
-	static std::map<std::string, UBitmap*> bitmaps;
-	return bitmaps;
+	static auto* bitmaps = new std::map<std::string, UBitmap*>;
+	return *bitmaps;
 }
 
 inline UBitmap* skinBitmap (const char8* name)

@@ -54,10 +54,13 @@ class RecordingViewer: public GViewer
 {
 public:
 	RecordingViewer (const URect& frame, const char8* name) : GViewer (frame, name) {}
-	~RecordingViewer () override
+	~RecordingViewer () override { forgetInterpreted (); }
+
+	void forgetInterpreted ()
 	{
 		for (Interpreted& i : interpreted)
 			i.action->release ();
+		interpreted.clear ();
 	}
 
 	int32 handleMessage (FMessage* message) override

@@ -114,6 +114,8 @@ TEST_F (RoutingTest, TheHandlerThatClaimsAnEditorsActionInterpretsIt)
 	EXPECT_FALSE (manager.interpretInEditor (message));
 	message->release ();
 	action->release ();
+	manager.removeHandler (&second);
+	manager.removeHandler (&first);
 }
 
 

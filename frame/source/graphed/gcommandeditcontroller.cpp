@@ -1162,7 +1162,7 @@ void GCommandEditController::showMacroControls (bool show)
 		}
 		else
 		{
-			macroControls->addRef ();
+			// Removing hands the parent's reference to the controller.
 			macroControlsParent->removeViewAtEdge (macroControls, margin, 0);
 			macroControlsHidden = true;
 		}

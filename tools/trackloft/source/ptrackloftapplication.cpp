@@ -84,6 +84,10 @@ PTrackloftApplication::~PTrackloftApplication ()
 	if (uploadThread)
 		uploadThread->CmObject::release ();
 	uploadThread = nullptr;
+	// The request a run had taken when it ended.
+	if (currentRequest)
+		currentRequest->release ();
+	currentRequest = nullptr;
 
 	if (networkInitialised)
 	{
