@@ -295,7 +295,7 @@ TEST_F (PreferenceTest, ManagerMakesAFolderOnceAndFindsOnlyPreferences)
 	ASSERT_NE (manager->findPreference (snapPath), nullptr);
 
 	CmArray found;
-	found.ownership = 1;  // each preference comes with a reference
+	found.ownership = 1;  // each preference is handed over with a reference
 	EXPECT_TRUE (manager->getPreferences (kEditing, &found));
 	EXPECT_EQ (found.getCount (), 2);
 

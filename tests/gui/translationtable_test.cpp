@@ -347,7 +347,7 @@ TEST_F (StartUp, InstalledPreferenceManagerGetsTheLanguagePreference)
 	FTranslationTable table;
 	table.loadTranslations (false);
 	CmArray found;
-	found.ownership = 1;  // each preference comes with a reference
+	found.ownership = 1;  // each preference is handed over with a reference
 	const char16* general[] = {FTranslationTable::lookup (u"General"), nullptr};
 	ASSERT_TRUE (manager->getPreferences (general, &found));
 	ASSERT_EQ (found.getCount (), 1);

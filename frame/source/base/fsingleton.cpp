@@ -14,7 +14,7 @@ bool gShuttingDown = false;
 // Exit-time actions run in the reverse order of their registration, so the
 // singletons go after any action registered later (caches made on first use).
 // The release is registered again with each singleton, so that it runs before
-// the static objects made until then (the interface IDs among them) are
+// the static objects made before it (the interface IDs among them) are
 // destroyed, even for a singleton made during start-up; later calls find
 // nothing left.
 const bool gReleaseAtExit = std::atexit (&FObject::releaseSingletons) == 0;

@@ -518,20 +518,7 @@ void GFolderViewer::entryChanged (GTreeEntry* entry, int32 message)
 			redraw ();
 		return;
 	}
-	GRowInfo r;
-	r.entry = entry;
-	if (!findRow (r))
-		return;
-	bool rebuiltOnDemand = entry->isBuilt () && (message & 0x200);
-	if (rebuiltOnDemand)
-		updateFrameSize (true, true);
-	if (message & 0x100)
-	{
-		if (rebuiltOnDemand || entry->isMoved ())
-			redraw ();
-		else
-			redrawRow (r);
-	}
+	redrawChangedRow (entry, message);
 }
 
 //------------------------------------------------------------------------------

@@ -203,6 +203,24 @@ GActionProcessorBase* GTreeViewerBase::findActionProcessor () const
 //------------------------------------------------------------------------------
 GTreeIterator* GTreeViewerBase::newRowIterator () { return nullptr; }
 
+void GTreeViewerBase::redrawChangedRow (GTreeEntry* entry, int32 message)
+{
+	GRowInfo r;
+	r.entry = entry;
+	if (!findRow (r))
+		return;
+	bool rebuiltOnDemand = entry->isBuilt () && (message & 0x200);
+	if (rebuiltOnDemand)
+		updateFrameSize (true, true);
+	if (message & 0x100)
+	{
+		if (rebuiltOnDemand || entry->isMoved ())
+			redraw ();
+		else
+			redrawRow (r);
+	}
+}
+
 bool GTreeViewerBase::findRow (GRowInfo& row)
 {
 	GTreeIterator* walk = newRowIterator ();

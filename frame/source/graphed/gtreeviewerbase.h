@@ -148,6 +148,9 @@ public:
 	int32 indentX (int32 depth) const { return indentWidth * depth + leftMargin; }
 	bool rowAtScrollPoint (UScrollView* view, const UPoint& where, GTreeEntry** entry, int32* row);
 	bool getRowCell (GRowInfo& row, URect& rect);
+	// After a change of a shown entry: the whole view when its sub entries
+	// were rebuilt (0x200) or it moved, else its row; 0x100 asks to redraw.
+	void redrawChangedRow (GTreeEntry* entry, int32 message);
 	void selectRowAt (int32 row, bool select);
 
 	// --- Scrolling and layout
