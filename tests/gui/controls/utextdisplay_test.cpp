@@ -197,8 +197,8 @@ TEST_F (TextDisplayTest, DrawingPutsFrameTitleAndTextInPlace)
 	EXPECT_EQ (device->texts[1].alignment, 0);
 	display->setAlignment (UTextDisplay::kLeft);
 	paint (display);
-	ASSERT_EQ (device->frames.size (), 1u);
-	EXPECT_EQ (device->frames[0], Rect (0, 0, 100 + 2 * kBorder, 20));
+	ASSERT_FALSE (device->fills.empty ());
+	EXPECT_EQ (device->fills[0].rect, Rect (0, 0, 100 + 2 * kBorder, 20)) << "the data field round the text";
 	ASSERT_EQ (device->texts.size (), 2u);
 	EXPECT_EQ (device->texts[0].text, u"Gain");
 	EXPECT_EQ (device->texts[0].rect.left, 100 + 2 * kBorder);
@@ -212,13 +212,50 @@ TEST_F (TextDisplayTest, DrawingPutsFrameTitleAndTextInPlace)
 	display->setStyle (UTextDisplay::kBorder | UTextDisplay::kNoDraw);
 	paint (display);
 	EXPECT_EQ (device->strings (), (std::vector<std::u16string> {u"Gain"}));
-	EXPECT_TRUE (device->fills.empty ());
-	EXPECT_EQ (device->frames.size (), 1u);
+	ASSERT_EQ (device->fills.size (), 1u) << "only the data field's own fill";
+	EXPECT_EQ (device->fills[0].rect, Rect (0, 0, 100 + 2 * kBorder, 20));
 
 	// "allcaps" reaches text and title.
 	display->setStyle (UTextDisplay::kAllCaps);
 	paint (display);
 	EXPECT_EQ (device->strings (), (std::vector<std::u16string> {u"GAIN", u"ABC"}));
+}
+
+TEST_F (TextDisplayTest, TheBorderIsTheSchemesDataFieldPlainFrameOrInactiveField)
+{
+	constexpr uint32 kDialogBack = 0xFF405060;
+	UScheme::getMainScheme ()->setColor (UScheme::getColorNameIndex ("dialogback"), UColor (kDialogBack), 0);
+	struct Case
+	{
+		const char8* what;
+		int32 style;
+		bool enabled;
+		uint32 fill;  // of the border's rectangle; 0 for none
+	};
+	const Case cases[] = {
+	    {"an enabled field", UTextDisplay::kBorder | UTextDisplay::kNoDraw, true, kFieldBack},
+	    {"a disabled field", UTextDisplay::kBorder | UTextDisplay::kNoDraw, false, kDialogBack},
+	    {"a transparent field's plain frame", UTextDisplay::kBorder | UTextDisplay::kNoDraw | UTextDisplay::kTransparent,
+	     true, 0},
+	    {"no border", UTextDisplay::kNoDraw, true, 0},
+	};
+	for (const Case& c : cases)
+	{
+		UStringValue* value = keep (new UStringValue (u"abc"));
+		value->setEnabled (c.enabled);
+		UTextDisplay* display = place (URect (0, 0, 100, 20), c.style, value, "", 0);
+		paint (display);
+		if (c.fill)
+		{
+			ASSERT_EQ (device->fills.size (), 1u) << c.what;
+			EXPECT_EQ (device->fills[0].rect, Rect (0, 0, 100, 20)) << c.what;
+			EXPECT_EQ (device->fills[0].color, c.fill) << c.what;
+		}
+		else
+			EXPECT_TRUE (device->fills.empty ()) << c.what;
+		window->removeView (display);
+		display->release ();
+	}
 }
 
 TEST_F (TextDisplayTest, ShowDefaultColoursTheDefaultValue)

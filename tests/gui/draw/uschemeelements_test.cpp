@@ -255,4 +255,41 @@ TEST_F (SchemeDrawing, DownArrowIsAThreeLineTriangleInThePortPen)
 	                                 }));
 }
 
+TEST_F (SchemeDrawing, BoxFrameIsAOnePixelFrameRaisedOrFlat)
+{
+	UScheme* s = makeScheme<UScheme> ();
+	s->drawBoxFrame (drawInto (6, 5), URect (0, 0, 6, 5), false);
+	const std::vector<std::string> flat = picture (kFrameLetters);
+	s->drawBoxFrame (drawInto (6, 5), URect (0, 0, 6, 5), true);
+	const std::vector<std::string> raised = picture (kFrameLetters);
+	EXPECT_EQ (flat, (std::vector<std::string> {"BBBBBB", "B....B", "B....B", "B....B", "BBBBBB"}));
+	EXPECT_EQ (raised, (std::vector<std::string> {"TTTTTB", "T....B", "T....B", "T....B", "TBBBBB"}));
+}
+
+TEST_F (SchemeDrawing, ColumnHeaderCellIsABevelledCellWithSidesOnlyWhilePressed)
+{
+	UScheme* s = makeScheme<UScheme> ();
+	const std::map<int32, char> letters = {{17, ' '}, {15, 't'}, {16, 'b'}};
+	s->drawColumnHeader (drawInto (6, 4), URect (0, 0, 6, 4), 0, false);
+	EXPECT_EQ (picture (letters), (std::vector<std::string> {"bbbbbb", "b    t", "b    t", "tttttt"}));
+	s->drawColumnHeader (drawInto (6, 4), URect (0, 0, 6, 4), 0, true);
+	EXPECT_EQ (picture (letters), (std::vector<std::string> {"b     ", "b    t", "b    t", "b     "}));
+}
+
+TEST_F (SchemeDrawing, SortMarkPointsDownForADescendingSortAndUpOtherwise)
+{
+	UScheme* s = makeScheme<UScheme> ();
+	// The triangle's flat side: in "framebottom" along its top when it points
+	// down, in "frametop" along its bottom when it points up.
+	s->drawSortMark (drawInto (16, 16), URect (0, 0, 16, 16), true);
+	const std::vector<std::string> down = picture (kFrameLetters);
+	s->drawSortMark (drawInto (16, 16), URect (0, 0, 16, 16), false);
+	const std::vector<std::string> up = picture (kFrameLetters);
+	EXPECT_EQ (down[5].substr (5, 7), "BBBBBBB");
+	EXPECT_EQ (down[11].substr (5, 7).find ("BBB"), std::string::npos);
+	EXPECT_EQ (up[11].substr (5, 7), "TTTTTTT");
+	EXPECT_EQ (up[5].substr (5, 7).find ("TTT"), std::string::npos);
+	EXPECT_NE (down, up);
+}
+
 } // namespace

@@ -147,6 +147,72 @@ TEST_F (ColumnViewTest, AClickSortsByTheColumnAndASecondClickTogglesTheDirection
 	EXPECT_EQ (list->getSortingColumnNumber (), 2);
 }
 
+// Notes the header cells, sort marks and titles the column view asks for.
+class HeaderScheme: public UScheme
+{
+public:
+	struct Call
+	{
+		std::string what;
+		Rect rect;
+		bool flag;
+		std::u16string title;
+		bool operator== (const Call&) const = default;
+	};
+	void drawColumnHeader (UDrawDevice* port, const URect& rect, int32 part, bool pressed) override
+	{
+		calls.push_back ({"cell", rect.rect, pressed, u""});
+		UScheme::drawColumnHeader (port, rect, part, pressed);
+	}
+	void drawSortMark (UDrawDevice* port, const URect& rect, bool descending) override
+	{
+		calls.push_back ({"mark", rect.rect, descending, u""});
+		UScheme::drawSortMark (port, rect, descending);
+	}
+	void drawColumnTitle (UDrawDevice* port, const URect& rect, const char16* title, bool pressed) override
+	{
+		calls.push_back ({"title", rect.rect, pressed, title});
+		UScheme::drawColumnTitle (port, rect, title, pressed);
+	}
+	std::vector<Call> calls;
+};
+
+TEST_F (ColumnViewTest, TheSchemeDrawsTheCellsTheSortMarkInItsDirectionAndTheTitles)
+{
+	auto* scheme = new HeaderScheme;
+	scheme->setMetric (UScheme::getMetricIndex ("columnheaderspacing"), 0);
+	UScheme* saved = UScheme::getMainScheme ();
+	if (saved)
+		saved->addRef ();
+	UScheme::setMainScheme (scheme);
+	makeHeader (UColumnList::kSort);
+	list->setSortingColumnNumber (1);
+	URect size;
+	header->getSize (size);
+	const int32 end = size.rect.right;
+	ASSERT_GT (end, 230);
+	using Call = HeaderScheme::Call;
+	for (bool descending : {false, true})
+	{
+		list->setDescending (descending);
+		list->findColumn (2)->setPressed (descending);
+		scheme->calls.clear ();
+		header->passRectToSubviews (size);
+		// Column b's mark takes the square at its left end; its title starts after it.
+		const std::vector<Call> expected = {
+		    {"cell", Rect (0, 0, 100, 20), false, u""},      {"title", Rect (0, 0, 100, 20), false, u"a"},
+		    {"cell", Rect (100, 0, 150, 20), false, u""},    {"mark", Rect (100, 0, 120, 20), descending, u""},
+		    {"title", Rect (120, 0, 150, 20), false, u"b"},  {"cell", Rect (150, 0, 230, 20), descending, u""},
+		    {"title", Rect (150, 0, 230, 20), descending, u"c"}, {"cell", Rect (230, 0, end, 20), false, u""},
+		};
+		EXPECT_EQ (scheme->calls, expected) << (descending ? "descending" : "ascending");
+	}
+	UScheme::setMainScheme (saved);
+	if (saved)
+		saved->release ();
+	scheme->release ();
+}
+
 TEST_F (ColumnViewTest, DroppingAColumnMovesItWhereItsLeftEdgeLands)
 {
 	struct Case

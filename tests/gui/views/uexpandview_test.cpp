@@ -459,3 +459,22 @@ TEST_F (ExpansionBoxPainting, DrawsACentredBoxWithItsSign)
 	window.removeAllViews ();
 	value->release ();
 }
+
+TEST_F (ExpansionBoxPainting, TransparentBoxTakesTheSchemesBoxFrameAndThePenForItsSign)
+{
+	constexpr uint32 kFrameBottom = 0xFF0000FF;
+	scheme->setColor (UScheme::kFrameBottom, UColor (kFrameBottom), 0);
+	UIntValue* value = new UIntValue (0, 1);
+	UExpansionBox* box = new UExpansionBox (URect (10, 10, 31, 31), value, UExpansionBox::kTransparent, 0);
+	box->setPenColor (UColor (kPen));
+	box->setBackgroundColor (UColor (kBack));
+	window.addView (box);
+	box->passRectToSubviews (URect (0, 0, 21, 21));
+	for (const Point& p : {Point (16, 16), Point (24, 16), Point (16, 24), Point (24, 24)})
+		EXPECT_EQ (at (p.x, p.y), kFrameBottom) << "the frame at " << p.x << "," << p.y;
+	EXPECT_EQ (at (17, 17), kBlank) << "no fill";
+	EXPECT_EQ (at (19, 20), kPen) << "the bar";
+	EXPECT_EQ (at (20, 18), kPen) << "the plus";
+	window.removeAllViews ();
+	value->release ();
+}

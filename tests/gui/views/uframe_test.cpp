@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 using namespace testing_views;
@@ -80,17 +81,17 @@ TEST_F (FramePaintingTest, SolidAndFramedRectanglesPaintInTheFrameColour)
 	EXPECT_EQ (at (50, 30), kBlank);
 }
 
-TEST_F (FramePaintingTest, PanelsFillAndDrawARaisedBorderOverTheWholeFrame)
+TEST_F (FramePaintingTest, WorkAreaIsTheSchemesSunkenFrameOverTheWholeFrame)
 {
-	// The size rect starts inside the border, yet the panel covers the frame.
+	// The size rect starts inside the border, yet the frame covers the view.
 	UFrame* f = place (UFrame::kWorkArea);
 	EXPECT_EQ (f->getSizeRect ().rect, Rect (2, 2, 38, 18));
 	paintWindow ();
-	EXPECT_EQ (at (30, 30), kRed);
-	EXPECT_EQ (at (10, 30), kTop) << "left edge";
-	EXPECT_EQ (at (30, 20), kTop) << "top edge";
-	EXPECT_EQ (at (49, 30), kBottom) << "right edge";
-	EXPECT_EQ (at (30, 39), kBottom) << "bottom edge";
+	EXPECT_EQ (at (10, 30), kBottom) << "left edge";
+	EXPECT_EQ (at (30, 20), kBottom) << "top edge";
+	EXPECT_EQ (at (49, 30), kTop) << "right edge";
+	EXPECT_EQ (at (30, 39), kTop) << "bottom edge";
+	EXPECT_EQ (at (30, 30), kBlank) << "a sunken frame is not filled";
 	EXPECT_EQ (at (30, 40), kBlank);
 }
 
@@ -106,14 +107,28 @@ TEST_F (FramePaintingTest, InvisibleAndClickSwallowingKindsPaintNothing)
 	}
 }
 
-TEST_F (FramePaintingTest, SeparatorDrawsOneLineAlongItsLongerSide)
+TEST_F (FramePaintingTest, SeparatorIsAnEtchedLineAtTheTopOrAtTheLeft)
 {
-	place (UFrame::kSeparator);
-	paintWindow ();
-	EXPECT_EQ (at (10, 30), kRed);
-	EXPECT_EQ (at (49, 30), kRed);
-	EXPECT_EQ (at (30, 29), kBlank);
-	EXPECT_EQ (at (30, 31), kBlank);
+	struct Case
+	{
+		Rect frame;
+		// The two lines' first pixels and a pixel beside them.
+		Point top, bottom, beside;
+	};
+	const Case cases[] = {
+	    {Rect (10, 20, 50, 30), Point (30, 20), Point (30, 21), Point (30, 22)},  // wide: horizontal
+	    {Rect (10, 20, 16, 60), Point (10, 40), Point (11, 40), Point (12, 40)},  // tall: vertical
+	};
+	for (const Case& c : cases)
+	{
+		window.removeAllViews ();
+		pixels->pixels.assign (pixels->pixels.size (), 0);
+		window.addView (new UFrame (URect (c.frame), UFrame::kSeparator, kRed, ""));
+		paintWindow ();
+		EXPECT_EQ (at (c.top.x, c.top.y), kTop) << c.frame.right;
+		EXPECT_EQ (at (c.bottom.x, c.bottom.y), kBottom) << c.frame.right;
+		EXPECT_EQ (at (c.beside.x, c.beside.y), kBlank) << c.frame.right;
+	}
 }
 
 TEST_F (FramePaintingTest, SizeRectLeavesRoomForTheTitleOfTitledFrames)
@@ -149,21 +164,85 @@ TEST_F (FramePaintingTest, SizeRectLeavesRoomForTheTitleOfTitledFrames)
 	EXPECT_EQ (group.getSizeRect ().rect.top, 2);
 }
 
-TEST_F (FramePaintingTest, GroupFrameDrawsItsTitle)
+TEST_F (FramePaintingTest, GroupFrameDrawsItsTitleAtTheFramesTopAndTheLineThroughIt)
 {
 	EngineLog paths;
 	RecordingFactory* factory = new RecordingFactory (paths);
 	factory->giveFonts = true;
 	setGraphicsFactory (factory);
 	factory->release ();
-	place (UFrame::kGroupFrame, "Options");
+	const int32 h = titleHeight (u"Ab");
+	ASSERT_GT (h, 4);
+	auto* f = new UFrame (URect (10, 20, 90, 60), UFrame::kGroupFrame, kRed, "Ab");
+	window.addView (f);
+	ASSERT_EQ (f->getSizeRect ().rect.top, h + 2);
 	paintWindow ();
 	ASSERT_FALSE (engine->texts.empty ());
-	EXPECT_EQ (engine->texts.back (), u"Options");
-	EXPECT_EQ (at (30, 30), kRed);
+	EXPECT_EQ (engine->texts.back (), u"Ab");
+	const EngineLog drawn = engine->calls ("drawText");
+	ASSERT_FALSE (drawn.empty ());
+	EXPECT_EQ (drawn.back ().values[1], 20.0) << "the title box starts at the frame's top, not the size rect's";
+	// The etched line runs at half the title's height; the frame is not filled.
+	EXPECT_EQ (at (88, 20 + h / 2), kBottom);
+	EXPECT_EQ (at (88, 20 + h / 2 - 1), kBlank);
+	EXPECT_EQ (at (10, 50), kBottom);
+	EXPECT_EQ (at (89, 50), kTop);
+	EXPECT_EQ (at (50, 45), kBlank);
 	window.removeAllViews ();
 	UFontFaceCache::removeAll ();
 	setGraphicsFactory (nullptr);
+}
+
+namespace {
+
+// Notes what the frames ask of the scheme.
+class NotingScheme: public UScheme
+{
+public:
+	struct Element
+	{
+		int32 kind;
+		Rect rect;
+		std::u16string title;
+		bool operator== (const Element&) const = default;
+	};
+	bool drawElement (UDrawDevice* port, const URect& rect, int32 kind, const char16* text) override
+	{
+		elements.push_back ({kind, rect.rect, text ? text : u"(none)"});
+		return UScheme::drawElement (port, rect, kind, text);
+	}
+	std::vector<Element> elements;
+};
+
+} // namespace
+
+TEST_F (FramePaintingTest, EveryKindButInvisibleIsTheSchemesElementOverTheWholeFrame)
+{
+	NotingScheme* noting = new NotingScheme;
+	UScheme::setMainScheme (noting);
+	noting->release ();
+	struct Case
+	{
+		int32 kind;
+		const char8* name;
+		std::vector<NotingScheme::Element> expected;
+	};
+	const Case cases[] = {
+	    {UFrame::kWorkArea, "", {{0, Rect (0, 0, 40, 20), u"(none)"}}},
+	    {UFrame::kDialogFrame, "Title", {{2, Rect (0, 0, 40, 20), u"Title"}}},
+	    {UFrame::kTopTabInactive, "", {{14, Rect (0, 0, 40, 20), u"(none)"}}},
+	    {UFrame::kSolidRoundRect, "", {{-2, Rect (0, 0, 40, 20), u"(none)"}}},
+	    {UFrame::kMouseDownTrue, "", {{-5, Rect (0, 0, 40, 20), u"(none)"}}},
+	    {UFrame::kInvisible, "", {}},
+	};
+	for (const Case& c : cases)
+	{
+		window.removeAllViews ();
+		noting->elements.clear ();
+		place (c.kind, c.name);
+		paintWindow ();
+		EXPECT_EQ (noting->elements, c.expected) << c.kind;
+	}
 }
 
 TEST (UFrame, ContentSizeResizesTheFrameAroundTheSizeRect)

@@ -21,6 +21,11 @@ namespace {
 constexpr int32 kWhite = 1;
 constexpr int32 kBlack = 0;
 
+// The scheme's elements round the field.
+constexpr int32 kPlainFrame = 0;
+constexpr int32 kDataField = 7;
+constexpr int32 kInactiveDataField = 8;
+
 // The scheme of a view, else the process-wide one; may be null.
 UScheme* schemeOf (const UView* view)
 {
@@ -52,16 +57,6 @@ UColor colorOf (UScheme* scheme, const char8* name)
 UColor contrastingTextColor (const UColor& background)
 {
 	return UColor (background.isBrighterThan (0.5f) ? kBlack : kWhite);
-}
-
-// Least version: UScheme::drawBox, which draws the scheme's field frames;
-// meanwhile a one-pixel frame in the colour that marks the kind: 0 plain,
-// 7 enabled field, 8 disabled field.
-void drawSchemeFrame (UDrawPort& port, UScheme* scheme, const URect& rect, int32 kind)
-{
-	const char8* name = kind == 0 ? "frame" : kind == 7 ? "datafieldtop" : "datafieldforeinactive";
-	port.setPen (UPen (colorOf (scheme, name)));
-	port.frameRect (rect);
 }
 
 void widen (String& text)
@@ -624,10 +619,11 @@ void UTextDisplay::drawDecoration (const URect& /*rect*/)
 		int32 border = metricOf (scheme, "datafieldborder");
 		around.rect = Rect (around.rect.left - border, around.rect.top - border, around.rect.right + border,
 		                    around.rect.bottom + border);
-		if (style & kTransparent)
-			drawSchemeFrame (port, scheme, around, 0);
-		else
-			drawSchemeFrame (port, scheme, around, value->isEnabled () ? 7 : 8);
+		int32 kind = kPlainFrame;
+		if (!(style & kTransparent))
+			kind = value->isEnabled () ? kDataField : kInactiveDataField;
+		if (scheme)
+			scheme->drawElement (&port, around, kind, nullptr);
 	}
 	if (hasText ())
 		drawTitle (port, around);

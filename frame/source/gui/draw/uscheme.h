@@ -140,6 +140,20 @@ public:
 	// Direction 0 left, 1 right, 2 up, 3 down; drawn with the port's pen.
 	virtual void drawArrowGlyph (UDrawDevice* port, const URect& rect, int32 direction);
 
+	// Elements the views name by their use; each draws through one of the
+	// elements above.
+	// The frame of a small box (the transparent expansion box): a one-pixel
+	// frame, all in "framebottom" unless raised.
+	virtual void drawBoxFrame (UDrawDevice* port, const URect& rect, bool raised);
+	// A column header's cell; part is 0 for the cells of every column view.
+	// A pressed cell keeps only its side lines.
+	virtual void drawColumnHeader (UDrawDevice* port, const URect& rect, int32 part, bool pressed);
+	// The title in the port's font, left-aligned and vertically centred.
+	virtual void drawColumnTitle (UDrawDevice* port, const URect& rect, const char16* title, bool pressed);
+	// An engraved triangle in the square rect: down for a descending sort,
+	// up for an ascending one.
+	virtual void drawSortMark (UDrawDevice* port, const URect& rect, bool descending);
+
 	// All 40 standard colours from the Windows system colours (pen and brush
 	// alike); group flags stay.
 	virtual void loadSystemColors ();

@@ -554,3 +554,23 @@ void UScheme::drawArrowGlyph (UDrawDevice* port, const URect& rect, int32 direct
 	for (const auto& line : kArrowGlyphs[direction])
 		polyline (port, {{cx + line[0].x, cy + line[0].y}, {cx + line[1].x, cy + line[1].y}});
 }
+
+void UScheme::drawBoxFrame (UDrawDevice* port, const URect& rect, bool raised)
+{
+	drawSingleFrame (port, rect, raised);
+}
+
+void UScheme::drawColumnHeader (UDrawDevice* port, const URect& rect, int32 /*part*/, bool pressed)
+{
+	drawBevelledCell (port, rect, pressed);
+}
+
+void UScheme::drawColumnTitle (UDrawDevice* port, const URect& rect, const char16* title, bool /*pressed*/)
+{
+	drawText (port, rect, title, 0);
+}
+
+void UScheme::drawSortMark (UDrawDevice* port, const URect& rect, bool descending)
+{
+	drawEngravedTriangle (port, rect, descending);
+}

@@ -252,40 +252,20 @@ void UColumnView::keepFontReadable (const UColor& backgroundColor)
 	font.setColor (readable);
 }
 
-namespace {
-
-// Least version: UScheme::drawColumnHeader, drawSortMark and drawColumnTitle, the scheme's header cells.
-void columnViewDrawCell (UScheme* scheme, UDrawDevice& port, const URect& rect, bool pressed)
-{
-	if (scheme)
-		scheme->drawBevelledCell (&port, rect, pressed);
-}
-
-void columnViewDrawSortMark (UScheme* scheme, UDrawDevice& port, const URect& square, bool descending)
-{
-	if (scheme)
-		scheme->drawEngravedTriangle (&port, square, descending);
-}
-
-void columnViewDrawTitle (UDrawDevice& port, const URect& rect, const char16* title)
-{
-	port.drawStringInRect (title, rect, 0x1, 3);
-}
-
-} // namespace
-
 void UColumnView::drawColumn (UDrawDevice& port, const URect& rect, UColumn* column)
 {
 	URect savedClip;
 	port.getClipRect (savedClip);
 	UScheme* scheme = getScheme ();
-	columnViewDrawCell (scheme, port, rect, column->isPressed ());
+	if (scheme)
+		scheme->drawColumnHeader (&port, rect, 0, column->isPressed ());
 	URect text (rect);
 	if (columns->isSortable () && columns->getSortingColumnNumber () == column->getNumber ())
 	{
 		int32 h = rect.rect.getHeight ();
 		URect square (rect.rect.left, rect.rect.top, rect.rect.left + h, rect.rect.bottom);
-		columnViewDrawSortMark (scheme, port, square, columns->isDescending ());
+		if (scheme)
+			scheme->drawSortMark (&port, square, columns->isDescending ());
 		text.rect.left += h;
 	}
 	URect clip (rect);
@@ -308,8 +288,8 @@ void UColumnView::drawColumn (UDrawDevice& port, const URect& rect, UColumn* col
 	}
 	if (bitmap)
 		UBitmap::drawFitted (port, bitmap, text, false);
-	else
-		columnViewDrawTitle (port, text, column->getTitle ().text16 ());
+	else if (scheme)
+		scheme->drawColumnTitle (&port, text, column->getTitle ().text16 (), column->isPressed ());
 	port.setClipRect (savedClip);
 }
 
@@ -367,8 +347,9 @@ bool UColumnView::passRectToSubviews (const URect& updateRect)
 		drawColumn (port, cells[i], columns->getVisibleColumn (int32 (i)));
 	}
 	port.setClipRect (savedClip);
-	if (restIsEmpty)
-		columnViewDrawCell (getScheme (), port, cells.back (), false);
+	UScheme* scheme = getScheme ();
+	if (restIsEmpty && scheme)
+		scheme->drawColumnHeader (&port, cells.back (), 0, false);
 	return true;
 }
 

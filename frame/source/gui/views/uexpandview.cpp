@@ -616,14 +616,15 @@ bool UExpansionBox::passRectToSubviews (const URect&)
 	if (h % 2 == 0)
 		h--;
 	URect box (left, top, left + w, top + h);
-	port.setPen (UPen (penColor));
 	if (boxStyle & kTransparent)
 	{
-		// Least version: UScheme::drawBoxFrame; the pen's frame.
-		port.frameRect (box);
+		if (UScheme* scheme = getScheme ())
+			scheme->drawBoxFrame (&port, box, false);
+		port.setPen (UPen (penColor));
 	}
 	else
 	{
+		port.setPen (UPen (penColor));
 		port.setBrush (UBrush (backgroundColor));
 		port.fillRect (box);
 		port.frameRect (box);

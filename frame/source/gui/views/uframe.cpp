@@ -17,9 +17,6 @@ MetaClass UDependentContentView::metaClass ("UDependentContentView", nullptr, nu
 namespace {
 
 constexpr int32 kTitleFont = 1;
-constexpr int32 kFrameTopColor = 7;
-constexpr int32 kFrameBottomColor = 8;
-constexpr int32 kRoundRadius = 4;
 
 struct KindWord
 {
@@ -64,63 +61,6 @@ int32 titleHeight (UScheme* scheme, const char16* title)
 	URect bounds;
 	font.getStringBounds (title, bounds);
 	return bounds.rect.getHeight ();
-}
-
-// Least version: UScheme::drawBox, which paints the scheme's box of a kind;
-// this paints in the port's brush and pen what frames show: solid and framed
-// rectangles, a separator line, and panels as a filled area in a raised
-// border with the title at the top left.
-void drawSchemeBox (UDrawPort& port, UScheme* scheme, const URect& r, int32 kind, const char16* title)
-{
-	const Rect& b = r.rect;
-	// Kinds below the frame rectangle are no boxes.
-	if (kind < UFrame::kFrameRect)
-		return;
-	switch (kind)
-	{
-		case UFrame::kSolidRect:
-			port.fillRect (r);
-			return;
-		case UFrame::kSolidRoundRect:
-			port.fillRoundRect (r, kRoundRadius);
-			return;
-		case UFrame::kFrameRect:
-			port.frameRect (r);
-			return;
-		case UFrame::kSeparator:
-			// Along the longer side, through the middle.
-			if (b.getWidth () >= b.getHeight ())
-			{
-				port.moveTo (UPoint (b.left, b.top + b.getHeight () / 2));
-				port.lineTo (UPoint (b.right - 1, b.top + b.getHeight () / 2));
-			}
-			else
-			{
-				port.moveTo (UPoint (b.left + b.getWidth () / 2, b.top));
-				port.lineTo (UPoint (b.left + b.getWidth () / 2, b.bottom - 1));
-			}
-			return;
-		default:
-			break;
-	}
-	port.fillRect (r);
-	if (!scheme)
-		return;
-	UPen saved (port.getPen ());
-	port.setPen (UPen (scheme->getStandardColor (kFrameTopColor)));
-	port.moveTo (UPoint (b.left, b.bottom - 1));
-	port.lineTo (UPoint (b.left, b.top));
-	port.lineTo (UPoint (b.right - 1, b.top));
-	port.setPen (UPen (scheme->getStandardColor (kFrameBottomColor)));
-	port.lineTo (UPoint (b.right - 1, b.bottom - 1));
-	port.lineTo (UPoint (b.left, b.bottom - 1));
-	port.setPen (saved);
-	if (title && *title && (kind == UFrame::kDialogFrame || kind == UFrame::kGroupFrame))
-	{
-		port.setFont (scheme->getFont (kTitleFont));
-		URect line (b.left + 2, b.top + 1, b.right - 2, b.top + 1 + titleHeight (scheme, title));
-		port.drawStringInRect (title, line, 0x1, 0);
-	}
 }
 
 } // namespace
@@ -189,13 +129,18 @@ bool UFrame::draw (const URect&)
 	port.setBrush (brush);
 	if (kind == kFrameRect || kind == kSeparator)
 		port.setPen (UPen (brush.getColor ()));
-	if (kind != kInvisible)
-	{
-		// Local coordinates start at the size rect; the box covers the frame.
-		URect whole (-size.rect.left, -size.rect.top, frame.rect.getWidth () - size.rect.left,
-		             frame.rect.getHeight () - size.rect.top);
-		drawSchemeBox (port, schemeOf (this), whole, kind, name.isEmpty () ? nullptr : name.text16 ());
-	}
+	UScheme* scheme = schemeOf (this);
+	if (kind == kInvisible || !scheme)
+		return true;
+	// Local coordinates start at the size rect; the box covers the whole
+	// frame, and a title goes to the frame's top, so the port is moved to
+	// the frame's corner.
+	const Rect& clip = port.getPortClip ().rect;
+	port.redirect (UPoint (-size.rect.left, -size.rect.top),
+	               URect (clip.left + size.rect.left, clip.top + size.rect.top, clip.right + size.rect.left,
+	                      clip.bottom + size.rect.top));
+	scheme->drawElement (&port, URect (0, 0, frame.rect.getWidth (), frame.rect.getHeight ()), kind,
+	                     name.isEmpty () ? nullptr : name.text16 ());
 	return true;
 }
 
