@@ -18,6 +18,7 @@
 #include "gui/dialogs/clipboardhelpers.h"
 #include "gui/dialogs/ukeycode.h"
 #include "gui/draw/ubitmap.h"
+#include "gui/draw/ubitmapfont.h"
 #include "gui/views/ucolumnlist.h"
 #include "gui/views/uscrollview.h"
 
@@ -71,12 +72,14 @@ public:
 		entryIconsAsked.push_back (entry);
 		return false;
 	}
+	UBitmapFont* getTextDrawer () override { return labelDrawer; }
 
 	std::set<CmObject*> accepting;
 	bool acceptEverywhere = false;
 	int32 commits = 0;
 	std::map<CmObject*, std::pair<int32, UBitmap*>> objectIcons;
 	std::vector<GTreeEntry*> entryIconsAsked;
+	UBitmapFont* labelDrawer = nullptr;  // borrowed
 };
 
 // Records the action values it is handed and whether it was asked to close.
@@ -954,6 +957,34 @@ TEST_F (TreeViewerTest, DropTargetIsHighlightedInItsColourUnlessSelectionIsIgnor
 		EXPECT_EQ (port.fills[0].first, 0xFF0000FFu);
 	}
 	GTreeViewerBase::setSelectedRowDrawing (false);
+}
+
+TEST_F (TreeViewerTest, TheLabelIsMeasuredByTheInformersBitmapFontElseThroughThePort)
+{
+	// Ten pixels a glyph; the recording port measures every text as 0.
+	auto* glyphs = new UBitmap (UPoint (950, 40));
+	UBitmapFont* tenWide = UBitmapFont::create (glyphs, u"standard", 95, 0);
+	ASSERT_NE (tenWide, nullptr);
+	ASSERT_EQ (tenWide->getStringWidth (u"b"), 10);
+	viewer->getSelection ()->add (b);
+	const URect cell (20, 70, 120, 86);
+	struct Case
+	{
+		UBitmapFont* drawer;
+		int32 band;  // 1 + label width + 4
+	};
+	for (const Case& c : {Case {tenWide, 15}, Case {nullptr, 5}})
+	{
+		informer->labelDrawer = c.drawer;
+		ColourPort port;
+		EXPECT_EQ (viewer->drawRowCell (port, cell, b, false, false), c.band - 1);
+		ASSERT_EQ (port.fills.size (), 1u);
+		EXPECT_EQ (port.fills[0].second.getWidth (), c.band) << (c.drawer ? "bitmap font" : "port");
+	}
+	informer->labelDrawer = nullptr;
+	GTreeViewerBase::setSelectedRowDrawing (false);
+	tenWide->release ();
+	glyphs->release ();
 }
 
 TEST_F (TreeViewerTest, FocusFrameOnlyOnTheFocusEntryWhileFocused)

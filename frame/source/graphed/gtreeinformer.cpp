@@ -261,7 +261,7 @@ void GTreeInformer::restoreSelection (GTreeEntry*, CmObject*, CmObject*) {}
 void GTreeInformer::hoverChanged (GTreeEntry*, int32, int32) {}
 CmObject* GTreeInformer::mapSelectedObject (CmObject* object) { return object; }
 GTree* GTreeInformer::getTree () { return tree; }
-CmObject* GTreeInformer::getTextDrawer () { return nullptr; }
+UBitmapFont* GTreeInformer::getTextDrawer () { return nullptr; }
 void GTreeInformer::selectionChanged (CmObject*) {}
 
 //------------------------------------------------------------------------------

@@ -10,6 +10,7 @@ class CmContainer;
 class GTree;
 class GTreeEntry;
 class UBitmap;
+class UBitmapFont;
 class UBrush;
 class UColumnList;
 class UDragPack;
@@ -128,7 +129,9 @@ public:
 	virtual void hoverChanged (GTreeEntry* entry, int32 row, int32 column);
 	virtual CmObject* mapSelectedObject (CmObject* object);
 	virtual GTree* getTree ();
-	virtual CmObject* getTextDrawer ();
+	// The bitmap font that draws the entry labels (borrowed), or null: the
+	// label font does.
+	virtual UBitmapFont* getTextDrawer ();
 	virtual void selectionChanged (CmObject* viewer);
 
 	int32 getOptions () const { return options; }

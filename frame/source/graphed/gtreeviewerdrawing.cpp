@@ -9,6 +9,7 @@
 #include "graphed/gtreeiterator.h"
 #include "gui/app/udragpack.h"
 #include "gui/draw/ubitmap.h"
+#include "gui/draw/ubitmapfont.h"
 #include "gui/draw/ubrush.h"
 #include "gui/draw/udrawport.h"
 #include "gui/draw/ufont.h"
@@ -64,8 +65,8 @@ int32 GTreeViewerBase::drawRowCell (UDrawDevice& port, const URect& cell, GTreeE
 		bool selected = !ignoreSelection && (getSelection ()->contains (entry) || dropTarget);
 		GTreeAppearance::selectedRowDrawing = selected;
 		UFont* font = look.getLabelFont ();
-		// Least version: UTextDrawer, the text-drawing object over the informer's drawer; the label font measures.
-		labelWidth = font->getStringWidth (title) + 4;
+		BitmapFontTextDrawer measure (port, font, informer->getTextDrawer ());
+		labelWidth = measure.getStringWidth (title) + 4;
 		if (selected)
 		{
 			port.setBrush (UBrush (dropTarget ? look.dropTargetColor : look.selectionColor));

@@ -1,6 +1,7 @@
 #include "gui/controls/urangeslider.h"
 
 #include "../app/windowtesting.h"
+#include "base/fattributetable.h"
 #include "base/fmessage.h"
 #include "gui/app/uvalue.h"
 #include "gui/controls/ubitmapslider.h"
@@ -136,6 +137,61 @@ TEST_F (RangeSliderTest, DefaultBackgroundAndHandleFitTheView)
 
 	EXPECT_EQ (URangeSliderView::innerStyle (0x2), 0x2008);
 	EXPECT_EQ (URangeSliderView::innerStyle (0x1 | 0x4 | 0x8 | 0x10), 0x2000 | 0x1 | 0x40 | 0x80 | 0x4000);
+}
+
+TEST_F (RangeSliderTest, RespectHeightAndWidthRebuildTheBackgroundKeepingItsCornersAndEdges)
+{
+	// A 40 x 50 background, five strips of 10 rows: the pixel names its row
+	// (green) and whether its column lies left of 16, right of 23 or between
+	// (blue 1, 3, 2).
+	auto* given = new UBitmap (UPoint (40, 50));
+	{
+		UBitmapAccess access (given->getPlatformBitmap (), 2);
+		ASSERT_TRUE (access.isOpen ());
+		for (int32 y = 0; y < 50; y++)
+		{
+			ASSERT_TRUE (access.moveTo (0, uint32 (y)));
+			for (int32 x = 0; x < 40; x++)
+			{
+				access.setPixel (0xFF000000u | uint32 (y) << 8 | (x < 16 ? 1u : x >= 24 ? 3u : 2u));
+				access.next ();
+			}
+		}
+	}
+	const int32 style = URangeSliderView::kRespectHeight | URangeSliderView::kRespectWidth;
+	auto* view = new URangeSliderView (URect (0, 0, 100, 20), style, a, nullptr, given, b, nullptr, UPoint ());
+	UBitmap* fitted = view->getBackground ();
+	ASSERT_NE (fitted, given);
+	EXPECT_EQ (fitted->getWidth (), 100);
+	EXPECT_EQ (fitted->getHeight (), 100) << "five strips as thick as the view";
+	// Strips keep 4 rows (10 / 2 - 1) at either edge and repeat the 2 between;
+	// the track keeps 16 columns at either end and repeats the 8 between.
+	struct Probe
+	{
+		int32 x, y;
+		uint32 sourceRow, column;
+	};
+	const Probe probes[] = {
+	    {0, 0, 0, 1},    {99, 0, 0, 3},    {0, 99, 49, 1},   {99, 99, 49, 3},  // the corners
+	    {15, 3, 3, 1},   {16, 4, 4, 2},    {50, 5, 5, 2},    {84, 6, 4, 3},    // bands and repeats
+	    {50, 15, 5, 2},  {50, 16, 6, 2},   {50, 19, 9, 2},                      // strip 0's bottom band
+	    {0, 20, 10, 1},  {0, 43, 23, 1},   {99, 60, 30, 3},  {99, 79, 39, 3},   // the other strips
+	};
+	for (const Probe& p : probes)
+		EXPECT_EQ (pixel (fitted, p.x, p.y), 0xFF000000u | p.sourceRow << 8 | p.column) << p.x << "," << p.y;
+	FSortedAttributeTable* attributes = view->getAttributes ();
+	ASSERT_NE (attributes, nullptr);
+	EXPECT_EQ (attributes->getObjectOfClass ("Bitmap"), given) << "the view keeps what it was given";
+	view->release ();
+	given->release ();
+
+	// A background of the view's own size stays as it is.
+	auto* exact = new UBitmap (UPoint (100, 20));
+	auto* same = new URangeSliderView (URect (0, 0, 100, 20), URangeSliderView::kRespectWidth, a, nullptr, exact, b,
+	                                   nullptr, UPoint ());
+	EXPECT_EQ (same->getBackground (), exact);
+	same->release ();
+	exact->release ();
 }
 
 TEST_F (RangeSliderTest, PressesOutsideTheRangeJumpTheNearerHandleInJumpMode)

@@ -462,6 +462,45 @@ TEST_F (BitmapTest, MarginDrawingKeepsBandsAndRepeatsTheMiddle)
 	frame->release ();
 }
 
+TEST_F (BitmapTest, ThreePartDrawingKeepsTheEndBandsAndRepeatsTheMiddle)
+{
+	// Five strips of 20 rows; strip 2 (rows 40 to 60) with 4-row bands into
+	// 30 rows: the 12 middle rows once and cut to 10, the bands at the ends.
+	UBitmap* strips = make (30, 100);
+	UBitmap::drawThreePartVertical (*device, URect (0, 10, 30, 40), URect (0, 0, 100, 100), strips,
+	                                URect (0, 4, 0, 4), 40, 20);
+	EngineLog expected = {{"drawBitmap", {0, 44, 30, 12, 0, 14, 1.0}},
+	                      {"drawBitmap", {0, 44, 30, 10, 0, 26, 1.0}},
+	                      {"drawBitmap", {0, 40, 30, 4, 0, 10, 1.0}},
+	                      {"drawBitmap", {0, 56, 30, 4, 0, 36, 1.0}}};
+	EXPECT_EQ (engine->log, expected);
+
+	// The clip cuts what lies outside it, bands included.
+	engine->log.clear ();
+	UBitmap::drawThreePartVertical (*device, URect (0, 10, 30, 40), URect (0, 0, 100, 20), strips,
+	                                URect (0, 4, 0, 4), 40, 20);
+	expected = {{"drawBitmap", {0, 44, 30, 6, 0, 14, 1.0}}, {"drawBitmap", {0, 40, 30, 4, 0, 10, 1.0}}};
+	EXPECT_EQ (engine->log, expected);
+
+	// Negative bands count as none: the strip is only repeated.
+	engine->log.clear ();
+	UBitmap::drawThreePartVertical (*device, URect (0, 0, 30, 30), URect (0, 0, 100, 100), strips,
+	                                URect (0, -1, 0, -1), 0, 20);
+	expected = {{"drawBitmap", {0, 0, 30, 20, 0, 0, 1.0}}, {"drawBitmap", {0, 0, 30, 10, 0, 20, 1.0}}};
+	EXPECT_EQ (engine->log, expected);
+	strips->release ();
+
+	// Across: 3-column bands of a 20-wide bitmap into 50 columns.
+	engine->log.clear ();
+	UBitmap* track = make (20, 10);
+	UBitmap::drawThreePartHorizontal (*device, URect (0, 0, 50, 10), URect (0, 0, 50, 10), track, URect (3, 0, 3, 0));
+	expected = {{"drawBitmap", {3, 0, 14, 10, 3, 0, 1.0}},  {"drawBitmap", {3, 0, 14, 10, 17, 0, 1.0}},
+	            {"drawBitmap", {3, 0, 14, 10, 31, 0, 1.0}}, {"drawBitmap", {3, 0, 2, 10, 45, 0, 1.0}},
+	            {"drawBitmap", {0, 0, 3, 10, 0, 0, 1.0}},   {"drawBitmap", {17, 0, 3, 10, 47, 0, 1.0}}};
+	EXPECT_EQ (engine->log, expected);
+	track->release ();
+}
+
 //------------------------------------------------------------------------------
 // Saving through the engine's codecs
 

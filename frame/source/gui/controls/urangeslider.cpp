@@ -1,5 +1,6 @@
 #include "gui/controls/urangeslider.h"
 
+#include "base/fattributetable.h"
 #include "base/fclassregistry.h"
 #include "base/fmessage.h"
 #include "gui/app/uctrler.h"
@@ -9,6 +10,7 @@
 #include "gui/draw/ubrush.h"
 #include "gui/draw/ucolor.h"
 #include "gui/draw/udrawport.h"
+#include "gui/draw/uoffscreen.h"
 
 #include <algorithm>
 #include <new>
@@ -22,6 +24,8 @@ MetaClass URangeSliderView::metaClass ("URangeSliderView", &createFObject<URange
 namespace {
 
 constexpr uint32 kWritePixels = 2;
+// The background as first given, kept in the view's attributes once rebuilt.
+constexpr const char8* kSourceBitmapKey = "Bitmap";
 constexpr uint32 kShiftKey = 1;
 
 uint32 keyModifiers ()
@@ -115,7 +119,8 @@ URangeSliderView::URangeSliderView (const URect& frameRect, int32 newStyle, UVal
 		backgroundBitmap->addRef ();
 	else
 		makeDefaultBackground ();
-	// Least version: drawThreePartVertical and drawThreePartHorizontal; "respectwidth" and "respectheight" keep the background as given.
+	if (style & (kRespectHeight | kRespectWidth))
+		fitBackground ();
 	int32 w = getWidth (), h = getHeight ();
 	overlay = new (std::nothrow) RangeSliderMouseWheelOverlay (URect (0, 0, w, h), this);
 	UBitmap* made = nullptr;
@@ -204,6 +209,62 @@ void URangeSliderView::makeDefaultBackground ()
 		return;
 	static const int32 colours[5] = {0, 0, 19, 13, 0};
 	paintStrips (backgroundBitmap, vertical, vertical ? w : h, colours, 5);
+}
+
+void URangeSliderView::fitBackground ()
+{
+	const int32 w = getWidth (), h = getHeight ();
+	if (!backgroundBitmap || (backgroundBitmap->getWidth () == w && backgroundBitmap->getHeight () == h))
+		return;
+	FSortedAttributeTable& attributes = useAttributes ();
+	auto* source = static_cast<UBitmap*> (attributes.getObjectOfClass (kSourceBitmapKey, UBitmap::classID ()));
+	if (!source)
+	{
+		source = backgroundBitmap;
+		attributes.setObject (kSourceBitmapKey, source, FSortedAttributeTable::kShare);
+	}
+	// Draws a new bitmap of the size and makes it the background.
+	auto rebuild = [this] (const UPoint& size, auto&& draw) {
+		auto* made = new (std::nothrow) UBitmap (size);
+		if (!made)
+			return false;
+		auto* device = new (std::nothrow) UOffscreen (made);
+		if (device)
+		{
+			draw (*device);
+			device->release ();
+		}
+		backgroundBitmap->release ();
+		backgroundBitmap = made;
+		return true;
+	};
+	if (style & kRespectHeight)
+	{
+		// Five strips of s rows each become five of h rows, keeping m rows
+		// at either edge of every strip.
+		const int32 s = source->getHeight () / 5;
+		const int32 m = std::min (s / 2 - 1, 16);
+		const int32 width = source->getWidth ();
+		bool made = rebuild (UPoint (width, 5 * h), [&] (UDrawDevice& device) {
+			for (int32 i = 0; i < 5; i++)
+			{
+				const URect strip (0, i * h, width, i * h + h);
+				UBitmap::drawThreePartVertical (device, strip, strip, source, URect (0, m, 0, m), i * s, s);
+			}
+		});
+		if (!made)
+			return;
+		source = backgroundBitmap;
+	}
+	if (style & kRespectWidth)
+	{
+		const int32 m = std::min (source->getWidth () / 2 - 1, 16);
+		const int32 height = source->getHeight ();
+		rebuild (UPoint (w, height), [&] (UDrawDevice& device) {
+			const URect whole (0, 0, w, height);
+			UBitmap::drawThreePartHorizontal (device, whole, whole, source, URect (m, 0, m, 0));
+		});
+	}
 }
 
 UBitmap* URangeSliderView::makeDefaultHandle ()

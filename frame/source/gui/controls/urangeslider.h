@@ -88,6 +88,10 @@ protected:
 	// Every bitmap part goes through here.
 	virtual void drawBitmapPart (UDrawPort& port, UBitmap* bitmap, const URect& source, const URect& destination);
 	void makeDefaultBackground ();
+	// Rebuilds the background to the view's length ("respectwidth") and strip
+	// thickness ("respectheight") from the bitmap first given, which the
+	// view's attributes keep under "Bitmap".
+	void fitBackground ();
 	UBitmap* makeDefaultHandle ();
 	void rangeDrag (double a0, double b0, float p1, float p2);
 	bool bothEnabled () const;

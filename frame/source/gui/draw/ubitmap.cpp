@@ -919,6 +919,18 @@ void drawFixed (UDrawDevice& port, UBitmap* bitmap, const Rect& part, int32 x, i
 	                     UBitmap::kPlain);
 }
 
+// The part of a band that lies within bounds, drawn unscaled with its
+// corner at (x, y).
+void drawBandWithin (UDrawDevice& port, UBitmap* bitmap, const Rect& part, int32 x, int32 y, const Rect& bounds)
+{
+	Rect target (x, y, x + part.getWidth (), y + part.getHeight ());
+	if (part.isEmpty () || !target.bound (bounds))
+		return;
+	const Rect source (part.left + target.left - x, part.top + target.top - y, part.left + target.right - x,
+	                   part.top + target.bottom - y);
+	port.drawBitmapRect (bitmap, URect (source), URect (target), UBitmap::kPlain);
+}
+
 void drawNineParts (UDrawDevice& port, const URect& updateRect, UBitmap* bitmap, const URect& rect,
                     const URect& margins, bool withCenter)
 {
@@ -1000,6 +1012,50 @@ void UBitmap::drawTiledBorder (UDrawDevice& port, const URect& updateRect, UBitm
                                const URect& margins)
 {
 	drawNineParts (port, updateRect, bitmap, rect, margins, false);
+}
+
+void UBitmap::drawThreePartVertical (UDrawDevice& port, const URect& destination, const URect& clip, UBitmap* bitmap,
+                                     const URect& margins, int32 sourceTop, int32 sourceHeight)
+{
+	if (!bitmap || sourceHeight <= 0)
+		return;
+	const int32 W = bitmap->getWidth ();
+	const Rect& d = destination.rect;
+	// Bands larger than the source leave the middle empty, never negative.
+	const int32 top = std::clamp (margins.rect.top, 0, sourceHeight);
+	const int32 bottom = std::clamp (margins.rect.bottom, 0, sourceHeight - top);
+	const int32 sourceBottom = sourceTop + sourceHeight;
+	Rect bounds (d.left, d.top, d.left + W, d.bottom);
+	if (!bounds.bound (clip.rect))
+		return;
+	const Rect middle (d.left, d.top + top, d.left + W, d.bottom - bottom);
+	Rect shown (middle);
+	if (shown.bound (bounds))
+		repeatPart (port, bitmap, Rect (0, sourceTop + top, W, sourceBottom - bottom), shown, bounds,
+		            Point (middle.left, middle.top));
+	drawBandWithin (port, bitmap, Rect (0, sourceTop, W, sourceTop + top), d.left, d.top, bounds);
+	drawBandWithin (port, bitmap, Rect (0, sourceBottom - bottom, W, sourceBottom), d.left, d.bottom - bottom, bounds);
+}
+
+void UBitmap::drawThreePartHorizontal (UDrawDevice& port, const URect& destination, const URect& clip,
+                                       UBitmap* bitmap, const URect& margins)
+{
+	if (!bitmap || bitmap->getWidth () <= 0)
+		return;
+	const int32 W = bitmap->getWidth ();
+	const int32 H = bitmap->getHeight ();
+	const Rect& d = destination.rect;
+	const int32 left = std::clamp (margins.rect.left, 0, W);
+	const int32 right = std::clamp (margins.rect.right, 0, W - left);
+	Rect bounds (d.left, d.top, d.right, d.top + H);
+	if (!bounds.bound (clip.rect))
+		return;
+	const Rect middle (d.left + left, d.top, d.right - right, d.top + H);
+	Rect shown (middle);
+	if (shown.bound (bounds))
+		repeatPart (port, bitmap, Rect (left, 0, W - right, H), shown, bounds, Point (middle.left, middle.top));
+	drawBandWithin (port, bitmap, Rect (0, 0, left, H), d.left, d.top, bounds);
+	drawBandWithin (port, bitmap, Rect (W - right, 0, W, H), d.right - right, d.top, bounds);
 }
 
 //------------------------------------------------------------------------------

@@ -150,6 +150,17 @@ public:
 	                              const URect& margins);
 	static void drawTiledBorder (UDrawDevice& port, const URect& updateRect, UBitmap* bitmap, const URect& rect,
 	                             const URect& margins);
+	// The source rows sourceTop to sourceTop + sourceHeight (the whole width,
+	// unscaled) into destination: the first margins.top rows at its top, the
+	// last margins.bottom rows at its bottom, and the rows between repeated
+	// downward, the last copy cut. Only what lies in the destination and the
+	// clip is drawn; margins below 0 count as 0.
+	static void drawThreePartVertical (UDrawDevice& port, const URect& destination, const URect& clip, UBitmap* bitmap,
+	                                   const URect& margins, int32 sourceTop, int32 sourceHeight);
+	// The same across the whole bitmap, keeping margins.left and
+	// margins.right columns at the ends.
+	static void drawThreePartHorizontal (UDrawDevice& port, const URect& destination, const URect& clip,
+	                                     UBitmap* bitmap, const URect& margins);
 
 	// ---- Image file selection ----
 	// The image file the user chose among the readable image types, with a
