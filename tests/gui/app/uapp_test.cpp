@@ -14,6 +14,8 @@
 #include "collect/cmstring.h"
 #include "graphed/gcommand.h"
 #include "graphed/gcommandmanager.h"
+#include "gui/app/fcontroller.h"
+#include "gui/app/ubaseview.h"
 #include "gui/app/uwindow.h"
 #include "gui/controls/ulabel.h"
 #include "gui/dialogs/uaboutdialog.h"
@@ -22,7 +24,9 @@
 #include "gui/dialogs/uwindowmanager.h"
 #include "gui/app/zlmrclipboard.h"
 #include "gui/draw/udrawdevice.h"
+#include "gui/skin/uiviewelement.h"
 #include "gui/skin/uiwizard.h"
+#include "gui/skin/uviewclass.h"
 #include "gui/views/ustringlist.h"
 #include "storage/fskinmanager.h"
 #include "gui/os/win/mseventhandler.h"
@@ -854,4 +858,68 @@ TEST_F (ApplicationTest, StartupInfoGoesToTheInfoLineOfAnAboutBoxStartupWindow)
 	plain->release ();
 	about->release ();
 	splash->release ();
+}
+
+namespace {
+
+// Makes the controls that nothing else made, named after their "flavour".
+class ControlMakingApplication: public UApplication
+{
+public:
+	ControlMakingApplication () : UApplication (1, "Controls") {}
+	UView* createControl (UIViewElement* element, IController* controller) override
+	{
+		asked++;
+		seenController = controller;
+		const char8* flavour = static_cast<UIControlElement*> (element)->getAttribute ("flavour");
+		return new UView (URect (0, 0, 20, 10), flavour);
+	}
+	int asked = 0;
+	IController* seenController = nullptr;
+};
+
+UView* makeRegisteredControl (UIViewElement*, IController*)
+{
+	return new UView (URect (0, 0, 10, 10), "registered");
+}
+
+// The names of the root's subviews, in order.
+std::vector<std::string> subviewNames (UView* root)
+{
+	std::vector<std::string> names;
+	for (UView* sub : root->getSubviews ())
+		names.push_back (sub->getName ().text8 ());
+	return names;
+}
+
+} // namespace
+
+TEST_F (ApplicationTest, TheBuilderAsksTheApplicationForAControlNothingElseMade)
+{
+	UControlClass::registerClass ("ApplicationTestRegistered", &makeRegisteredControl);
+	const char8* text = "<template name=\"T\"><control class=\"ApplicationTestUnknown\" flavour=\"lemon\"/>"
+	                    "<control class=\"ApplicationTestOther\" flavour=\"lime\"/><control class=\"ApplicationTestRegistered\" flavour=\"no\"/>"
+	                    "</template>";
+	FController controller;
+
+	auto* making = new ControlMakingApplication;
+	application = making;
+	TRefHolder<UIWizard> wizard (new UIWizard, false);
+	wizard->addDescriptionText (text);
+	UView* root = wizard->createViewFromTemplate ("T", controller.asController (), static_cast<UBaseView*> (nullptr));
+	ASSERT_NE (root, nullptr);
+	EXPECT_EQ (subviewNames (root), (std::vector<std::string> {"lemon", "lime", "registered"}));
+	EXPECT_EQ (making->asked, 2) << "a registered class is not asked of the application";
+	EXPECT_EQ (making->seenController, controller.asController ());
+	root->release ();
+	endApplication ();
+
+	// The base application makes nothing: only the registered class's control.
+	application = new UApplication (1, "Plain");
+	TRefHolder<UIWizard> plainWizard (new UIWizard, false);
+	plainWizard->addDescriptionText (text);
+	root = plainWizard->createViewFromTemplate ("T", controller.asController (), static_cast<UBaseView*> (nullptr));
+	ASSERT_NE (root, nullptr);
+	EXPECT_EQ (subviewNames (root), (std::vector<std::string> {"registered"}));
+	root->release ();
 }

@@ -1,5 +1,7 @@
 #include "gui/app/uwindow.h"
 
+#include "gui/app/fcontroller.h"
+#include "gui/app/icontroller.h"
 #include "gui/app/uapp.h"
 #include "gui/app/udesktop.h"
 #include "base/fattributes.h"
@@ -322,6 +324,81 @@ TEST_F (GeometryTest, SubviewStateTravelsWithTheStoredAttributes)
 	window->release ();
 	other->release ();
 	without->release ();
+}
+
+namespace {
+
+// A controller that keeps its zoom with its window's stored state and notes
+// the window's position as it found it at each call.
+class ZoomController: public FController, public IControllerAttributes
+{
+public:
+	tresult queryInterface (const uint8* iid, void** obj) override
+	{
+		if (iid && IControllerAttributes::iid == iid)
+		{
+			addRef ();
+			*obj = static_cast<IControllerAttributes*> (this);
+			return kResultOk;
+		}
+		return FController::queryInterface (iid, obj);
+	}
+	uint32 addRef () override { return FController::addRef (); }
+	uint32 release () override { return FController::release (); }
+	void storeWindowAttributes (UWindow* window, FAttributes* a) override
+	{
+		seen = window;
+		TRefHolder<CmObject> position (a->getObject ("Position", "UPoint"), false);
+		seenHadPosition = position != nullptr;
+		a->setInt64 ("Zoom", zoom);
+	}
+	void restoreWindowAttributes (UWindow* window, FAttributes* a) override
+	{
+		seen = window;
+		window->getPosition (seenPosition);
+		a->getInt64 ("Zoom", zoom);
+	}
+	int64 zoom = 0;
+	UWindow* seen = nullptr;
+	bool seenHadPosition = false;
+	UPoint seenPosition;
+};
+
+} // namespace
+
+TEST_F (GeometryTest, TheControllersAttributePartTravelsAfterTheWindowsOwnValues)
+{
+	GeometryWindow source (UWindow::kFloating, kFramed, URect (30, 40, 230, 140));
+	TRefHolder<ZoomController> keeping (new ZoomController, false);
+	keeping->zoom = 4;
+	source.setController (keeping->asController ());
+	TRefHolder<FAttributes> state (new FAttributes, false);
+	ASSERT_TRUE (source.storeAttributes (state));
+	EXPECT_EQ (keeping->seen, &source);
+	EXPECT_TRUE (keeping->seenHadPosition) << "the window's values are stored first";
+	int64 zoom = 0;
+	EXPECT_TRUE (state->getInt64 ("Zoom", zoom));
+	EXPECT_EQ (zoom, 4);
+
+	GeometryWindow target (UWindow::kFloating, kFramed, URect (0, 0, 200, 100));
+	TRefHolder<ZoomController> reading (new ZoomController, false);
+	target.setController (reading->asController ());
+	ASSERT_TRUE (target.restoreAttributes (state));
+	EXPECT_EQ (reading->seen, &target);
+	EXPECT_EQ (reading->zoom, 4);
+	EXPECT_EQ (reading->seenPosition.point, Point (30, 40)) << "the window's values are restored first";
+
+	// A controller without the part: the window's own values alone.
+	GeometryWindow plain (UWindow::kFloating, kFramed, URect (30, 40, 230, 140));
+	TRefHolder<FController> bare (new FController, false);
+	plain.setController (bare->asController ());
+	TRefHolder<FAttributes> plainState (new FAttributes, false);
+	ASSERT_TRUE (plain.storeAttributes (plainState));
+	EXPECT_FALSE (plainState->getInt64 ("Zoom", zoom));
+	EXPECT_TRUE (plain.restoreAttributes (state));
+	source.setController (nullptr);
+	target.setController (nullptr);
+	plain.setController (nullptr);
 }
 
 TEST_F (GeometryTest, RestoringThePlacementKeepsNoReferenceToTheStoredPoints)

@@ -18,8 +18,11 @@
 #include "gui/app/udesktop.h"
 #include "gui/app/uvalue.h"
 #include "gui/app/uwindow.h"
+#include "gui/app/uwindowresizeanimation.h"
 #include "gui/dialogs/ukeycode.h"
+#include "gui/draw/uanimationlist.h"
 #include "gui/skin/uiwizard.h"
+#include "winposix/testing.h"
 
 #include <windows.h>
 
@@ -266,26 +269,52 @@ TEST_F (OverlayTest, OpenedByItsKeyCommandThePopupIsCentredAndEnterOrEscapeClose
 	}
 }
 
-TEST_F (OverlayTest, AKeyCommandPopupThatNoLongerFitsTheResizedWindowIsPlacedAgain)
+TEST_F (OverlayTest, AKeyCommandPopupThatNoLongerFitsTheResizedWindowMovesThereOver200Milliseconds)
 {
+	// The animation's time runs on the test clock inside the step alone: the
+	// pop-up's loop waits on real time.
+	auto tick = [] (DWORD milliseconds) {
+		winposix::testing::advanceTestClock (milliseconds);
+		UAnimationList::instance ().onTimer (nullptr);
+	};
 	addGadget (URect (10, 10, 40, 40));
 	ASSERT_EQ (interpret (gadget, "Windows", "Inline: Settings"), 1);
 	Rect kept;
+	bool keptStill = false;
+	Rect atStart;
+	Rect halfway;
 	Rect moved;
+	bool movedToTheEnd = false;
 	steps.add ([&] {
 		UPopupOverlayOptionPopup* popup = UPopupOverlayManager::instance ()->getPopup ();
 		ASSERT_NE (popup, nullptr);
 		window->setFrame (URect (100, 100, 480, 390));
 		UpdateHandler::instance ()->flushDeferredChanges (nullptr);
 		kept = popup->getFrame ().rect;
+		keptStill = UWindowResizeAnimation::of (popup) == nullptr;
 		window->setFrame (URect (100, 100, 300, 200));
 		UpdateHandler::instance ()->flushDeferredChanges (nullptr);
+		atStart = popup->getFrame ().rect;
+		winposix::testing::useTestClock (100000);
+		tick (0);
+		tick (100);
+		halfway = popup->getFrame ().rect;
+		tick (100);
+		tick (10);
 		moved = popup->getFrame ().rect;
+		movedToTheEnd = UWindowResizeAnimation::of (popup) == nullptr;
+		winposix::testing::useRealClock ();
 		key (6);
 	});
 	openAndRun ();
 	EXPECT_EQ (kept, Rect (240, 230, 360, 270)) << "still inside the window: left alone";
+	EXPECT_TRUE (keptStill);
+	EXPECT_EQ (atStart, Rect (240, 230, 360, 270)) << "no jump";
+	EXPECT_LT (halfway.left, 240);
+	EXPECT_GT (halfway.left, 140) << "on its way";
+	EXPECT_EQ (halfway.getWidth (), 120);
 	EXPECT_EQ (moved, Rect (140, 130, 260, 170)) << "centred on the smaller window";
+	EXPECT_TRUE (movedToTheEnd);
 }
 
 TEST_F (OverlayTest, ArrowKeysMoveTheFocusToTheNearestControlOnThatSideAndStayAtTheEdge)

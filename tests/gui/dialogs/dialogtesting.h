@@ -96,7 +96,12 @@ public:
 	}
 	bool testCondition (const char8* name) override
 	{
-		return skipButtons && std::string (name) == "skipAddStandardButtons";
+		if (skipButtons && std::string (name) == "skipAddStandardButtons")
+			return true;
+		for (const std::string& option : options)
+			if (option == name)
+				return true;
+		return false;
 	}
 	void objectChanged (CmObject* object, int32 message) override
 	{
@@ -117,6 +122,8 @@ public:
 	std::vector<int32> changes;
 	std::u16string actionName;
 	bool skipButtons = false;
+	// Further options the controller answers true.
+	std::vector<std::string> options;
 
 private:
 	static int32 takeFirst (std::vector<int32>& list)

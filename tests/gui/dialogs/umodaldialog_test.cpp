@@ -278,6 +278,70 @@ TEST_F (DialogTest, ButtonRowSitsBelowTheContentWithOkFirstAndTheControllersName
 	}
 }
 
+TEST_F (DialogTest, TheControllersFocusOptionsKeepEachButtonOutOfNavigation)
+{
+	struct Case
+	{
+		std::vector<std::string> options;
+		bool actionExcluded;
+		bool cancelExcluded;
+	};
+	const Case cases[] = {{{}, false, false},
+	                      {{"actionFocusNoRemote"}, true, false},
+	                      {{"cancelFocusNoRemote"}, false, true},
+	                      {{"actionFocusNoRemote", "cancelFocusNoRemote"}, true, true}};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE (testing::PrintToString (c.options));
+		UModalDialog* dialog = makeDialog ();
+		TestDialogController* controller = new TestDialogController;
+		controller->options = c.options;
+		dialog->setController (controller);
+		dialog->addView (new UView (URect (10, 10, 290, 110), "content"));
+		dialog->addButtonRow (1, -1, nullptr);
+		UControl* action = UModalDialog::findControlByTag (dialog, 1);
+		UControl* cancel = UModalDialog::findControlByTag (dialog, -1);
+		ASSERT_NE (action, nullptr);
+		ASSERT_NE (cancel, nullptr);
+		EXPECT_EQ (action->isNavigationExcluded (), c.actionExcluded);
+		EXPECT_EQ (cancel->isNavigationExcluded (), c.cancelExcluded);
+		dialog->closeWindow ();
+		controller->release ();
+	}
+}
+
+TEST_F (DialogTest, TheSchemesButtonsOnContentOptionPutsTheRowOverTheContentsFoot)
+{
+	// Values other than 1 leave the row below the content.
+	for (int32 value : {0, 1, 2})
+	{
+		SCOPED_TRACE (value);
+		TRefHolder<UScheme> scheme (static_cast<UScheme*> (UScheme::getMainScheme ()->clone ()), false);
+		scheme->setOption ("styleDialogButtonsOnContent", value);
+		UModalDialog* dialog = makeDialog ();
+		dialog->setScheme (scheme);
+		dialog->addView (new UView (URect (10, 10, 290, 110), "content"));
+		dialog->addButtonRow (1, -1, nullptr);
+		UControl* action = UModalDialog::findControlByTag (dialog, 1);
+		ASSERT_NE (action, nullptr);
+		const int32 my = scheme->getMetric (21);
+		UPoint origin (0, 0);
+		action->localToWindow (origin);
+		const int32 bottom = origin.point.y + action->getHeight ();
+		if (value == 1)
+		{
+			EXPECT_EQ (dialog->getHeight (), 110) << "the dialog keeps the content's height";
+			EXPECT_EQ (bottom, 110 - my) << "one margin above the content's foot";
+		}
+		else
+		{
+			EXPECT_EQ (origin.point.y, 110 + my) << "one margin below the content";
+			EXPECT_EQ (dialog->getHeight (), bottom + my);
+		}
+		dialog->closeWindow ();
+	}
+}
+
 TEST_F (DialogTest, HelpButtonsComeOnlyWithOnlineHelp)
 {
 	UOnlineHelp::terminate ();

@@ -43,6 +43,27 @@ TEST (UScheme, SkinColoursAreFoundByNameAndReplacedInPlace)
 	scheme->release ();
 }
 
+TEST (UScheme, OptionsAreZeroUntilSetAndACloneHasItsOwnCopy)
+{
+	auto* scheme = new UScheme;
+	EXPECT_EQ (scheme->getOption ("styleDialogButtonsOnContent"), 0);
+	EXPECT_EQ (scheme->getOption (nullptr), 0);
+	scheme->setOption ("styleDialogButtonsOnContent", 1);
+	scheme->setOption ("other", -5);
+	scheme->setOption ("other", 7);
+	EXPECT_EQ (scheme->getOption ("styleDialogButtonsOnContent"), 1);
+	EXPECT_EQ (scheme->getOption ("other"), 7) << "setting again replaces";
+	EXPECT_EQ (scheme->getOption ("StyleDialogButtonsOnContent"), 0) << "names are exact";
+
+	auto* copy = static_cast<UScheme*> (scheme->clone ());
+	EXPECT_EQ (copy->getOption ("styleDialogButtonsOnContent"), 1);
+	copy->setOption ("styleDialogButtonsOnContent", 0);
+	EXPECT_EQ (scheme->getOption ("styleDialogButtonsOnContent"), 1) << "the original keeps its own";
+	scheme->release ();
+	EXPECT_EQ (copy->getOption ("other"), 7) << "the copy outlives the original";
+	copy->release ();
+}
+
 TEST (UScheme, TheMainSchemeHoldsAReference)
 {
 	auto* scheme = new UScheme;

@@ -7,6 +7,7 @@
 #include "base/fbitset.h"
 #include "base/fmessage.h"
 #include "base/fupdatehandler.h"
+#include "gui/app/uchildwindow.h"
 #include "gui/app/uctrler.h"
 #include "gui/app/windowtesting.h"
 #include "gui/dialogs/umenu.h"
@@ -30,6 +31,8 @@ public:
 	size_t next = 0;
 	// The frame of a sprite over the window at each reading.
 	std::vector<Rect> sprites;
+	// The desktop's active window at each reading.
+	std::vector<UWindow*> actives;
 
 	uint16 getMouseButtons () override { return next < script.size () ? 1 : 0; }
 	bool getMousePosition (UPoint& where) override
@@ -38,6 +41,7 @@ public:
 			return false;
 		if (UView* front = getLastSubview (); front && front->isA ("USpriteView"))
 			sprites.push_back (front->getFrame ().rect);
+		actives.push_back (gDesktop->getActiveWindow ());
 		where = script[next++];
 		return true;
 	}
@@ -64,15 +68,16 @@ protected:
 		UpdateHandler::instance ()->flushDeferredChanges (nullptr);
 		WindowWorldTest::TearDown ();
 	}
-	// Columns "a" 100, "b" 50 and "c" 80 wide, numbered 0, 1, 2.
-	void makeHeader (uint16 flags)
+	// Columns "a" 100, "b" 50 and "c" 80 wide, numbered 0, 1, 2; the header
+	// goes into the parent, else into the window.
+	void makeHeader (uint16 flags, UView* parent = nullptr)
 	{
 		list = new UColumnList (flags);
 		list->addColumn (100, u"a", 10);
 		list->addColumn (50, u"b", 10);
 		list->addColumn (80, u"c", 10);
 		header = new UColumnView (URect (0, 0, 400, 20), list, client);
-		window->addView (header);
+		(parent ? parent : window)->addView (header);
 		header->addRef ();  // the test's own, beside the window's
 	}
 	std::vector<int32> order () const
@@ -297,6 +302,43 @@ TEST_F (ColumnViewTest, DraggingARightEdgeResizesTheColumnDownToItsMinimum)
 	header->mouseDown (UPoint (129, 5));
 	EXPECT_EQ (list->findColumn (0)->getWidth (), 10);
 	list->removeDependent (&counter);
+}
+
+// A header in a child window: the window around it is active while the edge
+// is dragged; in a top-level window the active window stays as it was.
+TEST_F (ColumnViewTest, AResizeInAChildWindowActivatesTheWindowAroundItForItsDuration)
+{
+	Held before (new TestWindow (UWindow::kDocument));
+	gDesktop->addWindow (before.get ());
+	for (bool inChild : {true, false})
+	{
+		SCOPED_TRACE (inChild ? "in a child window" : "in the window itself");
+		gDesktop->setActiveWindow (before.get ());
+		auto* child = new UChildWindow (nullptr, URect (0, 0, 400, 40), 0, "child");
+		window->addView (child);
+		makeHeader (UColumnList::kSize, inChild ? child : nullptr);
+		ASSERT_EQ (header->getWindow (), window);
+
+		window->script = {UPoint (100, 5), UPoint (120, 5), UPoint (140, 5)};
+		window->next = 0;
+		window->actives.clear ();
+		header->onMouseMove (UPoint (101, 5));
+		ASSERT_EQ (header->getResizeColumn (), list->findColumn (0));
+		header->mouseDown (UPoint (101, 5));
+		EXPECT_EQ (list->findColumn (0)->getWidth (), 140) << "the drag itself is unchanged";
+		UWindow* during = inChild ? static_cast<UWindow*> (window) : before.get ();
+		EXPECT_EQ (window->actives, std::vector<UWindow*> (3, during));
+		EXPECT_EQ (gDesktop->getActiveWindow (), before.get ()) << "the previous one again";
+
+		header->release ();
+		header = nullptr;
+		list->release ();
+		list = nullptr;
+		window->removeView (child);
+		child->release ();
+	}
+	gDesktop->setActiveWindow (nullptr);
+	gDesktop->removeWindow (before.get ());
 }
 
 TEST_F (ColumnViewTest, TheMenuShowsAndHidesTheHideableColumns)

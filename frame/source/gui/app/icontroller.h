@@ -1,11 +1,14 @@
 #pragma once
 // IController: the object that receives a window's or view's notifications as
-// named messages. Its further operations come with the controllers.
+// named messages. IControllerAttributes: what a controller may offer beside it
+// to keep its own part of its window's stored state.
 
 #include "base/fobject.h"
 
 class CmObject;
+class FAttributes;
 class FMessage;
+class UWindow;
 // ---- Controller services ----
 class UIDescription;
 class UIViewElement;
@@ -49,6 +52,20 @@ public:
 	// A template's view is complete (element: the template).
 	virtual void viewCreated (UView* view, UIViewElement* element) { templateViewCreated (view, element); }
 	// ---- End of template building ----
+
+	static const FUID iid;
+};
+
+// Asked of a window's controller through queryInterface; a controller without
+// it stores nothing of its own with the window.
+class IControllerAttributes: public FUnknown
+{
+public:
+	// After the window stored its own values into attributes.
+	virtual void storeWindowAttributes (UWindow* window, FAttributes* attributes) = 0;
+	// After the window restored its own values; names missing from attributes
+	// leave the controller's state as it is.
+	virtual void restoreWindowAttributes (UWindow* window, FAttributes* attributes) = 0;
 
 	static const FUID iid;
 };

@@ -12,10 +12,13 @@
 
 class FNPath;
 class FThread;
+class IController;
 class TaggedValue;
+class UIViewElement;
 class UMenu;
 class UMenuBar;
 class UMenuItem;
+class UView;
 class UWindow;
 struct UKeyCode;
 
@@ -69,6 +72,10 @@ public:
 	virtual void removeObject (CmObject* object);
 	// Makes the process-wide schemes; true when run is to set them up.
 	virtual bool createSchemes ();
+	// The view builder's last resort for a "control" element that neither
+	// the controller nor a registered control class made: a new view the
+	// caller owns, or null (the base answers null).
+	virtual UView* createControl (UIViewElement* /*element*/, IController* /*controller*/) { return nullptr; }
 	// Whether a skin that loaded becomes the application's skin.
 	virtual bool acceptsSkin () { return true; }
 	// A named object that nothing else resolved for the view builder; null.

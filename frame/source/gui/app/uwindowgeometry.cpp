@@ -454,7 +454,10 @@ bool UWindow::storeAttributes (FAttributes* a)
 		a->setFloat ("Opacity", opacity);
 	if (style & kStoreSubviews)
 		storeSubviewState (*a);
-	// Least version: the controller's own part waits for its optional attribute interface (IController).
+	// The controller's optional part; a controller without it adds nothing.
+	TRefHolder<IControllerAttributes> part (controller, IControllerAttributes::iid);
+	if (part)
+		part->storeWindowAttributes (this, a);
 	return true;
 }
 
@@ -496,7 +499,10 @@ bool UWindow::restoreAttributes (FAttributes* a)
 	}
 	if (style & kStoreSubviews)
 		restoreSubviewState (*a);
-	// Least version: the controller's own part waits for its optional attribute interface (IController).
+	// The controller's optional part; a controller without it adds nothing.
+	TRefHolder<IControllerAttributes> part (controller, IControllerAttributes::iid);
+	if (part)
+		part->restoreWindowAttributes (this, a);
 	return true;
 }
 

@@ -615,8 +615,7 @@ void UPopupOverlayManager::objectChanged (CmObject* object, int32 message)
 			return;
 		if (windowScreenRect ().rect.rectInside (popup->getFrame ().rect))
 			return;
-		// Least version: the window's animated move over 200 ms; the pop-up is placed at once.
-		popup->UPopupWindow::setFrame (placePopupRect (content->getFrame ()));
+		popup->resizeAnimated (placePopupRect (content->getFrame ()), 200);
 		return;
 	}
 	for (UValue* v : values)

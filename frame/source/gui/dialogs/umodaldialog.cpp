@@ -333,13 +333,14 @@ void UModalDialog::addButtonRow (int32 actionTag, int32 cancelTag, const char8* 
 	String cancelText (StandardTexts::cancel.get ());
 	UValue* okValue = nullptr;
 	UValue* cancelValue = nullptr;
+	bool actionNoRemote = false;
+	bool cancelNoRemote = false;
 	if (controller)
 	{
 		okValue = controller->getValue ("ok");
 		cancelValue = controller->getValue ("cancel");
-		// Least version: the controller's options "actionFocusNoRemote" and
-		// "cancelFocusNoRemote" (IController), which would give the buttons
-		// the no-remote-focus view flag.
+		actionNoRemote = controller->testCondition ("actionFocusNoRemote");
+		cancelNoRemote = controller->testCondition ("cancelFocusNoRemote");
 		FMessage* ask = new FMessage ("EnquireActionButtonName");
 		if (controller->notify (ask) == 1)
 			if (const char16* text = ask->getString ("ActionButtonName"))
@@ -351,11 +352,9 @@ void UModalDialog::addButtonRow (int32 actionTag, int32 cancelTag, const char8* 
 				cancelText.assign (text);
 		ask->release ();
 	}
-	// Least version: the scheme's options (UScheme), of which
-	// "styleDialogButtonsOnContent" puts the row onto the content; the row
-	// goes below the content.
+	const bool onContent = scheme->getOption ("styleDialogButtonsOnContent") == 1;
 
-	auto makeButton = [&] (UValue* value, const String& title, int32 tag) -> UControl* {
+	auto makeButton = [&] (UValue* value, const String& title, int32 tag, bool noRemote) -> UControl* {
 		UControl* button = scheme->createStandardControl (UScheme::kPushButton, URect (), 0, value, title.text16 ());
 		if (!button)
 			return nullptr;
@@ -368,12 +367,14 @@ void UModalDialog::addButtonRow (int32 actionTag, int32 cancelTag, const char8* 
 			if (getPlatformButtonSize (button, fitted))
 				button->setFrame (fitted, false);
 		}
+		if (noRemote)
+			button->setNavigationExcluded (true);
 		if (!value)
 			button->setValueOwner (this, tag);
 		return button;
 	};
-	UControl* action = makeButton (okValue, actionText, actionTag);
-	UControl* cancel = cancelTag != -2 ? makeButton (cancelValue, cancelText, cancelTag) : nullptr;
+	UControl* action = makeButton (okValue, actionText, actionTag, actionNoRemote);
+	UControl* cancel = cancelTag != -2 ? makeButton (cancelValue, cancelText, cancelTag, cancelNoRemote) : nullptr;
 	if (action)
 	{
 		row->addView (action);
@@ -386,7 +387,9 @@ void UModalDialog::addButtonRow (int32 actionTag, int32 cancelTag, const char8* 
 	int32 width = getWidth ();
 	int32 height = getHeight ();
 	int32 rowHeight = row->getHeight ();
-	URect rowRect (mx, height + my, mx + width - 2 * mx, height + my + rowHeight);
+	// On the content the row lies its own height and both margins higher.
+	int32 rowTop = onContent ? height - rowHeight - my : height + my;
+	URect rowRect (mx, rowTop, mx + width - 2 * mx, rowTop + rowHeight);
 	if (hasStyle (kSizeGrip))
 		rowRect.rect.right -= scheme->getMetric (23);
 
@@ -400,7 +403,8 @@ void UModalDialog::addButtonRow (int32 actionTag, int32 cancelTag, const char8* 
 	if (help)
 		addView (help);
 
-	sizeToSubviews (-1, my);
+	if (!onContent)
+		sizeToSubviews (-1, my);
 
 	// The room left between the help button and the row.
 	int32 free = row->getFrame ().rect.left - (help ? scheme->getMetric (2) : 0);

@@ -1,5 +1,6 @@
 #include "gui/draw/uscheme.h"
 
+#include "base/fattributes.h"
 #include "base/fclassregistry.h"
 #include "gui/controls/uplatformprogressbar.h"
 #include "gui/controls/uscrollbar.h"
@@ -154,11 +155,15 @@ UScheme::UScheme (const UScheme& other)
 		entry->addRef ();
 		skinColors->add (entry);
 	}
+	if (other.options)
+		options = static_cast<FAttributes*> (other.options->clone ());
 }
 
 UScheme::~UScheme ()
 {
 	skinColors->release ();
+	if (options)
+		options->release ();
 }
 
 CmObject* UScheme::clone ()
@@ -403,4 +408,24 @@ void UScheme::setMetric (int32 index, int32 value)
 {
 	if (index >= 0 && index < kNumMetrics)
 		metrics[index] = value;
+}
+
+//------------------------------------------------------------------------------
+// Options
+//------------------------------------------------------------------------------
+int32 UScheme::getOption (const char8* name) const
+{
+	int64 value = 0;
+	if (!options || !name || !options->getInt64 (name, value))
+		return 0;
+	return static_cast<int32> (value);
+}
+
+void UScheme::setOption (const char8* name, int32 value)
+{
+	if (!name)
+		return;
+	if (!options)
+		options = new FAttributes;
+	options->setInt64 (name, value);
 }

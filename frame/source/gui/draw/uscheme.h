@@ -10,6 +10,7 @@
 #include "gui/draw/ufont.h"
 
 class CmArray;
+class FAttributes;
 class UControl;
 class UDrawDevice;
 class UIDescriptionElement;
@@ -237,4 +238,15 @@ protected:
 	int32 metrics[kNumMetrics] = {};
 	bool loadedFromDescription = false;
 	CmArray* skinColors;  // owning, of USkinColorEntry
+
+	// ---- Options ----
+public:
+	// A named option of the look, such as "styleDialogButtonsOnContent"; 0
+	// when the scheme has none of that name.
+	int32 getOption (const char8* name) const;
+	void setOption (const char8* name, int32 value);
+
+protected:
+	FAttributes* options = nullptr;  // owned; made by the first setOption
+	// ---- End of options ----
 };

@@ -49,6 +49,7 @@
 #include "graphed/gcommand.h"
 #include "graphed/gcommandmanager.h"
 #include "gui/app/icontroller.h"
+#include "gui/app/uapp.h"
 #include "gui/app/ucolorvalue.h"
 #include "gui/app/ucontrol.h"
 #include "gui/app/ucursor.h"
@@ -410,9 +411,7 @@ private:
 				}
 			}
 		}
-		// Least version: UApplication's control for an element (the base
-		// application answers null).
-		return nullptr;
+		return gApplication ? gApplication->createControl (element, controller) : nullptr;
 	}
 
 	UView* makeAlign ()

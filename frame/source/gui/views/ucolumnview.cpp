@@ -4,10 +4,13 @@
 #include "base/fclassregistry.h"
 #include "base/fmessage.h"
 #include "base/fupdatehandler.h"
+#include "gui/app/uchildwindow.h"
 #include "gui/app/uctrler.h"
+#include "gui/app/udesktop.h"
 #include "gui/app/uwindow.h"
 #include "gui/dialogs/umenu.h"
 #include "gui/skin/uiwizard.h"
+#include "gui/draw/uactivewindowscope.h"
 #include "gui/draw/ubitmap.h"
 #include "gui/draw/udrawport.h"
 #include "gui/draw/uscheme.h"
@@ -477,12 +480,35 @@ void UColumnView::publishWidth (UColumn* column, int32 width)
 	}
 }
 
+namespace {
+
+// The window that the header's own window lies inside: the window holding a
+// child window, or the framework window of its native host; null for a header
+// in a top-level window.
+UWindow* columnViewOuterWindow (UView* header)
+{
+	UView* view = header->getParent ();
+	while (view && !view->isKindOf ("UWindow"))
+		view = view->getParent ();
+	if (!view || !view->isKindOf ("UChildWindow"))
+		return nullptr;
+	auto* child = static_cast<UChildWindow*> (view);
+	UWindow* outer = child->getWindow ();
+	if (outer == child)
+		outer = gDesktop ? gDesktop->findWindow (child->getHostHandle ()) : nullptr;
+	return outer != child ? outer : nullptr;
+}
+
+} // namespace
+
 void UColumnView::trackResize ()
 {
 	UWindow* window = getWindow ();
 	if (!window || !resizeColumn)
 		return;
-	// Least version: UDesktop's active-window switch, for a header in a window inside another window.
+	// The other window is active while the mouse is followed; a null view
+	// leaves the active window alone.
+	UActiveWindowScope activeScope (columnViewOuterWindow (this));
 	UColumn* column = resizeColumn;
 	const int32 startWidth = column->getWidth ();
 	URect visible;
