@@ -112,6 +112,29 @@ struct TreeFiles: TempFolder
 	}
 };
 
+// An entry whose stored form names the given objects as its sub entries, as a
+// forged archive may: the same entry twice, or one that another entry holds.
+class ForgedEntry: public GTreeEntry
+{
+public:
+	DECLARE_CMCLASS (ForgedEntry, GTreeEntry)
+
+	bool writeToStream (CmObjectArchive& archive) override
+	{
+		FStream* stream = archive.getStream ();
+		if (!archive.writeObject (nullptr) || !stream->writeUInt16 (0)
+		    || !stream->writeInt32 (static_cast<int32> (subs.size ())))
+			return false;
+		for (CmObject* sub : subs)
+			if (!archive.writeObject (sub))
+				return false;
+		return CmString::writeStringToStreamer (getName (), archive) && stream->writeInt32 (0);
+	}
+
+	std::vector<CmObject*> subs;
+};
+MetaClass ForgedEntry::metaClass ("ForgedEntry", &createFObject<ForgedEntry>, nullptr, &GTreeEntry::metaClass, 3);
+
 } // namespace gtreestorage_test
 
 using namespace gtreestorage_test;
@@ -285,6 +308,39 @@ TEST_F (TreeArchive, ATruncatedArchiveFailsWithoutLeaks)
 		part->release ();
 	}
 	stream->release ();
+}
+
+// An entry met again while its parent's sub entries are read stands in the
+// tree already, also as the only entry of the list: it is not linked twice
+// into one list (a loop) nor into a nested entry's list as well.
+TEST_F (TreeArchive, AnEntryNamedTwiceInAnArchiveIsLinkedOnce)
+{
+	struct Case
+	{
+		bool nested;  // the second mention is a sub entry of a second entry
+		const char* rootSubs;
+	};
+	for (Case c : {Case {false, "A"}, Case {true, "A B"}})
+	{
+		TRefHolder<ForgedEntry> root (new ForgedEntry, false);
+		TRefHolder<ForgedEntry> second (new ForgedEntry, false);
+		TRefHolder<GTreeEntry> shared (new GTreeEntry, false);
+		root->setName (u"R");
+		second->setName (u"B");
+		shared->setName (u"A");
+		root->subs = {shared.get (), c.nested ? second.get () : shared.get ()};
+		second->subs = {shared.get ()};
+		TRefHolder<FMemoryStream> stream (writeArchive ({root.get ()}), false);
+		stream->rewind ();
+		CmOffsetArchive archive (stream, false, nullptr);
+		TRefHolder<CmObject> object (archive.readObject ("GTreeEntry"), false);
+		ASSERT_TRUE (object && object->isA ("ForgedEntry")) << c.nested;
+		auto* read = static_cast<GTreeEntry*> (object.get ());
+		EXPECT_EQ (subLabels (read), c.rootSubs) << c.nested;
+		ASSERT_NE (read->getFirstSubEntry (), nullptr);
+		EXPECT_EQ (read->getFirstSubEntry ()->getParentEntry (), read);
+		EXPECT_EQ (subLabels (read->getLastSubEntry ()), "") << c.nested;
+	}
 }
 
 TEST_F (TreeFiles, AttributeFormRoundTripsIdsAndStructure)

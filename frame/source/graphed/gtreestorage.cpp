@@ -201,9 +201,15 @@ bool GTreeEntry::readFromStream (CmObjectArchive& archive)
 				}
 				subEntries->ownership = 1;
 			}
+			// The parent is set at once, as in the attribute form: a later
+			// mention of the same entry then finds it standing in the tree,
+			// even as the only entry of a list, which has no neighbours.
 			GTreeEntry* sub = gtree_storage::takeReadEntry (object);
 			if (sub)
+			{
+				sub->parent = this;
 				subEntries->append (sub);
+			}
 		}
 	}
 	restoreSubEntryParents ();
