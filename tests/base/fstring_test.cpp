@@ -557,8 +557,9 @@ TEST (ConstString, HashWrapsAt32BitsForEverySize)
 	};
 	const char8* texts[] = {"track-3499211612-999999", "\xFF\xFE\x80z", "a", "Zelmorith\xE9\xE8\xFFTrackloft"};
 	// Sizes where h * 64 and a sign-extended byte wrap around.
-	const uint32 sizes[] = {1, 2, 3, 7, 50, 1000003, 1600000, 0x01FFFFFF, 0x02000000, 0x02000001, 0x03FFFFFF,
-	                        0x04000001, 0x7FFFFFFF, 0x80000000u, 0xFFFFFFFBu, 0xFFFFFFFFu};
+	const uint32 sizes[] = {1, 2, 3, 7, 50, 1009, 65521, 1000003, 1600000, 16777213, 33554393, 0x01FFFFFF,
+	                        0x02000000, 0x02000001, 0x03FFFFFF, 0x04000001, 0x7FFFFFFF, 0x80000000u, 0xFFFFFFFBu,
+	                        0xFFFFFFFFu};
 	for (const char8* text : texts)
 		for (uint32 size : sizes)
 			EXPECT_EQ (ConstString::hash (text, size), reference (text, size)) << text << " " << size;

@@ -53,6 +53,30 @@ TEST (THashTable, KeepsDuplicates)
 	EXPECT_FALSE (table.contains ({7, 0}));
 }
 
+TEST (THashTable, RehashMovesTheNodesAndKeepsTheOrderWithinABucket)
+{
+	THashTable<Entry> table (byKey, 2);
+	for (Entry e : {Entry {4, 1}, Entry {1, 2}, Entry {7, 3}, Entry {4, 4}, Entry {10, 5}, Entry {3, 6}})
+		table.add (e);
+	Entry* seven = &table.find ({7, 0});
+	ASSERT_TRUE (table.rehash (3));
+	EXPECT_EQ (table.getSize (), 3);
+	EXPECT_EQ (table.getCount (), 6);
+	// Bucket 0 now holds 3; bucket 1 the others, in the iteration order they
+	// had: first those of old bucket 0 (4, 4, 10), then 1 and 7.
+	EXPECT_EQ (walk (table), (Pairs {{3, 6}, {4, 1}, {4, 4}, {10, 5}, {1, 2}, {7, 3}}));
+	EXPECT_EQ (&table.find ({7, 0}), seven) << "the element was not copied";
+	EXPECT_EQ (table.find ({4, 0}).tag, 1);
+
+	// A count below 1 gives one bucket; a table without hash function stays.
+	ASSERT_TRUE (table.rehash (0));
+	EXPECT_EQ (table.getSize (), 1);
+	EXPECT_EQ (walk (table).size (), 6u);
+	THashTable<Entry> unhashed (nullptr, 4);
+	EXPECT_FALSE (unhashed.rehash (8));
+	EXPECT_EQ (unhashed.getSize (), 4);
+}
+
 TEST (THashTable, IteratesBucketByBucketInInsertionOrder)
 {
 	THashTable<Entry> table (byKey, 5);

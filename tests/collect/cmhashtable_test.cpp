@@ -119,6 +119,36 @@ TEST (CmHashTable, SearchesAskTheStoredElements)
 	table.removeAll ();
 }
 
+TEST (CmHashTable, ALoneElementIsAskedAsWellAsOneOfMany)
+{
+	// Each table holds its AnyValue alone in its bucket or behind others;
+	// searches ask it either way, and a lone element that is not equal is
+	// neither found nor removed.
+	for (int32 before : {0, 2})
+	{
+		CmHashTable table (1);
+		TestValues values {1, 2};
+		for (int32 i = 0; i < before; i++)
+			table.add (values[i]);
+		AnyValue any;
+		table.add (&any);
+		ContainerValue other (55);
+		EXPECT_EQ (table.find (&other), &any) << before;
+		EXPECT_TRUE (table.contains (&other)) << before;
+		EXPECT_TRUE (table.remove (&other)) << before;
+		EXPECT_EQ (table.getCount (), before) << before;
+		table.removeAll ();
+	}
+	CmHashTable table (1);
+	TestValues values {7};
+	table.add (values[0]);
+	ContainerValue other (8);
+	EXPECT_EQ (table.find (&other), nullptr);
+	EXPECT_FALSE (table.remove (&other));
+	EXPECT_EQ (table.getCount (), 1);
+	table.removeAll ();
+}
+
 TEST (CmHashTable, FindStaysInTheObjectsBucketWhileOccurrencesCountsEverywhere)
 {
 	CmHashTable table (10);

@@ -204,6 +204,43 @@ TEST (CmString, EqualityAndOrderFollowTheTextExactly)
 	EXPECT_NE (a->compareText (ConstString ("A"), kCaseSensitive), 0);
 }
 
+TEST (CmString, EqualityIsTheCaseSensitiveCompareInEitherWidth)
+{
+	struct Case
+	{
+		const char* narrowA;
+		const char16_t* wideA;
+		const char* narrowB;
+		const char16_t* wideB;
+		bool equal;
+	};
+	// Each pair is compared narrow with narrow, wide with wide and across.
+	const Case cases[] = {
+	    {"", u"", "", u"", true},
+	    {"", u"", "a", u"a", false},
+	    {"ab", u"ab", "abc", u"abc", false},
+	    {"abc", u"abc", "abd", u"abd", false},
+	    {"track-17-3", u"track-17-3", "track-17-3", u"track-17-3", true},
+	    {"Key", u"Key", "key", u"key", false},
+	    {"caf\xE9", u"caf\u00E9", "caf\xE9", u"caf\u00E9", true},
+	    {"caf\xE9", u"caf\u00E9", "caf\xE8", u"caf\u00E8", false},
+	};
+	for (const Case& c : cases)
+	{
+		StringHolder narrowA (new CmString (c.narrowA));
+		StringHolder wideA (new CmString (c.wideA));
+		StringHolder narrowB (new CmString (c.narrowB));
+		StringHolder wideB (new CmString (c.wideB));
+		for (CmString* a : {narrowA.get (), wideA.get ()})
+			for (CmString* b : {narrowB.get (), wideB.get ()})
+			{
+				EXPECT_EQ (a->isEqual (b), c.equal) << c.narrowA << " / " << c.narrowB;
+				EXPECT_EQ (b->isEqual (a), c.equal) << c.narrowB << " / " << c.narrowA;
+				EXPECT_EQ (a->isEqual (b), a->compare (b) == 0) << c.narrowA << " / " << c.narrowB;
+			}
+	}
+}
+
 TEST (CmString, AnObjectThatIsNoStringIsComparedByIdentityAndAddress)
 {
 	StringHolder text (new CmString ("a"));

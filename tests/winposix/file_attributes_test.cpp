@@ -61,4 +61,27 @@ TEST_F (Marks, HiddenAndSystemMarksFollowTheFileUntilItGoes)
 	EXPECT_EQ (marksOf (".dot"), DWORD (FILE_ATTRIBUTE_HIDDEN));
 }
 
+// A link shows its target's attributes and the reparse flag; the link itself
+// and a plain file are told apart, and a link that leads nowhere reads as
+// missing, as its target does.
+TEST_F (Marks, LinksShowTheirTargetWithTheReparseFlag)
+{
+	std::ofstream (root + "/plain") << "x";
+	std::filesystem::create_symlink (root + "/plain", root + "/link");
+	std::filesystem::create_symlink (root + "/gone", root + "/dangling");
+	EXPECT_TRUE (SetFileAttributesW (win ("plain").c_str (), FILE_ATTRIBUTE_HIDDEN));
+
+	DWORD plain = GetFileAttributesW (win ("plain").c_str ());
+	DWORD link = GetFileAttributesW (win ("link").c_str ());
+	EXPECT_EQ (plain & (FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY),
+	           DWORD (FILE_ATTRIBUTE_ARCHIVE));
+	EXPECT_EQ (link & (FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY),
+	           DWORD (FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_REPARSE_POINT));
+	EXPECT_EQ (link & FILE_ATTRIBUTE_HIDDEN, DWORD (FILE_ATTRIBUTE_HIDDEN)) << "the target's mark shows through";
+
+	SetLastError (0);
+	EXPECT_EQ (GetFileAttributesW (win ("dangling").c_str ()), INVALID_FILE_ATTRIBUTES);
+	EXPECT_NE (GetLastError (), 0u);
+}
+
 } // namespace

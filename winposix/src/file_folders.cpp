@@ -119,7 +119,8 @@ DWORD GetFileAttributesW (LPCWSTR name)
 		return INVALID_FILE_ATTRIBUTES;
 	}
 	HostFileInfo info;
-	if (!hostFileInfo (-1, path.path.c_str (), info))
+	bool isLink = false;
+	if (!hostFileInfo (-1, path.path.c_str (), info, &isLink))
 	{
 		SetLastError (errorFromErrno (errno));
 		return INVALID_FILE_ATTRIBUTES;
@@ -129,7 +130,7 @@ DWORD GetFileAttributesW (LPCWSTR name)
 		SetLastError (ERROR_INVALID_NAME);
 		return INVALID_FILE_ATTRIBUTES;
 	}
-	return attributesOf (path.isRoot ? "" : path.leaf (), info.mode) | linkAttribute (path.path) |
+	return attributesOf (path.isRoot ? "" : path.leaf (), info.mode) | (isLink ? FILE_ATTRIBUTE_REPARSE_POINT : 0) |
 	       markedAttributes (info);
 }
 

@@ -468,11 +468,21 @@ DWORD errorFromErrno (int error, IoDirection direction)
 	}
 }
 
-bool hostFileInfo (int descriptor, const char* path, HostFileInfo& info)
+bool hostFileInfo (int descriptor, const char* path, HostFileInfo& info, bool* isLink)
 {
 	struct statx sx;
+	bool described = false;
+	if (isLink)
+	{
+		*isLink = false;
+		if (path && statx (AT_FDCWD, path, AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &sx) == 0)
+		{
+			*isLink = S_ISLNK (sx.stx_mode);
+			described = !*isLink;
+		}
+	}
 	int flags = path ? 0 : AT_EMPTY_PATH;
-	if (statx (path ? AT_FDCWD : descriptor, path ? path : "", flags, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
+	if (!described && statx (path ? AT_FDCWD : descriptor, path ? path : "", flags, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
 		return false;
 	auto ns = [] (const statx_timestamp& t) { return static_cast<int64_t> (t.tv_sec) * 1000000000 + t.tv_nsec; };
 	info.mode = sx.stx_mode;

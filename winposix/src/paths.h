@@ -90,7 +90,9 @@ struct HostFileInfo
 	int64_t modifiedNs = 0;
 };
 // stat of a path (following links) or, with path null, of an open descriptor.
-bool hostFileInfo (int descriptor, const char* path, HostFileInfo& info);
+// With isLink, the path itself is looked at first and isLink tells whether it
+// is a symbolic link: anything else is described by that one call.
+bool hostFileInfo (int descriptor, const char* path, HostFileInfo& info, bool* isLink = nullptr);
 // FILE_ATTRIBUTE_* bits of a file with the given name (leaf) and mode.
 DWORD attributesOf (std::string_view leafName, mode_t mode);
 // The hidden and system marks SetFileAttributesW gave a file or folder. The

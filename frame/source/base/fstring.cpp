@@ -215,6 +215,10 @@ uint32 hashUnits (const Unit* text, uint32 size, int32 (*value) (Unit))
 	// negative unit hands the rest of the text to the step by step loop.
 	if (size <= (uint32 (1) << 25))
 	{
+		// x stays below 2^62, and the quotient by the reciprocal floor
+		// ((2^64 - 1) / size) falls short of the true one by at most 2: two
+		// subtractions at most instead of a 64-bit division per six units.
+		uint64 reciprocal = ~uint64 (0) / size;
 		for (bool more = true; more;)
 		{
 			uint64 x = h;
@@ -226,7 +230,10 @@ uint32 hashUnits (const Unit* text, uint32 size, int32 (*value) (Unit))
 					break;
 				x = x * 64 + static_cast<uint32> (c);
 			}
-			h = static_cast<uint32> (x % size);
+			uint64 r = x - static_cast<uint64> ((static_cast<unsigned __int128> (x) * reciprocal) >> 64) * size;
+			while (r >= size)
+				r -= size;
+			h = static_cast<uint32> (r);
 			more = k == 6;
 		}
 	}

@@ -38,6 +38,11 @@ public:
 	bool contains (const T& element) override;
 	TIterator<T>* newIterator () override { return new (std::nothrow) THashTableIterator<T> (*this); }
 
+	// Moves the nodes to a new array of newBucketCount buckets (at least 1)
+	// without copying an element, keeping the order of elements that share a
+	// bucket. False, table unchanged, without a hash function or memory.
+	bool rehash (int32 newBucketCount);
+
 private:
 	struct Node
 	{
@@ -104,6 +109,37 @@ THashTable<T>::~THashTable ()
 {
 	removeAll ();
 	delete[] buckets;
+}
+
+template <class T>
+bool THashTable<T>::rehash (int32 newBucketCount)
+{
+	if (newBucketCount <= 0)
+		newBucketCount = 1;
+	Bucket* fresh = hash ? new (std::nothrow) Bucket[newBucketCount] () : nullptr;
+	if (!fresh)
+		return false;
+	// In iteration order, so that nodes sharing a new bucket keep their order.
+	for (int32 i = 0; buckets && i < size; i++)
+		for (Node* node = buckets[i].first; node;)
+		{
+			Node* next = node->next;
+			node->next = nullptr;
+			int32 index = hash (node->element, newBucketCount);
+			assert (index >= 0 && index < newBucketCount && "the hash function must answer a bucket below the bucket count");
+			Bucket& bucket = fresh[index];
+			if (bucket.last)
+				bucket.last->next = node;
+			else
+				bucket.first = node;
+			bucket.last = node;
+			bucket.count++;
+			node = next;
+		}
+	delete[] buckets;
+	buckets = fresh;
+	size = newBucketCount;
+	return true;
 }
 
 template <class T>

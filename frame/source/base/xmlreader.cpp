@@ -359,9 +359,9 @@ bool XmlReader::refill ()
 	return filled + got > 0;
 }
 
-int32 XmlReader::get ()
+int32 XmlReader::getAfterRefill ()
 {
-	if (readPosition >= block.getUsedSize () && !refill ())
+	if (!refill ())
 		return -1;
 	uint8 byte = static_cast<const uint8*> (block.getData ())[readPosition];
 	if (byte == 0)
@@ -445,7 +445,7 @@ bool XmlReader::endElement (const char8*, int32) { return true; }
 void XmlReader::characterData (const char8*, int32, int32) {}
 void XmlReader::comment (const char8*, int32, bool) {}
 
-bool XmlReader::putToken (int32 byte, bool unlimited)
+bool XmlReader::putTokenGrowing (int32 byte, bool unlimited)
 {
 	if (tokenLength >= kTokenLimit && !unlimited)
 		return false;

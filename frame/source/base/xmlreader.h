@@ -185,7 +185,20 @@ private:
 	};
 
 	// The byte source; -1 is the end of the data (a zero byte included).
-	int32 get ();
+	// Inline while the block holds bytes: it runs once per byte of a file.
+	int32 get ()
+	{
+		if (readPosition < block.getUsedSize ())
+		{
+			uint8 byte = static_cast<const uint8*> (block.getData ())[readPosition];
+			if (byte == 0)
+				return -1;  // stays unread: the data ends here for every later read too
+			readPosition++;
+			return byte;
+		}
+		return getAfterRefill ();
+	}
+	int32 getAfterRefill ();
 	int32 peek ();
 	void unget (int32 c);
 	bool refill ();
@@ -211,8 +224,18 @@ private:
 	void skipDeclaration ();
 	void recycle (CmArray& list);
 
-	// Appends a byte to the token; false at the token limit.
-	bool putToken (int32 byte, bool unlimited = false);
+	// Appends a byte to the token; false at the token limit. Inline while the
+	// token has room: it runs once per byte of every name and value.
+	bool putToken (int32 byte, bool unlimited = false)
+	{
+		if (tokenLength < kTokenLimit && tokenLength + 1 < static_cast<int32> (tokenBytes.size ()))
+		{
+			token[tokenLength++] = static_cast<char8> (byte);
+			return true;
+		}
+		return putTokenGrowing (byte, unlimited);
+	}
+	bool putTokenGrowing (int32 byte, bool unlimited);
 
 	std::vector<char8> tokenBytes;
 	char8* token;  // tokenBytes' data, renewed when it grows

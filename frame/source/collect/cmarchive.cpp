@@ -271,8 +271,10 @@ bool CmOffsetArchive::writeObject (CmObject* object, bool share)
 		setError (kArchiveStreamFailed, nullptr);
 		return false;
 	}
+	// Step 3 found no entry for the object, and the class header adds only
+	// class records.
 	if (share)
-		addWritten (object, static_cast<int32> (static_cast<uint32> (lengthPosition) - static_cast<uint32> (origin)));
+		insertWritten (object, static_cast<int32> (static_cast<uint32> (lengthPosition) - static_cast<uint32> (origin)));
 
 	if (!object->writeToStream (*this))
 	{
@@ -302,7 +304,7 @@ bool CmOffsetArchive::writeClassHeader (MetaClass* classRecord)
 		int32 offset = position ();
 		written = stream->writeInt32 (kBaseClassTag) && stream->writeNarrowString (base->getClassName ())
 		          && stream->writeInt16 (static_cast<int16> (base->getVersion ())) && written;
-		addWritten (base, offset);
+		insertWritten (base, offset);
 	}
 
 	int32 offset = position ();
@@ -334,6 +336,13 @@ void CmOffsetArchive::addWritten (const void* key, int32 offset)
 {
 	if (!writtenTable || !key || findWritten (key) >= 0)
 		return;
+	insertWritten (key, offset);
+}
+
+void CmOffsetArchive::insertWritten (const void* key, int32 offset)
+{
+	if (!writtenTable || !key)
+		return;
 	// Long chains would make writing many objects quadratic: past four
 	// entries a bucket on average the table moves to four times the buckets.
 	// Nothing outside sees the buckets, and offsets stay as they are.
@@ -347,21 +356,13 @@ void CmOffsetArchive::growWrittenTable ()
 	int32 buckets = writtenTable->getSize ();
 	if (buckets > (1 << 24))
 		return;
-	auto* grown = new (std::nothrow) THashTable<UWrittenEntry> (&UWrittenEntry::hash, buckets * 4);
-	if (!grown || grown->getSize () != buckets * 4)
-	{
-		delete grown;
-		return;  // the old table goes on, only slower
-	}
-	THashTableIterator<UWrittenEntry> entries (*writtenTable);
-	while (!entries.done ())
-		if (!grown->add (entries.next ()))
-		{
-			delete grown;
-			return;
-		}
-	delete writtenTable;
-	writtenTable = grown;
+	// Heap blocks lie 32, 48 or 80 bytes apart, so the addresses shifted by 4
+	// step by 2, 3 or 5: a count with none of these factors uses every bucket.
+	int32 count = buckets * 4 + 1;
+	while (count % 2 == 0 || count % 3 == 0 || count % 5 == 0)
+		count++;
+	// On failure the old buckets go on, only slower.
+	writtenTable->rehash (count);
 }
 
 //------------------------------------------------------------------------------

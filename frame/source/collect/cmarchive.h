@@ -202,6 +202,8 @@ public:
 private:
 	MetaClass* lookUpClass (const char8* name);
 	void growWrittenTable ();
+	// addWritten for a key known to be absent: no search first.
+	void insertWritten (const void* key, int32 offset);
 	bool readDefinitionAt (uint32 classOffset);
 	bool skipRecord (int32 length);
 	void removeObjectEntry (uint32 offset, CmObject* object);

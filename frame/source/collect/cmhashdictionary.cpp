@@ -53,7 +53,7 @@ CmAssociation* CmHashDictionary::findAssociation (CmObject* key) const
 {
 	// The stored pairs are asked: stored key->isEqual (key).
 	CmAssociation probe (key, nullptr);
-	return buckets ? static_cast<CmAssociation*> (findInBucket (&probe, placeOf (&probe))) : nullptr;
+	return buckets ? static_cast<CmAssociation*> (findInBucket (&probe, bucketOf (&probe))) : nullptr;
 }
 
 bool CmHashDictionary::put (CmObject* key, CmObject* value)
@@ -100,14 +100,14 @@ bool CmHashDictionary::remove (CmObject* key)
 	if (!buckets)
 		return false;
 	CmAssociation probe (key, nullptr);
-	Place place = placeOf (&probe);
-	CmAssociation* association = static_cast<CmAssociation*> (findInBucket (&probe, place));
+	int32 bucket = bucketOf (&probe);
+	CmAssociation* association = static_cast<CmAssociation*> (findInBucket (&probe, bucket));
 	if (!association)
 		return false;
 	CmObject* storedKey = association->getKey ();
 	CmObject* storedValue = association->getValue ();
 	// The table releases the pair itself in modes 1 and 2 only.
-	if (!unlink (buckets[place.bucket], association))
+	if (!unlink (buckets[bucket], association))
 		return false;
 	releaseElement (storedKey);
 	releaseElement (storedValue);

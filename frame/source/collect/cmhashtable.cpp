@@ -81,6 +81,21 @@ private:
 
 namespace {
 
+// isKindOf "CmAssociation", asked once per class in a row rather than once per
+// search: a class keeps its bases, and its name literal tells it apart.
+bool isAssociation (CmObject* object)
+{
+	thread_local FClassName lastClass = nullptr;
+	thread_local bool lastAnswer = false;
+	FClassName name = object->className ();
+	if (!name || name != lastClass)
+	{
+		lastAnswer = object->isKindOf (CmAssociation::classID (), true);
+		lastClass = name;
+	}
+	return lastAnswer;
+}
+
 FUnknown* createTable ()
 {
 	return static_cast<FObject*> (new (std::nothrow) CmHashTable (10));
@@ -172,7 +187,7 @@ uint32 CmHashTable::filterOf (CmObject* object) const
 	// to objects at other addresses; it is asked as well. An association
 	// hashes by its key.
 	CmObject* hashed = object;
-	if (object->isKindOf (CmAssociation::classID (), true))
+	if (isAssociation (object))
 		hashed = static_cast<CmAssociation*> (object)->getKey ();
 	if (!hashed)
 		return kAskAlways;
@@ -350,9 +365,9 @@ bool CmHashTable::remove (CmObject* object)
 {
 	if (!object || !buckets)
 		return false;
-	Place place = placeOf (object);
-	CmObject* stored = findInBucket (object, place);
-	return stored && unlink (buckets[place.bucket], stored);
+	int32 bucket = bucketOf (object);
+	CmObject* stored = findInBucket (object, bucket);
+	return stored && unlink (buckets[bucket], stored);
 }
 
 bool CmHashTable::removeAt (int32 index)
@@ -386,7 +401,19 @@ CmObject* CmHashTable::findInBucket (CmObject* object) const
 {
 	if (!object || !buckets)
 		return nullptr;
-	return findInBucket (object, placeOf (object));
+	return findInBucket (object, bucketOf (object));
+}
+
+CmObject* CmHashTable::findInBucket (CmObject* object, int32 bucket) const
+{
+	Node* first = buckets[bucket].first;
+	if (!first)
+		return nullptr;
+	// A lone element is asked at once: its filter could spare that one isEqual
+	// only at the price of hashing the object a second time.
+	if (!first->next)
+		return first->object->isEqual (object) ? first->object : nullptr;
+	return findInBucket (object, Place {bucket, filterOf (object)});
 }
 
 CmObject* CmHashTable::findInBucket (CmObject* object, const Place& place) const

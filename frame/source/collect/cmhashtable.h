@@ -128,6 +128,9 @@ protected:
 	CmObject* findInBucket (CmObject* object) const;
 	// The same at the object's place for the current count.
 	CmObject* findInBucket (CmObject* object, const Place& place) const;
+	// The same in the given bucket; the object's filter is worked out only
+	// when the bucket holds more than one element.
+	CmObject* findInBucket (CmObject* object, int32 bucket) const;
 	// add without its null checks: the growth step, then appends the object
 	// at its place for the current count. False when memory runs out.
 	bool insert (CmObject* object, Place place);

@@ -9,6 +9,7 @@
 
 #include <windows.h>
 
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -111,9 +112,14 @@ uint32 CmString::release ()
 
 bool CmString::isEqual (CmObject* other)
 {
-	if (other && other->isKindOf (classID (), true))
-		return ConstString::compare (*static_cast<CmString*> (other), kCaseSensitive) == 0;
-	return CmObject::isEqual (other);
+	if (!other || !other->isKindOf (classID (), true))
+		return CmObject::isEqual (other);
+	const CmString& that = *static_cast<CmString*> (other);
+	// Two narrow texts are equal by the case-sensitive compare exactly when
+	// strcmp finds them equal; strcmp gets there without a case test per unit.
+	if (!isEmpty () && !that.isEmpty () && !isWideString () && !that.isWideString ())
+		return strcmp (static_cast<const char*> (rawBuffer ()), static_cast<const char*> (that.rawBuffer ())) == 0;
+	return ConstString::compare (that, kCaseSensitive) == 0;
 }
 
 int32 CmString::compare (CmObject* other)
