@@ -249,6 +249,37 @@ TEST (GdiBlending, BitBltCopiesAllFourBytesAndStretchBltScales)
 	EXPECT_EQ (b.pixel (0, 0), 0xFF000000u);
 }
 
+// A copy within one bitmap reads its source before writing, in either
+// direction; another bitmap is read where it lies, and its pixels beyond its
+// edge read as zero.
+TEST (GdiBlending, BitBltWithinOneBitmapAndBeyondTheSource)
+{
+	struct Case
+	{
+		int x, sourceX;
+		uint32_t expected[4];
+	};
+	const Case cases[] = {{1, 0, {1, 1, 2, 3}}, {0, 1, {2, 3, 4, 4}}};
+	for (const Case& c : cases)
+	{
+		Canvas row (4, 1);
+		for (int x = 0; x < 4; x++)
+		{
+			uint32_t value = uint32_t (x + 1);
+			std::memcpy (row.at (x, 0), &value, 4);
+		}
+		ASSERT_TRUE (BitBlt (row.dc, c.x, 0, 3, 1, row.dc, c.sourceX, 0, SRCCOPY));
+		for (int x = 0; x < 4; x++)
+			EXPECT_EQ (row.pixel (x, 0), c.expected[x]) << "to " << c.x << " from " << c.sourceX << ", pixel " << x;
+	}
+	Canvas source (2, 1), target (3, 1);
+	source.fill (0x80102030);
+	target.fill (0xFFFFFFFF);
+	ASSERT_TRUE (BitBlt (target.dc, 0, 0, 3, 1, source.dc, 0, 0, SRCCOPY));
+	EXPECT_EQ (target.pixel (1, 0), 0x80102030u);
+	EXPECT_EQ (target.pixel (2, 0), 0u);
+}
+
 TEST (GdiClipping, DrawingStaysInsideTheSelectedRegion)
 {
 	Canvas c (10, 1);

@@ -95,7 +95,22 @@ struct Match
 	int index = 0;
 };
 
-bool matchFamily (const std::string& family, int weight, bool italic, Match& out)
+struct MatchResult
+{
+	bool found;
+	Match match;
+};
+
+// Answers of fontconfig by family, weight and slant. Substituting and matching
+// runs the whole configuration, and the same family is asked many times: once
+// for every alias that stands for it and again when the alias is realized.
+std::map<std::string, MatchResult>& matchCache ()
+{
+	static auto* cache = new std::map<std::string, MatchResult>;
+	return *cache;
+}
+
+bool askFontconfig (const std::string& family, int weight, bool italic, Match& out)
 {
 	FcPattern* pattern = FcPatternCreate ();
 	FcPatternAddString (pattern, FC_FAMILY, (const FcChar8*) family.c_str ());
@@ -126,6 +141,22 @@ bool matchFamily (const std::string& family, int weight, bool italic, Match& out
 		same = false;
 	FcPatternDestroy (match);
 	return same;
+}
+
+bool matchFamily (const std::string& family, int weight, bool italic, Match& out)
+{
+	std::string key = family + "|" + std::to_string (weight) + (italic ? "i" : "r");
+	auto& cache = matchCache ();
+	auto it = cache.find (key);
+	if (it == cache.end ())
+	{
+		MatchResult result {false, {}};
+		result.found = askFontconfig (family, weight, italic, result.match);
+		it = cache.emplace (key, result).first;
+	}
+	if (it->second.found)
+		out = it->second.match;
+	return it->second.found;
 }
 
 void readDesign (FT_Face face, DesignMetrics& d)
@@ -506,6 +537,7 @@ void fontsChanged ()
 {
 	delete familyCache;
 	familyCache = nullptr;
+	matchCache ().clear ();
 	// Names resolved before may now find the new family; realizations stay
 	// alive for the fonts that hold them.
 	static auto* retired = new std::vector<FontRealization*>;

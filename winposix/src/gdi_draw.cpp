@@ -258,34 +258,49 @@ void translation (const DC* dc, int& x, int& y)
 	y = (int) m.y0;
 }
 
-// Copies or combines pixels at one-to-one scale. The source is read first so
-// that overlapping areas of one surface come out right.
+bool sharesMemory (const Pixels& a, const Pixels& b)
+{
+	const uint8_t* aEnd = a.data + (ptrdiff_t) a.height * a.stride;
+	const uint8_t* bEnd = b.data + (ptrdiff_t) b.height * b.stride;
+	return a.data && b.data && a.data < bEnd && b.data < aEnd;
+}
+
+// Copies or combines pixels at one-to-one scale. A source in the pixels of
+// the destination is read into a copy first, so that overlapping areas come
+// out right; any other source is read where it lies (a copy of a window-sized
+// area would be fresh memory to fault in on every paint). Source pixels
+// outside the source read as 0.
 bool directBlit (DC* d, int x, int y, int w, int h, DC* s, int sx, int sy, DWORD rop)
 {
 	int dox, doy;
 	translation (d, dox, doy);
 	int dx0 = x + dox, dy0 = y + doy;
 	Pixels dp = pixelsOf (d->surface);
-	std::vector<uint32_t> source;
+	Pixels sp {};
+	std::vector<uint32_t> copy;
 	int sox = 0, soy = 0;
+	auto read = [&sp] (int sxx, int syy) -> uint32_t {
+		if (syy < 0 || syy >= sp.height || sxx < 0 || sxx >= sp.width)
+			return 0;
+		uint32_t v;
+		std::memcpy (&v, sp.data + (ptrdiff_t) syy * sp.stride + sxx * 4, 4);
+		return v;
+	};
 	if (s)
 	{
 		translation (s, sox, soy);
-		Pixels sp = pixelsOf (s->surface);
-		source.assign ((size_t) w * h, 0);
-		for (int j = 0; j < h; j++)
+		sp = pixelsOf (s->surface);
+		if (sharesMemory (sp, dp))
 		{
-			int syy = sy + soy + j;
-			if (syy < 0 || syy >= sp.height)
-				continue;
-			for (int i = 0; i < w; i++)
-			{
-				int sxx = sx + sox + i;
-				if (sxx >= 0 && sxx < sp.width)
-					std::memcpy (&source[(size_t) j * w + i], sp.data + (ptrdiff_t) syy * sp.stride + sxx * 4, 4);
-			}
+			copy.resize ((size_t) w * h);
+			for (int j = 0; j < h; j++)
+				for (int i = 0; i < w; i++)
+					copy[(size_t) j * w + i] = read (sx + sox + i, sy + soy + j);
 		}
 	}
+	auto source = [&] (int i, int j) -> uint32_t {
+		return copy.empty () ? read (sx + sox + i, sy + soy + j) : copy[(size_t) j * w + i];
+	};
 	uint32_t pattern = 0;
 	if (d->brush && d->brush->style == BS_SOLID)
 	{
@@ -306,7 +321,7 @@ bool directBlit (DC* d, int x, int y, int w, int h, DC* s, int sx, int sy, DWORD
 			uint32_t* row = reinterpret_cast<uint32_t*> (dp.data + (ptrdiff_t) yy * dp.stride);
 			for (int xx = r.x; xx < r.x + r.width; xx++)
 			{
-				uint32_t sv = s ? source[(size_t) (yy - dy0) * w + (xx - dx0)] : 0;
+				uint32_t sv = s ? source (xx - dx0, yy - dy0) : 0;
 				if (rop == SRCCOPY)
 					row[xx] = sv;  // all four bytes, alpha too
 				else

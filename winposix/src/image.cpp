@@ -12,8 +12,75 @@
 #include <csetjmp>
 #include <cstring>
 
+#include <dlfcn.h>
+
 namespace winposix::image {
 namespace {
+
+// JPEG, GIF and TIFF are opened when an image of their kind is first read or
+// written: most runs of a program never meet one, and loading and relocating
+// the libraries (libtiff with the codecs it brings above all) would otherwise
+// slow every start. Without its library a format reads and writes as a
+// damaged file would. (jpeg_create_decompress and jpeg_create_compress are
+// macros over the two Create functions, so they reach the table too.)
+#define WINPOSIX_JPEG_FUNCTIONS(X)                                                                                      \
+	X (jpeg_std_error)                                                                                                  \
+	X (jpeg_CreateDecompress)                                                                                           \
+	X (jpeg_CreateCompress)                                                                                             \
+	X (jpeg_destroy_decompress)                                                                                         \
+	X (jpeg_destroy_compress)                                                                                           \
+	X (jpeg_mem_src)                                                                                                    \
+	X (jpeg_mem_dest)                                                                                                   \
+	X (jpeg_read_header)                                                                                                \
+	X (jpeg_start_decompress)                                                                                           \
+	X (jpeg_read_scanlines)                                                                                             \
+	X (jpeg_finish_decompress)                                                                                          \
+	X (jpeg_set_defaults)                                                                                               \
+	X (jpeg_set_quality)                                                                                                \
+	X (jpeg_start_compress)                                                                                             \
+	X (jpeg_write_scanlines)                                                                                            \
+	X (jpeg_finish_compress)
+#define WINPOSIX_GIF_FUNCTIONS(X) X (DGifOpen) X (DGifSlurp) X (DGifCloseFile) X (DGifSavedExtensionToGCB)
+#define WINPOSIX_TIFF_FUNCTIONS(X)                                                                                      \
+	X (TIFFSetErrorHandler)                                                                                             \
+	X (TIFFSetWarningHandler)                                                                                           \
+	X (TIFFClientOpen)                                                                                                  \
+	X (TIFFGetField)                                                                                                    \
+	X (TIFFClose)                                                                                                       \
+	X (TIFFReadRGBAImageOriented)                                                                                       \
+	X (TIFFSetField)                                                                                                    \
+	X (TIFFWriteScanline)                                                                                               \
+	X (TIFFWriteDirectory)
+
+#define WINPOSIX_MEMBER(name) decltype (&::name) name = nullptr;
+#define WINPOSIX_LOOK_UP(name)                                                                                          \
+	table.name = reinterpret_cast<decltype (&::name)> (dlsym (handle, #name));                                         \
+	complete = complete && table.name;
+
+// A table of the library's functions, made once; null when the library or
+// one of the functions is missing.
+#define WINPOSIX_LIBRARY(Table, open, soname, FUNCTIONS)                                                                \
+	struct Table                                                                                                        \
+	{                                                                                                                   \
+		FUNCTIONS (WINPOSIX_MEMBER)                                                                                     \
+	};                                                                                                                  \
+	const Table* open ()                                                                                                \
+	{                                                                                                                   \
+		static const Table* opened = [] () -> const Table* {                                                            \
+			void* handle = dlopen (soname, RTLD_NOW | RTLD_LOCAL);                                                      \
+			if (!handle)                                                                                                \
+				return nullptr;                                                                                         \
+			static Table table;                                                                                         \
+			bool complete = true;                                                                                       \
+			FUNCTIONS (WINPOSIX_LOOK_UP)                                                                                \
+			return complete ? &table : nullptr;                                                                         \
+		}();                                                                                                            \
+		return opened;                                                                                                  \
+	}
+
+WINPOSIX_LIBRARY (JpegLibrary, jpegLibrary, WINPOSIX_JPEG_LIBRARY, WINPOSIX_JPEG_FUNCTIONS)
+WINPOSIX_LIBRARY (GifLibrary, gifLibrary, WINPOSIX_GIF_LIBRARY, WINPOSIX_GIF_FUNCTIONS)
+WINPOSIX_LIBRARY (TiffLibrary, tiffLibrary, WINPOSIX_TIFF_LIBRARY, WINPOSIX_TIFF_FUNCTIONS)
 
 uint16_t le16 (const uint8_t* p)
 {
@@ -90,44 +157,48 @@ void jpegFail (j_common_ptr info)
 
 bool decodeJpeg (const uint8_t* data, size_t size, Image& out)
 {
+	const JpegLibrary* library = jpegLibrary ();
+	if (!library)
+		return false;
+	const JpegLibrary& jpeg = *library;
 	jpeg_decompress_struct info {};
 	JpegError err;
-	info.err = jpeg_std_error (&err.base);
+	info.err = jpeg.jpeg_std_error (&err.base);
 	err.base.error_exit = jpegFail;
 	std::vector<uint8_t> pixels;
 	if (setjmp (err.jump))
 	{
-		jpeg_destroy_decompress (&info);
+		jpeg.jpeg_destroy_decompress (&info);
 		return false;
 	}
-	jpeg_create_decompress (&info);
-	jpeg_mem_src (&info, data, (unsigned long) size);
-	if (jpeg_read_header (&info, TRUE) != JPEG_HEADER_OK)
+	jpeg.jpeg_create_decompress (&info);
+	jpeg.jpeg_mem_src (&info, data, (unsigned long) size);
+	if (jpeg.jpeg_read_header (&info, TRUE) != JPEG_HEADER_OK)
 	{
-		jpeg_destroy_decompress (&info);
+		jpeg.jpeg_destroy_decompress (&info);
 		return false;
 	}
 	if (!sizeAllowed (info.image_width, info.image_height))
 	{
-		jpeg_destroy_decompress (&info);
+		jpeg.jpeg_destroy_decompress (&info);
 		return false;
 	}
 	info.out_color_space = JCS_EXT_BGRA;
-	jpeg_start_decompress (&info);
+	jpeg.jpeg_start_decompress (&info);
 	int w = (int) info.output_width, h = (int) info.output_height;
 	pixels.resize ((size_t) w * h * 4);
 	while (info.output_scanline < info.output_height)
 	{
 		JSAMPROW rowp = pixels.data () + (size_t) info.output_scanline * w * 4;
-		jpeg_read_scanlines (&info, &rowp, 1);
+		jpeg.jpeg_read_scanlines (&info, &rowp, 1);
 	}
 	if (info.density_unit == 1 && info.X_density)
 	{
 		out.dpiX = info.X_density;
 		out.dpiY = info.Y_density;
 	}
-	jpeg_finish_decompress (&info);
-	jpeg_destroy_decompress (&info);
+	jpeg.jpeg_finish_decompress (&info);
+	jpeg.jpeg_destroy_decompress (&info);
 	out.width = w;
 	out.height = h;
 	out.pixels = std::move (pixels);
@@ -152,22 +223,26 @@ int gifRead (GifFileType* gif, GifByteType* buffer, int length)
 
 bool decodeGif (const uint8_t* data, size_t size, Image& out)
 {
+	const GifLibrary* library = gifLibrary ();
+	if (!library)
+		return false;
+	const GifLibrary& giflib = *library;
 	GifReader reader {data, size, 0};
 	int error = 0;
-	GifFileType* gif = DGifOpen (&reader, gifRead, &error);
+	GifFileType* gif = giflib.DGifOpen (&reader, gifRead, &error);
 	if (!gif)
 		return false;
-	if (!sizeAllowed (gif->SWidth > 0 ? gif->SWidth : 0, gif->SHeight > 0 ? gif->SHeight : 0) || DGifSlurp (gif) != GIF_OK
+	if (!sizeAllowed (gif->SWidth > 0 ? gif->SWidth : 0, gif->SHeight > 0 ? gif->SHeight : 0) || giflib.DGifSlurp (gif) != GIF_OK
 	    || gif->ImageCount < 1)
 	{
-		DGifCloseFile (gif, &error);
+		giflib.DGifCloseFile (gif, &error);
 		return false;
 	}
 	const SavedImage& frame = gif->SavedImages[0];
 	const ColorMapObject* map = frame.ImageDesc.ColorMap ? frame.ImageDesc.ColorMap : gif->SColorMap;
 	GraphicsControlBlock gcb {};
 	gcb.TransparentColor = NO_TRANSPARENT_COLOR;
-	DGifSavedExtensionToGCB (gif, 0, &gcb);
+	giflib.DGifSavedExtensionToGCB (gif, 0, &gcb);
 	int w = gif->SWidth, h = gif->SHeight;
 	out.width = w;
 	out.height = h;
@@ -190,7 +265,7 @@ bool decodeGif (const uint8_t* data, size_t size, Image& out)
 			p[2] = map->Colors[index].Red;
 			p[3] = 255;
 		}
-	DGifCloseFile (gif, &error);
+	giflib.DGifCloseFile (gif, &error);
 	return true;
 }
 
@@ -247,26 +322,30 @@ void tiffUnmap (thandle_t, tdata_t, toff_t) {}
 
 bool decodeTiff (const uint8_t* data, size_t size, Image& out)
 {
+	const TiffLibrary* library = tiffLibrary ();
+	if (!library)
+		return false;
+	const TiffLibrary& tiff = *library;
 	MemoryFile f {nullptr, data, size, 0};
-	TIFFSetErrorHandler (nullptr);
-	TIFFSetWarningHandler (nullptr);
-	TIFF* tif = TIFFClientOpen ("memory", "rm", &f, tiffRead, tiffWrite, tiffSeek, tiffClose, tiffSize, tiffMap, tiffUnmap);
+	tiff.TIFFSetErrorHandler (nullptr);
+	tiff.TIFFSetWarningHandler (nullptr);
+	TIFF* tif = tiff.TIFFClientOpen ("memory", "rm", &f, tiffRead, tiffWrite, tiffSeek, tiffClose, tiffSize, tiffMap, tiffUnmap);
 	if (!tif)
 		return false;
 	uint32_t w = 0, h = 0;
-	TIFFGetField (tif, TIFFTAG_IMAGEWIDTH, &w);
-	TIFFGetField (tif, TIFFTAG_IMAGELENGTH, &h);
+	tiff.TIFFGetField (tif, TIFFTAG_IMAGEWIDTH, &w);
+	tiff.TIFFGetField (tif, TIFFTAG_IMAGELENGTH, &h);
 	if (!sizeAllowed (w, h))
 	{
-		TIFFClose (tif);
+		tiff.TIFFClose (tif);
 		return false;
 	}
 	std::vector<uint32_t> raster ((size_t) w * h);
-	bool ok = TIFFReadRGBAImageOriented (tif, w, h, raster.data (), ORIENTATION_TOPLEFT, 0);
+	bool ok = tiff.TIFFReadRGBAImageOriented (tif, w, h, raster.data (), ORIENTATION_TOPLEFT, 0);
 	uint16_t extra = 0;
 	uint16_t* types = nullptr;
-	TIFFGetField (tif, TIFFTAG_EXTRASAMPLES, &extra, &types);
-	TIFFClose (tif);
+	tiff.TIFFGetField (tif, TIFFTAG_EXTRASAMPLES, &extra, &types);
+	tiff.TIFFClose (tif);
 	if (!ok)
 		return false;
 	out.width = (int) w;
@@ -411,37 +490,41 @@ bool encodePng (const Image& im, std::vector<uint8_t>& out)
 
 bool encodeJpeg (const Image& im, int quality, std::vector<uint8_t>& out)
 {
+	const JpegLibrary* library = jpegLibrary ();
+	if (!library)
+		return false;
+	const JpegLibrary& jpeg = *library;
 	jpeg_compress_struct info {};
 	JpegError err;
-	info.err = jpeg_std_error (&err.base);
+	info.err = jpeg.jpeg_std_error (&err.base);
 	err.base.error_exit = jpegFail;
 	unsigned char* buffer = nullptr;
 	unsigned long size = 0;
 	if (setjmp (err.jump))
 	{
-		jpeg_destroy_compress (&info);
+		jpeg.jpeg_destroy_compress (&info);
 		free (buffer);
 		return false;
 	}
-	jpeg_create_compress (&info);
-	jpeg_mem_dest (&info, &buffer, &size);
+	jpeg.jpeg_create_compress (&info);
+	jpeg.jpeg_mem_dest (&info, &buffer, &size);
 	info.image_width = (JDIMENSION) im.width;
 	info.image_height = (JDIMENSION) im.height;
 	info.input_components = 4;
 	info.in_color_space = JCS_EXT_BGRX;
-	jpeg_set_defaults (&info);
-	jpeg_set_quality (&info, std::clamp (quality, 0, 100), TRUE);
+	jpeg.jpeg_set_defaults (&info);
+	jpeg.jpeg_set_quality (&info, std::clamp (quality, 0, 100), TRUE);
 	info.density_unit = 1;
 	info.X_density = (UINT16) wholeDensity (im.dpiX, 65535);
 	info.Y_density = (UINT16) wholeDensity (im.dpiY, 65535);
-	jpeg_start_compress (&info, TRUE);
+	jpeg.jpeg_start_compress (&info, TRUE);
 	while (info.next_scanline < info.image_height)
 	{
 		JSAMPROW rowp = const_cast<uint8_t*> (&im.pixels[(size_t) info.next_scanline * im.width * 4]);
-		jpeg_write_scanlines (&info, &rowp, 1);
+		jpeg.jpeg_write_scanlines (&info, &rowp, 1);
 	}
-	jpeg_finish_compress (&info);
-	jpeg_destroy_compress (&info);
+	jpeg.jpeg_finish_compress (&info);
+	jpeg.jpeg_destroy_compress (&info);
 	out.assign (buffer, buffer + size);
 	free (buffer);
 	return true;
@@ -492,21 +575,21 @@ bool encodeBmp (const Image& im, std::vector<uint8_t>& out)
 	return true;
 }
 
-bool writeTiffPage (TIFF* tif, const Image& im, int page, int pages)
+bool writeTiffPage (const TiffLibrary& tiff, TIFF* tif, const Image& im, int page, int pages)
 {
-	TIFFSetField (tif, TIFFTAG_IMAGEWIDTH, (uint32_t) im.width);
-	TIFFSetField (tif, TIFFTAG_IMAGELENGTH, (uint32_t) im.height);
-	TIFFSetField (tif, TIFFTAG_BITSPERSAMPLE, 8);
-	TIFFSetField (tif, TIFFTAG_SAMPLESPERPIXEL, 4);
+	tiff.TIFFSetField (tif, TIFFTAG_IMAGEWIDTH, (uint32_t) im.width);
+	tiff.TIFFSetField (tif, TIFFTAG_IMAGELENGTH, (uint32_t) im.height);
+	tiff.TIFFSetField (tif, TIFFTAG_BITSPERSAMPLE, 8);
+	tiff.TIFFSetField (tif, TIFFTAG_SAMPLESPERPIXEL, 4);
 	uint16_t extra[] = {EXTRASAMPLE_UNASSALPHA};
-	TIFFSetField (tif, TIFFTAG_EXTRASAMPLES, 1, extra);
-	TIFFSetField (tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-	TIFFSetField (tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-	TIFFSetField (tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
-	TIFFSetField (tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
-	TIFFSetField (tif, TIFFTAG_ROWSPERSTRIP, (uint32_t) im.height);
-	TIFFSetField (tif, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
-	TIFFSetField (tif, TIFFTAG_PAGENUMBER, (uint16_t) page, (uint16_t) pages);
+	tiff.TIFFSetField (tif, TIFFTAG_EXTRASAMPLES, 1, extra);
+	tiff.TIFFSetField (tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+	tiff.TIFFSetField (tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+	tiff.TIFFSetField (tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+	tiff.TIFFSetField (tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+	tiff.TIFFSetField (tif, TIFFTAG_ROWSPERSTRIP, (uint32_t) im.height);
+	tiff.TIFFSetField (tif, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
+	tiff.TIFFSetField (tif, TIFFTAG_PAGENUMBER, (uint16_t) page, (uint16_t) pages);
 	std::vector<uint8_t> row ((size_t) im.width * 4);
 	for (int y = 0; y < im.height; y++)
 	{
@@ -518,10 +601,10 @@ bool writeTiffPage (TIFF* tif, const Image& im, int page, int pages)
 			row[x * 4 + 2] = src[x * 4];
 			row[x * 4 + 3] = src[x * 4 + 3];
 		}
-		if (TIFFWriteScanline (tif, row.data (), (uint32_t) y, 0) < 0)
+		if (tiff.TIFFWriteScanline (tif, row.data (), (uint32_t) y, 0) < 0)
 			return false;
 	}
-	return TIFFWriteDirectory (tif) != 0;
+	return tiff.TIFFWriteDirectory (tif) != 0;
 }
 
 } // namespace
@@ -576,16 +659,20 @@ bool encode (Format format, const Image& image, int quality, std::vector<uint8_t
 bool encodeTiffPages (const std::vector<const Image*>& pages, std::vector<uint8_t>& out)
 {
 	out.clear ();
+	const TiffLibrary* library = tiffLibrary ();
+	if (!library)
+		return false;
+	const TiffLibrary& tiff = *library;
 	MemoryFile f {&out, nullptr, 0, 0};
-	TIFFSetErrorHandler (nullptr);
-	TIFFSetWarningHandler (nullptr);
-	TIFF* tif = TIFFClientOpen ("memory", "w", &f, tiffRead, tiffWrite, tiffSeek, tiffClose, tiffSize, tiffMap, tiffUnmap);
+	tiff.TIFFSetErrorHandler (nullptr);
+	tiff.TIFFSetWarningHandler (nullptr);
+	TIFF* tif = tiff.TIFFClientOpen ("memory", "w", &f, tiffRead, tiffWrite, tiffSeek, tiffClose, tiffSize, tiffMap, tiffUnmap);
 	if (!tif)
 		return false;
 	bool ok = !pages.empty ();
 	for (size_t i = 0; ok && i < pages.size (); i++)
-		ok = writeTiffPage (tif, *pages[i], (int) i, (int) pages.size ());
-	TIFFClose (tif);
+		ok = writeTiffPage (tiff, tif, *pages[i], (int) i, (int) pages.size ());
+	tiff.TIFFClose (tif);
 	return ok;
 }
 
