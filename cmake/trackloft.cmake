@@ -18,6 +18,9 @@ function(trackloft_unity_groups target)
   endif()
   get_target_property(_srcs ${target} SOURCES)
   list(FILTER _srcs INCLUDE REGEX "\\.cpp$")
+  # Sources that several targets share (the sanitizers' options) compile alone:
+  # a batch is a property of the source, not of the target.
+  list(FILTER _srcs EXCLUDE REGEX "/cmake/")
   set(_list ${CMAKE_CURRENT_BINARY_DIR}/${target}_unity.txt)
   set(_script ${PROJECT_SOURCE_DIR}/scripts/unity-groups)
   execute_process(COMMAND ${Python3_EXECUTABLE} ${_script} ${_list} ${UNITY_BATCH} ${_srcs}
@@ -27,14 +30,19 @@ function(trackloft_unity_groups target)
   endif()
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_list} ${_script})
   file(STRINGS ${_list} _rows)
+  get_target_property(_all ${target} SOURCES)
+  list(REMOVE_ITEM _all ${_srcs})
   foreach(_row ${_rows})
     string(REPLACE " " ";" _row ${_row})
     list(GET _row 0 _src)
     list(GET _row 1 _batch)
+    list(APPEND _all ${_src})
     if(NOT _batch STREQUAL "-")
       set_property(SOURCE ${_src} PROPERTY UNITY_GROUP ${target}_${_batch})
     endif()
   endforeach()
+  # A batch compiles its files in the order of the list.
+  set_target_properties(${target} PROPERTIES SOURCES "${_all}")
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
   set(_stamp ${CMAKE_CURRENT_BINARY_DIR}/${target}_unity.checked)
   add_custom_command(OUTPUT ${_stamp}
@@ -103,7 +111,19 @@ function(trackloft_test name dir)
   if(NOT _srcs)
     return()
   endif()
-  add_executable(${name} ${_srcs} ${PROJECT_SOURCE_DIR}/tests/hangwatch.cpp)
+  if(NOT TARGET test_hangwatch)
+    # Compiled once for every test program; an object library keeps its
+    # start-up registration, which nothing refers to.
+    add_library(test_hangwatch OBJECT ${PROJECT_SOURCE_DIR}/tests/hangwatch.cpp)
+    target_link_libraries(test_hangwatch PRIVATE GTest::gtest)
+    if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+      target_compile_options(test_hangwatch PRIVATE -O0 -g1)
+    endif()
+    # It also makes the one precompiled GoogleTest header of all test programs:
+    # it defines none of their own macros, which the header would have to match.
+    target_precompile_headers(test_hangwatch PRIVATE <gtest/gtest.h>)
+  endif()
+  add_executable(${name} ${_srcs} $<TARGET_OBJECTS:test_hangwatch>)
   trackloft_link_whole(${name} ${ARG_WHOLE})
   trackloft_link_frame(${name})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
@@ -112,7 +132,7 @@ function(trackloft_test name dir)
   # GoogleTest's header and the debug information and optimisation of its macros
   # cost several times what the test code itself does; the framework under test
   # keeps the build's own flags.
-  target_precompile_headers(${name} PRIVATE <gtest/gtest.h>)
+  target_precompile_headers(${name} REUSE_FROM test_hangwatch)
   if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
     target_compile_options(${name} PRIVATE -O0 -g1)
   endif()
