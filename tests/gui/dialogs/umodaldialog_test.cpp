@@ -202,6 +202,40 @@ TEST_F (DialogTest, TypedShortcutPressesTheButtonInTheModalLoop)
 	controller->release ();
 }
 
+// However the run ended, releaseAfterRun leaves the dialog closed and holding
+// none of the run's or the caller's references.
+TEST_F (DialogTest, ReleaseAfterRunLetsGoOfTheCallersReferenceHoweverTheRunEnded)
+{
+	enum class End
+	{
+		ClosedInTheLoop,
+		LoopStoppedWithItOpen,
+		NeverRan
+	};
+	for (End end : {End::ClosedInTheLoop, End::LoopStoppedWithItOpen, End::NeverRan})
+	{
+		SCOPED_TRACE (static_cast<int> (end));
+		UModalDialog* dialog = makeDialog ();
+		dialog->addRef ();  // the test's own, to look at the count
+		UController* running = gController;
+		if (end == End::ClosedInTheLoop)
+			then ([dialog] { dialog->close (); });
+		else if (end == End::LoopStoppedWithItOpen)
+			gController = nullptr;  // nothing runs the loop: it ends at once
+		else
+			application.suspendIdle (true);  // no run at all
+		dialog->runModal ();
+		gController = running;
+		application.suspendIdle (false);
+		EXPECT_EQ (dialog->isInModalLoop (), end == End::LoopStoppedWithItOpen);
+
+		dialog->releaseAfterRun ();
+		EXPECT_TRUE (dialog->hasWindowFlag (UWindow::kClosing));
+		EXPECT_EQ (dialog->getRefCount (), 1) << "only the test's own is left";
+		dialog->release ();
+	}
+}
+
 TEST_F (DialogTest, DefaultLookFollowsTheFocusedButton)
 {
 	UModalDialog* dialog = makeDialog ();

@@ -139,6 +139,23 @@ TEST_F (OrganizerTest, OpensOnceFromTheTemplateWithTheTablesAndTheTitle)
 	EXPECT_EQ (organizer (), first) << "opening again brings the same one forward";
 }
 
+TEST_F (OrganizerTest, ClosingLetsTheViewsAndTheControllerGo)
+{
+	UWindowManagerController* controller = showOrganizer ();
+	ASSERT_NE (controller, nullptr);
+	UMatrixView* table = controller->getWorkspaceList ();
+	ASSERT_NE (table, nullptr);
+	controller->addRef ();
+	table->addRef ();
+	organizer ()->closeWindow ();
+	pump ();
+	EXPECT_EQ (organizer (), nullptr);
+	EXPECT_EQ (table->getRefCount (), 1) << "the window let its view tree go";
+	EXPECT_EQ (controller->getRefCount (), 1) << "and the views their controller";
+	table->release ();
+	controller->release ();
+}
+
 TEST_F (OrganizerTest, NewWorkspaceIsSelectedAndRenamedInPlace)
 {
 	addWorkspaces (1);

@@ -137,6 +137,22 @@ TEST_F (BindingsTest, TheContextPublishesItsObjectsClassesAndFunction)
 	EXPECT_EQ (engine->globalFunctions["DebugPrint"].first (nullptr, nullptr), 0);
 }
 
+TEST_F (BindingsTest, ThePublishedObjectsGoWithTheContext)
+{
+	std::vector<IScriptObject*> held;
+	for (const char* name : {"port", "scheme", "skin", "alert", "console", "view", "theApp"})
+	{
+		ASSERT_NE (engine->objects[name], nullptr) << name;
+		held.push_back (engine->objects[name]);
+		held.back ()->addRef ();
+	}
+	testscriptengine::stopGuiScripts ();
+	engine = nullptr;
+	ASSERT_EQ (UIScriptContext::instance (), nullptr);
+	for (IScriptObject* object : held)
+		EXPECT_EQ (object->release (), 0u) << "the context let it go";
+}
+
 TEST (ScriptClassRecords, EmptyListsHoldOnePlaceholderAndSchemeNamesComeFromItsTables)
 {
 	const ScriptClassRecord& port = ScriptClasses::port;

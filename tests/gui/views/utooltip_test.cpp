@@ -1,6 +1,7 @@
 #include "gui/views/utooltip.h"
 
 #include "base/fmessage.h"
+#include "base/fmessenger.h"
 #include "base/fupdatehandler.h"
 #include "gui/app/fcontroller.h"
 #include "gui/app/udesktop.h"
@@ -307,9 +308,16 @@ TEST_F (ToolTipTest, ALinkOnlyEntryHidesWhenTheMouseMovesOverItsPopup)
 	handler->updateTip (window, UPoint (10, 10));
 	handler->showTipExPopup (UPoint (10, 10));
 	ASSERT_NE (handler->getPopup (), nullptr);
+	ASSERT_EQ (handler->getPopup ()->getSubviews ().size (), 1u);
+	UView* tip = handler->getPopup ()->getSubviews ().front ();
+	tip->addRef ();
 	handler->onMouseMove (handler->getPopup ());
 	EXPECT_EQ (handler->getPopup (), nullptr);
 	EXPECT_EQ (handler->getCurrentView (), nullptr);
+	ASSERT_NE (gMessenger, nullptr);
+	gMessenger->deliver ();  // the posted close
+	EXPECT_EQ (tip->getRefCount (), 1) << "the closed popup let its view go";
+	tip->release ();
 	window->removeAllViews ();
 	window->release ();
 	delete desktop;

@@ -93,12 +93,7 @@ bool run (UCommonDialog* dialog)
 
 void finish (UCommonDialog* dialog)
 {
-	// A finished run closed the window and dropped the run's reference; a
-	// dialog that never ran is closed here.
-	if (dialog->hasWindowFlag (UWindow::kClosing))
-		dialog->release ();
-	else
-		dialog->closeWindow ();
+	dialog->releaseAfterRun ();
 }
 
 } // namespace commondialog_detail

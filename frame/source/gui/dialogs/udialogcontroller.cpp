@@ -126,9 +126,6 @@ void UDialogController::runDialog (int32 style, const char16* title, const char8
 	dialog->center ();
 	UModalDialog* running = dialog;
 	running->runModal ();
-	if (running->hasWindowFlag (UWindow::kClosing))
-		running->release ();
-	else
-		running->closeWindow ();
+	running->releaseAfterRun ();
 	dialog = nullptr;
 }

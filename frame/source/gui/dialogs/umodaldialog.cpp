@@ -131,6 +131,21 @@ void UModalDialog::setDefaultButton (UControl* button)
 	}
 }
 
+void UModalDialog::releaseAfterRun ()
+{
+	if (hasWindowFlag (kClosing))
+	{
+		release ();
+		return;
+	}
+	// A run that ended with the dialog open (its loop stopped without a
+	// close) still holds its reference: the close drops that one.
+	bool runHolds = isInModalLoop ();
+	closeWindow ();
+	if (runHolds)
+		release ();
+}
+
 UControl* UModalDialog::findControlByTag (UView* view, int32 tag)
 {
 	if (!view)

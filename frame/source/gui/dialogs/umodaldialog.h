@@ -41,6 +41,11 @@ public:
 	void setDefaultButton (UControl* button);
 	UControl* getDefaultButton () const { return defaultButton; }
 
+	// After runModal: lets the caller's reference go, closing the dialog
+	// first when the run ended with it still open. Closing drops the run's
+	// reference, or the caller's when no run took one.
+	void releaseAfterRun ();
+
 	// Depth first: each control before its own subviews; null when no
 	// control in view's tree has the tag.
 	static UControl* findControlByTag (UView* view, int32 tag);

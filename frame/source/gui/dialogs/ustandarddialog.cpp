@@ -117,12 +117,7 @@ bool UStandardDialog::runAndRelease (UStandardDialog* dialog)
 {
 	dialog->runModal ();
 	bool result = dialog->cancelled;
-	// A finished run closed the window and dropped the run's reference; a
-	// dialog that never ran is closed here, which drops the caller's.
-	if (dialog->hasWindowFlag (kClosing))
-		dialog->release ();
-	else
-		dialog->closeWindow ();
+	dialog->releaseAfterRun ();
 	return result;
 }
 

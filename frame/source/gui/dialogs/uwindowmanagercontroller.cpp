@@ -133,7 +133,8 @@ void UWindowManager::openOrganizer ()
 			}
 		}
 	}
-	else if (view)
+	// The window holds the view now.
+	if (view)
 		view->release ();
 	controller->release ();
 }

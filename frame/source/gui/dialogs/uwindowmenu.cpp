@@ -389,12 +389,7 @@ void openWindowBrowser ()
 		if (!dialog)
 			return;
 		dialog->runModal ();
-		// A finished run closed the window and dropped the run's reference; one
-		// that never ran is closed here, which drops ours.
-		if (dialog->hasWindowFlag (UWindow::kClosing))
-			dialog->release ();
-		else
-			dialog->closeWindow ();
+		dialog->releaseAfterRun ();
 		return;
 	}
 	WindowClassFilter browsers ("GWindowsBrowserWindow");

@@ -33,6 +33,14 @@ UIScriptContext::~UIScriptContext ()
 {
 	if (theScriptContext == this)
 		theScriptContext = nullptr;
+	for (FScriptObject*& object : published)
+		if (object)
+		{
+			object->release ();
+			object = nullptr;
+		}
+	port = nullptr;
+	view = nullptr;
 }
 
 UIScriptContext* UIScriptContext::instance ()
@@ -63,8 +71,13 @@ bool UIScriptContext::publish ()
 	IScriptEngineContext* engine = getEngineContext ();
 	if (!engine)
 		return true;
-	// Each object keeps the reference it was made with for the life of the process.
-	auto publishObject = [engine] (const char8* name, FScriptObject* object) {
+	// This context keeps the reference each object was made with.
+	int32 slot = 0;
+	auto publishObject = [this, engine, &slot] (const char8* name, FScriptObject* object) {
+		FScriptObject*& kept = published[slot++];
+		if (kept)
+			kept->release ();
+		kept = object;
 		if (object)
 			engine->addObject (name, object);
 	};

@@ -34,8 +34,13 @@ public:
 	USView* getView () const { return view; }
 
 private:
+	static constexpr int32 kPublishedCount = 7;
+
 	USDrawDevice* port;  // no reference of its own
 	USView* view;        // no reference of its own
+	// The objects publish made, with the references they were made with: the
+	// engine keeps none, and the console points back at this context.
+	FScriptObject* published[kPublishedCount] = {};
 };
 
 // A compiled script of the process-wide GUI script context.

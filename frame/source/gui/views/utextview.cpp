@@ -210,12 +210,7 @@ bool UTextView::mouseDown (const UPoint& where)
 	dialog->runModal ();
 	bool cancelled = dialog->isCancelled ();
 	String edited (dialog->getText ());
-	// A finished run closed the window and dropped the run's reference; one
-	// that never ran is closed here, which drops ours.
-	if (dialog->hasWindowFlag (UWindow::kClosing))
-		dialog->release ();
-	else
-		dialog->closeWindow ();
+	dialog->releaseAfterRun ();
 	if (cancelled)
 		return true;
 	setText (edited.text16 ());

@@ -893,11 +893,10 @@ void UToolTipHandler::showTipExPopup (const UPoint& screenPoint)
 		view->setNavigationExcluded (true);
 		window = static_cast<UBaseView*> (view)->openWindow (tooltip::kPopupWindowKind, false, false);
 	}
+	// The window holds the view now.
+	view->release ();
 	if (!window || !window->isKindOf ("UPopupWindow"))
-	{
-		view->release ();
 		return;
-	}
 	popup = static_cast<UPopupWindow*> (window);
 
 	UPoint p (screenPoint.point.x + 10, screenPoint.point.y + 10);
