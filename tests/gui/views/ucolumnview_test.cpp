@@ -309,6 +309,7 @@ TEST_F (ColumnViewTest, DraggingARightEdgeResizesTheColumnDownToItsMinimum)
 TEST_F (ColumnViewTest, AResizeInAChildWindowActivatesTheWindowAroundItForItsDuration)
 {
 	Held before (new TestWindow (UWindow::kDocument));
+	before->release ();  // the holder's reference is the only one
 	gDesktop->addWindow (before.get ());
 	for (bool inChild : {true, false})
 	{
