@@ -16,6 +16,7 @@ function(trackloft_unity_groups target)
   if(NOT UNITY)
     return()
   endif()
+  trackloft_python(_python)
   get_target_property(_srcs ${target} SOURCES)
   list(FILTER _srcs INCLUDE REGEX "\\.cpp$")
   # Sources that several targets share (the sanitizers' options) compile alone:
@@ -23,7 +24,7 @@ function(trackloft_unity_groups target)
   list(FILTER _srcs EXCLUDE REGEX "/cmake/")
   set(_list ${CMAKE_CURRENT_BINARY_DIR}/${target}_unity.txt)
   set(_script ${PROJECT_SOURCE_DIR}/scripts/unity-groups)
-  execute_process(COMMAND ${Python3_EXECUTABLE} ${_script} ${_list} ${UNITY_BATCH} ${_srcs}
+  execute_process(COMMAND ${_python} ${_script} ${_list} ${UNITY_BATCH} ${_srcs}
     RESULT_VARIABLE _result)
   if(NOT _result EQUAL 0)
     message(FATAL_ERROR "scripts/unity-groups failed for ${target}")
@@ -44,19 +45,57 @@ function(trackloft_unity_groups target)
   # A batch compiles its files in the order of the list.
   set_target_properties(${target} PROPERTIES SOURCES "${_all}")
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
-  set(_stamp ${CMAKE_CURRENT_BINARY_DIR}/${target}_unity.checked)
-  add_custom_command(OUTPUT ${_stamp}
-    COMMAND ${Python3_EXECUTABLE} ${_script} --check ${_list}
-    COMMAND ${CMAKE_COMMAND} -E touch ${_stamp}
-    DEPENDS ${_srcs} ${_script} ${_list}
-    COMMENT "Checking the unity batches of ${target}" VERBATIM)
-  add_custom_target(${target}_unity_check DEPENDS ${_stamp})
-  add_dependencies(${target} ${target}_unity_check)
+  # One run of the script checks every target of the folder, at its end.
+  get_property(_targets DIRECTORY PROPERTY TRACKLOFT_UNITY_TARGETS)
+  if(NOT _targets)
+    cmake_language(DEFER CALL trackloft_unity_check)
+  endif()
+  set_property(DIRECTORY APPEND PROPERTY TRACKLOFT_UNITY_TARGETS ${target})
+  set_property(DIRECTORY APPEND PROPERTY TRACKLOFT_UNITY_LISTS ${_list})
+  set_property(DIRECTORY APPEND PROPERTY TRACKLOFT_UNITY_SOURCES ${_srcs})
   # A helper whose calls all went to another file's overload is left unused.
   target_compile_options(${target} PRIVATE -Werror=unused-function)
   # Fixtures in anonymous namespaces are fine in a file of their own; in a
   # batch GCC takes them for names of an included header.
   target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+endfunction()
+
+# The interpreter that Python3_EXECUTABLE runs, asked once a configure: a
+# version manager's launcher in front of it can cost seconds a start. It starts
+# without site packages (-S), which the script does not need.
+function(trackloft_python out)
+  get_property(_python GLOBAL PROPERTY TRACKLOFT_PYTHON)
+  if(NOT _python)
+    execute_process(COMMAND ${Python3_EXECUTABLE} -S -c "import sys; print(sys.executable)"
+      OUTPUT_VARIABLE _python OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE _result)
+    if(NOT _result EQUAL 0 OR NOT EXISTS "${_python}")
+      set(_python ${Python3_EXECUTABLE})
+    endif()
+    set_property(GLOBAL PROPERTY TRACKLOFT_PYTHON ${_python})
+  endif()
+  set(${out} ${_python} -S PARENT_SCOPE)
+endfunction()
+
+# Checks the unity batches of the folder's targets before any of them compiles.
+function(trackloft_unity_check)
+  get_property(_targets DIRECTORY PROPERTY TRACKLOFT_UNITY_TARGETS)
+  get_property(_lists DIRECTORY PROPERTY TRACKLOFT_UNITY_LISTS)
+  get_property(_srcs DIRECTORY PROPERTY TRACKLOFT_UNITY_SOURCES)
+  set(_script ${PROJECT_SOURCE_DIR}/scripts/unity-groups)
+  trackloft_python(_python)
+  file(RELATIVE_PATH _name ${PROJECT_BINARY_DIR} ${CMAKE_CURRENT_BINARY_DIR}/unity_check)
+  string(MAKE_C_IDENTIFIER ${_name} _name)
+  set(_stamp ${CMAKE_CURRENT_BINARY_DIR}/unity.checked)
+  string(REPLACE ";" " " _shown "${_targets}")
+  add_custom_command(OUTPUT ${_stamp}
+    COMMAND ${_python} ${_script} --check ${_lists}
+    COMMAND ${CMAKE_COMMAND} -E touch ${_stamp}
+    DEPENDS ${_srcs} ${_script} ${_lists}
+    COMMENT "Checking the unity batches of ${_shown}" VERBATIM)
+  add_custom_target(${_name} DEPENDS ${_stamp})
+  foreach(_target ${_targets})
+    add_dependencies(${_target} ${_name})
+  endforeach()
 endfunction()
 
 # One library target per source folder. Sources are picked up by glob so that a
