@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+namespace translationtable_test {
+
 using namespace translationtest;
 
 namespace {
@@ -366,3 +368,5 @@ TEST_F (StartUp, InstalledPreferenceManagerGetsTheLanguagePreference)
 	FTranslationTable without;
 	without.loadTranslations (false);  // no manager: nothing to register, no fault
 }
+
+} // namespace translationtable_test

@@ -28,6 +28,8 @@
 #include <string>
 #include <vector>
 
+namespace clipboard_test {
+
 namespace {
 
 std::u16string wide (const String& text)
@@ -551,3 +553,5 @@ TEST_F (Clipboard, AnotherInstanceReadsTheProgramsDataAsForeignData)
 	IDataSource::iid.toString (ours);
 	EXPECT_NE (second.lines[1], ours) << "each instance makes its own source identifier";
 }
+
+} // namespace clipboard_test

@@ -15,6 +15,8 @@
 
 #include <string>
 
+namespace uformat_test {
+
 namespace {
 
 std::u16string text (const String& s)
@@ -261,3 +263,5 @@ TEST_F (DateFormats, DateAndTimeTextsRoundTrip)
 	EXPECT_TRUE (size->isKindOf ("UIntValue"));
 	EXPECT_TRUE (size->isA ("UFormatedValue"));
 }
+
+} // namespace uformat_test

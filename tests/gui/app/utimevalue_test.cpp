@@ -19,6 +19,8 @@
 
 #include <string>
 
+namespace utimevalue_test {
+
 using valuetest::Messages;
 using valuetest::Owner;
 using valuetest::textOf;
@@ -283,3 +285,5 @@ TEST (ValueClasses, TransformsMoveTheRange)
 	}
 	EXPECT_EQ (square.count, 1u);
 }
+
+} // namespace utimevalue_test

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace viewlayout_test {
 
 std::string text (const Rect& r)
 {
@@ -525,4 +525,4 @@ TEST (UViewLayout, RestoreWithoutClientSizeUsesTheFrameRect)
 	state->release ();
 }
 
-} // namespace
+} // namespace viewlayout_test

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+namespace windowmessages_test {
+
 namespace {
 
 bool closePosted (UWindow* window)
@@ -466,3 +468,5 @@ TEST_F (WindowMessageTest, ShowStateChangesReportMinimizedAndMaximizedInOrder)
 	EXPECT_EQ (controllerOf (window.get ())->lastOf ("MsgWindowMinimized")->getInt64 ("state"), 0);
 	window->closeWindow ();
 }
+
+} // namespace windowmessages_test

@@ -23,6 +23,8 @@
 
 #include <string>
 
+namespace ucheckbox_test {
+
 using namespace checktest;
 
 namespace {
@@ -523,3 +525,5 @@ TEST_F (CheckBoxDrawTest, TheFocusFrameDotsAroundTheTitleOfAnEnabledBox)
 		device->release ();
 	}
 }
+
+} // namespace ucheckbox_test

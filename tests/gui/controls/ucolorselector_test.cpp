@@ -63,10 +63,6 @@ protected:
 	}
 };
 
-} // namespace colorselector_test
-
-using namespace colorselector_test;
-
 TEST_F (ColorSelectorTest, OpensOnTheSelectorsColourAndOkGivesItBackOpaque)
 {
 	UColorSelector selector (UColor (0x8000, 0x4000, 0x2000, 0x1234), 0);
@@ -183,3 +179,5 @@ TEST_F (ColorSelectorTest, TheSystemChooserAnswersTheUsersChoiceAndKeepsItsPlace
 	EXPECT_EQ (requests[1].shownAt.left, 40) << "where the user left it";
 	EXPECT_EQ (requests[1].shownAt.top, 50);
 }
+
+} // namespace colorselector_test

@@ -8,9 +8,9 @@
 
 #include "gui/dialogs/onlinehelptesting.h"
 
-using namespace onlinehelp_test;
-
 namespace helpcontrols_test {
+
+using namespace onlinehelp_test;
 
 class HelpControls: public HelpWorld
 {
@@ -47,10 +47,6 @@ protected:
 
 	UWindow* window = nullptr;
 };
-
-} // namespace helpcontrols_test
-
-using namespace helpcontrols_test;
 
 TEST_F (HelpControls, PressingAsksForTheOwnTopicOnlyAsAnEdit)
 {
@@ -166,3 +162,5 @@ TEST_F (HelpControls, TitlesClonesAndTheSchemesHelpButton)
 	copy->release ();
 	made->release ();
 }
+
+} // namespace helpcontrols_test

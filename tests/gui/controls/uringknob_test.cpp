@@ -10,9 +10,9 @@
 
 #include <cmath>
 
-using namespace controls_paint;
-
 namespace ringknob_test {
+
+using namespace controls_paint;
 
 constexpr float kGap = 0.04363323129985824f;
 constexpr float kMarker = 0.0872665f;
@@ -72,10 +72,6 @@ protected:
 
 	int16 savedMode = 0;
 };
-
-} // namespace ringknob_test
-
-using namespace ringknob_test;
 
 TEST_F (RingKnobTest, ARangeRingShowsItsEndsAndAReversedRangeInTheReverseColour)
 {
@@ -324,3 +320,5 @@ TEST_F (RingKnobTest, ACopyOutlivingItsOriginalSharesAHoverValueThatNoLongerRepo
 	EXPECT_EQ (copy->getHoverValue ()->getOwner (), nullptr);
 	EXPECT_TRUE (copy->isHovered ());
 }
+
+} // namespace ringknob_test

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace uslider_test {
+
 namespace {
 
 constexpr uint32 kShift = 1;
@@ -384,3 +386,5 @@ TEST_F (SliderTest, EveryLookDrawsWithoutAWindow)
 	}
 	UScheme::setMainScheme (nullptr);
 }
+
+} // namespace uslider_test

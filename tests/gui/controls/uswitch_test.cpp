@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace uswitch_test {
 
 // A switch on an integer value whose owner logs the edits, on the test clock.
 class SwitchTest: public ::testing::Test
@@ -437,4 +437,4 @@ TEST_F (SwitchTest, RolloverRemovalAndGrouping)
 	EXPECT_FALSE (s.canJoinGroup ());
 }
 
-} // namespace
+} // namespace uswitch_test

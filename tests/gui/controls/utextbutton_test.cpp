@@ -10,6 +10,8 @@
 
 #include <string>
 
+namespace utextbutton_test {
+
 using namespace checktest;
 
 namespace {
@@ -213,3 +215,4 @@ TEST_F (ButtonTest, NativeBoxesFitTheirWidthToTheTitle)
 	EXPECT_EQ (untitled.getFrame ().rect, Rect (10, 10, 300, 30));
 }
 
+} // namespace utextbutton_test

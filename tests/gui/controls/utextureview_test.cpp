@@ -5,15 +5,11 @@
 
 #include <gtest/gtest.h>
 
-using namespace controls_paint;
-
 namespace textureview_test {
 
+using namespace controls_paint;
+
 using TextureViewTest = PaintingTest;
-
-} // namespace textureview_test
-
-using namespace textureview_test;
 
 TEST_F (TextureViewTest, TilesStartAtTheOriginsNonNegativeRemainder)
 {
@@ -119,3 +115,5 @@ TEST_F (TextureViewTest, AncestorsAreCountedUpToTheTopOfTheChain)
 	EXPECT_EQ (root->log->list[0].source, Rect (10, 10, 50, 64)) << "the texture, clipped to the update";
 	EXPECT_EQ (root->log->list[0].destination, Rect (10, 10, 50, 64));
 }
+
+} // namespace textureview_test

@@ -11,6 +11,8 @@
 
 #include <string>
 
+namespace ukeycode_test {
+
 namespace {
 
 std::u16string text (const UKeyCode& key, bool translated = false, bool modifiersOnly = false)
@@ -164,3 +166,5 @@ TEST (KeyCode, TranslatedNamesComeFromTheKeySuffixedTranslations)
 	// Untranslated names stay English.
 	EXPECT_EQ (text (UKeyCode (0, 40, UKeyCode::kAlt), true), u"Alt+F1");
 }
+
+} // namespace ukeycode_test

@@ -11,17 +11,12 @@
 #include "gui/views/uscrollview.h"
 
 #include "dialogtesting.h"
+#include "../views/viewtesting.h"
 
 #include <windows.h>
 
 #include <memory>
-#include <ostream>
 #include <vector>
-
-inline std::ostream& operator<< (std::ostream& out, const Rect& r)
-{
-	return out << "(" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << ")";
-}
 
 namespace overlaywindow_test {
 
@@ -113,10 +108,6 @@ protected:
 	UWindow* owner = nullptr;
 	InvalidNotingView* view = nullptr;
 };
-
-} // namespace overlaywindow_test
-
-using namespace overlaywindow_test;
 
 TEST_F (OverlayTest, ANewDrawingDrawsIntoTheViewAndFlushRepaintsAtOnce)
 {
@@ -314,3 +305,5 @@ TEST_F (OverlayTest, ALabelBoxLiesBelowRightOfThePointAndIsNotedWithAMargin)
 	device->release ();
 	drawing->release ();
 }
+
+} // namespace overlaywindow_test

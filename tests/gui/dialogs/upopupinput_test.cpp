@@ -68,10 +68,6 @@ protected:
 	UIntValue* value = new UIntValue (0, INT_MAX);
 };
 
-} // namespace popupinput_test
-
-using namespace popupinput_test;
-
 TEST_F (PopupInputTest, DigitsBackspaceAndKeypadBuildTheNumber)
 {
 	struct Case
@@ -203,3 +199,5 @@ TEST_F (PopupInputTest, AskNumberAcceptsOnReturnAndCancelsOnEscape)
 	}
 	owner->closeWindow ();
 }
+
+} // namespace popupinput_test

@@ -10,6 +10,8 @@
 
 #include <windows.h>
 
+namespace ustandarddialog_test {
+
 namespace {
 
 UView* content ()
@@ -69,3 +71,5 @@ TEST_F (DialogTest, ControllerRefusingApplyKeepsTheDialogOpen)
 	EXPECT_EQ (controller->count ("modal apply"), 2u);
 	controller->release ();
 }
+
+} // namespace ustandarddialog_test

@@ -85,10 +85,6 @@ protected:
 	UView* owner = nullptr;
 };
 
-} // namespace trackingpopup_test
-
-using namespace trackingpopup_test;
-
 TEST_F (TrackingPopupTest, ReturnWithoutASelectionStaysOpenAndEscapeCancels)
 {
 	Listener listener;
@@ -205,8 +201,6 @@ TEST_F (TrackingPopupTest, APopupCrossingTheMonitorsEdgeMovesInsideIt)
 	EXPECT_EQ (shown.rect.getWidth (), 120);
 }
 
-namespace trackingpopup_test {
-
 using winposix::testing::ScriptedInput;
 
 // Notes the tick of every new position of the scroll value it watches.
@@ -279,8 +273,6 @@ protected:
 	}
 };
 
-} // namespace trackingpopup_test
-
 TEST_F (TrackingDragTest, DraggingBelowTheListScrollsItOnTheClockAndAReleaseThereKeepsItOpen)
 {
 	struct Case
@@ -327,3 +319,5 @@ TEST_F (TrackingDragTest, ReleasingOverACellAfterADragChoosesIt)
 	EXPECT_TRUE (UPopupWindow::popupView (&client, UPoint (40, 50), row, column, 0));
 	EXPECT_EQ (row, 2);
 }
+
+} // namespace trackingpopup_test

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace bitmapfilter_test {
+
 using namespace testing_draw;
 
 namespace {
@@ -646,3 +648,5 @@ TEST (BitmapFilterFactory, BitmapOperationsRunTheEnginesFilters)
 	engine->release ();
 	EXPECT_EQ (MemoryBitmap::alive, 0);
 }
+
+} // namespace bitmapfilter_test

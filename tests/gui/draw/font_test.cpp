@@ -12,6 +12,8 @@
 #include <functional>
 #include <string>
 
+namespace font_test {
+
 using namespace fonttest;
 
 namespace {
@@ -497,3 +499,5 @@ TEST_F (FontFolderTest, RegistersTheFontsFolderOnceItSucceeded)
 	EXPECT_TRUE (UFont::registerFontFolder ());
 	EXPECT_EQ (log.registrations, 2);
 }
+
+} // namespace font_test

@@ -18,6 +18,8 @@
 
 #include <string>
 
+namespace ucolorset_test {
+
 namespace {
 
 std::string narrow (const String& text)
@@ -280,3 +282,5 @@ TEST (UColorSet, TheBinaryFormRoundTripsAndStopsAtTheFirstFailedRead)
 	ASSERT_EQ (huge.getCount (), 1);
 	EXPECT_EQ (huge.getColor (0).getARGB (), 0xFF102030u);
 }
+
+} // namespace ucolorset_test

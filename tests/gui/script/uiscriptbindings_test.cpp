@@ -117,10 +117,6 @@ protected:
 	PortView* view = new PortView;
 };
 
-} // namespace uiscriptbindings_test
-
-using namespace uiscriptbindings_test;
-
 TEST_F (BindingsTest, TheContextPublishesItsObjectsClassesAndFunction)
 {
 	EXPECT_EQ (UIScriptContext::instance (), context);
@@ -362,7 +358,6 @@ TEST_F (BindingsTest, AGraphicsViewRunsItsScriptOnItselfWhenUpdated)
 //------------------------------------------------------------------------------
 // The application object: its texts, commands and alerts
 //------------------------------------------------------------------------------
-namespace uiscriptbindings_test {
 
 // Takes the command "Script/Take" and refuses everything else.
 class CommandTaker: public CmObject
@@ -408,8 +403,6 @@ protected:
 
 	testscriptengine::Context* engine = nullptr;
 };
-
-} // namespace uiscriptbindings_test
 
 TEST_F (ApplicationBindingsTest, WithoutAnApplicationEveryOperationAnswersOne)
 {
@@ -465,3 +458,5 @@ TEST_F (ApplicationBindingsTest, TheApplicationsEndDestroysTheEngineList)
 	EXPECT_NE (FScriptEngineList::instance (), nullptr);
 	EXPECT_EQ (testscriptengine::settings.initializeCalls, 1);
 }
+
+} // namespace uiscriptbindings_test

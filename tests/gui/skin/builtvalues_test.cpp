@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace builtvalues_test {
 
 // Answers objects and sub-controllers from maps and records what it was
 // asked; owns nothing.
@@ -324,4 +324,4 @@ TEST_F (SchemeColours, SchemeColourTakesTheHueAndWritesItBack)
 	EXPECT_FALSE (wizard.getDescription ()->getColor ("nosuchcolour", stored));
 }
 
-} // namespace
+} // namespace builtvalues_test

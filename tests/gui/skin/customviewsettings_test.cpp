@@ -10,6 +10,8 @@
 #include <cstring>
 #include <string>
 
+namespace customviewsettings_test {
+
 namespace {
 
 UIDescription* readDescription (const char8* text)
@@ -96,3 +98,5 @@ TEST (UCustomViewSettings, ItemsAndVariantsComeFromTheCustomItems)
 	EXPECT_EQ (description->getCustomSettings ("Missing"), nullptr);
 	description->release ();
 }
+
+} // namespace customviewsettings_test

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+namespace fontelements_test {
+
 using namespace fonttest;
 
 namespace {
@@ -190,3 +192,5 @@ TEST (UScheme, FontNamesFollowTheTable)
 	EXPECT_STREQ (UScheme::getFontName (9), "monospaced");
 	EXPECT_EQ (UScheme::getFontName (14), nullptr);
 }
+
+} // namespace fontelements_test

@@ -50,6 +50,8 @@
 #include <string>
 #include <vector>
 
+namespace templatebuild_test {
+
 namespace {
 
 std::string narrow (const ConstString& text)
@@ -821,7 +823,6 @@ TEST_F (TemplateBuild, DeclaredUIEventsBecomeExecutorsOfTheView)
 	for (int32 kind : {kUIEventMouseOver, kUIEventMouseUp, kUIEventSwitchOn, kUIEventMouseOut})
 		EXPECT_EQ (events->getExecutor (view, kind), nullptr) << kind;
 
-
 	// Every view kind declares them, not only a control.
 	ASSERT_NE (testscriptengine::startGuiScripts (), nullptr);
 	UView* kinds = build ("<template name=\"K\"><view size=\"0,0,10,10\" onMouseup=\"inline:up ()\"/>"
@@ -1035,3 +1036,5 @@ TEST_F (TemplateBuild, AViewTheControllerDropsIsNotAdded)
 	EXPECT_EQ (controller.createdNames, (std::vector<std::string> {"drop", "keep"}));
 	releaseBuilt ();
 }
+
+} // namespace templatebuild_test

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace uidescriptionelement_test {
+
 using skintest::Attributes;
 
 namespace {
@@ -394,3 +396,5 @@ TEST (DescriptionElement, StreamFormIsNameThenData)
 	EXPECT_STREQ (read->getData ().text8 (), "some data");
 	EXPECT_FALSE (read->load (stream));
 }
+
+} // namespace uidescriptionelement_test

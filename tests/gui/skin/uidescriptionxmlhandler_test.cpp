@@ -22,7 +22,7 @@
 #include <set>
 #include <string>
 
-namespace {
+namespace uidescriptionxmlhandler_test {
 
 using E = UIDescriptionElement;
 
@@ -469,4 +469,4 @@ TEST (UIDescriptionXmlHandler, HeaderTranslationFilesLoadThroughTheFileSystem)
 	std::filesystem::remove_all (folder);
 }
 
-} // namespace
+} // namespace uidescriptionxmlhandler_test

@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+namespace uielementkinds_test {
+
 using skintest::Attributes;
 
 namespace {
@@ -262,3 +264,5 @@ TEST (UIElementKinds, FontColumnAndAnimationForms)
 }
 
 } // namespace
+
+} // namespace uielementkinds_test

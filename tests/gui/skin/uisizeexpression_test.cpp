@@ -15,6 +15,8 @@
 #include <set>
 #include <string>
 
+namespace uisizeexpression_test {
+
 namespace {
 
 using E = UIDescriptionElement;
@@ -232,3 +234,5 @@ TEST (SizeExpression, SizeElementTakesTheMetricOfItsName)
 	EXPECT_EQ (static_cast<UISizeElement*> (section->getChild (1))->value, 3);
 	EXPECT_EQ (static_cast<UISizeElement*> (section->getChild (2))->value, 0);
 }
+
+} // namespace uisizeexpression_test

@@ -13,6 +13,8 @@
 #include <memory>
 #include <string>
 
+namespace uiviewelement_test {
+
 using skintest::Attributes;
 
 namespace {
@@ -431,3 +433,5 @@ TEST (ViewElement, ReadingPlainNumbersAgainDropsAnExpression)
 	EXPECT_EQ (text (view->sizeExpression), "");
 	EXPECT_EQ (view->width, 10);
 }
+
+} // namespace uiviewelement_test

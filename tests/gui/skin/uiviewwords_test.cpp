@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace uiviewwords_test {
+
 namespace {
 
 using E = UIDescriptionElement;
@@ -246,3 +248,5 @@ TEST (StyleWords, FormattedFlagsReadBackToTheSameValue)
 	}
 	EXPECT_EQ (format (0x80 | 0x4000000, W::sliderStyle), "jump|showvalue");
 }
+
+} // namespace uiviewwords_test

@@ -22,7 +22,7 @@
 #include <set>
 #include <string>
 
-namespace {
+namespace uiwizard_test {
 
 // Answers conditions from a set and sub-controllers from a map; counts
 // nothing and owns nothing.
@@ -569,4 +569,4 @@ TEST_F (SkinFolder, SkinPackagesLoadFromArchivesAndResources)
 	EXPECT_FALSE (fromResource.loadDescriptionResource (&none, true));
 }
 
-} // namespace
+} // namespace uiwizard_test

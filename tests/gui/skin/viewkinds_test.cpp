@@ -99,10 +99,6 @@ struct KindCase
 	bool valid;
 };
 
-} // namespace viewkinds_test
-
-using namespace viewkinds_test;
-
 TEST (ViewKinds, ReadWriteStreamAndValidity)
 {
 	const KindCase cases[] = {
@@ -519,3 +515,5 @@ TEST (ViewKinds, TheReaderDropsInvalidKinds)
 	EXPECT_EQ (names, "a2,b2,c2,d2,e2,j2,l2,");
 	description->release ();
 }
+
+} // namespace viewkinds_test

@@ -150,10 +150,6 @@ protected:
 	TRefHolder<NotingDef> heldDef;
 };
 
-} // namespace matrixview_test
-
-using namespace matrixview_test;
-
 //------------------------------------------------------------------------
 // Table view and definition
 //------------------------------------------------------------------------
@@ -556,8 +552,6 @@ TEST_F (TableTest, EditingAListValueOpensAnOptionMenuThreePixelsTallerAboveAndBe
 	table->setEditControl (nullptr, false);
 }
 
-namespace matrixview_test {
-
 // Every click counts as a double click.
 class DoubleClickingController: public UController
 {
@@ -584,8 +578,6 @@ protected:
 		PrivateWorldTest::TearDown ();
 	}
 };
-
-} // namespace matrixview_test
 
 TEST_F (TableDoubleClick, ADoubleClickOnARowGivesTheDialogItsOkNotification)
 {
@@ -624,3 +616,5 @@ TEST_F (TableTest, DropsReachTheDefinitionWithTheCellOnlyWithTheDragAndDropStyle
 	EXPECT_FALSE (cell->onDragEnter (UPoint (5, 5), pack.get ()));
 	EXPECT_FALSE (cell->onDragInside (UPoint (5, 5), pack.get ())) << "the refusal is kept";
 }
+
+} // namespace matrixview_test

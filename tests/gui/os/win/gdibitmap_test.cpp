@@ -18,7 +18,7 @@
 
 #include <stdlib.h>
 
-namespace {
+namespace gdibitmap_test {
 
 using namespace Gdiplus;
 using namespace Gdiplus::DllExports;
@@ -368,4 +368,4 @@ TEST (GdiBitmapFactory, BitmapHandleConvertsBackIntoABitmap)
 	EXPECT_EQ (factory.createBitmapFromHandle (nullptr), nullptr);
 }
 
-} // namespace
+} // namespace gdibitmap_test

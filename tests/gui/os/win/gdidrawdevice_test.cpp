@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace gdidrawdevice_test {
+
 namespace {
 
 constexpr const char* kNeedsCompanion = "needs the GDI+ engine";
@@ -836,3 +838,5 @@ TEST (GdiFactory, CompanionStaysPublishedWhileItsFactoryLives)
 }
 
 } // namespace
+
+} // namespace gdidrawdevice_test

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace mswindow_test {
+
 namespace {
 
 HWND mdiClient = nullptr;
@@ -90,3 +92,5 @@ TEST_F (MdiActivationTest, FrameworkHandlesActivationAndLeavesOtherMessages)
 	EXPECT_EQ (handleFrameworkWindowMessage (gaining, WM_USER, 0, 0), kNotHandled);
 	EXPECT_FALSE (gMessenger->setDispatchFlag (false));
 }
+
+} // namespace mswindow_test

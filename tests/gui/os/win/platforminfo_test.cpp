@@ -9,6 +9,8 @@
 #include <windows.h>
 #include "winposix/testing.h"
 
+namespace platforminfo_test {
+
 namespace wt = winposix::testing;
 
 namespace {
@@ -198,3 +200,5 @@ TEST_F (PlatformInfoTest, ScreenCaptureAsksTheEngineFirstThenCopiesTheScreen)
 	EXPECT_EQ (info->captureScreen (factory, Rect (0, 0, 4, 4)), nullptr);
 	EXPECT_EQ (factory->release (), 0u) << "every reference taken was given back";
 }
+
+} // namespace platforminfo_test

@@ -11,6 +11,8 @@
 #include <windows.h>
 #include "winposix/testing.h"
 
+namespace systemicons_test {
+
 namespace wt = winposix::testing;
 
 namespace {
@@ -166,3 +168,5 @@ TEST_F (IconFactoryTest, NothingWithoutAConversion)
 	wt::CursorShape shape;
 	EXPECT_FALSE (wt::cursorShape (requests[0].icon, shape)) << "destroyed even when the conversion failed";
 }
+
+} // namespace systemicons_test
