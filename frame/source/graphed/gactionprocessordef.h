@@ -7,6 +7,7 @@
 #include "collect/cmarray.h"
 #include "gui/views/umatrixview.h"
 
+class GAction;
 class GActionProcessorController;
 class IActionFilter;
 class UColumnList;

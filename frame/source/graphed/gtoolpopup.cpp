@@ -11,6 +11,7 @@
 #include "gui/app/udesktop.h"
 #include "gui/app/utimer.h"
 #include "gui/app/uvalue.h"
+#include "gui/draw/ubitmap.h"
 #include "gui/views/uimageview.h"
 #include "gui/views/usizehandleview.h"
 #include "storage/fdefaultpool.h"
