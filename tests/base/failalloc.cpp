@@ -2,7 +2,7 @@
 
 #include <new>
 
-namespace {
+namespace failalloc {
 
 thread_local int skipNext = 0;
 thread_local int failNext = 0;
@@ -22,13 +22,13 @@ bool failThisOne ()
 	return true;
 }
 
-} // namespace
+} // namespace failalloc
 
 // The replacements hand out the ordinary forms' memory, so that sanitizers see
 // matching allocations and releases.
 void* operator new (std::size_t size, const std::nothrow_t&) noexcept
 {
-	if (failThisOne ())
+	if (failalloc::failThisOne ())
 		return nullptr;
 	try
 	{
@@ -42,7 +42,7 @@ void* operator new (std::size_t size, const std::nothrow_t&) noexcept
 
 void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
 {
-	if (failThisOne ())
+	if (failalloc::failThisOne ())
 		return nullptr;
 	try
 	{
@@ -54,19 +54,19 @@ void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
 	}
 }
 
-FailAllocations::FailAllocations (int count, int skip) : failedBefore (failedTotal)
+FailAllocations::FailAllocations (int count, int skip) : failedBefore (failalloc::failedTotal)
 {
-	skipNext = skip;
-	failNext = count;
+	failalloc::skipNext = skip;
+	failalloc::failNext = count;
 }
 
 FailAllocations::~FailAllocations ()
 {
-	skipNext = 0;
-	failNext = 0;
+	failalloc::skipNext = 0;
+	failalloc::failNext = 0;
 }
 
 int FailAllocations::failed () const
 {
-	return failedTotal - failedBefore;
+	return failalloc::failedTotal - failedBefore;
 }

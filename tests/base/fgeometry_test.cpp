@@ -17,6 +17,8 @@ void PrintTo (const Point& p, std::ostream* os)
 	*os << "(" << p.x << ", " << p.y << ")";
 }
 
+namespace fgeometry_test {
+
 namespace {
 
 const Rect square (0, 0, 10, 10);
@@ -425,3 +427,5 @@ TEST (Point, ProjectTruncatesTowardZero)
 		EXPECT_EQ (result, c.result);
 	}
 }
+
+} // namespace fgeometry_test

@@ -11,6 +11,8 @@
 #include <cmath>
 #include <string>
 
+namespace ftaggedvalue_test {
+
 namespace {
 
 std::u16string taggedWide (const ConstString& s)
@@ -406,3 +408,5 @@ TEST (StringVariant, AttributeAccessInterfaceIdentifier)
 }
 
 } // namespace
+
+} // namespace ftaggedvalue_test

@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+namespace fworkerthread_test {
+
 namespace {
 
 constexpr uint32 patience = 5000;  // ms; no wait in these tests lasts longer
@@ -508,3 +510,5 @@ TEST (FCallbackRingBuffer, DrainsUntilEmptyOrAZero)
 	silent.drain ();
 	EXPECT_EQ (silent.popOne (), 0u) << "dropped without a callback";
 }
+
+} // namespace fworkerthread_test

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace cmbtree_test {
+
 namespace {
 
 using Values = std::vector<int32>;
@@ -471,3 +473,5 @@ TEST (CmBTreeDictionary, KeepsItsPairsSortedByKey)
 }
 
 } // namespace
+
+} // namespace cmbtree_test

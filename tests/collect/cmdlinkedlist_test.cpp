@@ -8,6 +8,8 @@
 
 #include <vector>
 
+namespace cmdlinkedlist_test {
+
 namespace {
 
 using Values = std::vector<int32>;
@@ -303,3 +305,5 @@ TEST (CmDLinkedList, ClassRecordAndStoredForm)
 }
 
 } // namespace
+
+} // namespace cmdlinkedlist_test

@@ -12,6 +12,8 @@
 
 #include <vector>
 
+namespace cmhashtable_test {
+
 namespace {
 
 using Values = std::vector<int32>;
@@ -492,3 +494,5 @@ TEST (CmHashTable, IsCreatedByNameWithTenBuckets)
 }
 
 } // namespace
+
+} // namespace cmhashtable_test

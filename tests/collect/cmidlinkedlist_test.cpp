@@ -8,6 +8,8 @@
 
 #include <vector>
 
+namespace cmidlinkedlist_test {
+
 // A link that compares, orders and stores by its number; tag tells equal
 // values apart.
 class ValueIDLink: public CmIDLink
@@ -429,3 +431,5 @@ TEST (CmIDLinkedList, ClassRecordsCopiesAndStoredForm)
 }
 
 } // namespace
+
+} // namespace cmidlinkedlist_test

@@ -8,6 +8,8 @@
 
 #include <vector>
 
+namespace cmilinkedlist_test {
+
 // A link that compares and stores by its number; tag tells equal values apart.
 class ValueILink: public CmILink
 {
@@ -308,3 +310,5 @@ TEST (CmILinkedList, ClassRecordsAndStoredForm)
 }
 
 } // namespace
+
+} // namespace cmilinkedlist_test

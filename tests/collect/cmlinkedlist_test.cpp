@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <vector>
 
+namespace cmlinkedlist_test {
+
 namespace {
 
 using Values = std::vector<int32>;
@@ -346,3 +348,5 @@ TEST (CmLinkedList, CopiesKeepTheClassAndTheMode)
 }
 
 } // namespace
+
+} // namespace cmlinkedlist_test

@@ -6,6 +6,8 @@
 
 #include <string>
 
+namespace cmtokens_test {
+
 namespace {
 
 std::u16string next (CmTokens& tokens, const char16* delimiters)
@@ -129,3 +131,5 @@ TEST (CmTokens, IsCreatedByItsClassName)
 	ASSERT_NE (tokens, nullptr);
 	EXPECT_EQ (next (*tokens, u","), u"");
 }
+
+} // namespace cmtokens_test

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace cmvariant_test {
+
 namespace {
 
 // The text of a String in UTF-8 for readable failures (ASCII in these tests).
@@ -787,3 +789,5 @@ TEST (CmVariantTextOperator, ClonesIntoATextOperator)
 	EXPECT_EQ (textOf (*copy), ".");
 	EXPECT_EQ (std::u16string (evaluated (*copy).getText16 ()), u"ab");
 }
+
+} // namespace cmvariant_test

@@ -26,6 +26,8 @@
 
 #include <unistd.h>
 
+namespace ghtmlbrowser_test {
+
 namespace fs = std::filesystem;
 using winposix::testing::ShellOpenRequest;
 
@@ -294,3 +296,5 @@ TEST_F (Browser, LocalFilesOpenWithTheirAnchorAndMissingOnesAreReported)
 	EXPECT_EQ (alerts.shown ()[0], u"The file " + winposix::windowsPath (root + "/help/gone.htm") +
 	                              u" could not be found.\nYou may want to check your installation...");
 }
+
+} // namespace ghtmlbrowser_test

@@ -82,10 +82,6 @@ public:
 	std::vector<URect> invalidated;
 };
 
-} // namespace manipulator_test
-
-using namespace manipulator_test;
-
 TEST_F (ManipulatorTest, EscapeDuringASelectDragCancelsAndKeepsTheSelection)
 {
 	CmString kept ("kept"), found ("found");
@@ -330,3 +326,4 @@ TEST_F (ManipulatorTest, CopiesHoldHooksAndDrawersOfTheirOwn)
 	EXPECT_EQ (drawersDeleted, 1);
 }
 
+} // namespace manipulator_test

@@ -190,10 +190,6 @@ protected:
 	GTreeViewer* viewer = nullptr;
 };
 
-} // namespace gtreeviewer_test
-
-using namespace gtreeviewer_test;
-
 //------------------------------------------------------------------------------
 // Construction, rows and data height
 //------------------------------------------------------------------------------
@@ -510,8 +506,6 @@ TEST_F (OutlineViewerTest, FocusMovesUpWhenItsBranchIsCollapsed)
 //------------------------------------------------------------------------------
 // The folder viewer
 //------------------------------------------------------------------------------
-namespace gtreeviewer_test {
-
 // A folder viewer following a tree viewer; the columns "Name" (0) and
 // "Size" (1), each 60 wide.
 class FolderListTest: public OutlineViewerTest
@@ -543,8 +537,6 @@ protected:
 
 	GFolderViewer* folder = nullptr;
 };
-
-} // namespace gtreeviewer_test
 
 TEST_F (FolderListTest, FollowsTheTreeViewersCurrentFolderWithItsFirstEntryFocused)
 {
@@ -763,3 +755,5 @@ TEST_F (OutlineViewerTest, AnAttachedTreeViewMakesItsViewerRemeasureOnResize)
 	window->removeView (view);
 	view->release ();
 }
+
+} // namespace gtreeviewer_test

@@ -248,10 +248,6 @@ protected:
 	GActionProcessor* processor = nullptr;
 };
 
-} // namespace treeviewerbase_test
-
-using namespace treeviewerbase_test;
-
 //------------------------------------------------------------------------------
 // Rows, focus, selection and layout
 //------------------------------------------------------------------------------
@@ -1095,8 +1091,6 @@ TEST_F (TreeViewerTest, SelectedRowsShowInTheWindow)
 //------------------------------------------------------------------------------
 // Columns, geometry, messages and the viewer's life
 //------------------------------------------------------------------------------
-namespace treeviewerbase_test {
-
 // Gives the viewers two columns of 100 and 80 pixels.
 class ColumnInformer: public TableInformer
 {
@@ -1160,8 +1154,6 @@ struct Picks: GTreeEntryPredicate
 	std::set<GTreeEntry*> wanted;
 	bool test (GTreeEntry* entry) override { return wanted.count (entry) != 0; }
 };
-
-} // namespace treeviewerbase_test
 
 TEST_F (ColumnViewerTest, InformerThatRefusesColumnsLeavesNoColumnList)
 {
@@ -1384,3 +1376,5 @@ TEST_F (TreeViewerTest, DraggingTheSelectedRowsEndsWithTheButtonAndClearsTheTarg
 	EXPECT_EQ (informer->getDropTarget (), nullptr);
 	EXPECT_EQ (UDragPack::currentPack, nullptr);
 }
+
+} // namespace treeviewerbase_test

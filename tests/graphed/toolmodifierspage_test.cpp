@@ -103,10 +103,6 @@ protected:
 	GEditModifierView* view = nullptr;
 };
 
-} // namespace geditmodifierpage_test
-
-using namespace geditmodifierpage_test;
-
 TEST_F (ModifierPageTest, ShowsTheFirstSetsActionsInNameOrder)
 {
 	EXPECT_EQ (view->getDefinition ()->getModifiers (), drag ());
@@ -317,3 +313,5 @@ TEST_F (ModifierPageTest, SettingsFileHoldsTheStoredForm)
 	EXPECT_EQ (set->getModifiers ("Grab"), 5);
 	page->release ();
 }
+
+} // namespace geditmodifierpage_test

@@ -8,6 +8,8 @@
 
 #include <string>
 
+namespace furl_test {
+
 namespace {
 
 std::u16string text (const ConstString& s)
@@ -307,3 +309,5 @@ TEST_F (FUrlTest, CastAnswersOnlyUrls)
 }
 
 } // namespace
+
+} // namespace furl_test

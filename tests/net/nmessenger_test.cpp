@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace nmessenger_test {
+
 using namespace messengertest;
 
 namespace {
@@ -553,3 +555,5 @@ TEST (NMessage, ACopyHoldsItsOwnReferenceToTheAttachedObject)
 }
 
 } // namespace
+
+} // namespace nmessenger_test

@@ -7,6 +7,8 @@
 
 #include <string>
 
+namespace urlpathconverter_test {
+
 namespace {
 
 std::u16string text (const ConstString& s)
@@ -120,3 +122,5 @@ TEST_F (UrlPathConverterTest, InstallsOnceIntoTheConverterRegistry)
 }
 
 } // namespace
+
+} // namespace urlpathconverter_test

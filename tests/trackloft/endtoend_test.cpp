@@ -6,6 +6,8 @@
 
 #include <map>
 
+namespace endtoend_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -341,3 +343,5 @@ TEST_F (EndToEnd, AnUploadThreadThatCannotStartIsReportedAndTheProgramEnds)
 	EXPECT_EQ (sentFiles (), std::vector<std::string> {});
 	EXPECT_TRUE (fs::exists (request));
 }
+
+} // namespace endtoend_test

@@ -12,6 +12,8 @@
 
 #include "collect/cmstring.h"
 
+namespace errorcodes_test {
+
 namespace {
 
 class ErrorCodes: public TrackloftWorld
@@ -149,3 +151,5 @@ TEST_F (ErrorCodes, WarningsGoToTheErrorListInOrderAndNotToTheBaseLog)
 	           "The file \"b.wav\" could not be uploaded to SoundCloud.");
 	EXPECT_EQ (app->getWarnings ().getCount (), 0);
 }
+
+} // namespace errorcodes_test

@@ -21,6 +21,8 @@
 
 #include <sys/wait.h>
 
+namespace ptrackloftapplication_test {
+
 namespace {
 
 struct AlertRecord
@@ -350,3 +352,5 @@ TEST_F (TrackloftApplicationTest, TheProgramStartedWithoutArgumentEndsWithExitCo
 	EXPECT_NE (drawn.find ("You cannot start the Zelmorith Trackloft directly."), std::string::npos);
 }
 #endif
+
+} // namespace ptrackloftapplication_test

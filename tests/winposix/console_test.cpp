@@ -7,6 +7,8 @@
 
 #include <unistd.h>
 
+namespace console_test {
+
 namespace {
 
 DWORD writeText (const std::u16string& text)
@@ -120,3 +122,5 @@ TEST (Console, StreamOutputHasNoScreenBuffer)
 	EXPECT_FALSE (WriteConsoleW (GetStdHandle (STD_INPUT_HANDLE), u"x", 1, &read, nullptr));
 	EXPECT_FALSE (ReadConsoleW (GetStdHandle (STD_OUTPUT_HANDLE), &c, 1, &read, nullptr));
 }
+
+} // namespace console_test

@@ -18,6 +18,8 @@
 #include <atomic>
 #include <memory>
 
+namespace display_test {
+
 using namespace wintest;
 
 namespace {
@@ -1120,3 +1122,5 @@ TEST_F (DisplayMenuTest, TheMenuBarIsShownInTheFrameAndWorkedByPointerAndKeys)
 	SetMenu (w, nullptr);
 	DestroyMenu (bar);
 }
+
+} // namespace display_test

@@ -16,6 +16,8 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+namespace file_test {
+
 namespace {
 
 std::string narrow (const std::u16string& text)
@@ -868,3 +870,5 @@ TEST (FormatMessageW, GivesTheSystemTextOfACode)
 	EXPECT_EQ (FormatMessageW (FORMAT_MESSAGE_FROM_SYSTEM, nullptr, 0x0BADC0DE, 0, buffer, 256, nullptr), 0u);
 	EXPECT_EQ (GetLastError (), static_cast<DWORD> (ERROR_MR_MID_NOT_FOUND));
 }
+
+} // namespace file_test

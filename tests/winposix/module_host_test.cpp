@@ -9,6 +9,8 @@
 #include <dlfcn.h>
 #include <stdlib.h>
 
+namespace module_host_test {
+
 namespace {
 
 std::u16string windowsText (const std::string& hostPath)
@@ -127,3 +129,5 @@ TEST (OwnModules, ATestModuleAnswersByOrdinalAndByName)
 	EXPECT_EQ (LoadLibraryW (u"ordinals.ocx"), nullptr);
 	winposix::testing::setModuleAvailable ("ordinals.ocx", true);
 }
+
+} // namespace module_host_test

@@ -13,6 +13,8 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+namespace security_test {
+
 namespace {
 
 struct SecurityFiles : ::testing::Test
@@ -154,3 +156,5 @@ TEST_F (SecurityFiles, RefusedCreationLeavesExistingFilesOpenable)
 }
 
 } // namespace
+
+} // namespace security_test

@@ -21,6 +21,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace shell_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -545,3 +547,5 @@ TEST (ShellText, PathStripToRootKeepsTheRoot)
 }
 
 } // namespace
+
+} // namespace shell_test

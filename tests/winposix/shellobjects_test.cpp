@@ -13,6 +13,8 @@
 
 #include <stdlib.h>
 
+namespace shellobjects_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -187,3 +189,5 @@ TEST_F (ShellObjects, TheFolderBrowserHandsOutAnItemWithThePath)
 }
 
 } // namespace
+
+} // namespace shellobjects_test

@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+namespace sync_test {
+
 using winposix::testing::waitingThreads;
 
 namespace {
@@ -450,3 +452,5 @@ TEST (NamedObjects, NameIsFreedWithTheLastHandle)
 	ReleaseSemaphore (fresh, 1, &previous);
 	EXPECT_EQ (previous, 3) << "a new semaphore with the new initial count";
 }
+
+} // namespace sync_test

@@ -10,6 +10,8 @@
 #include <sched.h>
 #include <unistd.h>
 
+namespace sysinfo_test {
+
 namespace testing_ = winposix::testing;
 
 namespace {
@@ -95,3 +97,5 @@ TEST_F (Processors, TestMaskIsWhatTheProcessReportsUntilTheRealOneReturns)
 	ASSERT_TRUE (GetProcessAffinityMask (GetCurrentProcess (), &processMask, &systemMask));
 	EXPECT_EQ (std::popcount (uint64_t (processMask)), std::min (CPU_COUNT (&set), 64));
 }
+
+} // namespace sysinfo_test

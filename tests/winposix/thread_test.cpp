@@ -15,6 +15,8 @@
 #include <sched.h>
 #include <sys/resource.h>
 
+namespace thread_test {
+
 namespace testing_ = winposix::testing;
 
 namespace {
@@ -563,3 +565,5 @@ TEST_F (Modules, WithdrawnSchedulerModuleCannotBeLoaded)
 	FreeLibrary (avrt);
 	FreeLibrary (avrt);
 }
+
+} // namespace thread_test

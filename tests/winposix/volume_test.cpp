@@ -14,6 +14,8 @@
 
 #include <stdlib.h>
 
+namespace volume_test {
+
 namespace {
 
 using winposix::testing::TestDrive;
@@ -211,3 +213,5 @@ TEST (FileTimes, CalendarFieldsAndLocalTime)
 }
 
 } // namespace
+
+} // namespace volume_test

@@ -4,11 +4,13 @@
 
 #include <cstring>
 
+namespace window_display_test {
+
 using namespace wintest;
 
 namespace {
 
-bool operator== (const RECT& a, const RECT& b)
+bool sameRect (const RECT& a, const RECT& b)
 {
 	return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
@@ -72,13 +74,13 @@ TEST_F (WindowTest, OneMonitorByDefaultWithItsWorkArea)
 	HMONITOR primary = MonitorFromPoint ({10, 10}, MONITOR_DEFAULTTONULL);
 	ASSERT_NE (primary, nullptr);
 	MONITORINFOEXW info = infoOf (primary);
-	EXPECT_TRUE (info.rcMonitor == at (0, 0, 1920, 1080));
-	EXPECT_TRUE (info.rcWork == at (0, 0, 1920, 1040));
+	EXPECT_TRUE (sameRect (info.rcMonitor, at (0, 0, 1920, 1080)));
+	EXPECT_TRUE (sameRect (info.rcWork, at (0, 0, 1920, 1040)));
 	EXPECT_EQ (info.dwFlags, (DWORD) MONITORINFOF_PRIMARY);
 	EXPECT_EQ (std::u16string (info.szDevice), u"\\\\.\\DISPLAY1");
 	RECT work {};
 	ASSERT_TRUE (SystemParametersInfoW (SPI_GETWORKAREA, 0, &work, 0));
-	EXPECT_TRUE (work == info.rcWork);
+	EXPECT_TRUE (sameRect (work, info.rcWork));
 	EXPECT_EQ (GetSystemMetrics (SM_CXVIRTUALSCREEN), 1920);
 	EXPECT_EQ (GetSystemMetrics (SM_YVIRTUALSCREEN), 0);
 
@@ -108,7 +110,7 @@ TEST_F (Monitors, EachMonitorAnswersForWhatLiesMostlyOnIt)
 	HMONITOR side = all.monitors[0], primary = all.monitors[1];
 	EXPECT_EQ (infoOf (side).dwFlags, 0u);
 	EXPECT_EQ (infoOf (primary).dwFlags, (DWORD) MONITORINFOF_PRIMARY);
-	EXPECT_TRUE (infoOf (side).rcWork == at (1920, 100, 1280, 984));
+	EXPECT_TRUE (sameRect (infoOf (side).rcWork, at (1920, 100, 1280, 984)));
 
 	RECT straddling = at (1800, 200, 300, 100);  // 120 on the primary, 180 on the side monitor
 	EXPECT_EQ (MonitorFromRect (&straddling, MONITOR_DEFAULTTONULL), side);
@@ -127,7 +129,7 @@ TEST_F (Monitors, EachMonitorAnswersForWhatLiesMostlyOnIt)
 	RECT clip = at (1900, 500, 100, 100);
 	EXPECT_TRUE (EnumDisplayMonitors (nullptr, &clip, collect, reinterpret_cast<LPARAM> (&clipped)));
 	ASSERT_EQ (clipped.rects.size (), 2u);
-	EXPECT_TRUE (clipped.rects[0] == at (1920, 500, 80, 100));
+	EXPECT_TRUE (sameRect (clipped.rects[0], at (1920, 500, 80, 100)));
 	Enumerated first;
 	first.stopAfter = 1;
 	EXPECT_FALSE (EnumDisplayMonitors (nullptr, nullptr, collect, reinterpret_cast<LPARAM> (&first)));
@@ -167,7 +169,7 @@ TEST_F (Monitors, ConfigurationsThatBreakTheRulesAreRefused)
 	EXPECT_EQ (GetSystemMetrics (SM_CXSCREEN), 1024);
 	RECT desktop;
 	GetWindowRect (GetDesktopWindow (), &desktop);
-	EXPECT_TRUE (desktop == at (0, 0, 1024, 768));
+	EXPECT_TRUE (sameRect (desktop, at (0, 0, 1024, 768)));
 	HDC screen = GetDC (nullptr);
 	EXPECT_EQ (GetDeviceCaps (screen, HORZRES), 1024);
 	ReleaseDC (nullptr, screen);
@@ -288,3 +290,5 @@ TEST_F (WindowTest, PointerShowsTheClassCursorOrTheSizingCursors)
 	UnregisterClassW (u"CursorCross", nullptr);
 	UnregisterClassW (u"CursorBeam", nullptr);
 }
+
+} // namespace window_display_test

@@ -5,9 +5,63 @@
 #include <cstdlib>
 #include <filesystem>
 
-namespace wintest {
+// The recording windows' shared state, private to this file.
+namespace window_fixture {
 
-const char* messageName (UINT message)
+std::mutex handlerLock;
+std::map<HWND, wintest::Handler>& handlers ()
+{
+	static auto* map = new std::map<HWND, wintest::Handler>;
+	return *map;
+}
+
+// The window being created on this thread: its label and handler take effect
+// with its first message.
+thread_local std::string nextLabel;
+thread_local wintest::Handler nextHandler;
+thread_local bool nextPending = false;
+
+LRESULT handle (HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool mdiChild)
+{
+	if (nextPending)
+	{
+		nextPending = false;
+		wintest::messageLog ().label (window, nextLabel);
+		std::lock_guard<std::mutex> guard (handlerLock);
+		if (nextHandler)
+			handlers ()[window] = nextHandler;
+		nextHandler = nullptr;
+	}
+	wintest::messageLog ().record (window, message);
+	wintest::Handler handler;
+	{
+		std::lock_guard<std::mutex> guard (handlerLock);
+		auto it = handlers ().find (window);
+		if (it != handlers ().end ())
+			handler = it->second;
+	}
+	if (handler)
+		if (std::optional<LRESULT> answer = handler (window, message, wParam, lParam))
+			return *answer;
+	return mdiChild ? DefMDIChildProcW (window, message, wParam, lParam) : DefWindowProcW (window, message, wParam, lParam);
+}
+
+LRESULT CALLBACK recorderProc (HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+	return handle (window, message, wParam, lParam, false);
+}
+
+LRESULT CALLBACK mdiChildProc (HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+	return handle (window, message, wParam, lParam, true);
+}
+
+// Tests running beside each other must not find each other's windows.
+std::string privateRuntimeFolder;
+
+} // namespace window_fixture
+
+const char* wintest::messageName (UINT message)
 {
 	static const std::map<UINT, const char*> names = {
 		{WM_CREATE, "WM_CREATE"},
@@ -92,14 +146,14 @@ const char* messageName (UINT message)
 	return buffer;
 }
 
-void MessageLog::record (HWND window, UINT message)
+void wintest::MessageLog::record (HWND window, UINT message)
 {
 	std::lock_guard<std::mutex> guard (lock_);
 	auto it = labels_.find (window);
 	entries_.push_back ({it == labels_.end () ? "?" : it->second, message});
 }
 
-std::vector<std::string> MessageLog::take (std::initializer_list<UINT> leaveOut)
+std::vector<std::string> wintest::MessageLog::take (std::initializer_list<UINT> leaveOut)
 {
 	std::set<UINT> skip (leaveOut);
 	std::lock_guard<std::mutex> guard (lock_);
@@ -111,7 +165,7 @@ std::vector<std::string> MessageLog::take (std::initializer_list<UINT> leaveOut)
 	return out;
 }
 
-std::vector<std::string> MessageLog::takeOnly (std::initializer_list<UINT> only)
+std::vector<std::string> wintest::MessageLog::takeOnly (std::initializer_list<UINT> only)
 {
 	std::set<UINT> keep (only);
 	std::lock_guard<std::mutex> guard (lock_);
@@ -123,90 +177,39 @@ std::vector<std::string> MessageLog::takeOnly (std::initializer_list<UINT> only)
 	return out;
 }
 
-void MessageLog::clear ()
+void wintest::MessageLog::clear ()
 {
 	std::lock_guard<std::mutex> guard (lock_);
 	entries_.clear ();
 }
 
-void MessageLog::label (HWND window, const std::string& name)
+void wintest::MessageLog::label (HWND window, const std::string& name)
 {
 	std::lock_guard<std::mutex> guard (lock_);
 	labels_[window] = name;
 }
 
-std::string MessageLog::labelOf (HWND window)
+std::string wintest::MessageLog::labelOf (HWND window)
 {
 	std::lock_guard<std::mutex> guard (lock_);
 	auto it = labels_.find (window);
 	return it == labels_.end () ? "?" : it->second;
 }
 
-MessageLog& messageLog ()
+wintest::MessageLog& wintest::messageLog ()
 {
 	static MessageLog* log = new MessageLog;
 	return *log;
 }
 
-namespace {
 
-std::mutex handlerLock;
-std::map<HWND, Handler>& handlers ()
-{
-	static auto* map = new std::map<HWND, Handler>;
-	return *map;
-}
-
-// The window being created on this thread: its label and handler take effect
-// with its first message.
-thread_local std::string nextLabel;
-thread_local Handler nextHandler;
-thread_local bool nextPending = false;
-
-LRESULT handle (HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool mdiChild)
-{
-	if (nextPending)
-	{
-		nextPending = false;
-		messageLog ().label (window, nextLabel);
-		std::lock_guard<std::mutex> guard (handlerLock);
-		if (nextHandler)
-			handlers ()[window] = nextHandler;
-		nextHandler = nullptr;
-	}
-	messageLog ().record (window, message);
-	Handler handler;
-	{
-		std::lock_guard<std::mutex> guard (handlerLock);
-		auto it = handlers ().find (window);
-		if (it != handlers ().end ())
-			handler = it->second;
-	}
-	if (handler)
-		if (std::optional<LRESULT> answer = handler (window, message, wParam, lParam))
-			return *answer;
-	return mdiChild ? DefMDIChildProcW (window, message, wParam, lParam) : DefWindowProcW (window, message, wParam, lParam);
-}
-
-LRESULT CALLBACK recorderProc (HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-	return handle (window, message, wParam, lParam, false);
-}
-
-LRESULT CALLBACK mdiChildProc (HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-	return handle (window, message, wParam, lParam, true);
-}
-
-} // namespace
-
-void registerRecordingClasses ()
+void wintest::registerRecordingClasses ()
 {
 	static std::once_flag once;
 	std::call_once (once, [] {
 		WNDCLASSW wc {};
 		wc.style = CS_DBLCLKS;
-		wc.lpfnWndProc = recorderProc;
+		wc.lpfnWndProc = window_fixture::recorderProc;
 		wc.hbrBackground = reinterpret_cast<HBRUSH> (static_cast<uintptr_t> (COLOR_WINDOW + 1));
 		wc.lpszClassName = u"Recorder";
 		RegisterClassW (&wc);
@@ -214,33 +217,33 @@ void registerRecordingClasses ()
 		wc.hbrBackground = nullptr;
 		wc.lpszClassName = u"RecorderPlain";
 		RegisterClassW (&wc);
-		wc.lpfnWndProc = mdiChildProc;
+		wc.lpfnWndProc = window_fixture::mdiChildProc;
 		wc.lpszClassName = u"RecorderMdiChild";
 		RegisterClassW (&wc);
 	});
 }
 
-HWND createWindow (const std::string& label, DWORD style, RECT rect, HWND parent, DWORD exStyle, Handler handler,
-                   const char16_t* className, LPVOID param, HMENU menu)
+HWND wintest::createWindow (const std::string& label, DWORD style, RECT rect, HWND parent, DWORD exStyle,
+                            Handler handler, const char16_t* className, LPVOID param, HMENU menu)
 {
 	registerRecordingClasses ();
-	nextLabel = label;
-	nextHandler = handler;
-	nextPending = true;
+	window_fixture::nextLabel = label;
+	window_fixture::nextHandler = handler;
+	window_fixture::nextPending = true;
 	HWND window = CreateWindowExW (exStyle, className, u"", style, rect.left, rect.top, rect.right - rect.left,
 	                               rect.bottom - rect.top, parent, menu, nullptr, param);
-	nextPending = false;
-	nextHandler = nullptr;
+	window_fixture::nextPending = false;
+	window_fixture::nextHandler = nullptr;
 	return window;
 }
 
-void setHandler (HWND window, Handler handler)
+void wintest::setHandler (HWND window, Handler handler)
 {
-	std::lock_guard<std::mutex> guard (handlerLock);
-	handlers ()[window] = std::move (handler);
+	std::lock_guard<std::mutex> guard (window_fixture::handlerLock);
+	window_fixture::handlers ()[window] = std::move (handler);
 }
 
-int pump (int limit)
+int wintest::pump (int limit)
 {
 	int count = 0;
 	MSG msg;
@@ -253,7 +256,7 @@ int pump (int limit)
 	return count;
 }
 
-void drain ()
+void wintest::drain ()
 {
 	MSG msg;
 	for (int i = 0; i < 10000 && PeekMessageW (&msg, nullptr, 0, 0, PM_REMOVE); i++)
@@ -261,7 +264,7 @@ void drain ()
 			ValidateRect (msg.hwnd, nullptr);
 }
 
-GuiThread::GuiThread (std::function<void ()> setup)
+wintest::GuiThread::GuiThread (std::function<void ()> setup)
 {
 	HANDLE ready = CreateEventW (nullptr, TRUE, FALSE, nullptr);
 	thread_ = std::thread ([this, setup, ready] {
@@ -282,24 +285,18 @@ GuiThread::GuiThread (std::function<void ()> setup)
 	CloseHandle (ready);
 }
 
-GuiThread::~GuiThread ()
+wintest::GuiThread::~GuiThread ()
 {
 	PostThreadMessageW (id_, WM_QUIT, 0, 0);
 	thread_.join ();
 }
 
-namespace {
 
-// Tests running beside each other must not find each other's windows.
-std::string privateRuntimeFolder;
-
-} // namespace
-
-void WindowTest::SetUp ()
+void wintest::WindowTest::SetUp ()
 {
 	char pattern[] = "/tmp/winposix-run-XXXXXX";
-	privateRuntimeFolder = mkdtemp (pattern) ? pattern : "";
-	winposix::testing::useRuntimeFolder (privateRuntimeFolder.c_str ());
+	window_fixture::privateRuntimeFolder = mkdtemp (pattern) ? pattern : "";
+	winposix::testing::useRuntimeFolder (window_fixture::privateRuntimeFolder.c_str ());
 	registerRecordingClasses ();
 	winposix::testing::activateOtherApplication ();
 	winposix::testing::useRealClock ();
@@ -307,12 +304,12 @@ void WindowTest::SetUp ()
 	messageLog ().clear ();
 }
 
-void WindowTest::TearDown ()
+void wintest::WindowTest::TearDown ()
 {
 	// Handlers may hold on to the test's locals, which are gone by now.
 	{
-		std::lock_guard<std::mutex> guard (handlerLock);
-		handlers ().clear ();
+		std::lock_guard<std::mutex> guard (window_fixture::handlerLock);
+		window_fixture::handlers ().clear ();
 	}
 	for (HWND w : winposix::testing::topLevelWindows ())
 		if (GetWindowThreadProcessId (w, nullptr) == GetCurrentThreadId ())
@@ -322,11 +319,9 @@ void WindowTest::TearDown ()
 	winposix::testing::useRealClock ();
 	messageLog ().clear ();
 	winposix::testing::useRuntimeFolder (nullptr);
-	if (!privateRuntimeFolder.empty ())
+	if (!window_fixture::privateRuntimeFolder.empty ())
 	{
 		std::error_code ignored;
-		std::filesystem::remove_all (privateRuntimeFolder, ignored);
+		std::filesystem::remove_all (window_fixture::privateRuntimeFolder, ignored);
 	}
 }
-
-} // namespace wintest

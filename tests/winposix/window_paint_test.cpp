@@ -3,6 +3,8 @@
 
 #include "window_fixture.h"
 
+namespace window_paint_test {
+
 using namespace wintest;
 
 namespace {
@@ -24,7 +26,7 @@ const char16_t* faceClass ()
 	return u"FaceWindow";
 }
 
-bool operator== (const RECT& a, const RECT& b)
+bool sameRect (const RECT& a, const RECT& b)
 {
 	return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
@@ -60,7 +62,7 @@ TEST_F (WindowTest, ShownWindowIsPaintedWholeAfterItsBackgroundIsErased)
 	pump ();
 	EXPECT_EQ (log ().take (), (Log {"w WM_PAINT", "w WM_ERASEBKGND"}));
 	ASSERT_EQ (record.rects.size (), 1u);
-	EXPECT_TRUE (record.rects[0] == at (0, 0, 120, 80));
+	EXPECT_TRUE (sameRect (record.rects[0], at (0, 0, 120, 80)));
 	EXPECT_FALSE (record.erase[0]) << "the class brush erased it";
 	EXPECT_EQ (testing_::windowPixel (w, 0, 0) & 0xFFFFFF, white);
 	EXPECT_EQ (testing_::windowPixel (w, 119, 79) & 0xFFFFFF, white);
@@ -88,14 +90,14 @@ TEST_F (WindowTest, InvalidAreasAddUpUntilPainted)
 	InvalidateRect (w, &outside, FALSE);  // clipped to the client area
 	RECT bounds;
 	EXPECT_TRUE (GetUpdateRect (w, &bounds, FALSE));
-	EXPECT_TRUE (bounds == RECT ({10, 10, 200, 200}));
+	EXPECT_TRUE (sameRect (bounds, RECT ({10, 10, 200, 200})));
 	RECT cut = at (150, 150, 60, 60);
 	ValidateRect (w, &cut);
 	EXPECT_TRUE (GetUpdateRect (w, &bounds, FALSE));
-	EXPECT_TRUE (bounds == RECT ({10, 10, 60, 50}));
+	EXPECT_TRUE (sameRect (bounds, RECT ({10, 10, 60, 50})));
 	pump ();
 	ASSERT_EQ (record.rects.size (), 1u) << "one WM_PAINT for all of it";
-	EXPECT_TRUE (record.rects[0] == RECT ({10, 10, 60, 50}));
+	EXPECT_TRUE (sameRect (record.rects[0], RECT ({10, 10, 60, 50})));
 	EXPECT_FALSE (GetUpdateRect (w, &bounds, FALSE));
 	ValidateRect (w, nullptr);
 	MSG msg;
@@ -181,7 +183,7 @@ TEST_F (WindowTest, InvalidationReachesChildrenUnlessTheParentClipsThem)
 		EXPECT_EQ (GetUpdateRect (child, &bounds, FALSE) != FALSE, c.childInvalid) << c.parentStyle << " " << c.flags;
 		if (c.childInvalid)
 		{
-			EXPECT_TRUE (bounds == RECT ({0, 0, 20, 20})) << "in the child's own coordinates";
+			EXPECT_TRUE (sameRect (bounds, RECT ({0, 0, 20, 20}))) << "in the child's own coordinates";
 		}
 		DestroyWindow (parent);
 	}
@@ -197,7 +199,7 @@ TEST_F (WindowTest, RedrawWindowPaintsAndValidatesOnRequest)
 	RedrawWindow (w, nullptr, nullptr, RDW_INTERNALPAINT);
 	pump ();
 	ASSERT_EQ (record.rects.size (), 1u);
-	EXPECT_TRUE (record.rects[0] == RECT ({0, 0, 0, 0}));
+	EXPECT_TRUE (sameRect (record.rects[0], RECT ({0, 0, 0, 0})));
 	record.rects.clear ();
 	RedrawWindow (w, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
 	EXPECT_EQ (record.rects.size (), 1u) << "painted within the call";
@@ -218,13 +220,13 @@ TEST_F (WindowTest, RedrawWindowTakesARegionInPlaceOfTheRectangle)
 	RECT bounds;
 	EXPECT_TRUE (RedrawWindow (w, &ignored, region, RDW_INVALIDATE));
 	ASSERT_TRUE (GetUpdateRect (w, &bounds, FALSE));
-	EXPECT_TRUE (bounds == RECT ({0, 0, 60, 60}));
+	EXPECT_TRUE (sameRect (bounds, RECT ({0, 0, 60, 60})));
 
 	// Validating one part leaves the other.
 	HRGN first = CreateRectRgn (0, 0, 10, 10);
 	EXPECT_TRUE (RedrawWindow (w, nullptr, first, RDW_VALIDATE));
 	ASSERT_TRUE (GetUpdateRect (w, &bounds, FALSE));
-	EXPECT_TRUE (bounds == RECT ({50, 50, 60, 60}));
+	EXPECT_TRUE (sameRect (bounds, RECT ({50, 50, 60, 60})));
 	EXPECT_TRUE (RedrawWindow (w, nullptr, second, RDW_VALIDATE));
 	EXPECT_FALSE (GetUpdateRect (w, &bounds, FALSE));
 
@@ -317,7 +319,7 @@ TEST_F (WindowTest, GrowingInvalidatesTheNewPartOrAllOfIt)
 		SetWindowPos (w, nullptr, 0, 0, 150, 100, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 		RECT bounds;
 		ASSERT_TRUE (GetUpdateRect (w, &bounds, FALSE));
-		EXPECT_TRUE (bounds == c.expected);
+		EXPECT_TRUE (sameRect (bounds, c.expected));
 		DestroyWindow (w);
 	}
 	UnregisterClassW (u"Redraw", nullptr);
@@ -339,12 +341,12 @@ TEST_F (WindowTest, ScrollingMovesPixelsAndInvalidatesWhatIsUncovered)
 
 	RECT uncovered;
 	EXPECT_EQ (ScrollWindowEx (w, 0, 20, nullptr, nullptr, nullptr, &uncovered, SW_INVALIDATE), SIMPLEREGION);
-	EXPECT_TRUE (uncovered == RECT ({0, 0, 100, 20}));
+	EXPECT_TRUE (sameRect (uncovered, RECT ({0, 0, 100, 20})));
 	EXPECT_EQ (testing_::windowPixel (w, 5, 25) & 0xFFFFFF, white) << "the band moved down";
 	EXPECT_EQ (testing_::windowPixel (w, 5, 35) & 0xFFFFFF, buttonFace);
 	RECT bounds;
 	ASSERT_TRUE (GetUpdateRect (w, &bounds, FALSE));
-	EXPECT_TRUE (bounds == RECT ({0, 0, 100, 20}));
+	EXPECT_TRUE (sameRect (bounds, RECT ({0, 0, 100, 20})));
 
 	// What waited to be painted moves along; the scroll area limits it all.
 	ValidateRect (w, nullptr);
@@ -353,7 +355,9 @@ TEST_F (WindowTest, ScrollingMovesPixelsAndInvalidatesWhatIsUncovered)
 	RECT area = at (0, 40, 100, 40);
 	ScrollWindowEx (w, 0, -10, &area, &area, nullptr, &uncovered, 0);
 	ASSERT_TRUE (GetUpdateRect (w, &bounds, FALSE));
-	EXPECT_TRUE (bounds == RECT ({10, 40, 20, 50}));
-	EXPECT_TRUE (uncovered == RECT ({0, 70, 100, 80}));
+	EXPECT_TRUE (sameRect (bounds, RECT ({10, 40, 20, 50})));
+	EXPECT_TRUE (sameRect (uncovered, RECT ({0, 70, 100, 80})));
 	EXPECT_EQ (ScrollWindowEx (w, 0, 0, nullptr, nullptr, nullptr, &uncovered, 0), NULLREGION);
 }
+
+} // namespace window_paint_test

@@ -7,6 +7,8 @@
 #include <chrono>
 #include <thread>
 
+namespace window_pos_test {
+
 using namespace wintest;
 
 namespace {
@@ -32,14 +34,10 @@ POINT clientOrigin (HWND w)
 	return p;
 }
 
-bool operator== (const RECT& a, const RECT& b)
-{
-	return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-
 ::testing::AssertionResult sameRect (const RECT& actual, const RECT& expected)
 {
-	if (actual == expected)
+	if (actual.left == expected.left && actual.top == expected.top && actual.right == expected.right &&
+	    actual.bottom == expected.bottom)
 		return ::testing::AssertionSuccess ();
 	return ::testing::AssertionFailure () << "(" << actual.left << "," << actual.top << "," << actual.right << ","
 	                                      << actual.bottom << ") instead of (" << expected.left << "," << expected.top
@@ -504,3 +502,5 @@ TEST_F (WindowTest, DraggingTheCaptionMovesTheWindow)
 	EXPECT_EQ (log ().takeOnly ({WM_ENTERSIZEMOVE, WM_MOVING, WM_SIZING, WM_EXITSIZEMOVE}),
 	           (Log {"w WM_ENTERSIZEMOVE", "w WM_MOVING", "w WM_MOVING", "w WM_EXITSIZEMOVE"}));
 }
+
+} // namespace window_pos_test

@@ -1,6 +1,7 @@
 #include "ptrackloftapplication.h"
 #include "tracklofttexts.h"
 #include "transfercontext.h"
+#include "uploadrequest.h"
 #include "zlmrapplication.h"
 
 #include "base/fmessage.h"
