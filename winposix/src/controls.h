@@ -57,5 +57,7 @@ RECT clientOf (HWND window);
 bool inside (const RECT& r, POINT p);
 // Whether the window is of the class (compared without regard to case).
 bool isClass (HWND window, const char16_t* name);
+// The control's window style.
+inline DWORD styleOf (HWND window) { return static_cast<DWORD> (GetWindowLongW (window, GWL_STYLE)); }
 
 } // namespace winposix::controls

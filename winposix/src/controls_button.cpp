@@ -62,7 +62,7 @@ void click (HWND w)
 	notifyParent (w, BN_CLICKED);
 }
 
-void paint (HWND w)
+void paintButton (HWND w)
 {
 	Button* b = stateOf<Button> (w);
 	PAINTSTRUCT ps;
@@ -259,7 +259,7 @@ LRESULT CALLBACK buttonProc (HWND w, UINT message, WPARAM wParam, LPARAM lParam)
 			notifyParent (w, message == WM_SETFOCUS ? BN_SETFOCUS : BN_KILLFOCUS);
 		return 0;
 	case WM_ERASEBKGND: return 1;
-	case WM_PAINT: paint (w); return 0;
+	case WM_PAINT: paintButton (w); return 0;
 	default: return DefWindowProcW (w, message, wParam, lParam);
 	}
 }

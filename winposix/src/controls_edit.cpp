@@ -63,7 +63,6 @@ struct Edit
 	int length () const { return static_cast<int> (text.size ()); }
 };
 
-DWORD styleOf (HWND w) { return static_cast<DWORD> (GetWindowLongW (w, GWL_STYLE)); }
 bool multiline (HWND w) { return (styleOf (w) & ES_MULTILINE) != 0; }
 
 // Line starts: index 0 and each position after "\r\n" (or a lone "\n").

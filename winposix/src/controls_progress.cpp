@@ -18,7 +18,7 @@ struct Progress
 	bool marqueeRunning = false;
 };
 
-void paint (HWND w)
+void paintProgress (HWND w)
 {
 	Progress* p = stateOf<Progress> (w);
 	PAINTSTRUCT ps;
@@ -104,7 +104,7 @@ LRESULT CALLBACK progressProc (HWND w, UINT message, WPARAM wParam, LPARAM lPara
 	}
 	case PBM_SETMARQUEE: p->marqueeRunning = wParam != 0; return TRUE;
 	case WM_ERASEBKGND: return 1;
-	case WM_PAINT: paint (w); return 0;
+	case WM_PAINT: paintProgress (w); return 0;
 	default: return DefWindowProcW (w, message, wParam, lParam);
 	}
 }

@@ -27,7 +27,6 @@ struct ScrollBar
 	int grab = 0;  // where the thumb was taken, from its start
 };
 
-DWORD styleOf (HWND w) { return static_cast<DWORD> (GetWindowLongW (w, GWL_STYLE)); }
 bool isBox (DWORD style) { return (style & (SBS_SIZEBOX | SBS_SIZEGRIP)) != 0; }
 bool vertical (DWORD style) { return (style & SBS_VERT) != 0; }
 
@@ -134,7 +133,7 @@ void tell (HWND w, int code, int position)
 		              MAKEWPARAM (code, static_cast<WORD> (position)), reinterpret_cast<LPARAM> (w));
 }
 
-void paint (HWND w)
+void paintScrollBar (HWND w)
 {
 	ScrollBar* s = stateOf<ScrollBar> (w);
 	PAINTSTRUCT ps;
@@ -374,7 +373,7 @@ LRESULT CALLBACK scrollBarProc (HWND w, UINT message, WPARAM wParam, LPARAM lPar
 		return 0;
 	case WM_ENABLE: InvalidateRect (w, nullptr, TRUE); return 0;
 	case WM_ERASEBKGND: return 1;
-	case WM_PAINT: paint (w); return 0;
+	case WM_PAINT: paintScrollBar (w); return 0;
 	default: return DefWindowProcW (w, message, wParam, lParam);
 	}
 }

@@ -38,7 +38,7 @@ struct CursorTable
 };
 
 // Under the lock.
-CursorTable& table ()
+CursorTable& cursorTable ()
 {
 	static auto* t = new CursorTable;
 	return *t;
@@ -46,7 +46,7 @@ CursorTable& table ()
 
 HICON enter (std::unique_ptr<Cursor> c)
 {
-	CursorTable& t = table ();
+	CursorTable& t = cursorTable ();
 	HICON handle = reinterpret_cast<HICON> (t.next);
 	t.next += 4;
 	t.cursors.emplace (reinterpret_cast<uintptr_t> (handle), std::move (c));
@@ -55,8 +55,8 @@ HICON enter (std::unique_ptr<Cursor> c)
 
 Cursor* lookup (HICON handle)
 {
-	auto it = table ().cursors.find (reinterpret_cast<uintptr_t> (handle));
-	return it == table ().cursors.end () ? nullptr : it->second.get ();
+	auto it = cursorTable ().cursors.find (reinterpret_cast<uintptr_t> (handle));
+	return it == cursorTable ().cursors.end () ? nullptr : it->second.get ();
 }
 
 bool knownStandard (bool icon, WORD number)
@@ -75,7 +75,7 @@ bool knownStandard (bool icon, WORD number)
 // Under the lock. The shared standard cursor or icon.
 HICON standardOf (bool icon, WORD number)
 {
-	CursorTable& t = table ();
+	CursorTable& t = cursorTable ();
 	uint32_t key = (icon ? 0x10000u : 0u) | number;
 	auto it = t.standard.find (key);
 	if (it != t.standard.end ())
@@ -105,7 +105,7 @@ HICON load (HINSTANCE instance, LPCWSTR name, bool icon)
 bool destroy (HICON handle, DWORD error)
 {
 	UserLock lock;
-	CursorTable& t = table ();
+	CursorTable& t = cursorTable ();
 	Cursor* c = lookup (handle);
 	if (!c)
 	{
@@ -219,7 +219,7 @@ BOOL DestroyIcon (HICON icon) { return destroy (icon, ERROR_INVALID_ICON_HANDLE)
 HCURSOR SetCursor (HCURSOR cursor)
 {
 	UserLock lock;
-	CursorTable& t = table ();
+	CursorTable& t = cursorTable ();
 	if (cursor && !lookup (cursor))
 	{
 		SetLastError (ERROR_INVALID_CURSOR_HANDLE);
@@ -235,7 +235,7 @@ HCURSOR SetCursor (HCURSOR cursor)
 HCURSOR GetCursor ()
 {
 	UserLock lock;
-	CursorTable& t = table ();
+	CursorTable& t = cursorTable ();
 	// Until a program sets one, the pointer shows the arrow.
 	return t.currentSet ? t.current : standardOf (false, 32512);
 }
@@ -243,7 +243,7 @@ HCURSOR GetCursor ()
 int ShowCursor (BOOL show)
 {
 	UserLock lock;
-	CursorTable& t = table ();
+	CursorTable& t = cursorTable ();
 	t.showCount += show ? 1 : -1;
 	display::cursorShown (t.showCount >= 0);
 	return t.showCount;
@@ -279,7 +279,7 @@ bool cursorShape (HCURSOR cursor, CursorShape& shape)
 int cursorShowCount ()
 {
 	UserLock lock;
-	return table ().showCount;
+	return cursorTable ().showCount;
 }
 
 } // namespace winposix::testing

@@ -331,6 +331,8 @@ void setSourceColor (cairo_t* cr, COLORREF color)
 } // namespace winposix::gdi
 
 using namespace winposix::gdi;
+// The region object of this file, not the window system's region type.
+using GdiRegion = winposix::gdi::Region;
 
 namespace {
 
@@ -894,7 +896,7 @@ int regionKind (cairo_region_t* r)
 
 HRGN CreateRectRgn (int left, int top, int right, int bottom)
 {
-	Region* r = new Region;
+	GdiRegion* r = new GdiRegion;
 	if (left > right)
 		std::swap (left, right);
 	if (top > bottom)
@@ -914,9 +916,9 @@ HRGN CreateRectRgnIndirect (const RECT* rect)
 
 int CombineRgn (HRGN dest, HRGN a, HRGN b, int mode)
 {
-	Region* d = toObjectAs<Region> (dest, Kind::Region);
-	Region* ra = toObjectAs<Region> (a, Kind::Region);
-	Region* rb = mode == RGN_COPY ? nullptr : toObjectAs<Region> (b, Kind::Region);
+	GdiRegion* d = toObjectAs<GdiRegion> (dest, Kind::Region);
+	GdiRegion* ra = toObjectAs<GdiRegion> (a, Kind::Region);
+	GdiRegion* rb = mode == RGN_COPY ? nullptr : toObjectAs<GdiRegion> (b, Kind::Region);
 	if (!d || !ra || (mode != RGN_COPY && !rb) || mode < RGN_AND || mode > RGN_COPY)
 		return ERROR;
 	cairo_region_t* result = cairo_region_copy (ra->region);
@@ -935,7 +937,7 @@ int CombineRgn (HRGN dest, HRGN a, HRGN b, int mode)
 
 int GetRgnBox (HRGN region, LPRECT rect)
 {
-	Region* r = toObjectAs<Region> (region, Kind::Region);
+	GdiRegion* r = toObjectAs<GdiRegion> (region, Kind::Region);
 	if (!r || !rect)
 		return ERROR;
 	cairo_rectangle_int_t e;
@@ -946,7 +948,7 @@ int GetRgnBox (HRGN region, LPRECT rect)
 
 BOOL PtInRegion (HRGN region, int x, int y)
 {
-	Region* r = toObjectAs<Region> (region, Kind::Region);
+	GdiRegion* r = toObjectAs<GdiRegion> (region, Kind::Region);
 	return r && cairo_region_contains_point (r->region, x, y);
 }
 
@@ -962,7 +964,7 @@ int SelectClipRgn (HDC handle, HRGN region)
 		dc->clip = nullptr;
 		return SIMPLEREGION;
 	}
-	Region* r = toObjectAs<Region> (region, Kind::Region);
+	GdiRegion* r = toObjectAs<GdiRegion> (region, Kind::Region);
 	if (!r)
 		return ERROR;
 	// The context keeps its own copy: the caller may delete the region.

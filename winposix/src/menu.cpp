@@ -24,7 +24,7 @@ struct MenuTable
 };
 
 // Under the lock.
-MenuTable& table ()
+MenuTable& menuTable ()
 {
 	static auto* t = new MenuTable;
 	return *t;
@@ -33,7 +33,7 @@ MenuTable& table ()
 HMENU createMenu (bool popup)
 {
 	UserLock lock;
-	MenuTable& t = table ();
+	MenuTable& t = menuTable ();
 	auto m = std::make_unique<Menu> ();
 	m->handle = reinterpret_cast<HMENU> (t.next);
 	m->popup = popup;
@@ -228,7 +228,7 @@ void addSystemItem (Menu& m, const char16_t* text, UINT id)
 
 Menu* lookupMenu (HMENU handle)
 {
-	auto& menus = table ().menus;
+	auto& menus = menuTable ().menus;
 	auto it = menus.find (reinterpret_cast<uintptr_t> (handle));
 	return it == menus.end () ? nullptr : it->second.get ();
 }
@@ -243,7 +243,7 @@ Menu* findMenu (HMENU handle)
 
 bool destroyMenuLocked (HMENU handle)
 {
-	auto& menus = table ().menus;
+	auto& menus = menuTable ().menus;
 	auto it = menus.find (reinterpret_cast<uintptr_t> (handle));
 	if (it == menus.end ())
 	{

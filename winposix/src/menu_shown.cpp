@@ -59,11 +59,6 @@ bool menuExists (HMENU menu)
 	return lookupMenu (menu) != nullptr;
 }
 
-bool sameRect (const RECT& a, const RECT& b)
-{
-	return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-
 char16_t upper (char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t> (c - 32) : c; }
 
 // The underlined letter of an item (after a single '&'), or 0.

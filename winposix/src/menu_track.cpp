@@ -17,7 +17,7 @@ namespace winposix {
 
 namespace {
 
-struct Script
+struct MenuScript
 {
 	std::mutex lock;
 	std::deque<UINT> answers;
@@ -25,9 +25,9 @@ struct Script
 	std::vector<testing::PopupMenuRecord> shown;
 };
 
-Script& script ()
+MenuScript& menuScript ()
 {
-	static auto* s = new Script;
+	static auto* s = new MenuScript;
 	return *s;
 }
 
@@ -100,7 +100,7 @@ UINT scriptedChoice (const testing::PopupMenuRecord& record)
 {
 	std::function<UINT (const testing::PopupMenuRecord&)> handler;
 	{
-		Script& s = script ();
+		MenuScript& s = menuScript ();
 		std::lock_guard<std::mutex> guard (s.lock);
 		s.shown.push_back (record);
 		if (!s.handler)
@@ -119,14 +119,14 @@ UINT scriptedChoice (const testing::PopupMenuRecord& record)
 // With nothing scripted while the windows are on a display, a person chooses.
 bool leftToPerson ()
 {
-	Script& s = script ();
+	MenuScript& s = menuScript ();
 	std::lock_guard<std::mutex> guard (s.lock);
 	return !s.handler && s.answers.empty () && display::active ();
 }
 
 void remember (const testing::PopupMenuRecord& record)
 {
-	Script& s = script ();
+	MenuScript& s = menuScript ();
 	std::lock_guard<std::mutex> guard (s.lock);
 	s.shown.push_back (record);
 }
@@ -202,28 +202,28 @@ namespace winposix::testing {
 
 void answerPopupMenus (std::vector<UINT> commands)
 {
-	Script& s = script ();
+	MenuScript& s = menuScript ();
 	std::lock_guard<std::mutex> guard (s.lock);
 	s.answers.insert (s.answers.end (), commands.begin (), commands.end ());
 }
 
 void setPopupMenuHandler (std::function<UINT (const PopupMenuRecord&)> handler)
 {
-	Script& s = script ();
+	MenuScript& s = menuScript ();
 	std::lock_guard<std::mutex> guard (s.lock);
 	s.handler = std::move (handler);
 }
 
 std::vector<PopupMenuRecord> popupMenus ()
 {
-	Script& s = script ();
+	MenuScript& s = menuScript ();
 	std::lock_guard<std::mutex> guard (s.lock);
 	return s.shown;
 }
 
 void clearPopupMenus ()
 {
-	Script& s = script ();
+	MenuScript& s = menuScript ();
 	std::lock_guard<std::mutex> guard (s.lock);
 	s.shown.clear ();
 	s.answers.clear ();

@@ -105,7 +105,7 @@ struct ModuleTable
 	}
 };
 
-ModuleTable& table ()
+ModuleTable& moduleTable ()
 {
 	static ModuleTable* t = new ModuleTable;
 	return *t;
@@ -196,7 +196,7 @@ HMODULE loadHostLibrary (ModuleTable& t, const std::u16string& name)
 
 HMODULE loadLibrary (const std::u16string& name)
 {
-	ModuleTable& t = table ();
+	ModuleTable& t = moduleTable ();
 	std::string key = moduleKey (narrow (name.c_str ()));
 	std::unique_lock<std::mutex> guard (t.lock);
 	t.attempts[key]++;
@@ -221,7 +221,7 @@ HMODULE loadLibrary (const std::u16string& name)
 
 HMODULE moduleHandle (const std::string* name)
 {
-	ModuleTable& t = table ();
+	ModuleTable& t = moduleTable ();
 	std::lock_guard<std::mutex> guard (t.lock);
 	if (!name)
 		return toHandle (&t.program);
@@ -238,7 +238,7 @@ HMODULE moduleHandle (const std::string* name)
 
 void addModule (const char* name, bool pinned, std::initializer_list<ModuleExport> exports)
 {
-	ModuleTable& t = table ();
+	ModuleTable& t = moduleTable ();
 	std::lock_guard<std::mutex> guard (t.lock);
 	t.add (moduleKey (name), pinned, exports);
 }
@@ -288,7 +288,7 @@ HMODULE GetModuleHandleW (LPCWSTR name)
 
 FARPROC GetProcAddress (HMODULE module, LPCSTR name)
 {
-	ModuleTable& t = table ();
+	ModuleTable& t = moduleTable ();
 	std::lock_guard<std::mutex> guard (t.lock);
 	Module* m = t.resolve (module);
 	if (!m && t.hostLibraries.count (module))
@@ -317,7 +317,7 @@ FARPROC GetProcAddress (HMODULE module, LPCSTR name)
 
 BOOL FreeLibrary (HMODULE module)
 {
-	ModuleTable& t = table ();
+	ModuleTable& t = moduleTable ();
 	std::unique_lock<std::mutex> guard (t.lock);
 	Module* m = t.resolve (module);
 	auto host = m ? t.hostLibraries.end () : t.hostLibraries.find (module);
@@ -345,7 +345,7 @@ namespace winposix::testing {
 
 void setModuleAvailable (const char* module, bool available)
 {
-	ModuleTable& t = table ();
+	ModuleTable& t = moduleTable ();
 	std::lock_guard<std::mutex> guard (t.lock);
 	if (Module* m = t.find (moduleKey (module)))
 		m->available = available;
@@ -353,7 +353,7 @@ void setModuleAvailable (const char* module, bool available)
 
 void setExportAvailable (const char* module, const char* entryPoint, bool available)
 {
-	ModuleTable& t = table ();
+	ModuleTable& t = moduleTable ();
 	std::lock_guard<std::mutex> guard (t.lock);
 	if (Module* m = t.find (moduleKey (module)))
 		for (Export& e : m->exports)
@@ -363,7 +363,7 @@ void setExportAvailable (const char* module, const char* entryPoint, bool availa
 
 void addModuleExport (const char* module, const char* entryPoint, WORD ordinal, FARPROC entry)
 {
-	ModuleTable& t = table ();
+	ModuleTable& t = moduleTable ();
 	std::lock_guard<std::mutex> guard (t.lock);
 	std::string key = moduleKey (module);
 	t.add (key, false, {});
@@ -381,7 +381,7 @@ void addModuleExport (const char* module, const char* entryPoint, WORD ordinal, 
 
 int moduleLoadAttempts (const char* module)
 {
-	ModuleTable& t = table ();
+	ModuleTable& t = moduleTable ();
 	std::lock_guard<std::mutex> guard (t.lock);
 	auto it = t.attempts.find (moduleKey (module));
 	return it == t.attempts.end () ? 0 : it->second;

@@ -56,9 +56,6 @@ size_t primaryIndex ()
 	return 0;
 }
 
-LONG width (const RECT& r) { return r.right - r.left; }
-LONG height (const RECT& r) { return r.bottom - r.top; }
-
 // The distance from a point to a rectangle (0 inside), squared.
 long long distance (POINT p, const RECT& r)
 {

@@ -34,9 +34,6 @@ std::unordered_map<HDC, WindowDC>& dcTable ()
 // What a context of an empty window draws into: nothing is visible in it.
 uint32_t emptyPixel[1];
 
-LONG width (const RECT& r) { return r.right - r.left; }
-LONG height (const RECT& r) { return r.bottom - r.top; }
-
 cairo_region_t* regionOf (const std::vector<RECT>& rects, POINT offset, const RECT& limit)
 {
 	cairo_region_t* region = cairo_region_create ();

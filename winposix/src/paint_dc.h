@@ -20,6 +20,13 @@
 
 namespace winposix {
 
+inline LONG width (const RECT& r) { return r.right - r.left; }
+inline LONG height (const RECT& r) { return r.bottom - r.top; }
+inline bool sameRect (const RECT& a, const RECT& b)
+{
+	return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
 // Pixels start as zero straight from calloc: a large surface (the desktop's)
 // costs no filling and no page touched until something draws there.
 template <typename T>

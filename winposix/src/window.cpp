@@ -86,7 +86,7 @@ struct WindowTable
 	uintptr_t next = 0x10020;
 };
 
-WindowTable& table ()
+WindowTable& windowTable ()
 {
 	static WindowTable* t = new WindowTable;
 	return *t;
@@ -97,16 +97,16 @@ WindowTable& table ()
 Window::Window () = default;
 Window::~Window () = default;
 
-bool Window::isDesktop () const { return this == &table ().desktopWindow; }
-bool Window::isRoot () const { return isDesktop () || this == &table ().messageWindow; }
-bool Window::isTopLevel () const { return parent == &table ().desktopWindow || parent == &table ().messageWindow; }
+bool Window::isDesktop () const { return this == &windowTable ().desktopWindow; }
+bool Window::isRoot () const { return isDesktop () || this == &windowTable ().messageWindow; }
+bool Window::isTopLevel () const { return parent == &windowTable ().desktopWindow || parent == &windowTable ().messageWindow; }
 
-Window& desktop () { return table ().desktopWindow; }
-Window& messageRoot () { return table ().messageWindow; }
+Window& desktop () { return windowTable ().desktopWindow; }
+Window& messageRoot () { return windowTable ().messageWindow; }
 
 Window* lookupWindow (HWND handle)
 {
-	WindowTable& t = table ();
+	WindowTable& t = windowTable ();
 	if (!handle)
 		return nullptr;
 	if (handle == t.desktopWindow.handle)
@@ -127,7 +127,7 @@ Window* findWindow (HWND handle)
 
 std::shared_ptr<Window> retainWindow (HWND handle)
 {
-	WindowTable& t = table ();
+	WindowTable& t = windowTable ();
 	// The two roots live as long as the process.
 	if (handle && handle == t.desktopWindow.handle)
 		return std::shared_ptr<Window> (&t.desktopWindow, [] (Window*) {});
@@ -144,14 +144,14 @@ std::shared_ptr<Window> retainWindow (HWND handle)
 
 void enterWindow (const std::shared_ptr<Window>& window)
 {
-	WindowTable& t = table ();
+	WindowTable& t = windowTable ();
 	window->handle = newWindowHandle ();
 	t.windows.emplace (reinterpret_cast<uintptr_t> (window->handle), window);
 }
 
 HWND newWindowHandle ()
 {
-	WindowTable& t = table ();
+	WindowTable& t = windowTable ();
 	auto handle = reinterpret_cast<HWND> (t.next);
 	t.next += 4;
 	return handle;
@@ -160,7 +160,7 @@ HWND newWindowHandle ()
 std::vector<Window*> allWindows ()
 {
 	std::vector<Window*> list;
-	for (auto& entry : table ().windows)
+	for (auto& entry : windowTable ().windows)
 		list.push_back (entry.second.get ());
 	return list;
 }
@@ -195,7 +195,7 @@ void removeWindow (Window& w)
 		w.cls->windows--;
 	w.destroyed = true;
 	w.update.clear ();
-	table ().windows.erase (reinterpret_cast<uintptr_t> (w.handle));  // may free w
+	windowTable ().windows.erase (reinterpret_cast<uintptr_t> (w.handle));  // may free w
 }
 
 // ---- The tree ------------------------------------------------------------------------------------

@@ -16,9 +16,6 @@ namespace winposix {
 
 namespace {
 
-LONG width (const RECT& r) { return r.right - r.left; }
-LONG height (const RECT& r) { return r.bottom - r.top; }
-
 bool isMouseMessage (UINT m)
 {
 	return (m >= WM_MOUSEFIRST && m <= WM_MOUSELAST) || (m >= WM_NCMOUSEMOVE && m <= WM_NCMBUTTONDBLCLK);

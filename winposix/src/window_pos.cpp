@@ -37,13 +37,6 @@ constexpr LONG minimizedWidth = 160;
 constexpr LONG minimizedHeight = 28;
 constexpr LONG minimizedPosition = -32000;
 
-LONG width (const RECT& r) { return r.right - r.left; }
-bool sameRect (const RECT& a, const RECT& b)
-{
-	return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-LONG height (const RECT& r) { return r.bottom - r.top; }
-
 // The frame around the client area on every side, caption and menu aside.
 LONG frameThickness (DWORD style, DWORD exStyle)
 {
