@@ -143,6 +143,54 @@ TEST (GdiDrawing, FilledRectangleCoversLeftTopButNotRightBottom)
 		}
 }
 
+TEST (GdiDrawing, FillSetsEachPixelsColourAndKeepsItsOwnAlpha)
+{
+	// Widths and offsets around the lengths of vector stores, so that rows are
+	// filled in whole blocks, in a tail and in both; each pixel its own alpha.
+	struct Case
+	{
+		RECT rect;
+		bool bands;  // clipped to columns 0-10 and 20-28
+	};
+	const Case cases[] = {
+	    {{0, 0, 1, 1}, false},  {{3, 1, 4, 2}, false},  {{1, 0, 9, 3}, false},    {{5, 2, 22, 5}, false},
+	    {{0, 0, 37, 4}, false}, {{2, 1, 35, 5}, false}, {{-4, -2, 50, 9}, false}, {{0, 0, 37, 5}, true},
+	    {{7, 1, 30, 4}, true},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE (testing::Message () << c.rect.left << "," << c.rect.top << " " << c.rect.right << ","
+		                                  << c.rect.bottom << (c.bands ? " in bands" : ""));
+		Canvas canvas (37, 5);
+		auto before = [] (int x, int y) { return uint32_t (x * 7 + y * 50) << 24 | 0x123456u; };
+		for (int y = 0; y < canvas.height; y++)
+			for (int x = 0; x < canvas.width; x++)
+			{
+				uint32_t v = before (x, y);
+				std::memcpy (canvas.at (x, y), &v, 4);
+			}
+		auto clipped = [&] (int x) { return c.bands && !(x < 11 || (x >= 20 && x < 29)); };
+		if (c.bands)
+		{
+			HRGN bands = CreateRectRgn (0, 0, 11, 5);
+			HRGN second = CreateRectRgn (20, 0, 29, 5);
+			CombineRgn (bands, bands, second, RGN_OR);
+			SelectClipRgn (canvas.dc, bands);
+			DeleteObject (bands);
+			DeleteObject (second);
+		}
+		Brush brush (RGB (0x9A, 0xBC, 0xDE));
+		ASSERT_TRUE (FillRect (canvas.dc, &c.rect, brush.h));
+		for (int y = 0; y < canvas.height; y++)
+			for (int x = 0; x < canvas.width; x++)
+			{
+				bool inside = x >= c.rect.left && x < c.rect.right && y >= c.rect.top && y < c.rect.bottom
+				              && !clipped (x);
+				uint32_t expected = inside ? (before (x, y) & 0xFF000000u) | 0x9ABCDEu : before (x, y);
+				ASSERT_EQ (canvas.pixel (x, y), expected) << x << "," << y;
+			}
+	}
+}
 TEST (GdiDrawing, OnePixelLineLeavesOutItsLastPixel)
 {
 	Canvas c (12, 12);

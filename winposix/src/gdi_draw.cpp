@@ -458,6 +458,21 @@ BOOL blit (HDC dest, int x, int y, int w, int h, HDC src, int sx, int sy, int sw
 
 namespace {
 
+// Sets the colour bytes of 'height' rows of 'width' pixels and keeps their
+// alpha. Plain counts in locals, so that the compiler vectorises the rows; with
+// a wider unit where the processor has one.
+__attribute__ ((target_clones ("avx2", "default"))) void setColourBytes (uint8_t* first, ptrdiff_t stride,
+                                                                         ptrdiff_t width, ptrdiff_t height,
+                                                                         uint32_t rgb)
+{
+	for (ptrdiff_t y = 0; y < height; y++, first += stride)
+	{
+		auto* row = reinterpret_cast<uint32_t*> (first);
+		for (ptrdiff_t x = 0; x < width; x++)
+			row[x] = (row[x] & 0xFF000000u) | rgb;
+	}
+}
+
 // A rectangle that lands on whole pixels is filled straight into the pixels:
 // colour bytes set, alpha bytes kept, as GDI leaves them. The same pixels as
 // an unsmoothed cairo fill with the alpha put back, without copying the alpha
@@ -487,12 +502,7 @@ bool fillWholePixels (const DC& dc, const RECT& rect, COLORREF color)
 	{
 		cairo_rectangle_int_t r;
 		cairo_region_get_rectangle (area, i, &r);
-		for (int y = r.y; y < r.y + r.height; y++)
-		{
-			auto* row = reinterpret_cast<uint32_t*> (p.data + (ptrdiff_t) y * p.stride) + r.x;
-			for (int x = 0; x < r.width; x++)
-				row[x] = (row[x] & 0xFF000000u) | rgb;
-		}
+		setColourBytes (p.data + (ptrdiff_t) r.y * p.stride + (ptrdiff_t) r.x * 4, p.stride, r.width, r.height, rgb);
 		cairo_surface_mark_dirty_rectangle (dc.surface, r.x, r.y, r.width, r.height);
 	}
 	cairo_region_destroy (area);
