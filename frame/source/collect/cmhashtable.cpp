@@ -431,13 +431,17 @@ CmObject* CmHashTable::findInBucket (CmObject* object, int32 bucket) const
 CmObject* CmHashTable::findInBucket (CmObject* object, const Place& place) const
 {
 	const Bucket& b = buckets[place.bucket];
-	for (int32 j = 0; j < b.count; j++)
-	{
-		const Entry& entry = b.at (j);
-		if ((entry.filter == place.filter || entry.filter == kAskAlways || place.filter == kAskAlways)
-		    && entry.object->isEqual (object))
-			return entry.object;
-	}
+	auto matches = [&] (const Entry& entry) {
+		return (entry.filter == place.filter || entry.filter == kAskAlways || place.filter == kAskAlways)
+		       && entry.object->isEqual (object);
+	};
+	if (b.count == 0)
+		return nullptr;
+	if (matches (b.first))
+		return b.first.object;
+	for (const Entry *entry = b.more, *end = b.more + (b.count - 1); entry < end; ++entry)
+		if (matches (*entry))
+			return entry->object;
 	return nullptr;
 }
 
