@@ -223,6 +223,55 @@ TEST (CmHashTable, RemovingTheCurrentElementUsesTheFirstBucketHoldingIt)
 	EXPECT_FALSE (table.removeAt (3));
 }
 
+TEST (CmHashTable, RemovalsAnywhereInABucketKeepTheOthersInOrder)
+{
+	// Nine elements in one bucket, then removals at its front, middle and end
+	// and additions after them.
+	struct Step
+	{
+		int32 removeIndex; // -1: add the value instead
+		int32 value;
+		Values expected;
+	};
+	const Step steps[] = {
+	    {0, 0, {1, 2, 3, 4, 5, 6, 7, 8}},
+	    {3, 0, {1, 2, 3, 5, 6, 7, 8}},
+	    {6, 0, {1, 2, 3, 5, 6, 7}},
+	    {-1, 9, {1, 2, 3, 5, 6, 7, 9}},
+	    {1, 0, {1, 3, 5, 6, 7, 9}},
+	    {0, 0, {3, 5, 6, 7, 9}},
+	    {0, 0, {5, 6, 7, 9}},
+	    {2, 0, {5, 6, 9}},
+	    {0, 0, {6, 9}},
+	    {1, 0, {6}},
+	    {-1, 10, {6, 10}},
+	    {0, 0, {10}},
+	    {0, 0, {}},
+	    {-1, 11, {11}},
+	};
+	CmHashTable table (1);
+	fill (table, {0, 1, 2, 3, 4, 5, 6, 7, 8});
+	for (const Step& step : steps)
+	{
+		if (step.removeIndex < 0)
+			fill (table, {step.value});
+		else
+			EXPECT_TRUE (table.removeAt (step.removeIndex));
+		EXPECT_EQ (valuesOf (table), step.expected) << "after removing at " << step.removeIndex;
+		Values backwards;
+		CmIterator* iterator = table.newIterator ();
+		for (iterator->last (); !iterator->done ();)
+			backwards.push_back (ContainerValue::cast (iterator->previous ())->value);
+		delete iterator;
+		EXPECT_EQ (Values (backwards.rbegin (), backwards.rend ()), step.expected);
+		for (int32 v : step.expected)
+		{
+			ContainerValue probe (v);
+			EXPECT_NE (table.find (&probe), nullptr) << v;
+		}
+	}
+}
+
 // The first letter's code, so that texts of one letter share a bucket.
 int32 byFirstLetter (CmObject* object, int32 bucketCount)
 {

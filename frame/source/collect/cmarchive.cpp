@@ -532,7 +532,7 @@ MetaClass* CmOffsetArchive::readClass ()
 void CmOffsetArchive::removeObjectEntry (uint32 offset, CmObject* object)
 {
 	// Forged data can put two records at one offset; take this object's entry.
-	for (int32 index = objectTable->indexOf (UObjectEntry {offset, nullptr, 0});
+	for (int32 index = objectTable->indexOf (UObjectEntry {.object = nullptr, .offset = offset, .references = 0});
 	     index >= 0 && index < objectTable->getCount () && objectTable->at (index).offset == offset; index++)
 		if (objectTable->at (index).object == object)
 		{
@@ -569,7 +569,7 @@ CmObject* CmOffsetArchive::readObject (const char8* expectedClass, bool /*share*
 			setError (kArchiveObjectFailed, expectedClass);
 			return nullptr;
 		}
-		int32 index = objectTable->indexOf (UObjectEntry {static_cast<uint32> (tag), nullptr, 0});
+		int32 index = objectTable->indexOf (UObjectEntry {.object = nullptr, .offset = static_cast<uint32> (tag), .references = 0});
 		CmObject* object = index >= 0 ? objectTable->at (index).object : nullptr;
 		if (!object)
 		{
@@ -628,7 +628,7 @@ CmObject* CmOffsetArchive::readObject (const char8* expectedClass, bool /*share*
 	// The object's offset is that of its length field; the archive keeps the
 	// creation reference.
 	uint32 offset = static_cast<uint32> (start - 4) - static_cast<uint32> (origin);
-	if (!objectTable->add (UObjectEntry {offset, object, 1}))
+	if (!objectTable->add (UObjectEntry {.object = object, .offset = offset, .references = 1}))
 	{
 		setError (kArchiveObjectFailed, object->className ());
 		object->release ();

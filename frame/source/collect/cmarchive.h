@@ -133,11 +133,13 @@ class CmOffsetArchive: public CmObjectArchive
 {
 public:
 	// A read object by the offset of its record's length field.
+	// 16 bytes and no initializers: the table of a large archive doubles many
+	// times, and a fresh block is filled only as far as entries are added.
 	struct UObjectEntry
 	{
-		uint32 offset = 0;
-		CmObject* object = nullptr;
-		uint16 references = 0;  // held by the archive, released when it is destroyed
+		CmObject* object;
+		uint32 offset;
+		uint16 references;  // held by the archive, released when it is destroyed
 
 		static int32 compare (const UObjectEntry& a, const UObjectEntry& b);
 		bool operator== (const UObjectEntry& other) const { return offset == other.offset; }

@@ -122,8 +122,8 @@ void CmHashDictionary::removeAll ()
 	if (mode == 1 || mode == 2)
 	{
 		for (int32 i = 0; buckets && i < size; i++)
-			for (Node* node = buckets[i].first; node; node = node->next)
-				if (CmAssociation* association = asAssociation (node->object))
+			for (int32 j = 0; j < buckets[i].count; j++)
+				if (CmAssociation* association = asAssociation (buckets[i].at (j).object))
 				{
 					releaseElement (association->getKey ());
 					releaseElement (association->getValue ());

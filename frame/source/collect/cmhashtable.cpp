@@ -4,29 +4,32 @@
 
 #include "base/fclassregistry.h"
 
+#include <bit>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <new>
 
-// Walks the buckets in index order and each chain from its first node; empty
-// buckets are passed over by their count.
+// Walks the buckets in index order and each bucket from its first element;
+// empty buckets are passed over by their count.
 class CmHashTableIterator: public CmIterator
 {
 public:
 	explicit CmHashTableIterator (const CmHashTable* table)
-	: CmIterator (table), table (table), bucket (0), node (nullptr)
+	: CmIterator (table), table (table), bucket (0), position (-1)
 	{
 		first ();
 	}
 
-	bool done () const override { return node == nullptr; }
+	bool done () const override { return position < 0; }
 
 	CmObject* next () override
 	{
-		if (!node)
+		CmObject* object = current ();
+		if (!object)
 			return nullptr;
-		CmObject* object = node->object;
-		if (node->next)
-			node = node->next;
+		if (position + 1 < table->buckets[bucket].count)
+			position++;
 		else
 			moveToBucketFrom (bucket + 1, true);
 		return object;
@@ -34,41 +37,39 @@ public:
 
 	CmObject* previous () override
 	{
-		if (!node)
+		CmObject* object = current ();
+		if (!object)
 			return nullptr;
-		CmObject* object = node->object;
-		const CmHashTable::Node* head = table->buckets[bucket].first;
-		if (node != head)
-		{
-			const CmHashTable::Node* before = head;
-			while (before->next != node)
-				before = before->next;
-			node = before;
-		}
+		if (position > 0)
+			position--;
 		else
 			moveToBucketFrom (bucket - 1, false);
 		return object;
 	}
 
-	CmObject* current () const override { return node ? node->object : nullptr; }
+	CmObject* current () const override
+	{
+		return position >= 0 && position < table->buckets[bucket].count ? table->buckets[bucket].at (position).object
+		                                                                 : nullptr;
+	}
 	void first () override { moveToBucketFrom (0, true); }
 	void last () override { moveToBucketFrom (table->size - 1, false); }
 
 private:
-	// To the first node (forward) or the last node (backward) of the nearest
-	// non-empty bucket from index on; no node when there is none.
+	// To the first element (forward) or the last element (backward) of the
+	// nearest non-empty bucket from index on; none when there is none.
 	void moveToBucketFrom (int32 index, bool forward)
 	{
-		node = nullptr;
+		position = -1;
 		if (!table->buckets)
 			return;
 		for (; index >= 0 && index < table->size; index += forward ? 1 : -1)
 		{
-			const CmHashTable::Bucket& candidate = table->buckets[index];
-			if (candidate.count != 0)
+			int32 count = table->buckets[index].count;
+			if (count != 0)
 			{
 				bucket = index;
-				node = forward ? candidate.first : candidate.last;
+				position = forward ? 0 : count - 1;
 				return;
 			}
 		}
@@ -76,7 +77,7 @@ private:
 
 	const CmHashTable* table;
 	int32 bucket;
-	const CmHashTable::Node* node;
+	int32 position; // in the bucket; -1 when there is no current element
 };
 
 namespace {
@@ -152,19 +153,41 @@ CmHashTable::Bucket* CmHashTable::allocateBuckets (int32 bucketCount)
 	return new (std::nothrow) Bucket[bucketCount] ();
 }
 
+void CmHashTable::freeArray (Bucket* array, int32 bucketCount)
+{
+	for (int32 i = 0; array && i < bucketCount; i++)
+		std::free (array[i].more);
+	delete[] array;
+}
+
 void CmHashTable::freeBuckets ()
 {
-	for (int32 i = 0; buckets && i < size; i++)
-		for (Node* node = buckets[i].first; node;)
-		{
-			Node* next = node->next;
-			delete node;
-			node = next;
-		}
-	delete[] buckets;
+	freeArray (buckets, size);
 	buckets = nullptr;
 	size = 0;
 	count = 0;
+}
+
+bool CmHashTable::append (Bucket& bucket, const Entry& entry)
+{
+	if (bucket.count == 0)
+	{
+		bucket.first = entry;
+		bucket.count = 1;
+		return true;
+	}
+	// The block holds a power of two of entries and doubles when full.
+	uint32 extra = static_cast<uint32> (bucket.count - 1);
+	if (extra == 0 || std::has_single_bit (extra))
+	{
+		void* grown = std::realloc (bucket.more, sizeof (Entry) * (extra == 0 ? 1 : 2 * size_t (extra)));
+		if (!grown)
+			return false;
+		bucket.more = static_cast<Entry*> (grown);
+	}
+	bucket.more[extra] = entry;
+	bucket.count++;
+	return true;
 }
 
 int32 CmHashTable::bucketOf (CmObject* object) const
@@ -242,16 +265,8 @@ bool CmHashTable::insert (CmObject* object, Place place)
 	// On a failed rehash the old buckets serve on, and so does the place.
 	if (growing && count / size >= 2 && size <= std::numeric_limits<int32>::max () / 10 && rehash (size * 10))
 		place.bucket = bucketOf (object);
-	Node* node = new (std::nothrow) Node {nullptr, object, place.filter};
-	if (!node)
+	if (!append (buckets[place.bucket], Entry {object, place.filter}))
 		return false;
-	Bucket& bucket = buckets[place.bucket];
-	if (bucket.last)
-		bucket.last->next = node;
-	else
-		bucket.first = node;
-	bucket.last = node;
-	bucket.count++;
 	count++;
 	retainElement (object);
 	return true;
@@ -265,29 +280,27 @@ bool CmHashTable::rehash (int32 newBucketCount)
 	if (!fresh)
 		return false;
 
-	// The nodes move over in iteration order, so that elements that share a
-	// new bucket keep their order.
+	// The elements move over in iteration order, so that elements that share
+	// a new bucket keep their order.
 	Bucket* old = buckets;
 	int32 oldSize = size;
 	buckets = fresh;
 	size = newBucketCount;
 	int32 moved = 0;
 	for (int32 i = 0; old && i < oldSize; i++)
-		for (Node* node = old[i].first; node;)
+		for (int32 j = 0; j < old[i].count; j++)
 		{
-			Node* next = node->next;
-			node->next = nullptr;
-			Bucket& bucket = buckets[bucketOf (node->object)];
-			if (bucket.last)
-				bucket.last->next = node;
-			else
-				bucket.first = node;
-			bucket.last = node;
-			bucket.count++;
+			const Entry& entry = old[i].at (j);
+			if (!append (buckets[bucketOf (entry.object)], entry))
+			{
+				freeArray (fresh, newBucketCount);
+				buckets = old;
+				size = oldSize;
+				return false;
+			}
 			moved++;
-			node = next;
 		}
-	delete[] old;
+	freeArray (old, oldSize);
 	count = moved;
 	return true;
 }
@@ -298,36 +311,36 @@ void CmHashTable::setHashFunction (CmHashFunction function)
 	// The elements stay in their buckets until a rehash; their filters follow
 	// the function at once.
 	for (int32 i = 0; buckets && i < size; i++)
-		for (Node* node = buckets[i].first; node; node = node->next)
-			node->filter = filterOf (node->object);
+		for (int32 j = 0; j < buckets[i].count; j++)
+		{
+			Entry& entry = buckets[i].at (j);
+			entry.filter = filterOf (entry.object);
+		}
 }
 
 bool CmHashTable::unlink (Bucket& bucket, CmObject* object)
 {
-	Node* before = nullptr;
-	Node* node = bucket.first;
-	while (node && node->object != object)
-	{
-		before = node;
-		node = node->next;
-	}
-	if (!node)
+	int32 i = 0;
+	while (i < bucket.count && bucket.at (i).object != object)
+		i++;
+	if (i == bucket.count)
 		return false;
-	if (!before)
-	{
-		bucket.first = node->next;
-		if (!bucket.first)
-			bucket.last = nullptr;
-	}
-	else
-	{
-		before->next = node->next;
-		if (bucket.last == node)
-			bucket.last = before;
-	}
+	// The later entries close up, keeping their order.
+	int32 extra = bucket.count - 1;
+	if (i == 0 && extra > 0)
+		bucket.first = bucket.more[0];
+	int32 from = i == 0 ? 1 : i;
+	if (extra > from)
+		std::memmove (bucket.more + from - 1, bucket.more + from, sizeof (Entry) * (extra - from));
 	bucket.count--;
+	if (bucket.count <= 1)
+	{
+		std::free (bucket.more);
+		bucket.more = nullptr;
+	}
+	if (bucket.count == 0)
+		bucket.first = Entry {};
 	count--;
-	delete node;
 	// Last, once the table is whole again: the release may destroy the object.
 	releaseElement (object);
 	return true;
@@ -335,19 +348,18 @@ bool CmHashTable::unlink (Bucket& bucket, CmObject* object)
 
 void CmHashTable::emptyBucket (Bucket& bucket)
 {
-	Node* node = bucket.first;
-	count -= bucket.count;
-	bucket.count = 0;
-	bucket.first = nullptr;
-	bucket.last = nullptr;
-	while (node)
-	{
-		Node* next = node->next;
-		CmObject* object = node->object;
-		delete node;
-		releaseElement (object);
-		node = next;
-	}
+	// The bucket is empty before the first release, which may reach back into
+	// the table.
+	Entry first = bucket.first;
+	Entry* more = bucket.more;
+	int32 taken = bucket.count;
+	count -= taken;
+	bucket = Bucket {};
+	if (taken > 0)
+		releaseElement (first.object);
+	for (int32 j = 0; j + 1 < taken; j++)
+		releaseElement (more[j].object);
+	std::free (more);
 }
 
 bool CmHashTable::removeCurrent (CmIterator* iterator)
@@ -406,22 +418,30 @@ CmObject* CmHashTable::findInBucket (CmObject* object) const
 
 CmObject* CmHashTable::findInBucket (CmObject* object, int32 bucket) const
 {
-	Node* first = buckets[bucket].first;
-	if (!first)
+	const Bucket& b = buckets[bucket];
+	if (b.count == 0)
 		return nullptr;
 	// A lone element is asked at once: its filter could spare that one isEqual
 	// only at the price of hashing the object a second time.
-	if (!first->next)
-		return first->object->isEqual (object) ? first->object : nullptr;
+	if (b.count == 1)
+		return b.first.object->isEqual (object) ? b.first.object : nullptr;
 	return findInBucket (object, Place {bucket, filterOf (object)});
 }
 
 CmObject* CmHashTable::findInBucket (CmObject* object, const Place& place) const
 {
-	for (Node* node = buckets[place.bucket].first; node; node = node->next)
-		if ((node->filter == place.filter || node->filter == kAskAlways || place.filter == kAskAlways)
-		    && node->object->isEqual (object))
-			return node->object;
+	const Bucket& b = buckets[place.bucket];
+	auto matches = [&] (const Entry& entry) {
+		return (entry.filter == place.filter || entry.filter == kAskAlways || place.filter == kAskAlways)
+		       && entry.object->isEqual (object);
+	};
+	if (b.count == 0)
+		return nullptr;
+	if (matches (b.first))
+		return b.first.object;
+	for (const Entry *entry = b.more, *end = b.more + (b.count - 1); entry < end; ++entry)
+		if (matches (*entry))
+			return entry->object;
 	return nullptr;
 }
 
@@ -439,8 +459,9 @@ bool CmHashTable::containsIdentical (CmObject* object) const
 {
 	if (!object || !buckets)
 		return false;
-	for (Node* node = buckets[bucketOf (object)].first; node; node = node->next)
-		if (node->object == object)
+	const Bucket& b = buckets[bucketOf (object)];
+	for (int32 j = 0; j < b.count; j++)
+		if (b.at (j).object == object)
 			return true;
 	return false;
 }
@@ -451,8 +472,8 @@ int32 CmHashTable::occurrencesOf (CmObject* object) const
 		return 0;
 	int32 found = 0;
 	for (int32 i = 0; buckets && i < size; i++)
-		for (Node* node = buckets[i].first; node; node = node->next)
-			if (node->object->isEqual (object))
+		for (int32 j = 0; j < buckets[i].count; j++)
+			if (buckets[i].at (j).object->isEqual (object))
 				found++;
 	return found;
 }

@@ -78,20 +78,27 @@ public:
 	bool isGrowing () const { return growing; }
 
 protected:
-	struct Node
+	// One stored element with the filter it is searched by.
+	struct Entry
 	{
-		Node* next;
 		CmObject* object;
 		// The element's filterOf, kept so that a search passes over elements
 		// of other hashes without asking them isEqual.
 		uint32 filter;
 	};
 
+	// A bucket keeps its first element in place and the later ones, in the
+	// order of adding, in an array of its own: a search reaches the first
+	// element with the bucket and the others in one block, not node by node.
 	struct Bucket
 	{
+		Entry first;
 		int32 count;
-		Node* first;
-		Node* last;
+		// count - 1 entries; room for at least extraCapacity (count - 1).
+		Entry* more;
+
+		const Entry& at (int32 i) const { return i == 0 ? first : more[i - 1]; }
+		Entry& at (int32 i) { return i == 0 ? first : more[i - 1]; }
 	};
 
 	// Where an object goes and what it is searched by.
@@ -117,13 +124,17 @@ protected:
 	// (with a hash function, and for an object hashed by its address).
 	uint32 filterOf (CmObject* object) const;
 	Place placeOf (CmObject* object) const { return Place {bucketOf (object), filterOf (object)}; }
-	// Takes the node holding this very object out of the bucket, releasing
-	// the object as the mode says; false when the bucket does not hold it.
+	// Takes this very object out of the bucket, releasing it as the mode
+	// says; false when the bucket does not hold it.
 	bool unlink (Bucket& bucket, CmObject* object);
-	// Frees every node, releasing the elements as the mode says.
+	// Appends an entry; false, bucket unchanged, when memory runs out.
+	static bool append (Bucket& bucket, const Entry& entry);
+	// Empties the bucket, then releases its elements as the mode says.
 	void emptyBucket (Bucket& bucket);
-	// Frees the array and its nodes; the elements are left alone.
+	// Frees the array and the buckets' own blocks; the elements are left alone.
 	void freeBuckets ();
+	// The same for an array that is not the table's.
+	static void freeArray (Bucket* array, int32 bucketCount);
 	// The first element of the object's bucket that is equal to it.
 	CmObject* findInBucket (CmObject* object) const;
 	// The same at the object's place for the current count.
