@@ -461,7 +461,12 @@ namespace {
 // Sets the colour bytes of 'height' rows of 'width' pixels and keeps their
 // alpha. Plain counts in locals, so that the compiler vectorises the rows; with
 // a wider unit where the processor has one.
-__attribute__ ((target_clones ("avx2", "default"))) void setColourBytes (uint8_t* first, ptrdiff_t stride,
+#if defined(__x86_64__)
+#define WIDER_WHERE_AVAILABLE __attribute__ ((target_clones ("avx2", "default")))
+#else
+#define WIDER_WHERE_AVAILABLE
+#endif
+WIDER_WHERE_AVAILABLE void setColourBytes (uint8_t* first, ptrdiff_t stride,
                                                                          ptrdiff_t width, ptrdiff_t height,
                                                                          uint32_t rgb)
 {

@@ -52,14 +52,6 @@ std::vector<std::u16string> splitPath (const std::u16string& text)
 	return pieces;
 }
 
-std::u16string nodeName (FFileArchiveNode* node)
-{
-	String name;
-	node->getName (name);
-	const char16* t = name.text16 ();
-	return t ? std::u16string (t) : std::u16string ();
-}
-
 FFileArchiveNode* findChild (FFileArchiveNode* folder, const std::u16string& name)
 {
 	String wanted (name.c_str ());
