@@ -460,15 +460,22 @@ namespace {
 
 // Sets the colour bytes of 'height' rows of 'width' pixels and keeps their
 // alpha. Plain counts in locals, so that the compiler vectorises the rows; with
-// a wider unit where the processor has one.
-#if defined(__x86_64__)
+// a wider unit where the processor has one. That choice is made by a resolver
+// while the program loads, before ThreadSanitizer's runtime is up: not under it.
+#if defined(__SANITIZE_THREAD__)
+#define FILL_UNDER_TSAN 1
+#elif defined(__clang__)
+#if __has_feature(thread_sanitizer)
+#define FILL_UNDER_TSAN 1
+#endif
+#endif
+#if defined(__x86_64__) && !defined(FILL_UNDER_TSAN)
 #define WIDER_WHERE_AVAILABLE __attribute__ ((target_clones ("avx2", "default")))
 #else
 #define WIDER_WHERE_AVAILABLE
 #endif
-WIDER_WHERE_AVAILABLE void setColourBytes (uint8_t* first, ptrdiff_t stride,
-                                                                         ptrdiff_t width, ptrdiff_t height,
-                                                                         uint32_t rgb)
+WIDER_WHERE_AVAILABLE void setColourBytes (uint8_t* first, ptrdiff_t stride, ptrdiff_t width, ptrdiff_t height,
+                                           uint32_t rgb)
 {
 	for (ptrdiff_t y = 0; y < height; y++, first += stride)
 	{
