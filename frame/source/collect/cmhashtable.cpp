@@ -83,18 +83,11 @@ private:
 namespace {
 
 // isKindOf "CmAssociation", asked once per class in a row rather than once per
-// search: a class keeps its bases, and its name literal tells it apart.
+// search.
 bool isAssociation (CmObject* object)
 {
-	thread_local FClassName lastClass = nullptr;
-	thread_local bool lastAnswer = false;
-	FClassName name = object->className ();
-	if (!name || name != lastClass)
-	{
-		lastAnswer = object->isKindOf (CmAssociation::classID (), true);
-		lastClass = name;
-	}
-	return lastAnswer;
+	thread_local KindOfMemo memo;
+	return memo.isKindOf (object, CmAssociation::classID ());
 }
 
 FUnknown* createTable ()

@@ -83,15 +83,7 @@ CmObject* castToCmObject (FUnknown* unknown)
 	if (unknown->queryInterface (FObject::iid, reinterpret_cast<void**> (&object)) != kResultOk || !object)
 		return nullptr;
 	object->release ();  // a borrowed pointer: the caller's reference keeps it alive
-	// Asked once per class in a row (an archive reads runs of one class): a
-	// class keeps its bases, and its name literal tells it apart.
-	thread_local FClassName lastClass = nullptr;
-	thread_local bool lastAnswer = false;
-	FClassName name = object->className ();
-	if (!name || name != lastClass)
-	{
-		lastAnswer = object->isKindOf (CmObject::classID (), true);
-		lastClass = name;
-	}
-	return lastAnswer ? static_cast<CmObject*> (object) : nullptr;
+	// Asked once per class in a row: an archive reads runs of one class.
+	thread_local KindOfMemo memo;
+	return memo.isKindOf (object, CmObject::classID ()) ? static_cast<CmObject*> (object) : nullptr;
 }

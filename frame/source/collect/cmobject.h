@@ -12,6 +12,27 @@ class FAttributes;
 class FMessage;
 class MetaClass;
 
+// Answers isKindOf for runs of objects of one class with one question: a class
+// keeps its bases, and its name literal tells it apart.
+class KindOfMemo
+{
+public:
+	bool isKindOf (const FObject* object, FClassName wanted)
+	{
+		FClassName name = object->className ();
+		if (!name || name != lastClass)
+		{
+			lastAnswer = object->isKindOf (wanted, true);
+			lastClass = name;
+		}
+		return lastAnswer;
+	}
+
+private:
+	FClassName lastClass = nullptr;
+	bool lastAnswer = false;
+};
+
 class CmObject: public FObject
 {
 public:
