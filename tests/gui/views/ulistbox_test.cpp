@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
+
 namespace listbox_test {
 
 constexpr uint32 kSingle = UMatrixView::kSelect | UMatrixView::kExclusive;
@@ -150,6 +153,51 @@ TEST_F (ListBoxTest, ShortTextsKeepTheDefaultWidthAndTheTitleNamesTheControl)
 	EXPECT_STREQ (box->getName ().text8 (), "Choices");
 	EXPECT_EQ (box->getTable ()->getAttachment (), 0xF00u);
 	EXPECT_STREQ (box->className (), "UListBox");
+}
+
+// Counts the texts asked of it, so a test sees how many the list box measures.
+class CountingIntValue: public UIntValue
+{
+public:
+	using UIntValue::UIntValue;
+	void getTextForInt (int32 value, String& text) override
+	{
+		asked++;
+		lowest = std::min (lowest, value);
+		highest = std::max (highest, value);
+		UIntValue::getTextForInt (value, text);
+	}
+	int64 asked = 0;
+	int32 lowest = INT32_MAX;
+	int32 highest = INT32_MIN;
+};
+
+TEST_F (ListBoxTest, ARangeEndingAtTheLargestNumberEnds)
+{
+	TRefHolder<CountingIntValue> value (new CountingIntValue (INT32_MAX - 9, INT32_MAX), false);
+	value->setIntValue (INT32_MAX);
+	flush ();
+	UListBox* box = addListBox (value, kSingle | UMatrixView::kSelectAlways);
+	EXPECT_EQ (box->getTable ()->getRowCount (), 10);
+	EXPECT_EQ (box->getTable ()->getFirstSelectedRow (), 9);
+	EXPECT_GE (value->asked, 10) << "every text of a short range is measured";
+	EXPECT_EQ (value->highest, INT32_MAX);
+}
+
+TEST_F (ListBoxTest, ALongRangeIsMeasuredAtItsEndsOnly)
+{
+	TRefHolder<CountingIntValue> value (new CountingIntValue (0, 1000000), false);
+	UListBox* box = addListBox (value);
+	EXPECT_EQ (box->getTable ()->getRowCount (), 1000001);
+	EXPECT_LE (value->asked, 2000) << "measured every text of the range";
+	EXPECT_EQ (value->lowest, 0);
+	EXPECT_EQ (value->highest, 1000000) << "the widest numbers are at the end";
+
+	value->asked = 0;
+	value->setIntValue (5);
+	flush ();
+	EXPECT_GT (value->asked, 0);
+	EXPECT_LE (value->asked, 2000);
 }
 
 } // namespace listbox_test

@@ -9,6 +9,8 @@
 #include "gui/draw/uscheme.h"
 #include "gui/views/ucolumnlist.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <new>
 
 MetaClass UListBox::metaClass ("UListBox", nullptr, nullptr, &UControl::metaClass);
@@ -17,6 +19,9 @@ namespace {
 
 constexpr int32 kListBoxRowHeightMetric = 7;
 constexpr int32 kListBoxTextMargin = 6;
+// A long range is measured at both ends only: every change would otherwise
+// measure each of its texts (a million for 0..999999).
+constexpr int64 kListBoxMeasuredEnd = 512;
 
 String listBoxName (const char16* title)
 {
@@ -105,10 +110,11 @@ UListBox::UListBox (const URect& rect, int32 style, const char16* title, UValue*
 	updateList ((uint32 (style) & UMatrixView::kSelectAlways) != 0);
 	if (UValue* v = getValue ())
 	{
-		int32 row = v->getIntValue () - v->getMinValue ();
+		int64 row = int64 (v->getIntValue ()) - v->getMinValue ();
 		if (row >= 0 && row < table->getRowCount ())
-			table->setFocusRow (row);
-		table->makeCellVisible (0, row);
+			table->setFocusRow (int32 (row));
+		if (row <= INT32_MAX)
+			table->makeCellVisible (0, int32 (row));
 	}
 }
 
@@ -141,27 +147,37 @@ void UListBox::updateList (bool syncSelection)
 
 void UListBox::syncTable (UMatrixView* table, UValue* value, bool syncSelection)
 {
-	const int32 minimum = value->getMinValue ();
-	const int32 maximum = value->getMaxValue ();
-	int32 rows = maximum - minimum + 1;
+	// In 64 bits: maximum - minimum + 1 overflows for a range ending at INT32_MAX.
+	const int64 minimum = value->getMinValue ();
+	const int64 maximum = value->getMaxValue ();
+	int64 rows = maximum - minimum + 1;
 	if (value->isKindOf ("UStringListValue"))
 		rows = static_cast<UStringListValue*> (value)->getCount ();
-	table->setRowCount (rows < 0 ? 0 : rows);
-	const int32 row = value->getIntValue () - minimum;
-	if (syncSelection && table->getFirstSelectedRow () != row)
-		table->UMatrixView::selectRow (row);
+	table->setRowCount (int32 (std::clamp<int64> (rows, 0, INT32_MAX)));
+	const int64 row = value->getIntValue () - minimum;
+	if (syncSelection && row <= INT32_MAX && table->getFirstSelectedRow () != row)
+		table->UMatrixView::selectRow (int32 (row));
 
 	int32 widest = 0;
 	UScheme* scheme = getScheme ();
 	UFont font (scheme ? scheme->getFont (UScheme::getFontIndex ("list")) : UFont ());
-	for (int32 n = minimum; n <= maximum; n++)
+	auto measure = [&] (int64 from, int64 to) {
+		for (int64 n = from; n <= to; n++)
+		{
+			String text;
+			value->getTextForInt (int32 (n), text);
+			text.makeWide ();
+			int32 w = font.getStringWidth (text.text16 ()) + kListBoxTextMargin;
+			if (w > widest)
+				widest = w;
+		}
+	};
+	if (maximum - minimum < 2 * kListBoxMeasuredEnd)
+		measure (minimum, maximum);
+	else
 	{
-		String text;
-		value->getTextForInt (n, text);
-		text.makeWide ();
-		int32 w = font.getStringWidth (text.text16 ()) + kListBoxTextMargin;
-		if (w > widest)
-			widest = w;
+		measure (minimum, minimum + kListBoxMeasuredEnd - 1);
+		measure (maximum - kListBoxMeasuredEnd + 1, maximum);
 	}
 	UColumnList* columns = table->getColumns ();
 	// The column only widens.
