@@ -630,6 +630,61 @@ TEST (UMenu, AnItemAPlugInInsertedAndReleasedStaysWithTheMenu)
 	menu->release ();
 }
 
+namespace {
+
+// A component handed a sub-menu, which tries to put that menu and the menu
+// above it into the sub-menu through the interfaces it was given.
+class LoopingPlugIn
+{
+public:
+	void fill (IPlugMenu* menu)
+	{
+		IPlugMenuItem* self = nullptr;
+		ASSERT_EQ (menu->queryInterface (IPlugMenuItem::iid, reinterpret_cast<void**> (&self)), kResultOk);
+		answers.push_back (menu->insertPlugItem (self, -1));
+		IPlugMenu* parent = self->getParentPlugMenu ();
+		ASSERT_NE (parent, nullptr);
+		IPlugMenuItem* parentItem = nullptr;
+		ASSERT_EQ (parent->queryInterface (IPlugMenuItem::iid, reinterpret_cast<void**> (&parentItem)), kResultOk);
+		answers.push_back (menu->insertPlugItem (parentItem, 0));
+		parentItem->release ();
+		self->release ();
+	}
+	std::vector<tresult> answers;
+};
+
+} // namespace
+
+TEST (UMenu, AMenuGoesNeitherIntoItselfNorIntoOneOfItsSubMenus)
+{
+	UMenu* sub = nullptr;
+	UMenu* menu = makeNested (sub);
+	UMenu* inner = new UMenu (u"Inner", 0, nullptr);
+	inner->appendCommandItem (u"E", 5, nullptr);
+	sub->appendItem (inner);
+	const int32 count = menu->countAllItems ();
+	const uint32 refs = menu->getRefCount ();
+
+	LoopingPlugIn plugIn;
+	plugIn.fill (inner);
+	EXPECT_EQ (plugIn.answers, (std::vector<tresult>{kInvalidArgument, kInvalidArgument}));
+
+	// The same through the menu's own insertion: refused, the handed reference released.
+	for (UMenu* looped : {inner, sub, menu})
+	{
+		looped->addRef ();
+		EXPECT_EQ (inner->insertItem (looped, -1), nullptr) << (titleOf (looped) == u"Top" ? "top" : "below");
+	}
+	EXPECT_EQ (menu->getRefCount (), refs);
+	EXPECT_EQ (menu->countAllItems (), count);
+	EXPECT_EQ (titleOf (menu->findItem (5)), u"E");
+
+	// A menu of its own goes anywhere.
+	UMenu* other = new UMenu (u"Other", 0, nullptr);
+	EXPECT_EQ (inner->insertItem (other, -1), other);
+	menu->release ();
+}
+
 TEST (UMenu, PopupInterfaceIsAnsweredUnderItsIdentifier)
 {
 	const uint8 bytes[16] = {0xE1, 0xA5, 0x7A, 0xCD, 0x7D, 0x8C, 0x41, 0x43,

@@ -603,10 +603,32 @@ int32 UMenu::popup (const UPoint& where, int32 checkIndex, int32* outTag, int32 
 	return result;
 }
 
+namespace {
+
+// A menu placed in itself or in one of its own sub-menus would make every
+// walk (count, find, realize, keys) recurse without end.
+bool isMenuOrParentOf (UMenuItem* item, UMenu* menu)
+{
+	UMenu* sub = item->getSubMenu ();
+	if (!sub)
+		return false;
+	for (UMenu* up = menu; up; up = up->getParentMenu ())
+		if (up == sub)
+			return true;
+	return false;
+}
+
+} // namespace
+
 UMenuItem* UMenu::insertItem (UMenuItem* item, int32 index)
 {
 	if (!item)
 		return nullptr;
+	if (isMenuOrParentOf (item, this))
+	{
+		item->release ();
+		return nullptr;
+	}
 	if (item->getSubMenu ())
 		item->setFlag (kNoMnemonics, hasFlag (kNoMnemonics));
 	if (index < 0 || index >= countItems ())
@@ -964,7 +986,7 @@ tresult UMenu::insertPlugItem (IPlugMenuItem* plugItem, int32 index)
 	if (!plugItem)
 		return insertCommandItem (index, kSeparatorTitle, 0, nullptr) ? kResultOk : kResultFailed;
 	UMenuItem* item = UMenuItem::fromInterface (plugItem);
-	if (!item)
+	if (!item || isMenuOrParentOf (item, this))
 		return kInvalidArgument;
 	// The component keeps its own reference; the menu takes one of its own.
 	item->addRef ();

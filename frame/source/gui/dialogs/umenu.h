@@ -58,7 +58,8 @@ class IPlugMenu: public FUnknown
 {
 public:
 	// A null item inserts a separator; a negative index appends. The menu
-	// keeps the caller's reference.
+	// keeps the caller's reference. The menu itself or one of its parents is
+	// refused (kInvalidArgument).
 	virtual tresult insertPlugItem (IPlugMenuItem* item, int32 index) = 0;
 	// UMenu::addCommand without title, tag or icon; null for empty names.
 	virtual IPlugMenuItem* addCommand (const char8* category, const char8* name, int32 index) = 0;
@@ -255,7 +256,8 @@ public:
 	void realize () override;
 	void unrealize () override;
 
-	// Takes over the caller's reference; a negative index appends.
+	// Takes over the caller's reference; a negative index appends. The menu
+	// itself or one of its parents is refused: released, null answered.
 	UMenuItem* insertItem (UMenuItem* item, int32 index);
 	UMenuItem* appendItem (UMenuItem* item) { return insertItem (item, -1); }
 	// Releases the item when it was one of this menu's.
