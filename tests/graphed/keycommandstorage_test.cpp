@@ -12,6 +12,7 @@
 #include "graphed/gcommandmanager.h"
 #include "graphed/gkeycommand.h"
 #include "gui/dialogs/ukeycode.h"
+#include "storage/fattrfile.h"
 #include "storage/fnfilesystem.h"
 
 #include <gtest/gtest.h>
@@ -352,4 +353,47 @@ TEST_F (KeyCommandFiles, ABinaryFileWithNothingInItStaysInPlace)
 	EXPECT_FALSE (fileExists ("program/Key Commands.bin"));
 	EXPECT_EQ (boundName (*manager, kF5), "Tools/Pan") << "the records before the broken one count";
 	EXPECT_EQ (boundName (*manager, kCtrlK), "Tools/Zoom") << "the broken record changes nothing";
+}
+
+TEST_F (KeyCommandFiles, MacrosThatWouldRunThemselvesLoseThoseSteps)
+{
+	manager->addCommand ("Tools", "Zoom", nullptr, UKeyCode ());
+	const bool macrosWereOn = manager->areMacrosEnabled ();
+	manager->setMacrosEnabled (true);
+	// "Self" names itself; "A" and "B" name each other.
+	const std::vector<std::pair<const char*, std::vector<std::pair<const char*, const char*>>>> stored = {
+	    {"Self", {{"Tools", "Zoom"}, {"Macro", "Self"}}},
+	    {"A", {{"Macro", "B"}, {"Tools", "Zoom"}}},
+	    {"B", {{"Macro", "A"}, {"Macro", "B"}}},
+	};
+	TRefHolder<FAttributes> tree (new FAttributes, false);
+	for (auto& [name, steps] : stored)
+	{
+		auto* macro = new FAttributes;
+		macro->setString8 ("Name", name);
+		for (auto& [category, step] : steps)
+		{
+			auto* entry = new FAttributes;
+			entry->setString8 ("Category", category);
+			entry->setString8 ("Name", step);
+			macro->addToSubList ("Commands", entry);
+		}
+		tree->addToSubList ("Macros", macro);
+	}
+	ASSERT_TRUE (saveAttributesToXmlFile (u"Key Commands", "KeyCommands", tree, false));
+
+	GCommandManager::loadKeyCommands ();
+	for (const char* name : {"Self", "A", "B"})
+	{
+		auto* macro = static_cast<GMacroCommand*> (manager->findCommand ("Macro", name));
+		ASSERT_NE (macro, nullptr) << name;
+		for (int32 i = 0; i < macro->countCommands (); i++)
+			ASSERT_FALSE (GMacroCommand::runsMacro (macro->getCommand (i), macro)) << name << " step " << i;
+	}
+	auto* self = static_cast<GMacroCommand*> (manager->findCommand ("Macro", "Self"));
+	ASSERT_EQ (self->countCommands (), 1);
+	EXPECT_EQ (self->getCommand (0), manager->findCommand ("Tools", "Zoom")) << "the other steps stay";
+	for (const char* name : {"Self", "A", "B"})
+		manager->findCommand ("Macro", name)->execute (0);
+	manager->setMacrosEnabled (macrosWereOn);
 }

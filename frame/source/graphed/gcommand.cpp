@@ -12,8 +12,10 @@
 #include "gui/app/uvalue.h"
 #include "gui/utranslator.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -366,6 +368,32 @@ bool GMacroCommand::isRecordable (const char8* category, const char8* name)
 	if (!category || std::strcmp (category, "Edit") != 0 || !name)
 		return true;
 	return std::strcmp (name, "Undo") != 0 && std::strcmp (name, "Redo") != 0;
+}
+
+namespace {
+
+bool runsMacroBelow (GCommand* command, GMacroCommand* macro, std::vector<GCommand*>& seen)
+{
+	if (command == macro)
+		return true;
+	if (!command || !command->isKindOf (GMacroCommand::classID ()))
+		return false;
+	if (std::find (seen.begin (), seen.end (), command) != seen.end ())
+		return false;
+	seen.push_back (command);
+	auto* steps = static_cast<GMacroCommand*> (command);
+	for (int32 i = 0; i < steps->countCommands (); i++)
+		if (runsMacroBelow (steps->getCommand (i), macro, seen))
+			return true;
+	return false;
+}
+
+} // namespace
+
+bool GMacroCommand::runsMacro (GCommand* command, GMacroCommand* macro)
+{
+	std::vector<GCommand*> seen;
+	return runsMacroBelow (command, macro, seen);
 }
 
 //------------------------------------------------------------------------------

@@ -145,6 +145,9 @@ public:
 
 	// Whether a command may be a macro step: all but "Edit"/"Undo" and "Edit"/"Redo".
 	static bool isRecordable (const char8* category, const char8* name);
+	// Whether running the command would run the macro: the command is the
+	// macro or a macro with it among its steps at any depth.
+	static bool runsMacro (GCommand* command, GMacroCommand* macro);
 
 private:
 	CmLinkedList commands;  // not owning

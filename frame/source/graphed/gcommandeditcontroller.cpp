@@ -195,25 +195,6 @@ bool isPlainSetName (const String& name)
 	return true;
 }
 
-// Whether running the command would run the macro: the command is the macro
-// or a macro with it among its steps at any depth.
-bool runsMacro (GCommand* command, GMacroCommand* macro, std::vector<GCommand*>& seen)
-{
-	if (command == macro)
-		return true;
-	if (!isEditorMacro (command))
-		return false;
-	for (GCommand* known : seen)
-		if (known == command)
-			return false;
-	seen.push_back (command);
-	auto* steps = static_cast<GMacroCommand*> (command);
-	for (int32 i = 0; i < steps->countCommands (); i++)
-		if (runsMacro (steps->getCommand (i), macro, seen))
-			return true;
-	return false;
-}
-
 // "New Command" -> "New Command 01", "New Command 01" -> "New Command 02".
 String nextNumberedName (const String& name)
 {
@@ -1222,8 +1203,7 @@ void GCommandEditController::addToMacro ()
 	}
 	GCommand* command = getCurrentCommand ();
 	// A macro that would run itself never ends: not even through another.
-	std::vector<GCommand*> seen;
-	if (!target || !command || runsMacro (command, target, seen))
+	if (!target || !command || GMacroCommand::runsMacro (command, target))
 		return;
 	if (!GMacroCommand::isRecordable (command->getCategory ().text8 (), command->getName ().text8 ()))
 	{

@@ -1296,13 +1296,15 @@ bool GCommandManager::restoreMacros (FAttributes* attributes)
 		{
 			macro->addRef ();
 			category->addCommand (macro);
+			// A step that would run its own macro, even through another, never ends.
 			while (FAttributes* step = stored->getNextFromSubList ("Commands"))
 			{
 				const char8* stepCategory = step->getString8Ptr ("Category");
 				const char8* stepName = step->getString8Ptr ("Name");
 				if (stepCategory && stepName && GMacroCommand::isRecordable (stepCategory, stepName))
 					if (GCommand* command = findCommandAnywhere (stepCategory, stepName))
-						macro->appendCommand (command);
+						if (!GMacroCommand::runsMacro (command, macro))
+							macro->appendCommand (command);
 				step->release ();
 			}
 		}
