@@ -43,6 +43,34 @@ public:
 };
 MetaClass BinaryPoint::metaClass ("BinaryPoint", &createFObject<BinaryPoint>, nullptr, &CmObject::metaClass);
 
+// An object holding another, so that objects can make a ring.
+class BinaryLink: public CmObject
+{
+public:
+	DECLARE_CMCLASS (BinaryLink, CmObject)
+
+	~BinaryLink () override
+	{
+		if (next)
+			next->release ();
+	}
+	bool storeAttributes (FAttributes* a) override
+	{
+		a->setInt64 ("n", n);
+		return !next || a->setObject ("next", next, false);
+	}
+	bool restoreAttributes (FAttributes* a) override
+	{
+		a->getInt64 ("n", n);
+		next = a->getObject ("next", "BinaryLink");
+		return true;
+	}
+
+	int64 n = 0;
+	CmObject* next = nullptr;
+};
+MetaClass BinaryLink::metaClass ("BinaryLink", &createFObject<BinaryLink>, nullptr, &CmObject::metaClass);
+
 Bytes write (FAttributes& tree, bool* ok = nullptr)
 {
 	TRefHolder<FMemoryStream> stream (new FMemoryStream, false);
@@ -438,6 +466,50 @@ TEST (FAttributesBinary, UntypedAndInterfaceEntriesAreReadPast)
 	ASSERT_TRUE (read (bytes, back));
 	EXPECT_EQ (back.getInt64 ("a"), 5);
 	EXPECT_FALSE (back.contains ("none"));
+}
+
+// Objects that reach themselves come back without the link that closes the
+// ring, so that they go with the tree (the sanitizer build's leak checker
+// sees what does not).
+TEST (FAttributesBinary, ARingOfObjectsReadsBackWithoutACycle)
+{
+	for (int32 length : {1, 3})
+	{
+		FAttributes tree;
+		std::vector<BinaryLink*> ring;
+		for (int32 i = 0; i < length; i++)
+		{
+			ring.push_back (new BinaryLink);
+			ring.back ()->n = i + 1;
+		}
+		for (int32 i = 0; i < length; i++)
+		{
+			ring[i]->next = ring[(i + 1) % length];
+			ring[i]->next->addRef ();
+		}
+		tree.setObject ("ring", ring[0], false);
+		bool ok = false;
+		Bytes bytes = write (tree, &ok);
+		ASSERT_TRUE (ok);
+		ring[0]->next->release ();  // opens the ring so that it is freed
+		ring[0]->next = nullptr;
+		for (BinaryLink* link : ring)
+			link->release ();
+
+		auto* back = new FAttributes;
+		ASSERT_TRUE (read (bytes, *back)) << length;
+		CmObject* entry = back->getTable ().getObjectOfClass ("ring");
+		ASSERT_TRUE (entry && entry->isKindOf (FXmlInstance::classID ())) << length;
+		TRefHolder<CmObject> instance (entry, true);
+		back->release ();
+		EXPECT_EQ (instance->getRefCount (), 1u) << length << ": the instance holds itself";
+
+		int32 reached = 0;
+		for (auto* link = static_cast<BinaryLink*> (static_cast<FXmlInstance*> (instance.get ())->getObject ());
+		     link && reached <= length; link = static_cast<BinaryLink*> (link->next))
+			EXPECT_EQ (link->n, ++reached);
+		EXPECT_EQ (reached, length);
+	}
 }
 
 TEST (FAttributesBinary, RootObjectsDocument)

@@ -466,6 +466,77 @@ TEST (AttributesXml, ObjectsThatReferToThemselvesAreFreedWithTheRead)
 	}
 }
 
+// A plain tree whose objects reach themselves, in place or through objects
+// written after the tree: the read leaves the link that closes the ring out,
+// so that the instances go with the tree (and nothing is left for the leak
+// checker of the sanitizer build).
+TEST (AttributesXml, ARingOfObjectsReadsBackWithoutACycle)
+{
+	for (int32 length : {1, 2, 12})
+	{
+		TRefHolder<FAttributes> tree (new FAttributes, false);
+		std::vector<XmlTextNode*> ring;
+		for (int32 i = 0; i < length; i++)
+		{
+			ring.push_back (new XmlTextNode);
+			ring.back ()->depth = i + 1;
+		}
+		for (int32 i = 0; i < length; i++)
+		{
+			ring[i]->next = ring[(i + 1) % length];
+			ring[i]->next->addRef ();
+		}
+		tree->setObject ("ring", ring[0], false);
+		const std::string text = write (tree);
+		ring[0]->next->release ();  // opens the ring so that it is freed
+		ring[0]->next = nullptr;
+		for (XmlTextNode* node : ring)
+			node->release ();
+
+		bool ok = false;
+		TRefHolder<FAttributes> back = read (text, ok);
+		ASSERT_TRUE (ok) << length;
+		CmObject* entry = back->getTable ().getObjectOfClass ("ring");
+		ASSERT_TRUE (entry && entry->isKindOf (FXmlInstance::classID ())) << length;
+		TRefHolder<CmObject> instance (entry, true);
+		back = nullptr;
+		EXPECT_EQ (instance->getRefCount (), 1u) << length << ": the instance holds itself";
+
+		// The objects made from it follow the ring as far as it was linked.
+		int32 reached = 0;
+		for (auto* node = static_cast<XmlTextNode*> (static_cast<FXmlInstance*> (instance.get ())->getObject ());
+		     node && reached <= length; node = static_cast<XmlTextNode*> (node->next))
+			EXPECT_EQ (node->depth, ++reached);
+		EXPECT_EQ (reached, length);
+	}
+}
+
+// Rings a writer would not make: named before they are read, or closed by an
+// object held inside the state of the one it names.
+TEST (AttributesXml, HandMadeRingsReadBackWithoutACycle)
+{
+	const std::string documents[] = {
+		"<Cfg><obj name=\"first\" ID=\"2\"/>"
+		"<obj class=\"FAttributes\" name=\"a\" ID=\"2\"><obj name=\"next\" ID=\"3\"/></obj>"
+		"<obj class=\"FAttributes\" name=\"b\" ID=\"3\"><obj name=\"next\" ID=\"2\"/></obj></Cfg>",
+		"<Cfg><obj class=\"FAttributes\" name=\"x\" ID=\"1\"><obj name=\"b\" ID=\"3\"/></obj>"
+		"<obj class=\"FAttributes\" name=\"a\" ID=\"2\">"
+		"<obj class=\"FAttributes\" name=\"b\" ID=\"3\"><obj name=\"up\" ID=\"2\"/></obj></obj></Cfg>",
+		"<Cfg><obj class=\"FAttributes\" name=\"a\" ID=\"2\"><list name=\"l\" type=\"obj\"><item value=\"2\"/>"
+		"</list></obj></Cfg>",
+	};
+	for (const std::string& document : documents)
+	{
+		bool ok = false;
+		TRefHolder<FAttributes> back = read (kDeclaration + document, ok);
+		ASSERT_TRUE (ok) << document;
+		TRefHolder<CmObject> a (back->getTable ().getObjectOfClass ("a"), true);
+		ASSERT_TRUE (a) << document;
+		back = nullptr;
+		EXPECT_EQ (a->getRefCount (), 1u) << document;
+	}
+}
+
 //------------------------------------------------------------------------------
 // Random trees written and read back compare equal, within what the text form
 // keeps: no empty lists, unique member names, ASCII 8-bit texts, no objects.

@@ -715,16 +715,123 @@ FXmlReference* FAttrReferenceList::make (uint64 id)
 {
 	auto* reference = new (std::nothrow) FXmlReference (id);
 	if (reference)
+	{
 		references.push_back (reference);
+		links.addReference (reference);
+	}
 	return reference;
 }
 
 void FAttrReferenceList::resolve (const FAttrInstanceTable& instances)
 {
-	for (FXmlReference* reference : references)
+	links.link ([] (const void* table, uint64 id) { return static_cast<const FAttrInstanceTable*> (table)->find (id); },
+	            &instances);
+}
+
+void FAttrLinks::enterInstance ()
+{
+	if (!open.empty ())
+		nodes[open.back ()].inner.push_back (nodes.size ());
+	open.push_back (nodes.size ());
+	nodes.emplace_back ();
+}
+
+void FAttrLinks::leaveInstance (FXmlInstance* made)
+{
+	nodes[open.back ()].instance = made;
+	open.pop_back ();
+}
+
+void FAttrLinks::addReference (FXmlReference* reference)
+{
+	if (open.empty ())
+		outside.push_back (reference);
+	else
+		nodes[open.back ()].references.push_back (reference);
+}
+
+void FAttrLinks::link (Finder find, const void* table)
+{
+	// The tree's own references hold no instance's state: no cycle runs through them.
+	for (FXmlReference* reference : outside)
 		if (!reference->getTarget ())
-			if (FXmlInstance* instance = instances.find (reference->getId ()))
+			if (FXmlInstance* instance = find (table, reference->getId ()))
 				reference->setTarget (instance);
+	std::unordered_map<FXmlInstance*, size_t> nodeOf;
+	for (size_t i = 0; i < nodes.size (); i++)
+		if (nodes[i].instance)
+			nodeOf.emplace (nodes[i].instance, i);
+	// A walk along what holds what: a link back to an instance whose walk has
+	// not ended would close a cycle and is not made. An instance held inside
+	// the state of one the walk is in closes one as well: then the last link
+	// on the way to it goes again.
+	enum : uint8 { kNew, kWalking, kDone };
+	std::vector<uint8> state (nodes.size (), kNew);
+	struct Step
+	{
+		size_t node;
+		size_t next;                  // inner instances first, then references
+		FXmlReference* via;           // the link that led here; null for a held instance
+	};
+	std::vector<Step> walk;
+	for (size_t start = 0; start < nodes.size (); start++)
+	{
+		if (state[start] != kNew)
+			continue;
+		state[start] = kWalking;
+		walk.push_back ({start, 0, nullptr});
+		while (!walk.empty ())
+		{
+			Step& step = walk.back ();
+			const Node& at = nodes[step.node];
+			if (step.next == at.inner.size () + at.references.size ())
+			{
+				state[step.node] = kDone;
+				walk.pop_back ();
+				continue;
+			}
+			if (step.next < at.inner.size ())
+			{
+				size_t to = at.inner[step.next++];
+				if (state[to] == kNew)
+				{
+					state[to] = kWalking;
+					walk.push_back ({to, 0, nullptr});
+				}
+				else if (state[to] == kWalking)
+				{
+					// Held inside a state the walk is in: it came through a link.
+					for (size_t i = walk.size (); i-- > 0 && walk[i].node != to;)
+						if (walk[i].via)
+						{
+							walk[i].via->setTarget (nullptr);
+							walk[i].via = nullptr;
+							break;
+						}
+				}
+				continue;
+			}
+			FXmlReference* reference = at.references[step.next++ - at.inner.size ()];
+			FXmlInstance* instance = reference->getTarget () ? nullptr : find (table, reference->getId ());
+			if (!instance)
+				continue;
+			auto found = nodeOf.find (instance);
+			if (found == nodeOf.end ())
+			{
+				reference->setTarget (instance);
+				continue;
+			}
+			size_t to = found->second;
+			if (state[to] == kWalking)
+				continue;
+			reference->setTarget (instance);
+			if (state[to] == kNew)
+			{
+				state[to] = kWalking;
+				walk.push_back ({to, 0, reference});  // step refers into walk: not used again
+			}
+		}
+	}
 }
 
 //------------------------------------------------------------------------------
@@ -951,10 +1058,13 @@ FXmlInstance* readObjectInstanceBinary (FAttrBinaryContext& context, FAttrInstan
 	    || !stream->readUInt64 (id))
 		return nullptr;
 	auto* tree = new (std::nothrow) FAttributes;
-	if (!tree || !readAttributesBinary (context, tree, instances, references))
+	if (!tree)
+		return nullptr;
+	references.enterInstance ();
+	if (!readAttributesBinary (context, tree, instances, references))
 	{
-		if (tree)
-			tree->release ();
+		references.leaveInstance (nullptr);
+		tree->release ();
 		return nullptr;
 	}
 	FXmlInstance* instance = nullptr;
@@ -969,6 +1079,7 @@ FXmlInstance* readObjectInstanceBinary (FAttrBinaryContext& context, FAttrInstan
 		tree = nullptr;
 		instance = new (std::nothrow) FXmlInstance (id, "", nullptr);
 	}
+	references.leaveInstance (instance);
 	if (!instance)
 	{
 		if (tree)

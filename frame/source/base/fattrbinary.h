@@ -84,6 +84,36 @@ private:
 	std::vector<FXmlInstance*> all;
 };
 
+// The references one read makes, each with the instance whose state holds
+// it (none for the tree's own). Linking them all could close a cycle, an
+// object whose state reaches itself, which no release would ever end: the
+// references that would close one are left unlinked.
+class FAttrLinks
+{
+public:
+	// Around the reading of an instance's state; made is the instance then
+	// made from it, null when none was.
+	void enterInstance ();
+	void leaveInstance (FXmlInstance* made);
+	// Not held: the caller keeps the reference until link has run.
+	void addReference (FXmlReference* reference);
+	// Links every unlinked reference to find (table, its number), where that
+	// answers an instance, unless the link closes a cycle.
+	using Finder = FXmlInstance* (*) (const void* table, uint64 id);
+	void link (Finder find, const void* table);
+
+private:
+	struct Node
+	{
+		FXmlInstance* instance = nullptr;
+		std::vector<size_t> inner;  // instances read inside its state: held by it
+		std::vector<FXmlReference*> references;
+	};
+	std::vector<Node> nodes;
+	std::vector<size_t> open;  // nodes whose state is being read
+	std::vector<FXmlReference*> outside;
+};
+
 class FAttrReferenceList
 {
 public:
@@ -93,7 +123,11 @@ public:
 	// A new unlinked reference of the number, held by the list; null when
 	// memory runs out.
 	FXmlReference* make (uint64 id);
-	// Links every reference to the instance of its number, where there is one.
+	// Around the reading of an instance's state (FAttrLinks).
+	void enterInstance () { links.enterInstance (); }
+	void leaveInstance (FXmlInstance* made) { links.leaveInstance (made); }
+	// Links every reference to the instance of its number, where there is
+	// one and the link closes no cycle.
 	void resolve (const FAttrInstanceTable& instances);
 	// Hands every reference to the context, which unlinks them when it ends.
 	void handOverTo (FAttrXmlContext& context) { context.keepReadReferences (references); }
@@ -103,6 +137,7 @@ public:
 
 private:
 	std::vector<FXmlReference*> references;
+	FAttrLinks links;
 };
 
 // Writes the tree record; false when an object cannot store its state (the

@@ -707,18 +707,23 @@ private:
 	{
 		auto* reference = new (std::nothrow) FXmlReference (id);
 		if (reference)
+		{
 			referencesRead.push_back (reference);  // the reader's reference
+			links.addReference (reference);
+		}
 		return reference;
 	}
 
 	void resolveReferences ()
 	{
-		for (FXmlReference* reference : referencesRead)
-		{
-			auto found = instances.find (reference->getId ());
-			if (found != instances.end ())
-				reference->setTarget (found->second);
-		}
+		using Instances = std::unordered_map<uint64, FXmlInstance*>;
+		links.link (
+		    [] (const void* table, uint64 id) -> FXmlInstance* {
+			    auto* all = static_cast<const Instances*> (table);
+			    auto found = all->find (id);
+			    return found != all->end () ? found->second : nullptr;
+		    },
+		    &instances);
 	}
 
 	FAttributes* target;
@@ -730,6 +735,7 @@ private:
 	std::unordered_map<uint64, FXmlInstance*> instances;  // the first instance of each number
 	std::vector<FXmlReference*> referencesRead;
 	std::vector<FXmlInstance*> heldInstances;  // later instances of a number already read
+	FAttrLinks links;
 	bool rootSeen = false;
 };
 
@@ -960,12 +966,15 @@ bool FAttributesXmlReader::readObject (XmlReadContext& context, FAttributes* val
 		auto* tree = new (std::nothrow) FAttributes;
 		if (!tree)
 			return false;
+		links.enterInstance ();
 		if (!isEmpty && !parseContent ({XmlReadContext::kInstance, tree}))
 		{
+			links.leaveInstance (nullptr);
 			tree->release ();
 			return false;
 		}
 		auto* instance = new (std::nothrow) FXmlInstance (id, className, tree);
+		links.leaveInstance (instance);
 		if (!instance)
 		{
 			tree->release ();
