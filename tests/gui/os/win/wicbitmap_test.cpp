@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -115,6 +116,16 @@ TEST_F (WICBitmaps, CreatedBitmapHasTheTruncatedSizeAndIsTransparent)
 	EXPECT_EQ (bitmap->queryInterface (IPlatformBitmapOptions::iid, &options), kNoInterface);
 }
 
+TEST_F (WICBitmaps, SizesOutsideTheIntegerRangeAreRefused)
+{
+	const double cases[][2] = {
+	    {INFINITY, 1}, {1, INFINITY}, {NAN, 1}, {1, NAN}, {4294967296.0, 1}, {1, 4294967296.0},
+	    {2147483648.0, 1}, {1, 2147483648.0}, {-1, 1}, {1e300, 1e300},
+	};
+	for (const auto& size : cases)
+		EXPECT_EQ (bitmapFactory->createBitmap (size), nullptr) << size[0] << " x " << size[1];
+}
+
 TEST_F (WICBitmaps, RowsOutsideTheBufferHaveNoAddress)
 {
 	TRefHolder<WICBitmap> bitmap (newBitmap (3, 4), false);
@@ -182,6 +193,20 @@ TEST_F (WICBitmaps, DecodesFilesAndStreamsIntoPremultipliedPixels)
 	TRefHolder<IPlatformBitmap> fromFile (bitmapFactory->loadBitmap (&path), false);
 	ASSERT_TRUE (fromFile);
 	EXPECT_EQ (pixel (static_cast<WICBitmap*> (fromFile.get ()), 1, 0), 0xFF0000FFu);
+	// A path of 260 units or more names no file, not the one its first 259 units name.
+	std::u16string longFolder = windowsPath.substr (0, windowsPath.rfind (u'\\') + 1);
+	std::u16string longName (259 - longFolder.size () - 4, u'n');
+	std::filesystem::copy_file (file, std::string (pattern) + "/" + std::string (longName.begin (), longName.end ()) + ".png");
+	std::u16string cut = longFolder + longName + u".png";
+	ASSERT_EQ (cut.size (), 259u);
+	FPath exact (cut.c_str (), FPath::kFile);
+	TRefHolder<IPlatformBitmap> fromExact (bitmapFactory->loadBitmap (&exact), false);
+	EXPECT_TRUE (fromExact) << "259 units are a path";
+	for (const char16_t* tail : {u"x", u"\\more.png"})
+	{
+		FPath tooLong ((cut + tail).c_str (), FPath::kFile);
+		EXPECT_EQ (bitmapFactory->loadBitmap (&tooLong), nullptr) << (cut + tail).size ();
+	}
 	FNPath missing (u"Z:\\no\\such\\file.png", FPath::kFile);
 	EXPECT_EQ (bitmapFactory->loadBitmap (&missing), nullptr);
 	EXPECT_EQ (bitmapFactory->loadBitmap (nullptr), nullptr);

@@ -12,7 +12,9 @@
 #include <wincodec.h>
 #include <windows.h>
 
+#include <cstdint>
 #include <new>
+#include <string>
 
 namespace {
 
@@ -335,9 +337,9 @@ IPlatformBitmap* WICBitmapFactory::loadBitmap (FUnknown* location)
 		if (result != kResultOk)
 			return nullptr;
 	}
-	// The native path is at most 260 units.
-	path[FNPath::kMaxPath - 1] = 0;
-	if (path[0] == 0)
+	// The native path is at most 260 units: a longer one is no path at all,
+	// not the file its first 259 units would name.
+	if (path[0] == 0 || std::char_traits<char16>::length (path) >= size_t (FNPath::kMaxPath))
 		return nullptr;
 	IWICBitmapDecoder* decoder = nullptr;
 	if (FAILED (factory->CreateDecoderFromFilename (path, nullptr, FILE_GENERIC_READ, WICDecodeMetadataCacheOnLoad,
@@ -379,7 +381,8 @@ IPlatformBitmap* WICBitmapFactory::loadBitmapFromStream (FStream* stream)
 IPlatformBitmap* WICBitmapFactory::createBitmap (const double size[2])
 {
 	IWICImagingFactory* factory = wicFactory ();
-	if (!factory || !size || !(size[0] >= 0 && size[1] >= 0))
+	// Also refuses NaN and the sizes (+inf, 2^32) that UINT cannot take.
+	if (!factory || !size || !(size[0] >= 0 && size[1] >= 0 && size[0] <= INT32_MAX && size[1] <= INT32_MAX))
 		return nullptr;
 	IWICBitmap* bitmap = nullptr;
 	if (FAILED (factory->CreateBitmap (UINT (size[0]), UINT (size[1]), devicePixelFormat (), WICBitmapCacheOnLoad,
@@ -501,6 +504,11 @@ HBITMAP WICBitmapFactory::getBitmapHandle (IPlatformBitmap* platformBitmap, bool
 	UINT width = 0, height = 0;
 	if (FAILED (bitmap->getBitmap ()->GetSize (&width, &height)))
 		return nullptr;
+	// In 64 bits: the stride and the byte count that CopyPixels takes must fit 32.
+	const uint64 stride = uint64 (width) * 4;
+	const uint64 bytes = stride * height;
+	if (width > INT32_MAX || height > INT32_MAX || bytes > UINT32_MAX)
+		return nullptr;
 	BITMAPINFO info {};
 	info.bmiHeader.biSize = 40;
 	info.bmiHeader.biWidth = LONG (width);
@@ -515,7 +523,7 @@ HBITMAP WICBitmapFactory::getBitmapHandle (IPlatformBitmap* platformBitmap, bool
 		ReleaseDC (nullptr, screen);
 	if (section && bits)
 	{
-		bitmap->getBitmap ()->CopyPixels (nullptr, width * 4, height * width * 4, static_cast<BYTE*> (bits));
+		bitmap->getBitmap ()->CopyPixels (nullptr, UINT (stride), UINT (bytes), static_cast<BYTE*> (bits));
 		GdiFlush ();
 	}
 	if (mustDelete)
