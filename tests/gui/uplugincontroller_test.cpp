@@ -16,6 +16,7 @@
 #include "gui/uplugview.h"
 #include "storage/fnpath.h"
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,51 @@ protected:
 	FUnknown* plugValue = nullptr;
 	UPluginController* controller = nullptr;
 };
+
+// A plug-in's value that claims a text length of its own choosing and then
+// writes as many characters as it is given room for. A claim below 0 leaves
+// the size as it is: a refusal.
+class ClaimingValue: public UIntValue
+{
+public:
+	explicit ClaimingValue (int32 claim) : UIntValue (0, 10), claim (claim) {}
+	void getTextBuffer (char16* buffer, int32* size) override
+	{
+		if (!buffer)
+		{
+			if (claim >= 0)
+				*size = claim;
+			return;
+		}
+		int32 i = 0;
+		for (; i + 1 < *size && i + 1 < claim; i++)
+			buffer[i] = u'x';
+		buffer[i] = 0;
+	}
+	int32 claim;
+};
+
+TEST (UPluginValue, ThePlugInsTextLengthIsCappedAndARefusalIsEmpty)
+{
+	const struct
+	{
+		int32 claim;
+		size_t length;
+	} cases[] = {
+	    {4, 3}, {-1, 0}, {0, 0}, {1, 0}, {70001, 65536}, {INT32_MAX, 65536},
+	};
+	for (const auto& c : cases)
+	{
+		auto* plugValue = new ClaimingValue (c.claim);
+		auto* value = new UPluginValue (static_cast<IValue*> (plugValue), "claiming");
+		String text (u"old");
+		value->toString (text);
+		text.makeWide ();
+		EXPECT_EQ (std::u16string (text.text16 ()), std::u16string (c.length, u'x')) << c.claim;
+		value->release ();
+		plugValue->release ();
+	}
+}
 
 } // namespace plugincontroller_test
 

@@ -2,9 +2,10 @@
 
 #include "base/fclassregistry.h"
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
-#include <vector>
 
 MetaClass UPluginValue::metaClass ("UPluginValue", nullptr, nullptr, &UValue::metaClass);
 
@@ -170,21 +171,34 @@ void UPluginValue::setEditing (bool on)
 	UValue::setEditing (on);
 }
 
+namespace {
+
+constexpr int32 kMaxPluginText = 65536;
+
+} // namespace
+
 void UPluginValue::toString (String& text)
 {
 	if (!plugValue)
 		return;
 	if (plugAccess)
 	{
-		int32 length = 0;
-		plugAccess->getTextBuffer (nullptr, &length);
-		if (length < 0)
-			length = 0;
-		std::vector<char16> buffer (static_cast<size_t> (length) + 1, 0);
-		int32 size = length + 1;
-		plugAccess->getTextBuffer (buffer.data (), &size);
-		buffer.back () = 0;
-		text.assign (buffer.data ());
+		// The plug-in's length is not trusted: one that gives none (a refusal)
+		// is an empty text, a longer text is cut to kMaxPluginText characters.
+		text.assign (u"");
+		int32 size = 0;
+		plugAccess->getTextBuffer (nullptr, &size);
+		if (size <= 1)
+			return;
+		const int32 room = std::min (size, kMaxPluginText + 1);
+		std::unique_ptr<char16[]> buffer (new (std::nothrow) char16[size_t (room)]);
+		if (!buffer)
+			return;
+		std::fill_n (buffer.get (), room, char16 (0));
+		size = room;
+		plugAccess->getTextBuffer (buffer.get (), &size);
+		buffer[size_t (room) - 1] = 0;
+		text.assign (buffer.get ());
 		return;
 	}
 	char16 buffer[128] = {};
