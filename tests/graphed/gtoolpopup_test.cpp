@@ -145,6 +145,8 @@ TEST_F (ToolPopupTest, ThePopupSnapsToWholeButtonsAndStoresItsRows)
 	    {4, 1, 1, 4, 1, 1},     // one button high: one row
 	    {4, 1, 3, 1, 4, 1000},  // three high: c = 4 / 3 = 1, then r = 4
 	    {4, 1000, 0, 1, 4, 1000},
+	    {4, 2147483647, 0, 1, 4, 1000},  // more than one column can take: one column
+	    {4, -5, 0, 4, 1, 1},
 	};
 	for (const Case& k : cases)
 	{

@@ -60,8 +60,8 @@ GToolPopup::GToolPopup (GEditController* controller, bool held)
 	makeSettingsKey (toolCount, settingsKey);
 	if (FDefaults* defaults = popupDefaults ())
 		defaults->getInt (settingsKey.text8 (), rows);
-	if (rows < 1)
-		rows = 1;
+	// The stored number is not trusted: toolCount + rows - 1 must not overflow.
+	rows = std::clamp (rows, 1, kOneColumn);
 
 	UBitmap* switchBitmap = GToolButton::skinBitmap ("bmToolPopupSwitch");
 	buttonSize = switchBitmap ? UPoint (switchBitmap->getWidth (), switchBitmap->getHeight () / 4) : UPoint (25, 25);
