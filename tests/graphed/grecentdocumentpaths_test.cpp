@@ -9,6 +9,7 @@
 #include "collect/fpointerarchive.h"
 #include "graphed/gapplication.h"
 #include "graphed/grecentdocumentpaths.h"
+#include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
 
 #include <gtest/gtest.h>
@@ -145,6 +146,29 @@ TEST (GRecentDocumentPaths, TheBinaryFormDropsFilesThatAreGone)
 	kept->release ();
 	gone->release ();
 	std::filesystem::remove_all (folder);
+}
+
+TEST (GRecentDocumentPaths, WithoutAFileSystemTheBinaryFormKeepsEveryPath)
+{
+	GRecentDocumentPaths list (100);
+	fill (list, 2);
+	FMemoryStream stream;
+	{
+		FPointerArchive archive (&stream, true);
+		ASSERT_TRUE (archive.writeObject (&list));
+	}
+	stream.rewind ();
+	FNFileSystem* saved = nativeFileSystem;
+	nativeFileSystem = nullptr;
+	TRefHolder<CmObject> back;
+	{
+		FPointerArchive archive (&stream, false);
+		back = TRefHolder<CmObject> (archive.readObject ("GRecentDocumentPaths"), false);
+	}
+	nativeFileSystem = saved;
+	ASSERT_TRUE (back);
+	EXPECT_EQ (static_cast<GRecentDocumentPaths*> (static_cast<CmObject*> (back))->getPaths ().getCount (), 2)
+	    << "nothing could be checked";
 }
 
 TEST (GRecentDocumentPaths, PickingWithoutAnApplicationOpensNothingButAnswers)

@@ -150,10 +150,11 @@ bool GRecentDocumentPaths::readFromStream (CmObjectArchive& archive)
 {
 	if (!paths.readFromStream (archive))
 		return false;
-	for (int32 i = paths.getCount () - 1; i >= 0; i--)
+	// Without a file system nothing can be checked: the paths stay.
+	for (int32 i = paths.getCount () - 1; nativeFileSystem && i >= 0; i--)
 	{
 		CmObject* entry = paths.at (i);
-		if (entry->isKindOf (FNPath::classID ()) && !nativeFileSystem->exists (static_cast<FPath*> (entry)))
+		if (entry && entry->isKindOf (FNPath::classID ()) && !nativeFileSystem->exists (static_cast<FPath*> (entry)))
 			paths.removeAt (i);
 	}
 	return true;
