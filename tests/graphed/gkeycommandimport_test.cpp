@@ -54,6 +54,22 @@ struct ImportManager
 
 const std::string kHead = "Exported\r\n# Key Commands File\r\n";
 
+// A memory stream that counts the bytes read from it.
+class CountingStream: public FMemoryStream
+{
+public:
+	tresult read (void* buffer, int32 numBytes, int32* numBytesRead) override
+	{
+		int32 got = 0;
+		tresult result = FMemoryStream::read (buffer, numBytes, &got);
+		bytesRead += got;
+		if (numBytesRead)
+			*numBytesRead = got;
+		return result;
+	}
+	int64 bytesRead = 0;
+};
+
 } // namespace keycommandimport_test
 
 using namespace keycommandimport_test;
@@ -268,4 +284,36 @@ TEST_F (KeyCommandFile, TheUserPicksTheFileAmongTheTwoTypes)
 	EXPECT_NE (asked[1].filter[1].find (u"key"), std::u16string::npos) << "key commands first";
 	EXPECT_NE (asked[1].filter[3].find (u"mac"), std::u16string::npos);
 	winposix::testing::clearFileDialogs ();
+}
+
+TEST (KeyCommandImport, AFileIsRefusedByItsHeaderWithoutReadingTheRest)
+{
+	const std::string body = std::string (4 << 20, 'x');
+	const std::string entry = "\"Edit\" \"Cut\" \"F9\"\r\n";
+	struct Case
+	{
+		std::string text;
+		KeyCommandsText expected;
+		bool readWhole;
+	};
+	const Case cases[] = {
+	    {"Exported\r\nNo header\r\n" + body, KeyCommandsText::kNotKeyCommands, false},
+	    {kHead + "# Version: 9\r\n" + body, KeyCommandsText::kWrongVersion, false},
+	    {kHead + "# Version: 1.1\r\n" + body + "\r\n" + entry, KeyCommandsText::kAccepted, true},
+	};
+	for (const Case& c : cases)
+	{
+		ImportManager made;
+		TRefHolder<CountingStream> stream (new CountingStream, false);
+		int32 written = 0;
+		stream->write (c.text.data (), static_cast<int32> (c.text.size ()), &written);
+		EXPECT_EQ (readKeyCommandsText (made.manager, stream), c.expected);
+		if (c.readWhole)
+		{
+			EXPECT_EQ (stream->bytesRead, int64 (c.text.size ()));
+			EXPECT_EQ (ownerOf (made.manager, u"F9"), "Edit/Cut") << "the entry after the long line counts";
+		}
+		else
+			EXPECT_LE (stream->bytesRead, 8192) << "read past the header lines";
+	}
 }

@@ -15,6 +15,7 @@
 #include "storage/fnfilesystemshell.h"
 #include "storage/fnpath.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -26,24 +27,15 @@ namespace gkeycommandimport_detail {
 // The longest line kept, as the reader's 1024-byte buffer holds it.
 constexpr size_t kLineBytes = 1023;
 
-// The text form's lines, from bytes read whole from the stream.
+// The text form's lines, read from the stream one chunk at a time: a file
+// that is no key-commands text is refused after its first chunk, not after
+// all of it was read into memory.
 class LineReader
 {
 public:
-	explicit LineReader (FStream* stream)
-	{
-		stream->rewind ();
-		char8 chunk[4096];
-		for (;;)
-		{
-			int32 got = 0;
-			if (stream->read (chunk, sizeof (chunk), &got) != 0 || got <= 0)
-				break;
-			bytes.insert (bytes.end (), chunk, chunk + got);
-		}
-	}
+	explicit LineReader (FStream* stream) : stream (stream) { stream->rewind (); }
 
-	bool atEnd () const { return position >= bytes.size (); }
+	bool atEnd () { return position >= filled && !refill (); }
 
 	// A line ends after a line feed, at a NUL, or after 1024 bytes, the last
 	// of which is lost. A carriage return before the line feed ends the text;
@@ -54,7 +46,7 @@ public:
 		bool ended = false;
 		while (!atEnd () && line.size () < kLineBytes)
 		{
-			char8 c = bytes[position++];
+			char8 c = chunk[position++];
 			if (c == 0)
 			{
 				ended = true;
@@ -75,8 +67,26 @@ public:
 	}
 
 private:
-	std::vector<char8> bytes;
+	bool refill ()
+	{
+		if (streamEnded)
+			return false;
+		int32 got = 0;
+		if (stream->read (chunk, sizeof (chunk), &got) != 0 || got <= 0)
+		{
+			streamEnded = true;
+			return false;
+		}
+		filled = std::min (size_t (got), sizeof (chunk));
+		position = 0;
+		return true;
+	}
+
+	FStream* stream;
+	char8 chunk[4096];
+	size_t filled = 0;
 	size_t position = 0;
+	bool streamEnded = false;
 };
 
 // The line cut at its double quotes, empty pieces dropped.
