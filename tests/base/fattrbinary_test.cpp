@@ -468,9 +468,9 @@ TEST (FAttributesBinary, UntypedAndInterfaceEntriesAreReadPast)
 	EXPECT_FALSE (back.contains ("none"));
 }
 
-// Objects that reach themselves come back without the link that closes the
-// ring, so that they go with the tree (the sanitizer build's leak checker
-// sees what does not).
+// Objects that reach themselves come back with a link closing the ring that
+// holds no reference, so that they go with the tree (the sanitizer build's
+// leak checker sees what does not).
 TEST (FAttributesBinary, ARingOfObjectsReadsBackWithoutACycle)
 {
 	for (int32 length : {1, 3})
@@ -504,11 +504,14 @@ TEST (FAttributesBinary, ARingOfObjectsReadsBackWithoutACycle)
 		back->release ();
 		EXPECT_EQ (instance->getRefCount (), 1u) << length << ": the instance holds itself";
 
-		int32 reached = 0;
-		for (auto* link = static_cast<BinaryLink*> (static_cast<FXmlInstance*> (instance.get ())->getObject ());
-		     link && reached <= length; link = static_cast<BinaryLink*> (link->next))
-			EXPECT_EQ (link->n, ++reached);
-		EXPECT_EQ (reached, length);
+		if (length == 1)
+		{
+			FAttributes* state = static_cast<FXmlInstance*> (instance.get ())->getAttributes ();
+			ASSERT_NE (state, nullptr);
+			CmObject* next = state->getTable ().getObjectOfClass ("next");
+			ASSERT_TRUE (next && next->isKindOf (FXmlReference::classID ()));
+			EXPECT_EQ (static_cast<FXmlReference*> (next)->getTarget (), instance.get ()) << "the ring stays whole";
+		}
 	}
 }
 

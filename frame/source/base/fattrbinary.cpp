@@ -762,9 +762,9 @@ void FAttrLinks::link (Finder find, const void* table)
 		if (nodes[i].instance)
 			nodeOf.emplace (nodes[i].instance, i);
 	// A walk along what holds what: a link back to an instance whose walk has
-	// not ended would close a cycle and is not made. An instance held inside
-	// the state of one the walk is in closes one as well: then the last link
-	// on the way to it goes again.
+	// not ended would close a cycle and holds no reference. An instance held
+	// inside the state of one the walk is in closes one as well: then the last
+	// link on the way to it lets its reference go.
 	enum : uint8 { kNew, kWalking, kDone };
 	std::vector<uint8> state (nodes.size (), kNew);
 	struct Step
@@ -804,7 +804,7 @@ void FAttrLinks::link (Finder find, const void* table)
 					for (size_t i = walk.size (); i-- > 0 && walk[i].node != to;)
 						if (walk[i].via)
 						{
-							walk[i].via->setTarget (nullptr);
+							walk[i].via->setTargetUnheld (walk[i].via->getTarget ());
 							walk[i].via = nullptr;
 							break;
 						}
@@ -823,7 +823,10 @@ void FAttrLinks::link (Finder find, const void* table)
 			}
 			size_t to = found->second;
 			if (state[to] == kWalking)
+			{
+				reference->setTargetUnheld (instance);
 				continue;
+			}
 			reference->setTarget (instance);
 			if (state[to] == kNew)
 			{

@@ -87,7 +87,7 @@ private:
 // The references one read makes, each with the instance whose state holds
 // it (none for the tree's own). Linking them all could close a cycle, an
 // object whose state reaches itself, which no release would ever end: the
-// references that would close one are left unlinked.
+// links that would close one hold no reference (the target holds them).
 class FAttrLinks
 {
 public:
@@ -98,7 +98,7 @@ public:
 	// Not held: the caller keeps the reference until link has run.
 	void addReference (FXmlReference* reference);
 	// Links every unlinked reference to find (table, its number), where that
-	// answers an instance, unless the link closes a cycle.
+	// answers an instance; a link that closes a cycle holds no reference.
 	using Finder = FXmlInstance* (*) (const void* table, uint64 id);
 	void link (Finder find, const void* table);
 
@@ -127,7 +127,7 @@ public:
 	void enterInstance () { links.enterInstance (); }
 	void leaveInstance (FXmlInstance* made) { links.leaveInstance (made); }
 	// Links every reference to the instance of its number, where there is
-	// one and the link closes no cycle.
+	// one; a link that closes a cycle holds no reference.
 	void resolve (const FAttrInstanceTable& instances);
 	// Hands every reference to the context, which unlinks them when it ends.
 	void handOverTo (FAttrXmlContext& context) { context.keepReadReferences (references); }

@@ -121,7 +121,7 @@ FXmlReference::FXmlReference (const FXmlReference& other) : FXmlObject (other), 
 
 FXmlReference::~FXmlReference ()
 {
-	if (target)
+	if (target && held)
 		target->release ();
 }
 
@@ -149,9 +149,18 @@ void FXmlReference::setTarget (FXmlObject* newTarget)
 {
 	if (newTarget)
 		newTarget->addRef ();
-	if (target)
+	if (target && held)
 		target->release ();
 	target = newTarget;
+	held = true;
+}
+
+void FXmlReference::setTargetUnheld (FXmlObject* newTarget)
+{
+	if (target && held)
+		target->release ();
+	target = newTarget;
+	held = false;
 }
 
 //------------------------------------------------------------------------

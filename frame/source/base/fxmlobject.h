@@ -104,10 +104,14 @@ public:
 	// Links the reference, adding a reference to target. Readers link each
 	// reference once; linking again lets go of the old target.
 	void setTarget (FXmlObject* target);
+	// Links without a reference to target: for a reference held inside the
+	// target's own state, where one would keep the target alive for ever.
+	void setTargetUnheld (FXmlObject* target);
 	FXmlObject* getTarget () const { return target; }
 
 private:
 	FXmlObject* target;
+	bool held = true;  // whether target carries a reference of this one
 };
 
 // The number under which a stored form or a detached tree records an object.
