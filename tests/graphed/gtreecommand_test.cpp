@@ -2,9 +2,14 @@
 // alone and through an action processor, and what they own meanwhile.
 
 #include "treetesting.h"
+#include "treeviewertesting.h"
 
+#include "base/fmessage.h"
+#include "graphed/gaction.h"
 #include "graphed/gactionprocessor.h"
 #include "graphed/gtreecommand.h"
+
+#include "gui/nativewindowtesting.h"
 
 using namespace tree_testing;
 
@@ -24,6 +29,18 @@ GTree* builtTree (TextInformer*& informer)
 	tree->getRoot ()->getFirstSubEntry ()->getDataObject ()->release ();
 	return tree;
 }
+
+// The edits of a viewer in a real window go to the main processor, which
+// outlives the window.
+class TreeCommandWindow: public NativeWindowTest
+{
+protected:
+	void TearDown () override
+	{
+		GActionProcessorBase::setMain (nullptr);
+		NativeWindowTest::TearDown ();
+	}
+};
 
 } // namespace gtreecommand_test
 
@@ -61,7 +78,9 @@ TEST_F (TreeCommand, InsertUndoRedoBringsTheSameEntryBackSorted)
 	ASSERT_TRUE (command->perform (IActionTarget::kUndo));
 	EXPECT_EQ (command->getState (), 2);
 	EXPECT_EQ (subLabels (t.root), "A B");
-	EXPECT_EQ (created->getRefCount (), 1);  // the command's
+	// The command's: the one it owns while the entry is out of the tree, and
+	// the one it keeps on every entry it names.
+	EXPECT_EQ (created->getRefCount (), 2);
 
 	ASSERT_TRUE (command->perform (IActionTarget::kRedo));
 	EXPECT_EQ (subLabels (t.root), "A AB B");
@@ -98,8 +117,9 @@ TEST_F (TreeCommand, RemovingTheRootChangesNothingAndSucceeds)
 	EXPECT_TRUE (command->perform (IActionTarget::kRedo));
 	EXPECT_EQ (t.tree->getRoot (), t.root);
 	EXPECT_EQ (t.tree->countEntries (9), 5);
-	EXPECT_EQ (t.root->getRefCount (), 1);
+	EXPECT_EQ (t.root->getRefCount (), 2) << "the tree's and the command's";
 	command->release ();
+	EXPECT_EQ (t.root->getRefCount (), 1);
 }
 
 TEST_F (TreeCommand, UndoingARefusedRemovalInsertsNothing)
@@ -114,8 +134,9 @@ TEST_F (TreeCommand, UndoingARefusedRemovalInsertsNothing)
 	EXPECT_TRUE (command->perform (IActionTarget::kUndo));
 	EXPECT_EQ (subLabels (tree->getRoot ()), "x");
 	EXPECT_EQ (tree->getRoot ()->countSubEntries (false), 1);
-	EXPECT_EQ (x->getRefCount (), 1);
+	EXPECT_EQ (x->getRefCount (), 2) << "the tree's and the command's";
 	command->release ();
+	EXPECT_EQ (x->getRefCount (), 1);
 	informer->release ();
 	tree->release ();
 }
@@ -179,4 +200,46 @@ TEST_F (TreeCommand, ACommandRefersToTheObjectsItInvolves)
 		EXPECT_EQ (move.accept (&filter, 0, nullptr), c.move);
 		EXPECT_EQ (insert.accept (&filter, 0, nullptr), c.insert);
 	}
+}
+
+TEST_F (TreeCommandWindow, UndoAndRedoStillWorkAfterTheViewersWindowHasGone)
+{
+	auto* processor = new GActionProcessor;
+	GActionProcessorBase::setMain (processor);
+	{
+		SmallTree t;
+		auto* informer = new GTreeInformer (t.tree, 0);
+		auto* window = new UWindow (URect (100, 100, 500, 400), 0, "tree");
+		auto* viewer = new treeviewer_testing::FlatViewer (URect (0, 0, 300, 200), informer, 0);
+		window->addView (viewer);
+		informer->release ();
+		ASSERT_TRUE (window->show ());
+
+		viewer->newFolder (t.a);
+		viewer->setEditControl (nullptr);
+		viewer->getSelection ()->removeAll ();
+		viewer->getSelection ()->add (t.a1);
+		auto* remove = new GAction ("Edit", "Delete");
+		FMessage message ("Interpret");
+		message.setObject ("Action", remove, false);
+		EXPECT_EQ (viewer->handleMessage (&message), 1);
+		remove->release ();
+		auto* move = new GTreeMoveCommand (t.tree, t.a2, t.b, false);
+		EXPECT_TRUE (move->perform (u"Move", nullptr));
+		move->release ();
+		EXPECT_EQ (subLabels (t.a), "New Folder");
+		EXPECT_EQ (subLabels (t.b), "A2");
+		window->closeWindow ();
+		flushChanges ();
+	}
+	// The window, its viewer, the informer and the test's own tree are gone.
+	for (int i = 0; i < 3; i++)
+		EXPECT_TRUE (processor->undo ()) << i;
+	EXPECT_EQ (processor->getUndoAction (), nullptr);
+	for (int i = 0; i < 3; i++)
+		EXPECT_TRUE (processor->redo ()) << i;
+	EXPECT_EQ (processor->getRedoAction (), nullptr);
+	EXPECT_TRUE (processor->undo ());
+	flushChanges ();
+	processor->release ();
 }

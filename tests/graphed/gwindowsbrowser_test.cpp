@@ -212,6 +212,34 @@ TEST_F (BrowserTest, CloseWindowsAsksTheTopLevelWindowsInAllAndTheSelectedOtherw
 	EXPECT_EQ (controllerOf (child)->asked, 1);
 }
 
+TEST_F (BrowserTest, WindowsThatOpenOrReallyCloseLeaveNoStaleEntryToDraw)
+{
+	// Opened without activation: the opening alone rebuilds the tree.
+	UWindow* quiet = open ("Q");
+	flushChanges ();
+	EXPECT_EQ (childrenOf (gDesktop), (std::vector<std::string> {"A", "B", "Q", "host"}));
+
+	GWindowsBrowserView* view = browser (GWindowsBrowserView::kSelected);
+	quiet->setController (nullptr);  // accepts its close
+	child->setController (nullptr);
+	selectIn (view, {quiet, child});
+	press (view, GWindowsBrowserView::kCloseWindows);
+	flushChanges ();
+	const CmObject* gone[] = {quiet, child};
+	for (GWindowsInformer* each : {informer, view->getInformer ()})
+	{
+		GTreeIterator iterator (each->getTree (), GTreeIterator::kAllEntries);
+		while (GTreeEntry* entry = iterator.next ())
+			for (const CmObject* closed : gone)
+				EXPECT_NE (entry->getDataObject (), closed) << "a closed window stays in the tree";
+	}
+	EXPECT_EQ (childrenOf (gDesktop), (std::vector<std::string> {"A", "B", "host"}));
+	EXPECT_TRUE (childrenOf (a).empty ());
+	// The next draw of the browser's trees asks every entry for its title.
+	host->invalid ();
+	paintedPixel (host->getNativeHandle (), 5, 5);
+}
+
 TEST_F (BrowserTest, ActivateBringsTheFirstSelectedForwardAndRestoresTheOthers)
 {
 	GWindowsBrowserView* view = browser (GWindowsBrowserView::kSelected);

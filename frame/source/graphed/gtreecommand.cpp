@@ -11,19 +11,41 @@ MetaClass GTreeInsertCommand::metaClass ("GTreeInsertCommand", nullptr, nullptr,
 MetaClass GTreeRemoveCommand::metaClass ("GTreeRemoveCommand", nullptr, nullptr, &GTreeCommand::metaClass);
 MetaClass GTreeMoveCommand::metaClass ("GTreeMoveCommand", nullptr, nullptr, &GTreeCommand::metaClass);
 
+namespace gtree_command {
+// The references a command keeps on its tree and its entries, apart from the
+// one it owns while an entry is out of the tree.
+void keepTreeLink (CmObject* object)
+{
+	if (object)
+		object->addRef ();
+}
+
+void dropTreeLink (CmObject* object)
+{
+	if (object)
+		object->release ();
+}
+}  // namespace gtree_command
+
 //------------------------------------------------------------------------------
 // GTreeCommand
 //------------------------------------------------------------------------------
 GTreeCommand::GTreeCommand (GTree* commandTree, bool keepStateWhenBuilt)
 : tree (commandTree), flags (keepStateWhenBuilt ? kKeepStateWhenBuilt : 0)
-{}
+{
+	gtree_command::keepTreeLink (tree);
+}
 
 GTreeCommand::GTreeCommand (const GTreeCommand& other) : GActionTarget (), tree (other.tree), flags (other.flags)
 {
 	state = other.state;
+	gtree_command::keepTreeLink (tree);
 }
 
-GTreeCommand::~GTreeCommand () {}
+GTreeCommand::~GTreeCommand ()
+{
+	gtree_command::dropTreeLink (tree);
+}
 
 void GTreeCommand::markBuiltParent (GTreeEntry* parent)
 {
@@ -73,7 +95,9 @@ GTreeInsertCommand::GTreeInsertCommand (GTree* commandTree, GTreeEntry* parentEn
 , object (insertedObject)
 , name (entryName ? entryName : u"")
 , holdsEntry (false)
-{}
+{
+	gtree_command::keepTreeLink (parent);
+}
 
 GTreeInsertCommand::GTreeInsertCommand (const GTreeInsertCommand& other)
 : GTreeCommand (other)
@@ -85,12 +109,16 @@ GTreeInsertCommand::GTreeInsertCommand (const GTreeInsertCommand& other)
 {
 	if (holdsEntry && created)
 		created->addRef ();
+	gtree_command::keepTreeLink (parent);
+	gtree_command::keepTreeLink (created);
 }
 
 GTreeInsertCommand::~GTreeInsertCommand ()
 {
 	if (holdsEntry && created)
 		created->release ();
+	gtree_command::dropTreeLink (created);
+	gtree_command::dropTreeLink (parent);
 }
 
 CmObject* GTreeInsertCommand::clone ()
@@ -103,14 +131,21 @@ bool GTreeInsertCommand::execute ()
 	if (!tree || !parent)
 		return true;
 	markBuiltParent (parent);
+	GTreeEntry* made = nullptr;
 	if (object && object->isKindOf ("GTreeEntry"))
 	{
 		GTreeEntry* entry = static_cast<GTreeEntry*> (object);
 		if (tree->insertEntry (parent, entry, -1))
-			created = entry;
+			made = entry;
 	}
 	else
-		created = parent->addSubEntry (tree, name.isEmpty () ? nullptr : name.text16 (), object, -1);
+		made = parent->addSubEntry (tree, name.isEmpty () ? nullptr : name.text16 (), object, -1);
+	if (made != created)
+	{
+		gtree_command::keepTreeLink (made);
+		gtree_command::dropTreeLink (created);
+		created = made;
+	}
 	if (!parent->hasAnySubEntry ())
 		tree->buildSubEntries (parent);
 	if (parent->hasAnySubEntry () && !parent->isExpanded ())
@@ -159,13 +194,17 @@ bool GTreeInsertCommand::accept (IActionFilter* filter, int32 /*mode*/, GActionT
 //------------------------------------------------------------------------------
 GTreeRemoveCommand::GTreeRemoveCommand (GTree* commandTree, GTreeEntry* removed, bool keepStateWhenBuilt)
 : GTreeCommand (commandTree, keepStateWhenBuilt), entry (removed), parent (nullptr), holdsEntry (false)
-{}
+{
+	gtree_command::keepTreeLink (entry);
+}
 
 GTreeRemoveCommand::GTreeRemoveCommand (const GTreeRemoveCommand& other)
 : GTreeCommand (other), entry (other.entry), parent (other.parent), holdsEntry (other.holdsEntry)
 {
 	if (holdsEntry && entry)
 		entry->addRef ();
+	gtree_command::keepTreeLink (entry);
+	gtree_command::keepTreeLink (parent);
 }
 
 GTreeRemoveCommand::~GTreeRemoveCommand ()
@@ -173,6 +212,8 @@ GTreeRemoveCommand::~GTreeRemoveCommand ()
 	// Also in state 3: the command still holds the removed entry.
 	if (holdsEntry && entry)
 		entry->release ();
+	gtree_command::dropTreeLink (parent);
+	gtree_command::dropTreeLink (entry);
 }
 
 CmObject* GTreeRemoveCommand::clone ()
@@ -185,7 +226,13 @@ bool GTreeRemoveCommand::execute ()
 	if (!tree || !entry || holdsEntry)
 		return true;
 	entry->addRef ();
-	parent = entry->getParentEntry ();
+	GTreeEntry* from = entry->getParentEntry ();
+	if (from != parent)
+	{
+		gtree_command::keepTreeLink (from);
+		gtree_command::dropTreeLink (parent);
+		parent = from;
+	}
 	markBuiltParent (parent);
 	if (tree->removeEntry (entry))
 	{
@@ -225,13 +272,23 @@ bool GTreeRemoveCommand::accept (IActionFilter* filter, int32 /*mode*/, GActionT
 GTreeMoveCommand::GTreeMoveCommand (GTree* commandTree, GTreeEntry* moved, GTreeEntry* targetParent,
                                     bool keepStateWhenBuilt)
 : GTreeCommand (commandTree, keepStateWhenBuilt), entry (moved), otherParent (targetParent)
-{}
+{
+	gtree_command::keepTreeLink (entry);
+	gtree_command::keepTreeLink (otherParent);
+}
 
 GTreeMoveCommand::GTreeMoveCommand (const GTreeMoveCommand& other)
 : GTreeCommand (other), entry (other.entry), otherParent (other.otherParent)
-{}
+{
+	gtree_command::keepTreeLink (entry);
+	gtree_command::keepTreeLink (otherParent);
+}
 
-GTreeMoveCommand::~GTreeMoveCommand () {}
+GTreeMoveCommand::~GTreeMoveCommand ()
+{
+	gtree_command::dropTreeLink (otherParent);
+	gtree_command::dropTreeLink (entry);
+}
 
 CmObject* GTreeMoveCommand::clone ()
 {
@@ -246,6 +303,9 @@ bool GTreeMoveCommand::moveOver ()
 	// After a refused move the entry stays where it is, and so does the way back.
 	if (tree->moveEntry (entry, otherParent))
 	{
+		// The way back is held as the way there was.
+		gtree_command::keepTreeLink (oldParent);
+		gtree_command::dropTreeLink (otherParent);
 		otherParent = oldParent;
 		if (oldParent && !oldParent->hasAnySubEntry ())
 			oldParent->setFlag (GTreeEntry::kExpanded | GTreeEntry::kOpen, false);

@@ -8,8 +8,10 @@
 class GTree;
 class GTreeEntry;
 
-// The common part: the tree (not counted) and the flags. Each step that
-// changes the tree ends with a deferred change 1 on it.
+// The common part: the tree and the flags. Each step that changes the tree
+// ends with a deferred change 1 on it. A command holds a reference to its
+// tree and to the entries it names: a processor's history may keep it after
+// the viewer, its informer and the tree's other holders are gone.
 class GTreeCommand: public GActionTarget
 {
 public:
@@ -39,7 +41,7 @@ protected:
 };
 
 // Inserts a new entry for a data object (or a given entry) under a parent.
-// Owns the entry while it is undone.
+// Owns the entry while it is undone; the data object is not counted.
 class GTreeInsertCommand: public GTreeCommand
 {
 public:

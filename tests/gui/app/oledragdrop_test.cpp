@@ -432,3 +432,61 @@ TEST_F (DragWorldTest, ThePointerIsNotTrackedOutOfAWindowWhileADragRuns)
 			pack->release ();
 	}
 }
+
+TEST_F (DragWorldTest, AWindowClosedUnderTheDragEndsItsWindowDragAndIsNotCalledAgain)
+{
+	Scene from (URect (100, 100, 300, 300));
+	DragView* sourceView = from.add (URect (10, 10, 150, 150), "source");
+	sourceView->enterAnswer = false;
+	ASSERT_TRUE (from.show ());
+
+	// Closed while the pointer stays over it (the drag then leaves it), and
+	// closed in the turn the button comes up (the drop goes to its target).
+	for (bool dropInTheSameTurn : {false, true})
+	{
+		auto* closing = new DragWindow (URect (320, 100, 620, 300));
+		auto* acceptor = new DragView (URect (10, 10, 120, 120), "acceptor");
+		closing->addView (acceptor);
+		ASSERT_TRUE (closing->show ());
+		HWND handle = closing->getNativeHandle ();
+		const UView* gone = closing;
+		POINT over = acceptor->screenPoint (30, 30);
+
+		pressAt (sourceView->screenPoint (20, 20));
+		auto* item = new CmString (u"item");
+		auto* pack = new UDragPack (item, sourceView, 0);
+		item->release ();
+		std::vector<Step> steps = {moveTo (over), [&] {
+			                           EXPECT_EQ (pack->getWindow (), gone);
+			                           EXPECT_TRUE (pack->isAccepted ());
+			                           // A posted close, delivered as the idle timer does.
+			                           ASSERT_NE (gMessenger, nullptr);
+			                           closing->close ();
+			                           gMessenger->deliver ();
+			                           if (dropInTheSameTurn)
+				                           testing_::releaseMouseButton (testing_::MouseButton::left);
+		                           }};
+		if (!dropInTheSameTurn)
+			steps.push_back ([&] {
+				EXPECT_FALSE (IsWindow (handle));
+				EXPECT_NE (pack->getWindow (), gone) << "the window drag ended with its window";
+				testing_::moveMouseTo (over.x + 5, over.y);
+			});
+		if (!dropInTheSameTurn)
+			steps.push_back ([] { testing_::releaseMouseButton (testing_::MouseButton::left); });
+		int32 result;
+		{
+			DragScript script (steps);
+			result = pack->startDrag (nullptr, nullptr);
+			EXPECT_FALSE (script.ranOut ()) << dropInTheSameTurn;
+		}
+		EXPECT_EQ (result, 0) << "nothing took it";
+		EXPECT_FALSE (IsWindow (handle));
+		EXPECT_EQ (UDragPack::currentPack, pack);
+		EXPECT_FALSE (pack->isInWindowDrag ());
+		EXPECT_EQ (pack->getWindow (), nullptr);
+		EXPECT_EQ (pack->getTarget (), nullptr);
+		EXPECT_EQ (pack->getRefCount (), 1) << "the window drag's reference went once";
+		pack->release ();
+	}
+}

@@ -3,6 +3,7 @@
 #include "../app/windowtesting.h"
 #include "base/fattributetable.h"
 #include "base/fmessage.h"
+#include "graphed/geditmodifiers.h"
 #include "gui/app/uvalue.h"
 #include "gui/controls/ubitmapslider.h"
 #include "gui/draw/ubitmap.h"
@@ -305,4 +306,49 @@ TEST_F (RangeSliderTest, PressesOutsideTheRangeInTouchModeDragTheRange)
 		EXPECT_EQ (b->getIntValue (), c.expectedSecond) << c.what;
 		view->release ();
 	}
+}
+
+// A description without "name2", or whose name does not resolve, gives the
+// view one value only: presses then do nothing, as drawing and the wheel.
+TEST_F (RangeSliderTest, AViewWithAValueMissingTakesNoPress)
+{
+	GEditModifierPool* pool = GEditModifierPool::instance ();
+	GEditModifiers* set = pool->findModifiers ("Controls");
+	if (!set)
+	{
+		set = new GEditModifiers ("Controls");
+		pool->addModifiers (set);
+	}
+	set->setModifiers ("Reset to Default Value", 4);
+	a->setIntValue (25);
+	b->setIntValue (75);
+	struct Press
+	{
+		int32 sliderMode;
+		uint32 buttons;
+		uint32 modifiers;
+		const char* what;
+	};
+	const Press presses[] = {{0, 0, 0, "off the handles, jumping"},
+	                         {1, 0, 0, "off the handles, dragging"},
+	                         {0, 1, 4, "a reset click"}};
+	for (bool firstMissing : {false, true})
+		for (const Press& press : presses)
+		{
+			SCOPED_TRACE (press.what);
+			USlider::setSliderMode (press.sliderMode);
+			gController->setMouseEvent (Point (0, 0), press.buttons);
+			gController->setModifiers (press.modifiers);
+			auto* view = new RecordingRange (URect (0, 0, 200, 20), 0, firstMissing ? nullptr : a, nullptr, nullptr,
+			                                 firstMissing ? b : nullptr, nullptr, UPoint ());
+			view->mouse = UPoint (60, 10);
+			EXPECT_TRUE (view->mouseDown (UPoint (190, 10)));
+			EXPECT_TRUE (view->mouseDown (UPoint (10, 10)));
+			EXPECT_EQ (a->getIntValue (), 25);
+			EXPECT_EQ (b->getIntValue (), 75);
+			EXPECT_EQ (view->wheel (1.0, UPoint (190, 10)), 1);
+			view->release ();
+		}
+	gController->setModifiers (0);
+	gController->setMouseEvent (Point (0, 0), 0);
 }

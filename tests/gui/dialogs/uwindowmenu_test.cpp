@@ -332,6 +332,37 @@ TEST_F (WindowMenuTest, TwoViewsContributionsAreSeparatedAndTheTrailingSeparator
 	outer->release ();
 }
 
+TEST_F (WindowMenuTest, AViewThatRemovesItselfWhileAskedLeavesTheWalkToItsFormerParent)
+{
+	// Takes itself out of its parent and drops the parent's reference to it.
+	class Leaving: public MenuView
+	{
+	public:
+		Leaving () : MenuView ({u"Rename"}, 0) {}
+		int32 handleMessage (FMessage* message) override
+		{
+			int32 answer = MenuView::handleMessage (message);
+			if (message->isMessage ("ContextMenu") && getParent ())
+			{
+				getParent ()->removeView (this);
+				release ();
+			}
+			return answer;
+		}
+	};
+	auto* outer = new MenuView ({u"Cut"}, 0);
+	auto* leaving = new Leaving;
+	outer->addView (leaving);
+	UPoint where (5, 5);
+	UMenu* menu = buildContextMenu (leaving, &where, nullptr);
+	ASSERT_NE (menu, nullptr);
+	EXPECT_EQ (visibleTitles (menu), (std::vector<std::string> {"Rename", "~-~", "Cut"}));
+	EXPECT_EQ (outer->asked, 1);
+	EXPECT_EQ (outer->countSubviews (), 0);
+	menu->release ();
+	outer->release ();
+}
+
 TEST_F (WindowMenuTest, AnEmptyContextMenuIsNotShownAndTheAnswerDecides)
 {
 	struct Case

@@ -152,6 +152,24 @@ TEST_F (FindTest, SearchingAnEarlierTextMovesItToTheFrontAndSearchesAtOnce)
 	controller->release ();
 }
 
+// A copy's values are clones that report to the original controller.
+TEST_F (FindTest, ACopySearchesOnAfterTheOriginalIsReleased)
+{
+	groupWithHistory ("FindTest.Copy", {u"gamma"});
+	uint32 bufferReferences = buffer->getRefCount ();
+	auto* original = new UTextFindConroller (buffer, "FindTest.Copy");
+	auto* copy = static_cast<UTextFindConroller*> (original->clone ());
+	ASSERT_NE (copy, nullptr);
+	original->release ();
+	static_cast<IValue*> (copy->getValue ("findNext"))->setIntAndEdit (1);
+	int32 start = -1, end = -1;
+	editor->getSelection (&start, &end);
+	EXPECT_EQ (start, 11) << "Find Next of the copy searched";
+	EXPECT_EQ (end, 16);
+	copy->release ();
+	EXPECT_EQ (buffer->getRefCount (), bufferReferences) << "the copy let the original go with it";
+}
+
 TEST_F (FindTest, ShortSelectionBecomesTheFindText)
 {
 	groupWithHistory ("FindTest.Selection", {u"newest"});

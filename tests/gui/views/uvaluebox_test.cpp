@@ -693,4 +693,26 @@ TEST (URationalValueBox, NumeratorUpArrowAsksTheValueForTheNextNumeratorInOneEdi
 	r->release ();
 }
 
+// A copy shares the original's up-down boxes, whose values report to the
+// original: released first, the original must still be there for them.
+TEST (URationalValueBox, ACopyStepsOnAfterTheOriginalIsReleased)
+{
+	auto* r = new URationalValue;
+	r->setRational (3, 4);
+	auto* original = new URationalValueBox (URect (0, 0, 80, 20), 0, "ratio", r);
+	auto* copy = static_cast<URationalValueBox*> (original->clone ());
+	ASSERT_NE (copy, nullptr);
+	original->release ();
+	copy->getNumeratorBox ()->stepUp ();
+	copy->getDenominatorBox ()->stepUp ();
+	int32 n = 0, d = 0;
+	r->getRational (n, d);
+	EXPECT_EQ (n, 4);
+	EXPECT_EQ (d, 5);
+	EXPECT_EQ (copy->getNumeratorValue ()->getIntValue (), 4);
+	copy->release ();
+	EXPECT_EQ (r->getRefCount (), 1) << "the copy let the original go with it";
+	r->release ();
+}
+
 } // namespace valuebox_test

@@ -21,6 +21,7 @@ MetaClass OleDropSource::metaClass ("OleDropSource", nullptr, nullptr, &CmObject
 
 namespace {
 
+constexpr int32 kWindowDestroyed = 2;
 constexpr int32 kDragEntered = 4;
 constexpr int32 kDragLeft = 5;
 constexpr int32 kDragMoved = 6;
@@ -75,7 +76,8 @@ DWORD effectOfResult (int32 result, DWORD unchanged)
 }
 
 // A source may allow only some effects: the wanted one when allowed, else
-// the copy or move it does allow, else none.
+// the copy or move it does allow, else none. OLE requires a target to report
+// only an effect that the source allowed, so the pack's answer is masked.
 DWORD allowedEffect (DWORD wanted, DWORD allowed)
 {
 	if (wanted == DROPEFFECT_NONE || (wanted & allowed))
@@ -117,11 +119,40 @@ uint32 keyStateToButtons (DWORD keyState)
 // OleDropTarget
 //------------------------------------------------------------------------------
 
-OleDropTarget::OleDropTarget (UView* window) : window (window) {}
+OleDropTarget::OleDropTarget (UView* window) : window (window)
+{
+	// A drag loop may still call the target after the window is gone.
+	if (window)
+		window->addDependent (this);
+}
 
 OleDropTarget::~OleDropTarget ()
 {
+	if (window)
+		window->removeDependent (this);
 	destroyFeedbackWindow ();
+}
+
+void OleDropTarget::objectChanged (CmObject* changedObject, int32 message)
+{
+	if (message == kWindowDestroyed && window && changedObject == static_cast<CmObject*> (window))
+	{
+		window->removeDependent (this);
+		// A call of this target that is running ends the window drag itself.
+		UDragPack* pack = UDragPack::currentPack;
+		if (!busy && pack && pack->getWindow () == window)
+			endCurrentWindowDrag ();
+		window = nullptr;
+		destroyFeedbackWindow ();
+	}
+	CmObject::objectChanged (changedObject, message);
+}
+
+void OleDropTarget::endCurrentWindowDrag ()
+{
+	UDragPack* pack = UDragPack::currentPack;
+	if (pack && pack->isInWindowDrag ())
+		pack->endWindowDrag (UPoint (0, 0));
 }
 
 HRESULT OleDropTarget::QueryInterface (REFIID queried, void** object)
@@ -190,7 +221,17 @@ HRESULT OleDropTarget::DragEnter (IDataObject* dataObject, DWORD keyState, POINT
 		}
 	}
 
+	busy++;
 	mouseEntry (kDragEntered, point, keyState);
+	busy--;
+	if (!window)
+	{
+		// Closed by the entry: no window drag begins.
+		if (data)
+			data->release ();
+		release ();
+		return S_FALSE;
+	}
 	// The pack takes over the reference of the query or of the creation.
 	UDragPack::beginWindowDrag (data, window, UPoint (point.x, point.y));
 
@@ -205,10 +246,21 @@ HRESULT OleDropTarget::DragOver (DWORD keyState, POINTL point, DWORD* effect)
 	UDragPack* pack = UDragPack::currentPack;
 	if (!pack)
 		return E_UNEXPECTED;
+	if (!window)
+	{
+		// The window went, and its window drag with it.
+		if (effect)
+			*effect = DROPEFFECT_NONE;
+		return S_OK;
+	}
 	addRef ();
 	pack->addRef ();
+	busy++;
 	mouseEntry (kDragMoved, point, keyState);
 	pack->dragOver (UPoint (point.x, point.y), keyStateToModifiers (keyState), true);
+	busy--;
+	if (!window)
+		endCurrentWindowDrag ();
 	if (effect)
 		*effect = allowedEffect (pack->isAccepted () ? (pack->isCopy () ? DROPEFFECT_COPY : DROPEFFECT_MOVE) : DROPEFFECT_NONE,
 		                         *effect);
@@ -223,10 +275,13 @@ HRESULT OleDropTarget::DragLeave ()
 	UDragPack* pack = UDragPack::currentPack;
 	if (!pack)
 		return E_UNEXPECTED;
+	if (!window)
+		return S_OK;
 	addRef ();
+	busy++;
 	mouseEntry (kDragLeft, POINTL {0, 0}, 0);
-	if (UDragPack* current = UDragPack::currentPack)
-		current->endWindowDrag (UPoint (0, 0));
+	busy--;
+	endCurrentWindowDrag ();
 	release ();
 	return S_OK;
 }
@@ -237,8 +292,17 @@ HRESULT OleDropTarget::Drop (IDataObject*, DWORD keyState, POINTL point, DWORD* 
 	UDragPack* pack = UDragPack::currentPack;
 	if (!pack)
 		return S_OK;
+	if (!window)
+	{
+		if (effect)
+			*effect = DROPEFFECT_NONE;
+		return S_OK;
+	}
 	addRef ();
+	// The drop ends the window drag, also when it closes the window.
+	busy++;
 	int32 result = pack->drop (UPoint (point.x, point.y), keyStateToModifiers (keyState));
+	busy--;
 	if (effect)
 		*effect = allowedEffect (effectOfResult (result, *effect), *effect);
 	release ();

@@ -21,7 +21,9 @@ uint32 keyStateToModifiers (DWORD keyState);
 uint32 keyStateToButtons (DWORD keyState);
 
 // Lives as long as OLE holds it (from the window's registration until it is
-// revoked). The window is not counted. GUI thread only.
+// revoked, and while a drag loop still holds it). The window is not counted:
+// the target depends on it and forgets it, ending the window drag in it,
+// when the window is destroyed. GUI thread only.
 class OleDropTarget: public CmObject, public IDropTarget
 {
 public:
@@ -46,6 +48,10 @@ public:
 	HRESULT DragLeave () override;
 	HRESULT Drop (IDataObject* dataObject, DWORD keyState, POINTL point, DWORD* effect) override;
 
+	// Forgets a window that is being destroyed.
+	void objectChanged (CmObject* changedObject, int32 message) override;
+
+	// Null once the window is gone.
 	UView* getWindow () const { return window; }
 	HWND getFeedbackWindow () const { return feedbackWindow; }
 	Point getImageOffset () const { return imageOffset; }
@@ -56,8 +62,14 @@ private:
 	void destroyFeedbackWindow ();
 	void mouseEntry (int32 kind, POINTL point, DWORD keyState);
 
+	// Ends the current pack's window drag when it is in one.
+	static void endCurrentWindowDrag ();
+
 	UView* window;
 	HWND feedbackWindow = nullptr;
+	// Calls into the window's views or the pack that are running; the window
+	// drag of a window that goes meanwhile is ended when they return.
+	int32 busy = 0;
 	Point imageOffset;
 };
 

@@ -29,6 +29,10 @@ namespace {
 // Nested focus changes are ignored, not recursed into.
 bool focusChanging = false;
 
+// The change message of a window joining or leaving the list, as for owned
+// windows.
+constexpr int32 kWindowsChanged = 1;
+
 const uint8 kServiceID1[16] = {0x4C, 0x07, 0x7C, 0x20, 0x24, 0x53, 0xC3, 0x41,
                                0x89, 0x79, 0xA6, 0xF7, 0x6D, 0xA5, 0x02, 0x4D};
 const uint8 kServiceID2[16] = {0xD9, 0xA9, 0xD9, 0x50, 0x90, 0xA5, 0x19, 0x4D,
@@ -131,12 +135,16 @@ void UDesktop::addWindow (UWindow* window)
 	if (window->getWindowType () != kChild && !window->hasStyle (kNoActivate) && captureView)
 		releaseFocusOf (nullptr);
 	windows.insert (windows.begin (), window);
+	// Watchers of the window list, such as the window browser, hold the
+	// windows without references: they hear of each one at once.
+	notifyChange (kWindowsChanged);
 }
 
 bool UDesktop::removeWindow (UWindow* window)
 {
 	auto at = std::find (windows.begin (), windows.end (), window);
-	if (at != windows.end ())
+	const bool listed = at != windows.end ();
+	if (listed)
 	{
 		windows.erase (at);
 		window->focusLost ();
@@ -150,14 +158,18 @@ bool UDesktop::removeWindow (UWindow* window)
 		ownerWindow = nullptr;
 	if (activeWindow == window)
 		activeWindow = nullptr;
-	if (isClosingAllWindows () || !window)
-		return true;
-	if (window->getWindowType () == kDocument)
-		setWindowFlag (kDocumentRemoved, true);
-	if (liesIn (focusView, window))
-		focusView = nullptr;
-	if (liesIn (captureView, window))
-		captureView = nullptr;
+	if (!isClosingAllWindows () && window)
+	{
+		if (window->getWindowType () == kDocument)
+			setWindowFlag (kDocumentRemoved, true);
+		if (liesIn (focusView, window))
+			focusView = nullptr;
+		if (liesIn (captureView, window))
+			captureView = nullptr;
+	}
+	// Also while all windows close: the watchers must not keep it.
+	if (listed)
+		notifyChange (kWindowsChanged);
 	return true;
 }
 

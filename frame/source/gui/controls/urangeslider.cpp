@@ -414,6 +414,10 @@ bool URangeSliderView::mouseDown (const UPoint& where)
 		uint32& flags;
 		~Clear () { flags &= ~kPressActive; }
 	} clear {flags};
+	// Without both values (a description without "name2", or one whose name
+	// did not resolve) a press does nothing, as the wheel and the drawing.
+	if (!value1 || !value2)
+		return true;
 	if (!slider1 || !slider2 || !slider1->isValueEnabled () || !slider2->isValueEnabled ())
 		return true;
 	if (slider1->isResetClick ())

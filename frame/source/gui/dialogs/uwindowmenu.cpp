@@ -536,7 +536,11 @@ UMenu* buildContextMenu (UView* view, const UPoint* where, bool* handled)
 	message->setObject ("Window", view->getWindow (), false);
 	message->setObject ("Where", point, true);
 	int32 counted = 0;
-	for (UView* at = view; at; at = at->getParent ())
+	// A handler may remove its own view, and release it: the message keeps
+	// pointing at the clicked view, and the walk goes on with the parent it
+	// had when it was asked.
+	TRefHolder<UView> base (view);
+	for (TRefHolder<UView> at (view); at; )
 	{
 		// Each view's contribution is set apart from the one before.
 		if (menu->countItems () != counted)
@@ -546,7 +550,7 @@ UMenu* buildContextMenu (UView* view, const UPoint* where, bool* handled)
 		}
 		*point = screen;
 		at->screenToLocal (*point);
-		TRefHolder<UView> keep (at);
+		TRefHolder<UView> parent (at->getParent ());
 		int32 answer = at->handleMessage (message);
 		if (answer == 1)
 		{
@@ -560,6 +564,7 @@ UMenu* buildContextMenu (UView* view, const UPoint* where, bool* handled)
 			message->release ();
 			return nullptr;
 		}
+		at = parent;
 	}
 	message->release ();
 	menu->cleanUp ();

@@ -128,10 +128,12 @@ UTextFindConroller::UTextFindConroller (UTextEditorBuffer* newBuffer, const char
 
 UTextFindConroller::UTextFindConroller (const UTextFindConroller& other)
 : FController (other), IKeyHandler (), values (other.values), buffer (other.buffer), settingsName (other.settingsName),
-  history (other.history)
+  history (other.history), copiedFrom (const_cast<UTextFindConroller*> (&other))
 {
 	if (buffer)
 		buffer->addRef ();
+	// The cloned values keep their owner, the original.
+	copiedFrom->addRef ();
 }
 
 UTextFindConroller::~UTextFindConroller ()
@@ -143,6 +145,8 @@ UTextFindConroller::~UTextFindConroller ()
 		gController->removeKeyHandler (this);
 	if (buffer)
 		buffer->release ();
+	if (copiedFrom)
+		copiedFrom->release ();
 }
 
 CmObject* UTextFindConroller::clone ()

@@ -33,7 +33,8 @@ public:
 // a list of texts, newest first) and the options "Match Case" and "Match
 // Whole Word" live in a settings group, written back only by "Close". The
 // controller handles keys while it exists (Esc closes its dialog). Holds a
-// reference on the buffer. GUI thread only.
+// reference on the buffer. A copy's values report to the controller it was
+// copied from, which the copy holds. GUI thread only.
 class UTextFindConroller: public FController, public IKeyHandler
 {
 public:
@@ -92,4 +93,5 @@ private:
 	UTextEditorBuffer* buffer = nullptr;
 	FString settingsName;
 	CmLinkedList* history = nullptr;  // the settings group's
+	UTextFindConroller* copiedFrom = nullptr;  // held
 };

@@ -895,10 +895,17 @@ URationalValueBox::URationalValueBox (const URationalValueBox& other)
 , editField (other.editField)
 , numeratorBox (other.numeratorBox)
 , denominatorBox (other.denominatorBox)
+, copiedFrom (const_cast<URationalValueBox*> (&other))
 {
+	// The shared up-down boxes' values report to the original.
+	copiedFrom->addRef ();
 }
 
-URationalValueBox::~URationalValueBox () = default;
+URationalValueBox::~URationalValueBox ()
+{
+	if (copiedFrom)
+		copiedFrom->release ();
+}
 
 CmObject* URationalValueBox::clone ()
 {

@@ -115,7 +115,9 @@ protected:
 // A rational value shown as text between two up-down boxes that step its
 // numerator (left) and denominator (right). Identity object, reference
 // counted like every view; GUI thread only. The three subviews belong to the
-// view tree; the fields are plain links.
+// view tree; the fields are plain links. A copy shares the subviews of the box
+// it was copied from, whose up-down boxes report to that box: the copy holds
+// a reference to it.
 class URationalValueBox: public UTextDisplay
 {
 public:
@@ -156,4 +158,7 @@ protected:
 	UTextEdit* editField = nullptr;
 	UUpDownBox* numeratorBox = nullptr;
 	UUpDownBox* denominatorBox = nullptr;
+
+private:
+	URationalValueBox* copiedFrom = nullptr;  // held
 };
