@@ -123,6 +123,19 @@ TEST (TrackloftOnDisplay, TheAlertOfAStartWithoutArgumentShowsOnTheScreenAndAKey
 	ASSERT_NE (alert, 0u) << "no alert on the screen";
 	EXPECT_GE (colours.size (), 3u) << "the alert shows nothing drawn";
 
+	// The icon area, 50 by 50 at the top left inside the margin of 2, shows the
+	// warning icon: pixels other than the dialog's background.
+	int iconPixels = 0;
+	if (XImage* image = XGetImage (display, alert, 0, 0, 60, 60, AllPlanes, ZPixmap))
+	{
+		const unsigned long background = XGetPixel (image, 0, 0) & 0xFFFFFF;
+		for (int y = 2; y < 52; y++)
+			for (int x = 2; x < 52; x++)
+				iconPixels += (XGetPixel (image, x, y) & 0xFFFFFF) != background;
+		XDestroyImage (image);
+	}
+	EXPECT_GE (iconPixels, 50) << "the icon area is empty";
+
 	// Return, typed on the screen's keyboard with the pointer over the alert.
 	XWindowAttributes a {};
 	XGetWindowAttributes (display, alert, &a);

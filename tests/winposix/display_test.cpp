@@ -1123,4 +1123,86 @@ TEST_F (DisplayMenuTest, TheMenuBarIsShownInTheFrameAndWorkedByPointerAndKeys)
 	DestroyMenu (bar);
 }
 
+// A screen 768 pixels high, on which a menu of 80 items does not fit in one column.
+class ShortScreenMenuTest : public DisplayMenuTest
+{
+protected:
+	static void SetUpTestSuite ()
+	{
+		server = new XvfbServer;
+		if (!server->start (1024, 768))
+			return;
+		viewer = XOpenDisplay (server->name ().c_str ());
+	}
+
+	// Opens the menu at (100, 300), clicks the centre of the item at index
+	// in the menu as it shows and answers the command chosen; placed gets
+	// where the menu was.
+	UINT clickItem (HWND owner, HMENU shown, int index, int columns, int rows, RECT& placed)
+	{
+		std::thread person ([&] {
+			if (!waitForMenus (viewer, 1))
+				return press (XK_Escape);
+			GetWindowRect (FindWindowW (u"WinposixMenu", nullptr), &placed);
+			const int columnWidth = (placed.right - placed.left - 2 * menuEdge) / columns;
+			const int x = placed.left + menuEdge + (index / rows) * columnWidth + columnWidth / 2;
+			const int y = placed.top + menuEdge + (index % rows) * menuRow + menuRow / 2;
+			XTestFakeMotionEvent (viewer, DefaultScreen (viewer), x, y, 0);
+			XSync (viewer, False);
+			std::this_thread::sleep_for (std::chrono::milliseconds (50));
+			click (x, y);
+			if (!waitForMenus (viewer, 0))
+				press (XK_Escape);
+		});
+		UINT chosen = static_cast<UINT> (TrackPopupMenu (shown, TPM_RETURNCMD, 100, 300, 0, owner, nullptr));
+		person.join ();
+		settle ();
+		return chosen;
+	}
+};
+
+TEST_F (ShortScreenMenuTest, AMenuTallerThanTheScreenShowsEveryItemInColumns)
+{
+	ASSERT_EQ (GetSystemMetrics (SM_CYSCREEN), 768);
+	HWND owner = commandWindow ();
+	HMENU tall = CreatePopupMenu ();
+	for (UINT id = 1; id <= 80; id++)
+	{
+		std::u16string text = u"Item " + std::u16string (1, char16_t (u'0' + id / 10)) + char16_t (u'0' + id % 10);
+		append (tall, id, text.c_str ());
+	}
+	// As many rows as fit between the edges, then the next column.
+	const int rows = (768 - 2 * menuEdge) / menuRow;
+	const int columns = (80 + rows - 1) / rows;
+	for (int index : {0, rows - 1, rows, 79})
+	{
+		SCOPED_TRACE (index);
+		RECT placed {0, 0, 0, 0};
+		EXPECT_EQ (clickItem (owner, tall, index, columns, rows, placed), UINT (index + 1));
+		EXPECT_GE (placed.top, 0);
+		EXPECT_LE (placed.bottom, 768);
+		EXPECT_EQ (placed.bottom - placed.top, rows * menuRow + 2 * menuEdge);
+	}
+	DestroyMenu (tall);
+}
+
+TEST_F (ShortScreenMenuTest, AnItemMarkedAsAColumnBreakStartsANewColumn)
+{
+	HWND owner = commandWindow ();
+	HMENU broken = CreatePopupMenu ();
+	append (broken, 1, u"One");
+	append (broken, 2, u"Two");
+	append (broken, 3, u"Three");
+	append (broken, 4, u"Four");
+	MENUITEMINFOW mii {};
+	mii.cbSize = sizeof (mii);
+	mii.fMask = MIIM_FTYPE;
+	mii.fType = MFT_STRING | MFT_MENUBREAK;
+	ASSERT_TRUE (SetMenuItemInfoW (broken, 2, TRUE, &mii));
+	RECT placed {0, 0, 0, 0};
+	EXPECT_EQ (clickItem (owner, broken, 2, 2, 2, placed), 3u);
+	EXPECT_EQ (placed.bottom - placed.top, 2 * menuRow + 2 * menuEdge);
+	DestroyMenu (broken);
+}
+
 } // namespace display_test

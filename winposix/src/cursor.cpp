@@ -3,6 +3,7 @@
 
 #include "display.h"
 #include "gdi.h"
+#include "standard_icons.h"
 #include "window.h"
 
 #include "winposix/windisplay.h"
@@ -86,6 +87,12 @@ HICON standardOf (bool icon, WORD number)
 	c->standard = number;
 	if (!icon)
 		c->hotspot = number == 32512 || number == 32650 || number == 32651 || number == 32649 ? POINT {0, 0} : POINT {16, 16};
+	// The message icons carry pixels, so that a program can draw them.
+	else if (standardicons::pixels (number, c->width, c->colour))
+	{
+		c->mask.assign (c->colour.size (), 0);
+		c->hotspot = POINT {c->width / 2, c->height / 2};
+	}
 	HICON handle = enter (std::move (c));
 	t.standard.emplace (key, handle);
 	return handle;
@@ -289,13 +296,13 @@ namespace winposix {
 
 // An icon's pixels as 0xAARRGGBB, rows top-down: the colour bitmap's own alpha
 // when it has any, else opaque where the mask is clear. Monochrome icons give
-// black and white. False for standard icons and cursors made from bit planes,
-// which keep no pixels here.
+// black and white. False for standard cursors, standard icons other than the
+// message icons, and cursors made from bit planes, which keep no pixels here.
 bool iconPixels (HICON icon, int& width, int& height, std::vector<uint32_t>& argb)
 {
 	UserLock lock;
 	Cursor* c = lookup (icon);
-	if (!c || c->shared)
+	if (!c || (c->shared && c->colour.empty ()))
 		return false;
 	size_t count = static_cast<size_t> (c->width) * c->height;
 	if (!c->colour.empty ())

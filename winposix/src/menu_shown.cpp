@@ -128,6 +128,7 @@ struct Level
 	RECT screen {0, 0, 0, 0};  // where it is on the screen
 	std::vector<MenuItem> items;
 	std::vector<RECT> places;  // of the items, from the corner of `screen`
+	std::vector<LONG> columnLines;  // left edges of columns that MFT_MENUBARBREAK divides by a line
 	int markWidth = markColumn;
 	int selected = -1;
 };
@@ -164,10 +165,14 @@ void layoutBar (Level& level)
 	ReleaseDC (nullptr, dc);
 }
 
-// A pop-up menu's items one under the other; answers the menu's size.
-SIZE layoutPopup (Level& level, HWND owner)
+// A pop-up menu's items one under the other, in columns: an item marked
+// MFT_MENUBREAK or MFT_MENUBARBREAK starts a new one, and so does an item that
+// would reach below maxHeight, so that a menu taller than the screen shows
+// every item. The columns are as wide as the widest item. Answers the menu's size.
+SIZE layoutPopup (Level& level, HWND owner, LONG maxHeight)
 {
 	level.places.clear ();
+	level.columnLines.clear ();
 	HDC dc = GetDC (nullptr);
 	HGDIOBJ old = SelectObject (dc, menuFont ());
 	LONG labels = 0, accelerators = 0, ownerWidth = 0;
@@ -201,13 +206,24 @@ SIZE layoutPopup (Level& level, HWND owner)
 	ReleaseDC (nullptr, dc);
 	LONG inner = std::max (ownerWidth, level.markWidth + labels + (accelerators ? acceleratorGap + accelerators : 0) +
 	                                       arrowColumn);
-	LONG y = edge;
-	for (LONG h : heights)
+	const LONG bottom = std::max<LONG> (maxHeight - edge, edge + itemHeight);
+	LONG x = edge, y = edge, tallest = edge;
+	for (size_t i = 0; i < heights.size (); i++)
 	{
-		level.places.push_back ({edge, y, edge + inner, y + h});
-		y += h;
+		const UINT type = level.items[i].type;
+		const bool marked = i > 0 && (type & (MFT_MENUBREAK | MFT_MENUBARBREAK));
+		if (marked || (y > edge && y + heights[i] > bottom))
+		{
+			x += inner;
+			y = edge;
+			if (type & MFT_MENUBARBREAK)
+				level.columnLines.push_back (x);
+		}
+		level.places.push_back ({x, y, x + inner, y + heights[i]});
+		y += heights[i];
+		tallest = std::max (tallest, y);
 	}
-	return {inner + 2 * edge, y + edge};
+	return {x + inner + edge, tallest + edge};
 }
 
 void drawCheck (HDC dc, const RECT& column, bool radio, COLORREF colour)
@@ -296,6 +312,8 @@ void paintPopup (HWND window, HDC dc)
 		return;
 	for (size_t i = 0; i < level->items.size () && i < level->places.size (); i++)
 		drawItem (dc, *level, level->tracker->owner, i, level->places[i]);
+	for (LONG x : level->columnLines)
+		fill (dc, {x - 1, edge, x, client.bottom - edge}, frame);
 }
 
 LRESULT CALLBACK menuProc (HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -394,7 +412,7 @@ bool openSubMenu (Tracker& t, size_t depth)
 	level->tracker = &t;
 	level->menu = sub;
 	level->items = itemsOf (sub);
-	SIZE size = layoutPopup (*level, t.owner);
+	SIZE size = layoutPopup (*level, t.owner, rectHeight (screenArea ()));
 	RECT area = screenArea ();
 	POINT at;
 	if (parent.bar)
@@ -742,7 +760,7 @@ UINT trackPopupMenuShown (HWND owner, HMENU menu, UINT flags, POINT at, const st
 	level->tracker = &t;
 	level->menu = menu;
 	level->items = itemsOf (menu);
-	SIZE size = layoutPopup (*level, owner);
+	SIZE size = layoutPopup (*level, owner, rectHeight (screenArea ()));
 	if (flags & TPM_RIGHTALIGN)
 		at.x -= size.cx;
 	else if (flags & TPM_CENTERALIGN)

@@ -9,6 +9,8 @@
 #include "gui/app/utextvalue.h"
 #include "gui/controls/utextedit.h"
 #include "gui/dialogs/ukeycode.h"
+#include "gui/draw/ufont.h"
+#include "gui/draw/uscheme.h"
 #include "gui/os/win/mswindow.h"
 #include "gui/os/win/platformglobals.h"
 
@@ -204,6 +206,25 @@ TEST_F (AutoCompleteTest, TheListAnswersAsATableDefinitionAndSourcesHaveTheirId)
 	EXPECT_TRUE (IAutoCompleteSource::iid == FUID (expected));
 	UAutoCompleteList list (nullptr, nullptr);
 	EXPECT_STREQ (list.className (), "UMatrixDef");
+}
+
+TEST_F (AutoCompleteTest, TheNameColumnFitsANameBeyondLatin1)
+{
+	// The longest name is Cyrillic after its first letter: measured as it is,
+	// not as the code page's question marks.
+	const std::u16string longest = u"a\u0428\u0429\u0416\u0428\u0429\u0416";
+	// A real font for the table's texts, in which letters differ in width.
+	UScheme::getMainScheme ()->setFont (11, UFont (u"Liberation Sans", 12, 0, 0, 1.0f));
+	NameSource* source = keep (new NameSource ({u"apple", longest}));
+	editField (static_cast<CmObject*> (source));
+	type (u"a");
+	ASSERT_NE (popup (), nullptr);
+	UMatrixView* table = UAutoCompleteController::getCurrent ()->getTable ();
+	ASSERT_NE (table->getScheme (), nullptr);
+	UFont font (table->getScheme ()->getFont (11));
+	const int32 measured = font.getStringWidth (longest.c_str ());
+	ASSERT_NE (measured, font.getStringWidth (u"a??????")) << "the font tells the two apart";
+	EXPECT_EQ (table->getFrame ().rect.getWidth (), measured + 60);
 }
 
 } // namespace autocomplete_test

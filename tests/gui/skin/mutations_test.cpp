@@ -185,3 +185,23 @@ TEST_F (Mutations, TheProcessWideListIsMadeOnceOnDemand)
 	EXPECT_TRUE (saveMutations ());
 	EXPECT_EQ (readFile ("mutations.xml"), kThreeEntries);
 }
+
+TEST_F (Mutations, TextsBeyondAsciiComeBackAsTheyWereWritten)
+{
+	useFolderFiles ();
+	const std::string cafe = "Caf\xC3\xA9";                     // "Café"
+	const std::string volume = "\xE9\x9F\xB3\xE9\x87\x8F";       // "音量"
+	writeFile ("mutations.xml", "<skin><mutations><string title=\"" + cafe + "\"/></mutations></skin>");
+	{
+		UIDescriptionMutations mutations;
+		ASSERT_EQ (mutations.getTexts ().getCount (), 1);
+		EXPECT_EQ (std::u16string (static_cast<CmString*> (mutations.getTexts ().at (0))->text16 ()), u"Caf\u00E9");
+		mutations.addText (volume.c_str ());
+		mutations.save ();
+	}
+	const std::string written = readFile ("mutations.xml");
+	EXPECT_NE (written.find ("\"" + cafe + "\""), std::string::npos) << written;
+	EXPECT_NE (written.find ("\"" + volume + "\""), std::string::npos) << written;
+	UIDescriptionMutations again;
+	EXPECT_EQ (textsOf (again), (std::vector<std::string> {cafe, volume}));
+}

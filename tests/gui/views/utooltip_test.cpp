@@ -7,6 +7,7 @@
 #include "gui/app/udesktop.h"
 #include "gui/app/upopupwindow.h"
 #include "gui/dialogs/ukeycode.h"
+#include "gui/views/utextview.h"
 #include "gui/app/languagetable.h"
 #include "gui/app/ucontrol.h"
 #include "gui/app/uvalue.h"
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 namespace tooltip_test {
@@ -336,6 +338,69 @@ TEST_F (ToolTipTest, TheSpyIsInstalledOnceAndTakesOnlyCtrlAltF1)
 	EXPECT_LE (UEventHandlerRegistry::instance->countHandlers (), before + 1);
 	EXPECT_FALSE (UEventHandlerRegistry::dispatcher->onKeyDown (UKeyCode (0, 40, 4)));
 	EXPECT_FALSE (UEventHandlerRegistry::dispatcher->onKeyDown (UKeyCode (u'a', 0, 0)));
+}
+
+} // namespace tooltip_test
+
+namespace tooltip_test {
+
+// A view whose tooltip is wide text, as links and plug-in views set it.
+class WideTipView: public UView
+{
+public:
+	WideTipView (const Rect& r, const char16* tip) : UView (URect (r), nullptr) { tooltip.assign (tip); }
+};
+
+TEST_F (ToolTipTest, GermanAndJapaneseTipsReachTheScreenWhole)
+{
+	UDesktop* desktop = gDesktop ? nullptr : new UDesktop;
+	// The table is UTF-8: "Lautstärke" and "音量".
+	writeTable ("us", "<tips><tip ID=\"A/De\"><title>Lautst\xC3\xA4rke</title></tip>"
+	                  "<tip ID=\"A/Ja\"><title>\xE9\x9F\xB3\xE9\x87\x8F</title></tip></tips>");
+	LanguageSettings::instance ()->setUILanguageIndex (0);
+	ASSERT_TRUE (load ());
+	OpenedTestWindow* window = new OpenedTestWindow;
+	UView* german = plainView (Rect (0, 0, 50, 50));
+	german->setTooltipId ("A/De");
+	UView* japanese = plainView (Rect (100, 0, 150, 50));
+	japanese->setTooltipId ("A/Ja");
+	window->addView (german);
+	window->addView (japanese);
+	window->addView (new WideTipView (Rect (200, 0, 250, 50), u"\u97F3\u91CF\u3092\u4E0A\u3052\u308B"));
+
+	const struct
+	{
+		int32 x;
+		const char16* text;
+	} tips[] = {{10, u"Lautst\u00E4rke"}, {110, u"\u97F3\u91CF"}};
+	for (const auto& tip : tips)
+	{
+		SCOPED_TRACE (tip.x);
+		handler->updateTip (window, UPoint (tip.x, 10));
+		handler->showTipExPopup (UPoint (tip.x, 10));
+		UPopupWindow* popup = handler->getPopup ();
+		ASSERT_NE (popup, nullptr);
+		// The text views of the popup show the texts whole.
+		std::vector<std::u16string> shown;
+		std::function<void (UView*)> collect = [&] (UView* view) {
+			if (auto* text = dynamic_cast<UTextView*> (view))
+				shown.push_back (text->getText ().text16 ());
+			for (UView* sub : view->getSubviews ())
+				collect (sub);
+		};
+		collect (popup);
+		EXPECT_EQ (shown, std::vector<std::u16string> ({tip.text}));
+		handler->hideTip (true);
+	}
+
+	// A plain tooltip goes to the platform's tip as it is.
+	handler->updateTip (window, UPoint (210, 10));
+	EXPECT_EQ (handler->getCurrentItem (), nullptr);
+	EXPECT_EQ (wide (handler->getCurrentText ()), u"\u97F3\u91CF\u3092\u4E0A\u3052\u308B");
+	handler->hideTip (true);
+	window->removeAllViews ();
+	window->release ();
+	delete desktop;
 }
 
 } // namespace tooltip_test

@@ -681,6 +681,10 @@ struct CursorShape
 	std::vector<uint8_t> xorPlane;
 };
 bool cursorShape (HCURSOR cursor, CursorShape& shape);
+// The drawn message icon (IDI_ERROR, IDI_QUESTION, IDI_WARNING or
+// IDI_INFORMATION) that LoadIconW gives when no icon theme has one: size by
+// size 0xAARRGGBB, rows top-down; empty for any other icon.
+std::vector<uint32_t> drawnMessageIcon (LPCWSTR id, int size);
 // The show counter of ShowCursor.
 int cursorShowCount ();
 

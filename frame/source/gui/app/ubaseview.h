@@ -1,7 +1,8 @@
 #pragma once
-// UBaseView: the view that the view builder makes for a window's content and
-// that opens itself in a window. Its behaviour comes with the base views; the
-// windows already recognise it by class.
+// UBaseView: a view that lives on its own: it opens itself in a window of a
+// chosen kind (document, panel, popup, dialog, full screen), moves between
+// kinds and remembers the chosen one, and while it is its window's only
+// content the window follows it (show, hide, name, position, size, limits).
 
 #include "gui/app/uview.h"
 #include "gui/draw/ubrush.h"

@@ -575,7 +575,8 @@ void UView::setName16 (const char16* text)
 
 void UView::getTooltip (FString& text, const UPoint&)
 {
-	text.assign (tooltip.text8 ());
+	// As stored: a wide tooltip narrowed here would lose what the code page lacks.
+	text.assign (tooltip);
 }
 
 bool UView::getCommand (FString&, FString&)

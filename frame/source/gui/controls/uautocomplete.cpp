@@ -38,7 +38,23 @@ constexpr int32 kMatchedColor = 0;     // black
 constexpr int32 kUnmatchedColor = 11;  // dark grey
 constexpr uint8 kShift = 0x1;
 
+constexpr int32 kTableFont = 11;  // the table's text font in the scheme
+
 UAutoCompleteController* currentController = nullptr;
+
+// The table's text measure for a wide text: names in other scripts than the
+// code page's would measure as question marks when narrowed.
+int32 tableTextWidth (UMatrixView* table, const String& text)
+{
+	UScheme* scheme = table ? table->getScheme () : nullptr;
+	if (!scheme)
+		return 0;
+	String wide (text);
+	if (!wide.isWideString ())
+		wide.makeWide ();
+	UFont font (scheme->getFont (kTableFont));
+	return font.getStringWidth (wide.text16 ());
+}
 
 void releaseCurrent ()
 {
@@ -157,10 +173,8 @@ void UAutoCompleteList::measure (int32& nameWidth, int32& secondWidth)
 			if (second.length () > longestSecond.length ())
 				longestSecond = second;
 		}
-	longestName.makeNarrow ();
-	longestSecond.makeNarrow ();
-	nameWidth = getTextWidth (longestName.text8 (), false) + 60;
-	secondWidth = longestSecond.isEmpty () ? 0 : getTextWidth (longestSecond.text8 (), false) + 60;
+	nameWidth = autocomplete::tableTextWidth (matrixView, longestName) + 60;
+	secondWidth = longestSecond.isEmpty () ? 0 : autocomplete::tableTextWidth (matrixView, longestSecond) + 60;
 	if (UColumnList* columns = matrixView ? matrixView->getColumns () : nullptr)
 	{
 		if (UColumn* first = columns->getColumnAt (0))

@@ -1,5 +1,6 @@
 #include "gui/skin/uidescriptionmutations.h"
 
+#include "base/fbuffer.h"
 #include "base/fonetime.h"
 #include "base/fstream.h"
 #include "base/xmlparser2.h"
@@ -109,7 +110,11 @@ UIDescriptionMutations::~UIDescriptionMutations ()
 
 void UIDescriptionMutations::addText (const char8* text)
 {
-	CmString* string = new CmString (text);
+	// The file's attribute values are UTF-8; kept wide so that saving, which
+	// writes UTF-8, gives back the same bytes.
+	String wide;
+	wide.assignUTF8 (text ? text : "");
+	CmString* string = new CmString (wide.text16 ());
 	if (!texts.add (string))
 		string->release ();
 }
@@ -124,17 +129,29 @@ void UIDescriptionMutations::save ()
 	FStream* stream = nativeFileSystem->createFile (filePath, kOpenWrite, nullptr);
 	if (!stream)
 		return;
-	// Titles are any text: "&", "<" and quotes must not break the file.
-	FXmlWriter* writer = new FXmlWriter (stream, FXmlWriter::kEscapeValues);
+	// Titles are any text: "&", "<" and quotes must not break the file. They
+	// are escaped here, into UTF-8: the writer's own full escaping takes its
+	// bytes for Latin-1 ("Café" in UTF-8 would come back as "CafÃ©").
+	FXmlWriter* writer = new FXmlWriter (stream, 0);
 	writer->startElement (rootName.text8 (), nullptr, false);
 	writer->startElement (listName.text8 (), nullptr, false);
 	for (int32 i = 0; i < texts.getCount (); i++)
 	{
 		CmString* text = static_cast<CmString*> (texts.at (i));
-		String narrow (*text);
-		narrow.makeNarrow (65001);
+		String wide (*text);
+		if (!wide.isWideString ())
+			wide.makeWide ();
+		Buffer escaped;
+		if (!escapeXmlTextWide (escaped, wide.text16 ()))
+		{
+			// Not convertible to UTF-8: the system's code page instead.
+			wide.makeNarrow (0);
+			escaped.setUsedSize (0);
+			escapeXmlText (escaped, wide.text8 (), true);
+		}
+		escaped.put (char8 (0));
 		const char8* names[1] = {attributeName.text8 ()};
-		const char8* values[1] = {narrow.text8 ()};
+		const char8* values[1] = {reinterpret_cast<const char8*> (escaped.byteAt (0))};
 		writer->startElement (entryName.text8 (), 1, names, values, true);
 	}
 	writer->endElement (listName.text8 ());

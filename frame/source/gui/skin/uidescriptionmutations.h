@@ -29,7 +29,7 @@ public:
 	// does not open for writing is not written.
 	void save ();
 
-	// Appends a copy of the text.
+	// Appends a copy of the text, given as UTF-8.
 	void addText (const char8* text);
 	// The texts (CmString), owned by the list.
 	CmArray& getTexts () { return texts; }

@@ -227,9 +227,9 @@ public:
 	{
 		if (!entry)
 			return;
+		// The table is UTF-8 whatever the system code page.
 		String value;
-		value.assign (text.c_str ());
-		value.makeWide ();
+		value.assignUTF8 (text.c_str ());
 		value.trim ();
 		if (std::strcmp (name, "title") == 0)
 			entry->title.assign (value);
@@ -399,6 +399,13 @@ bool UTipExController::setupValues (UView* view)
 		flags |= kHasExpansionBox;
 	}
 	return true;
+}
+
+CmObject* UTipExController::getObject (const char8* name)
+{
+	if (UValue* value = getValue (name))
+		return value;
+	return UValueContainer::getObject (name);
 }
 
 bool UTipExController::testCondition (const char8* name)

@@ -71,6 +71,8 @@ public:
 	// The values of the entry for the view: "title", "brief", "link", "expand".
 	bool setupValues (UView* view);
 	bool testCondition (const char8* name) override;
+	// The view builder binds the popup's views by name: the values first.
+	CmObject* getObject (const char8* name) override;
 	// "More..." pressed: the entry's link opens.
 	void objectChanged (CmObject* object, int32 message) override;
 
