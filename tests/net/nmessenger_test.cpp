@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace nmessenger_test {
@@ -438,6 +439,46 @@ TEST_F (MessengerTest, APeerThatStopsHalfWayDoesNotHoldUpTheOthers)
 	char byte = 0;
 	EXPECT_LE (silent->receive (&byte, 1), 0) << "the receiver closed the silent connection";
 	silent->release ();
+}
+
+// A peer that keeps sending its record a byte at a time stays within the
+// receive limits for long; a second peer's message still arrives meanwhile.
+TEST_F (MessengerTest, APeerThatTricklesItsRecordDoesNotHoldUpTheOthers)
+{
+	Target target ("MessengerTestTarget");
+	ASSERT_TRUE (start ());
+	NSocket* trickler = new NSocket;
+	ASSERT_EQ (trickler->create (AF_INET, SOCK_STREAM, 6), kSocketOk);
+	ASSERT_EQ (trickler->connect ("127.0.0.1", messenger->getPort ()), kSocketOk);
+	// A target name of 200 bytes, sent a byte every 250 ms: 50 s in all.
+	EXPECT_EQ (trickler->send ("\0\0\0\xC8", 4), 4);
+	std::atomic<bool> done {false};
+	std::atomic<bool> connected {true};
+	std::thread trickling ([&] {
+		for (int i = 0; i < 200 && !done; i++)
+		{
+			FThread::sleep (250);
+			if (trickler->send ("a", 1) != 1)
+			{
+				connected = false;
+				return;
+			}
+		}
+	});
+
+	FThread::sleep (300);  // lets the receiver take the trickler first
+	FMessage* message = new FMessage ("PastTheTrickler");
+	EXPECT_TRUE (writeConnection (messenger->getPort (), "MessengerTestTarget", 0, message));
+	message->release ();
+	bool delivered = pumpUntil ([&] { return target.recorder->count () >= 1; }, 25000);
+	bool stillConnected = connected.load ();
+	done = true;
+	trickling.join ();
+	trickler->release ();
+
+	ASSERT_TRUE (delivered);
+	EXPECT_TRUE (target.recorder->at (0)->isMessage ("PastTheTrickler"));
+	EXPECT_TRUE (stillConnected) << "delivered while the trickler was still being read";
 }
 
 TEST_F (MessengerTest, AMessagePortInUseIsAnnouncedAs65535)

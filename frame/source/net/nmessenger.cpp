@@ -237,16 +237,20 @@ OneTimeProcedure messengerExit (false, &deleteProcessMessenger, "NMessenger", 50
 // The receivers
 
 // Accepts the message connections and posts each message to its named target.
+// Each connection is read on a thread of its own, so that a peer that takes
+// its time inside its record holds up nobody else.
 class NMessenger::MessageReceiver: public FThread
 {
 public:
 	// Milliseconds a peer may pause inside its record, and take for all of it.
 	static constexpr uint32 kReceiveIdle = 2000;
 	static constexpr uint32 kReceiveTotal = 30000;
+	// Connections read at once; a further one waits for a free reader.
+	static constexpr int32 kReaders = 8;
 
 	MessageReceiver (NMessenger& owner, uint16 port)
 	: FThread ("Network Message Receiver"), owner (owner), port (port), stopping (false), server (nullptr),
-	  current (nullptr)
+	  current {}, readers {}
 	{}
 
 	int32 run () override
@@ -271,16 +275,31 @@ public:
 		while (!stopping)
 			if (NStream* connection = server->accept ())
 			{
+				int32 slot = freeSlot ();
 				{
 					FGuard guard (lock);
-					current = connection;
+					current[slot] = connection;
 					// A stop that came in between must not wait for this peer.
 					if (stopping)
 						connection->abort ();
 				}
-				handleConnection (connection);
+				Reader* reader = new (std::nothrow) Reader (*this, slot);
+				if (reader)
+				{
+					reader->setPriority (1);
+					reader->start ();
+				}
+				if (reader && reader->getHandle ())
+					readers[slot] = reader;
+				else
+				{
+					delete reader;
+					handleConnection (slot);
+				}
 			}
 
+		for (int32 slot = 0; slot < kReaders; slot++)
+			endReader (slot);
 		FGuard guard (lock);
 		server->release ();
 		server = nullptr;
@@ -293,16 +312,62 @@ public:
 		stopping = true;
 		if (server)
 			server->close ();
-		// A peer that sends nothing would keep the receiver reading for ever.
-		if (current)
-			current->abort ();
+		// A peer that sends nothing would keep its reader reading for ever.
+		for (NStream* connection : current)
+			if (connection)
+				connection->abort ();
 	}
 
 private:
-	void handleConnection (NStream* connection)
+	class Reader: public FThread
 	{
-		// One receiver reads every peer in turn: a peer that stops inside its
-		// record must not hold up the others.
+	public:
+		Reader (MessageReceiver& receiver, int32 slot)
+		: FThread ("Network Message Reader"), receiver (receiver), slot (slot), done (false)
+		{}
+
+		int32 run () override
+		{
+			receiver.handleConnection (slot);
+			done = true;
+			return 0;
+		}
+
+		MessageReceiver& receiver;
+		int32 slot;
+		std::atomic<bool> done;
+	};
+
+	// Waits for the reader of the slot to end and deletes it.
+	void endReader (int32 slot)
+	{
+		if (!readers[slot])
+			return;
+		readers[slot]->waitForEnd (0xFFFFFFFFu);
+		delete readers[slot];
+		readers[slot] = nullptr;
+	}
+
+	// A slot without a running reader; waits while every reader is busy
+	// (each one ends within the receive limits, or at a stop).
+	int32 freeSlot ()
+	{
+		for (;;)
+		{
+			for (int32 slot = 0; slot < kReaders; slot++)
+				if (!readers[slot] || readers[slot]->done)
+				{
+					endReader (slot);
+					return slot;
+				}
+			FThread::sleep (10);
+		}
+	}
+
+	void handleConnection (int32 slot)
+	{
+		NStream* connection = current[slot];
+		// A peer that stops inside its record must not keep a reader for ever.
 		connection->setReadTimeout (kReceiveIdle, kReceiveTotal);
 		int64 tick = 0;
 		processTick (tick);
@@ -337,7 +402,7 @@ private:
 			}
 		}
 		FGuard guard (lock);
-		current = nullptr;
+		current[slot] = nullptr;
 		connection->close ();
 		connection->release ();
 	}
@@ -345,9 +410,10 @@ private:
 	NMessenger& owner;
 	uint16 port;
 	std::atomic<bool> stopping;
-	FLock lock;  // guards the server and the current connection against a concurrent stop
+	FLock lock;  // guards the server and the connections being read against a concurrent stop
 	NServer* server;
-	NStream* current;  // the connection being read
+	NStream* current[kReaders];  // the connections being read, by reader slot
+	Reader* readers[kReaders];   // made, started and deleted by the receiver's thread
 };
 
 // Sends the hello, reads the datagrams of the port until stopped, then sends
