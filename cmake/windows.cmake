@@ -13,6 +13,15 @@ list(APPEND CMAKE_PREFIX_PATH ${TRACKLOFT_WINDOWS_DEPS})
 # expat is linked in: its header must declare no DLL imports.
 add_compile_definitions(XML_STATIC)
 
+# curl's package names libssh2 by its file alone, so that nothing puts what
+# libssh2 needs (OpenSSL, zlib) after it on the link line: libssh2's own
+# package knows.
+find_package(Libssh2 CONFIG REQUIRED)
+find_package(CURL CONFIG REQUIRED)
+get_target_property(_curl_libraries CURL::libcurl INTERFACE_LINK_LIBRARIES)
+list(TRANSFORM _curl_libraries REPLACE "^.*/libssh2\\.a$" "Libssh2::libssh2")
+set_target_properties(CURL::libcurl PROPERTIES INTERFACE_LINK_LIBRARIES "${_curl_libraries}")
+
 # libgcc, libstdc++ and winpthread go into the program.
 add_link_options(-static)
 
