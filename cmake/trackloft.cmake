@@ -130,7 +130,7 @@ endfunction()
 # Links the whole framework (TRACKLOFT_FRAME_LIBS) into an executable.
 function(trackloft_link_frame target)
   trackloft_link_whole(${target} ${TRACKLOFT_FRAME_LIBS})
-  target_link_libraries(${target} PRIVATE winposix)
+  target_link_libraries(${target} PRIVATE ${TRACKLOFT_PLATFORM})
   if(SANITIZE OR TSAN)
     # The sanitizers' run-time options, in each program that a test may start.
     set(_options ${PROJECT_SOURCE_DIR}/cmake/sanitizeroptions.cpp)
