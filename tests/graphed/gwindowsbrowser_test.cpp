@@ -214,14 +214,15 @@ TEST_F (BrowserTest, CloseWindowsAsksTheTopLevelWindowsInAllAndTheSelectedOtherw
 
 TEST_F (BrowserTest, WindowsThatOpenOrReallyCloseLeaveNoStaleEntryToDraw)
 {
-	// Opened without activation: the opening alone rebuilds the tree.
-	UWindow* quiet = open ("Q");
+	// Shown without activation: the opening alone rebuilds the tree.
+	host->activate ();
+	auto* quiet = new UWindow (URect (10, 10, 210, 160), kStyle | UWindow::kNoActivate, "Q");
+	quiet->show ();
 	flushChanges ();
 	EXPECT_EQ (childrenOf (gDesktop), (std::vector<std::string> {"A", "B", "Q", "host"}));
 
 	GWindowsBrowserView* view = browser (GWindowsBrowserView::kSelected);
-	quiet->setController (nullptr);  // accepts its close
-	child->setController (nullptr);
+	child->setController (nullptr);  // accepts its close
 	selectIn (view, {quiet, child});
 	press (view, GWindowsBrowserView::kCloseWindows);
 	flushChanges ();
