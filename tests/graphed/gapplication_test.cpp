@@ -54,7 +54,8 @@ public:
 
 	bool writeToStream (CmObjectArchive& archive) override
 	{
-		return CmString::writeString (text, *archive.getStream ());
+		// A failing write stops half-way, after the text went out.
+		return CmString::writeString (text, *archive.getStream ()) && !failWrite;
 	}
 	bool readFromStream (CmObjectArchive& archive) override
 	{
@@ -67,6 +68,7 @@ public:
 	String text;
 	int savedCount = 0;
 	bool closed = false;
+	bool failWrite = false;
 	static bool refuseOpen;
 };
 
@@ -350,6 +352,40 @@ TEST_F (EditorTest, ASavedDocumentOpensFromTheRecentMenuInTheNextProcess)
 			check (item && item->select (), "picked");
 			auto* opened = static_cast<GAppTestDocument*> (editor->getDocuments ().at (0));
 			check (opened && String (opened->text).compare (ConstString (u"second")) == 0, "the saved text");
+			_exit (failures);
+		},
+		::testing::ExitedWithCode (0), "");
+}
+
+// The saved version is replaced only by a complete write; nothing is left beside it.
+TEST_F (EditorTest, AFailedSaveLeavesTheSavedVersion)
+{
+	EXPECT_EXIT (
+		{
+			TestEditor* editor = makeEditor ();
+			auto* document = new GAppTestDocument;
+			document->text.assign (u"saved");
+			FNPath where (windowsText (file ("s.tdoc")).c_str (), FPath::kFile);
+			document->setPath (&where);
+			check (editor->saveDocument (document, nullptr), "written");
+
+			document->text.assign (u"half");
+			document->failWrite = true;
+			check (!editor->saveDocument (document, nullptr), "the failure is reported");
+			check (document->savedCount == 1, "not told saved");
+			auto* read = static_cast<GAppTestDocument*> (editor->openDocument (static_cast<FPath*> (&where), false));
+			check (read && String (read->text).compare (ConstString (u"saved")) == 0, "the saved version is intact");
+
+			document->text.assign (u"again");
+			document->failWrite = false;
+			check (editor->saveDocument (document, nullptr), "written again");
+			auto* again = static_cast<GAppTestDocument*> (editor->openDocument (static_cast<FPath*> (&where), false));
+			check (again && String (again->text).compare (ConstString (u"again")) == 0, "replaced");
+			int files = 0;
+			for (const auto& entry : std::filesystem::directory_iterator (base))
+				files += entry.path ().extension () == ".tdoc" ? 1 : 0;
+			check (files == 1, "no temporary file left");
+			document->release ();
 			_exit (failures);
 		},
 		::testing::ExitedWithCode (0), "");

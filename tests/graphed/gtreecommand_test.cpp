@@ -167,7 +167,7 @@ TEST_F (TreeCommand, CommandsRunThroughAnActionProcessor)
 	command->release ();
 	EXPECT_EQ (subLabels (t.root), "B");
 	EXPECT_TRUE (processor.undo ());
-	EXPECT_EQ (subLabels (t.root), "B A");
+	EXPECT_EQ (subLabels (t.root), "A B") << "back in its place";
 	EXPECT_EQ (t.a->getParentEntry (), t.root);
 	EXPECT_TRUE (processor.redo ());
 	EXPECT_EQ (subLabels (t.root), "B");

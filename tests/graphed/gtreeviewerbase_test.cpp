@@ -611,19 +611,25 @@ TEST_F (TreeViewerTest, DropOfARootLevelSelectionDoesNothing)
 	pack->release ();
 }
 
-TEST_F (TreeViewerTest, PasteOrDropWithoutAProcessorInsertsNothingButAnswersDone)
+// Without any processor nothing is inserted or moved, and the answers say so.
+TEST_F (TreeViewerTest, PasteOrDropWithoutAProcessorInsertsNothingAndAnswersZero)
 {
 	informer->setOptions (informer->getOptions () | GTreeInformer::kPasteAllowed);
 	informer->acceptEverywhere = true;
 	auto* dragged = tree_testing::text ("new");
 	auto* pack = new UDragPack (dragged, window, 0);
-	EXPECT_EQ (viewer->onDrop (UPoint (40, y (4)), pack), 2);
+	EXPECT_EQ (viewer->onDrop (UPoint (40, y (4)), pack), 0);
 	pack->release ();
+	viewer->getSelection ()->add (c);
+	auto* own = new UDragPack (static_cast<CmObject*> (viewer->getSelection ()), viewer, 0);
+	EXPECT_EQ (viewer->onDrop (UPoint (40, y (4)), own), 0);
+	own->release ();
 	viewer->setFocus (b);
 	copyObjectToClipboard (dragged);
 	EXPECT_EQ (interpret ("Edit", "Paste", true), 1);
-	EXPECT_EQ (interpret ("Edit", "Paste", false), 1);
+	EXPECT_EQ (interpret ("Edit", "Paste", false), 0);
 	EXPECT_EQ (tree_testing::subLabels (b), "");
+	EXPECT_EQ (tree_testing::subLabels (root), "a b c");
 }
 
 TEST_F (TreeViewerTest, PasteFromAnEmptyClipboardInsertsNothingAndAnswersZero)
@@ -890,9 +896,9 @@ TEST_F (TreeViewerTest, DeleteFocusesTheRowAtTheFirstDeletedPositionAndUndoes)
 	EXPECT_EQ (viewer->getFocusEntry (), c);
 	EXPECT_EQ (viewer->selected (), "c");
 	EXPECT_TRUE (processor->getUndoAction ()->getTitle () == "Remove");
-	// Undone removals append their entries again.
+	// Undone removals put their entries back where they were.
 	EXPECT_TRUE (processor->undo ());
-	EXPECT_EQ (tree_testing::subLabels (root), "c b a");
+	EXPECT_EQ (tree_testing::subLabels (root), "a b c");
 	EXPECT_TRUE (processor->redo ());
 	EXPECT_EQ (tree_testing::subLabels (root), "c");
 

@@ -268,6 +268,59 @@ TEST_F (PresetControlsTest, RenameAsksForTheFirstSelectedRowsNameAndRenamesRowAn
 	list->release ();
 }
 
+// A read-only preset refuses Delete and Rename: its row stays as it was, so
+// the rows keep naming the presets of the same index.
+TEST_F (PresetControlsTest, RowsOfReadOnlyPresetsStayAndLaterDeletesRemoveThePresetShown)
+{
+	FPresetList* list = new FPresetList (u"Synth");
+	list->addPreset (new CmString (u"R0"), String (u"R0"), false, -1);
+	listOf ({u"P1", u"P2"}, list);
+	auto* dialog = new UOrganizePresetsDialog (list);
+	UStringList* rows = dialog->getNameList ();
+	auto rowNamed = [&] (const char* name) {
+		for (int32 row = 0; row < rows->countStrings (); row++)
+			if (rows->getStringAt (row).text8 () == std::string (name))
+				return row;
+		return -1;
+	};
+	std::function<void (std::function<bool ()>, std::function<void ()>)> when;
+	when = [&] (std::function<bool ()> ready, std::function<void ()> act) {
+		then ([&, ready, act] {
+			if (ready ())
+				act ();
+			else
+				when (ready, act);
+		});
+	};
+	then ([&] {
+		rows->selectRow (0);
+		clickOn (UModalDialog::findControlByTag (dialog, UOrganizePresetsDialog::kRenameTag));
+		when ([] { return frontDialog () && dynamic_cast<UTextEdit*> (frontDialog ()->getFocusView ()); },
+		      [&] {
+			      static_cast<UTextEdit*> (frontDialog ()->getFocusView ())->setText (u"Lead");
+			      clickOn (UModalDialog::findControlByTag (frontDialog (), 1));
+			      when ([&] { return frontDialog () == dialog; },
+			            [&] {
+				            clickOn (UModalDialog::findControlByTag (dialog, UOrganizePresetsDialog::kDeleteTag));
+				            rows->deselectRow (0);
+				            rows->selectRow (rowNamed ("P2"));
+				            clickOn (UModalDialog::findControlByTag (dialog, UOrganizePresetsDialog::kDeleteTag));
+				            clickOn (UModalDialog::findControlByTag (dialog, UOrganizePresetsDialog::kOkTag));
+			            });
+		      });
+	});
+	dialog->runModal ();
+	std::vector<std::string> shown;
+	for (int32 row = 0; row < rows->countStrings (); row++)
+		shown.push_back (rows->getStringAt (row).text8 ());
+	EXPECT_EQ (shown, (std::vector<std::string> {"R0", "P1"}));
+	ASSERT_EQ (list->countPresets (false), 2);
+	EXPECT_EQ (nameAt (list, 0), "R0");
+	EXPECT_EQ (nameAt (list, 1), "P1");
+	dialog->release ();
+	list->release ();
+}
+
 TEST_F (PresetControlsTest, ThePresetViewTakesItsSizeAndItsRemoveButtonRemovesTheSelectedPreset)
 {
 	UScheme* scheme = UScheme::currentOrDefault ();

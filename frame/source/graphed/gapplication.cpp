@@ -34,6 +34,8 @@
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
 
+#include <windows.h>
+
 namespace gapplication_impl {
 
 const char16* tr (const char16* key)
@@ -347,15 +349,44 @@ bool GApplication::saveDocument (GDocument* document, FPath* path)
 	FPath* target = path ? path : document->getPath ();
 	if (!target)
 		return false;
-	FStream* stream = nativeFileSystem->createFile (target, kOpenWrite, nullptr);
+	// Written beside the target first: a write that fails half-way leaves the
+	// saved version as it was.
+	String full;
+	target->getFullPath (full);
+	FNPath* temporary = new FNPath (full.text16 (), FPath::kFile);
+	String leaf (u"~");
+	leaf.append (target->getName ());
+	temporary->setName (leaf.text16 ());
+	temporary->makeUnique ();
+	FStream* stream = nativeFileSystem->createFile (temporary, kOpenWrite, nullptr);
 	if (!stream)
+	{
+		temporary->release ();
 		return false;
+	}
 	bool written = false;
 	{
 		FPointerArchive archive (stream, true);
 		written = archive.writeObject (document, false);
 	}
 	nativeFileSystem->closeStream (stream);
+	if (written)
+	{
+		// One step where the platform allows: the old file is never missing.
+		char16 from[FNPath::kMaxPath] = {}, to[FNPath::kMaxPath] = {};
+		temporary->getNativePath (from);
+		if (target->isKindOf ("FNPath"))
+		{
+			static_cast<FNPath*> (target)->getNativePath (to);
+			written = MoveFileExW (from, to, MOVEFILE_REPLACE_EXISTING);
+		}
+		else
+			written = (!nativeFileSystem->exists (target) || nativeFileSystem->deleteFile (target))
+			          && nativeFileSystem->rename (temporary, target->getName ().text16 ());
+	}
+	if (!written)
+		nativeFileSystem->deleteFile (temporary);
+	temporary->release ();
 	if (!written)
 		return false;
 	if (!path)

@@ -199,7 +199,8 @@ GTreeRemoveCommand::GTreeRemoveCommand (GTree* commandTree, GTreeEntry* removed,
 }
 
 GTreeRemoveCommand::GTreeRemoveCommand (const GTreeRemoveCommand& other)
-: GTreeCommand (other), entry (other.entry), parent (other.parent), holdsEntry (other.holdsEntry)
+: GTreeCommand (other), entry (other.entry), parent (other.parent), holdsEntry (other.holdsEntry),
+  position (other.position)
 {
 	if (holdsEntry && entry)
 		entry->addRef ();
@@ -234,6 +235,9 @@ bool GTreeRemoveCommand::execute ()
 		parent = from;
 	}
 	markBuiltParent (parent);
+	position = 0;
+	for (GTreeEntry* before = entry->getPreviousEntry (); before; before = before->getPreviousEntry ())
+		position++;
 	if (tree->removeEntry (entry))
 	{
 		holdsEntry = true;
@@ -250,7 +254,10 @@ bool GTreeRemoveCommand::undo ()
 	if (!holdsEntry || !parent)
 		return true;
 	gtree_command::checkFolder (tree, entry, parent);
-	if (parent->insertSubEntry (tree, entry, -1))
+	// Back in its place: the commands of one action are undone last first, so
+	// each finds its neighbours as they were. A sorted parent sorts it in.
+	int32 at = parent->isSorted () ? -1 : position;
+	if (parent->insertSubEntry (tree, entry, at) || (at >= 0 && parent->insertSubEntry (tree, entry, -1)))
 		holdsEntry = false;
 	treeChanged ();
 	return true;

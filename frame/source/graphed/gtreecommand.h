@@ -88,6 +88,7 @@ private:
 	GTreeEntry* entry;
 	GTreeEntry* parent;  // null until done
 	bool holdsEntry;     // the removal took place and was not undone
+	int32 position = -1; // among the parent's sub entries when removed
 };
 
 // Moves an entry to another parent and back.

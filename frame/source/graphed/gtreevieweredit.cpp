@@ -429,6 +429,8 @@ int32 GTreeViewerBase::onDrop (const UPoint& where, UDragPack* pack)
 			processor->performAction (action, FTranslationTable::lookup (u"Insert"));
 			action->release ();
 		}
+		else
+			return 0;  // nothing was dropped
 		return 2;
 	}
 
@@ -469,6 +471,8 @@ int32 GTreeViewerBase::onDrop (const UPoint& where, UDragPack* pack)
 		processor->performAction (action, FTranslationTable::lookup (u"Move"));
 		action->release ();
 	}
+	else
+		return 0;
 	return 1;
 }
 

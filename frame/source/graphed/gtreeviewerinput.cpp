@@ -693,6 +693,8 @@ int32 GTreeViewerBase::paste (GAction* action, bool canOnly)
 			action->addOperation (new GTreeInsertCommand (tree, focusEntry, prepared.at (i), nullptr, false), false);
 		processor->performAction (action, gtreeviewerinput_detail::tr (u"Insert"));
 	}
+	else
+		return 0;  // nothing was inserted
 	return 1;
 }
 

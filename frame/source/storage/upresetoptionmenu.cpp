@@ -338,8 +338,9 @@ void UOrganizePresetsDialog::renameSelected ()
 	String name;
 	if (!UCommonDialog::askText (askNameTitle.get (), askNamePrompt.get (), nameList->getStringAt (row).text16 (), name, 0))
 		return;
-	nameList->setStringAt (row, name.text16 ());
-	workingList->renamePreset (row, name);
+	// A read-only preset keeps its name: the row follows the list.
+	if (workingList->renamePreset (row, name))
+		nameList->setStringAt (row, name.text16 ());
 }
 
 void UOrganizePresetsDialog::deleteSelected ()
@@ -350,8 +351,9 @@ void UOrganizePresetsDialog::deleteSelected ()
 	{
 		if (!nameList->isRowSelected (row))
 			continue;
-		nameList->removeStringAt (row);
-		workingList->removePreset (row);
+		// A refused row stays, or later rows would name the wrong presets.
+		if (workingList->removePreset (row))
+			nameList->removeStringAt (row);
 	}
 }
 

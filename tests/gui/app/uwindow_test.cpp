@@ -229,6 +229,33 @@ TEST (UWindow, WindowTypePropertyNamesTheTypes)
 	}
 }
 
+// Names other than "windowType" are the controller's; the caller gets a
+// reference of its own.
+TEST (UWindow, OtherPropertiesComeFromTheController)
+{
+	struct NamingController: RecordingController
+	{
+		CmObject* getObject (const char8* name) override
+		{
+			return std::string (name) == "colour" ? static_cast<CmObject*> (colour) : nullptr;
+		}
+		UStringValue* colour = new UStringValue (u"red");
+	};
+	auto* controller = new NamingController;
+	UWindow window (URect (0, 0, 200, 100), 0, "w");
+	EXPECT_EQ (window.getIWindow ()->getProperty ("colour"), nullptr) << "no controller";
+	window.setController (controller);
+	CmObject* property = window.getIWindow ()->getProperty ("colour");
+	EXPECT_EQ (property, static_cast<CmObject*> (controller->colour));
+	EXPECT_EQ (controller->colour->getRefCount (), 2) << "the caller's own reference";
+	EXPECT_EQ (window.getIWindow ()->getProperty ("size"), nullptr) << "unknown to the controller";
+	if (property)
+		property->release ();
+	window.setController (nullptr);
+	controller->colour->release ();
+	controller->release ();
+}
+
 TEST (UWindow, OwnedWindowsMoveBetweenOwners)
 {
 	UWindow first (URect (), 0, "first"), second (URect (), 0, "second"), owned (URect (), 0, "owned");

@@ -165,6 +165,29 @@ TEST_F (OptionMenuTest, WithAMinimumTheChosenPositionIsAddedToItAndTheListPresel
 	list->release ();
 }
 
+// Listing the states and reading the minimum switch notifications off for a
+// moment; they come back as they were.
+TEST_F (OptionMenuTest, OpeningTheMenuKeepsTheValuesNotificationState)
+{
+	for (bool off : {false, true})
+	{
+		SCOPED_TRACE (off);
+		testing_::clearPopupMenus ();
+		NotingValue* v = value (5, 8, 7);
+		v->enableNotification (!off);
+		UOptionMenu* menu = menuOn (v);
+		choosePosition (1);
+		menu->mouseDown (UPoint (5, 5));
+		EXPECT_EQ (v->userSettings, std::vector<int32> {6});
+		EXPECT_EQ (v->hasOptionBits (UValue::kNotificationOff), off);
+		std::vector<String> texts;
+		UOptionMenu::collectStateTexts (v, texts);
+		EXPECT_EQ (v->hasOptionBits (UValue::kNotificationOff), off);
+		window->removeView (menu);
+		menu->release ();
+	}
+}
+
 TEST_F (OptionMenuTest, TheWheelStepsOverASeparatorAndIgnoresTinyDistances)
 {
 	NotingValue* v = value (0, 3, 0);

@@ -281,6 +281,46 @@ TEST_F (MenuTreeTest, TheSelectorMovesTheSelectionByKeysAndWritesTheChoice)
 	value->release ();
 }
 
+// A second open takes the first pop-up down without a choice and ends what
+// its open began: the value's pop-up bracket and its edit.
+TEST_F (MenuTreeTest, ASecondOpenTakesTheFirstPopupDown)
+{
+	struct Owner: CmObject
+	{
+		int32 handleMessage (FMessage* message) override
+		{
+			heard.push_back (message->getMessageID ());
+			return 1;
+		}
+		std::vector<std::string> heard;
+	};
+	using Heard = std::vector<std::string>;
+	auto* owner = new Owner;
+	SampleMenu menu;
+	auto* value = new UMenuValue (menu.root, 0);
+	owner->addRef ();
+	value->setOwner (owner, 0, true);
+	value->setPopupMessages (true);
+	IPopupSelector* selector = UMenuTreePopupupSelector::create (value, nullptr, 0);
+	ASSERT_EQ (selector->open (), kResultOk);
+	auto* self = static_cast<UMenuTreePopupupSelector*> (selector);
+	UWindow* first = self->getController ()->getViewer ()->getWindow ();
+	ASSERT_NE (first, nullptr);
+	first->addRef ();
+	ASSERT_EQ (selector->open (), kResultOk);
+	gMessenger->deliver ();
+	EXPECT_TRUE (first->hasWindowFlag (UWindow::kClosing)) << "the first pop-up went";
+	EXPECT_NE (self->getController ()->getViewer ()->getWindow (), first);
+	EXPECT_EQ (owner->heard, (Heard {"MenuValueBeforePopup", "MenuValueAfterPopup", "MenuValueBeforePopup"}));
+	EXPECT_EQ (selector->close (false), kResultOk);
+	EXPECT_EQ (owner->heard.back (), "MenuValueAfterPopup");
+	EXPECT_FALSE (value->isEditing ()) << "every edit begun was ended";
+	first->release ();
+	selector->release ();
+	value->release ();
+	owner->release ();
+}
+
 TEST_F (MenuTreeTest, TheModalPopupChoosesTheSelectedItemWithoutSubMenu)
 {
 	SampleMenu menu;

@@ -8,6 +8,11 @@
 
 #include "base/fmessage.h"
 #include "base/fupdatehandler.h"
+#include "graphed/gtree.h"
+#include "graphed/gselection.h"
+#include "graphed/gtreeinformer.h"
+#include "graphed/gtreeview.h"
+#include "graphed/gtreeviewer.h"
 #include "gui/app/uctrler.h"
 #include "gui/dialogs/ukeycode.h"
 #include "gui/views/ustringlist.h"
@@ -36,9 +41,12 @@ public:
 		heard.push_back (message->getMessageID ());
 		if (message->isMessage ("Before Open"))
 			owner = message->getObject ("Owner");
+		UTrackingPopupWindow* open = UTrackingPopupWindow::getOpenPopup ();
+		windows.push_back (open && message->getObject ("Window") == static_cast<CmObject*> (open));
 		return 1;
 	}
 	std::vector<std::string> heard;
+	std::vector<bool> windows;  // the attribute "Window" named the open pop-up
 	CmObject* owner = nullptr;
 };
 
@@ -91,7 +99,9 @@ TEST_F (TrackingPopupTest, ReturnWithoutASelectionStaysOpenAndEscapeCancels)
 	ListenedClient client (list, owner, &listener);
 	bool stillOpen = false;
 	bool secondRefused = false;
+	size_t heardBeforeRun = 0;
 	steps.add ([&] {
+		heardBeforeRun = listener.heard.size ();
 		press (4);  // Return, nothing selected
 		int32 r = 0;
 		int32 c = 0;
@@ -110,6 +120,8 @@ TEST_F (TrackingPopupTest, ReturnWithoutASelectionStaysOpenAndEscapeCancels)
 	EXPECT_TRUE (secondRefused) << "one tracked pop-up at a time";
 	EXPECT_EQ (UTrackingPopupWindow::getOpenPopup (), nullptr);
 	EXPECT_EQ (listener.heard, (std::vector<std::string> {"Before Open", "Before Close"}));
+	EXPECT_EQ (heardBeforeRun, 2u) << "both before the events run";
+	EXPECT_EQ (listener.windows, (std::vector<bool> {true, true}));
 	EXPECT_EQ (listener.owner, owner);
 	EXPECT_EQ (list->getFrame ().rect, Rect (0, 0, 120, 100)) << "the content keeps its size";
 }
@@ -176,6 +188,54 @@ TEST_F (TrackingPopupTest, MovingOffTheListRemovesTheHighlight)
 	int32 column = -1;
 	EXPECT_FALSE (UPopupWindow::popupView (&client, UPoint (40, 50), row, column, 0));
 	EXPECT_EQ (highlighted, (std::vector<int32> {1, -1}));
+}
+
+// A tree's row the pointer left is neither highlighted nor chosen by Return.
+TEST_F (TrackingPopupTest, ATreeRowThePointerLeftIsNoChoice)
+{
+	GTree* tree = new GTree (u"root");
+	for (const char16* name : {u"one", u"two", u"three"})
+		tree->addNamedEntry (tree->getRoot (), name, -1);
+	auto* informer = new GTreeInformer (tree, 0);
+	auto* view = new GTreeView (URect (0, 0, 120, 100), informer, 0, 0, 16);
+	UTreePopupTrackingClient client (view, owner);
+	int32 hovered = -1;
+	bool onSelected = false;
+	bool offSelected = true;
+	bool offHighlighted = true;
+	bool stillOpen = false;
+	steps.add ([&] {
+		UTrackingPopupWindow* popup = UTrackingPopupWindow::getOpenPopup ();
+		ASSERT_NE (popup, nullptr);
+		// The first point of the second row, found through the client.
+		int32 y = 0;
+		int32 r = -1;
+		int32 c = -1;
+		for (; y < 100 && !(client.hitTest (UPoint (30, y), r, c) && r == 1); y++)
+			;
+		popup->onMouseMove (UPoint (30, y));
+		onSelected = client.getSelection (hovered, c);
+		popup->onMouseMove (UPoint (30, -5));
+		offSelected = client.getSelection (r, c);
+		offHighlighted = !view->getViewer ()->getSelection ()->isEmpty ();
+		press (4);  // Return
+	});
+	steps.add ([&] {
+		stillOpen = UTrackingPopupWindow::getOpenPopup () &&
+		            !UTrackingPopupWindow::getOpenPopup ()->hasWindowFlag (UWindow::kClosing);
+		press (6);
+	});
+	int32 row = -1;
+	int32 column = -1;
+	EXPECT_FALSE (UPopupWindow::popupView (&client, UPoint (40, 50), row, column, 0));
+	EXPECT_TRUE (onSelected);
+	EXPECT_EQ (hovered, 1);
+	EXPECT_FALSE (offSelected);
+	EXPECT_FALSE (offHighlighted);
+	EXPECT_TRUE (stillOpen) << "Return with nothing chosen";
+	view->release ();
+	informer->release ();
+	tree->release ();
 }
 
 TEST_F (TrackingPopupTest, APopupCrossingTheMonitorsEdgeMovesInsideIt)

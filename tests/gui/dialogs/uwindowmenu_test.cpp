@@ -463,3 +463,24 @@ TEST_F (WindowMenuTest, WindowsOpensABrowserOfTheOpenWindows)
 	EXPECT_EQ (select (UWindowMenu::kWindowBrowser), 1);
 	EXPECT_EQ (listed, open + 1) << "ran modally, listing every window open, itself included";
 }
+
+// A copy of a bar keeps the shared window menu's check mark current on its
+// own once the source is gone, and leaves the desktop when it goes.
+TEST_F (WindowMenuTest, ACopiedBarFollowsTheActiveWindowOnItsOwn)
+{
+	Window* a = open ("A");
+	Window* b = open ("B");
+	auto* copy = static_cast<UMenuBar*> (bar->clone ());
+	ASSERT_NE (copy, nullptr);
+	application.setMenuBar (nullptr);
+	bar->release ();
+	bar = copy;
+	gDesktop->setActiveWindow (a);
+	UpdateHandler::instance ()->flushDeferredChanges (nullptr);
+	ASSERT_NE (entryOf (copy, a), nullptr);
+	EXPECT_TRUE (entryOf (copy, a)->isChecked ());
+	gDesktop->setActiveWindow (b);
+	UpdateHandler::instance ()->flushDeferredChanges (nullptr);
+	EXPECT_FALSE (entryOf (copy, a)->isChecked ());
+	EXPECT_TRUE (entryOf (copy, b)->isChecked ());
+}

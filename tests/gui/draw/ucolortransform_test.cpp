@@ -17,6 +17,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -242,4 +243,34 @@ TEST_F (ColorGroupTest, AControllerGivesItsValuesTheTransformsLimits)
 	EXPECT_EQ (hue->getIntValue (), 0);
 	EXPECT_STREQ (controller->className (), "CmObject");
 	controller->release ();
+}
+
+// The change a value edit defers reaches the controller's dependents while
+// the controller lives, and is dropped with it.
+TEST (UColorTransformController, ItsDeferredChangeGoesWithIt)
+{
+	ASSERT_NE (UpdateHandler::instance (), nullptr);
+	struct Recorder: CmObject
+	{
+		void update (FUnknown*, int32 message) override { heard.push_back (message); }
+		std::vector<int32> heard;
+	};
+	auto* recorder = new Recorder;
+	auto* transform = new UColorTransform (kGroupDisplay, 0, 0, 0);
+	auto* controller = new UColorTransformController (transform);
+	controller->addDependent (recorder);
+	UValue* hue = controller->getValue ("deltaH");
+	hue->setImmediateNotification (true);
+	hue->setIntValue (45);
+	EXPECT_TRUE (recorder->heard.empty ()) << "deferred";
+	UpdateHandler::instance ()->flushDeferredChanges (nullptr);
+	EXPECT_EQ (recorder->heard, std::vector<int32> {1});
+
+	hue->setIntValue (60);
+	controller->release ();
+	UpdateHandler::instance ()->flushDeferredChanges (nullptr);
+	EXPECT_EQ (recorder->heard, std::vector<int32> {1}) << "nothing from a controller that is gone";
+	UpdateHandler::instance ()->removeDependent (nullptr, recorder);
+	transform->release ();
+	recorder->release ();
 }

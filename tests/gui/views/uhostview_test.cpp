@@ -11,6 +11,9 @@
 #include "gui/app/windowtesting.h"
 #include "gui/app/udesktop.h"
 #include "gui/dialogs/ukeycode.h"
+#include "gui/draw/udrawdevice.h"
+#include "gui/os/win/d2dfactory.h"
+#include "gui/os/win/gdiplusfactory.h"
 #include "gui/views/uhostview.h"
 
 #include <windows.h>
@@ -259,6 +262,63 @@ TEST (UHostOffscreenDevice, RaisesAlphaOnlyBelowTheMinimum)
 	EXPECT_EQ (pixels[3], 128);
 	EXPECT_EQ (pixels[4 * 4 * 3 - 1], 128);
 	target->release ();
+}
+
+// The handle is the offscreen's own: what the client draws through the
+// device is in it, and every call answers the same handle. Engines that hand
+// out copies refuse.
+TEST (UHostOffscreenDevice, AnswersTheOffscreensOwnBitmapOrRefuses)
+{
+	auto* target = static_cast<IHostDrawTarget*> (ClassFactory::instance ()->createInstanceByID (IHostDrawTarget::iid));
+	ASSERT_NE (target, nullptr);
+	ASSERT_EQ (target->createOffscreen (4, 3), kResultOk);
+	IHostDrawDevice* device = nullptr;
+	ASSERT_EQ (target->queryInterface (IHostDrawDevice::iid, reinterpret_cast<void**> (&device)), kResultOk);
+	void* first = nullptr;
+	ASSERT_EQ (target->getOffscreenBitmap (&first, 255), kResultOk);
+	const int32 whole[4] = {0, 0, 4, 3};
+	device->setBrush (0xFF2040C0, 1.0f);
+	device->drawRect (whole, 1);
+	void* second = nullptr;
+	ASSERT_EQ (target->getOffscreenBitmap (&second, 255), kResultOk);
+	EXPECT_EQ (second, first) << "one handle, not one per call";
+	DIBSECTION section {};
+	ASSERT_EQ (GetObjectW (static_cast<HBITMAP> (first), sizeof (section), &section), int (sizeof (section)));
+	auto* pixels = static_cast<uint8*> (section.dsBm.bmBits);
+	ASSERT_NE (pixels, nullptr);
+	EXPECT_EQ (pixels[0], 0xC0) << "the drawing reached the handle given out before it";
+	EXPECT_EQ (pixels[1], 0x40);
+	device->release ();
+	target->release ();
+
+	struct Engine
+	{
+		const char* name;
+		IGraphicsFactory* factory;
+	} engines[] = {
+	    {"GDI+", new Graphics::GdiPlusFactory},
+	    {"D2D", Graphics::isD2DAvailable () ? new Graphics::D2DFactory : nullptr},
+	};
+	for (const Engine& engine : engines)
+	{
+		if (!engine.factory)
+			continue;
+		SCOPED_TRACE (engine.name);
+		setGraphicsFactory (engine.factory);
+		target = static_cast<IHostDrawTarget*> (ClassFactory::instance ()->createInstanceByID (IHostDrawTarget::iid));
+		ASSERT_NE (target, nullptr);
+		if (target->createOffscreen (4, 3) == kResultOk)
+		{
+			void* copy = &copy;
+			EXPECT_EQ (target->getOffscreenBitmap (&copy, 255), kResultFalse);
+			EXPECT_EQ (copy, nullptr);
+		}
+		else
+			ADD_FAILURE () << "no offscreen";
+		target->release ();
+		setGraphicsFactory (nullptr);
+		engine.factory->release ();
+	}
 }
 
 } // namespace hostview_test

@@ -3,8 +3,10 @@
 
 #include "gui/views/uhoverpad.h"
 
+#include "gui/app/uctrler.h"
 #include "gui/app/uvalue.h"
 #include "gui/controls/utextedit.h"
+#include "gui/dialogs/ukeycode.h"
 #include "gui/app/windowtesting.h"
 
 #include <windows.h>
@@ -187,6 +189,46 @@ TEST_F (HoverPadTest, ModifiedPadsWaitForAModifierAndFalseNotificationsReset)
 	value->setIntValue (1);
 	window->passToSubviews (false);
 	EXPECT_EQ (value->getIntValue (), 0);
+}
+
+// The steps after the position run on every poll, also with the mouse still.
+TEST_F (HoverPadTest, WithTheMouseStillAPadTurnsOnWhenItsConditionComes)
+{
+	{
+		SCOPED_TRACE ("a modifier pressed under the mouse");
+		UHoverPad* pad = addPad (Rect (0, 0, 50, 50), UHoverPad::kModified);
+		mouseAt (10, 10);
+		poll ();
+		advance (10);
+		ASSERT_EQ (value->getIntValue (), 0);
+		gController->setModifiers (UKeyCode::kShift);
+		poll ();
+		advance (10);
+		gController->setModifiers (0);
+		EXPECT_EQ (value->getIntValue (), 1);
+		window->removeView (pad);
+		pad->release ();
+		value->setIntValue (0);
+	}
+	{
+		SCOPED_TRACE ("a persisting pad left and entered again");
+		UHoverPad* pad = addPad (Rect (0, 0, 50, 50), UHoverPad::kPersist);
+		mouseAt (20, 20);
+		poll ();
+		advance (10);
+		ASSERT_EQ (value->getIntValue (), 1);
+		mouseAt (150, 80);
+		poll ();
+		mouseAt (20, 20);
+		poll ();
+		advance (500);  // the hide timer of the leave runs out under the mouse
+		ASSERT_EQ (value->getIntValue (), 0);
+		poll ();
+		advance (10);
+		EXPECT_EQ (value->getIntValue (), 1) << "on again under the mouse";
+		window->removeView (pad);
+		pad->release ();
+	}
 }
 
 TEST_F (HoverPadTest, ACopyKeepsTheSettingsButNoTimers)

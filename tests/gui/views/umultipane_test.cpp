@@ -213,6 +213,46 @@ TEST_F (MultiPaneTest, RemovingTheShownPaneShowsPaneZero)
 	view->release ();
 }
 
+// The shown pane 0 gives way to the next pane; the last one leaves nothing.
+TEST_F (MultiPaneTest, RemovingTheShownPaneZeroShowsTheNextPane)
+{
+	UMultiPane* view = make (0, 2);
+	UView* first = view->getPane (0);
+	UView* second = view->getPane (1);
+	EXPECT_FALSE (view->removeView (first));
+	EXPECT_EQ (view->getActiveIndex (), 0);
+	EXPECT_EQ (view->getFirstSubview (), second);
+	EXPECT_EQ (pane (view, 0)->notes.back ().index, 0) << "told it is shown";
+	first->release ();
+	EXPECT_FALSE (view->removeView (second));
+	EXPECT_EQ (view->countSubviews (), 0);
+	EXPECT_EQ (view->getActiveIndex (), -1);
+	second->release ();
+	view->release ();
+}
+
+// The shown pane and its value keep to the same pane when one before it goes.
+TEST_F (MultiPaneTest, RemovingAPaneBeforeTheShownOneKeepsItShown)
+{
+	auto* value = new UIntValue (0, 0);
+	UMultiPane* view = make (0);
+	view->setValue (value);
+	UView* first = view->getPane (0);
+	UView* third = view->getPane (2);
+	view->setActivePane (2);
+	EXPECT_FALSE (view->removeView (first));
+	UpdateHandler::instance ()->flushDeferredChanges (nullptr);
+	EXPECT_EQ (view->getActiveIndex (), 1);
+	EXPECT_EQ (view->getPane (view->getActiveIndex ()), third);
+	EXPECT_EQ (view->getFirstSubview (), third);
+	EXPECT_EQ (value->getIntValue (), 1);
+	view->handleScrollKey (UKeyCode (0, kKeyTab, UKeyCode::kControl | UKeyCode::kShift));
+	EXPECT_EQ (view->getFirstSubview (), view->getPane (0)) << "the previous of the shown pane";
+	first->release ();
+	view->release ();
+	value->release ();
+}
+
 TEST_F (MultiPaneTest, AnIndexPastTheLastPaneShowsNothing)
 {
 	UMultiPane* view = make (0);

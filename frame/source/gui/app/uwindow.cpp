@@ -746,6 +746,11 @@ CmObject* UWindow::WindowInterface::getProperty (const char8* propertyName)
 		FString text (typeNames[t]);
 		return new UStringValue (text.text16 ());
 	}
-	// The controller's property lookup comes with the controllers.
-	return nullptr;
+	// Any other name is the controller's: its named object, with a reference
+	// for the caller.
+	IController* controller = propertyName ? window.getController () : nullptr;
+	CmObject* property = controller ? controller->getObject (propertyName) : nullptr;
+	if (property)
+		property->addRef ();
+	return property;
 }

@@ -264,6 +264,8 @@ void UOptionMenu::collectStateTexts (UValue* value, std::vector<String>& texts)
 	texts.clear ();
 	if (!value)
 		return;
+	// Notifications stay as they were: off when the caller had them off.
+	const bool wasOff = value->hasOptionBits (UValue::kNotificationOff);
 	value->enableNotification (false);
 	int32 remembered = value->getIntValue ();
 	// Counted in 64 bits: a maximum of the largest int32 must end the loop.
@@ -275,7 +277,7 @@ void UOptionMenu::collectStateTexts (UValue* value, std::vector<String>& texts)
 		texts.push_back (text);
 	}
 	value->setIntValue (remembered);
-	value->enableNotification (true);
+	value->enableNotification (!wasOff);
 }
 
 void UOptionMenu::openStateMenu (const UPoint& where)
@@ -410,9 +412,10 @@ int32 UOptionMenu::popupValueMenu (const UPoint& screenPoint, UValue* value, int
 		}
 		else
 		{
+			const bool wasOff = edited->hasOptionBits (UValue::kNotificationOff);
 			edited->enableNotification (false);
 			int32 minimum = edited->getMinValue ();
-			edited->enableNotification (true);
+			edited->enableNotification (!wasOff);
 			edited->setIntAndEdit (position + minimum);
 			answer = edited->getIntValue ();
 		}

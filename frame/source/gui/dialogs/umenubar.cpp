@@ -85,6 +85,10 @@ UMenuBar::UMenuBar (const UMenuBar& other)
 	// The menus stay the source's children; the copy only holds them.
 	for (UMenu* menu : menus)
 		menu->addRef ();
+	// The copy keeps the window menu current as the source does; its end
+	// leaves the desktop again.
+	if (windowMenu && gDesktop)
+		gDesktop->addDependent (this);
 }
 
 CmObject* UMenuBar::clone ()

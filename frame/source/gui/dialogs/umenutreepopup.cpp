@@ -657,18 +657,34 @@ tresult UMenuTreePopupupSelector::open ()
 		return mtree::kFailed;
 	if (busy)
 		return mtree::kBusy;
+	if (controller)
+	{
+		// A second open replaces the pop-up that is up: that one goes without
+		// a choice, and the value stays for the new one.
+		value->addRef ();
+		UValue* kept = value;
+		close (false);
+		if (value)
+			value->release ();
+		value = kept;
+	}
 	busy = true;
-	if (auto* menuValue = UMenuValue::castFrom (static_cast<IValue*> (value)))
+	auto* menuValue = UMenuValue::castFrom (static_cast<IValue*> (value));
+	if (menuValue)
 		menuValue->beforePopup ();
+	// Every failure from here ends the popup bracket it opened.
+	auto fail = [&] {
+		if (menuValue)
+			menuValue->afterPopup ();
+		busy = false;
+		return mtree::kFailed;
+	};
 	UMenu* built = buildMenu (value, nullptr, 0, false);
 	if (menu)
 		menu->release ();
 	menu = built;
 	if (!menu)
-	{
-		busy = false;
-		return mtree::kFailed;
-	}
+		return fail ();
 	dropController ();
 	controller = new (std::nothrow) UPopupMenuTreeController (menu);
 	UMenuTreeInformer* informer = controller ? controller->getInformer () : nullptr;
@@ -679,10 +695,7 @@ tresult UMenuTreePopupupSelector::open ()
 	                  ? builder->createViewFromTemplate (mtree::kTemplateName, controller->asController (), 0)
 	                  : nullptr;
 	if (!view)
-	{
-		busy = false;
-		return mtree::kFailed;
-	}
+		return fail ();
 	if (!value->hasOptionBits (UValue::kEditBracketed))
 		value->beginEdit ();
 
@@ -699,8 +712,9 @@ tresult UMenuTreePopupupSelector::open ()
 	if (!popup)
 	{
 		view->release ();
-		busy = false;
-		return mtree::kFailed;
+		if (!value->hasOptionBits (UValue::kEditBracketed))
+			value->endEdit (true);
+		return fail ();
 	}
 	popup->setPopupFlag (mtree::kMonitorFitOff, true);
 	popup->setStyleFlag (mtree::kNonModalStyleBit, true);

@@ -132,8 +132,14 @@ bool UTreePopupTrackingClient::hitTest (const UPoint& where, int32& row, int32& 
 
 void UTreePopupTrackingClient::setHighlight (int32 row, int32 /*column*/, bool on)
 {
-	if (GTreeViewer* viewer = getViewer (); viewer && on)
-		viewer->selectRowAt (row, true);
+	GTreeViewer* viewer = getViewer ();
+	if (!viewer)
+		return;
+	viewer->selectRowAt (row, on);
+	// The selection is the focus row: a row the pointer left is no choice.
+	GTreeEntry* focus = on ? nullptr : viewer->getFocusEntry ();
+	if (focus && viewer->rowOfEntry (focus) == row)
+		viewer->setFocusEntry (nullptr, false, false, false);
 }
 
 bool UTreePopupTrackingClient::getSelection (int32& row, int32& column)

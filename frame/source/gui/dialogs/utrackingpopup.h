@@ -58,9 +58,9 @@ private:
 	UMatrixView* matrix;
 };
 
-// Rows of a tree view: highlighting focuses the row's entry, the selection
-// is the focus entry's row; a click goes to the tree view first, so that
-// its expanders work.
+// Rows of a tree view: highlighting focuses the row's entry and removing it
+// drops that focus; the selection is the focus entry's row; a click goes to
+// the tree view first, so that its expanders work.
 class UTreePopupTrackingClient: public UPopupTrackingClient
 {
 public:

@@ -401,12 +401,18 @@ tresult UHostOffscreenDevice::getOffscreenBitmap (void** bitmap, int32 minimumAl
 	INativeBitmapFactory* native = platform ? nativeBitmapFactory () : nullptr;
 	if (!native)
 		return kResultFalse;
-	// A copy, when the engine makes one, is the caller's to delete.
 	bool mustDelete = false;
 	HBITMAP handle = native->getBitmapHandle (platform, &mustDelete);
 	native->release ();
 	if (!handle)
 		return kResultFalse;
+	// An engine that hands out copies cannot share the offscreen's pixels:
+	// the client would get a handle per call that its drawing never reaches.
+	if (mustDelete)
+	{
+		DeleteObject (handle);
+		return kResultFalse;
+	}
 	if (minimumAlpha < 255)
 	{
 		auto floor = static_cast<uint8> (minimumAlpha < 0 ? 0 : minimumAlpha);

@@ -72,7 +72,8 @@ public:
 	// 1 when a port exists already.
 	virtual tresult createOffscreen (int32 width, int32 height) = 0;
 	// The offscreen's native bitmap (HBITMAP), every alpha byte first raised
-	// to at least minimumAlpha; 1 without an offscreen.
+	// to at least minimumAlpha; 1 without an offscreen, and with an engine
+	// that hands out copies, which the drawing would never reach.
 	virtual tresult getOffscreenBitmap (void** bitmap, int32 minimumAlpha) = 0;
 
 	static constexpr uint8 iid[16] = {0x87, 0x25, 0xe0, 0x23, 0x55, 0xe5, 0x77, 0x4f,

@@ -340,20 +340,22 @@ void HoverHandler::poll ()
 		where = UPoint (gController->getMousePosition ());
 		window->screenToLocal (where);
 	}
-	if (buttons == 0 && positionKnown && where.point == lastPosition.point)
-		return;
-	lastPosition = where;
-	positionKnown = true;
-
 	HeldPads held (pads);
-	for (UHoverPad* pad : held.pads)
+	if (buttons != 0 || !positionKnown || where.point != lastPosition.point)
 	{
-		pad->setLastPosition (where);
-		UPoint local (where);
-		pad->windowToLocal (local);
-		pad->setMouseOver (pad->getSizeRect ().rect.pointInside (local.point));
-		pad->setButtonDown (buttons != 0);
+		lastPosition = where;
+		positionKnown = true;
+		for (UHoverPad* pad : held.pads)
+		{
+			pad->setLastPosition (where);
+			UPoint local (where);
+			pad->windowToLocal (local);
+			pad->setMouseOver (pad->getSizeRect ().rect.pointInside (local.point));
+			pad->setButtonDown (buttons != 0);
+		}
 	}
+	// Also with the mouse still: a modifier pressed since, or a pad whose
+	// value went off under the mouse, turns it on.
 	std::vector<UValue*> hovered;
 	for (UHoverPad* pad : held.pads)
 		if (pad->isMouseOver ())

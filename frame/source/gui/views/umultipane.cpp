@@ -248,13 +248,23 @@ bool UMultiPane::addView (UView* view)
 
 bool UMultiPane::removeView (UView* view)
 {
-	if (!view || !panes->removeIdentical (view))
+	const int32 index = view ? panes->indexOfIdentical (view) : -1;
+	if (index < 0 || !panes->removeIdentical (view))
 		return false;
 	if (std::find (subviews.begin (), subviews.end (), view) != subviews.end ())
 	{
 		UView::removeView (view);
 		view->release ();
+		// Pane 0 was perhaps the one shown: forget it so that pane 0 shows.
+		activeIndex = -1;
 		setActivePane (0);
+	}
+	else if (index < activeIndex)
+	{
+		// The shown pane moved up one place.
+		activeIndex--;
+		if (value)
+			value->setIntValue (activeIndex);
 	}
 	return false;
 }
