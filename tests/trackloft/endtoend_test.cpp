@@ -4,6 +4,7 @@
 
 #include "programworld.h"
 
+#include <algorithm>
 #include <map>
 
 namespace endtoend_test {
@@ -295,6 +296,120 @@ TEST_F (EndToEnd, AnEndlessReplyIsCutOffAndTheProgramEnds)
 		EXPECT_EQ (texts.find ("Internal program error"), std::string::npos) << texts;
 		EXPECT_EQ (fs::exists (request), c.kept);
 	}
+}
+
+// A service that stops answering: a token check that gets no answer, an
+// upload whose body is no longer read (its file larger than the socket
+// buffers). Past the time limits (made short here) the program says so,
+// keeps the request file and ends by itself.
+TEST_F (EndToEnd, AServiceThatStopsAnsweringEndsTheRunAndKeepsTheRequest)
+{
+	const std::string kServerError = "Error communicating with SoundCloud server.";
+	struct Case
+	{
+		const char* script;
+		size_t size;  // of the first track's audio file
+		std::vector<std::string> shownTexts;
+		size_t posts;
+	} cases[] = {
+	    // The end message; nothing is sent.
+	    {"me silent", 100, {kServerError}, 0},
+	    // The track's errors; the next track is not tried.
+	    {"tracks stall", 16 << 20, {kServerError}, 1},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE (c.script);
+		fs::remove (server.log);
+		fs::remove (textLog);
+		fs::remove (boxLog);
+		storeToken ();
+		writeRequest ("<GuiMode>true</GuiMode>", track (makeAudio ("big.wav", c.size)) + track (makeAudio ("next.wav", 100)));
+		server.script ({c.script});
+
+		EXPECT_EQ (run (windows (request), kAlert + "=Return", {"TRACKLOFT_TIME_LIMIT=2"}), 0) << shown ();
+		std::string texts = shown ();
+		for (const std::string& text : c.shownTexts)
+			EXPECT_NE (texts.find (text), std::string::npos) << text << "\n" << texts;
+		EXPECT_EQ (texts.find ("Internal program error"), std::string::npos) << texts;
+		EXPECT_EQ (texts.find (kRetryQuestion), std::string::npos) << texts;
+		auto requests = server.requests ();
+		EXPECT_EQ (static_cast<size_t> (std::count (requests.begin (), requests.end (), "POST /tracks")), c.posts);
+		EXPECT_TRUE (fs::exists (request));
+		fs::remove (root + "/media/big.wav");
+	}
+}
+
+// A second start hands its request over while the first track's errors are
+// on screen: the request is not taken then, and when the retry is declined
+// the program ends naming the file that was not uploaded, which stays.
+TEST_F (EndToEnd, ASecondStartDuringAQuestionIsNamedWhenTheProgramEndsFirst)
+{
+	storeToken ();
+	writeRequest ("<GuiMode>true</GuiMode>", track (makeAudio ("one.wav", 100)));
+	std::string second = root + "/media/second.xml";
+	writeRequestTo (second, "<GuiMode>true</GuiMode>", track (makeAudio ("two.wav", 100)));
+	server.script ({"tracks errors"});
+
+	// Nothing answers the program's windows but the test.
+	pid_t running = start (windows (request));
+	ASSERT_NE (fileWith (textLog, "Title is too long").find ("Title is too long"), std::string::npos) << shown ();
+	EXPECT_EQ (run (windows (second)), 0) << "the second start hands over and ends";
+	ASSERT_TRUE (press (running, u"Zelmorith Trackloft", VK_RETURN));  // the errors
+	ASSERT_NE (fileWith (textLog, kRetryQuestion).find (kRetryQuestion), std::string::npos) << shown ();
+	ASSERT_TRUE (press (running, u"Zelmorith Trackloft", VK_ESCAPE));  // no retry
+	// The closing alert names the file that was not taken.
+	const std::string named = "second.xml\" could not be uploaded to SoundCloud.";
+	ASSERT_NE (fileWith (textLog, named).find (named), std::string::npos) << shown ();
+	ASSERT_TRUE (press (running, u"Zelmorith Trackloft", VK_RETURN));
+	EXPECT_EQ (finish (running), 0) << shown ();
+
+	EXPECT_EQ (sentFiles (), std::vector<std::string> {"one.wav"});
+	EXPECT_FALSE (fs::exists (request)) << "the retry was declined";
+	EXPECT_TRUE (fs::exists (second));
+}
+
+// The browser's login redirect for a second request reaches the program
+// while a question is on screen: it waits, and once the retry is taken the
+// login is stored and the waiting request is uploaded with the rest.
+TEST_F (EndToEnd, ARedirectDuringAQuestionIsTakenOnceItIsAnswered)
+{
+	storeToken ();
+	writeRequest ("<GuiMode>true</GuiMode>", track (makeAudio ("one.wav", 100)) + track (makeAudio ("refused.wav", 100)));
+	std::string second = root + "/media/second.xml";
+	writeRequestTo (second, "<GuiMode>true</GuiMode>", track (makeAudio ("two.wav", 100)));
+	// The first request's token check and its first track, held; the second
+	// request's token check refused, so it goes to the browser; then the
+	// first request's second track fails, which brings the retry question.
+	server.script ({"me ok", "tracks hold", "me invalid", "tracks errors"});
+
+	std::vector<std::string> keepRedirect = {"SCRIPTED_BROWSER_KEEP_REDIRECT=1"};
+	pid_t running = start (windows (request), "", keepRedirect);
+	ASSERT_NE (fileWith (server.log, "\"/tracks\"").find ("\"/tracks\""), std::string::npos);
+	EXPECT_EQ (run (windows (second), "", keepRedirect), 0) << "the second start hands over and ends";
+	std::string pages = fileWith (browserLog, "redirect ");
+	size_t at = pages.find ("redirect ");
+	ASSERT_NE (at, std::string::npos) << pages;
+	std::string redirect = pages.substr (at + 9, pages.find ('\n', at) - at - 9);
+	server.release ();
+	ASSERT_NE (fileWith (textLog, "Title is too long").find ("Title is too long"), std::string::npos) << shown ();
+
+	// The redirect comes while the errors are on screen.
+	EXPECT_EQ (run (redirect, "", keepRedirect), 0);
+	ASSERT_TRUE (press (running, u"Zelmorith Trackloft", VK_RETURN));  // the errors
+	ASSERT_NE (fileWith (textLog, kRetryQuestion).find (kRetryQuestion), std::string::npos) << shown ();
+	ASSERT_TRUE (press (running, u"Zelmorith Trackloft", VK_RETURN));  // retry: yes
+	// The closing messages: the second request's refused token check.
+	std::string refused = "401 - Unauthorized";
+	ASSERT_NE (fileWith (textLog, refused).find (refused), std::string::npos) << shown ();
+	ASSERT_TRUE (press (running, u"Zelmorith Trackloft", VK_RETURN));
+	EXPECT_EQ (finish (running), 0) << shown ();
+
+	std::vector<std::string> sent = sentFiles ();
+	std::sort (sent.begin () + std::min<size_t> (2, sent.size ()), sent.end ());
+	EXPECT_EQ (sent, (std::vector<std::string> {"one.wav", "refused.wav", "refused.wav", "two.wav"}));
+	EXPECT_FALSE (fs::exists (request));
+	EXPECT_FALSE (fs::exists (second));
 }
 
 // A request that names Japanese or Chinese is answered in it: the alert's

@@ -70,17 +70,26 @@ std::string requestFor (const char* host, const char* language, const std::strin
 
 } // namespace
 
-TEST_F (OpenRequest, ARequestDuringAQuestionIsRefusedAndItsFileKept)
+// A request that comes while a question is on screen waits, untouched,
+// until the question is answered; the next turn that finds none takes it.
+TEST_F (OpenRequest, ARequestDuringAQuestionWaitsUntilItIsAnswered)
 {
 	PTrackloftApplication* app = makeApplication ();
 	std::string request = write ("during question.xml");
 	app->setAlertShowing (true);
 	EXPECT_FALSE (open (app, win (request)));
-	app->setAlertShowing (false);
+	app->openWaitingArguments ();
 	EXPECT_TRUE (app->requestReceived);
 	EXPECT_TRUE (std::filesystem::exists (request));
 	EXPECT_EQ (app->requestFileUrl, nullptr);
 	EXPECT_EQ (endText (app), u"");
+
+	app->setAlertShowing (false);
+	app->openWaitingArguments ();
+	EXPECT_EQ (app->waitingArguments.getCount (), 0);
+	// It was read: it names no host.
+	EXPECT_NE (endText (app).find (u"Error Code: 16"), std::u16string::npos);
+	EXPECT_TRUE (std::filesystem::exists (request));
 }
 
 TEST_F (OpenRequest, ArgumentsThatAreNoRequestFile)

@@ -7,6 +7,9 @@
 
 #include "testserver.h"
 
+#include <windows.h>
+#include <winposix/testing.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -90,7 +93,12 @@ protected:
 	// more elements of <Application> (a <Language>).
 	void writeRequest (const std::string& configuration, const std::string& tracks, const std::string& application = "")
 	{
-		std::ofstream (request) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<AudioExportDescription version=\"1.0\">\n"
+		writeRequestTo (request, configuration, tracks, application);
+	}
+	void writeRequestTo (const std::string& file, const std::string& configuration, const std::string& tracks,
+	                     const std::string& application = "")
+	{
+		std::ofstream (file) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<AudioExportDescription version=\"1.0\">\n"
 		                           "  <Application><ProductFamily>Meridel</ProductFamily>"
 		                        << application
 		                        << "</Application>\n"
@@ -168,6 +176,31 @@ protected:
 	         const std::vector<std::string>& more = {})
 	{
 		return finish (start (argument, windowKeys, more));
+	}
+
+	// Presses the key in the program's window of the title from outside, as
+	// a person would, once the window is there; false when it never was.
+	// Windows that nothing in WINPOSIX_WINDOW_KEYS answers stay open until
+	// this is done.
+	bool press (pid_t child, const char16_t* title, UINT key)
+	{
+		std::string socket = root + "/runtime/winposix/proc-" + std::to_string (child) + ".sock";
+		auto until = std::chrono::steady_clock::now () + std::chrono::seconds (kLimitSeconds);
+		while (std::chrono::steady_clock::now () < until)
+		{
+			// The framework's own windows; the hidden frame window carries the
+			// program's title too.
+			if (HWND window = winposix::testing::findWindowThrough (socket, u"ZelmorithWindowClass", title))
+			{
+				if (!PostMessageW (window, WM_KEYDOWN, key, 1))
+					return false;
+				// The window may be gone already: the key-down answered it.
+				PostMessageW (window, WM_KEYUP, key, 0xC0000001);
+				return true;
+			}
+			std::this_thread::sleep_for (std::chrono::milliseconds (20));
+		}
+		return false;
 	}
 
 	// The file once it holds the text; what it holds at the limit otherwise.

@@ -129,6 +129,26 @@ TEST (ServiceHosts, RealHostsUnlessTheEnvironmentNamesOthers)
 	unsetenv ("TRACKLOFT_API_HOST");
 }
 
+// The program ships with 30 s to connect and 30 s of silence (the token
+// check 5 s as a whole); only the tests' own setting makes them shorter.
+TEST (ServiceHosts, TimeLimitsAreThoseShippedUnlessTheTestsSetTheirOwn)
+{
+	unsetenv ("TRACKLOFT_TIME_LIMIT");
+	EXPECT_EQ (ServiceHosts::getConnectLimit (), 30);
+	EXPECT_EQ (ServiceHosts::getSilenceLimit (), 30);
+	EXPECT_EQ (ServiceHosts::getTokenCheckLimit (), 5);
+	for (const char* ignored : {"", "0", "-3", "soon"})
+	{
+		setenv ("TRACKLOFT_TIME_LIMIT", ignored, 1);
+		EXPECT_EQ (ServiceHosts::getSilenceLimit (), 30) << ignored;
+	}
+	setenv ("TRACKLOFT_TIME_LIMIT", "2", 1);
+	EXPECT_EQ (ServiceHosts::getConnectLimit (), 2);
+	EXPECT_EQ (ServiceHosts::getSilenceLimit (), 2);
+	EXPECT_EQ (ServiceHosts::getTokenCheckLimit (), 2);
+	unsetenv ("TRACKLOFT_TIME_LIMIT");
+}
+
 TEST_F (TrackloftApplicationTest, AWaitingThreadGoesOnWhenTheAlertIsAnswered)
 {
 	PTrackloftApplication* app = makeApplication ();

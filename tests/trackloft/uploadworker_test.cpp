@@ -1,10 +1,14 @@
 #include "transfercontext.h"
 #include "uploadtestfixture.h"
 
+#include "base/fmemorystream.h"
+#include "base/xmldocument.h"
+#include "collect/cmdictionary.h"
 #include "collect/cmtime.h"
 #include "net/furl.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -295,6 +299,48 @@ TEST_F (UploadTest, StoppingEndsARunThatWaitsForItsReply)
 	EXPECT_FALSE (gMessenger->hasPosted (app, "upload done")) << "nothing reaches an application that goes";
 	EXPECT_EQ (postNumbers (server).size (), 1u);
 	server.release ();
+}
+
+// A login and a second request of the same host reach the GUI thread while
+// the first of two tracks is on its way: the first track keeps the token and
+// the mode it started with (its edit page is opened), the second takes the
+// new ones. Under ThreadSanitizer this is also the test of the two threads
+// sharing the token and the mode.
+TEST_F (UploadTest, ALoginBetweenTwoTracksReachesOnlyTheNextTrack)
+{
+	server.script ({"tracks hold"});
+	queue (makeRequest ("first.wav"));
+	queue (makeRequest ("second.wav"));
+	app->startUpload (host);
+	ASSERT_TRUE (pumpUntil ([&] { return postNumbers (server).size () == 1; }, false));
+
+	FUrl redirect (u"zlmr://meridel/successfullLogin?code=c#access_token=new-token-2");
+	CmDictionary parameters;
+	parameters.ownership = 1;
+	parameters.put (new CmString ("access_token"), new CmString ("new-token-2"));
+	ASSERT_TRUE (app->storeAccessToken (&redirect, &parameters));
+	const char* second = "<AudioExportDescription version=\"1.0\"><Application><ProductFamily>Meridel</ProductFamily>"
+	                     "</Application><Configuration><GuiMode>true</GuiMode></Configuration></AudioExportDescription>";
+	FMemoryStream stream (const_cast<char*> (second), static_cast<int32> (strlen (second)));
+	Document document;
+	ASSERT_TRUE (document.load (&stream));
+	UploadRequest* defaults = app->readApplication (document.getRoot ());
+	ASSERT_NE (defaults, nullptr);
+	defaults->release ();
+	server.release ();
+	ASSERT_TRUE (waitForRunEnd ());
+
+	std::vector<int> posts = postNumbers (server);
+	ASSERT_EQ (posts.size (), 2u);
+	std::vector<std::string> tokens;
+	for (int post : posts)
+		for (const Part& part : partsOf (server.parts (), post))
+			if (part.name == "oauth_token")
+				tokens.push_back (part.value);
+	EXPECT_EQ (tokens, (std::vector<std::string> {"test-token-1", "new-token-2"}));
+	std::u16string page = utf16Of ("https://" + server.hostAndPort () + "/tester/track-" + std::to_string (posts[0]) + "/edit");
+	EXPECT_EQ (openedPages (), std::vector<std::u16string> {page});
+	EXPECT_EQ (count (app->doneRequests), 2);
 }
 
 // The form's own rules, without a transfer.

@@ -1,5 +1,6 @@
 #include "net/base64.h"
 
+#include "base/fsecret.h"
 #include "base/fstring.h"
 
 #include <string>
@@ -32,6 +33,14 @@ int32 sextetOf (uint32 c)
 	return -1;
 }
 
+// The coded forms hold secrets (credentials, tokens): no copy goes back to
+// the heap unwiped.
+void wipeBytes (std::string& bytes)
+{
+	wipeMemory (bytes.data (), bytes.size ());
+	bytes.clear ();
+}
+
 } // namespace
 
 bool base64Encode (String& text)
@@ -56,7 +65,9 @@ bool base64Encode (String& text)
 		encoded += count > 1 ? kAlphabet[(group >> 6) & 0x3F] : '=';
 		encoded += count > 2 ? kAlphabet[group & 0x3F] : '=';
 	}
+	wipeText (text);
 	text.assign (encoded.c_str (), static_cast<int32> (encoded.size ()));
+	wipeBytes (encoded);
 	return true;
 }
 
@@ -87,7 +98,10 @@ bool base64Decode (String& text)
 	{
 		int32 sextet = sextetOf (unitAt (text, i));
 		if (sextet < 0)
+		{
+			wipeBytes (decoded);
 			return false;
+		}
 		bits = (bits << 6) | static_cast<uint32> (sextet);
 		bitCount += 6;
 		if (bitCount >= 8)
@@ -95,11 +109,16 @@ bool base64Decode (String& text)
 			bitCount -= 8;
 			uint32 byte = (bits >> bitCount) & 0xFF;
 			if (byte >= 0x80)
+			{
+				wipeBytes (decoded);
 				return false;
+			}
 			decoded += static_cast<char8> (byte);
 		}
 	}
 	// The text ends at the first 0 byte, as an 8-bit text does.
+	wipeText (text);
 	text.assign (decoded.c_str ());
+	wipeBytes (decoded);
 	return true;
 }

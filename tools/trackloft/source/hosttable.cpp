@@ -2,6 +2,7 @@
 #include "zlmrapplication.h"
 
 #include "base/fattributes.h"
+#include "base/fsecret.h"
 #include "collect/cmdictionary.h"
 #include "collect/cmstring.h"
 #include "net/base64.h"
@@ -135,9 +136,16 @@ bool PTrackloftApplication::storeAccessToken (FUrl* url, CmDictionary* parameter
 		return false;
 	loadAttributesFromXmlFile (tokenFileName, tokenFileRoot, cache);
 
-	host->accessToken.assign (static_cast<CmString*> (value)->getString ());
-	base64Encode (host->accessToken);
-	cache->setString (host->displayName.text8 (), host->accessToken);
+	String token (static_cast<CmString*> (value)->getString ());
+	base64Encode (token);
+	cache->setString (host->displayName.text8 (), token);
+	// The upload thread copies the token under the queue lock as it takes a
+	// track: the new one is swapped in whole, and the old one wiped.
+	{
+		FGuard guard (queueLock);
+		host->accessToken.swapWith (token);
+	}
+	wipeText (token);
 	// A failed write is not reported: the token serves this process still.
 	saveAttributesToXmlFile (tokenFileName, tokenFileRoot, cache, false);
 	cache->release ();

@@ -11,6 +11,7 @@
 #include "zlmrapplication.h"
 
 #include "base/fmemorystream.h"
+#include "base/fsecret.h"
 #include "base/xmldocument.h"
 #include "collect/cmdictionary.h"
 #include "collect/cmstring.h"
@@ -194,18 +195,21 @@ PTrackloftApplication::TokenCheck PTrackloftApplication::checkTokenState (const 
 	if (result == CURLE_OK && sharedSessions ())
 		result = curl_easy_setopt (handle, CURLOPT_SHARE, sharedSessions ());
 	if (result == CURLE_OK)
+		result = setTimeLimits (handle, true);
+	if (result == CURLE_OK)
 		result = curl_easy_perform (handle);
 	long status = 0;
 	if (result == CURLE_OK)
 		curl_easy_getinfo (handle, CURLINFO_RESPONSE_CODE, &status);
 	curl_easy_cleanup (handle);
 	// The address held the token: wipe it before it goes back to the heap.
-	address.assignRepeated (char8 (' '), address.length ());
-	token.assignRepeated (char8 (' '), token.length ());
+	wipeText (address);
+	wipeText (token);
 
-	if (transfer.tooLong)
+	if (transfer.tooLong || result == CURLE_OPERATION_TIMEDOUT)
 	{
-		// No answer of the service: nothing is known about the token.
+		// No answer of the service (an endless or a silent one): nothing is
+		// known about the token.
 		setEndText (TrackloftTexts::serverError.get ());
 		return kTokenUnknown;
 	}

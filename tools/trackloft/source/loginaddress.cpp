@@ -26,9 +26,11 @@ void buildConnectAddress (const char16* clientId, const char16* key, const char1
 
 void buildTokenCheckAddress (const ConstString& decodedToken, String& out)
 {
-	out.assign (u"https://");
+	// Narrow all through: a conversion would leave a copy of the token behind.
+	out.assign ("https://");
 	out.append (ServiceHosts::getApiHost ());
-	out.append (u"/me?oauth_token=");
+	out.append ("/me?oauth_token=");
+	// The token goes last, so only the block that grows for it holds it.
 	out.append (decodedToken);
 }
 

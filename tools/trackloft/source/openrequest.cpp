@@ -116,10 +116,26 @@ bool PTrackloftApplication::openFile (FNPath* path, int32 /*options*/)
 			if (HWND handle = modal->getNativeHandle ())
 				SetForegroundWindow (handle);
 	}
-	// No request is taken while a question is on screen or the program is
-	// closing; its file stays where it is, so the host can hand it over again.
-	if (isAlertShowing () || finishing)
+	// No request is taken while a question is on screen: it waits until the
+	// question is answered.
+	if (isAlertShowing () && path)
+	{
+		keepArgumentForLater (path);
 		return false;
+	}
+	// Once the program closes it takes nothing more, and says so; the file
+	// stays where it is, so the host can hand it over again.
+	if (finishing)
+	{
+		String text;
+		if (describeArgumentNotTaken (path, text))
+		{
+			setAlertShowing (true);
+			showAlert (text.text16 (), 0, StandardTexts::ok.get ());
+			setAlertShowing (false);
+		}
+		return false;
+	}
 
 	readLanguage (path);
 	if (!path)
@@ -251,4 +267,66 @@ void PTrackloftApplication::clearLoginMemo (FPath* requestFile)
 			waiting->release ();
 	}
 	LoginCache::remove ();
+}
+
+void PTrackloftApplication::keepArgumentForLater (FNPath* path)
+{
+	waitingArguments.add (path);
+}
+
+void PTrackloftApplication::openWaitingArguments ()
+{
+	if (waitingArguments.isEmpty () || isAlertShowing () || finishing || finishPending)
+		return;
+	{
+		// The program closes down at this "Idle": the arguments are named then.
+		FGuard guard (messageLock);
+		if (!endText.isEmpty ())
+			return;
+	}
+	// Taken out first: one that comes during an alert of these waits anew.
+	CmArray taken (0, 10);
+	taken.ownership = 2;
+	taken.addAll (waitingArguments);
+	waitingArguments.removeAll ();
+	for (int32 i = 0; i < taken.getCount (); i++)
+		openFile (static_cast<FNPath*> (taken.at (i)), 0);
+	taken.removeAll ();
+}
+
+bool PTrackloftApplication::tellWaitingArgumentsNotTaken ()
+{
+	if (waitingArguments.isEmpty ())
+		return false;
+	// Taken out first: one that comes during these alerts is told in turn.
+	CmArray taken (0, 10);
+	taken.ownership = 2;
+	taken.addAll (waitingArguments);
+	waitingArguments.removeAll ();
+	for (int32 i = 0; i < taken.getCount (); i++)
+	{
+		String text;
+		if (describeArgumentNotTaken (static_cast<FPath*> (taken.at (i)), text))
+			showAlert (text.text16 (), 0, StandardTexts::ok.get ());
+	}
+	taken.removeAll ();
+	return true;
+}
+
+bool PTrackloftApplication::describeArgumentNotTaken (FPath* path, String& text)
+{
+	String file;
+	if (isRequestFile (path))
+		path->getFullPath (file);
+	else if (path)
+	{
+		// A login redirect: the request that waits for it stays with its memo.
+		LoginCache::Memo memo;
+		if (LoginCache::read (memo))
+			file.assign (memo.requestFile);
+	}
+	if (file.isEmpty ())
+		return false;
+	text.printf (TrackloftTexts::fileNotUploaded.get (), file.text16 ());
+	return true;
 }

@@ -56,6 +56,7 @@ PTrackloftApplication::PTrackloftApplication ()
 , requireLogin (false)
 , requestFileDeletable (true)
 , earlierRequestFiles (0, 10)
+, waitingArguments (0, 10)
 , idleTicksWithoutRequest (0)
 , translationLoaded (false)
 {
@@ -66,6 +67,7 @@ PTrackloftApplication::PTrackloftApplication ()
 	doneRequests.ownership = 2;
 	failedRequests.ownership = 2;
 	earlierRequestFiles.ownership = 2;
+	waitingArguments.ownership = 2;
 
 	// The translation waits for the first "Idle" that gets past the
 	// watchdog, by when a request has chosen its language.
@@ -143,6 +145,9 @@ int32 PTrackloftApplication::handleMessage (FMessage* message)
 			table->loadTranslations (false);
 	}
 
+	// What came while a question was on screen is taken now that none is.
+	openWaitingArguments ();
+
 	if (!requestReceived)
 		setEndText (TrackloftTexts::cannotStartDirectly.get ());
 
@@ -191,6 +196,9 @@ void PTrackloftApplication::finishUploads ()
 
 	setAlertShowing (true);
 	showWarnings (nullptr);
+	// What came while a question was on screen and can no longer be taken.
+	while (tellWaitingArgumentsNotTaken ())
+		;
 	setAlertShowing (false);
 
 	if (gController)

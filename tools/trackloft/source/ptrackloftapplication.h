@@ -277,6 +277,19 @@ public:
 	// Consumes the login memo: deletes the request file that waited for a
 	// login (when it is another request file) and the memo itself.
 	void clearLoginMemo (FPath* requestFile);
+	// An argument that comes while a question is on screen waits until it is
+	// answered; the next "Idle" that finds no question, no end message and no
+	// finish pending opens it. When the program closes down first, an alert
+	// names the request file that was not taken, which stays where it is.
+	void keepArgumentForLater (FNPath* path);
+	void openWaitingArguments ();
+	// Shows an alert for every waiting argument, naming its request file,
+	// and forgets them; false when there was none. Under alertShowing.
+	bool tellWaitingArgumentsNotTaken ();
+	// The text that names the request file an argument would have uploaded:
+	// its own, or for a login redirect the one that waits for the login.
+	// False when it names none.
+	bool describeArgumentNotTaken (FPath* path, String& text);
 	// ---- End of browser login and opening a request ----
 
 	// The fields of one run, in order. The upload thread reads and writes
@@ -314,6 +327,8 @@ public:
 	bool waitingForLogin = false;
 	// finishUploads has run: the program is closing and takes no argument.
 	bool finishing = false;
+	// Arguments that came while a question was on screen (FNPaths, shared).
+	CmArray waitingArguments;
 
 	// ---- Fields of the application ----
 	// "Idle" turns seen while no request had arrived.

@@ -302,7 +302,12 @@ UploadRequest* PTrackloftApplication::readApplication (Element* root)
 				if (isNamed (option, u"RequireLogin"))
 					requireLogin = isExactly (textOf (option), "true");
 				else if (isNamed (option, u"GuiMode"))
-					guiMode = isExactly (textOf (option), "true");
+				{
+					// The upload thread reads it under the lock as it takes a track.
+					bool mode = isExactly (textOf (option), "true");
+					FGuard guard (queueLock);
+					guiMode = mode;
+				}
 			});
 		}
 	});

@@ -10,6 +10,13 @@ const char* configured (const char* variable, const char* fallback)
 	return value && *value ? value : fallback;
 }
 
+long limit (long shipped)
+{
+	const char* value = std::getenv ("TRACKLOFT_TIME_LIMIT");
+	long seconds = value ? std::strtol (value, nullptr, 10) : 0;
+	return seconds > 0 ? seconds : shipped;
+}
+
 } // namespace
 
 namespace ServiceHosts {
@@ -22,6 +29,21 @@ const char* getSiteHost ()
 const char* getApiHost ()
 {
 	return configured ("TRACKLOFT_API_HOST", "api.soundcloud.com");
+}
+
+long getConnectLimit ()
+{
+	return limit (30);
+}
+
+long getSilenceLimit ()
+{
+	return limit (30);
+}
+
+long getTokenCheckLimit ()
+{
+	return limit (5);
 }
 
 } // namespace ServiceHosts

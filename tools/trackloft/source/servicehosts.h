@@ -11,4 +11,14 @@ const char* getSiteHost ();
 // "api.soundcloud.com" unless TRACKLOFT_API_HOST is set and not empty.
 const char* getApiHost ();
 
+// The time limits of a transfer, in seconds. A connection (with its TLS
+// handshake) must be made within the connect limit; a transfer that receives
+// and sends nothing for the silence limit is given up. The token check runs
+// on the GUI thread, so it ends within its own short limit as a whole: the
+// GUI stays frozen for no longer than that and needs no window of its own.
+// TRACKLOFT_TIME_LIMIT (a positive number of seconds) replaces all three.
+long getConnectLimit ();    // 30
+long getSilenceLimit ();    // 30
+long getTokenCheckLimit (); // 5
+
 } // namespace ServiceHosts

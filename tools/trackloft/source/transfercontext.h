@@ -22,6 +22,16 @@ struct TransferContext
 	std::string reply;                 // the reply's bytes as received
 	bool replyTooLong = false;         // the reply passed kReplyLimit: the transfer was aborted
 	int64 postedPercent = -1;          // the upload's percent last posted; -1 before the first
+	// The silence limit of an upload: when its byte counts last moved (ms of
+	// the steady clock, 0 before the first call), and whether the limit ended it.
+	int64 lastActivity = 0;
+	double lastSent = 0;
+	double lastReceived = 0;
+	bool silent = false;
+	// What the track was taken with: the host's token (Base64 form) and the
+	// request's "GuiMode". A login that arrives meanwhile changes neither.
+	String accessToken;
+	bool guiMode = false;
 };
 
 // The service's replies are a few KB; a reply that goes on past this is
@@ -50,6 +60,16 @@ size_t onResponseData (char* data, size_t size, size_t count, void* context);
 // track with the communication error; true when it did.
 bool failOverlongReply (TransferContext& context);
 
+// The connect limit of ServiceHosts; with whole, also the limit of the
+// whole transfer (the token check, on the GUI thread). An upload's silence
+// limit is kept by its progress callback, which leaves out the time the
+// user takes to answer the cancel question.
+CURLcode setTimeLimits (CURL* handle, bool whole);
+
+// After an upload's transfer: one that passed its connect or silence limit
+// fails the track with the communication error; true when it did.
+bool failTimedOutTransfer (TransferContext& context, CURLcode result);
+
 // Reads the collected reply as one XML document after the transfer: an
 // "error" or "errors" reply adds its texts (warnings with a request, notes
 // without) and fails the transfer; a "track" reply opens the first uploaded
@@ -62,8 +82,10 @@ void handleReply (TransferContext& context, long httpStatus);
 int32 checkCurlResult (int32 result, TransferContext* context);
 
 // libcurl's progress callback for the uploads: posts "upload progress" when the
-// percent has changed (libcurl calls it for every block it sends), asks whether
-// a cancel is meant, and answers non-zero to abort the transfer.
+// percent has changed (libcurl calls it for every block it sends, and about
+// once a second while nothing moves), asks whether a cancel is meant, and
+// answers non-zero to abort the transfer: for the cancel, or when nothing was
+// sent or received for the silence limit.
 int onUploadProgress (void* context, double downloadTotal, double downloadNow, double uploadTotal, double uploadNow);
 
 // Adds one part to the form; a part libcurl refuses is left out with two
@@ -79,6 +101,6 @@ void formatFormNumber (double value, String& text);
 void formatTagList (const class CmContainer& keywords, String& text);
 
 // The multipart form of one track, part after part; the audio file goes by
-// its host path. The host's token is decoded into a copy of its own.
-void buildUploadForm (TransferContext& context, ZlmrApplication* host, const String& audioHostPath,
-                      struct curl_httppost** first, struct curl_httppost** last);
+// its host path. The context's token is decoded into a copy of its own.
+void buildUploadForm (TransferContext& context, const String& audioHostPath, struct curl_httppost** first,
+                      struct curl_httppost** last);

@@ -5,6 +5,7 @@
 #include "uploadrequest.h"
 #include "zlmrapplication.h"
 
+#include "base/fsecret.h"
 #include "collect/cmstring.h"
 #include "gui/utranslator.h"
 #include "net/base64.h"
@@ -111,23 +112,23 @@ void addFormField (curl_httppost** first, curl_httppost** last, const char8* nam
 	context->application->addWarning (text.text16 ());
 }
 
-void buildUploadForm (TransferContext& context, ZlmrApplication* host, const String& audioHostPath,
-                      curl_httppost** first, curl_httppost** last)
+void buildUploadForm (TransferContext& context, const String& audioHostPath, curl_httppost** first,
+                      curl_httppost** last)
 {
 	UploadRequest* request = context.request;
 	PTrackloftApplication* application = context.application;
 
 	addFormField (first, last, "track[asset_data]", CURLFORM_FILE, audioHostPath.text8 (), &context);
 
-	// A copy of the token, decoded here: the stored form stays as it is for
-	// every other reader.
-	String token (host ? host->accessToken.text16 () : u"");
+	// The track's own copy of the token, taken when the track was, decoded
+	// here.
+	String token (context.accessToken);
 	base64Decode (token);
 	token.makeNarrow (0);
 	addFormField (first, last, "oauth_token", CURLFORM_COPYCONTENTS, token.text8 (), &context);
 	// libcurl keeps a copy of its own; this one is wiped before it goes back
 	// to the heap.
-	token.assignRepeated (char8 (' '), token.length ());
+	wipeText (token);
 
 	FString artworkPath;
 	request->getArtworkPath (artworkPath);

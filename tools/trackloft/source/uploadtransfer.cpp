@@ -1,4 +1,5 @@
 #include "ptrackloftapplication.h"
+#include "servicehosts.h"
 #include "tracklofttexts.h"
 #include "transfercontext.h"
 #include "uploadrequest.h"
@@ -12,6 +13,7 @@
 #include "gui/utranslator.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace {
 
@@ -133,11 +135,11 @@ size_t onResponseData (char* data, size_t size, size_t count, void* context)
 	return size * count;
 }
 
-bool failOverlongReply (TransferContext& context)
+namespace {
+
+// The service gave no usable answer: the track failed, and says so.
+void failWithServerError (TransferContext& context)
 {
-	if (!context.replyTooLong)
-		return false;
-	context.replyTooLong = false;
 	context.reply.clear ();
 	context.status.assign ("error");
 	if (context.request && context.application)
@@ -149,6 +151,39 @@ bool failOverlongReply (TransferContext& context)
 		context.application->addWarning (text.text16 ());
 		context.application->addWarning (TrackloftTexts::serverError.get ());
 	}
+}
+
+int64 steadyMilliseconds ()
+{
+	return std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now ().time_since_epoch ())
+	    .count ();
+}
+
+} // namespace
+
+bool failOverlongReply (TransferContext& context)
+{
+	if (!context.replyTooLong)
+		return false;
+	context.replyTooLong = false;
+	failWithServerError (context);
+	return true;
+}
+
+CURLcode setTimeLimits (CURL* handle, bool whole)
+{
+	CURLcode result = curl_easy_setopt (handle, CURLOPT_CONNECTTIMEOUT, ServiceHosts::getConnectLimit ());
+	if (result == CURLE_OK && whole)
+		result = curl_easy_setopt (handle, CURLOPT_TIMEOUT, ServiceHosts::getTokenCheckLimit ());
+	return result;
+}
+
+bool failTimedOutTransfer (TransferContext& context, CURLcode result)
+{
+	if (result != CURLE_OPERATION_TIMEDOUT && !(result == CURLE_ABORTED_BY_CALLBACK && context.silent))
+		return false;
+	context.silent = false;
+	failWithServerError (context);
 	return true;
 }
 
@@ -173,7 +208,7 @@ void handleReply (TransferContext& context, long httpStatus)
 		context.status.assign ("error");
 		reportErrorTexts (context, root, isNamed (root, u"errors"));
 	}
-	else if (isNamed (root, u"track") && httpStatus < 400 && context.request && !context.application->guiMode &&
+	else if (isNamed (root, u"track") && httpStatus < 400 && context.request && !context.guiMode &&
 	         PTrackloftApplication::editPageOpenAllowed)
 		openTrackPage (context, root);
 }
@@ -187,7 +222,7 @@ int32 checkCurlResult (int32 result, TransferContext* context)
 	return -1;
 }
 
-int onUploadProgress (void* data, double, double, double uploadTotal, double uploadNow)
+int onUploadProgress (void* data, double, double downloadNow, double uploadTotal, double uploadNow)
 {
 	auto* context = static_cast<TransferContext*> (data);
 	if (!context || !context->application || !gMessenger)
@@ -196,6 +231,21 @@ int onUploadProgress (void* data, double, double, double uploadTotal, double upl
 	UploadThread* thread = application->uploadThread;
 	if (thread && thread->isStopping ())
 		return 1;
+
+	// Nothing sent (taken by the socket) and nothing received for the
+	// silence limit: the service no longer answers.
+	int64 now = steadyMilliseconds ();
+	if (context->lastActivity == 0 || uploadNow != context->lastSent || downloadNow != context->lastReceived)
+	{
+		context->lastActivity = now;
+		context->lastSent = uploadNow;
+		context->lastReceived = downloadNow;
+	}
+	else if (now - context->lastActivity > ServiceHosts::getSilenceLimit () * 1000)
+	{
+		context->silent = true;
+		return 1;
+	}
 
 	// A message for each block would keep the GUI thread redrawing the same
 	// value while the upload waits for the processor.
@@ -225,6 +275,8 @@ int onUploadProgress (void* data, double, double, double uploadTotal, double upl
 		gMessenger->post (application, new FMessage ("show are you sure"));
 		application->waitWhileAlertShowing ();
 		PTrackloftApplication::areYouSureAsked = application->isCancelRequested ();
+		// The time the user took to answer is no silence of the service.
+		context->lastActivity = steadyMilliseconds ();
 	}
 	if (thread && thread->isStopping ())
 		return 1;

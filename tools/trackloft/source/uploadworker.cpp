@@ -9,6 +9,7 @@
 
 #include "base/fmessage.h"
 #include "base/fmessenger.h"
+#include "base/fsecret.h"
 #include "gui/utranslator.h"
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
@@ -264,6 +265,7 @@ int32 UploadThread::run ()
 	checkCurlResult (curl_easy_setopt (curl, CURLOPT_WRITEDATA, &context), &context);
 	if (CURLSH* share = sharedSessions ())
 		checkCurlResult (curl_easy_setopt (curl, CURLOPT_SHARE, share), &context);
+	checkCurlResult (setTimeLimits (curl, false), &context);
 
 	for (;;)
 	{
@@ -276,6 +278,15 @@ int32 UploadThread::run ()
 			request = application->takeNextRequestLocked (ok);
 			if (!request)
 				runActive = false;
+			else
+			{
+				// The token and the mode the track starts with: a login or a
+				// request that comes meanwhile changes them under this lock.
+				wipeText (context.accessToken);
+				if (host)
+					context.accessToken.assign (host->accessToken);
+				context.guiMode = application->guiMode;
+			}
 		}
 		if (!ok)
 			application->reportError (PTrackloftApplication::kErrorTakeFailed);
@@ -286,6 +297,8 @@ int32 UploadThread::run ()
 		context.reply.clear ();
 		context.replyTooLong = false;
 		context.postedPercent = -1;
+		context.lastActivity = 0;
+		context.silent = false;
 
 		FString audioPath;
 		request->getFilePath (audioPath);
@@ -302,7 +315,7 @@ int32 UploadThread::run ()
 
 		struct curl_httppost* first = nullptr;
 		struct curl_httppost* last = nullptr;
-		buildUploadForm (context, host, audioHostPath, &first, &last);
+		buildUploadForm (context, audioHostPath, &first, &last);
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 		checkCurlResult (curl_easy_setopt (curl, CURLOPT_HTTPPOST, first), &context);
@@ -314,9 +327,16 @@ int32 UploadThread::run ()
 		postToApplication (application, opening);
 
 		CURLcode result = curl_easy_perform (curl);
+		if (failTimedOutTransfer (context, result))
+		{
+			// The service does not answer: the run ends as a confirmed
+			// cancel does, the errors are shown and the tracks not sent stay
+			// in the request file.
+			application->setCancelRequested (true);
+		}
 		// A reply cut off at its limit fails the track with the communication
 		// error; it is no fault of the program, and the run goes on.
-		if (!failOverlongReply (context))
+		else if (!failOverlongReply (context))
 		{
 			if (checkCurlResult (result, &context) != 0)
 				context.status.assign ("error");  // the track did not get through
@@ -336,6 +356,7 @@ int32 UploadThread::run ()
 		curl_formfree (first);
 #pragma GCC diagnostic pop
 	}
+	wipeText (context.accessToken);
 
 	curl_easy_cleanup (curl);
 	postToApplication (application, new FMessage ("upload done"));
