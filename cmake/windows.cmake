@@ -7,6 +7,20 @@
 if(NOT TRACKLOFT_WINDOWS_DEPS)
   message(FATAL_ERROR "TRACKLOFT_WINDOWS_DEPS names no folder: build with scripts/build-windows")
 endif()
+# The libraries found in an older dependency folder are looked up again in the
+# folder given now.
+if(TRACKLOFT_WINDOWS_DEPS_USED AND NOT TRACKLOFT_WINDOWS_DEPS_USED STREQUAL TRACKLOFT_WINDOWS_DEPS)
+  get_cmake_property(_variables CACHE_VARIABLES)
+  foreach(_variable ${_variables})
+    get_property(_value CACHE ${_variable} PROPERTY VALUE)
+    string(FIND "${_value}" "${TRACKLOFT_WINDOWS_DEPS_USED}" _at)
+    if(_at EQUAL 0)
+      unset(${_variable} CACHE)
+    endif()
+  endforeach()
+endif()
+set(TRACKLOFT_WINDOWS_DEPS_USED ${TRACKLOFT_WINDOWS_DEPS} CACHE INTERNAL "")
+
 set(ZLIB_USE_STATIC_LIBS ON)
 set(OPENSSL_USE_STATIC_LIBS ON)
 list(APPEND CMAKE_PREFIX_PATH ${TRACKLOFT_WINDOWS_DEPS})
@@ -44,16 +58,3 @@ function(trackloft_windows_resources target name)
   set_source_files_properties(${_rc} PROPERTIES OBJECT_DEPENDS "${TRACKLOFT_FRAME_RC};${TRACKLOFT_TRANSLATION_XML};${_files}")
 endfunction()
 
-# The libraries found in an older dependency folder are looked up again in the
-# folder given now.
-if(TRACKLOFT_WINDOWS_DEPS_USED AND NOT TRACKLOFT_WINDOWS_DEPS_USED STREQUAL TRACKLOFT_WINDOWS_DEPS)
-  get_cmake_property(_variables CACHE_VARIABLES)
-  foreach(_variable ${_variables})
-    get_property(_value CACHE ${_variable} PROPERTY VALUE)
-    string(FIND "${_value}" "${TRACKLOFT_WINDOWS_DEPS_USED}" _at)
-    if(_at EQUAL 0)
-      unset(${_variable} CACHE)
-    endif()
-  endforeach()
-endif()
-set(TRACKLOFT_WINDOWS_DEPS_USED ${TRACKLOFT_WINDOWS_DEPS} CACHE INTERNAL "")
