@@ -122,7 +122,7 @@ public:
 	bool writeToStream (CmObjectArchive& archive) override
 	{
 		FStream* stream = archive.getStream ();
-		if (!archive.writeObject (nullptr) || !stream->writeUInt16 (0)
+		if (!archive.writeObject (data) || !stream->writeUInt16 (0)
 		    || !stream->writeInt32 (static_cast<int32> (subs.size ())))
 			return false;
 		for (CmObject* sub : subs)
@@ -132,6 +132,7 @@ public:
 	}
 
 	std::vector<CmObject*> subs;
+	CmObject* data = nullptr;  // written as the data object
 };
 MetaClass ForgedEntry::metaClass ("ForgedEntry", &createFObject<ForgedEntry>, nullptr, &GTreeEntry::metaClass, 3);
 
@@ -416,6 +417,53 @@ TEST_F (TreeArchive, RestoringFromLiveEntriesLeavesTheFirstTreeWhole)
 	EXPECT_EQ (other->getRoot ()->getParent (), other.get ());
 	EXPECT_TRUE (t.tree->removeEntry (t.a));
 	EXPECT_EQ (subLabels (t.root), "B");
+}
+
+// An entry whose data object is itself or an entry it stands in would hold
+// itself through its data: the data is left out.
+TEST_F (TreeArchive, AnEntryBeingReadIsNotTakenAsData)
+{
+	TRefHolder<ForgedEntry> root (new ForgedEntry, false);
+	TRefHolder<ForgedEntry> sub (new ForgedEntry, false);
+	root->setName (u"R");
+	sub->setName (u"A");
+	root->subs = {sub.get ()};
+	root->data = root.get ();
+	sub->data = root.get ();
+	TRefHolder<FMemoryStream> stream (writeArchive ({root.get ()}), false);
+	stream->rewind ();
+	CmOffsetArchive archive (stream, false, nullptr);
+	TRefHolder<CmObject> object (archive.readObject ("GTreeEntry"), false);
+	ASSERT_TRUE (object && object->isA ("ForgedEntry"));
+	auto* read = static_cast<GTreeEntry*> (object.get ());
+	EXPECT_EQ (read->getDataObject (), nullptr);
+	ASSERT_NE (read->getFirstSubEntry (), nullptr);
+	EXPECT_EQ (read->getFirstSubEntry ()->getDataObject (), nullptr);
+}
+
+TEST_F (TreeFiles, AnEntryBeingRestoredIsNotTakenAsData)
+{
+	writeFile ("data/Own.xml", R"(<?xml version="1.0" encoding="utf-8"?>
+<Tree>
+   <obj class="GTreeEntry" name="Root" ID="1">
+      <obj name="DataObject" ID="1"/>
+      <string name="Name" value="R"/>
+      <list name="SubEntries" type="obj">
+         <obj class="GTreeEntry" ID="2">
+            <obj name="DataObject" ID="1"/>
+            <string name="Name" value="A"/>
+         </obj>
+      </list>
+   </obj>
+</Tree>
+)");
+	TRefHolder<GTree> read (new GTree (), false);
+	ASSERT_TRUE (loadObjectFromXmlFile (u"Own", "Tree", read));
+	GTreeEntry* root = read->getRoot ();
+	ASSERT_NE (root, nullptr);
+	EXPECT_EQ (root->getDataObject (), nullptr);
+	ASSERT_NE (root->getFirstSubEntry (), nullptr);
+	EXPECT_EQ (root->getFirstSubEntry ()->getDataObject (), nullptr);
 }
 
 TEST_F (TreeFiles, EntriesReferredToTwiceOrFromBelowAreNotLinkedAgain)

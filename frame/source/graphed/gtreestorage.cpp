@@ -132,6 +132,13 @@ bool GTreeEntry::readFromStream (CmObjectArchive& archive)
 	data = archive.readObject ("CmObject");
 	if (!data && archive.getError () != 0)
 		return false;
+	// A back reference to an entry being read (this one or one it stands in)
+	// would close a cycle that no release ends.
+	if (data && data->isKindOf ("GTreeEntry") && gtree_storage::isInReading (static_cast<GTreeEntry*> (data)))
+	{
+		data->release ();
+		data = nullptr;
+	}
 	uint16 storedFlags = 0;
 	if (version == 0 || !stream->readUInt16 (storedFlags))
 	{
@@ -256,6 +263,12 @@ bool GTreeEntry::restoreAttributes (FAttributes* attributes)
 	}
 	releaseSubEntries ();
 	data = attributes->getObject ("DataObject");
+	// As in the binary form: no entry being read may become the data.
+	if (data && data->isKindOf ("GTreeEntry") && gtree_storage::isInReading (static_cast<GTreeEntry*> (data)))
+	{
+		data->release ();
+		data = nullptr;
+	}
 	uint16 storedFlags = flags;
 	attributes->getUInt16 ("Flags", storedFlags);
 	flags = storedFlags;
