@@ -8,6 +8,7 @@ string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," _bytes "${_hex}")
 string(REGEX REPLACE "((0x..,){24})" "\\1\n" _bytes "${_bytes}")
 file(WRITE "${OUTPUT}.tmp" "// Made by the build from ${NAME}; do not edit.
 #include <windows.h>
+#include <winposix/addresource.h>
 
 namespace {
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <windows.h>
 #include <gdiplus.h>
 
 #include <cstring>

@@ -1,7 +1,7 @@
 #include "base/fthread.h"
 
-#include <avrt.h>
 #include <windows.h>
+#include <avrt.h>
 
 #include "winposix/testing.h"
 

@@ -11,8 +11,8 @@
 #include "storage/fpath.h"
 #include "storage/fregistry.h"
 
-#include <shellapi.h>
 #include <windows.h>
+#include <shellapi.h>
 #include <winposix/testing.h>
 
 #include <gtest/gtest.h>

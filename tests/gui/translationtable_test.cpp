@@ -215,7 +215,7 @@ TEST_F (StartUp, EveryBuiltInLanguageTranslatesTheFrameworkTexts)
 			EXPECT_NE (text (table.lookupHere (key)), key) << code;
 	}
 	// The built-in table passes its own printf check.
-	HRSRC resource = FindResourceA (nullptr, "translation.xml", RT_RCDATA_A);
+	HRSRC resource = FindResourceA (nullptr, "translation.xml", MAKEINTRESOURCEA (10));
 	ASSERT_NE (resource, nullptr);
 	String message;
 	int32 line = 0;

@@ -42,6 +42,7 @@ TEST (FTranslatedString, ATranslationInPlaceIsNotLookedUpAgain)
 #include "translationfile.h"
 
 #include <windows.h>
+#include <winposix/addresource.h>
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
 
-#include <dbt.h>
 #include <windows.h>
+#include <dbt.h>
 
 #include "winposix/testing.h"
 

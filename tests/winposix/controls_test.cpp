@@ -3,6 +3,7 @@
 
 #include "window_fixture.h"
 
+#include <windows.h>
 #include <commctrl.h>
 
 #include <algorithm>

@@ -1,6 +1,7 @@
 // Data protection for the user: what CryptProtectData gives back only this
 // user's key unprotects, unaltered and with the same entropy.
 
+#include <windows.h>
 #include <wincrypt.h>
 #include <winposix/testing.h>
 

@@ -1,9 +1,9 @@
 // Faults as exceptions for the unhandled-exception filter, memory queries,
 // image help and the message texts of status codes.
 
+#include "windows.h"
 #include "imagehlp.h"
 #include "psapi.h"
-#include "windows.h"
 
 #include <gtest/gtest.h>
 

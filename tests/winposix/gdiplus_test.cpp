@@ -1,5 +1,6 @@
 // GDI+ drawing, text measuring, images and codecs.
 
+#include <windows.h>
 #include <gdiplus.h>
 
 #include <gtest/gtest.h>

@@ -1,5 +1,7 @@
 // GDI+ on a window's client area and bitmaps from bitmap resources.
 
+#include <windows.h>
+#include <winposix/addresource.h>
 #include <gdiplus.h>
 
 #include "winposix/testing.h"

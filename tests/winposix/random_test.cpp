@@ -1,3 +1,4 @@
+#include <windows.h>
 #include <bcrypt.h>
 
 #include <gtest/gtest.h>

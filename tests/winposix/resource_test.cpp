@@ -1,6 +1,7 @@
 // Resources of the program: entered by the build, found by type and name.
 
 #include <windows.h>
+#include <winposix/addresource.h>
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,7 @@ TEST (Resources, FoundByNameWithoutRegardToCase)
 {
 	for (LPCSTR name : {"Test.Data", "TEST.DATA", "test.data"})
 	{
-		HRSRC found = FindResourceA (nullptr, name, RT_RCDATA_A);
+		HRSRC found = FindResourceA (nullptr, name, MAKEINTRESOURCEA (10));
 		ASSERT_NE (found, nullptr) << name;
 		EXPECT_EQ (SizeofResource (nullptr, found), sizeof (testBytes) - 1);
 		const void* bytes = LockResource (LoadResource (nullptr, found));
@@ -33,7 +34,7 @@ TEST (Resources, FoundByNameWithoutRegardToCase)
 TEST (Resources, MissingNamesAndTypesFailWithTheirErrors)
 {
 	SetLastError (0);
-	EXPECT_EQ (FindResourceA (nullptr, "Other.Data", RT_RCDATA_A), nullptr);
+	EXPECT_EQ (FindResourceA (nullptr, "Other.Data", MAKEINTRESOURCEA (10)), nullptr);
 	EXPECT_EQ (GetLastError (), static_cast<DWORD> (ERROR_RESOURCE_NAME_NOT_FOUND));
 	EXPECT_EQ (FindResourceA (nullptr, "Test.Data", MAKEINTRESOURCEA (99)), nullptr);
 	EXPECT_EQ (GetLastError (), static_cast<DWORD> (ERROR_RESOURCE_TYPE_NOT_FOUND));
@@ -42,6 +43,6 @@ TEST (Resources, MissingNamesAndTypesFailWithTheirErrors)
 	// Only the program has resources.
 	HMODULE kernel = GetModuleHandleA ("kernel32");
 	ASSERT_NE (kernel, nullptr);
-	EXPECT_EQ (FindResourceA (kernel, "Test.Data", RT_RCDATA_A), nullptr);
+	EXPECT_EQ (FindResourceA (kernel, "Test.Data", MAKEINTRESOURCEA (10)), nullptr);
 	EXPECT_EQ (SizeofResource (nullptr, nullptr), 0u);
 }

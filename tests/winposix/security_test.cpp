@@ -1,7 +1,7 @@
 #include "../../winposix/src/paths.h"
 
-#include <sddl.h>
 #include <windows.h>
+#include <sddl.h>
 #include <winposix/testing.h>
 
 #include <gtest/gtest.h>

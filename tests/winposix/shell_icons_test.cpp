@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <windows.h>
 #include <shellapi.h>
 #include <shlobj.h>
-#include <windows.h>
 #include "winposix/testing.h"
 
 namespace wt = winposix::testing;

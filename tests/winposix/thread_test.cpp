@@ -1,5 +1,6 @@
-#include <avrt.h>
 #include <windows.h>
+#include <avrt.h>
+#include <tlhelp32.h>
 
 #include "winposix/testing.h"
 
@@ -18,6 +19,9 @@
 namespace thread_test {
 
 namespace testing_ = winposix::testing;
+
+// The debugger's thread-naming exception.
+constexpr DWORD kThreadNamingException = 0x406D1388;
 
 namespace {
 
@@ -388,7 +392,7 @@ TEST (RaiseException, NamingRecordNamesTheThreadAndIsDismissed)
 		std::string seen;
 		std::thread named ([&] {
 			ULONG_PTR words[4] = {0x1000, reinterpret_cast<ULONG_PTR> (c.name), ULONG_PTR (-1), 0};
-			RaiseException (MS_VC_EXCEPTION, 0, 4, words);
+			RaiseException (kThreadNamingException, 0, 4, words);
 			char buffer[32] = {};
 			pthread_getname_np (pthread_self (), buffer, sizeof (buffer));
 			seen = buffer;
@@ -411,12 +415,12 @@ TEST (RaiseException, NamingRecordMayNameAnotherThreadInStructureForm)
 		DWORD threadId;
 		DWORD flags;
 	} record {0x1000, "Name Server", id, 0};
-	RaiseException (MS_VC_EXCEPTION, 0, sizeof (record) / sizeof (ULONG_PTR), reinterpret_cast<const ULONG_PTR*> (&record));
+	RaiseException (kThreadNamingException, 0, sizeof (record) / sizeof (ULONG_PTR), reinterpret_cast<const ULONG_PTR*> (&record));
 	EXPECT_EQ (threadComm (id), "Name Server");
 
 	int before = testing_::threadNamingRecords ();
 	ULONG_PTR notNaming[4] = {0x2000, reinterpret_cast<ULONG_PTR> ("x"), id, 0};
-	RaiseException (MS_VC_EXCEPTION, 0, 4, notNaming);
+	RaiseException (kThreadNamingException, 0, 4, notNaming);
 	EXPECT_EQ (testing_::threadNamingRecords (), before);
 	EXPECT_EQ (threadComm (id), "Name Server");
 

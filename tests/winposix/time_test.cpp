@@ -1,6 +1,6 @@
 #include <intrin.h>
-#include <mmsystem.h>
 #include <windows.h>
+#include <mmsystem.h>
 
 #include "winposix/testing.h"
 

@@ -1,7 +1,7 @@
 #include "../../winposix/src/paths.h"
 
-#include <dbt.h>
 #include <windows.h>
+#include <dbt.h>
 #include <winioctl.h>
 
 #include "winposix/testing.h"

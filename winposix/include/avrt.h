@@ -2,7 +2,7 @@
 // The multimedia class scheduler ("avrt.dll"). The system looks these entry
 // points up by name at run time; the declarations give their types.
 
-#include "windows.h"
+#include "winposix/requirewindows.h"
 
 enum AVRT_PRIORITY
 {

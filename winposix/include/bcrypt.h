@@ -2,16 +2,13 @@
 // Cryptographic primitives (bcrypt): only the system's preferred random
 // number generator, which the framework's key generation draws from.
 
-#include "windows.h"
+#include "winposix/requirewindows.h"
 
 typedef LONG NTSTATUS;
 typedef void* BCRYPT_ALG_HANDLE;
 typedef unsigned char UCHAR;
 typedef UCHAR* PUCHAR;
 
-#ifndef NT_SUCCESS
-#define NT_SUCCESS(status) (static_cast<NTSTATUS> (status) >= 0)
-#endif
 #define BCRYPT_USE_SYSTEM_PREFERRED_RNG 0x00000002UL
 #ifndef STATUS_SUCCESS
 #define STATUS_SUCCESS static_cast<NTSTATUS> (0)

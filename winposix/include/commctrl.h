@@ -1,5 +1,5 @@
 #pragma once
 // The common controls (InitCommonControlsEx, progress bars, tooltips).
 
-#include "windows.h"
-#include "winposix/wincontrols.h"
+#include "winposix/requirewindows.h"
+#include "winposix/wincommctrl.h"

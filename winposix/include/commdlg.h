@@ -1,5 +1,5 @@
 #pragma once
 // The common file dialogs (GetOpenFileNameW, GetSaveFileNameW) and the colour chooser (ChooseColorW).
 
-#include "windows.h"
+#include "winposix/requirewindows.h"
 #include "winposix/wincommdlg.h"

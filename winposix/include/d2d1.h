@@ -286,8 +286,6 @@ inline constexpr IID IID_ID2D1StrokeStyle = {0x2CD9069D, 0x12E2, 0x11DC, {0x9F, 
 inline constexpr IID IID_ID2D1DrawingStateBlock = {0x28506E39, 0xEBF6, 0x46A1, {0xBB, 0x47, 0xFD, 0x85, 0x56, 0x5A, 0xB9, 0x57}};
 // {2CD90694-12E2-11DC-9FED-001143A055F9}
 inline constexpr IID IID_ID2D1RenderTarget = {0x2CD90694, 0x12E2, 0x11DC, {0x9F, 0xED, 0x00, 0x11, 0x43, 0xA0, 0x55, 0xF9}};
-// {2CD90698-12E2-11DC-9FED-001143A055F9}
-inline constexpr IID IID_ID2D1HwndRenderTarget = {0x2CD90698, 0x12E2, 0x11DC, {0x9F, 0xED, 0x00, 0x11, 0x43, 0xA0, 0x55, 0xF9}};
 // {1C51BC64-DE61-46FD-9899-63A5D8F03950}
 inline constexpr IID IID_ID2D1DCRenderTarget = {0x1C51BC64, 0xDE61, 0x46FD, {0x98, 0x99, 0x63, 0xA5, 0xD8, 0xF0, 0x39, 0x50}};
 // {E0DB51C3-6F77-4BAE-B3D5-E47509B35838}
@@ -421,9 +419,6 @@ struct ID2D1Factory: IUnknown
 
 #define D2DERR_WRONG_STATE ((HRESULT) 0x88990001)
 #define D2DERR_RECREATE_TARGET ((HRESULT) 0x8899000C)
-
-typedef HRESULT (WINAPI* PD2D1CreateFactory) (D2D1_FACTORY_TYPE type, REFIID iid, const D2D1_FACTORY_OPTIONS* options,
-                                             void** factory);
 
 WINPOSIX_API HRESULT D2D1CreateFactory (D2D1_FACTORY_TYPE type, REFIID iid, const D2D1_FACTORY_OPTIONS* options,
                                         void** factory);

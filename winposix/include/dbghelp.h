@@ -10,7 +10,7 @@
 // memory that VirtualQuery shows readable, so a broken chain ends the walk
 // instead of faulting.
 
-#include "windows.h"
+#include "winposix/requirewindows.h"
 
 typedef unsigned long long DWORD64;
 typedef DWORD64* PDWORD64;

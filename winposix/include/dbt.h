@@ -2,7 +2,7 @@
 // Device-change broadcasts: WM_DEVICECHANGE carries an event in wParam and,
 // for the events below, a DEV_BROADCAST_HDR record in lParam.
 
-#include "windows.h"
+#include "winposix/requirewindows.h"
 
 #ifndef WM_DEVICECHANGE
 #define WM_DEVICECHANGE 0x0219

@@ -213,6 +213,4 @@ struct IDWriteFactory: IUnknown
 	                                  FLOAT maxHeight, IDWriteTextLayout** layout) = 0;
 };
 
-typedef HRESULT (WINAPI* PDWriteCreateFactory) (DWRITE_FACTORY_TYPE type, REFIID iid, IUnknown** factory);
-
 WINPOSIX_API HRESULT DWriteCreateFactory (DWRITE_FACTORY_TYPE type, REFIID iid, IUnknown** factory);

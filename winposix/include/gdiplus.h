@@ -4,7 +4,7 @@
 // images are read and written by the stand-in's codecs (BMP, JPEG, GIF, TIFF,
 // PNG; every one but GIF also written).
 
-#include "windows.h"
+#include "winposix/requirewindows.h"
 #include "winposix/wingdi_stream.h"
 
 namespace Gdiplus {

@@ -3,7 +3,7 @@
 // with ordinal 15 of the HTML Help control's module, which callers load at
 // run time; no module of the stand-in offers it.
 
-#include "windows.h"
+#include "winposix/requirewindows.h"
 
 #define HH_DISPLAY_TOPIC 0x0000
 #define HH_DISPLAY_TOC 0x0001
@@ -13,4 +13,3 @@
 #define HH_UNINITIALIZE 0x001D
 
 // HWND HtmlHelpW (HWND caller, LPCWSTR file, UINT command, DWORD_PTR data)
-typedef HWND (*HTMLHELPW_PROC) (HWND caller, LPCWSTR file, UINT command, DWORD_PTR data);

@@ -1,3 +1,3 @@
 #pragma once
 // Multimedia timer functions (timeGetTime).
-#include "windows.h"
+#include "winposix/requirewindows.h"

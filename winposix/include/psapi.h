@@ -1,7 +1,7 @@
 #pragma once
 // Process status: the file of a loaded module.
 
-#include "windows.h"
+#include "winposix/requirewindows.h"
 
 // The path, in its Z: form, of the image loaded at module (a load base as
 // VirtualQuery gives it in AllocationBase, or the program's own handle, or

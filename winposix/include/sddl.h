@@ -1,5 +1,5 @@
 #pragma once
 // Security descriptors from their text form.
 
-#include "windows.h"
+#include "winposix/requirewindows.h"
 #include "winposix/winsecurity.h"

@@ -1,5 +1,5 @@
 #pragma once
 // Shell execution and file operations (ShellExecuteW, FindExecutableW, SHFileOperationW).
 
-#include "windows.h"
+#include "winposix/requirewindows.h"
 #include "winposix/winshell.h"

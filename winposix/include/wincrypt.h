@@ -1,5 +1,5 @@
 #pragma once
 // Data protection for the current user.
 
-#include "windows.h"
+#include "winposix/requirewindows.h"
 #include "winposix/wincrypt.h"

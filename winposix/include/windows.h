@@ -2,6 +2,8 @@
 // The stand-in's umbrella header: the Win32 names the system calls, declared by
 // us from what the system expects of them and implemented on POSIX.
 
+#define WINPOSIX_WINDOWS_H
+
 #include "winposix/wintypes.h"
 #include "winposix/winhandle.h"
 #include "winposix/winsync.h"

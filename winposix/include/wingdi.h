@@ -1,2 +1,2 @@
 #pragma once
-#include "windows.h"
+#include "winposix/requirewindows.h"

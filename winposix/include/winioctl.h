@@ -1,7 +1,7 @@
 #pragma once
 // Device control codes and records (DeviceIoControl is declared in windows.h).
 
-#include "windows.h"
+#include "winposix/requirewindows.h"
 
 #define IOCTL_STORAGE_GET_DEVICE_NUMBER 0x002D1080UL
 

@@ -1,4 +1,4 @@
 #pragma once
 // The registry; windows.h brings it in too.
 
-#include "windows.h"
+#include "winposix/requirewindows.h"

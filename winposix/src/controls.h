@@ -3,7 +3,7 @@
 
 #include "window.h"
 
-#include "winposix/wincontrols.h"
+#include "winposix/wincommctrl.h"
 #include "winposix/windisplay.h"
 #include "winposix/winpaint.h"
 

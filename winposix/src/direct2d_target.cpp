@@ -24,6 +24,9 @@
 #include <string>
 #include <vector>
 
+// {2CD90698-12E2-11DC-9FED-001143A055F9}
+constexpr IID IID_ID2D1HwndRenderTarget = {0x2CD90698, 0x12E2, 0x11DC, {0x9F, 0xED, 0x00, 0x11, 0x43, 0xA0, 0x55, 0xF9}};
+
 namespace winposix {
 
 namespace {

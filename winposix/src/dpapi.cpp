@@ -5,6 +5,7 @@
 
 #include "crossproc.h"
 
+#include "windows.h"
 #include "wincrypt.h"
 
 #include <openssl/evp.h>

@@ -17,6 +17,9 @@
 #include <new>
 #include <string>
 
+// The folder browser's new-folder button.
+constexpr int kNewFolderButton = 14150;
+
 using namespace winposix::testing;
 
 struct _ITEMIDLIST
@@ -496,7 +499,7 @@ void runBrowserCallback (LPBROWSEINFOW info, const FileDialogAnswer& answer, Fil
 	if (!dialog)
 		return;
 	const std::pair<int, const char16_t*> buttons[] = {
-	    {IDOK, u"OK"}, {IDCANCEL, u"Cancel"}, {IDC_NEWFOLDER_BUTTON, u"&Make New Folder"}};
+	    {IDOK, u"OK"}, {IDCANCEL, u"Cancel"}, {kNewFolderButton, u"&Make New Folder"}};
 	for (const auto& [id, label] : buttons)
 		CreateWindowExW (0, u"BUTTON", label, WS_CHILD | WS_VISIBLE, 10 + 100 * (id % 3), 360, 90, 24, dialog,
 		                 reinterpret_cast<HMENU> (static_cast<intptr_t> (id)), nullptr, nullptr);
@@ -521,7 +524,7 @@ void runBrowserCallback (LPBROWSEINFOW info, const FileDialogAnswer& answer, Fil
 	request.titles.push_back (windowText (dialog));
 	request.okText = windowText (GetDlgItem (dialog, IDOK));
 	request.cancelText = windowText (GetDlgItem (dialog, IDCANCEL));
-	request.newFolderText = windowText (GetDlgItem (dialog, IDC_NEWFOLDER_BUTTON));
+	request.newFolderText = windowText (GetDlgItem (dialog, kNewFolderButton));
 	DestroyWindow (dialog);
 }
 

@@ -2,6 +2,7 @@
 // GDI+ objects of the stand-in.
 
 #define WINPOSIX_GDIPLUS_OBJECTS
+#include <windows.h>
 #include <gdiplus.h>
 
 #include "font.h"

@@ -2,6 +2,7 @@
 // image headers from the loaded segments, a frame-pointer stack walk that
 // reads only readable memory, and image files' headers read from ELF.
 
+#include "windows.h"
 #include "imagehlp.h"
 #include "psapi.h"
 

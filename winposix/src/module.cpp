@@ -6,10 +6,10 @@
 #include "controls.h"
 #include "paths.h"
 
+#include "windows.h"
 #include "avrt.h"
 #include "d2d1.h"
 #include "dwrite.h"
-#include "windows.h"
 #include "winposix/testing.h"
 
 #include <memory>

@@ -4,8 +4,8 @@
 
 #include "handles.h"
 
-#include "avrt.h"
 #include "windows.h"
+#include "avrt.h"
 #include "winposix/testing.h"
 
 #include <atomic>

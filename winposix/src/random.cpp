@@ -1,5 +1,6 @@
 // BCryptGenRandom on the kernel's random source (getrandom).
 
+#include "windows.h"
 #include "bcrypt.h"
 
 #include <cerrno>

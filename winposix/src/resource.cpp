@@ -1,7 +1,7 @@
 // The program's resources: a table filled before main by the generated sources
 // of the build, read by FindResource and friends.
 
-#include "winposix/winresource.h"
+#include "winposix/addresource.h"
 #include "winposix/winmisc.h"
 #include "winposix/wintypes.h"
 

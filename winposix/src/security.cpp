@@ -3,6 +3,7 @@
 
 #include "filecontrols.h"
 
+#include "windows.h"
 #include "sddl.h"
 
 #include <cstdlib>

@@ -6,6 +6,7 @@
 #include "sysinfo.h"
 
 #include "windows.h"
+#include "tlhelp32.h"
 #include "winposix/testing.h"
 
 #include <algorithm>
@@ -662,7 +663,7 @@ BOOL Thread32Next (HANDLE snapshot, LPTHREADENTRY32 entry) { return snapshotEntr
 
 void RaiseException (DWORD code, DWORD, DWORD argumentCount, const ULONG_PTR* arguments)
 {
-	if (code == MS_VC_EXCEPTION)
+	if (code == 0x406D1388)  // the debugger's thread-naming record
 	{
 		// The record is {type 0x1000, name, thread ID (-1: the caller), flags}:
 		// four words, or on 64-bit builds its three-word structure form.

@@ -8,8 +8,8 @@
 #include "utf.h"
 #include "volumes.h"
 
-#include "dbt.h"
 #include "windows.h"
+#include "dbt.h"
 #include "winioctl.h"
 #include "winposix/testing.h"
 

@@ -3,6 +3,7 @@
 #include "base/fclassregistry.h"
 #include "base/fmodule.h"
 #include "base/fonetime.h"
+#include "base/fwidechar.h"
 #include "collect/cmcontainer.h"
 #include "collect/cmlinkedlist.h"
 #include "gui/app/uapp.h"
@@ -599,7 +600,7 @@ int32 FComponentRegistry::findSharedComponentsFolder ()
 {
 	String folder;
 	char16 common[MAX_PATH + 1] = {};
-	if (SHGetSpecialFolderPathW (nullptr, common, CSIDL_PROGRAM_FILES_COMMON, FALSE))
+	if (SHGetSpecialFolderPathW (nullptr, asWCHAR (common), CSIDL_PROGRAM_FILES_COMMON, FALSE))
 		folder.assign (common);
 	else if (gRegistry)
 	{

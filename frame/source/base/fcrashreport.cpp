@@ -10,13 +10,15 @@
 #include "base/fclassregistry.h"
 #include "base/fobject.h"
 #include "base/fstring.h"
+#include "base/fwidechar.h"
 #include "gui/app/uapp.h"
 #include "gui/utranslator.h"
+
+#include <windows.h>
 
 #include "imagehlp.h"
 #include "psapi.h"
 #include "shlobj.h"
-#include "windows.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -234,7 +236,7 @@ bool logicalAddress (uintptr_t address, char8* path, int32 pathSize, uint32& sec
 		return false;
 	char16 widePath[kPathSize];
 	auto module = static_cast<HMODULE> (info.AllocationBase);
-	if (!GetModuleFileNameExW (GetCurrentProcess (), module, widePath, kPathSize))
+	if (!GetModuleFileNameExW (GetCurrentProcess (), module, asWCHAR (widePath), kPathSize))
 		return false;
 	toNarrow (widePath, path, pathSize);
 	PIMAGE_NT_HEADERS headers = ImageNtHeader (info.AllocationBase);
@@ -373,7 +375,7 @@ const char16* checkedFormat (FTranslatedString& text)
 bool makeCrashFolder (char8* folder, int32 size)
 {
 	char16 wide[kPathSize];
-	if (!SHGetSpecialFolderPathW (nullptr, wide, CSIDL_PERSONAL, TRUE))
+	if (!SHGetSpecialFolderPathW (nullptr, asWCHAR (wide), CSIDL_PERSONAL, TRUE))
 		return false;
 	toNarrow (wide, folder, size);
 	for (const char8* leaf : {"Zelmorith", "CrashDumps"})
@@ -381,8 +383,8 @@ bool makeCrashFolder (char8* folder, int32 size)
 		size_t used = strlen (folder);
 		snprintf (folder + used, static_cast<size_t> (size) - used, "\\%s", leaf);
 		toWide (folder, wide, kPathSize);
-		if (GetFileAttributesW (wide) == INVALID_FILE_ATTRIBUTES)
-			CreateDirectoryW (wide, nullptr);
+		if (GetFileAttributesW (asWCHAR (wide)) == INVALID_FILE_ATTRIBUTES)
+			CreateDirectoryW (asWCHAR (wide), nullptr);
 	}
 	return true;
 }
@@ -553,7 +555,9 @@ void writeReport (EXCEPTION_POINTERS* pointers)
 	copyNarrow (UApplication::applicationBuild, build, kPathSize);
 	time_t now = time (nullptr);
 	struct tm local {};
-	localtime_r (&now, &local);
+	// The runtime's own calls, as on Windows: the report is written on one thread.
+	if (const struct tm* converted = localtime (&now))
+		local = *converted;
 	// "%.d" prints the hour 0 as nothing.
 	writeText ("%s %s Build %s - %d.%d.%.4d %.d:%02d\r\n", name, version, build, local.tm_mday, local.tm_mon + 1,
 	           local.tm_year + 1900, local.tm_hour, local.tm_min);
@@ -561,7 +565,9 @@ void writeReport (EXCEPTION_POINTERS* pointers)
 
 	time_t stamp = static_cast<time_t> (linkTimeStamp);
 	char8 stampText[64] = {};
-	if (ctime_r (&stamp, stampText) && stampText[0])
+	if (const char8* converted = ctime (&stamp))
+		strncpy (stampText, converted, sizeof (stampText) - 1);
+	if (stampText[0])
 	{
 		char8* lineEnd = strchr (stampText, '\n');
 		if (lineEnd)
@@ -645,7 +651,7 @@ int32 FCrashHandler::unhandledExceptionFilter (_EXCEPTION_POINTERS* pointers)
 		char16 widePath[kPathSize * 2];
 		toWide (path, widePath, kPathSize * 2);
 		// Not shared: a second thread faulting at the same moment writes nothing.
-		reportFile = CreateFileW (widePath, GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+		reportFile = CreateFileW (asWCHAR (widePath), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
 		                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr);
 		if (reportFile != INVALID_HANDLE_VALUE)
 		{
@@ -675,7 +681,7 @@ int32 FCrashHandler::guardedExceptionFilter (_EXCEPTION_POINTERS* pointers)
 	warning.printf (checkedFormat (seriousProblemText), programName.text16 (), reportPath.text16 ());
 	warning.append (u"\n\n");
 	warning.append (furtherWarningsText.get ());
-	if (MessageBoxW (nullptr, warning.text16 (), nullptr, MB_OKCANCEL | MB_ICONERROR | MB_TOPMOST) == IDCANCEL)
+	if (MessageBoxW (nullptr, asWCHAR (warning.text16 ()), nullptr, MB_OKCANCEL | MB_ICONERROR | MB_TOPMOST) == IDCANCEL)
 		suppressWarnings = true;
 	return EXCEPTION_EXECUTE_HANDLER;
 }
@@ -706,7 +712,7 @@ void installCrashHandler ()
 	previousFilter = SetUnhandledExceptionFilter (&topLevelFilter);
 
 	char16 widePath[kPathSize];
-	if (!GetModuleFileNameW (nullptr, widePath, kPathSize))
+	if (!GetModuleFileNameW (nullptr, asWCHAR (widePath), kPathSize))
 		widePath[0] = 0;
 	toNarrow (widePath, modulePath, kPathSize);
 	linkTimeStamp = 0;

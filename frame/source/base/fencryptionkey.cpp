@@ -10,6 +10,8 @@
 #include "storage/fnpath.h"
 #include "storage/fregistry.h"
 
+#include <windows.h>
+
 #include <bcrypt.h>
 
 #include <cstring>
@@ -114,8 +116,8 @@ bool FEncryptionKey::generate (int32 hexDigits)
 	// Random bytes from the system's cryptographic source, not identifiers:
 	// a GUID has fixed version digits and no promise of unpredictability.
 	std::vector<uint8> random (static_cast<size_t> ((digits + 1) / 2));
-	if (!NT_SUCCESS (BCryptGenRandom (nullptr, random.data (), static_cast<ULONG> (random.size ()),
-	                                  BCRYPT_USE_SYSTEM_PREFERRED_RNG)))
+	// A negative NTSTATUS is a failure.
+	if (BCryptGenRandom (nullptr, random.data (), static_cast<ULONG> (random.size ()), BCRYPT_USE_SYSTEM_PREFERRED_RNG) < 0)
 	{
 		memset (random.data (), 0, random.size ());
 		return false;

@@ -1,8 +1,9 @@
 #include "base/fstopwatch.h"
 
+#include <windows.h>
+
 #include <intrin.h>
 #include <mmsystem.h>
-#include <windows.h>
 
 std::atomic<double> Stopwatch::nanosecondsPerCycle {0.0};
 std::atomic<double> Stopwatch::nanosecondsPerCount {0.0};

@@ -1,6 +1,7 @@
 #include "base/fstring.h"
 
 #include "base/fstringunits.h"
+#include "base/fwidechar.h"
 #include "base/widelit.h"
 
 #include <windows.h>
@@ -82,7 +83,7 @@ bool toAnsiChar (char16 c, char8& out)
 	char16 in[2] = {c, 0};
 	char8 bytes[2];
 	BOOL usedDefault = FALSE;
-	if (WideCharToMultiByte (CP_ACP, 0, in, 1, bytes, 2, nullptr, &usedDefault) != 1 || usedDefault)
+	if (WideCharToMultiByte (CP_ACP, 0, asWCHAR (in), 1, bytes, 2, nullptr, &usedDefault) != 1 || usedDefault)
 		return false;
 	out = bytes[0];
 	return true;
@@ -91,7 +92,7 @@ bool toAnsiChar (char16 c, char8& out)
 bool toWideChar (char8 c, char16& out)
 {
 	char16 units[2];
-	if (MultiByteToWideChar (CP_ACP, 0, &c, 1, units, 2) != 1)
+	if (MultiByteToWideChar (CP_ACP, 0, &c, 1, asWCHAR (units), 2) != 1)
 		return false;
 	out = units[0];
 	return true;
@@ -394,17 +395,17 @@ bool ConstString::isNormalized (int32 form) const
 		return false;
 	if (isEmpty ())
 		return true;
-	return FoldStringW (MAP_PRECOMPOSED, buffer16 (), static_cast<int> (len), nullptr, 0) == static_cast<int> (len);
+	return FoldStringW (MAP_PRECOMPOSED, asWCHAR (buffer16 ()), static_cast<int> (len), nullptr, 0) == static_cast<int> (len);
 }
 
 int32 ConstString::multiByteToWide (char16* dest, const char8* source, int32 destSize, uint32 sourceCodePage)
 {
-	return MultiByteToWideChar (sourceCodePage, 0, source, -1, dest, destSize);
+	return MultiByteToWideChar (sourceCodePage, 0, source, -1, asWCHAR (dest), destSize);
 }
 
 int32 ConstString::wideToMultiByte (char8* dest, const char16* source, int32 destSize, uint32 destCodePage)
 {
-	return WideCharToMultiByte (destCodePage, 0, source, -1, dest, destSize, nullptr, nullptr);
+	return WideCharToMultiByte (destCodePage, 0, asWCHAR (source), -1, dest, destSize, nullptr, nullptr);
 }
 
 bool ConstString::matchesChar (uint32 index, char16 c) const
@@ -932,7 +933,7 @@ bool String::makeWide (uint32 sourceCodePage)
 	char16* wide = static_cast<char16*> (malloc ((static_cast<size_t> (needed) + 1) * sizeof (char16)));
 	if (!wide)
 		return false;
-	if (MultiByteToWideChar (sourceCodePage, 0, buffer8 (), -1, wide, needed + 1) <= 0)
+	if (MultiByteToWideChar (sourceCodePage, 0, buffer8 (), -1, asWCHAR (wide), needed + 1) <= 0)
 	{
 		free (wide);
 		return false;
@@ -962,13 +963,13 @@ bool String::makeNarrow (uint32 destCodePage)
 		isWide = 0;
 		return true;
 	}
-	int needed = WideCharToMultiByte (destCodePage, 0, buffer16 (), -1, nullptr, 0, nullptr, nullptr);
+	int needed = WideCharToMultiByte (destCodePage, 0, asWCHAR (buffer16 ()), -1, nullptr, 0, nullptr, nullptr);
 	if (needed <= 0)
 		return false;
 	char8* narrow = static_cast<char8*> (malloc (static_cast<size_t> (needed) + 1));
 	if (!narrow)
 		return false;
-	if (WideCharToMultiByte (destCodePage, 0, buffer16 (), -1, narrow, needed + 1, nullptr, nullptr) < 1)
+	if (WideCharToMultiByte (destCodePage, 0, asWCHAR (buffer16 ()), -1, narrow, needed + 1, nullptr, nullptr) < 1)
 	{
 		free (narrow);
 		return false;
@@ -994,7 +995,7 @@ bool String::normalize (int32 form)
 		return true;
 	if (form != 0)
 		return false;
-	int needed = FoldStringW (MAP_PRECOMPOSED, buffer16 (), static_cast<int> (len), nullptr, 0);
+	int needed = FoldStringW (MAP_PRECOMPOSED, asWCHAR (buffer16 ()), static_cast<int> (len), nullptr, 0);
 	if (needed == static_cast<int> (len))
 		return true;
 	if (needed < 1)
@@ -1002,7 +1003,7 @@ bool String::normalize (int32 form)
 	char16* folded = static_cast<char16*> (malloc ((static_cast<size_t> (needed) + 1) * sizeof (char16)));
 	if (!folded)
 		return false;
-	if (FoldStringW (MAP_PRECOMPOSED, buffer16 (), static_cast<int> (len), folded, needed) != needed)
+	if (FoldStringW (MAP_PRECOMPOSED, asWCHAR (buffer16 ()), static_cast<int> (len), asWCHAR (folded), needed) != needed)
 	{
 		free (folded);
 		return false;

@@ -9,6 +9,7 @@
 #include "base/fstring.h"
 
 #include "base/fstringunits.h"
+#include "base/fwidechar.h"
 #include "base/widelit.h"
 
 #include <windows.h>
@@ -263,7 +264,7 @@ void formatOtherWidth (FormatSink<char16>& sink, const FieldSpec& spec, const ch
 		return formatSameWidth<char16> (sink, spec, nullptr);
 	int32 n = static_cast<int32> (unitCount (text, kFormatUnits - 1));
 	char16 wide[kFormatUnits];
-	int32 units = n > 0 ? MultiByteToWideChar (CP_ACP, 0, text, n, wide, kFormatUnits) : 0;
+	int32 units = n > 0 ? MultiByteToWideChar (CP_ACP, 0, text, n, asWCHAR (wide), kFormatUnits) : 0;
 	if (units < 0)
 		units = 0;
 	if (spec.precision >= 0 && units > spec.precision)
@@ -277,7 +278,7 @@ void formatOtherWidth (FormatSink<char8>& sink, const FieldSpec& spec, const cha
 		return formatSameWidth<char8> (sink, spec, nullptr);
 	int32 n = static_cast<int32> (unitCount (text, kFormatUnits - 1));
 	char8 narrow[2 * kFormatUnits];  // room for double-byte code pages
-	int32 bytes = n > 0 ? WideCharToMultiByte (CP_ACP, 0, text, n, narrow, sizeof (narrow), nullptr, nullptr) : 0;
+	int32 bytes = n > 0 ? WideCharToMultiByte (CP_ACP, 0, asWCHAR (text), n, narrow, sizeof (narrow), nullptr, nullptr) : 0;
 	if (bytes < 0)
 		bytes = 0;
 	if (spec.precision >= 0 && bytes > spec.precision)
@@ -788,7 +789,7 @@ bool String::incrementTrailingNumber (uint32 width, char16 separator, uint32 min
 			// As the code page writes it: a character it lacks becomes its default.
 			char16 in[2] = {usedSeparator, 0};
 			char8 out[4] = {};
-			if (WideCharToMultiByte (CP_ACP, 0, in, 1, out, sizeof (out), nullptr, nullptr) < 1)
+			if (WideCharToMultiByte (CP_ACP, 0, asWCHAR (in), 1, out, sizeof (out), nullptr, nullptr) < 1)
 				out[0] = '?';
 			narrowSeparator = out[0];
 		}

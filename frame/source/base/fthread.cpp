@@ -1,8 +1,10 @@
 #include "base/fthread.h"
 
+#include <windows.h>
+
 #include <avrt.h>
 #include <objbase.h>
-#include <windows.h>
+#include <tlhelp32.h>
 
 #include <mutex>
 
@@ -51,6 +53,19 @@ FARPROC kernelEntry (const char* name)
 	return kernel ? GetProcAddress (kernel, name) : nullptr;
 }
 
+// The debugger's thread-naming exception.
+constexpr DWORD kThreadNamingException = 0x406D1388;
+
+#if defined(_WIN32) && !defined(_MSC_VER)
+// The guard of the naming record where the compiler has no __try: continues
+// after the record, debugger or not.
+LONG WINAPI dismissNamingRecord (EXCEPTION_POINTERS* info)
+{
+	return info->ExceptionRecord->ExceptionCode == kThreadNamingException ? EXCEPTION_CONTINUE_EXECUTION
+	                                                                        : EXCEPTION_CONTINUE_SEARCH;
+}
+#endif
+
 // Hands the name to an attached debugger by its thread-naming convention.
 void raiseNamingRecord (const char8* name, uint32 threadId)
 {
@@ -58,14 +73,20 @@ void raiseNamingRecord (const char8* name, uint32 threadId)
 #if defined(_MSC_VER)
 	__try
 	{
-		RaiseException (MS_VC_EXCEPTION, 0, 4, record);
+		RaiseException (kThreadNamingException, 0, 4, record);
 	}
 	__except (EXCEPTION_CONTINUE_EXECUTION)
 	{
 	}
+#elif defined(_WIN32)
+	PVOID guard = AddVectoredExceptionHandler (1, dismissNamingRecord);
+	if (!guard)
+		return;
+	RaiseException (kThreadNamingException, 0, 4, record);
+	RemoveVectoredExceptionHandler (guard);
 #else
 	// The stand-in dismisses the naming record itself, debugger or not.
-	RaiseException (MS_VC_EXCEPTION, 0, 4, record);
+	RaiseException (kThreadNamingException, 0, 4, record);
 #endif
 }
 
@@ -121,7 +142,10 @@ void FThread::start ()
 	DWORD id = 0;
 	// Suspended, so that the handle, the ID and the priority are in place before
 	// the body runs.
-	handle = CreateThread (nullptr, 0, &FThread::threadEntry, this, CREATE_SUSPENDED, &id);
+	// The entry's return type is DWORD, which is 32 bits on both platforms but
+	// not the same type.
+	auto entry = [] (LPVOID argument) -> DWORD { return FThread::threadEntry (argument); };
+	handle = CreateThread (nullptr, 0, entry, this, CREATE_SUSPENDED, &id);
 	threadId = id;
 	setPriority (priority);
 	if (handle)

@@ -1,5 +1,6 @@
 #include "collect/cmtime.h"
 
+#include "base/fwidechar.h"
 #include "collect/cmarchive.h"
 
 #include "base/fattributes.h"
@@ -300,7 +301,7 @@ bool CmDate::parse (const char16* text)
 		return false;
 	DATE value = 0;
 	SYSTEMTIME fields {};
-	if (FAILED (VarDateFromStr (text, userInterfaceLocale (), VAR_DATEVALUEONLY, &value)) ||
+	if (FAILED (VarDateFromStr (const_cast<WCHAR*> (asWCHAR (text)), userInterfaceLocale (), VAR_DATEVALUEONLY, &value)) ||
 	    !VariantTimeToSystemTime (value, &fields))
 		return false;
 	julianDay = toJulian (fields.wDay, fields.wMonth, fields.wYear);
@@ -322,7 +323,7 @@ bool CmDate::format (String& text, int32 kind) const
 	fields.wMonth = static_cast<WORD> (month);
 	fields.wDay = static_cast<WORD> (day);
 	char16 buffer[100];
-	if (GetDateFormatW (userInterfaceLocale (), kKindFlags[kind], &fields, nullptr, buffer, 100) < 1)
+	if (GetDateFormatW (userInterfaceLocale (), kKindFlags[kind], &fields, nullptr, asWCHAR (buffer), 100) < 1)
 		return false;
 	text.assign (buffer);
 	return true;
@@ -679,7 +680,7 @@ bool CmTime::toString (String& text, bool withSeconds) const
 	fields.wMinute = static_cast<WORD> (local.getUtcMinute ());
 	fields.wSecond = static_cast<WORD> (local.getUtcSecond ());
 	char16 buffer[100];
-	if (GetTimeFormatW (userInterfaceLocale (), withSeconds ? 0 : TIME_NOSECONDS, &fields, nullptr, buffer, 100) < 1)
+	if (GetTimeFormatW (userInterfaceLocale (), withSeconds ? 0 : TIME_NOSECONDS, &fields, nullptr, asWCHAR (buffer), 100) < 1)
 		buffer[0] = 0;
 	text.assign (buffer);
 	return true;
@@ -697,7 +698,7 @@ bool CmTime::fromString (const ConstString& text)
 		return false;
 	DATE value = 0;
 	SYSTEMTIME fields {};
-	if (FAILED (VarDateFromStr (wideText.text16 (), userInterfaceLocale (), 0, &value)) ||
+	if (FAILED (VarDateFromStr (const_cast<WCHAR*> (asWCHAR (wideText.text16 ())), userInterfaceLocale (), 0, &value)) ||
 	    !VariantTimeToSystemTime (value, &fields))
 		return false;
 	// A text with a time alone lands on day 0 of the automation dates.

@@ -4,14 +4,16 @@
 #include "base/fmessage.h"
 #include "base/fmessenger.h"
 #include "base/fonetime.h"
+#include "base/fwidechar.h"
 #include "gui/dialogs/ualertcontroller.h"
 #include "gui/utranslator.h"
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
 #include "storage/fregistry.h"
 
-#include <shellapi.h>
 #include <windows.h>
+
+#include <shellapi.h>
 
 #include <atomic>
 #include <cstring>
@@ -31,7 +33,7 @@ constexpr int32 kTempPathSize = 260;
 // opened) and leaves its path in path; false when none could be made.
 bool makeProbeFile (char16 (&path)[kTempPathSize])
 {
-	DWORD length = GetTempPathW (kTempPathSize, path);
+	DWORD length = GetTempPathW (kTempPathSize, asWCHAR (path));
 	if (length == 0 || length >= static_cast<DWORD> (kTempPathSize))
 		return false;
 	static std::atomic<uint32> counter {0};
@@ -44,7 +46,7 @@ bool makeProbeFile (char16 (&path)[kTempPathSize])
 		if (length + nameLength >= static_cast<size_t> (kTempPathSize))
 			return false;
 		std::char_traits<char16>::copy (path + length, name.text16 (), nameLength + 1);
-		HANDLE file = CreateFileW (path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+		HANDLE file = CreateFileW (asWCHAR (path), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
 		if (file != INVALID_HANDLE_VALUE)
 		{
 			CloseHandle (file);
@@ -63,7 +65,7 @@ bool shellSucceeded (HINSTANCE answer)
 
 bool shellOpen (const char16* file, const char16* parameters)
 {
-	return shellSucceeded (ShellExecuteW (nullptr, u"open", file, parameters, nullptr, SW_SHOWNORMAL));
+	return shellSucceeded (ShellExecuteW (nullptr, asWCHAR (u"open"), asWCHAR (file), asWCHAR (parameters), nullptr, SW_SHOWNORMAL));
 }
 
 // The address as one command-line argument, quoted so that a program splits
@@ -141,8 +143,8 @@ void GHTMLBrowser::lookUpBrowser ()
 			if (!makeProbeFile (path))
 				return;
 			char16 program[MAX_PATH] = {0};
-			bool found = shellSucceeded (FindExecutableW (path, nullptr, program));
-			DeleteFileW (path);
+			bool found = shellSucceeded (FindExecutableW (asWCHAR (path), nullptr, asWCHAR (program)));
+			DeleteFileW (asWCHAR (path));
 			if (found)
 				browser.assign (program);
 			return;

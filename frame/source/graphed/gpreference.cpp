@@ -22,6 +22,8 @@
 #include "storage/fdefaults.h"
 #include "storage/fnpath.h"
 
+#include <windows.h>
+
 #include <wincrypt.h>
 
 #include <cstdlib>

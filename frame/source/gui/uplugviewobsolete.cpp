@@ -3,6 +3,7 @@
 #include "base/fclassregistry.h"
 #include "base/fmessage.h"
 #include "base/fonetime.h"
+#include "base/fwidechar.h"
 #include "gui/app/uctrler.h"
 #include "gui/app/udesktop.h"
 #include "gui/app/uwindow.h"
@@ -31,7 +32,7 @@ bool registerClassNow ()
 	windowClass.lpfnWndProc = &UPlugViewObsolete::windowProc;
 	windowClass.hInstance = instanceHandle;
 	windowClass.hbrBackground = GetSysColorBrush (COLOR_BTNFACE);
-	windowClass.lpszClassName = kWindowClassName;
+	windowClass.lpszClassName = asWCHAR (kWindowClassName);
 	classRegistered = RegisterClassW (&windowClass) != 0;
 	return classRegistered;
 }
@@ -48,7 +49,7 @@ bool unregisterWindowClass ()
 {
 	if (gController && classRegistered)
 	{
-		UnregisterClassW (kWindowClassName, instanceHandle);
+		UnregisterClassW (asWCHAR (kWindowClassName), instanceHandle);
 		classRegistered = false;
 	}
 	return true;
@@ -176,7 +177,7 @@ bool UPlugViewObsolete::attachedToWindow (UView* parentView)
 	if (parentHandle && !nativeWindow && plugviewobsolete::registerClassNow ())
 	{
 		const Rect r = UPlugView::frameInWindow (this).rect;
-		nativeWindow = CreateWindowExW (0, plugviewobsolete::kWindowClassName, u"Plugin View", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN,
+		nativeWindow = CreateWindowExW (0, asWCHAR (plugviewobsolete::kWindowClassName), asWCHAR (u"Plugin View"), WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN,
 		                                r.left, r.top, r.getWidth (), r.getHeight (), parentHandle, nullptr, instanceHandle,
 		                                nullptr);
 		if (nativeWindow)

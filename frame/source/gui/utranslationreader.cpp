@@ -5,6 +5,7 @@
 #include "gui/utranslator.h"
 
 #include "base/fmemorystream.h"
+#include "base/fwidechar.h"
 #include "base/xmlhandler.h"
 #include "base/xmlparser2.h"
 #include "gui/dialogs/ualertcontroller.h"
@@ -25,7 +26,7 @@ bool toWide (std::u16string& out, const char* bytes, int32 length, UINT codePage
 	if (n <= 0)
 		return false;
 	out.resize (static_cast<size_t> (n));
-	return MultiByteToWideChar (codePage, 0, bytes, length, out.data (), n) == n;
+	return MultiByteToWideChar (codePage, 0, bytes, length, asWCHAR (out.data ()), n) == n;
 }
 
 // Backslash-n and backslash-t stand for a line feed and a tab.

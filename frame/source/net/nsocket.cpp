@@ -2,6 +2,7 @@
 
 #include "base/fclassregistry.h"
 #include "base/fonetime.h"
+#include "base/fwidechar.h"
 #include "collect/cmlinkedlist.h"
 #include "collect/cmstring.h"
 #include "net/nmessenger.h"
@@ -64,7 +65,7 @@ void loadDialUp ()
 	if (dialUp.loaded)
 		return;
 	dialUp.loaded = true;
-	dialUp.module = LoadLibraryW (u"WININET.DLL");
+	dialUp.module = LoadLibraryW (asWCHAR (u"WININET.DLL"));
 	if (dialUp.module)
 	{
 		dialUp.autodial = reinterpret_cast<AutodialFunction> (GetProcAddress (dialUp.module, "InternetAutodial"));
@@ -283,7 +284,7 @@ bool NSocket::select (int32 mode, uint32 timeout)
 	FD_ZERO (&set);
 	FD_SET (handle, &set);
 	TIMEVAL time {};
-	const TIMEVAL* limit = &time;
+	TIMEVAL* limit = &time;
 	if (timeout == 0)
 		limit = nullptr;
 	else if (timeout != 0xFFFFFFFFu)

@@ -4,6 +4,7 @@
 #include "base/fattrxml.h"
 #include "base/ffilestream.h"
 #include "base/fstring.h"
+#include "base/fwidechar.h"
 #include "base/xmldocument.h"
 #include "gui/dialogs/ualertcontroller.h"
 #include "gui/utranslator.h"
@@ -11,8 +12,9 @@
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
 
-#include <sddl.h>
 #include <windows.h>
+
+#include <sddl.h>
 
 #include <new>
 
@@ -53,10 +55,10 @@ FFileStream* createOwnerOnlyFile (FNPath& path)
 	if (!text[0] || !own || !stream)
 		return nullptr;
 	PSECURITY_DESCRIPTOR descriptor = nullptr;
-	if (!ConvertStringSecurityDescriptorToSecurityDescriptorW (kOwnerOnlyAccess, SDDL_REVISION_1, &descriptor, nullptr))
+	if (!ConvertStringSecurityDescriptorToSecurityDescriptorW (asWCHAR (kOwnerOnlyAccess), SDDL_REVISION_1, &descriptor, nullptr))
 		return nullptr;
 	SECURITY_ATTRIBUTES security {sizeof (SECURITY_ATTRIBUTES), descriptor, FALSE};
-	HANDLE handle = CreateFileW (text, GENERIC_WRITE, 0, &security, CREATE_NEW, 0, nullptr);
+	HANDLE handle = CreateFileW (asWCHAR (text), GENERIC_WRITE, 0, &security, CREATE_NEW, 0, nullptr);
 	LocalFree (descriptor);
 	if (handle == INVALID_HANDLE_VALUE)
 		return nullptr;

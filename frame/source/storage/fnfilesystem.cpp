@@ -1,6 +1,7 @@
 #include "storage/fnfilesystem.h"
 
 #include "base/ffilestream.h"
+#include "base/fwidechar.h"
 #include "collect/cmlinkedlist.h"
 #include "collect/cmtime.h"
 #include "gui/utranslator.h"
@@ -12,8 +13,9 @@
 #include "storage/fnpath.h"
 #include "storage/fpathtext.h"
 
-#include <shellapi.h>
 #include <windows.h>
+
+#include <shellapi.h>
 
 #include <cstring>
 
@@ -30,7 +32,7 @@ uint32 bytesPerSectorOf (const char16* text)
 		return 0;
 	const char16 root[4] = {text[0], u':', u'\\', 0};
 	DWORD sectorsPerCluster = 0, bytesPerSector = 0, freeClusters = 0, totalClusters = 0;
-	if (!GetDiskFreeSpaceW (root, &sectorsPerCluster, &bytesPerSector, &freeClusters, &totalClusters))
+	if (!GetDiskFreeSpaceW (asWCHAR (root), &sectorsPerCluster, &bytesPerSector, &freeClusters, &totalClusters))
 		return 0;
 	return bytesPerSector;
 }
@@ -79,12 +81,12 @@ bool attributesOf (FNPath* path, DWORD& attributes)
 	path->getNativePath (text);
 	if (!text[0])
 		return false;
-	attributes = GetFileAttributesW (text);
+	attributes = GetFileAttributesW (asWCHAR (text));
 	if (attributes != INVALID_FILE_ATTRIBUTES)
 		return true;
 	if (!composeText (text))
 		return false;
-	attributes = GetFileAttributesW (text);
+	attributes = GetFileAttributesW (asWCHAR (text));
 	if (attributes == INVALID_FILE_ATTRIBUTES)
 		return false;
 	path->setNativePath (text);
@@ -242,11 +244,11 @@ FStream* FNFileSystem::openStream (FPath* path, int32 mode, int32* systemError)
 	DWORD access = accessOf (mode);
 	DWORD share = shareOf (mode);
 
-	HANDLE handle = CreateFileW (text, access, share, nullptr, OPEN_EXISTING, flags, nullptr);
+	HANDLE handle = CreateFileW (asWCHAR (text), access, share, nullptr, OPEN_EXISTING, flags, nullptr);
 	DWORD error = handle == INVALID_HANDLE_VALUE ? GetLastError () : NO_ERROR;
 	if (handle == INVALID_HANDLE_VALUE && composeText (text))
 	{
-		handle = CreateFileW (text, access, share, nullptr, OPEN_EXISTING, flags, nullptr);
+		handle = CreateFileW (asWCHAR (text), access, share, nullptr, OPEN_EXISTING, flags, nullptr);
 		if (handle != INVALID_HANDLE_VALUE)
 			native->setNativePath (text);
 		else
@@ -255,7 +257,7 @@ FStream* FNFileSystem::openStream (FPath* path, int32 mode, int32* systemError)
 	if (handle == INVALID_HANDLE_VALUE && (mode & kOpenWrite) && (mode & kOpenForceWritable) &&
 	    setWritable (native, true))
 	{
-		handle = CreateFileW (text, access, share, nullptr, OPEN_EXISTING, 0, nullptr);
+		handle = CreateFileW (asWCHAR (text), access, share, nullptr, OPEN_EXISTING, 0, nullptr);
 		if (handle == INVALID_HANDLE_VALUE)
 			error = GetLastError ();
 	}
@@ -288,12 +290,12 @@ FStream* FNFileSystem::createFile (FPath* path, int32 mode, int32* systemError)
 
 	DWORD access = accessOf (mode);
 	DWORD share = shareOf (mode);
-	HANDLE handle = CreateFileW (text, access, share, nullptr, CREATE_ALWAYS, 0, nullptr);
+	HANDLE handle = CreateFileW (asWCHAR (text), access, share, nullptr, CREATE_ALWAYS, 0, nullptr);
 	DWORD error = handle == INVALID_HANDLE_VALUE ? GetLastError () : NO_ERROR;
 	if (handle == INVALID_HANDLE_VALUE && (mode & kOpenWrite) && (mode & kOpenForceWritable) &&
 	    setWritable (native, true))
 	{
-		handle = CreateFileW (text, access, share, nullptr, CREATE_ALWAYS, 0, nullptr);
+		handle = CreateFileW (asWCHAR (text), access, share, nullptr, CREATE_ALWAYS, 0, nullptr);
 		if (handle == INVALID_HANDLE_VALUE)
 			error = GetLastError ();
 	}
@@ -348,9 +350,9 @@ bool FNFileSystem::deleteFile (FPath* path)
 	native->getNativePath (text);
 	if (!text[0])
 		return false;
-	bool deleted = DeleteFileW (text);
+	bool deleted = DeleteFileW (asWCHAR (text));
 	if (!deleted && exists (native) && setWritable (native, true))
-		deleted = DeleteFileW (text);
+		deleted = DeleteFileW (asWCHAR (text));
 	if (deleted)
 		fileChanged (2, native, nullptr);
 	return deleted;
@@ -421,7 +423,7 @@ bool FNFileSystem::rename (FPath* path, const char16* newName)
 	}
 	NativeText newText;
 	target.getNativePath (newText);
-	if (!newText[0] || !MoveFileW (oldText, newText))
+	if (!newText[0] || !MoveFileW (asWCHAR (oldText), asWCHAR (newText)))
 		return false;
 	if (absolute)
 		native->setNativePath (newName);  // the file type stays the path's own
@@ -450,7 +452,7 @@ bool FNFileSystem::createFolder (FPath* path)
 		return false;
 	NativeText text;
 	native->getNativePath (text);
-	if (!text[0] || !CreateDirectoryW (text, nullptr))
+	if (!text[0] || !CreateDirectoryW (asWCHAR (text), nullptr))
 		return false;
 	native->setType (FPath::kFolder);
 	fileChanged (1, native, nullptr);
@@ -466,7 +468,7 @@ bool FNFileSystem::move (FPath* source, FPath* destination, bool updateSource)
 	NativeText fromText, toText;
 	from->getNativePath (fromText);
 	to->getNativePath (toText);
-	if (!fromText[0] || !toText[0] || !MoveFileW (fromText, toText))
+	if (!fromText[0] || !toText[0] || !MoveFileW (asWCHAR (fromText), asWCHAR (toText)))
 		return false;
 	if (updateSource)
 		from->setNativePath (toText);
@@ -513,7 +515,7 @@ bool FNFileSystem::setCurrentFolder (FPath* path)
 		return false;
 	NativeText text;
 	native->getNativePath (text);
-	return text[0] && SetCurrentDirectoryW (text);
+	return text[0] && SetCurrentDirectoryW (asWCHAR (text));
 }
 
 bool FNFileSystem::removeFolder (FPath* path, bool recursive)
@@ -546,7 +548,7 @@ bool FNFileSystem::removeFolder (FPath* path, bool recursive)
 	}
 	NativeText text;
 	native->getNativePath (text);
-	if (!text[0] || !RemoveDirectoryW (text))
+	if (!text[0] || !RemoveDirectoryW (asWCHAR (text)))
 		return false;
 	fileChanged (2, native, nullptr);
 	return true;
@@ -569,7 +571,7 @@ bool FNFileSystem::getFileTimes (FPath* path, CmTime& modified, CmTime& created)
 	native->getNativePath (text);
 	if (!text[0])
 		return false;
-	HANDLE handle = CreateFileW (text, 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+	HANDLE handle = CreateFileW (asWCHAR (text), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
 	                             FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 	if (handle == INVALID_HANDLE_VALUE)
 		return false;
@@ -613,7 +615,7 @@ int64 FNFileSystem::getFileSize (FPath* path)
 	native->getNativePath (text);
 	if (!text[0])
 		return 0;
-	HANDLE handle = CreateFileW (text, 0, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+	HANDLE handle = CreateFileW (asWCHAR (text), 0, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
 	if (handle == INVALID_HANDLE_VALUE)
 		return 0;
 	LARGE_INTEGER size {};
@@ -710,7 +712,7 @@ bool FNFileSystem::moveToRecycleBin (FPath* path)
 	SHFILEOPSTRUCTW operation {};
 	operation.hwnd = nullptr;
 	operation.wFunc = FO_DELETE;
-	operation.pFrom = text;
+	operation.pFrom = asWCHAR (text);
 	operation.fFlags = FOF_ALLOWUNDO | FOF_NOCONFIRMATION | FOF_NOERRORUI | FOF_SILENT;
 	if (SHFileOperationW (&operation) != 0 || operation.fAnyOperationsAborted)
 		return false;
@@ -773,7 +775,7 @@ bool FNFileSystem::isHidden (FPath* path)
 	native->getNativePath (text);
 	if (!text[0])
 		return true;
-	DWORD attributes = GetFileAttributesW (text);
+	DWORD attributes = GetFileAttributesW (asWCHAR (text));
 	return attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_HIDDEN);
 }
 
@@ -804,14 +806,14 @@ bool FNFileSystem::setWritable (FPath* path, bool writable)
 	native->getNativePath (text);
 	if (!text[0])
 		return false;
-	DWORD attributes = GetFileAttributesW (text);
+	DWORD attributes = GetFileAttributesW (asWCHAR (text));
 	if (attributes == INVALID_FILE_ATTRIBUTES)
 		return false;
 	bool readOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
 	if (readOnly != writable)
 		return false;  // already as asked
 	DWORD changed = writable ? attributes & ~FILE_ATTRIBUTE_READONLY : attributes | FILE_ATTRIBUTE_READONLY;
-	if (SetFileAttributesW (text, changed))
+	if (SetFileAttributesW (asWCHAR (text), changed))
 		return true;
 	if (!writable || native->isRoot ())
 		return false;
@@ -819,7 +821,7 @@ bool FNFileSystem::setWritable (FPath* path, bool writable)
 	if (!parent.ascend ())
 		return false;
 	setWritable (&parent, true);
-	return SetFileAttributesW (text, changed);
+	return SetFileAttributesW (asWCHAR (text), changed);
 }
 
 bool FNFileSystem::isAbsolutePath (FPath* path)

@@ -3,6 +3,7 @@
 #include "storage/fnfilesystemshell.h"
 
 #include "base/fonetime.h"
+#include "base/fwidechar.h"
 #include "collect/cmarray.h"
 #include "gui/dialogs/ufileselector.h"
 #include "storage/fdefaultpool.h"
@@ -10,9 +11,10 @@
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
 
+#include <windows.h>
+
 #include <shellapi.h>
 #include <shlobj.h>
-#include <windows.h>
 
 namespace {
 
@@ -111,7 +113,7 @@ OneTimeProcedure settingsHandlers (true, &registerSettingsHandlers, "FNFileSyste
 
 bool shellOpen (const char16* text)
 {
-	return shellSucceeded (ShellExecuteW (nullptr, u"open", text, nullptr, u"", SW_SHOWNORMAL));
+	return shellSucceeded (ShellExecuteW (nullptr, asWCHAR (u"open"), asWCHAR (text), nullptr, asWCHAR (u""), SW_SHOWNORMAL));
 }
 
 bool shellOpenWith (const char16* program, FPath* path)
@@ -121,11 +123,11 @@ bool shellOpenWith (const char16* program, FPath* path)
 	String text;
 	path->getFullPath (text);
 	if (!program || !*program)
-		return shellSucceeded (ShellExecuteW (nullptr, u"open", text.text16 (), nullptr, u"", SW_SHOWNORMAL));
+		return shellSucceeded (ShellExecuteW (nullptr, asWCHAR (u"open"), asWCHAR (text.text16 ()), nullptr, asWCHAR (u""), SW_SHOWNORMAL));
 	String parameters (u"\"");
 	parameters.append (text);
 	parameters.append (u'"');
-	return shellSucceeded (ShellExecuteW (nullptr, u"open", program, parameters.text16 (), u"", SW_SHOWNORMAL));
+	return shellSucceeded (ShellExecuteW (nullptr, asWCHAR (u"open"), asWCHAR (program), asWCHAR (parameters.text16 ()), asWCHAR (u""), SW_SHOWNORMAL));
 }
 
 bool revealInExplorer (FPath* path)
@@ -145,7 +147,7 @@ bool revealInExplorer (FPath* path)
 	parameters.append (u'"');
 	parameters.append (text);
 	parameters.append (u'"');
-	ShellExecuteW (nullptr, u"open", u"explorer.exe", parameters.text16 (), u"", SW_SHOWNORMAL);
+	ShellExecuteW (nullptr, asWCHAR (u"open"), asWCHAR (u"explorer.exe"), asWCHAR (parameters.text16 ()), asWCHAR (u""), SW_SHOWNORMAL);
 	return false;
 }
 
@@ -168,8 +170,8 @@ bool FNFileSystem::resolveShellLink (FNPath& path)
 	{
 		char16 target[MAX_PATH] = {};
 		WIN32_FIND_DATAW data;
-		if (file->Load (text.text16 (), STGM_READ) == S_OK && link->Resolve (nullptr, kResolveFlags) == S_OK &&
-		    link->GetPath (target, MAX_PATH, &data, SLGP_UNCPRIORITY) == S_OK && target[0])
+		if (file->Load (asWCHAR (text.text16 ()), STGM_READ) == S_OK && link->Resolve (nullptr, kResolveFlags) == S_OK &&
+		    link->GetPath (asWCHAR (target), MAX_PATH, &data, SLGP_UNCPRIORITY) == S_OK && target[0])
 		{
 			path.setNativePath (target);
 			path.setFileType (FFileType ());
@@ -199,10 +201,10 @@ bool createShellLink (FNPath* target, FNPath* link)
 		return false;
 	bool saved = false;
 	IPersistFile* file = nullptr;
-	if (shellLink->SetPath (targetText.text16 ()) == S_OK &&
+	if (shellLink->SetPath (asWCHAR (targetText.text16 ())) == S_OK &&
 	    shellLink->QueryInterface (IID_IPersistFile, reinterpret_cast<void**> (&file)) == S_OK)
 	{
-		saved = file->Save (linkText.text16 (), TRUE) == S_OK;
+		saved = file->Save (asWCHAR (linkText.text16 ()), TRUE) == S_OK;
 		file->Release ();
 	}
 	shellLink->Release ();

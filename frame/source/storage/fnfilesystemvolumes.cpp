@@ -6,15 +6,17 @@
 
 #include "base/fmessage.h"
 #include "base/fmessenger.h"
+#include "base/fwidechar.h"
 #include "collect/cmlinkedlist.h"
 #include "gui/utranslator.h"
 #include "storage/farchivemanager.h"
 #include "storage/fnpath.h"
 #include "storage/fpathtext.h"
 
+#include <windows.h>
+
 #include <dbt.h>
 #include <shlwapi.h>
-#include <windows.h>
 #include <winioctl.h>
 
 #include <cstring>
@@ -78,7 +80,7 @@ std::u16string rootOf (const std::u16string& text)
 	if (text.empty () || text.size () >= FNPath::kMaxPath)
 		return {};
 	memcpy (root, text.c_str (), (text.size () + 1) * sizeof (char16));
-	if (!PathStripToRootW (root))
+	if (!PathStripToRootW (asWCHAR (root)))
 		return {};
 	return root;
 }
@@ -116,10 +118,10 @@ void createDeviceWindow ()
 		WNDCLASSW windowClass {};
 		windowClass.lpfnWndProc = deviceWindowProc;
 		windowClass.hInstance = instance;
-		windowClass.lpszClassName = kDeviceWindowClass;
+		windowClass.lpszClassName = asWCHAR (kDeviceWindowClass);
 		deviceClassRegistered = RegisterClassW (&windowClass) != 0;
 	}
-	deviceWindow = CreateWindowExW (0, kDeviceWindowClass, u"", 0, 0, 0, 100, 100, nullptr, nullptr, instance, nullptr);
+	deviceWindow = CreateWindowExW (0, asWCHAR (kDeviceWindowClass), asWCHAR (u""), 0, 0, 0, 100, 100, nullptr, nullptr, instance, nullptr);
 }
 
 using FreeSpaceCall = BOOL (*) (LPCWSTR, PULARGE_INTEGER, PULARGE_INTEGER, PULARGE_INTEGER);
@@ -135,7 +137,7 @@ bool FNFileSystem::listVolumes (CmContainer* list, int32 kindMask)
 		if (FArchiveManager* manager = FArchiveManager::getInstance ())
 			manager->addVolumes (list);
 	char16 drives[256] = {};
-	DWORD length = GetLogicalDriveStringsW (256, drives);
+	DWORD length = GetLogicalDriveStringsW (256, asWCHAR (drives));
 	if (length >= 256)
 		return false;
 	for (const char16* root = drives; *root; root += std::char_traits<char16>::length (root) + 1)
@@ -160,7 +162,7 @@ int32 FNFileSystem::getDriveKind (FPath* path)
 	if (text.empty ())
 		return kDriveUnknown;
 	std::u16string root = rootOf (text);
-	return kindOfDriveType (GetDriveTypeW (root.c_str ()));
+	return kindOfDriveType (GetDriveTypeW (asWCHAR (root.c_str ())));
 }
 
 const char16* FNFileSystem::getDriveKindName (int32 kind)
@@ -197,7 +199,7 @@ bool FNFileSystem::getVolumeName (FPath* path, String& name)
 	if (root.empty () || root.back () != u'\\')
 		root += u'\\';
 	char16 label[129] = {};
-	if (!GetVolumeInformationW (root.c_str (), label, 128, nullptr, nullptr, nullptr, nullptr, 0) || !label[0])
+	if (!GetVolumeInformationW (asWCHAR (root.c_str ()), asWCHAR (label), 128, nullptr, nullptr, nullptr, nullptr, 0) || !label[0])
 	{
 		const char16* kindName = getDriveKindName (getDriveKind (path));
 		name.assign (kindName ? kindName : u"");
@@ -225,12 +227,12 @@ bool FNFileSystem::getFreeSpace (FPath* path, int64* free, int64* total)
 	std::u16string root = rootOf (text);
 
 	// Looked up each time: older systems lack the extended call.
-	HMODULE kernel = GetModuleHandleW (u"KERNEL32");
+	HMODULE kernel = GetModuleHandleW (asWCHAR (u"KERNEL32"));
 	auto extended = kernel ? reinterpret_cast<FreeSpaceCall> (GetProcAddress (kernel, "GetDiskFreeSpaceExW")) : nullptr;
 	if (extended)
 	{
 		ULARGE_INTEGER available {}, size {}, totalFree {};
-		if (!extended (root.c_str (), &available, &size, &totalFree))
+		if (!extended (asWCHAR (root.c_str ()), &available, &size, &totalFree))
 			return false;
 		if (free)
 			*free = static_cast<int64> (available.QuadPart);
@@ -239,7 +241,7 @@ bool FNFileSystem::getFreeSpace (FPath* path, int64* free, int64* total)
 		return true;
 	}
 	DWORD sectorsPerCluster = 0, bytesPerSector = 0, freeClusters = 0, totalClusters = 0;
-	if (!GetDiskFreeSpaceW (root.c_str (), &sectorsPerCluster, &bytesPerSector, &freeClusters, &totalClusters))
+	if (!GetDiskFreeSpaceW (asWCHAR (root.c_str ()), &sectorsPerCluster, &bytesPerSector, &freeClusters, &totalClusters))
 		return false;
 	int64 clusterBytes = static_cast<int64> (sectorsPerCluster) * bytesPerSector;
 	if (free)
@@ -256,13 +258,13 @@ bool FNFileSystem::isWritableVolume (FPath* path)
 	std::u16string text = nativeTextOf (path);
 	if (text.empty ())
 		return false;
-	DWORD attributes = GetFileAttributesW (text.c_str ());
+	DWORD attributes = GetFileAttributesW (asWCHAR (text.c_str ()));
 	if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY))
 		return false;
 	if (text.size () >= 2 && text[0] == u'\\' && text[1] == u'\\')
 		return true;
 	// The text itself, not its root: only a root has a drive type.
-	UINT type = GetDriveTypeW (text.c_str ());
+	UINT type = GetDriveTypeW (asWCHAR (text.c_str ()));
 	return type != DRIVE_UNKNOWN && type != DRIVE_NO_ROOT_DIR && type != DRIVE_CDROM;
 }
 
@@ -274,7 +276,7 @@ uint32 FNFileSystem::getVolumeSerialNumber (FPath* path)
 	text += u'\\';
 	text.erase (text.find (u'\\') + 1);
 	DWORD serial = 0;
-	if (!GetVolumeInformationW (text.c_str (), nullptr, 0, &serial, nullptr, nullptr, nullptr, 0))
+	if (!GetVolumeInformationW (asWCHAR (text.c_str ()), nullptr, 0, &serial, nullptr, nullptr, nullptr, 0))
 		return 0;
 	return serial;
 }
@@ -287,7 +289,7 @@ bool FNFileSystem::getDeviceNumber (FPath* path, String& text)
 	String rootText;
 	root->getFullPath (rootText);
 	std::u16string device = u"\\\\.\\" + pathtext::of (rootText);
-	HANDLE handle = CreateFileW (device.c_str (), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+	HANDLE handle = CreateFileW (asWCHAR (device.c_str ()), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
 	if (handle == INVALID_HANDLE_VALUE)
 		return false;
 	STORAGE_DEVICE_NUMBER number {};

@@ -7,6 +7,7 @@
 #include "base/fmemorystream.h"
 #include "base/fonetime.h"
 #include "base/fstring.h"
+#include "base/fwidechar.h"
 #include "gui/dialogs/ualertcontroller.h"
 #include "gui/utranslator.h"
 #include "storage/ffiletype.h"
@@ -926,7 +927,7 @@ bool FResourceArchive::save (int32 options, ProgressReporter* progress, FPath* d
 			target->getNativePath (from);
 			static_cast<FNPath*> (path->isKindOf ("FNPath") ? path : target)->getNativePath (to);
 			if (path->isKindOf ("FNPath"))
-				replaced = MoveFileExW (from, to, MOVEFILE_REPLACE_EXISTING);
+				replaced = MoveFileExW (asWCHAR (from), asWCHAR (to), MOVEFILE_REPLACE_EXISTING);
 			else
 				replaced = nativeFileSystem->deleteFile (path) && nativeFileSystem->rename (target, path->getName ().text16 ());
 		}

@@ -10,6 +10,7 @@
 
 #include "winposix/testing.h"
 
+#include <windows.h>
 #include <commdlg.h>
 
 namespace colorselector_test {

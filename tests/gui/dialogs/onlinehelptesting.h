@@ -12,8 +12,8 @@
 #include "gui/os/win/languagesettings.h"
 #include "storage/fnpath.h"
 
-#include <htmlhelp.h>
 #include <windows.h>
+#include <htmlhelp.h>
 #include <winposix/testing.h>
 
 #include <gtest/gtest.h>

@@ -14,6 +14,7 @@
 
 #include <winposix/testing.h>
 #include <windows.h>
+#include <winposix/addresource.h>
 
 #include <gtest/gtest.h>
 

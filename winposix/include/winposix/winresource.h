@@ -4,9 +4,9 @@
 // On Windows the resource compiler links resources into the program file. The
 // stand-in keeps a table instead: the program's build turns each resource file
 // into a source that enters its bytes under its type and name before main
-// runs (winposixAddResource). Only the program module has resources. Names and
-// types are texts compared without regard to case (ASCII), or numbers made
-// with MAKEINTRESOURCE.
+// runs (winposix/addresource.h). Only the program module has resources. Names
+// and types are texts compared without regard to case (ASCII), or numbers
+// made with MAKEINTRESOURCE.
 
 #include "winposix/wintypes.h"
 #include "winposix/windef.h"
@@ -21,7 +21,6 @@ typedef HANDLE HGLOBAL;
 
 #define MAKEINTRESOURCEA(i) ((LPSTR) (ULONG_PTR) ((WORD) (i)))
 #define RT_RCDATA MAKEINTRESOURCEW (10)
-#define RT_RCDATA_A MAKEINTRESOURCEA (10)
 
 #ifndef ERROR_RESOURCE_DATA_NOT_FOUND
 #define ERROR_RESOURCE_DATA_NOT_FOUND 1812L
@@ -43,8 +42,3 @@ WINPOSIX_API DWORD SizeofResource (HMODULE module, HRSRC resource);
 WINPOSIX_API HGLOBAL LoadResource (HMODULE module, HRSRC resource);
 WINPOSIX_API LPVOID LockResource (HGLOBAL data);
 WINPOSIX_API BOOL FreeResource (HGLOBAL data);
-
-// The stand-in's resource linker: enters bytes that live for the whole run as
-// a resource of the program. A later entry of the same type and name is not
-// found. False for a null type, name or bytes.
-WINPOSIX_API BOOL winposixAddResource (LPCWSTR type, LPCWSTR name, const void* bytes, DWORD size);

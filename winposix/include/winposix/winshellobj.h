@@ -126,8 +126,6 @@ typedef int (*BFFCALLBACK) (HWND window, UINT message, LPARAM lParam, LPARAM dat
 #define BFFM_SELCHANGED 2
 // Messages to the dialog: wParam TRUE and a path text in lParam select it.
 #define BFFM_SETSELECTIONW (0x0400 + 103)
-// The dialog's new-folder button.
-#define IDC_NEWFOLDER_BUTTON 14150
 
 struct BROWSEINFOW
 {

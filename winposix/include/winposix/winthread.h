@@ -75,8 +75,6 @@ WINPOSIX_API DWORD_PTR SetThreadAffinityMask (HANDLE thread, DWORD_PTR mask);
 WINPOSIX_API void Sleep (DWORD milliseconds);
 WINPOSIX_API BOOL SwitchToThread ();
 
-// Tool-help snapshot of threads. Only the threads of this process are listed.
-#define TH32CS_SNAPTHREAD 0x00000004
 #ifndef ERROR_NO_MORE_FILES
 #define ERROR_NO_MORE_FILES 18L
 #endif
@@ -84,28 +82,10 @@ WINPOSIX_API BOOL SwitchToThread ();
 #define ERROR_BAD_LENGTH 24L
 #endif
 
-struct THREADENTRY32
-{
-	DWORD dwSize;
-	DWORD cntUsage;
-	DWORD th32ThreadID;
-	DWORD th32OwnerProcessID;
-	LONG tpBasePri;
-	LONG tpDeltaPri;
-	DWORD dwFlags;
-};
-typedef THREADENTRY32* LPTHREADENTRY32;
-
-// INVALID_HANDLE_VALUE on failure.
-WINPOSIX_API HANDLE CreateToolhelp32Snapshot (DWORD flags, DWORD processId);
-WINPOSIX_API BOOL Thread32First (HANDLE snapshot, LPTHREADENTRY32 entry);
-WINPOSIX_API BOOL Thread32Next (HANDLE snapshot, LPTHREADENTRY32 entry);
-
 // Exceptions. There is no structured exception handling here; the only code
-// dismissed is the debugger's thread-naming record (MS_VC_EXCEPTION), which
+// dismissed is the debugger's thread-naming record (0x406D1388), which
 // names the thread for the system's debuggers (cut to 15 bytes). Any other
 // code ends the process.
-#define MS_VC_EXCEPTION 0x406D1388
 WINPOSIX_API void RaiseException (DWORD code, DWORD flags, DWORD argumentCount, const ULONG_PTR* arguments);
 
 // COM initialisation is counted per thread: the first call answers S_OK, later

@@ -57,13 +57,13 @@ typedef DWORD* LPDWORD;
 #define SUCCEEDED(hr) (((HRESULT) (hr)) >= 0)
 #define FAILED(hr) (((HRESULT) (hr)) < 0)
 
-struct GUID
+typedef struct _GUID
 {
 	uint32_t Data1;
 	uint16_t Data2;
 	uint16_t Data3;
 	uint8_t Data4[8];
-};
+} GUID;
 typedef GUID IID;
 typedef GUID CLSID;
 

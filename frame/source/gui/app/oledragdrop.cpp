@@ -1,6 +1,7 @@
 #include "gui/app/oledragdrop.h"
 
 #include "base/fclassregistry.h"
+#include "base/fwidechar.h"
 #include "gui/app/idatasource.h"
 #include "gui/app/oleimportdatasource.h"
 #include "gui/app/udataconverter.h"
@@ -41,7 +42,7 @@ bool registerFeedbackClass ()
 		WNDCLASSW windowClass {};
 		windowClass.lpfnWndProc = &DefWindowProcW;
 		windowClass.hInstance = instanceHandle;
-		windowClass.lpszClassName = kFeedbackClassName;
+		windowClass.lpszClassName = asWCHAR (kFeedbackClassName);
 		return RegisterClassW (&windowClass) != 0;
 	}();
 	return registered;
@@ -330,7 +331,7 @@ void OleDropTarget::createFeedbackWindow (ZlmrDataObject* dataObject, POINTL poi
 	int32 width = image->getWidth ();
 	int32 height = image->getHeight ();
 	feedbackWindow = CreateWindowExW (WS_EX_TOPMOST | WS_EX_TRANSPARENT | WS_EX_TOOLWINDOW | WS_EX_LAYERED | WS_EX_NOACTIVATE,
-	                                  kFeedbackClassName, nullptr, WS_POPUP, point.x + imageOffset.x,
+	                                  asWCHAR (kFeedbackClassName), nullptr, WS_POPUP, point.x + imageOffset.x,
 	                                  point.y + imageOffset.y, width, height, nullptr, nullptr, instanceHandle, nullptr);
 	if (feedbackWindow)
 	{

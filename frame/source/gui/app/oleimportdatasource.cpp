@@ -3,6 +3,7 @@
 #include "base/fclassregistry.h"
 #include "base/fmemorystream.h"
 #include "base/fstring.h"
+#include "base/fwidechar.h"
 #include "gui/app/zlmrdataobject.h"
 #include "gui/draw/ubitmap.h"
 #include "storage/fnfilesystem.h"
@@ -188,9 +189,9 @@ void OleImportDataSource::readPaths ()
 			if (length == 0)
 				continue;
 			std::vector<char16> text (length + 1);
-			if (DragQueryFileW (drop, i, text.data (), length + 1) != length)
+			if (DragQueryFileW (drop, i, asWCHAR (text.data ()), length + 1) != length)
 				continue;
-			const DWORD attributes = GetFileAttributesW (text.data ());
+			const DWORD attributes = GetFileAttributesW (asWCHAR (text.data ()));
 			const bool folder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 			auto* path = new (std::nothrow) FNPath (folder ? FPath::kFolder : FPath::kFile);
 			if (!path)

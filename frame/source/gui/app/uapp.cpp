@@ -3,6 +3,7 @@
 
 #include "gui/app/uapp.h"
 
+#include "base/fwidechar.h"
 #include "gui/app/idatasource.h"
 #include "gui/app/uctrler.h"
 #include "gui/app/uschemescope.h"
@@ -434,7 +435,7 @@ void UApplication::startupComplete ()
 	String folder;
 	UController::getApplicationFolder ().getFullPath (folder);
 	if (!folder.isEmpty ())
-		SetCurrentDirectoryW (folder.text16 ());
+		SetCurrentDirectoryW (asWCHAR (folder.text16 ()));
 
 	if (skinLoadState.load () != -2)
 	{

@@ -1,5 +1,6 @@
 #include "gui/app/uctrler.h"
 
+#include "base/fwidechar.h"
 #include "gui/app/upopupwindow.h"
 
 #include "gui/app/uapp.h"
@@ -776,18 +777,18 @@ bool UController::startupPlatform (int32 mode)
 	moduleHandle = instanceHandle;
 
 	char16 buffer[kModulePathSize] = {};
-	GetModuleFileNameW (nullptr, buffer, kModulePathSize);
+	GetModuleFileNameW (nullptr, asWCHAR (buffer), kModulePathSize);
 	FNPath program (buffer, FPath::kFile);
 	programFileName ().assign (program.getName ().text16 ());
 	program.ascend ();
 	getApplicationFolder () = program;
 
 	char16 system[kModulePathSize] = {};
-	GetSystemDirectoryW (system, kModulePathSize);
+	GetSystemDirectoryW (asWCHAR (system), kModulePathSize);
 	getSystemFolder () = FNPath (system, FPath::kFolder);
 
 	char16 temp[kTempPathSize] = {};
-	GetTempPathW (kTempPathSize, temp);
+	GetTempPathW (kTempPathSize, asWCHAR (temp));
 	getTemporaryFolder () = FNPath (temp, FPath::kFolder);
 
 	if (FNPath* appData = readShellFolder (u"AppData"))
@@ -813,7 +814,7 @@ bool UController::startupPlatform (int32 mode)
 		getApplicationDataFolder () = getApplicationFolder ();
 
 	char16 common[kModulePathSize] = {};
-	if (SHGetSpecialFolderPathW (nullptr, common, CSIDL_PROGRAM_FILES_COMMON, FALSE))
+	if (SHGetSpecialFolderPathW (nullptr, asWCHAR (common), CSIDL_PROGRAM_FILES_COMMON, FALSE))
 	{
 		sharedFolder () = FNPath (common, FPath::kFolder);
 		sharedFolder ().descend (makerFolderName ().text16 (), FPath::kFolder);
@@ -904,7 +905,7 @@ bool UController::getUserName (String& name)
 {
 	char16 buffer[kNameSize + 1] = {};
 	DWORD size = kNameSize + 1;
-	if (!GetUserNameW (buffer, &size) || !buffer[0])
+	if (!GetUserNameW (asWCHAR (buffer), &size) || !buffer[0])
 		return false;
 	name.assign (buffer);
 	return true;
@@ -914,7 +915,7 @@ bool UController::getComputerName (String& name)
 {
 	char16 buffer[kNameSize + 1] = {};
 	DWORD size = kNameSize + 1;
-	if (!GetComputerNameW (buffer, &size) || !buffer[0])
+	if (!GetComputerNameW (asWCHAR (buffer), &size) || !buffer[0])
 		return false;
 	name.assign (buffer);
 	return true;

@@ -3,6 +3,7 @@
 #include "base/fclassregistry.h"
 #include "base/fmemorystream.h"
 #include "base/fstring.h"
+#include "base/fwidechar.h"
 #include "gui/app/idatasource.h"
 #include "gui/draw/ubitmap.h"
 #include "storage/ffiletype.h"
@@ -137,7 +138,7 @@ void ZlmrDataObject::setDragImage (UBitmap* image, const Point* offset)
 
 UINT ZlmrDataObject::getRtfFormat ()
 {
-	static const UINT format = RegisterClipboardFormatW (u"Rich Text Format");
+	static const UINT format = RegisterClipboardFormatW (asWCHAR (u"Rich Text Format"));
 	return format;
 }
 

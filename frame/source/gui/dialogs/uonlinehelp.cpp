@@ -4,6 +4,7 @@
 #include "base/fmessage.h"
 #include "base/fonetime.h"
 #include "base/fstream.h"
+#include "base/fwidechar.h"
 #include "base/xmlhandler.h"
 #include "base/xmlparser2.h"
 #include "collect/cmhashdictionary.h"
@@ -18,9 +19,10 @@
 #include "storage/fnfilesystem.h"
 #include "storage/fnfilesystemshell.h"
 
+#include <windows.h>
+
 #include <htmlhelp.h>
 #include <shellapi.h>
-#include <windows.h>
 
 #include <cstring>
 #include <new>
@@ -67,7 +69,9 @@ enum class HtmlHelpState
 };
 
 HtmlHelpState htmlHelpState = HtmlHelpState::kUntried;
-HTMLHELPW_PROC htmlHelpFunction = nullptr;
+// HtmlHelpW, the export that hhctrl.ocx has by ordinal.
+using HtmlHelpProc = HWND (WINAPI*) (HWND caller, LPCWSTR file, UINT command, DWORD_PTR data);
+HtmlHelpProc htmlHelpFunction = nullptr;
 HMODULE htmlHelpModule = nullptr;
 
 constexpr const char16* kHtmlHelpControlKey = u"CLSID\\{ADB880A6-D8FF-11CF-9377-00AA003B7A11}\\InprocServer32";
@@ -78,7 +82,7 @@ constexpr int32 kHtmlHelpOrdinal = 15;
 HMODULE loadRegisteredHtmlHelp ()
 {
 	HKEY key = nullptr;
-	if (RegOpenKeyExW (HKEY_CLASSES_ROOT, kHtmlHelpControlKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
+	if (RegOpenKeyExW (HKEY_CLASSES_ROOT, asWCHAR (kHtmlHelpControlKey), 0, KEY_READ, &key) != ERROR_SUCCESS)
 		return nullptr;
 	char16 value[MAX_PATH] = {};
 	DWORD size = sizeof (value) - sizeof (char16);
@@ -88,10 +92,10 @@ HMODULE loadRegisteredHtmlHelp ()
 	if (result != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ) || value[0] == 0)
 		return nullptr;
 	char16 expanded[MAX_PATH];
-	DWORD length = ExpandEnvironmentStringsW (value, expanded, MAX_PATH);
+	DWORD length = ExpandEnvironmentStringsW (asWCHAR (value), asWCHAR (expanded), MAX_PATH);
 	if (length == 0 || length > MAX_PATH)
 		return nullptr;
-	return LoadLibraryW (expanded);
+	return LoadLibraryW (asWCHAR (expanded));
 }
 
 // HtmlHelpW, or 0 without calling anything when it cannot be found; after
@@ -103,16 +107,16 @@ HWND callHtmlHelp (HWND window, const char16* file, UINT command, DWORD_PTR data
 		htmlHelpState = HtmlHelpState::kMissing;
 		htmlHelpModule = loadRegisteredHtmlHelp ();
 		if (!htmlHelpModule)
-			htmlHelpModule = LoadLibraryW (u"hhctrl.ocx");
+			htmlHelpModule = LoadLibraryW (asWCHAR (u"hhctrl.ocx"));
 		if (htmlHelpModule)
-			htmlHelpFunction = reinterpret_cast<HTMLHELPW_PROC> (
+			htmlHelpFunction = reinterpret_cast<HtmlHelpProc> (
 			    GetProcAddress (htmlHelpModule, MAKEINTRESOURCEA (kHtmlHelpOrdinal)));
 		if (htmlHelpFunction)
 			htmlHelpState = HtmlHelpState::kLoaded;
 	}
 	if (htmlHelpState != HtmlHelpState::kLoaded)
 		return nullptr;
-	return htmlHelpFunction (window, file, command, data);
+	return htmlHelpFunction (window, asWCHAR (file), command, data);
 }
 
 //------------------------------------------------------------------------------
@@ -694,7 +698,7 @@ bool UOnlineHelp::openManual (const char16* name, FNPath* folder, bool checkOnly
 	String text;
 	path.getFullPath (text);
 	String workingFolder (path.getFolder ());
-	HINSTANCE result = ShellExecuteW (nullptr, u"open", text.text16 (), nullptr, workingFolder.text16 (), SW_SHOW);
+	HINSTANCE result = ShellExecuteW (nullptr, asWCHAR (u"open"), asWCHAR (text.text16 ()), nullptr, asWCHAR (workingFolder.text16 ()), SW_SHOW);
 	if (reinterpret_cast<INT_PTR> (result) <= 32)
 	{
 		showWarning (String (noReaderText.get ()));

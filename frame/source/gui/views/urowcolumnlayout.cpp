@@ -229,13 +229,13 @@ void URowColumnLayout::clipChildren (UView* view)
 		Rect r = child->getFrame ().rect;
 		bool visible = child->isVisible ();
 		int32 start = horizontal ? r.left : r.top;
-		int32 far = horizontal ? r.right : r.bottom;
+		int32 farEnd = horizontal ? r.right : r.bottom;
 		if (first == -1)
 			first = start;
 		bool overflow = false;
 		// The first line stays unless "clipfirst" says otherwise.
 		if ((style & kClipFirst) || start > first)
-			overflow = (cellPitch >= 0 ? start + cellPitch : far) > limit;
+			overflow = (cellPitch >= 0 ? start + cellPitch : farEnd) > limit;
 		if (style & kStretchAny)
 		{
 			Rect inner (r.left, r.top, r.right - 1, r.bottom - 1);
@@ -448,10 +448,10 @@ void URowColumnLayout::wrapChildren (UView* view)
 			for (UView* child : children)
 			{
 				last = placeInLine (child, tx, ty, tcell, cw, ch, none);
-				int32 far = horizontal ? last.bottom : last.right;
-				if (far <= previous)
+				int32 farEnd = horizontal ? last.bottom : last.right;
+				if (farEnd <= previous)
 					lines++;
-				previous = far;
+				previous = farEnd;
 			}
 			used = horizontal ? last.right : last.bottom;
 		}
@@ -494,11 +494,11 @@ void URowColumnLayout::wrapChildren (UView* view)
 			for (int32 i = next; i < n; i++)
 			{
 				Rect r = placeInLine (children[i], tx, ty, tcell, cw, ch, d);
-				int32 far = horizontal ? r.bottom : r.right;
-				if (far <= previous)
+				int32 farEnd = horizontal ? r.bottom : r.right;
+				if (farEnd <= previous)
 					break;
 				count++;
-				previous = far;
+				previous = farEnd;
 				if (perLine > 0 && count == perLine)
 					break;
 			}

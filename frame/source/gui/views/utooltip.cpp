@@ -5,6 +5,7 @@
 #include "base/fmessage.h"
 #include "base/fonetime.h"
 #include "base/fstream.h"
+#include "base/fwidechar.h"
 #include "base/xmlhandler.h"
 #include "base/xmlparser2.h"
 #include "graphed/gcommandmanager.h"
@@ -933,7 +934,7 @@ void UToolTipHandler::openLink (UTipExItem* item)
 	tooltip::widen (link);
 	address.append (link);
 	// One argument: the whole address.
-	ShellExecuteW (nullptr, u"open", address.text16 (), nullptr, nullptr, SW_SHOW);
+	ShellExecuteW (nullptr, asWCHAR (u"open"), asWCHAR (address.text16 ()), nullptr, nullptr, SW_SHOW);
 }
 
 //------------------------------------------------------------------------------

@@ -6,6 +6,8 @@
 
 #include "gditestobjects.h"
 
+#include <windows.h>
+#include <winposix/addresource.h>
 #include <gdiplus.h>
 #include <gtest/gtest.h>
 

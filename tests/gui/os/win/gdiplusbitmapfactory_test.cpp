@@ -9,6 +9,8 @@
 #include "gui/os/win/gdiplusbitmap.h"
 #include "storage/fnpath.h"
 
+#include <windows.h>
+#include <winposix/addresource.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>

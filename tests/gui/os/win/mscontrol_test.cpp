@@ -24,6 +24,7 @@
 #include "isolatedworld.h"
 #include "winposix/testing.h"
 
+#include <windows.h>
 #include <commctrl.h>
 
 #include <gtest/gtest.h>

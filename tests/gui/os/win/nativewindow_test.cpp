@@ -10,6 +10,9 @@
 #include "gui/os/win/mseventhandler.h"
 #include "gui/os/win/platformglobals.h"
 
+#include <windows.h>
+#include <commctrl.h>
+
 #include "winposix/testing.h"
 
 #include <gtest/gtest.h>

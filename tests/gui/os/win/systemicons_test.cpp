@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <windows.h>
 #include <shellapi.h>
 #include <shlobj.h>
-#include <windows.h>
 #include "winposix/testing.h"
 
 namespace systemicons_test {

@@ -12,6 +12,7 @@
 
 #include <wincodec.h>
 #include <windows.h>
+#include <winposix/addresource.h>
 
 #include "winposix/testing.h"
 

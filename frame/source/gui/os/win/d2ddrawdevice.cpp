@@ -1,20 +1,26 @@
 #include "gui/os/win/d2ddrawdevice.h"
 
 #include "base/fclassregistry.h"
+#include "base/fwidechar.h"
 #include "gui/os/win/d2dfactory.h"
 #include "gui/os/win/d2dpath.h"
 #include "gui/os/win/dwfonts.h"
 #include "gui/os/win/wicbitmap.h"
 
+#include <windows.h>
+
 #include <d2d1.h>
 #include <dwrite.h>
-#include <windows.h>
 
 #include <algorithm>
 #include <cmath>
 #include <new>
 
 namespace {
+
+// {2CD90698-12E2-11DC-9FED-001143A055F9}: ID2D1HwndRenderTarget, which the SDK
+// names only through __uuidof.
+constexpr IID kHwndRenderTargetIID = {0x2CD90698, 0x12E2, 0x11DC, {0x9F, 0xED, 0x00, 0x11, 0x43, 0xA0, 0x55, 0xF9}};
 
 D2D1_COLOR_F d2dColor (uint32 argb)
 {
@@ -319,7 +325,7 @@ tresult D2DDrawDevice::drawText (const char16* text, const double rect[4], IFont
 	while (text[length])
 		length++;
 	D2D1_RECT_F layout = d2dRect (rect);
-	target->DrawText (text, length, format, &layout, textBrush, D2D1_DRAW_TEXT_OPTIONS_NONE,
+	target->DrawText (asWCHAR (text), length, format, &layout, textBrush, D2D1_DRAW_TEXT_OPTIONS_NONE,
 	                  DWRITE_MEASURING_MODE_NATURAL);
 	return 1;
 }
@@ -573,7 +579,7 @@ tresult D2DDrawDevice::resize (const double size[2])
 	if (transfer)
 		return (size[0] > current.width || size[1] > current.height) ? tresult (kRecreateDevice) : kResultOk;
 	ID2D1HwndRenderTarget* window = nullptr;
-	if (FAILED (target->QueryInterface (IID_ID2D1HwndRenderTarget, reinterpret_cast<void**> (&window))) || !window)
+	if (FAILED (target->QueryInterface (kHwndRenderTargetIID, reinterpret_cast<void**> (&window))) || !window)
 		return 1;
 	D2D1_SIZE_U pixels {UINT (size[0]), UINT (size[1])};
 	window->Resize (&pixels);
@@ -636,7 +642,7 @@ tresult D2DDrawDevice::scrollRect (const double rect[4], double dx, double dy)
 	if (FAILED (target->EndDraw (nullptr, nullptr)))
 		return kNotImplemented;
 	ID2D1HwndRenderTarget* window = nullptr;
-	if (FAILED (target->QueryInterface (IID_ID2D1HwndRenderTarget, reinterpret_cast<void**> (&window))) || !window)
+	if (FAILED (target->QueryInterface (kHwndRenderTargetIID, reinterpret_cast<void**> (&window))) || !window)
 		return kNotImplemented;
 	InvalidateRect (window->GetHwnd (), &exposed, FALSE);
 	Graphics::releaseD2D (window);

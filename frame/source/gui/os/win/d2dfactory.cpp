@@ -1,5 +1,6 @@
 #include "gui/os/win/d2dfactory.h"
 
+#include "base/fwidechar.h"
 #include "gui/draw/bitmapfilterfactory.h"
 #include "gui/draw/ibitmapfilter.h"
 #include "gui/os/win/d2ddrawdevice.h"
@@ -25,6 +26,11 @@ namespace {
 
 D2DLibrary library;
 bool loaded = false;
+
+// The two factory functions, found by name in their libraries.
+using D2D1CreateFactoryProc = HRESULT (WINAPI*) (D2D1_FACTORY_TYPE type, REFIID iid, const D2D1_FACTORY_OPTIONS* options,
+                                                 void** factory);
+using DWriteCreateFactoryProc = HRESULT (WINAPI*) (DWRITE_FACTORY_TYPE type, REFIID iid, IUnknown** factory);
 
 // WIC's factory, made when the engine made none yet.
 bool haveWicFactory ()
@@ -73,8 +79,8 @@ bool isD2DAvailable ()
 	if (loaded)
 		return false;
 
-	library.d2dModule = LoadLibraryW (u"d2d1");
-	library.writeModule = LoadLibraryW (u"Dwrite");
+	library.d2dModule = LoadLibraryW (asWCHAR (u"d2d1"));
+	library.writeModule = LoadLibraryW (asWCHAR (u"Dwrite"));
 	if (!library.d2dModule || !library.writeModule)
 	{
 		shutdownD2D ();
@@ -82,7 +88,7 @@ bool isD2DAvailable ()
 	}
 
 	// A missing entry point only leaves its factory empty.
-	auto createD2D = reinterpret_cast<PD2D1CreateFactory> (GetProcAddress (library.d2dModule, "D2D1CreateFactory"));
+	auto createD2D = reinterpret_cast<D2D1CreateFactoryProc> (GetProcAddress (library.d2dModule, "D2D1CreateFactory"));
 	if (createD2D)
 	{
 		void* factory = nullptr;
@@ -90,7 +96,7 @@ bool isD2DAvailable ()
 			library.d2dFactory = static_cast<ID2D1Factory*> (factory);
 	}
 	auto createDWrite =
-	    reinterpret_cast<PDWriteCreateFactory> (GetProcAddress (library.writeModule, "DWriteCreateFactory"));
+	    reinterpret_cast<DWriteCreateFactoryProc> (GetProcAddress (library.writeModule, "DWriteCreateFactory"));
 	if (createDWrite)
 	{
 		IUnknown* factory = nullptr;

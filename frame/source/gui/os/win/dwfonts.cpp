@@ -1,5 +1,6 @@
 #include "gui/os/win/dwfonts.h"
 
+#include "base/fwidechar.h"
 #include "gui/os/win/d2dfactory.h"
 #include "storage/ffilesystem.h"
 #include "storage/fnpath.h"
@@ -37,7 +38,7 @@ bool familyName (IDWriteFontFamily* family, String& name)
 	if (SUCCEEDED (names->GetStringLength (0, &length)))
 	{
 		std::vector<char16> buffer (size_t (length) + 1, 0);
-		if (SUCCEEDED (names->GetString (0, buffer.data (), length + 1)))
+		if (SUCCEEDED (names->GetString (0, asWCHAR (buffer.data ()), length + 1)))
 		{
 			name = buffer.data ();
 			found = true;
@@ -114,7 +115,7 @@ public:
 			native->getNativePath (path);
 			if (!path[0])
 				continue;
-			if (FAILED (factory->CreateFontFileReference (path, nullptr, &found)))
+			if (FAILED (factory->CreateFontFileReference (asWCHAR (path), nullptr, &found)))
 				found = nullptr;
 		}
 		if (found)
@@ -233,8 +234,8 @@ IFontFace* DWFontFamiliy::createFontFace (double size, int32 style)
 	if (!factory || !Graphics::isD2DLoaded ())
 		return nullptr;
 	IDWriteTextFormat* format = nullptr;
-	if (FAILED (factory->CreateTextFormat (name.text16 (), collection, weightOf (style), slantOf (style),
-	                                       DWRITE_FONT_STRETCH_NORMAL, float (size), kLocale, &format))
+	if (FAILED (factory->CreateTextFormat (asWCHAR (name.text16 ()), collection, weightOf (style), slantOf (style),
+	                                       DWRITE_FONT_STRETCH_NORMAL, float (size), asWCHAR (kLocale), &format))
 	    || !format)
 		return nullptr;
 	auto* face = new (std::nothrow) DWFontFace (this, format, style);
@@ -337,7 +338,7 @@ tresult DWFontFace::getTextWidth (const char16* text, double* width)
 		return kResultFalse;
 	IDWriteTextLayout* layout = nullptr;
 	UINT length = UINT (std::char_traits<char16>::length (text));
-	if (FAILED (factory->CreateTextLayout (text, length, format, 1000.0f, 1000.0f, &layout)) || !layout)
+	if (FAILED (factory->CreateTextLayout (asWCHAR (text), length, format, 1000.0f, 1000.0f, &layout)) || !layout)
 		return kResultFalse;
 	DWRITE_TEXT_METRICS measured {};
 	tresult result = kResultFalse;
@@ -501,8 +502,8 @@ IFontFace* createDWFontFace (const LOGFONTW* logFont)
 		float size = float (std::abs (logFont->lfHeight));
 		IDWriteTextFormat* format = nullptr;
 		if (description
-		    && SUCCEEDED (factory->CreateTextFormat (name.text16 (), nullptr, weight, slant, DWRITE_FONT_STRETCH_NORMAL,
-		                                             size, kLocale, &format))
+		    && SUCCEEDED (factory->CreateTextFormat (asWCHAR (name.text16 ()), nullptr, weight, slant, DWRITE_FONT_STRETCH_NORMAL,
+		                                             size, asWCHAR (kLocale), &format))
 		    && format)
 		{
 			int32 style = (slant == DWRITE_FONT_STYLE_ITALIC ? IFontDescription::kItalic : 0)

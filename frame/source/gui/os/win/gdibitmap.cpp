@@ -4,6 +4,8 @@
 #include "base/fstreamadapter.h"
 #include "storage/fpath.h"
 
+#include <windows.h>
+
 #include <gdiplus.h>
 
 #include <cstring>

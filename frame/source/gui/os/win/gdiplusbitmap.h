@@ -4,6 +4,8 @@
 #include "base/fobject.h"
 #include "gui/os/win/igraphics.h"
 
+#include <windows.h>
+
 #include <gdiplus.h>
 
 // Takes over a GDI+ bitmap. GUI thread only.

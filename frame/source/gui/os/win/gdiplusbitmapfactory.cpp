@@ -1,6 +1,7 @@
 #include "gui/os/win/gdiplusbitmapfactory.h"
 
 #include "base/fstreamadapter.h"
+#include "base/fwidechar.h"
 #include "base/tcontainer.h"
 #include "gui/draw/udrawdevice.h"
 #include "gui/os/win/gdiplusbitmap.h"
@@ -115,7 +116,7 @@ IPlatformBitmap* GdiPlusBitmapFactory::loadBitmap (FUnknown* location)
 	if (path[0] == 0)
 		return nullptr;
 	Gdiplus::GpBitmap* bitmap = nullptr;
-	Gdiplus::GpStatus status = Gp::GdipCreateBitmapFromFile (path, &bitmap);
+	Gdiplus::GpStatus status = Gp::GdipCreateBitmapFromFile (asWCHAR (path), &bitmap);
 	return adopt (status, bitmap);
 }
 
@@ -224,7 +225,7 @@ tresult GdiPlusBitmapFactory::fillImageCodecList (TContainer<IImageCodec*>* list
 IPlatformBitmap* GdiPlusBitmapFactory::loadBitmapFromResource (HINSTANCE module, const char16* name)
 {
 	Gdiplus::GpBitmap* bitmap = nullptr;
-	Gdiplus::GpStatus status = Gp::GdipCreateBitmapFromResource (module, name, &bitmap);
+	Gdiplus::GpStatus status = Gp::GdipCreateBitmapFromResource (module, asWCHAR (name), &bitmap);
 	return adopt (status, bitmap);
 }
 
@@ -264,14 +265,14 @@ HBITMAP GdiPlusBitmapFactory::getBitmapHandle (IPlatformBitmap* bitmap, bool* mu
 // GdiPlusImageCodec
 
 GdiPlusImageCodec::GdiPlusImageCodec (const Gdiplus::ImageCodecInfo& record, bool asEncoder)
-: format (record.FormatID), name (record.FormatDescription)
+: format (record.FormatID), name (asChar16 (record.FormatDescription))
 {
 	if (asEncoder)
 		encoder = record.Clsid;
 	else
 		decoder = record.Clsid;
 	// "*.JPG;*.JPEG" gives jpg and jpeg.
-	const char16* patterns = record.FilenameExtension;
+	const char16* patterns = asChar16 (record.FilenameExtension);
 	if (!patterns)
 		return;
 	String piece;

@@ -1,5 +1,6 @@
 #include "gui/os/win/gdiplusdrawdevice.h"
 
+#include "base/fwidechar.h"
 #include "gui/os/win/gdiplusbatches.h"
 #include "gui/os/win/gdiplusbitmap.h"
 #include "gui/os/win/gdiplusfactory.h"
@@ -265,7 +266,7 @@ tresult GdiPlusDrawDevice::drawText (const char16* text, const double rect[4], I
 	{
 		Gdiplus::RectF layout {0, 0, 0, 0};
 		Gdiplus::RectF bounds {0, 0, 0, 0};
-		if (Gp::GdipMeasureString (drawing, text, -1, gdiplusFace->getFont (), &layout, format, &bounds, nullptr,
+		if (Gp::GdipMeasureString (drawing, asWCHAR (text), -1, gdiplusFace->getFont (), &layout, format, &bounds, nullptr,
 		                           nullptr)
 		    == Gdiplus::Ok)
 		{
@@ -287,7 +288,7 @@ tresult GdiPlusDrawDevice::drawText (const char16* text, const double rect[4], I
 			y = rect[1] + (rect[3] - height) * 0.5;
 	}
 	Gdiplus::RectF at {float (x), float (y), 0, 0};
-	Gp::GdipDrawString (drawing, text, -1, gdiplusFace->getFont (), &at, format, textBrush);
+	Gp::GdipDrawString (drawing, asWCHAR (text), -1, gdiplusFace->getFont (), &at, format, textBrush);
 	if (textBrush)
 		Gp::GdipDeleteBrush (textBrush);
 	return kResultOk;

@@ -1,5 +1,6 @@
 #include "gui/os/win/gdiplusfonts.h"
 
+#include "base/fwidechar.h"
 #include "gui/os/win/gdiplusfactory.h"
 #include "storage/ffilesystem.h"
 #include "storage/fnpath.h"
@@ -180,7 +181,7 @@ tresult GdiPlusFontFace::getTextWidth (const char16* text, double* width)
 		Gp::GdipStringFormatGetGenericTypographic (&format);
 		Gdiplus::RectF layout {0, 0, 0, 0};
 		Gdiplus::RectF bounds {0, 0, 0, 0};
-		if (Gp::GdipMeasureString (graphics, text, -1, font, &layout, format, &bounds, nullptr, nullptr)
+		if (Gp::GdipMeasureString (graphics, asWCHAR (text), -1, font, &layout, format, &bounds, nullptr, nullptr)
 		    == Gdiplus::Ok)
 		{
 			*width = bounds.Width + 1.0;
@@ -267,7 +268,7 @@ void GdiPlusFontCollection::fill (Gdiplus::GpFontCollection* collection)
 	for (INT i = 0; i < found && i < count; i++)
 	{
 		char16 name[LF_FACESIZE] = {};
-		if (Gp::GdipGetFamilyName (list[size_t (i)], name, 0) != Gdiplus::Ok)
+		if (Gp::GdipGetFamilyName (list[size_t (i)], asWCHAR (name), 0) != Gdiplus::Ok)
 			continue;
 		GdiPlusFontFamiliy* family = newFamily (list[size_t (i)], name);
 		if (family)
@@ -312,7 +313,7 @@ tresult GdiPlusFontCollection::registerFontFiles (FFileIterator* iterator)
 			continue;
 		char16 path[FNPath::kMaxPath] = {};
 		native->getNativePath (path);
-		if (Gp::GdipPrivateAddFontFile (privateFonts, path) == Gdiplus::Ok)
+		if (Gp::GdipPrivateAddFontFile (privateFonts, asWCHAR (path)) == Gdiplus::Ok)
 			added = true;
 	}
 	if (added)
@@ -338,7 +339,7 @@ IFontFace* createGdiPlusFontFace (const LOGFONTW* logFont)
 		family = nullptr;
 	char16 name[LF_FACESIZE] = {};
 	if (family)
-		Gp::GdipGetFamilyName (family, name, 0);
+		Gp::GdipGetFamilyName (family, asWCHAR (name), 0);
 	IFontFace* result = nullptr;
 	GdiPlusFontFamiliy* description = newFamily (family, name);
 	Gdiplus::GpFont* clone = nullptr;

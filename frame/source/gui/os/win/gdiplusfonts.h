@@ -8,6 +8,8 @@
 #include "base/fstring.h"
 #include "gui/os/win/igraphics.h"
 
+#include <windows.h>
+
 #include <gdiplus.h>
 
 #include <vector>

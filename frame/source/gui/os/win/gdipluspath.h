@@ -5,6 +5,8 @@
 #include "base/fobject.h"
 #include "gui/os/win/igraphics.h"
 
+#include <windows.h>
+
 #include <gdiplus.h>
 
 // An empty GDI+ path with the alternate fill mode. GUI thread only.

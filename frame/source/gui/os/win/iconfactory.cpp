@@ -1,14 +1,16 @@
 #include "gui/os/win/iconfactory.h"
 
+#include "base/fwidechar.h"
 #include "gui/draw/udrawdevice.h"
 #include "gui/os/win/igraphics.h"
 #include "storage/fnpath.h"
 
-#include <cstring>
+#include <windows.h>
 
 #include <shellapi.h>
 #include <shlobj.h>
-#include <windows.h>
+
+#include <cstring>
 
 constinit const FUID IIconFactory::iid (0x3E6A90C1, 0x7B2D4F58, 0x9C04E1A7, 0x52D8B36F);
 
@@ -53,7 +55,7 @@ IPlatformBitmap* pathIcon (const char16* path, DWORD attributes, UINT flags)
 		drive[2] = u'\\';
 		path = drive;
 	}
-	return convertShellIcon (path, attributes, flags);
+	return convertShellIcon (asWCHAR (path), attributes, flags);
 }
 
 IPlatformBitmap* specialFolderIcon (int folder, UINT flags)
@@ -72,18 +74,22 @@ IPlatformBitmap* specialFolderIcon (int folder, UINT flags)
 	return bitmap;
 }
 
-IPlatformBitmap* systemIcon (LPCWSTR id)
+// The IDI_ ids are numbers in a text pointer of the A form unless UNICODE is
+// defined; the W call takes the same number.
+template <typename Id>
+IPlatformBitmap* systemIcon (Id id)
 {
+	LPCWSTR number = MAKEINTRESOURCEW (reinterpret_cast<ULONG_PTR> (id));
 	// Shared icons belong to the system and are not destroyed.
-	return convertIcon (static_cast<HICON> (LoadImageW (nullptr, id, IMAGE_ICON, 0, 0, LR_DEFAULTSIZE | LR_SHARED)));
+	return convertIcon (static_cast<HICON> (LoadImageW (nullptr, number, IMAGE_ICON, 0, 0, LR_DEFAULTSIZE | LR_SHARED)));
 }
 
 IPlatformBitmap* applicationIcon ()
 {
 	char16 module[1024] = {0};
-	if (GetModuleFileNameW (nullptr, module, 1024) == 0)
+	if (GetModuleFileNameW (nullptr, asWCHAR (module), 1024) == 0)
 		return nullptr;
-	return convertShellIcon (module, 0, SHGFI_LARGEICON);
+	return convertShellIcon (asWCHAR (module), 0, SHGFI_LARGEICON);
 }
 
 constexpr const char16* kGenericFolder = u"C:\\TEMP";

@@ -1,5 +1,6 @@
 #include "gui/os/win/languagesettings.h"
 
+#include "base/fwidechar.h"
 #include "gui/app/languagetable.h"
 
 #include <windows.h>
@@ -50,7 +51,7 @@ void LanguageSettings::setUILanguageIndex (int32 index)
 int32 getMeasurementSystem ()
 {
 	char16 value[2] = {0, 0};
-	if (GetLocaleInfoW (LOCALE_USER_DEFAULT, LOCALE_IMEASURE, value, 2) == 0)
+	if (GetLocaleInfoW (LOCALE_USER_DEFAULT, LOCALE_IMEASURE, asWCHAR (value), 2) == 0)
 		return -1;
 	if (value[0] == u'0' && value[1] == 0)
 		return 1;

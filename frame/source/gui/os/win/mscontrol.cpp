@@ -1,6 +1,7 @@
 #include "gui/os/win/mscontrol.h"
 
 #include "base/fclassregistry.h"
+#include "base/fwidechar.h"
 #include "gui/app/iplatformtexteditor.h"
 #include "gui/app/uctrler.h"
 #include "gui/app/udesktop.h"
@@ -22,6 +23,8 @@
 #include "gui/os/win/msscrollbar.h"
 #include "gui/os/win/mstexteditorview.h"
 #include "gui/os/win/platforminfo.h"
+
+#include <windows.h>
 
 #include <commctrl.h>
 
@@ -63,7 +66,7 @@ MsControl::MsControl (UControl* owner, const char16* windowClass, DWORD style, c
 : owner (owner)
 {
 	const Rect& r = frame.rect;
-	window = CreateWindowExW (exStyle | WS_EX_NOPARENTNOTIFY, windowClass, owner ? owner->getName ().text16 () : u"",
+	window = CreateWindowExW (exStyle | WS_EX_NOPARENTNOTIFY, asWCHAR (windowClass), asWCHAR (owner ? owner->getName ().text16 () : u""),
 	                          style | WS_CHILD | WS_VISIBLE, r.left, r.top, r.right - r.left, r.bottom - r.top, parent,
 	                          nullptr, instanceHandle, nullptr);
 	if (window)
@@ -127,7 +130,7 @@ MsControl* MsControl::fromHandle (HWND handle)
 
 void MsControl::setText (const char16* text)
 {
-	SetWindowTextW (window, text);
+	SetWindowTextW (window, asWCHAR (text));
 }
 
 void MsControl::setEnabled (bool state)

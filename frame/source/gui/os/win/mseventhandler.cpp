@@ -1,5 +1,6 @@
 #include "gui/os/win/mseventhandler.h"
 
+#include "base/fwidechar.h"
 #include "gui/app/oledragdrop.h"
 #include "gui/app/uapp.h"
 #include "gui/app/uctrler.h"
@@ -47,7 +48,7 @@ bool isSpace (char16 c)
 std::u16string programBaseName ()
 {
 	char16 path[kModulePathSize] = {};
-	GetModuleFileNameW (nullptr, path, kModulePathSize);
+	GetModuleFileNameW (nullptr, asWCHAR (path), kModulePathSize);
 	std::u16string text = path;
 	size_t slash = text.find_last_of (u"\\/");
 	if (slash != std::u16string::npos)
@@ -185,18 +186,18 @@ bool MsEventHandler::startup (int32 mode)
 	frameClass.lpfnWndProc = &frameWindowProc;
 	frameClass.hInstance = instanceHandle;
 	frameClass.hIcon = LoadIconW (instanceHandle, MAKEINTRESOURCEW (1));
-	frameClass.lpszClassName = frameClassName.text16 ();
+	frameClass.lpszClassName = asWCHAR (frameClassName.text16 ());
 	RegisterClassW (&frameClass);
 
 	if (mode != 3)
 	{
-		if (HWND running = FindWindowW (frameClassName.text16 (), nullptr))
+		if (HWND running = FindWindowW (asWCHAR (frameClassName.text16 ()), nullptr))
 		{
 			String argument;
 			if (getCommandLineArgument (argument))
 			{
 				// Windows refuses atoms over 255 characters: atom 0 goes over and is ignored.
-				ATOM atom = GlobalAddAtomW (argument.text16 ());
+				ATOM atom = GlobalAddAtomW (asWCHAR (argument.text16 ()));
 				if (!PostMessageW (running, kLaunchArgumentMessage, atom, 0) && atom)
 					GlobalDeleteAtom (atom);
 			}
@@ -209,7 +210,7 @@ bool MsEventHandler::startup (int32 mode)
 		restoreFramePlacement (start);
 	String title = gApplication ? gApplication->getTitle () : String ();
 	mdiClientWindow = nullptr;
-	frameWindow = CreateWindowExW (WS_EX_WINDOWEDGE, frameClassName.text16 (), title.text16 (), 0x02CF0000,
+	frameWindow = CreateWindowExW (WS_EX_WINDOWEDGE, asWCHAR (frameClassName.text16 ()), asWCHAR (title.text16 ()), 0x02CF0000,
 	                               start.left, start.top, start.right - start.left, start.bottom - start.top, nullptr,
 	                               nullptr, instanceHandle, nullptr);
 	if (!frameWindow || !mdiClientWindow)
@@ -250,7 +251,7 @@ bool MsEventHandler::shutdown (bool startupFailed)
 		DestroyWindow (frameWindow);
 	frameWindow = nullptr;
 	mdiClientWindow = nullptr;
-	UnregisterClassW (frameClassName.text16 (), instanceHandle);
+	UnregisterClassW (asWCHAR (frameClassName.text16 ()), instanceHandle);
 	if (classBrush)
 		DeleteObject (classBrush);
 	OleSetClipboard (nullptr);
@@ -303,7 +304,7 @@ bool splitCommandLineArgument (const char16* commandLine, String& out)
 
 bool getCommandLineArgument (String& out)
 {
-	return splitCommandLineArgument (GetCommandLineW (), out);
+	return splitCommandLineArgument (asChar16 (GetCommandLineW ()), out);
 }
 
 void openLaunchArgument (UApplication* application, const char16* text)
@@ -316,7 +317,7 @@ void openLaunchArgument (UApplication* application, const char16* text)
 		if (*c != u'"')
 			argument += *c;
 	char16 longForm[kLongPathSize] = {};
-	DWORD length = GetLongPathNameW (argument.c_str (), longForm, kLongPathSize);
+	DWORD length = GetLongPathNameW (asWCHAR (argument.c_str ()), asWCHAR (longForm), kLongPathSize);
 	// A longer form than the buffer holds was not written: keep the text.
 	if (length > 0 && length < kLongPathSize)
 		argument = longForm;
@@ -334,7 +335,7 @@ void showFrameWindow ()
 	if (startupMode != 0 || !frameWindow)
 		return;
 	if (gApplication)
-		SetWindowTextW (frameWindow, gApplication->getTitle ().text16 ());
+		SetWindowTextW (frameWindow, asWCHAR (gApplication->getTitle ().text16 ()));
 	bool maximized = true;
 	FAttributes frame;
 	if (loadAttributesFromXmlFile (kFrameFile, kFrameRoot, &frame))
@@ -404,7 +405,7 @@ namespace {
 void createMdiClient (HWND frame)
 {
 	CLIENTCREATESTRUCT clientInfo {nullptr, 0};
-	mdiClientWindow = CreateWindowExW (WS_EX_CLIENTEDGE, u"MDICLIENT", nullptr, 0x52300001, 0, 0, 0, 0, frame,
+	mdiClientWindow = CreateWindowExW (WS_EX_CLIENTEDGE, asWCHAR (u"MDICLIENT"), nullptr, 0x52300001, 0, 0, 0, 0, frame,
 	                                   reinterpret_cast<HMENU> (1), instanceHandle, &clientInfo);
 }
 
@@ -414,7 +415,7 @@ void handleLaunchArgument (WPARAM wParam)
 	ATOM atom = LOWORD (wParam);
 	if (atom)
 	{
-		GlobalGetAtomNameW (atom, buffer, kLaunchBufferSize);
+		GlobalGetAtomNameW (atom, asWCHAR (buffer), kLaunchBufferSize);
 		GlobalDeleteAtom (atom);
 	}
 	if (!buffer[0])

@@ -3,6 +3,7 @@
 
 #include "gui/os/win/mseventhandler.h"
 
+#include "base/fwidechar.h"
 #include "gui/app/uapp.h"
 #include "gui/app/uctrler.h"
 #include "gui/app/udesktop.h"
@@ -81,7 +82,7 @@ UWindow* findFrameworkWindowAbove (HWND window)
 bool isNativeKeyControl (HWND window)
 {
 	char16 name[64] = {};
-	GetClassNameW (window, name, 64);
+	GetClassNameW (window, asWCHAR (name), 64);
 	char16 upper[64] = {};
 	for (int i = 0; i < 63 && name[i]; i++)
 		upper[i] = (name[i] >= u'a' && name[i] <= u'z') ? static_cast<char16> (name[i] - 32) : name[i];
@@ -377,7 +378,7 @@ bool translateKeyMessage (LPARAM lParam, WPARAM windowsKey, UKeyCode& out)
 	GetKeyboardState (state);
 	UINT scanCode = (static_cast<UINT> (lParam) >> 16) & 0xFF;
 	char16 text[2] = {};
-	if (ToUnicode (static_cast<UINT> (windowsKey), scanCode, state, text, 1, 0) == 1 &&
+	if (ToUnicode (static_cast<UINT> (windowsKey), scanCode, state, asWCHAR (text), 1, 0) == 1 &&
 	    (text[0] >= 32 || text[0] == 10 || text[0] == 13 || text[0] == 9))
 		out.character = text[0];
 	if (!out.character)
@@ -386,13 +387,13 @@ bool translateKeyMessage (LPARAM lParam, WPARAM windowsKey, UKeyCode& out)
 		                VK_RMENU})
 			state[key] = 0;
 		text[0] = 0;
-		if (ToUnicode (static_cast<UINT> (windowsKey), scanCode, state, text, 1, 0) == 1 && text[0] >= 32)
+		if (ToUnicode (static_cast<UINT> (windowsKey), scanCode, state, asWCHAR (text), 1, 0) == 1 && text[0] >= 32)
 			out.character = text[0];
 	}
 	// Once more with the real state: it puts the layout's dead-key state back.
 	BYTE real[256] = {};
 	GetKeyboardState (real);
-	ToUnicode (static_cast<UINT> (windowsKey), scanCode, real, text, 1, 0);
+	ToUnicode (static_cast<UINT> (windowsKey), scanCode, real, asWCHAR (text), 1, 0);
 
 	if (!out.character && !out.virtualKey)
 		return false;

@@ -4,6 +4,7 @@
 #include "gui/os/win/mswindow.h"
 
 #include "base/fstring.h"
+#include "base/fwidechar.h"
 #include "gui/app/oledragdrop.h"
 #include "gui/app/uctrler.h"
 #include "gui/app/udesktop.h"
@@ -19,6 +20,10 @@
 #include "gui/os/win/mseventhandler.h"
 #include "gui/os/win/platformglobals.h"
 #include "gui/os/win/platforminfo.h"
+
+#include <windows.h>
+
+#include <commctrl.h>
 
 #include <algorithm>
 #include <new>
@@ -59,14 +64,14 @@ void registerWindowClasses ()
 	info.hInstance = instanceHandle;
 	info.hIcon = LoadIconW (instanceHandle, MAKEINTRESOURCEW (1));
 	info.lpfnWndProc = &frameworkWindowProc;
-	info.lpszClassName = kWindowClassName;
+	info.lpszClassName = asWCHAR (kWindowClassName);
 	RegisterClassW (&info);
 	info.lpfnWndProc = &frameworkMdiChildProc;
-	info.lpszClassName = kMdiWindowClassName;
+	info.lpszClassName = asWCHAR (kMdiWindowClassName);
 	RegisterClassW (&info);
 	info.lpfnWndProc = &frameworkWindowProc;
 	info.style = CS_OWNDC;
-	info.lpszClassName = kOdcWindowClassName;
+	info.lpszClassName = asWCHAR (kOdcWindowClassName);
 	RegisterClassW (&info);
 	windowClassesRegistered = true;
 }
@@ -162,7 +167,7 @@ void registerDropTarget (HWND handle, UWindow* window)
 bool loadLayeredWindowFunctions ()
 {
 	layeredLoaded = true;
-	HMODULE user = GetModuleHandleW (u"USER32");
+	HMODULE user = GetModuleHandleW (asWCHAR (u"USER32"));
 	setLayeredAttributes =
 	    user ? reinterpret_cast<SetLayeredAttributesProc> (GetProcAddress (user, "SetLayeredWindowAttributes")) : nullptr;
 	updateLayeredProc = user ? reinterpret_cast<UpdateLayeredProc> (GetProcAddress (user, "UpdateLayeredWindow")) : nullptr;
@@ -296,7 +301,7 @@ IPlatformWindow* MsWindow::createNativeWindow (UWindow* window, HWND parent)
 		r = {frame.left, frame.top, frame.left + (r.right - r.left), frame.top + (r.bottom - r.top)};
 	}
 	String title (window->getName ().text8 ());
-	HWND handle = CreateWindowExW (native.exStyle, native.className, title.text16 (), native.style, r.left, r.top,
+	HWND handle = CreateWindowExW (native.exStyle, asWCHAR (native.className), asWCHAR (title.text16 ()), native.style, r.left, r.top,
 	                               r.right - r.left, r.bottom - r.top, owner, nullptr, instanceHandle, window);
 	if (!handle)
 		return nullptr;
@@ -308,7 +313,7 @@ IPlatformWindow* MsWindow::createNativeWindow (UWindow* window, HWND parent)
 			int32 side = GetSystemMetrics (SM_CXVSCROLL);
 			RECT client {};
 			GetClientRect (handle, &client);
-			made->sizeGrip = CreateWindowExW (0, u"SCROLLBAR", u"", WS_CHILD | WS_VISIBLE | SBS_SIZEGRIP | SBS_SIZEBOXBOTTOMRIGHTALIGN,
+			made->sizeGrip = CreateWindowExW (0, asWCHAR (u"SCROLLBAR"), asWCHAR (u""), WS_CHILD | WS_VISIBLE | SBS_SIZEGRIP | SBS_SIZEBOXBOTTOMRIGHTALIGN,
 			                                  client.right - side, client.bottom - side, side, side, handle, nullptr,
 			                                  instanceHandle, nullptr);
 		}
@@ -338,7 +343,7 @@ IPlatformWindow* MsWindow::createOverlayNativeWindow (UWindow* window, const URe
 	registerWindowClasses ();
 	// A popup is placed in screen coordinates: the rectangle stays as given.
 	const Rect& r = screenRect.rect;
-	HWND handle = CreateWindowExW (WS_EX_LAYERED | WS_EX_TRANSPARENT, kWindowClassName, u"", WS_POPUP, r.left, r.top,
+	HWND handle = CreateWindowExW (WS_EX_LAYERED | WS_EX_TRANSPARENT, asWCHAR (kWindowClassName), asWCHAR (u""), WS_POPUP, r.left, r.top,
 	                               r.getWidth (), r.getHeight (), owner, nullptr, instanceHandle, window);
 	if (!handle)
 		return nullptr;
@@ -477,7 +482,7 @@ void MsWindow::show (bool visible)
 void MsWindow::setTitle (const char16* title)
 {
 	if (handle)
-		SetWindowTextW (handle, title ? title : u"");
+		SetWindowTextW (handle, asWCHAR (title ? title : u""));
 }
 
 void MsWindow::setFrame (const UPoint& position, const UPoint& clientSize)
@@ -943,7 +948,7 @@ bool MsWindow::addTooltip (UView* view, const char16* text)
 	info.uId = reinterpret_cast<UINT_PTR> (view);
 	info.rect = {corner.point.x, corner.point.y, corner.point.x + visible.rect.getWidth (),
 	             corner.point.y + visible.rect.getHeight ()};
-	info.lpszText = const_cast<LPWSTR> (text ? text : u"");
+	info.lpszText = const_cast<LPWSTR> (asWCHAR (text ? text : u""));
 
 	// Tips are at most half as wide as the monitor the view starts on.
 	UPoint screen (corner);

@@ -4,6 +4,8 @@
 #include "gui/app/uvalue.h"
 #include "gui/controls/uplatformprogressbar.h"
 
+#include <windows.h>
+
 #include <commctrl.h>
 
 MetaClass MsProgressBar::metaClass ("MsProgressBar", nullptr, nullptr, &MsControl::metaClass);

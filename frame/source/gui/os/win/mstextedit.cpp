@@ -1,5 +1,6 @@
 #include "gui/os/win/mstextedit.h"
 
+#include "base/fwidechar.h"
 #include "gui/app/uctrler.h"
 #include "gui/app/udesktop.h"
 #include "gui/app/ueventhandlerregistry.h"
@@ -52,7 +53,7 @@ IPlatformTextEdit* createPlatformTextEdit (UTextEdit* control, const URect& fram
 		r.right += 2;
 		margin = 2;
 	}
-	HWND window = CreateWindowExW (0, u"EDIT", text.text16 (), WS_CHILD | ES_AUTOHSCROLL | alignment, r.left, r.top,
+	HWND window = CreateWindowExW (0, asWCHAR (u"EDIT"), asWCHAR (text.text16 ()), WS_CHILD | ES_AUTOHSCROLL | alignment, r.left, r.top,
 	                               r.getWidth (), r.getHeight (), parent, nullptr, nullptr, nullptr);
 	if (!window)
 		return nullptr;
@@ -127,7 +128,7 @@ tresult MsTextEdit::queryInterface (const uint8* iid, void** obj)
 
 void MsTextEdit::setText (const char16* text)
 {
-	SetWindowTextW (window, text ? text : u"");
+	SetWindowTextW (window, asWCHAR (text ? text : u""));
 }
 
 void MsTextEdit::getText (String& text)
@@ -137,7 +138,7 @@ void MsTextEdit::getText (String& text)
 	if (length <= 0)
 		return;
 	std::vector<char16> buffer (static_cast<size_t> (length) + 1, 0);
-	GetWindowTextW (window, buffer.data (), length + 1);
+	GetWindowTextW (window, asWCHAR (buffer.data ()), length + 1);
 	text.assign (buffer.data ());
 }
 

@@ -2,6 +2,7 @@
 
 #include "base/fbuffer.h"
 #include "base/fclassregistry.h"
+#include "base/fwidechar.h"
 #include "gui/app/uctrler.h"
 #include "gui/app/udesktop.h"
 #include "gui/app/uwindow.h"
@@ -76,8 +77,8 @@ private:
 WNDPROC classProcOf (HWND window)
 {
 	char16 name[32] = {};
-	GetClassNameW (window, name, 32);
-	return std::u16string_view (name) == RICHEDIT_CLASSW ? richClassProc : plainClassProc;
+	GetClassNameW (window, asWCHAR (name), 32);
+	return std::u16string_view (name) == asChar16 (RICHEDIT_CLASSW) ? richClassProc : plainClassProc;
 }
 
 DWORD editorStyle (int32 ownerStyle)
@@ -98,7 +99,7 @@ bool MsTextEditorView::isRichEdit ()
 }
 
 MsTextEditorView::MsTextEditorView (UTextEditorView* owner, const URect& frame, HWND parent)
-: MsControl (owner, isRichEdit () ? RICHEDIT_CLASSW : u"EDIT", editorStyle (owner ? owner->getStyle () : 0), frame,
+: MsControl (owner, isRichEdit () ? asChar16 (RICHEDIT_CLASSW) : u"EDIT", editorStyle (owner ? owner->getStyle () : 0), frame,
              parent, (owner && (owner->getStyle () & 0x1)) ? WS_EX_CLIENTEDGE : 0)
 {
 	if (!window)
@@ -175,7 +176,7 @@ void MsTextEditorView::setWindowText (const void* text, bool wide, int32 length)
 		return;
 	}
 	WaitCursorScope wait (length);
-	SetWindowTextW (window, static_cast<const char16*> (text));
+	SetWindowTextW (window, asWCHAR (static_cast<const char16*> (text)));
 }
 
 void MsTextEditorView::setText (const void* text, bool wide)
@@ -231,7 +232,7 @@ void MsTextEditorView::getText (Buffer& out, bool wide)
 	if (wide)
 	{
 		std::vector<char16> text (static_cast<size_t> (length) + 1, 0);
-		int32 got = GetWindowTextW (window, text.data (), length + 1);
+		int32 got = GetWindowTextW (window, asWCHAR (text.data ()), length + 1);
 		for (int32 i = 0; i < got; i++)
 			if (text[static_cast<size_t> (i)] != 13)
 				out.put (text[static_cast<size_t> (i)]);
@@ -336,7 +337,7 @@ bool MsTextEditorView::find (const char16* text, int32 options, int32 /*reserved
 	auto search = [&] (LONG from) {
 		FINDTEXTEXW range {};
 		range.chrg = {from, -1};
-		range.lpstrText = text;
+		range.lpstrText = asWCHAR (text);
 		range.chrgText = {-1, -1};
 		auto at = SendMessageW (window, EM_FINDTEXTEXW, flags, reinterpret_cast<LPARAM> (&range));
 		return at >= 0 && range.chrgText.cpMin >= 0 ? range.chrgText : CHARRANGE {-1, -1};

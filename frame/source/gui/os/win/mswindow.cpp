@@ -12,6 +12,10 @@
 #include "gui/os/win/mseventhandler.h"
 #include "gui/os/win/mstextedit.h"
 
+#include <windows.h>
+
+#include <commctrl.h>
+
 namespace {
 
 // Holds back the delivery of posted messages for its scope, then restores the

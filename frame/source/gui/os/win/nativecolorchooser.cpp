@@ -7,8 +7,9 @@
 #include "storage/fdefaultpool.h"
 #include "storage/fdefaults.h"
 
-#include <commdlg.h>
 #include <windows.h>
+
+#include <commdlg.h>
 
 #include <new>
 

@@ -1,5 +1,6 @@
 #include "gui/os/win/nativefileselector.h"
 
+#include "base/fwidechar.h"
 #include "gui/app/uchildwindow.h"
 #include "gui/app/udesktop.h"
 #include "gui/app/uview.h"
@@ -15,9 +16,10 @@
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
 
+#include <windows.h>
+
 #include <commdlg.h>
 #include <shlobj.h>
-#include <windows.h>
 
 #include <new>
 #include <string>
@@ -26,6 +28,8 @@
 namespace {
 
 constexpr DWORD kMaxCollectedExtensions = 100;
+// The folder browser's "Make New Folder" button, which no header names.
+constexpr int kNewFolderButton = 14150;
 constexpr DWORD kSingleFileBufferBytes = 522;  // 261 characters
 
 const char16* const kRetryText = u"Error: The selected file names require an unexpected amount of memory. Please retry now...";
@@ -97,7 +101,7 @@ std::u16string windowTitle (HWND window)
 	if (length <= 0)
 		return {};
 	std::vector<char16> buffer (static_cast<size_t> (length) + 1, 0);
-	GetWindowTextW (window, buffer.data (), length + 1);
+	GetWindowTextW (window, asWCHAR (buffer.data ()), length + 1);
 	return buffer.data ();
 }
 
@@ -118,7 +122,7 @@ void showFolderInTitle (HWND dialog, UFileSelector* selector, const std::u16stri
 	size_t room = title.size () + 1 < kMaxTitleLength ? kMaxTitleLength - title.size () - 1 : 0;
 	title += folder.substr (0, room);
 	title += u"]";
-	SetWindowTextW (dialog, title.c_str ());
+	SetWindowTextW (dialog, asWCHAR (title.c_str ()));
 }
 
 // The folder, or the typed or selected name (the first of several) in it.
@@ -147,7 +151,7 @@ void reportItem (HWND dialog, UFileSelector* selector, bool folderChange)
 	std::u16string item = currentItem (dialog, folderChange);
 	if (!folderChange && item == lastSelection)
 		return;
-	DWORD attributes = item.empty () ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW (item.c_str ());
+	DWORD attributes = item.empty () ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW (asWCHAR (item.c_str ()));
 	if (attributes != INVALID_FILE_ATTRIBUTES)
 	{
 		bool folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
@@ -411,7 +415,7 @@ bool runFileDialog (UFileSelector* selector)
 	HWND owner = ownerHandle (selector);
 	ModalScope scope (owner);
 	info.hwndOwner = owner;
-	info.lpstrTitle = selector->getTitle ().isEmpty () ? nullptr : selector->getTitle ().text16 ();
+	info.lpstrTitle = selector->getTitle ().isEmpty () ? nullptr : asWCHAR (selector->getTitle ().text16 ());
 	info.Flags = OFN_EXPLORER | OFN_ENABLESIZING | OFN_ENABLEHOOK | OFN_HIDEREADONLY;
 	info.lpfnHook = &fileDialogHook;
 	info.lCustData = reinterpret_cast<LPARAM> (selector);
@@ -426,11 +430,11 @@ bool runFileDialog (UFileSelector* selector)
 
 	DWORD bytes = mode == UFileSelector::kOpenFiles ? fileBufferSize : kSingleFileBufferBytes;
 	std::vector<char16> buffer (bytes / sizeof (char16) + 1, 0);
-	info.lpstrFile = buffer.data ();
+	info.lpstrFile = asWCHAR (buffer.data ());
 	info.nMaxFile = static_cast<DWORD> (bytes / sizeof (char16));
 
 	std::u16string filter = buildFilter (selector, openDialog);
-	info.lpstrFilter = filter.c_str ();
+	info.lpstrFilter = asWCHAR (filter.c_str ());
 	int32 typeCount = selector->getFileTypeCount ();
 	int32 selected = selector->getFileTypeIndex ();
 	if (selected >= 0)
@@ -452,11 +456,11 @@ bool runFileDialog (UFileSelector* selector)
 		else
 			start->getFullPath (initialFolder);
 		if (!initialFolder.isEmpty ())
-			info.lpstrInitialDir = initialFolder.text16 ();
+			info.lpstrInitialDir = asWCHAR (initialFolder.text16 ());
 	}
 
 	char16 savedFolder[MAX_PATH] = {};
-	DWORD savedLength = GetCurrentDirectoryW (MAX_PATH, savedFolder);
+	DWORD savedLength = GetCurrentDirectoryW (MAX_PATH, asWCHAR (savedFolder));
 	// Shown until the dialog appears; the hook hides it then.
 	bool waitCursorShown = gDesktop && !gDesktop->isWaitCursorShown ();
 	if (waitCursorShown)
@@ -471,23 +475,23 @@ bool runFileDialog (UFileSelector* selector)
 		DWORD needed = buffer[0];
 		if (retried)
 		{
-			MessageBoxW (owner, kStillTooMuchText, nullptr, MB_OK | MB_ICONWARNING);
+			MessageBoxW (owner, asWCHAR (kStillTooMuchText), nullptr, MB_OK | MB_ICONWARNING);
 			break;
 		}
-		if (needed == 0 || MessageBoxW (owner, kRetryText, nullptr, MB_RETRYCANCEL | MB_ICONWARNING) != IDRETRY)
+		if (needed == 0 || MessageBoxW (owner, asWCHAR (kRetryText), nullptr, MB_RETRYCANCEL | MB_ICONWARNING) != IDRETRY)
 			break;
 		retried = true;
 		bytes = needed * 2;
 		if (mode == UFileSelector::kOpenFiles)
 			fileBufferSize = bytes;
 		buffer.assign (bytes / sizeof (char16) + 1, 0);
-		info.lpstrFile = buffer.data ();
+		info.lpstrFile = asWCHAR (buffer.data ());
 		info.nMaxFile = needed;
 	}
 	if (waitCursorShown && gDesktop->isWaitCursorShown ())
 		gDesktop->setWaitCursor (false);
 	if (savedLength > 0 && savedLength < MAX_PATH)
-		SetCurrentDirectoryW (savedFolder);
+		SetCurrentDirectoryW (asWCHAR (savedFolder));
 	if (!confirmed)
 	{
 		selector->getListener ()->closed (false);
@@ -538,7 +542,7 @@ void setButtonText (HWND dialog, int id, const char16* key)
 	if (HWND button = GetDlgItem (dialog, id))
 	{
 		String text (dialogWord (key));
-		SetWindowTextW (button, text.text16 ());
+		SetWindowTextW (button, asWCHAR (text.text16 ()));
 	}
 }
 
@@ -634,10 +638,10 @@ int CALLBACK folderBrowserCallback (HWND dialog, UINT message, LPARAM lParam, LP
 	}
 	else if (message == BFFM_INITIALIZED)
 	{
-		SetWindowTextW (dialog, state->selector->getTitle ().text16 ());
+		SetWindowTextW (dialog, asWCHAR (state->selector->getTitle ().text16 ()));
 		setButtonText (dialog, IDOK, u"OK");
 		setButtonText (dialog, IDCANCEL, u"Cancel");
-		setButtonText (dialog, IDC_NEWFOLDER_BUTTON, u"New Folder");
+		setButtonText (dialog, kNewFolderButton, u"New Folder");
 		if (!state->start.empty ())
 		{
 			SendMessageW (dialog, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM> (state->start.c_str ()));
@@ -680,8 +684,8 @@ bool runFolderBrowser (UFileSelector* selector)
 	ModalScope scope (owner);
 	char16 displayName[MAX_PATH] = {};
 	info.hwndOwner = owner;
-	info.pszDisplayName = displayName;
-	info.lpszTitle = selector->getTitle ().text16 ();
+	info.pszDisplayName = asWCHAR (displayName);
+	info.lpszTitle = asWCHAR (selector->getTitle ().text16 ());
 	info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
 	if (!(selector->getFlags () & UFileSelector::kResolveShortcuts))
 		info.ulFlags |= BIF_NOTRANSLATETARGETS;
@@ -691,7 +695,7 @@ bool runFolderBrowser (UFileSelector* selector)
 	if (!item)
 		return false;
 	char16 path[MAX_PATH] = {};
-	bool chosen = SHGetPathFromIDListW (item, path) && path[0];
+	bool chosen = SHGetPathFromIDListW (item, asWCHAR (path)) && path[0];
 	CoTaskMemFree (item);
 	if (chosen)
 		selector->addPath (new FNPath (path, FPath::kFolder));

@@ -8,8 +8,9 @@
 #include "gui/os/win/igraphics.h"
 #include "gui/os/win/modalscope.h"
 
-#include <commdlg.h>
 #include <windows.h>
+
+#include <commdlg.h>
 
 namespace {
 

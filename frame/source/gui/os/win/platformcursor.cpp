@@ -4,6 +4,7 @@
 #include "gui/os/win/platformcursor.h"
 
 #include "base/fclassregistry.h"
+#include "base/fwidechar.h"
 #include "gui/draw/ubitmap.h"
 #include "gui/draw/udrawdevice.h"
 #include "gui/draw/ugeometry.h"
@@ -20,23 +21,31 @@ const FUID& IPlatformCursor::iid = platformCursorIID;
 
 namespace {
 
+// The IDC_ ids are numbers in a text pointer of the A form unless UNICODE is
+// defined; LoadCursorW takes the same number.
+template <typename Id>
+LPCWSTR wideCursorId (Id id)
+{
+	return MAKEINTRESOURCEW (reinterpret_cast<ULONG_PTR> (id));
+}
+
 LPCWSTR systemCursorName (int32 number)
 {
 	switch (number)
 	{
-	case 1: return IDC_CROSS;
-	case 2: return IDC_NO;
-	case 3: return IDC_HELP;
-	case 4: return IDC_IBEAM;
-	case 5: return IDC_SIZEWE;
-	case 6: return IDC_SIZENS;
-	case 7: return IDC_SIZENWSE;
-	case 8: return IDC_SIZENESW;
-	case 9: return IDC_SIZEALL;
-	case 10: return IDC_WAIT;
+	case 1: return wideCursorId (IDC_CROSS);
+	case 2: return wideCursorId (IDC_NO);
+	case 3: return wideCursorId (IDC_HELP);
+	case 4: return wideCursorId (IDC_IBEAM);
+	case 5: return wideCursorId (IDC_SIZEWE);
+	case 6: return wideCursorId (IDC_SIZENS);
+	case 7: return wideCursorId (IDC_SIZENWSE);
+	case 8: return wideCursorId (IDC_SIZENESW);
+	case 9: return wideCursorId (IDC_SIZEALL);
+	case 10: return wideCursorId (IDC_WAIT);
 	case 12:
-	case 13: return IDC_HAND;
-	default: return IDC_ARROW;
+	case 13: return wideCursorId (IDC_HAND);
+	default: return wideCursorId (IDC_ARROW);
 	}
 }
 
@@ -69,7 +78,7 @@ CmObject* PlatformCursor::clone ()
 
 HCURSOR PlatformCursor::apply ()
 {
-	return SetCursor (cursorHandle ? cursorHandle : LoadCursorW (nullptr, IDC_ARROW));
+	return SetCursor (cursorHandle ? cursorHandle : LoadCursorW (nullptr, wideCursorId (IDC_ARROW)));
 }
 
 IPlatformCursor* PlatformCursor::createSystemCursor (int32 number)

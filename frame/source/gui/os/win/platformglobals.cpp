@@ -1,8 +1,11 @@
 #include "gui/os/win/platformglobals.h"
 
 #include "base/fonetime.h"
+#include "base/fwidechar.h"
 #include "gui/os/win/mseventhandler.h"
 #include "gui/utranslator.h"
+
+#include <windows.h>
 
 #include <commctrl.h>
 
@@ -21,9 +24,9 @@ bool unregisterWindowClasses ()
 {
 	if (windowClassesRegistered)
 	{
-		UnregisterClassW (kWindowClassName, instanceHandle);
-		UnregisterClassW (kMdiWindowClassName, instanceHandle);
-		UnregisterClassW (kOdcWindowClassName, instanceHandle);
+		UnregisterClassW (asWCHAR (kWindowClassName), instanceHandle);
+		UnregisterClassW (asWCHAR (kMdiWindowClassName), instanceHandle);
+		UnregisterClassW (asWCHAR (kOdcWindowClassName), instanceHandle);
 		windowClassesRegistered = false;
 	}
 	return true;
@@ -33,7 +36,7 @@ bool unregisterPluginWrapperClass ()
 {
 	if (pluginWrapperClassRegistered)
 	{
-		UnregisterClassW (kPluginWrapperClassName, instanceHandle);
+		UnregisterClassW (asWCHAR (kPluginWrapperClassName), instanceHandle);
 		pluginWrapperClassRegistered = false;
 	}
 	return true;
@@ -41,7 +44,7 @@ bool unregisterPluginWrapperClass ()
 
 bool loadRichEdit ()
 {
-	richEditModule = LoadLibraryW (u"Riched20");
+	richEditModule = LoadLibraryW (asWCHAR (u"Riched20"));
 	return true;
 }
 

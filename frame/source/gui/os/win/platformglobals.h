@@ -49,4 +49,4 @@ extern TArray<HMONITOR> monitorList;
 extern const FUID platformCursorIID;
 
 // The device pixel format of the Direct2D engine (32-bit premultiplied BGRA).
-extern const GUID GUID_WICPixelFormat32bppPBGRA;
+extern "C" const GUID GUID_WICPixelFormat32bppPBGRA;

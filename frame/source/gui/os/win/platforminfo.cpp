@@ -2,6 +2,7 @@
 
 #include "base/fgeometry.h"
 #include "base/fstring.h"
+#include "base/fwidechar.h"
 #include "gui/os/win/igraphics.h"
 #include "gui/os/win/modalscope.h"
 #include "gui/os/win/mseventhandler.h"
@@ -130,7 +131,7 @@ bool assignName (String& name, BOOL (*query) (LPWSTR, LPDWORD))
 {
 	char16 buffer[256] = {0};
 	DWORD size = 256;
-	if (!query (buffer, &size))
+	if (!query (asWCHAR (buffer), &size))
 		return false;
 	name = buffer;
 	return true;
@@ -159,7 +160,7 @@ bool PlatformInfo::loadMonitorFunctions ()
 {
 	MonitorFunctions f;
 	f.loaded = true;
-	HMODULE user = GetModuleHandleW (u"USER32");
+	HMODULE user = GetModuleHandleW (asWCHAR (u"USER32"));
 	// The older Windows family has only the narrow form of the monitor information.
 	OSVERSIONINFOW version;
 	bool nt = !readVersion (version) || version.dwPlatformId == VER_PLATFORM_WIN32_NT;
@@ -205,7 +206,7 @@ bool PlatformInfo::getMonitorInfo (HMONITOR monitor, MONITORINFO& info)
 	info.dwFlags = MONITORINFOF_PRIMARY;
 	if (info.cbSize >= sizeof (MONITORINFOEXW))
 	{
-		char16* device = static_cast<MONITORINFOEXW&> (info).szDevice;
+		char16* device = asChar16 (static_cast<MONITORINFOEXW&> (info).szDevice);
 		const char16 name[] = u"DISPLAY";
 		std::copy (name, name + sizeof name / sizeof name[0], device);
 	}
@@ -355,7 +356,7 @@ void PlatformInfo::showLastError ()
 		HWND owner = nullptr;
 		getDialogOwner (owner);
 		ModalScope scope (owner);
-		MessageBoxW (owner, text, u"Error", MB_ICONEXCLAMATION);
+		MessageBoxW (owner, asWCHAR (text), asWCHAR (u"Error"), MB_ICONEXCLAMATION);
 	}
 	if (text)
 		LocalFree (text);

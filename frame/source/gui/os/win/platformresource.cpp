@@ -8,14 +8,15 @@
 
 namespace {
 
-// The Windows resource types of the kinds.
+// The Windows resource types of the kinds: RT_BITMAP, RT_CURSOR and RT_RCDATA,
+// in the A form that FindResourceA takes.
 LPCSTR typeOfKind (int32 kind)
 {
 	switch (kind)
 	{
 		case PlatformResource::kBitmap: return MAKEINTRESOURCEA (2);
 		case PlatformResource::kCursor: return MAKEINTRESOURCEA (1);
-		default: return RT_RCDATA_A;
+		default: return MAKEINTRESOURCEA (10);
 	}
 }
 

@@ -1,5 +1,6 @@
 #include "gui/os/win/plugviewwrapperview.h"
 
+#include "base/fwidechar.h"
 #include "gui/app/udesktop.h"
 #include "gui/app/uview.h"
 #include "gui/app/uwindow.h"
@@ -101,7 +102,7 @@ bool registerWindowClass ()
 	windowClass.lpfnWndProc = &pluginViewWindowProc;
 	windowClass.hInstance = instanceHandle;
 	windowClass.hbrBackground = GetSysColorBrush (COLOR_BTNFACE);
-	windowClass.lpszClassName = kPluginWrapperClassName;
+	windowClass.lpszClassName = asWCHAR (kPluginWrapperClassName);
 	if (!RegisterClassW (&windowClass))
 		return false;
 	pluginWrapperClassRegistered = true;
@@ -149,7 +150,7 @@ IPlatformPlugView* createPluginViewWindow (UView* view)
 	HWND parent = window ? window->getNativeHandle () : nullptr;
 	if (!parent || !plugviewwrapper::registerWindowClass ())
 		return nullptr;
-	HWND child = CreateWindowExW (0, kPluginWrapperClassName, u"Plugin View", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0,
+	HWND child = CreateWindowExW (0, asWCHAR (kPluginWrapperClassName), asWCHAR (u"Plugin View"), WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0,
 	                              0, 0, parent, nullptr, instanceHandle, nullptr);
 	if (!child)
 		return nullptr;

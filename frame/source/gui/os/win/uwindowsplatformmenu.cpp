@@ -2,6 +2,7 @@
 
 #include "base/fgeometry.h"
 #include "base/fstring.h"
+#include "base/fwidechar.h"
 #include "gui/app/uctrler.h"
 #include "gui/app/uwindow.h"
 #include "gui/dialogs/ukeycode.h"
@@ -227,7 +228,7 @@ bool UWindowsPlatformMenu::insertItem (UMenuItem* item, int32 position, int32)
 	{
 		buildItemTitle (item, title);
 		info.fMask |= MIIM_STRING;
-		info.dwTypeData = const_cast<LPWSTR> (title.text16 ());
+		info.dwTypeData = const_cast<LPWSTR> (asWCHAR (title.text16 ()));
 		info.cch = static_cast<UINT> (title.length ());
 	}
 	UMenu* subMenu = item->getSubMenu ();
@@ -325,7 +326,7 @@ bool UWindowsPlatformMenu::updateItem (UMenuItem* item, int32 change)
 		case UMenuItem::kKeyChanged:
 			buildItemTitle (item, title);
 			info.fMask = MIIM_STRING;
-			info.dwTypeData = const_cast<LPWSTR> (title.text16 ());
+			info.dwTypeData = const_cast<LPWSTR> (asWCHAR (title.text16 ()));
 			info.cch = static_cast<UINT> (title.length ());
 			return SetMenuItemInfoW (menuHandle, item->getId (), FALSE, &info) != FALSE;
 		case UMenuItem::kEnabledChanged:

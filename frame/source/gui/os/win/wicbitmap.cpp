@@ -1,6 +1,7 @@
 #include "gui/os/win/wicbitmap.h"
 
 #include "base/fstreamadapter.h"
+#include "base/fwidechar.h"
 #include "base/tcontainer.h"
 #include "gui/os/win/d2ddrawdevice.h"
 #include "gui/os/win/d2dfactory.h"
@@ -60,7 +61,7 @@ String infoText (Info* info, HRESULT (Info::*get) (UINT, WCHAR*, UINT*))
 	if (!info || FAILED ((info->*get) (0, nullptr, &length)) || length == 0)
 		return String ();
 	std::vector<char16> buffer (length + 1, 0);
-	if (FAILED ((info->*get) (length, buffer.data (), &length)))
+	if (FAILED ((info->*get) (length, asWCHAR (buffer.data ()), &length)))
 		return String ();
 	return String (buffer.data ());
 }
@@ -342,7 +343,7 @@ IPlatformBitmap* WICBitmapFactory::loadBitmap (FUnknown* location)
 	if (path[0] == 0 || std::char_traits<char16>::length (path) >= size_t (FNPath::kMaxPath))
 		return nullptr;
 	IWICBitmapDecoder* decoder = nullptr;
-	if (FAILED (factory->CreateDecoderFromFilename (path, nullptr, FILE_GENERIC_READ, WICDecodeMetadataCacheOnLoad,
+	if (FAILED (factory->CreateDecoderFromFilename (asWCHAR (path), nullptr, FILE_GENERIC_READ, WICDecodeMetadataCacheOnLoad,
 	                                                &decoder))
 	    || !decoder)
 		return nullptr;
@@ -465,7 +466,7 @@ tresult WICBitmapFactory::fillImageCodecList (TContainer<IImageCodec*>* list)
 
 IPlatformBitmap* WICBitmapFactory::loadBitmapFromResource (HINSTANCE module, const char16* name)
 {
-	HBITMAP handle = LoadBitmapW (module, name);
+	HBITMAP handle = LoadBitmapW (module, asWCHAR (name));
 	if (!handle)
 		return nullptr;
 	IPlatformBitmap* result = createBitmapFromHandle (handle);

@@ -10,7 +10,7 @@
 
 #include <vector>
 
-struct GUID;
+typedef struct _GUID GUID;
 struct IWICBitmap;
 struct IWICBitmapLock;
 struct IWICBitmapDecoderInfo;
