@@ -12,6 +12,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -124,17 +125,25 @@ TEST (TrackloftOnDisplay, TheAlertOfAStartWithoutArgumentShowsOnTheScreenAndAKey
 	EXPECT_GE (colours.size (), 3u) << "the alert shows nothing drawn";
 
 	// The icon area, 50 by 50 at the top left inside the margin of 2, shows the
-	// warning icon: pixels other than the dialog's background.
+	// warning icon: pixels other than the dialog's background, around the
+	// middle of the area.
 	int iconPixels = 0;
+	int left = 52, right = 2;
 	if (XImage* image = XGetImage (display, alert, 0, 0, 60, 60, AllPlanes, ZPixmap))
 	{
 		const unsigned long background = XGetPixel (image, 0, 0) & 0xFFFFFF;
 		for (int y = 2; y < 52; y++)
 			for (int x = 2; x < 52; x++)
-				iconPixels += (XGetPixel (image, x, y) & 0xFFFFFF) != background;
+				if ((XGetPixel (image, x, y) & 0xFFFFFF) != background)
+				{
+					iconPixels++;
+					left = std::min (left, x);
+					right = std::max (right, x + 1);
+				}
 		XDestroyImage (image);
 	}
 	EXPECT_GE (iconPixels, 50) << "the icon area is empty";
+	EXPECT_NEAR (left + right, 2 + 52, 4) << "the icon is not in the middle of its area: " << left << ".." << right;
 
 	// Return, typed on the screen's keyboard with the pointer over the alert.
 	XWindowAttributes a {};
