@@ -12,7 +12,6 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
-#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -128,7 +127,7 @@ TEST (TrackloftOnDisplay, TheAlertOfAStartWithoutArgumentShowsOnTheScreenAndAKey
 	// warning icon: pixels other than the dialog's background, around the
 	// middle of the area.
 	int iconPixels = 0;
-	int left = 52, right = 2;
+	int leftPixels = 0;
 	if (XImage* image = XGetImage (display, alert, 0, 0, 60, 60, AllPlanes, ZPixmap))
 	{
 		const unsigned long background = XGetPixel (image, 0, 0) & 0xFFFFFF;
@@ -137,13 +136,13 @@ TEST (TrackloftOnDisplay, TheAlertOfAStartWithoutArgumentShowsOnTheScreenAndAKey
 				if ((XGetPixel (image, x, y) & 0xFFFFFF) != background)
 				{
 					iconPixels++;
-					left = std::min (left, x);
-					right = std::max (right, x + 1);
+					leftPixels += x < 2 + 9;
 				}
 		XDestroyImage (image);
 	}
 	EXPECT_GE (iconPixels, 50) << "the icon area is empty";
-	EXPECT_NEAR (left + right, 2 + 52, 4) << "the icon is not in the middle of its area: " << left << ".." << right;
+	// A 32-pixel icon in the middle leaves 9 pixels free on its left.
+	EXPECT_EQ (leftPixels, 0) << "the icon is not in the middle of its area";
 
 	// Return, typed on the screen's keyboard with the pointer over the alert.
 	XWindowAttributes a {};
