@@ -124,17 +124,25 @@ TEST (TrackloftOnDisplay, TheAlertOfAStartWithoutArgumentShowsOnTheScreenAndAKey
 	EXPECT_GE (colours.size (), 3u) << "the alert shows nothing drawn";
 
 	// The icon area, 50 by 50 at the top left inside the margin of 2, shows the
-	// warning icon: pixels other than the dialog's background.
+	// warning icon: pixels other than the dialog's background, around the
+	// middle of the area.
 	int iconPixels = 0;
+	int leftPixels = 0;
 	if (XImage* image = XGetImage (display, alert, 0, 0, 60, 60, AllPlanes, ZPixmap))
 	{
 		const unsigned long background = XGetPixel (image, 0, 0) & 0xFFFFFF;
 		for (int y = 2; y < 52; y++)
 			for (int x = 2; x < 52; x++)
-				iconPixels += (XGetPixel (image, x, y) & 0xFFFFFF) != background;
+				if ((XGetPixel (image, x, y) & 0xFFFFFF) != background)
+				{
+					iconPixels++;
+					leftPixels += x < 2 + 9;
+				}
 		XDestroyImage (image);
 	}
 	EXPECT_GE (iconPixels, 50) << "the icon area is empty";
+	// A 32-pixel icon in the middle leaves 9 pixels free on its left.
+	EXPECT_EQ (leftPixels, 0) << "the icon is not in the middle of its area";
 
 	// Return, typed on the screen's keyboard with the pointer over the alert.
 	XWindowAttributes a {};

@@ -320,7 +320,11 @@ UView* UAlertController::createView (const char8* name, UIDescriptionElement* el
 		int32 top = area.rect.top + (area.rect.getHeight () - height) / 2;
 		UImage* image = new UImage (URect (left, top, left + width, top + height), bitmap);
 		bitmap->release ();
-		return image;
+		// The rows and columns of the layout move a view to their own place:
+		// a box of the whole area keeps the image in its middle.
+		UView* box = new UView (area, nullptr);
+		box->addView (image);
+		return box;
 	}
 	return nullptr;
 }
