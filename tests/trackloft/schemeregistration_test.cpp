@@ -141,7 +141,10 @@ TEST_F (SchemeRegistration, XdgOpenHandsTheAddressToTheProgram)
 	while (std::getline (shipped, line))
 	{
 		if (line.rfind ("Exec=", 0) == 0)
-			line = "Exec=" + program.string () + line.substr (line.find_first_of (" \t"));
+		{
+			size_t arguments = line.find_first_of (" \t");
+			line = "Exec=" + program.string () + (arguments == std::string::npos ? "" : line.substr (arguments));
+		}
 		if (line.rfind ("MimeType=", 0) == 0 && line.find ("x-scheme-handler/zlmr;") != std::string::npos)
 			scheme = true;
 		entry += line + "\n";
