@@ -167,6 +167,8 @@ function(trackloft_test name dir)
   trackloft_link_frame(${name})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  # The fixtures' folder when TRACKLOFT_FIXTURES is not set (a program run by hand).
+  target_compile_definitions(${name} PRIVATE TRACKLOFT_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
   trackloft_unity_groups(${name})
   # GoogleTest's header and the debug information and optimisation of its macros
   # cost several times what the test code itself does; the framework under test

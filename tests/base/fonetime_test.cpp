@@ -1,5 +1,7 @@
 #include "base/fonetime.h"
 
+#include "base/fonetimesaved.h"
+
 #include "failalloc.h"
 
 #include <gtest/gtest.h>
@@ -24,15 +26,23 @@ using Trace = std::vector<int>;
 
 // Every case starts from empty lists and leaves none behind: the records here
 // live on the stack, and a list that outlived them would point at dead records.
+// The program's own records come back for the tests after it.
 class OneTimeProcedures: public ::testing::Test
 {
 protected:
 	void SetUp () override
 	{
+		saved.emplace ();
 		OneTimeProcedure::discardAll ();
 		gTrace.clear ();
 	}
-	void TearDown () override { OneTimeProcedure::discardAll (); }
+	void TearDown () override
+	{
+		OneTimeProcedure::discardAll ();
+		saved.reset ();
+	}
+
+	std::optional<OneTimeListsSaved> saved;
 };
 
 TEST_F (OneTimeProcedures, StartupRunsByPriorityThenInRegistrationOrder)
@@ -244,3 +254,31 @@ TEST (OneTimeProcedure, RecordInAFileNothingRefersToRunsAtStartup)
 }
 
 } // namespace
+
+// Lists kept aside come back as they were, whatever ran or was dropped since.
+TEST_F (OneTimeProcedures, SavedListsComeBackAfterARunOrADiscard)
+{
+	OneTimeProcedure first (true, &note<1>, "A", 0);
+	OneTimeProcedure second (true, &note<2>, "B", 50);
+	OneTimeProcedure last (false, &note<9>, "Z", 0);
+	for (bool discard : {false, true})
+	{
+		{
+			OneTimeListsSaved saved;
+			if (discard)
+				OneTimeProcedure::discardAll ();
+			else
+			{
+				EXPECT_TRUE (OneTimeProcedure::runStartup (100));
+				EXPECT_TRUE (OneTimeProcedure::runExit ());
+			}
+		}
+		gTrace.clear ();
+		{
+			OneTimeListsSaved saved;
+			EXPECT_TRUE (OneTimeProcedure::runStartup (100));
+			EXPECT_TRUE (OneTimeProcedure::runExit ());
+		}
+		EXPECT_EQ (gTrace, (Trace {1, 2, 9})) << discard;
+	}
+}

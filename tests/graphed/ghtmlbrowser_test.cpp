@@ -6,6 +6,7 @@
 #include "base/fmessage.h"
 #include "base/fmessenger.h"
 #include "base/fonetime.h"
+#include "base/fonetimesaved.h"
 #include "gui/dialogs/alertrecorder.h"
 #include "storage/fnpath.h"
 #include "storage/fpath.h"
@@ -105,9 +106,10 @@ struct Browser: ::testing::Test
 
 } // namespace
 
-// The lists run once per process; this is the one test here that runs them.
+// The lists run here and come back for the tests after this one.
 TEST (GHTMLBrowser, ExitDestroysTheProcessBrowser)
 {
+	OneTimeListsSaved saved;
 	const int before = CountedBrowser::destroyed;
 	GHTMLBrowser::instance = new CountedBrowser;
 	EXPECT_TRUE (OneTimeProcedure::runStartup (100));

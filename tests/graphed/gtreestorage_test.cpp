@@ -290,8 +290,9 @@ TEST_F (TreeArchive, ATruncatedArchiveFailsWithoutLeaks)
 	SmallTree t;
 	FMemoryStream* stream = writeArchive ({t.tree});
 	int64 size = stream->getSize ();
-	for (int64 keep = 0; keep < size; keep += 3)
+	for (int64 keep = 0; keep < size; keep++)
 	{
+		SCOPED_TRACE (keep);
 		FMemoryStream* part = new FMemoryStream;
 		stream->rewind ();
 		std::vector<char> bytes (keep);
@@ -303,6 +304,8 @@ TEST_F (TreeArchive, ATruncatedArchiveFailsWithoutLeaks)
 		{
 			CmOffsetArchive archive (part, false, nullptr);
 			read = static_cast<GTree*> (archive.readObject ("GTree"));
+			EXPECT_EQ (read, nullptr);
+			EXPECT_NE (archive.getError (), 0);
 		}
 		if (read)
 			read->release ();

@@ -3,6 +3,7 @@
 // into windows: an application controller, the main scheme, the update
 // handler and a test clock for the animation list.
 
+#include "base/fonetimesaved.h"
 #include "base/fmessenger.h"
 #include "base/fupdatehandler.h"
 #include "gui/app/uctrler.h"
@@ -60,6 +61,8 @@ protected:
 		return winposix::testing::windowPixel (handle, x, y);
 	}
 
+	// Made before the controller and put back after its end has run the exit list.
+	OneTimeListsSaved oneTimeLists;
 	UController application {1};
 };
 

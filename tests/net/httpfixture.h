@@ -40,7 +40,7 @@ using ::TestCertificates;
 inline std::string fixturesFolder ()
 {
 	const char* folder = std::getenv ("TRACKLOFT_FIXTURES");
-	return folder ? folder : "tests/fixtures";
+	return folder ? folder : TRACKLOFT_FIXTURES_DIR;
 }
 
 // One run of the fixture server; ended (by its id) when this goes.

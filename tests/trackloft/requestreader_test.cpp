@@ -81,7 +81,7 @@ protected:
 	std::string copyFixture (const std::string& name)
 	{
 		const char* fixtures = std::getenv ("TRACKLOFT_FIXTURES");
-		std::ifstream in (std::string (fixtures ? fixtures : "tests/fixtures") + "/requests/" + name);
+		std::ifstream in (std::string (fixtures ? fixtures : TRACKLOFT_FIXTURES_DIR) + "/requests/" + name);
 		std::stringstream text;
 		text << in.rdbuf ();
 		EXPECT_FALSE (text.str ().empty ()) << name;

@@ -29,7 +29,7 @@ namespace uploadtest {
 inline std::string fixturesFolder ()
 {
 	const char* folder = std::getenv ("TRACKLOFT_FIXTURES");
-	return folder ? folder : "tests/fixtures";
+	return folder ? folder : TRACKLOFT_FIXTURES_DIR;
 }
 
 inline std::string readWhole (const std::string& file)

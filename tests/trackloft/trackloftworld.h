@@ -58,7 +58,8 @@ protected:
 	}
 	void copyFixture (const std::string& relative, const std::string& target)
 	{
-		std::filesystem::copy_file (std::string (getenv ("TRACKLOFT_FIXTURES")) + "/" + relative, target,
+		const char* folder = getenv ("TRACKLOFT_FIXTURES");
+		std::filesystem::copy_file (std::string (folder ? folder : TRACKLOFT_FIXTURES_DIR) + "/" + relative, target,
 		                            std::filesystem::copy_options::overwrite_existing);
 	}
 

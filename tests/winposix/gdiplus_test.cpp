@@ -587,7 +587,7 @@ namespace {
 std::u16string fixture (const char* name)
 {
 	const char* root = std::getenv ("TRACKLOFT_FIXTURES");
-	std::string path = std::string (root ? root : "tests/fixtures") + "/images/" + name;
+	std::string path = std::string (root ? root : TRACKLOFT_FIXTURES_DIR) + "/images/" + name;
 	std::u16string w = u"Z:";
 	for (char c : path)
 		w += c == '/' ? u'\\' : (char16_t) c;

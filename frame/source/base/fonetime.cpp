@@ -1,5 +1,7 @@
 #include "base/fonetime.h"
 
+#include "base/fonetimesaved.h"
+
 #include "base/tarray.h"
 
 namespace {
@@ -81,4 +83,34 @@ void OneTimeProcedure::discardAll ()
 {
 	deleteList (gStartupList);
 	deleteList (gExitList);
+}
+
+namespace {
+
+ProcedureList* copyList (ProcedureList* list)
+{
+	if (!list)
+		return nullptr;
+	auto* copy = new (std::nothrow) ProcedureList (kListCapacity, kListGrowStep);
+	if (copy)
+		for (int32 i = 0; i < list->getCount (); i++)
+			copy->add (list->at (i));
+	return copy;
+}
+
+} // namespace
+
+OneTimeListsSaved::OneTimeListsSaved ()
+: startup (copyList (gStartupList)),
+  exit (copyList (gExitList)),
+  started (gStarted)
+{}
+
+OneTimeListsSaved::~OneTimeListsSaved ()
+{
+	deleteList (gStartupList);
+	deleteList (gExitList);
+	gStartupList = static_cast<ProcedureList*> (startup);
+	gExitList = static_cast<ProcedureList*> (exit);
+	gStarted = started;
 }

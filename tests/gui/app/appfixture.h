@@ -5,6 +5,7 @@
 // pointer that the application's shutdown clears put back afterwards.
 
 #include "base/fmessenger.h"
+#include "base/fonetimesaved.h"
 #include "gui/app/uapp.h"
 #include "gui/app/uctrler.h"
 
@@ -14,6 +15,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 class PrivateWorldTest: public ::testing::Test
@@ -21,6 +23,8 @@ class PrivateWorldTest: public ::testing::Test
 protected:
 	void SetUp () override
 	{
+		// An application's end runs the exit list: the lists come back after.
+		oneTimeLists.emplace ();
 		char pattern[] = "/tmp/trackloft-app-XXXXXX";
 		ASSERT_NE (mkdtemp (pattern), nullptr);
 		base = pattern;
@@ -47,6 +51,7 @@ protected:
 		winposix::testing::setSpecialFolderRoot (nullptr);
 		winposix::testing::useRuntimeFolder (nullptr);
 		std::filesystem::remove_all (base);
+		oneTimeLists.reset ();
 	}
 
 	// The application goes as the program entry ends it: released.
@@ -71,4 +76,5 @@ protected:
 	FMessenger* savedMessenger = nullptr;
 	UApplication* application = nullptr;
 	UController* controller = nullptr;
+	std::optional<OneTimeListsSaved> oneTimeLists;
 };

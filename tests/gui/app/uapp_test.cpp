@@ -9,6 +9,7 @@
 #include "base/fcomponentregistry.h"
 #include "base/fmessage.h"
 #include "base/fonetime.h"
+#include "base/fonetimesaved.h"
 #include "base/ftaggedvalue.h"
 #include "collect/cmlinkedlist.h"
 #include "collect/cmstring.h"
@@ -36,6 +37,7 @@
 #include <iterator>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <string>
 #include <vector>
@@ -117,6 +119,7 @@ protected:
 	{
 		PrivateWorldTest::SetUp ();
 		journal.clear ();
+		saved.emplace ();
 		OneTimeProcedure::discardAll ();
 	}
 	void TearDown () override
@@ -124,6 +127,7 @@ protected:
 		PrivateWorldTest::TearDown ();
 		OneTimeProcedure::discardAll ();
 		records.clear ();
+		saved.reset ();
 	}
 	// A start-up procedure of the level; the lists keep it until discarded.
 	void add (OneTimeProcedure::Function function, uint32 level)
@@ -132,6 +136,8 @@ protected:
 	}
 
 	std::vector<std::unique_ptr<OneTimeProcedure>> records;
+	// The program's own records, back for the tests after this one.
+	std::optional<OneTimeListsSaved> saved;
 };
 
 } // namespace

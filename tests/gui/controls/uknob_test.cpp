@@ -301,6 +301,13 @@ TEST_F (KnobTest, ACopyHasItsOwnIdleTrackingState)
 	EXPECT_TRUE (copy->isA ("UKnob"));
 	EXPECT_NE (&copy->getTrackingState (), &knob.getTrackingState ());
 	EXPECT_EQ (copy->getRadius (), 50);
+	const KnobTrackingState& busy = knob.getTrackingState ();
+	ASSERT_TRUE (busy.linear && busy.windowScope);
+	const KnobTrackingState& idle = copy->getTrackingState ();
+	EXPECT_FALSE (idle.linear || idle.fine || idle.relative || idle.firstMove);
+	EXPECT_EQ (idle.windowScope, nullptr);
+	EXPECT_TRUE (idle.startPoint == UPoint ());
+	EXPECT_EQ (idle.step, 1.f);
 	copy->release ();
 	drag (knob, 50, 40);
 	EXPECT_NEAR (valueOf (knob), 0.55f, 1e-5) << "the original still tracks";

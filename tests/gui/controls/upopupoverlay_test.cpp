@@ -353,24 +353,52 @@ TEST_F (OverlayTest, ArrowKeysMoveTheFocusToTheNearestControlOnThatSideAndStayAt
 	EXPECT_EQ (path, (std::vector<std::string> {"left", "left", "middle", "right", "right", "right", "middle"}));
 }
 
+// A view in the mask that notes each resize of the mask and whether another
+// resize request still waits at that moment.
+class MaskResizeProbe: public UView
+{
+public:
+	MaskResizeProbe () : UView (URect (0, 0, 1, 1), nullptr) {}
+	void ancestorSizeChanged () override
+	{
+		resizes++;
+		anotherWaiting = gMessenger->hasPosted (UPopupOverlayManager::instance (), "ResizeMasker");
+	}
+	int resizes = 0;
+	bool anotherWaiting = false;
+};
+
 TEST_F (OverlayTest, TheMaskFollowsTheWindowWhenACollectedValueChanges)
 {
 	addGadget (URect (10, 10, 40, 40));
 	ASSERT_EQ (interpret (gadget, "Windows", "Inline: Settings"), 1);
 	bool onePending = false;
 	Rect maskAfter;
+	int resizes = -1;
+	bool anotherWaiting = true;
 	steps.add ([&] {
+		UWindow* mask = UPopupOverlayManager::instance ()->getMasker ();
+		auto* probe = new MaskResizeProbe;
+		mask->addView (probe);
+		UView::registerSizeDependent (probe, mask);
 		window->setFrame (URect (120, 100, 500, 380), false);
 		controls.values["left"]->setIntValue (3);
 		controls.values["middle"]->setIntValue (4);
 		UpdateHandler::instance ()->flushDeferredChanges (nullptr);
 		onePending = gMessenger->hasPosted (UPopupOverlayManager::instance (), "ResizeMasker");
 		gMessenger->deliver ();
-		maskAfter = UPopupOverlayManager::instance ()->getMasker ()->getFrame ().rect;
+		maskAfter = mask->getFrame ().rect;
+		resizes = probe->resizes;
+		anotherWaiting = probe->anotherWaiting;
+		UView::unregisterSizeDependent (probe, mask);
+		mask->removeView (probe);
+		probe->release ();
 		key (6);
 	});
 	openAndRun ();
 	EXPECT_TRUE (onePending);
+	EXPECT_EQ (resizes, 1);
+	EXPECT_FALSE (anotherWaiting) << "two changes, one resize";
 	EXPECT_EQ (maskAfter, Rect (120, 100, 500, 380));
 }
 

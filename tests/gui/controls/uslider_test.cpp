@@ -1,6 +1,7 @@
 #include "gui/controls/uslider.h"
 
 #include "../app/windowtesting.h"
+#include "paintlog.h"
 #include "gui/app/uvalue.h"
 #include "gui/dialogs/ukeycode.h"
 #include "gui/draw/uscheme.h"
@@ -371,18 +372,61 @@ TEST_F (SliderTest, ClonesWorkOnAfterEitherGoesAndStartIdle)
 	second->release ();
 }
 
-TEST_F (SliderTest, EveryLookDrawsWithoutAWindow)
+// Every look paints its handle where the geometry puts it, over a filled
+// background; a light strip fills the strip beside the handle too.
+TEST_F (SliderTest, EveryLookPaintsItsHandleAndBackground)
 {
+	using controls_paint::Painted;
 	UScheme* scheme = new UScheme;
 	UScheme::setMainScheme (scheme);
 	scheme->release ();
 	for (int32 style : {0, 0x1, 0x202, 0x210, 0x400, 0x800, 0x1000, 0x20000, 0x40001, 0x80000, 0x100000})
 	{
+		SCOPED_TRACE (style);
+		controls_paint::PaintRoot root;
 		USlider& s = make (100, 20, style);
-		EXPECT_TRUE (s.draw (URect (0, 0, 100, 20))) << style;
-		EXPECT_TRUE (s.passRectToSubviews (URect (0, 0, 100, 20))) << style;
-		URect strip;
-		EXPECT_TRUE (s.calcLightStripRect (handleAt (s, 0.5f), strip));
+		s.addRef ();
+		root.place (&s);
+		auto fills = [&root] {
+			std::vector<Rect> rects;
+			for (const Painted& p : root.log->ofKind (Painted::kFillRect))
+				rects.push_back (p.destination);
+			root.log->list.clear ();
+			return rects;
+		};
+		// A bordered slider draws inside its border: compare the shapes there.
+		auto has = [style] (const std::vector<Rect>& rects, const Rect& r) {
+			for (const Rect& p : rects)
+				if ((style & 0x400) ? p.getWidth () == r.getWidth () && p.getHeight () == r.getHeight () : p == r)
+					return true;
+			return false;
+		};
+		const Rect all (0, 0, 100, 20);
+		const URect handle = handleAt (s, s.getCachedPosition ());
+		EXPECT_TRUE (s.passRectToSubviews (URect (all)));
+		std::vector<Rect> painted = fills ();
+		EXPECT_TRUE (has (painted, handle.rect)) << "the handle";
+		if (style & (USlider::kLightStripLinear | USlider::kLightStripLinearMax | USlider::kLightStripBilinear |
+		             USlider::kLightStripAuto | USlider::kPopup))
+		{
+			URect strip;
+			s.calcLightStripRect (handle, strip);
+			if (!strip.rect.isEmpty ())
+			{
+				EXPECT_TRUE (has (painted, strip.rect)) << "the strip";
+			}
+		}
+		if (!(style & 0x1000))
+		{
+			EXPECT_TRUE (has (painted, all)) << "the background";
+		}
+		EXPECT_TRUE (s.draw (URect (all)));
+		if (style & 0x400)
+		{
+			EXPECT_TRUE (has (fills (), all)) << "the border's ground";
+		}
+		root.removeView (&s);
+		s.release ();
 	}
 	UScheme::setMainScheme (nullptr);
 }

@@ -15,6 +15,7 @@
 #include "gui/dialogs/umenubar.h"
 #include "gui/dialogs/umodaldialog.h"
 #include "gui/dialogs/unewlayoutdialog.h"
+#include "gui/dialogs/uwindowmanagerready.h"
 #include "gui/app/ukeyrouting.h"
 
 #include <functional>
@@ -252,13 +253,14 @@ TEST_F (WindowCommandsTest, CancellingTheNameDialogLeavesNoLayoutConfirmingNames
 
 TEST (WindowManagerCommands, MessagesBeforeRegistrationGetMinusOne)
 {
-	if (isWindowManagerReady ())
-		GTEST_SKIP () << "another test of this process registered the commands";
+	// An earlier test of the process may have registered the commands.
+	const bool wasReady = swapWindowManagerReady (false);
 	auto* message = new FMessage ("MenuSelect");
 	message->setInt64 ("Tag", 0x402);
 	EXPECT_EQ (UWindowManager::instance ()->handleMessage (message), -1);
 	message->release ();
 	UWindowManager::destroyInstance ();
+	swapWindowManagerReady (wasReady);
 }
 
 // An editor application shows the workspace commands' keys on the items.

@@ -2,6 +2,7 @@
 
 #include "base/fclassregistry.h"
 #include "base/fonetime.h"
+#include "base/fonetimesaved.h"
 #include "gui/app/appfixture.h"
 #include "gui/draw/fontengine.h"
 #include "gui/draw/udrawdevice.h"
@@ -341,9 +342,10 @@ TEST_F (EngineTest, MissOnAFullCacheEmptiesItEvenWhenNoFaceIsMade)
 	EXPECT_EQ (UFontFaceCache::countEntries (), 0);
 }
 
-// The lists run once per process; this is the one test here that runs them.
+// The lists run here and come back for the tests after this one.
 TEST_F (EngineTest, ExitEmptiesTheCache)
 {
+	OneTimeListsSaved saved;
 	ASSERT_NE (UFontFaceCache::lookup (u"Arial", 12, 0), nullptr);
 	ASSERT_NE (UFontFaceCache::lookup (u"Arial", 14, 0), nullptr);
 	EXPECT_TRUE (OneTimeProcedure::runStartup (100));

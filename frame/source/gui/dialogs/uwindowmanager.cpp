@@ -2,6 +2,7 @@
 // factories, and its stored forms.
 
 #include "gui/dialogs/uwindowmanager.h"
+#include "gui/dialogs/uwindowmanagerready.h"
 
 #include "base/fattributes.h"
 #include "base/fclassregistry.h"
@@ -152,6 +153,13 @@ static const bool handlersRegistered = registerHandlers ();
 bool isWindowManagerReady ()
 {
 	return ready;
+}
+
+bool swapWindowManagerReady (bool newReady)
+{
+	bool old = ready;
+	ready = newReady;
+	return old;
 }
 
 //------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include "gui/os/win/platformglobals.h"
 
 #include "base/fonetime.h"
+#include "base/fonetimesaved.h"
 #include "gui/os/win/mseventhandler.h"
 #include "gui/utranslator.h"
 
@@ -37,9 +38,10 @@ TEST (PlatformGlobals, HoldTheirStartUpValues)
 	EXPECT_TRUE (GetClassInfoW (nullptr, u"msctls_progress32", &info)) << "common controls are ready";
 }
 
-// The lists run once per process; this is the one test that runs them.
+// The lists run here and come back for the tests after this one.
 TEST (PlatformGlobals, ExitProceduresUnregisterOnlyWhatWasRegistered)
 {
+	OneTimeListsSaved saved;
 	WNDCLASSW windowClass {};
 	windowClass.lpfnWndProc = &DefWindowProcW;
 	windowClass.hInstance = instanceHandle;

@@ -52,7 +52,7 @@ struct Image
 std::string fixturePath (const char* name)
 {
 	const char* root = std::getenv ("TRACKLOFT_FIXTURES");
-	return std::string (root ? root : "tests/fixtures") + "/images/" + name;
+	return std::string (root ? root : TRACKLOFT_FIXTURES_DIR) + "/images/" + name;
 }
 
 // A binary PPM (P6, maximum 255); false when the file is none.
