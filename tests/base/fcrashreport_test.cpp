@@ -444,6 +444,41 @@ TEST_F (CrashReport, WithoutImageHelpTheFrameChainIsWalked)
 	           std::string::npos);
 }
 
+// Image help is looked up by name when needed, not imported: the handler
+// does without each of its image entry points.
+TEST_F (CrashReport, ImageHeadersAreReadThroughImageHelpFoundAtRunTime)
+{
+	const std::string zeroStamp = "Timestamp is        0 (";
+	const std::string noSection = " 00:00000000 " + windowsForm (programPath ());
+	struct Case
+	{
+		const char* withdrawn;  // null: all there
+		bool stampKnown;
+		bool sectionKnown;
+	} cases[] = {
+		{nullptr, true, true},
+		{"ImageLoad", false, true},
+		{"ImageNtHeader", true, false},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE (c.withdrawn ? c.withdrawn : "none");
+		if (c.withdrawn)
+			winposix::testing::setExportAvailable ("imagehlp.dll", c.withdrawn, false);
+		removeCrashHandler ();
+		installCrashHandler ();
+		fs::remove (reportFile ());
+		SyntheticException fault (EXCEPTION_ACCESS_VIOLATION, kCodeBytes);
+		FCrashHandler::unhandledExceptionFilter (&fault.pointers);
+		if (c.withdrawn)
+			winposix::testing::setExportAvailable ("imagehlp.dll", c.withdrawn, true);
+		std::vector<std::string> lines = linesOf (report ());
+		ASSERT_GT (lines.size (), 8u);
+		EXPECT_EQ (lines[4].rfind (zeroStamp, 0) != 0, c.stampKnown) << lines[4];
+		EXPECT_EQ (lines[8].find (noSection) == std::string::npos, c.sectionKnown) << lines[8];
+	}
+}
+
 TEST_F (CrashReport, AMidnightHourPrintsNoDigits)
 {
 	const char* savedZone = getenv ("TZ");

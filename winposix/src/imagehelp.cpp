@@ -127,29 +127,6 @@ bool currentProcess (HANDLE process)
 	return process == GetCurrentProcess ();
 }
 
-const ModuleExport kImageHelpExports[] = {
-	{"SymInitialize", reinterpret_cast<FARPROC> (&SymInitialize)},
-	{"SymCleanup", reinterpret_cast<FARPROC> (&SymCleanup)},
-	{"SymFunctionTableAccess", reinterpret_cast<FARPROC> (&SymFunctionTableAccess)},
-	{"SymGetModuleBase", reinterpret_cast<FARPROC> (&SymGetModuleBase)},
-	{"SymGetSymFromAddr", reinterpret_cast<FARPROC> (&SymGetSymFromAddr)},
-	{"StackWalk", reinterpret_cast<FARPROC> (&StackWalk)},
-	{"ImageNtHeader", reinterpret_cast<FARPROC> (&ImageNtHeader)},
-	{"ImageLoad", reinterpret_cast<FARPROC> (&ImageLoad)},
-	{"ImageUnload", reinterpret_cast<FARPROC> (&ImageUnload)},
-};
-
-// ImageLoad is linked directly by whoever uses image help, so this file, and
-// with it the modules' entry in the module table, is always there then.
-[[maybe_unused]] const bool kModulesAdded = [] {
-	for (const char* name : {"imagehlp.dll", "dbghelp.dll"})
-		addModule (name, false,
-		           {kImageHelpExports[0], kImageHelpExports[1], kImageHelpExports[2], kImageHelpExports[3],
-		            kImageHelpExports[4], kImageHelpExports[5], kImageHelpExports[6], kImageHelpExports[7],
-		            kImageHelpExports[8]});
-	return true;
-}();
-
 bool readWord (PREAD_PROCESS_MEMORY_ROUTINE readMemoryRoutine, HANDLE process, DWORD64 address, DWORD64& value)
 {
 	if (readMemoryRoutine)

@@ -10,6 +10,7 @@
 #include "avrt.h"
 #include "d2d1.h"
 #include "dwrite.h"
+#include "imagehlp.h"
 #include "winposix/testing.h"
 
 #include <memory>
@@ -68,6 +69,19 @@ struct ModuleTable
 		add ("riched20.dll", false, {});
 		add ("d2d1.dll", false, {{"D2D1CreateFactory", reinterpret_cast<FARPROC> (&D2D1CreateFactory)}});
 		add ("dwrite.dll", false, {{"DWriteCreateFactory", reinterpret_cast<FARPROC> (&DWriteCreateFactory)}});
+		// Here, not beside image help itself: a program that only loads it at
+		// run time links nothing of it directly.
+		for (const char* name : {"imagehlp.dll", "dbghelp.dll"})
+			add (name, false,
+			     {{"SymInitialize", reinterpret_cast<FARPROC> (&SymInitialize)},
+			      {"SymCleanup", reinterpret_cast<FARPROC> (&SymCleanup)},
+			      {"SymFunctionTableAccess", reinterpret_cast<FARPROC> (&SymFunctionTableAccess)},
+			      {"SymGetModuleBase", reinterpret_cast<FARPROC> (&SymGetModuleBase)},
+			      {"SymGetSymFromAddr", reinterpret_cast<FARPROC> (&SymGetSymFromAddr)},
+			      {"StackWalk", reinterpret_cast<FARPROC> (&StackWalk)},
+			      {"ImageNtHeader", reinterpret_cast<FARPROC> (&ImageNtHeader)},
+			      {"ImageLoad", reinterpret_cast<FARPROC> (&ImageLoad)},
+			      {"ImageUnload", reinterpret_cast<FARPROC> (&ImageUnload)}});
 	}
 
 	Module* find (const std::string& key)

@@ -225,6 +225,28 @@ __attribute__ ((no_sanitize_address)) uintptr_t peekWord (uintptr_t address)
 	return value;
 }
 
+template <class Function>
+bool lookUp (HMODULE module, const char8* name, Function& function)
+{
+	function = reinterpret_cast<Function> (GetProcAddress (module, name));
+	return function != nullptr;
+}
+
+// Image help is loaded at run time, never imported: loaded when first needed
+// and never freed.
+HMODULE imageHelpModule ()
+{
+	HMODULE module = GetModuleHandleA ("IMAGEHLP.DLL");
+	return module ? module : LoadLibraryA ("IMAGEHLP.DLL");
+}
+
+template <class Function>
+bool lookUpImageHelp (const char8* name, Function& function)
+{
+	HMODULE module = imageHelpModule ();
+	return module && lookUp (module, name, function);
+}
+
 // The module that holds the address, the number of its section that does
 // (from 1) and the offset in that section. The path is filled as soon as the
 // module is known, also when no section holds the address.
@@ -239,7 +261,10 @@ bool logicalAddress (uintptr_t address, char8* path, int32 pathSize, uint32& sec
 	if (!GetModuleFileNameExW (GetCurrentProcess (), module, asWCHAR (widePath), kPathSize))
 		return false;
 	toNarrow (widePath, path, pathSize);
-	PIMAGE_NT_HEADERS headers = ImageNtHeader (info.AllocationBase);
+	decltype (&ImageNtHeader) imageNtHeader = nullptr;
+	if (!lookUpImageHelp ("ImageNtHeader", imageNtHeader))
+		return false;
+	PIMAGE_NT_HEADERS headers = imageNtHeader (info.AllocationBase);
 	if (!headers)
 		return false;
 	uintptr_t relative = address - reinterpret_cast<uintptr_t> (info.AllocationBase);
@@ -449,16 +474,9 @@ struct ImageHelp
 	decltype (&SymGetSymFromAddr) symGetSymFromAddr;
 };
 
-template <class Function>
-bool lookUp (HMODULE module, const char8* name, Function& function)
-{
-	function = reinterpret_cast<Function> (GetProcAddress (module, name));
-	return function != nullptr;
-}
-
 bool loadImageHelp (ImageHelp& help)
 {
-	HMODULE module = LoadLibraryA ("IMAGEHLP.DLL");
+	HMODULE module = imageHelpModule ();
 	if (!module)
 		return false;
 	if (!lookUp (module, "SymInitialize", help.symInitialize) || !lookUp (module, "SymCleanup", help.symCleanup) ||
@@ -716,11 +734,14 @@ void installCrashHandler ()
 		widePath[0] = 0;
 	toNarrow (widePath, modulePath, kPathSize);
 	linkTimeStamp = 0;
-	if (PLOADED_IMAGE image = ImageLoad (modulePath, nullptr))
-	{
-		linkTimeStamp = image->FileHeader->FileHeader.TimeDateStamp;
-		ImageUnload (image);
-	}
+	decltype (&ImageLoad) imageLoad = nullptr;
+	decltype (&ImageUnload) imageUnload = nullptr;
+	if (lookUpImageHelp ("ImageLoad", imageLoad) && lookUpImageHelp ("ImageUnload", imageUnload))
+		if (PLOADED_IMAGE image = imageLoad (modulePath, nullptr))
+		{
+			linkTimeStamp = image->FileHeader->FileHeader.TimeDateStamp;
+			imageUnload (image);
+		}
 
 	// "Z:\apps\Tool.exe" reports to "Z:\apps\Tool.LOG"; "Tool.ex" or "Tool" keeps its name.
 	memcpy (reportName, modulePath, sizeof (reportName));

@@ -109,9 +109,9 @@ LCID userInterfaceLocale ()
 uint32 zoneOffset ()
 {
 #ifdef _WIN32
+	// The variables, not _get_timezone: msvcrt, mingw's default runtime, lacks the accessors.
 	_tzset ();
-	long offset = 0;
-	_get_timezone (&offset);
+	long offset = _timezone;
 #else
 	tzset ();
 	long offset = timezone;
@@ -123,9 +123,7 @@ bool zoneKeepsDaylightSaving ()
 {
 #ifdef _WIN32
 	_tzset ();
-	int keeps = 0;
-	_get_daylight (&keeps);
-	return keeps != 0;
+	return _daylight != 0;
 #else
 	tzset ();
 	return daylight != 0;

@@ -3,6 +3,7 @@
 #include "base/fclassregistry.h"
 #include "base/fmessage.h"
 #include "base/fonetime.h"
+#include "base/fwidechar.h"
 #include "collect/cmlinkedlist.h"
 #include "collect/fpointerarchive.h"
 #include "graphed/gaction.h"
@@ -378,7 +379,7 @@ bool GApplication::saveDocument (GDocument* document, FPath* path)
 		if (target->isKindOf ("FNPath"))
 		{
 			static_cast<FNPath*> (target)->getNativePath (to);
-			written = MoveFileExW (from, to, MOVEFILE_REPLACE_EXISTING);
+			written = MoveFileExW (asWCHAR (from), asWCHAR (to), MOVEFILE_REPLACE_EXISTING);
 		}
 		else
 			written = (!nativeFileSystem->exists (target) || nativeFileSystem->deleteFile (target))

@@ -24,6 +24,9 @@ namespace Graphics {
 
 namespace {
 
+// {B859EE5A-D838-4B5B-A2E8-1ADC7D93DB48}: IDWriteFactory, which no import library defines.
+constexpr IID kDWriteFactoryIID = {0xB859EE5A, 0xD838, 0x4B5B, {0xA2, 0xE8, 0x1A, 0xDC, 0x7D, 0x93, 0xDB, 0x48}};
+
 D2DLibrary library;
 bool loaded = false;
 
@@ -100,7 +103,7 @@ bool isD2DAvailable ()
 	if (createDWrite)
 	{
 		IUnknown* factory = nullptr;
-		if (SUCCEEDED (createDWrite (DWRITE_FACTORY_TYPE_SHARED, IID_IDWriteFactory, &factory)))
+		if (SUCCEEDED (createDWrite (DWRITE_FACTORY_TYPE_SHARED, kDWriteFactoryIID, &factory)))
 			library.writeFactory = static_cast<IDWriteFactory*> (factory);
 	}
 

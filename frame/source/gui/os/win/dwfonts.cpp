@@ -15,6 +15,12 @@
 
 namespace {
 
+// The SDK declares these two IIDs but no import library defines them.
+// {72755049-5FF7-435D-8348-4BE97CFA6C7C}: IDWriteFontFileEnumerator
+constexpr IID kFontFileEnumeratorIID = {0x72755049, 0x5FF7, 0x435D, {0x83, 0x48, 0x4B, 0xE9, 0x7C, 0xFA, 0x6C, 0x7C}};
+// {CCA920E4-52F0-492B-BFA8-29C72EE0A468}: IDWriteFontCollectionLoader
+constexpr IID kFontCollectionLoaderIID = {0xCCA920E4, 0x52F0, 0x492B, {0xBF, 0xA8, 0x29, 0xC7, 0x2E, 0xE0, 0xA4, 0x68}};
+
 const char16* const kLocale = u"en-us";
 
 DWRITE_FONT_WEIGHT weightOf (int32 style)
@@ -87,7 +93,7 @@ public:
 		if (!object)
 			return E_POINTER;
 		*object = nullptr;
-		if (!IsEqualIID (iid, IID_IUnknown) && !IsEqualIID (iid, IID_IDWriteFontFileEnumerator))
+		if (!IsEqualIID (iid, IID_IUnknown) && !IsEqualIID (iid, kFontFileEnumeratorIID))
 			return E_NOINTERFACE;
 		addRef ();
 		*object = static_cast<IDWriteFontFileEnumerator*> (this);
@@ -153,7 +159,7 @@ public:
 		if (!object)
 			return E_POINTER;
 		*object = nullptr;
-		if (!IsEqualIID (iid, IID_IUnknown) && !IsEqualIID (iid, IID_IDWriteFontCollectionLoader))
+		if (!IsEqualIID (iid, IID_IUnknown) && !IsEqualIID (iid, kFontCollectionLoaderIID))
 			return E_NOINTERFACE;
 		addRef ();
 		*object = static_cast<IDWriteFontCollectionLoader*> (this);

@@ -96,5 +96,8 @@ TArray<HMONITOR> monitorList (0, 10);
 // {E6F7A48D-D8B6-4DB5-B421-442ACCE06277}
 const FUID platformCursorIID (0xE6F7A48D, 0xD8B64DB5, 0xB421442A, 0xCCE06277);
 
-// {6FDDC324-4E03-4BFE-B185-3D77768DC910}
+// {6FDDC324-4E03-4BFE-B185-3D77768DC910}; on Windows the windowscodecs import
+// library defines it, beside the other WIC GUIDs the program uses.
+#ifndef _WIN32
 const GUID GUID_WICPixelFormat32bppPBGRA = {0x6FDDC324, 0x4E03, 0x4BFE, {0xB1, 0x85, 0x3D, 0x77, 0x76, 0x8D, 0xC9, 0x10}};
+#endif
