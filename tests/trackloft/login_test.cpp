@@ -6,6 +6,7 @@
 
 #include "collect/cmdictionary.h"
 #include "net/base64.h"
+#include "net/furlhandlersaved.h"
 
 #include <winposix/testing.h>
 
@@ -13,6 +14,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace {
@@ -159,6 +161,8 @@ protected:
 	void SetUp () override
 	{
 		LoginRedirect::SetUp ();
+		// The start-up fills the protocol registry: the tests after get it back.
+		protocols.emplace ();
 		nettest::startUp ();
 		root = base + "/net";
 		std::filesystem::create_directories (root + "/program");
@@ -176,6 +180,7 @@ protected:
 		unsetenv ("TRACKLOFT_SITE_HOST");
 		getApplicationFolder () = FNPath (FPath::kFolder);
 		LoginRedirect::TearDown ();
+		protocols.reset ();
 	}
 
 	PTrackloftApplication* makeApplicationTrusting (const char* pem)
@@ -191,6 +196,7 @@ protected:
 	std::string root;
 	httptest::TestCertificates certificates;
 	httptest::FixtureServer server;
+	std::optional<ProtocolRegistrySaved> protocols;
 };
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "trackloftworld.h"
 
 #include "base/fmessage.h"
+#include "gui/utranslatorsaved.h"
 #include "storage/fnpath.h"
 
 #include <winposix/testing.h>
@@ -11,6 +12,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 namespace {
@@ -24,6 +26,13 @@ protected:
 		files = base + "/requests";
 		std::filesystem::create_directories (files);
 		dataFolder ();  // the folder of the login memo
+		// A request chooses the process's language: the tests after get the table back.
+		translations.emplace ();
+	}
+	void TearDown () override
+	{
+		ShellOpenWorld::TearDown ();
+		translations.reset ();
 	}
 
 	std::string write (const std::string& name, const std::string& text = "<AudioExportDescription/>")
@@ -51,6 +60,7 @@ protected:
 	}
 
 	std::string files;
+	std::optional<TranslationTableSaved> translations;
 };
 
 } // namespace

@@ -638,3 +638,78 @@ FTranslationClient* FTranslationClient::getClient (int32 index)
 	auto& clients = clientList ();
 	return index >= 0 && index < static_cast<int32> (clients.size ()) ? clients[index] : nullptr;
 }
+
+//------------------------------------------------------------------------------
+// Test support
+
+#include "gui/utranslatorsaved.h"
+
+namespace {
+
+struct SavedTable
+{
+	std::vector<FTranslationTable::Pair> translations;
+	std::vector<FTranslationTable::Language> languages;
+	std::vector<FTranslationTable::Pair> englishTexts;
+	const char8* languageCode = nullptr;
+	bool codeInBuffer = false;
+	char8 codeBuffer[3] = {0, 0, 0};
+	bool enabled = false;
+	bool translationOff = false;
+	std::vector<String> loadedTags;
+};
+
+} // namespace
+
+// The pooled texts are never freed before the table goes, so the copies may
+// keep pointing into the pool.
+TranslationTableSaved::TranslationTableSaved () : state (nullptr)
+{
+	FTranslationTable* table = processTable;
+	if (!table)
+		return;
+	auto* saved = new SavedTable;
+	if (TIterator<FTranslationTable::Pair>* iterator = table->translations.newIterator ())
+	{
+		while (!iterator->done ())
+			saved->translations.push_back (iterator->next ());
+		delete iterator;
+	}
+	for (int32 i = 0; i < table->languages.getCount (); i++)
+		saved->languages.push_back (table->languages.at (i));
+	for (int32 i = 0; i < table->englishTexts.getCount (); i++)
+		saved->englishTexts.push_back (table->englishTexts.at (i));
+	saved->languageCode = table->languageCode;
+	saved->codeInBuffer = table->languageCode == table->codeBuffer;
+	std::memcpy (saved->codeBuffer, table->codeBuffer, sizeof saved->codeBuffer);
+	saved->enabled = table->enabled;
+	saved->translationOff = table->translationOff;
+	saved->loadedTags = table->loadedTags;
+	state = saved;
+}
+
+TranslationTableSaved::~TranslationTableSaved ()
+{
+	auto* saved = static_cast<SavedTable*> (state);
+	FTranslationTable* table = processTable;
+	if (!saved || !table)
+	{
+		delete saved;
+		return;
+	}
+	table->translations.removeAll ();
+	for (const FTranslationTable::Pair& pair : saved->translations)
+		table->translations.add (pair);
+	table->languages.removeAll ();
+	for (const FTranslationTable::Language& language : saved->languages)
+		table->languages.add (language);
+	table->englishTexts.removeAll ();
+	for (const FTranslationTable::Pair& pair : saved->englishTexts)
+		table->englishTexts.add (pair);
+	std::memcpy (table->codeBuffer, saved->codeBuffer, sizeof saved->codeBuffer);
+	table->languageCode = saved->codeInBuffer ? table->codeBuffer : saved->languageCode;
+	table->enabled = saved->enabled;
+	table->translationOff = saved->translationOff;
+	table->loadedTags = saved->loadedTags;
+	delete saved;
+}

@@ -185,6 +185,7 @@ private:
 	bool enabled;
 	bool translationOff;
 	std::vector<String> loadedTags;
+	friend class TranslationTableSaved;
 };
 
 //------------------------------------------------------------------------------

@@ -221,3 +221,17 @@ FUrlStream* FUrlStream::cast (CmObject* object)
 {
 	return object && object->isKindOf ("FUrlStream", true) ? static_cast<FUrlStream*> (object) : nullptr;
 }
+
+//------------------------------------------------------------------------------
+// Test support
+
+#include "net/furlhandlersaved.h"
+
+ProtocolRegistrySaved::ProtocolRegistrySaved () : count (protocolRegistry ().getCount ()) {}
+
+ProtocolRegistrySaved::~ProtocolRegistrySaved ()
+{
+	CmLinkedList& registry = protocolRegistry ();
+	while (registry.getCount () > count)
+		registry.removeAt (registry.getCount () - 1);
+}
