@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <windows.h>
 #include "winposix/testing.h"
 
@@ -110,25 +112,33 @@ TEST_F (PlatformInfoTest, VersionIndexTableAndSystemName)
 		EXPECT_EQ (PlatformInfo::versionIndexOf (c.platform, c.major, c.minor), c.index)
 		    << c.platform << " " << c.major << "." << c.minor;
 
-	wt::setSystemVersion (kNT, 5, 1, 2600);
+	// The index is worked out once, by whoever asks first: ask it first in a
+	// process of its own.
+	GTEST_FLAG_SET (death_test_style, "threadsafe");
+	EXPECT_EXIT (
+		{
+			wt::setSystemVersion (kNT, 5, 1, 2600);
+			String name;
+			EXPECT_TRUE (info->getSystemName (name));
+			EXPECT_EQ (name, "Windows XP");
+			uint32 major = 0, minor = 0, build = 0;
+			EXPECT_TRUE (info->getSystemVersion (major, minor, build));
+			EXPECT_EQ (major, 5u);
+			EXPECT_EQ (minor, 1u);
+			EXPECT_EQ (build, 2600u);
+
+			// The index is worked out once; the version numbers are read anew.
+			wt::setSystemVersion (kNT, 10, 0, 19045);
+			EXPECT_TRUE (info->getSystemName (name));
+			EXPECT_EQ (name, "Windows XP");
+			EXPECT_EQ (PlatformInfo::getWindowsVersionIndex (), 6);
+			EXPECT_TRUE (info->getSystemVersion (major, minor, build));
+			EXPECT_EQ (major, 10u);
+			std::exit (::testing::Test::HasFailure () ? 1 : 0);
+		},
+		::testing::ExitedWithCode (0), "");
+
 	String name;
-	EXPECT_TRUE (info->getSystemName (name));
-	EXPECT_EQ (name, "Windows XP");
-	uint32 major = 0, minor = 0, build = 0;
-	EXPECT_TRUE (info->getSystemVersion (major, minor, build));
-	EXPECT_EQ (major, 5u);
-	EXPECT_EQ (minor, 1u);
-	EXPECT_EQ (build, 2600u);
-
-	// The index is worked out once; the version numbers are read anew.
-	wt::setSystemVersion (kNT, 10, 0, 19045);
-	EXPECT_TRUE (info->getSystemName (name));
-	EXPECT_EQ (name, "Windows XP");
-	EXPECT_EQ (PlatformInfo::getWindowsVersionIndex (), 6);
-	EXPECT_TRUE (info->getSystemVersion (major, minor, build));
-	EXPECT_EQ (major, 10u);
-	wt::setSystemVersion (0, 0, 0, 0);
-
 	EXPECT_TRUE (info->getPlatformName (name));
 	EXPECT_EQ (name, "Win32");
 }
