@@ -6,7 +6,6 @@
 // inside it; the messenger pointer an application's shutdown clears is put back.
 
 #include "base/fmessenger.h"
-#include "base/fonetimesaved.h"
 
 #include "winposix/testing.h"
 
@@ -40,6 +39,4 @@ public:
 
 	std::string folder;
 	FMessenger* savedMessenger = gMessenger;
-	// A controller's end runs the exit list; the lists come back for the tests after.
-	OneTimeListsSaved oneTimeLists;
 };

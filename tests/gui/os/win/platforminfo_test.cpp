@@ -2,6 +2,7 @@
 
 #include "base/fgeometry.h"
 #include "base/fstring.h"
+#include "platformstatekept.h"
 #include "recordingbitmapfactory.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +28,7 @@ protected:
 		wt::clearMessageBoxes ();
 	}
 
+	PlatformStateKept platformState;
 	IPlatformInfo* info = PlatformInfo::instance ();
 };
 
