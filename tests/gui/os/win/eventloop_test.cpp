@@ -99,15 +99,11 @@ protected:
 	}
 	void TearDown () override
 	{
-		// Released while the window still takes the key-ups: the thread's key
-		// state only changes as they are read.
+		DestroyWindow (native);
+		UnregisterClassW (u"TestFrameworkWindow", nullptr);
 		for (UINT key : {VK_CONTROL, VK_MENU, VK_SHIFT})
 			testing_::releaseKey (key);
 		MSG message;
-		while (PeekMessageW (&message, nullptr, 0, 0, PM_REMOVE))
-			;
-		DestroyWindow (native);
-		UnregisterClassW (u"TestFrameworkWindow", nullptr);
 		while (PeekMessageW (&message, nullptr, 0, 0, PM_REMOVE))
 			;
 		keyAlreadyOffered = false;

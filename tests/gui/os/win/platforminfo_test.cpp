@@ -123,7 +123,9 @@ TEST_F (PlatformInfoTest, VersionIndexTableAndSystemName)
 			String name;
 			EXPECT_TRUE (info->getSystemName (name));
 			EXPECT_EQ (name, "Windows XP");
-			uint32 major = 0, minor = 0, build = 0;
+			uint32 major = 0;
+			uint32 minor = 0;
+			uint32 build = 0;
 			EXPECT_TRUE (info->getSystemVersion (major, minor, build));
 			EXPECT_EQ (major, 5u);
 			EXPECT_EQ (minor, 1u);

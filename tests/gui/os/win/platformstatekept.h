@@ -3,6 +3,7 @@
 // them: the window classes registered on first use (the exit list leaves them
 // when no start-up ran) and the kept monitor list.
 
+#include "gui/os/win/mseventhandler.h"
 #include "gui/os/win/platformglobals.h"
 
 #include <windows.h>
