@@ -202,10 +202,14 @@ TEST (IObjectComparer, DecidesIdentityAndOrderOfInterfaces)
 
 TEST (UHostList, UpdateHandlerIdAnswersTheProcessWideHandler)
 {
+	// The instance made here stays till exit; the object model's handler goes
+	// back to what it was, for the tests that install their own.
+	IUpdateHandler* before = FObject::getUpdateHandler ();
 	auto* handler = create<IUpdateHandler> (IUpdateHandler::iid);
 	ASSERT_NE (handler, nullptr);
 	EXPECT_EQ (handler, static_cast<IUpdateHandler*> (UpdateHandler::instance (false)));
 	handler->release ();
+	FObject::setUpdateHandler (before);
 }
 
 TEST (IHostLibrary, LoadsOneLibraryOnce)

@@ -9,6 +9,7 @@
 #include "gui/app/uwindow.h"
 #include "gui/dialogs/ukeycode.h"
 
+#include "base/fonetimesaved.h"
 #include "isolatedworld.h"
 #include "winposix/testing.h"
 
@@ -110,6 +111,8 @@ protected:
 
 	MsEventHandler& shell () { return *MsEventHandler::object (); }
 
+	// A controller's end runs the exit list; the lists come back for the tests after.
+	OneTimeListsSaved oneTimeLists;
 	KeyController controller;
 	UDesktop& desktop {*gDesktop};
 	WheelWindow window;

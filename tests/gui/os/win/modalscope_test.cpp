@@ -9,6 +9,7 @@
 #include "gui/app/uwindow.h"
 #include "gui/os/win/mseventhandler.h"
 
+#include "base/fonetimesaved.h"
 #include "isolatedworld.h"
 #include "winposix/testing.h"
 
@@ -57,6 +58,8 @@ protected:
 		return windows.back ().get ();
 	}
 
+	// A controller's end runs the exit list; the lists come back for the tests after.
+	OneTimeListsSaved oneTimeLists;
 	UController controller {1};
 	UDesktop& desktop {*gDesktop};
 	std::vector<HWND> natives;

@@ -21,6 +21,8 @@
 #include "gui/os/win/msscrollbar.h"
 #include "gui/os/win/mswindow.h"
 
+#include "base/fonetimesaved.h"
+#include "platformstatekept.h"
 #include "isolatedworld.h"
 #include "winposix/testing.h"
 
@@ -110,6 +112,9 @@ protected:
 		return object ? object->getWindow () : nullptr;
 	}
 
+	// A controller's end runs the exit list; the lists come back for the tests after.
+	OneTimeListsSaved oneTimeLists;
+	PlatformStateKept platformState;
 	PlainController controller;
 	ControlWindow* window = nullptr;
 	UView* box = nullptr;

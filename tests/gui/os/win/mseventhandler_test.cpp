@@ -8,6 +8,7 @@
 #include "gui/draw/ubitmap.h"
 #include "gui/os/win/platformcursor.h"
 
+#include "base/fonetimesaved.h"
 #include "isolatedworld.h"
 #include "winposix/testing.h"
 
@@ -70,6 +71,8 @@ protected:
 			DispatchMessageW (&message);
 	}
 
+	// A controller's end runs the exit list; the lists come back for the tests after.
+	OneTimeListsSaved oneTimeLists;
 	HWND frame = nullptr;
 	Recorder target;
 };

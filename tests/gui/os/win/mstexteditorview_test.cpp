@@ -21,6 +21,8 @@
 #include "gui/views/utexteditordialog.h"
 
 #include "../../dialogs/alertrecorder.h"
+#include "base/fonetimesaved.h"
+#include "platformstatekept.h"
 #include "isolatedworld.h"
 #include "winposix/testing.h"
 
@@ -137,6 +139,9 @@ protected:
 		return view;
 	}
 
+	// A controller's end runs the exit list; the lists come back for the tests after.
+	OneTimeListsSaved oneTimeLists;
+	PlatformStateKept platformState;
 	EditorController controller;
 	EditorWindow* window = nullptr;
 };

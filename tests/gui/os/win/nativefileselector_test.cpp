@@ -25,6 +25,7 @@
 #include <winposix/testing.h>
 
 #include "../../dialogs/alertrecorder.h"
+#include "base/fonetimesaved.h"
 #include "isolatedworld.h"
 
 #include <gtest/gtest.h>
@@ -258,6 +259,8 @@ struct HookedFileDialog: FileSelector, IsolatedWorld
 		return made;
 	}
 
+	// A controller's end runs the exit list; the lists come back for the tests after.
+	OneTimeListsSaved oneTimeLists;
 	UController controller {1};
 };
 

@@ -9,6 +9,7 @@
 #include "gui/draw/ugeometry.h"
 #include "gui/os/win/mseventhandler.h"
 #include "gui/os/win/platformglobals.h"
+#include "platformstatekept.h"
 
 #include <windows.h>
 #include <commctrl.h>
@@ -102,6 +103,7 @@ protected:
 		return native->getNativeHandle ();
 	}
 
+	PlatformStateKept platformState;
 	UDesktop* desktop = nullptr;
 	bool classesWereRegistered = false;
 };

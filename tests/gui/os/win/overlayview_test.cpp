@@ -8,6 +8,7 @@
 #include "gui/app/uwindow.h"
 #include "gui/os/win/mswindow.h"
 #include "gui/skin/uviewclass.h"
+#include "platformstatekept.h"
 
 #include <gtest/gtest.h>
 
@@ -57,6 +58,7 @@ protected:
 	}
 	static HWND handleOf (UWindow* w) { return w->getPlatformWindow ()->getNativeHandle (); }
 
+	PlatformStateKept platformState;
 	UDesktop* desktop = nullptr;
 	DocumentWindow* window = nullptr;
 	UView* container = nullptr;

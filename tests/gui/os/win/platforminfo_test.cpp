@@ -2,9 +2,12 @@
 
 #include "base/fgeometry.h"
 #include "base/fstring.h"
+#include "platformstatekept.h"
 #include "recordingbitmapfactory.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 #include <windows.h>
 #include "winposix/testing.h"
@@ -25,6 +28,7 @@ protected:
 		wt::clearMessageBoxes ();
 	}
 
+	PlatformStateKept platformState;
 	IPlatformInfo* info = PlatformInfo::instance ();
 };
 
@@ -110,25 +114,35 @@ TEST_F (PlatformInfoTest, VersionIndexTableAndSystemName)
 		EXPECT_EQ (PlatformInfo::versionIndexOf (c.platform, c.major, c.minor), c.index)
 		    << c.platform << " " << c.major << "." << c.minor;
 
-	wt::setSystemVersion (kNT, 5, 1, 2600);
+	// The index is worked out once, by whoever asks first: ask it first in a
+	// process of its own.
+	GTEST_FLAG_SET (death_test_style, "threadsafe");
+	EXPECT_EXIT (
+		{
+			wt::setSystemVersion (kNT, 5, 1, 2600);
+			String name;
+			EXPECT_TRUE (info->getSystemName (name));
+			EXPECT_EQ (name, "Windows XP");
+			uint32 major = 0;
+			uint32 minor = 0;
+			uint32 build = 0;
+			EXPECT_TRUE (info->getSystemVersion (major, minor, build));
+			EXPECT_EQ (major, 5u);
+			EXPECT_EQ (minor, 1u);
+			EXPECT_EQ (build, 2600u);
+
+			// The index is worked out once; the version numbers are read anew.
+			wt::setSystemVersion (kNT, 10, 0, 19045);
+			EXPECT_TRUE (info->getSystemName (name));
+			EXPECT_EQ (name, "Windows XP");
+			EXPECT_EQ (PlatformInfo::getWindowsVersionIndex (), 6);
+			EXPECT_TRUE (info->getSystemVersion (major, minor, build));
+			EXPECT_EQ (major, 10u);
+			std::exit (::testing::Test::HasFailure () ? 1 : 0);
+		},
+		::testing::ExitedWithCode (0), "");
+
 	String name;
-	EXPECT_TRUE (info->getSystemName (name));
-	EXPECT_EQ (name, "Windows XP");
-	uint32 major = 0, minor = 0, build = 0;
-	EXPECT_TRUE (info->getSystemVersion (major, minor, build));
-	EXPECT_EQ (major, 5u);
-	EXPECT_EQ (minor, 1u);
-	EXPECT_EQ (build, 2600u);
-
-	// The index is worked out once; the version numbers are read anew.
-	wt::setSystemVersion (kNT, 10, 0, 19045);
-	EXPECT_TRUE (info->getSystemName (name));
-	EXPECT_EQ (name, "Windows XP");
-	EXPECT_EQ (PlatformInfo::getWindowsVersionIndex (), 6);
-	EXPECT_TRUE (info->getSystemVersion (major, minor, build));
-	EXPECT_EQ (major, 10u);
-	wt::setSystemVersion (0, 0, 0, 0);
-
 	EXPECT_TRUE (info->getPlatformName (name));
 	EXPECT_EQ (name, "Win32");
 }
