@@ -8,6 +8,7 @@
 #include "base/fonetimesaved.h"
 #include "gui/app/uapp.h"
 #include "gui/app/uctrler.h"
+#include "graphed/geditmodifiers.h"
 
 #include "winposix/testing.h"
 
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 class PrivateWorldTest: public ::testing::Test
 {
@@ -25,6 +27,14 @@ protected:
 	{
 		// An application's end runs the exit list: the lists come back after.
 		oneTimeLists.emplace ();
+		// Start-up also fills the modifier pool: it too comes back as it was,
+		// or a later start-up adds its sets a second time.
+		if (CmArray* sets = GEditModifierPool::instance ()->getModifierList ())
+			for (int32 i = 0; i < sets->getCount (); i++)
+			{
+				sets->at (i)->addRef ();
+				savedModifiers.push_back (sets->at (i));
+			}
 		char pattern[] = "/tmp/trackloft-app-XXXXXX";
 		ASSERT_NE (mkdtemp (pattern), nullptr);
 		base = pattern;
@@ -33,6 +43,8 @@ protected:
 		winposix::testing::setProgramArguments ({});
 		winposix::testing::clearMessageBoxes ();
 		savedMessenger = gMessenger;
+		std::error_code failed;
+		savedFolder = std::filesystem::current_path (failed);
 	}
 	void TearDown () override
 	{
@@ -50,8 +62,22 @@ protected:
 		winposix::testing::clearMessageBoxes ();
 		winposix::testing::setSpecialFolderRoot (nullptr);
 		winposix::testing::useRuntimeFolder (nullptr);
+		// A started application makes its program folder, inside ours, current.
+		std::error_code failed;
+		if (!savedFolder.empty ())
+			std::filesystem::current_path (savedFolder, failed);
 		std::filesystem::remove_all (base);
 		oneTimeLists.reset ();
+		if (CmArray* sets = GEditModifierPool::instance ()->getModifierList ())
+		{
+			sets->removeAll ();
+			for (CmObject* set : savedModifiers)
+				sets->add (set);
+		}
+		else
+			for (CmObject* set : savedModifiers)
+				set->release ();
+		savedModifiers.clear ();
 	}
 
 	// The application goes as the program entry ends it: released.
@@ -73,8 +99,10 @@ protected:
 	}
 
 	std::string base;
+	std::filesystem::path savedFolder;
 	FMessenger* savedMessenger = nullptr;
 	UApplication* application = nullptr;
 	UController* controller = nullptr;
 	std::optional<OneTimeListsSaved> oneTimeLists;
+	std::vector<CmObject*> savedModifiers;
 };

@@ -72,6 +72,7 @@ private:
 // process's counts as a running instance), the schemes an application
 // makes, and a recorder answering the alerts while it lives.
 #include "base/fmessenger.h"
+#include "base/fonetimesaved.h"
 #include "gui/app/uctrler.h"
 #include "gui/draw/uscheme.h"
 #include "gui/os/win/mswindow.h"
@@ -127,6 +128,8 @@ private:
 	public:
 		Controller () : UController (1) {}
 	};
+	// The controller's end runs the exit list: it comes back for the tests after.
+	OneTimeListsSaved oneTimeLists;
 	std::string folder;
 	FMessenger* savedMessenger = gMessenger;
 	Controller* controller = nullptr;

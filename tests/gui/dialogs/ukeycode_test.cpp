@@ -1,6 +1,7 @@
 // Key codes: the packed form, normalising, and the text form both ways.
 
 #include "gui/dialogs/ukeycode.h"
+#include "gui/dialogs/ukeynamesreset.h"
 
 #include "base/fstring.h"
 #include "gui/app/uctrler.h"
@@ -165,6 +166,7 @@ TEST (KeyCode, TranslatedNamesComeFromTheKeySuffixedTranslations)
 	EXPECT_EQ (back.modifiers, UKeyCode::kControl);
 	// Untranslated names stay English.
 	EXPECT_EQ (text (UKeyCode (0, 40, UKeyCode::kAlt), true), u"Alt+F1");
+	forgetKeyNameTables ();  // the German names stay with this test
 }
 
 } // namespace ukeycode_test

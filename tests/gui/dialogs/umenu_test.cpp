@@ -372,6 +372,9 @@ TEST (UMenu, AddCommandTakesVisibilityAndTheFirstKeyFromTheCommand)
 	ASSERT_NE (quit, nullptr);
 	EXPECT_TRUE (quit->hasFlag (UMenuItem::kFixedVisibility)) << "a standard command";
 	menu->release ();
+	// Removing the category leaves its keys bound: free them for the tests after.
+	manager->removeKeyCommands ("MenuTest", "Shown");
+	manager->removeKeyCommands ("MenuTest", "Hidden");
 	manager->removeCategory ("MenuTest");
 	manager->removeCommand ("File", "Quit");
 }

@@ -1,4 +1,5 @@
 #include "gui/dialogs/ukeycode.h"
+#include "gui/dialogs/ukeynamesreset.h"
 
 #include "base/fonetime.h"
 #include "base/fstring.h"
@@ -233,6 +234,12 @@ const char16* UKeyCode::getGridCharacterText (const KeyPosition& position)
 	buffer[0] = upperAscii (getGridCharacter (position));
 	buffer[1] = 0;
 	return buffer;
+}
+
+void forgetKeyNameTables ()
+{
+	translatedKeyCount = 0;
+	translatedModifierCount = 0;
 }
 
 bool buildKeyNameTables ()

@@ -6,6 +6,7 @@
 // inside it; the messenger pointer an application's shutdown clears is put back.
 
 #include "base/fmessenger.h"
+#include "base/fonetimesaved.h"
 
 #include "winposix/testing.h"
 
@@ -37,6 +38,8 @@ public:
 	IsolatedWorld (const IsolatedWorld&) = delete;
 	IsolatedWorld& operator= (const IsolatedWorld&) = delete;
 
+	// A controller's end runs the exit list: it comes back for the tests after.
+	OneTimeListsSaved oneTimeLists;
 	std::string folder;
 	FMessenger* savedMessenger = gMessenger;
 };
