@@ -128,6 +128,7 @@ TEST (TrackloftOnDisplay, TheAlertOfAStartWithoutArgumentShowsOnTheScreenAndAKey
 	// middle of the area.
 	int iconPixels = 0;
 	int leftPixels = 0;
+	int upperPixels = 0;
 	if (XImage* image = XGetImage (display, alert, 0, 0, 60, 60, AllPlanes, ZPixmap))
 	{
 		const unsigned long background = XGetPixel (image, 0, 0) & 0xFFFFFF;
@@ -137,10 +138,13 @@ TEST (TrackloftOnDisplay, TheAlertOfAStartWithoutArgumentShowsOnTheScreenAndAKey
 				{
 					iconPixels++;
 					leftPixels += x < 2 + 9;
+					upperPixels += y < 27;
 				}
 		XDestroyImage (image);
 	}
 	EXPECT_GE (iconPixels, 50) << "the icon area is empty";
+	// The rows above the height of a caption are drawn too.
+	EXPECT_GE (upperPixels, 50) << "the icon's top is missing";
 	// A 32-pixel icon in the middle leaves 9 pixels free on its left.
 	EXPECT_EQ (leftPixels, 0) << "the icon is not in the middle of its area";
 

@@ -397,8 +397,12 @@ bool UWindow::updateRect (const URect& rect)
 {
 	setWindowFlag (kUpdateRequested, true);
 	draw (rect);
+	// The rect comes in client coordinates (a paint's rect, as InvalidateRect
+	// takes it); the size rect holds the client area inside the window's frame,
+	// so the clip is the client area at (0, 0).
 	URect local (rect);
-	local.rect.intersect (size.rect, local.rect);
+	URect client;
+	local.rect.intersect (getSize (client).rect, local.rect);
 	return passRectToSubviews (local);
 }
 

@@ -71,6 +71,19 @@ public:
 	uint32 color;
 };
 
+// A subview that keeps the rects it was asked to draw.
+class DrawnRectsView: public UView
+{
+public:
+	explicit DrawnRectsView (const URect& frame) : UView (frame, "drawn") {}
+	bool draw (const URect& rect) override
+	{
+		drawn.push_back (rect.rect);
+		return UView::draw (rect);
+	}
+	std::vector<Rect> drawn;
+};
+
 class NativeWindowTest: public ::testing::Test
 {
 protected:
@@ -274,6 +287,34 @@ TEST_F (NativeWindowTest, PaintDrawsTheBackgroundAndTheViewsThroughTheEngine)
 	EXPECT_EQ (testing_::windowPixel (handle, 59, 39) & 0xFFFFFFu, 0xE01010u);
 	EXPECT_EQ (testing_::windowPixel (handle, 60, 40) & 0xFFFFFFu, 0x2040A0u);
 	EXPECT_EQ (SendMessageW (handle, WM_ERASEBKGND, 0, 0), 1) << "never erased by the system";
+	window.hide ();
+}
+
+TEST_F (NativeWindowTest, APaintOfTheWholeClientAreaReachesTheViewsUnderTheCaption)
+{
+	// With a caption and a border the client area lies inside the window
+	// rectangle; paints come in client coordinates all the same.
+	TestWindow window (UWindow::kDocument, UWindow::kFrame | UWindow::kTitleBar, URect (50, 50, 250, 150));
+	auto* view = new DrawnRectsView (URect (0, 0, 200, 100));
+	window.addView (view);
+	ASSERT_TRUE (window.show ());
+	HWND handle = window.getNativeHandle ();
+	ASSERT_NE (handle, nullptr);
+	ASSERT_GT (window.getSizeRect ().rect.top, 0) << "the test needs a caption";
+	UpdateWindow (handle);
+	view->drawn.clear ();
+
+	InvalidateRect (handle, nullptr, FALSE);
+	UpdateWindow (handle);
+	ASSERT_EQ (view->drawn.size (), 1u);
+	EXPECT_EQ (view->drawn[0], Rect (0, 0, 200, 100));
+
+	view->drawn.clear ();
+	RECT top {10, 0, 40, 5};
+	InvalidateRect (handle, &top, FALSE);
+	UpdateWindow (handle);
+	ASSERT_EQ (view->drawn.size (), 1u);
+	EXPECT_EQ (view->drawn[0], Rect (10, 0, 40, 5));
 	window.hide ();
 }
 
