@@ -3,6 +3,7 @@
 #include "base/fclassregistry.h"
 #include "base/fmodulebase.h"
 #include "base/fonetime.h"
+#include "base/fonetimesaved.h"
 #include "storage/ffiletype.h"
 #include "storage/fnpath.h"
 #include "storage/fregistry.h"
@@ -393,6 +394,8 @@ TEST_F (ComponentRegistryTest, IsReachedThroughItsInterfaceByClassID)
 
 TEST_F (ComponentRegistryTest, RegistersTheModuleFileTypeAtStartup)
 {
+	// The start-up list and mark come back for the tests after; the types stay.
+	OneTimeListsSaved saved;
 	EXPECT_TRUE (OneTimeProcedure::runStartup (0));
 	FFileType* found = findFileTypeByExtension (u"dll");
 	ASSERT_NE (found, nullptr);

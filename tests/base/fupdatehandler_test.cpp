@@ -603,8 +603,23 @@ TEST (UpdateHandler, AnswersItsTwoInterfacesOnOneCount)
 	EXPECT_TRUE (h->isKindOf ("FObject"));
 }
 
+// The object model's handler set aside and put back: any value made earlier in
+// the process made the process-wide instance, which serves it from then on.
+class HandlerSetAside
+{
+public:
+	HandlerSetAside () { FObject::setUpdateHandler (nullptr); }
+	~HandlerSetAside () { FObject::setUpdateHandler (before); }
+	HandlerSetAside (const HandlerSetAside&) = delete;
+	HandlerSetAside& operator= (const HandlerSetAside&) = delete;
+
+private:
+	IUpdateHandler* before = FObject::getUpdateHandler ();
+};
+
 TEST (UpdateHandler, FirstHandlerServesTheObjectModel)
 {
+	HandlerSetAside setAside;
 	ASSERT_EQ (FObject::getUpdateHandler (), nullptr);
 	auto* first = new UpdateHandler;
 	EXPECT_EQ (FObject::getUpdateHandler (), static_cast<IUpdateHandler*> (first));

@@ -4,6 +4,7 @@
 #include "base/fclassregistry.h"
 #include "base/fmemorystream.h"
 #include "base/fonetime.h"
+#include "base/fonetimesaved.h"
 #include "base/xmlparser.h"
 #include "storage/ffiletype.h"
 
@@ -243,6 +244,8 @@ TEST (FXmlParser, SpacesInTextIsAnOption)
 
 TEST (FXmlParser, RegistersTheXmlFileTypeAtStartup)
 {
+	// The start-up list and mark come back for the tests after; the types stay.
+	OneTimeListsSaved saved;
 	EXPECT_TRUE (OneTimeProcedure::runStartup (0));
 	FFileType* found = findFileTypeByExtension (u"XML");
 	ASSERT_NE (found, nullptr);
