@@ -643,12 +643,25 @@ void putLe (std::vector<uint8_t>& v, uint32_t x, int bytes)
 		v.push_back ((uint8_t) (x >> (8 * i)));
 }
 
-// One strip of eight-bit grey samples; the header may claim any size.
-std::vector<uint8_t> greyTiff (uint32_t width, uint32_t height)
+// Strips of eight-bit grey samples after the directory, each with a byte
+// count of its own length; the header may claim any size.
+std::vector<uint8_t> greyTiff (uint32_t width, uint32_t height, uint32_t rowsPerStrip, uint16_t compression,
+                               const std::vector<std::vector<uint8_t>>& strips)
 {
 	const uint16_t tags[][2] = {{256, 4}, {257, 4}, {258, 3}, {259, 3}, {262, 3}, {273, 4}, {277, 3}, {278, 4}, {279, 4}};
-	const uint32_t entries = 9, pixelsAt = 8 + 2 + entries * 12 + 4;
-	const uint32_t values[] = {width, height, 8, 1, 1, pixelsAt, 1, height, 1};
+	const uint32_t entries = 9, n = (uint32_t) strips.size ();
+	// More than one strip puts the offsets and the counts behind the directory.
+	const uint32_t arraysAt = 8 + 2 + entries * 12 + 4, dataAt = arraysAt + (n > 1 ? 8 * n : 0);
+	std::vector<uint32_t> offsets, counts;
+	uint32_t at = dataAt;
+	for (const auto& strip : strips)
+	{
+		offsets.push_back (at);
+		counts.push_back ((uint32_t) strip.size ());
+		at += (uint32_t) strip.size ();
+	}
+	const uint32_t values[] = {width, height, 8, compression, 1, n > 1 ? arraysAt : offsets[0], 1, rowsPerStrip,
+	                           n > 1 ? arraysAt + 4 * n : counts[0]};
 	std::vector<uint8_t> v = {'I', 'I', 42, 0};
 	putLe (v, 8, 4);
 	putLe (v, entries, 2);
@@ -656,12 +669,25 @@ std::vector<uint8_t> greyTiff (uint32_t width, uint32_t height)
 	{
 		putLe (v, tags[i][0], 2);
 		putLe (v, tags[i][1], 2);
-		putLe (v, 1, 4);
+		putLe (v, tags[i][0] == 273 || tags[i][0] == 279 ? n : 1, 4);
 		putLe (v, values[i], 4);
 	}
 	putLe (v, 0, 4);
-	v.push_back (0x80);
+	if (n > 1)
+	{
+		for (uint32_t x : offsets)
+			putLe (v, x, 4);
+		for (uint32_t x : counts)
+			putLe (v, x, 4);
+	}
+	for (const auto& strip : strips)
+		v.insert (v.end (), strip.begin (), strip.end ());
 	return v;
+}
+
+std::vector<uint8_t> greyTiff (uint32_t width, uint32_t height)
+{
+	return greyTiff (width, height, height, 1, {{0x80}});
 }
 
 TEST_F (GdiplusImages, ImagesClaimingMorePixelsThanMemoryHoldsAreRefused)
@@ -696,6 +722,57 @@ TEST_F (GdiplusImages, ImagesClaimingMorePixelsThanMemoryHoldsAreRefused)
 		EXPECT_EQ (pixel (b, 0, 0) >> 24, 0xFFu);
 		GdipDisposeImage (b);
 	}
+}
+
+TEST_F (GdiplusImages, TiffStripsTooShortForTheirPixelsAreRefused)
+{
+	const std::vector<uint8_t> sixteen (16, 0x80), fifteen (15, 0x80), eight (8, 0x80), four (4, 0x80);
+	// PackBits: 0x81 repeats the next byte 128 times.
+	const std::vector<uint8_t> run = {0x81, 0x80};
+	struct Case
+	{
+		const char* name;
+		std::vector<uint8_t> file;
+		bool reads;
+	};
+	std::vector<uint8_t> cut = greyTiff (4, 4, 4, 1, {sixteen});
+	cut.pop_back ();
+	std::vector<uint8_t> moved = greyTiff (4, 4, 4, 1, {sixteen});
+	moved[8 + 2 + 5 * 12 + 8] += 100;  // the strip offset, past the end
+	const Case cases[] = {
+	    {"whole strip", greyTiff (4, 4, 4, 1, {sixteen}), true},
+	    {"strips of two rows, the last one row", greyTiff (4, 5, 2, 1, {eight, eight, four}), true},
+	    {"a run as long as PackBits runs", greyTiff (128, 1, 1, 32773, {run}), true},
+	    {"strip a byte short", greyTiff (4, 4, 4, 1, {fifteen}), false},
+	    {"count past the end of the file", cut, false},
+	    {"strip starting past the end of the file", moved, false},
+	    {"middle strip short", greyTiff (4, 5, 2, 1, {eight, four, four}), false},
+	    {"a run longer than PackBits runs", greyTiff (129, 1, 1, 32773, {run}), false},
+	    {"a run for many rows", greyTiff (128, 60000, 60000, 32773, {run}), false},
+	};
+	for (const Case& c : cases)
+	{
+		MemoryStream stream;
+		stream.bytes = c.file;
+		GpBitmap* b = nullptr;
+		if (!c.reads)
+		{
+			EXPECT_NE (GdipCreateBitmapFromStream (&stream, &b), Ok) << c.name;
+			EXPECT_EQ (b, nullptr) << c.name;
+			continue;
+		}
+		ASSERT_EQ (GdipCreateBitmapFromStream (&stream, &b), Ok) << c.name;
+		UINT w = 0, h = 0;
+		GdipGetImageWidth (b, &w);
+		GdipGetImageHeight (b, &h);
+		EXPECT_EQ (pixel (b, (int) w - 1, (int) h - 1), 0xFF808080u) << c.name;
+		GdipDisposeImage (b);
+	}
+
+	// 2050 x 65026 pixels claimed by 136 bytes, with no byte count.
+	GpBitmap* b = nullptr;
+	EXPECT_NE (GdipCreateBitmapFromFile (fixture ("claims_2050x65026.tif").c_str (), &b), Ok);
+	EXPECT_EQ (b, nullptr);
 }
 
 TEST_F (GdiplusImages, BmpPaletteNeverReachesPastTheFile)

@@ -50,7 +50,14 @@ namespace {
 	X (TIFFReadRGBAImageOriented)                                                                                       \
 	X (TIFFSetField)                                                                                                    \
 	X (TIFFWriteScanline)                                                                                               \
-	X (TIFFWriteDirectory)
+	X (TIFFWriteDirectory)                                                                                              \
+	X (TIFFIsTiled)                                                                                                     \
+	X (TIFFNumberOfStrips)                                                                                              \
+	X (TIFFNumberOfTiles)                                                                                               \
+	X (TIFFGetStrileOffset)                                                                                             \
+	X (TIFFGetStrileByteCount)                                                                                          \
+	X (TIFFVStripSize64)                                                                                                \
+	X (TIFFTileSize64)
 
 #define WINPOSIX_MEMBER(name) decltype (&::name) name = nullptr;
 #define WINPOSIX_LOOK_UP(name)                                                                                          \
@@ -320,6 +327,65 @@ int tiffMap (thandle_t, tdata_t*, toff_t*)
 }
 void tiffUnmap (thandle_t, tdata_t, toff_t) {}
 
+// The most pixel bytes one byte of a compression can stand for: PackBits
+// repeats a byte at most 128 times for 2 bytes, an LZW code of 9 bits or more
+// stands for at most the 5120 entries libtiff's table holds, and a deflate
+// match of 258 bytes takes 2 bits at least. 0 for compressions without such a
+// bound (JPEG, whose arithmetic coding has none, and the rarer ones).
+uint64_t mostBytesPerByte (uint16_t compression)
+{
+	switch (compression)
+	{
+	case COMPRESSION_NONE: return 1;
+	case COMPRESSION_PACKBITS: return 64;
+	case COMPRESSION_LZW: return 5120;
+	case COMPRESSION_ADOBE_DEFLATE:
+	case COMPRESSION_DEFLATE: return 1032;
+	default: return 0;
+	}
+}
+
+// Whether every strip or tile has the bytes its pixels need: a header of a
+// few bytes can claim a picture that the reader would then allocate and fill
+// in full whatever the strips hold. A fax row takes a bit at least.
+bool dataCoversPixels (const TiffLibrary& tiff, TIFF* tif, uint64_t fileSize, uint32_t height)
+{
+	uint16_t compression = COMPRESSION_NONE;
+	tiff.TIFFGetField (tif, TIFFTAG_COMPRESSION, &compression);
+	bool fax = compression == COMPRESSION_CCITTRLE || compression == COMPRESSION_CCITTFAX3
+	           || compression == COMPRESSION_CCITTFAX4 || compression == COMPRESSION_CCITTRLEW;
+	uint64_t expansion = mostBytesPerByte (compression);
+	if (!fax && !expansion)
+		return true;
+	bool tiled = tiff.TIFFIsTiled (tif) != 0;
+	uint32_t rowsPerStrip = UINT32_MAX, tileLength = 0;
+	if (tiled)
+		tiff.TIFFGetField (tif, TIFFTAG_TILELENGTH, &tileLength);
+	else
+		tiff.TIFFGetField (tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+	if (rowsPerStrip == 0 || rowsPerStrip > height)
+		rowsPerStrip = height;
+	uint32_t stripsPerPlane = (uint32_t) (((uint64_t) height + rowsPerStrip - 1) / rowsPerStrip);
+	uint32_t count = tiled ? tiff.TIFFNumberOfTiles (tif) : tiff.TIFFNumberOfStrips (tif);
+	for (uint32_t i = 0; i < count; i++)
+	{
+		uint64_t offset = tiff.TIFFGetStrileOffset (tif, i);
+		uint64_t bytes = offset < fileSize ? std::min (tiff.TIFFGetStrileByteCount (tif, i), fileSize - offset) : 0;
+		// The last strip of a plane holds only the rows left.
+		uint32_t rows = tiled ? tileLength : std::min (rowsPerStrip, height - (i % stripsPerPlane) * rowsPerStrip);
+		if (fax)
+		{
+			if (bytes * 8 < rows)
+				return false;
+			continue;
+		}
+		uint64_t need = tiled ? tiff.TIFFTileSize64 (tif) : tiff.TIFFVStripSize64 (tif, rows);
+		if (bytes < (need + expansion - 1) / expansion)
+			return false;
+	}
+	return true;
+}
+
 bool decodeTiff (const uint8_t* data, size_t size, Image& out)
 {
 	const TiffLibrary* library = tiffLibrary ();
@@ -335,7 +401,7 @@ bool decodeTiff (const uint8_t* data, size_t size, Image& out)
 	uint32_t w = 0, h = 0;
 	tiff.TIFFGetField (tif, TIFFTAG_IMAGEWIDTH, &w);
 	tiff.TIFFGetField (tif, TIFFTAG_IMAGELENGTH, &h);
-	if (!sizeAllowed (w, h))
+	if (!sizeAllowed (w, h) || !dataCoversPixels (tiff, tif, size, h))
 	{
 		tiff.TIFFClose (tif);
 		return false;
