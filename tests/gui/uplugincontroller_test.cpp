@@ -107,7 +107,8 @@ TEST (UPluginValue, ThePlugInsTextLengthIsCappedAndARefusalIsEmpty)
 		value->toString (text);
 		text.makeWide ();
 		EXPECT_EQ (std::u16string (text.text16 ()), std::u16string (c.length, u'x')) << c.claim;
-		value->release ();
+		// It counts no references: its owner deletes it, as a controller's value list does.
+		delete value;
 		plugValue->release ();
 	}
 }

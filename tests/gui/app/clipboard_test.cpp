@@ -375,6 +375,8 @@ protected:
 	void SetUp () override
 	{
 		Clipboard::SetUp ();
+		// One GDI+ factory at a time: an earlier engine's would shut GDI+ down under this one.
+		setGraphicsFactory (nullptr);
 		factory = new Graphics::GdiPlusFactory;
 		setGraphicsFactory (factory);
 	}
