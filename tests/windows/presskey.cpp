@@ -103,6 +103,7 @@ int wmain (int argc, wchar_t** argv)
 			return 1;
 		}
 
+	std::fwprintf (stderr, L"presskey: found \"%ls\"\n", title);
 	for (UINT key : keys)
 	{
 		LPARAM scan = static_cast<LPARAM> (MapVirtualKeyW (key, MAPVK_VK_TO_VSC) & 0xFF) << 16;
