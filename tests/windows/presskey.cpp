@@ -1,0 +1,122 @@
+// A helper of the Windows end-to-end test: presses keys in a window of the
+// program as a person would, through Win32 alone.
+//
+//   presskey <title> <key>[,<key>...] [<seconds>]
+//
+// Waits (at most the given seconds, default 60) for a visible top-level
+// window whose title is exactly <title>, posts each key to it (key down, key
+// up), then waits as long again for that window to go. Keys: Return, Escape,
+// Tab, Space, Left, Right, Up, Down, or one letter or digit.
+// Exit code 0 when the window took the keys and went, 1 when no such window
+// came, 2 when it stayed, 3 on bad arguments.
+
+#include <windows.h>
+
+#include <cwchar>
+#include <cwctype>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Search
+{
+	const wchar_t* title;
+	HWND found;
+};
+
+BOOL CALLBACK visit (HWND window, LPARAM data)
+{
+	auto* search = reinterpret_cast<Search*> (data);
+	if (!IsWindowVisible (window))
+		return TRUE;  // the program's hidden frame window carries the title too
+	// Not GetWindowTextW: under Wine it asks the window's thread, which may be busy.
+	wchar_t text[512] = {};
+	InternalGetWindowText (window, text, 512);
+	if (std::wcscmp (text, search->title) != 0)
+		return TRUE;
+	search->found = window;
+	return FALSE;
+}
+
+HWND findWindow (const wchar_t* title)
+{
+	Search search {title, nullptr};
+	EnumWindows (visit, reinterpret_cast<LPARAM> (&search));
+	return search.found;
+}
+
+UINT keyCode (const std::wstring& name)
+{
+	static const struct
+	{
+		const wchar_t* name;
+		UINT key;
+	} names[] = {{L"Return", VK_RETURN}, {L"Escape", VK_ESCAPE}, {L"Tab", VK_TAB}, {L"Space", VK_SPACE},
+	             {L"Left", VK_LEFT},     {L"Right", VK_RIGHT},   {L"Up", VK_UP},   {L"Down", VK_DOWN}};
+	for (auto& entry : names)
+		if (name == entry.name)
+			return entry.key;
+	if (name.size () == 1 && std::iswalnum (name[0]))
+		return std::towupper (name[0]);
+	return 0;
+}
+
+bool gone (HWND window)
+{
+	return !IsWindow (window) || !IsWindowVisible (window);
+}
+
+} // namespace
+
+int wmain (int argc, wchar_t** argv)
+{
+	if (argc < 3 || argc > 4)
+	{
+		std::fwprintf (stderr, L"usage: presskey <title> <key>[,<key>...] [<seconds>]\n");
+		return 3;
+	}
+	const wchar_t* title = argv[1];
+	std::vector<UINT> keys;
+	std::wstring list = argv[2];
+	for (size_t start = 0; start <= list.size ();)
+	{
+		size_t end = list.find (L',', start);
+		if (end == std::wstring::npos)
+			end = list.size ();
+		UINT key = keyCode (list.substr (start, end - start));
+		if (key == 0)
+		{
+			std::fwprintf (stderr, L"presskey: unknown key in \"%ls\"\n", argv[2]);
+			return 3;
+		}
+		keys.push_back (key);
+		start = end + 1;
+	}
+	DWORD limit = (argc == 4 ? std::wcstoul (argv[3], nullptr, 10) : 60) * 1000;
+
+	HWND window = nullptr;
+	for (DWORD t0 = GetTickCount (); !(window = findWindow (title)); Sleep (50))
+		if (GetTickCount () - t0 > limit)
+		{
+			std::fwprintf (stderr, L"presskey: no window \"%ls\"\n", title);
+			return 1;
+		}
+
+	std::fwprintf (stderr, L"presskey: found \"%ls\"\n", title);
+	for (UINT key : keys)
+	{
+		LPARAM scan = static_cast<LPARAM> (MapVirtualKeyW (key, MAPVK_VK_TO_VSC) & 0xFF) << 16;
+		PostMessageW (window, WM_KEYDOWN, key, scan | 1);
+		// The key-down may have closed the window already.
+		PostMessageW (window, WM_KEYUP, key, scan | 0xC0000001);
+	}
+
+	for (DWORD t0 = GetTickCount (); !gone (window); Sleep (50))
+		if (GetTickCount () - t0 > limit)
+		{
+			std::fwprintf (stderr, L"presskey: the window \"%ls\" stayed\n", title);
+			return 2;
+		}
+	return 0;
+}
