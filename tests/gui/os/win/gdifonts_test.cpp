@@ -29,6 +29,14 @@ LOGFONTW familyRecord (const char16* name, BYTE charset, BYTE quality)
 	return lf;
 }
 
+bool listed (GdiFontCollection* collection, const std::u16string& name)
+{
+	for (int32 i = 0; i < collection->countFamilies (); i++)
+		if (collection->getFamily (i)->getFamilyName () == name)
+			return true;
+	return false;
+}
+
 TEST (GdiFontCollection, ListsEachFamilyOnceAndFindsItWithoutRegardToCase)
 {
 	TRefHolder<GdiFontCollection> collection (new GdiFontCollection, false);
@@ -42,11 +50,33 @@ TEST (GdiFontCollection, ListsEachFamilyOnceAndFindsItWithoutRegardToCase)
 	IFontDescription* found = collection->findFamily (u"aRIAL");
 	ASSERT_NE (found, nullptr);
 	EXPECT_EQ (std::u16string (found->getFamilyName ()), u"Arial");
-	EXPECT_EQ (collection->findFamily (u"No Such Family"), nullptr);
+	EXPECT_EQ (collection->findFamily (nullptr), nullptr);
 	EXPECT_EQ (collection->getFamily (collection->countFamilies ()), nullptr);
 	EXPECT_EQ (collection->getFamily (-1), nullptr);
 	// The enumeration's metrics are kept with the family.
 	EXPECT_GT (static_cast<GdiFontDescription*> (found)->getTextMetrics ().tmHeight, 0);
+}
+
+// As CreateFontIndirectW maps a face that is not installed to the closest
+// one, a family missing from the list is still found; it is not listed.
+TEST (GdiFontCollection, FamilyNotInstalledIsFoundButNotListed)
+{
+	TRefHolder<GdiFontCollection> collection (new GdiFontCollection, false);
+	int32 count = collection->countFamilies ();
+	ASSERT_FALSE (listed (collection, u"No Such Family"));
+	IFontDescription* missing = collection->findFamily (u"No Such Family");
+	ASSERT_NE (missing, nullptr);
+	EXPECT_EQ (std::u16string (missing->getFamilyName ()), u"No Such Family");
+	EXPECT_EQ (collection->findFamily (u"no such family"), missing) << "one family for the name";
+	EXPECT_EQ (collection->countFamilies (), count);
+	EXPECT_FALSE (listed (collection, u"No Such Family"));
+
+	TRefHolder<IFontFace> face (missing->createFontFace (20, 0), false);
+	ASSERT_NE (GdiFontFace::fromUnknown (face), nullptr);
+	EXPECT_NE (GdiFontFace::fromUnknown (face)->getFont (), nullptr);
+	double width = 0;
+	EXPECT_EQ (face->getTextWidth (u"Hello", &width), kResultOk);
+	EXPECT_GT (width, 10);
 }
 
 TEST (GdiFontFace, RecordFollowsSizeAndStyle)
@@ -200,13 +230,19 @@ TEST_F (GdiFontFiles, RegisteredTtfFilesAddTheirFamilies)
 		GTEST_SKIP () << "no Liberation Mono to copy";
 	TRefHolder<GdiFontCollection> collection (new GdiFontCollection, false);
 	int32 before = collection->countFamilies ();
-	ASSERT_EQ (collection->findFamily (u"Trackloft Fixed"), nullptr);
+	ASSERT_FALSE (listed (collection, u"Trackloft Fixed"));
+	// Asked for before it is there: left to the font mapper.
+	IFontDescription* mapped = collection->findFamily (u"Trackloft Fixed");
 
 	TRefHolder<FFileIterator> files (listFolder (), false);
 	ASSERT_TRUE (files);
 	EXPECT_EQ (collection->registerFontFiles (files), kResultOk);
-	EXPECT_NE (collection->findFamily (u"Trackloft Fixed"), nullptr);
+	EXPECT_TRUE (listed (collection, u"Trackloft Fixed"));
 	EXPECT_EQ (collection->countFamilies (), before + 1);
+	// The listed family wins from now on.
+	IFontDescription* found = collection->findFamily (u"Trackloft Fixed");
+	EXPECT_NE (found, mapped);
+	EXPECT_GT (static_cast<GdiFontDescription*> (found)->getTextMetrics ().tmHeight, 0);
 }
 
 TEST_F (GdiFontFiles, OnlyTtfFilesAreRegistered)

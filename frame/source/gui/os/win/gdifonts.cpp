@@ -234,6 +234,8 @@ GdiFontCollection::~GdiFontCollection ()
 {
 	for (GdiFontDescription* family : families)
 		family->release ();
+	for (GdiFontDescription* family : mapped)
+		family->release ();
 }
 
 tresult GdiFontCollection::queryInterface (const uint8* iid, void** obj)
@@ -273,6 +275,30 @@ IFontDescription* GdiFontCollection::findFamily (const char16* name)
 {
 	if (!name)
 		return nullptr;
+	if (GdiFontDescription* family = findListed (name))
+		return family;
+	for (GdiFontDescription* family : mapped)
+		if (sameName (family->getFamilyName (), name))
+			return family;
+	// Windows gives a font for any face name, the closest one installed
+	// ("Microsoft Sans Serif" where only Tahoma is): text must not vanish
+	// because a view asks for a family this system lacks.
+	LOGFONTW record {};
+	record.lfCharSet = DEFAULT_CHARSET;
+	int length = 0;
+	while (name[length] && length < LF_FACESIZE - 1)
+	{
+		record.lfFaceName[length] = WCHAR (name[length]);
+		length++;
+	}
+	auto* family = new (std::nothrow) GdiFontDescription (record);
+	if (family)
+		mapped.push_back (family);
+	return family;
+}
+
+GdiFontDescription* GdiFontCollection::findListed (const char16* name) const
+{
 	for (GdiFontDescription* family : families)
 		if (sameName (family->getFamilyName (), name))
 			return family;
@@ -296,7 +322,7 @@ int CALLBACK GdiFontCollection::addFamily (const LOGFONTW* font, const TEXTMETRI
 	auto* collection = reinterpret_cast<GdiFontCollection*> (data);
 	// A family comes once per character set; the first one stands for it.
 	if (!collection->families.empty ()
-	    && collection->findFamily (reinterpret_cast<const char16*> (font->lfFaceName)))
+	    && collection->findListed (reinterpret_cast<const char16*> (font->lfFaceName)))
 		return 1;
 	auto* description = new (std::nothrow) GdiFontDescription (*font, metrics);
 	if (description)

@@ -84,7 +84,9 @@ private:
 
 // The installed font families, one per name in the order of enumeration,
 // plus the private font files the program registers. Made once by the GDI
-// factory; reference counted.
+// factory; reference counted. A name that is not installed is still found:
+// its family is left to the system's font mapper, as CreateFontIndirectW
+// does, and is not listed.
 class GdiFontCollection: public FObject, public IFontCollection
 {
 public:
@@ -109,6 +111,8 @@ private:
 	// Appends the families not listed yet.
 	void enumerate ();
 	static int CALLBACK addFamily (const LOGFONTW* font, const TEXTMETRICW* metrics, DWORD type, LPARAM data);
+	GdiFontDescription* findListed (const char16* name) const;
 
 	std::vector<GdiFontDescription*> families;  // retained
+	std::vector<GdiFontDescription*> mapped;    // retained; names not installed
 };
