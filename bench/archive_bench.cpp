@@ -362,6 +362,13 @@ TRefHolder<FMemoryStream> writeTree (FAttributes* tree)
 void attributeWrite (benchmark::State& state, int64_t n)
 {
 	auto tree = trackTree (n);
+	// The pair writes the same bytes.
+	std::vector<uint8_t> hand;
+	handTreeWrite (hand, handTracks (n));
+	auto written = writeTree (tree);
+	if (written->getSize () != static_cast<int64> (hand.size ())
+	    || std::memcmp (written->getData (), hand.data (), hand.size ()) != 0)
+		state.SkipWithError ("the hand-written form differs from the framework's");
 	for (auto _ : state)
 		benchmark::DoNotOptimize (writeTree (tree).get ());
 }
