@@ -1,7 +1,7 @@
-// The binary forms: an attribute tree's binary form (a list of small
-// integers) and the binary object archive (small objects of one int32 each),
-// written and read back, against the same fields serialised by hand into a
-// std::vector<uint8_t>.
+// The binary forms: an attribute tree's binary form (a list of tracks, each
+// a small tree of named values of mixed types) and the binary object archive
+// (small objects of one int32 each), written and read back, against the same
+// fields serialised by hand into a std::vector<uint8_t>.
 
 #include "benchpair.h"
 
@@ -12,6 +12,8 @@
 #include "collect/cmobject.h"
 
 #include <cstring>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -54,42 +56,235 @@ bool take (const std::vector<uint8_t>& bytes, size_t& at, T& value)
 	return true;
 }
 
-void handInt64Write (benchmark::State& state, int64_t n)
+// A track as a hand-written program keeps it: the same named values as the
+// attribute tree's items, in plain members.
+struct HandTrack
 {
-	std::vector<int64> values (n);
+	int64 id = 0;
+	double gain = 0;
+	std::string name;      // 8-bit text
+	std::u16string title;  // 16-bit text
+	int64 loopStart = 0;   // in a nested tree "loop"
+};
+
+HandTrack handTrack (int64_t i)
+{
+	HandTrack t;
+	t.id = i;
+	t.gain = 0.5 + static_cast<double> (i);
+	t.name = "Track number " + std::to_string (i);
+	std::string title = "Night take " + std::to_string (i);
+	t.title.assign (title.begin (), title.end ());
+	t.title += u'\u00e9';
+	t.loopStart = i * 441;
+	return t;
+}
+
+std::vector<HandTrack> handTracks (int64_t n)
+{
+	std::vector<HandTrack> tracks;
+	tracks.reserve (n);
 	for (int64_t i = 0; i < n; i++)
-		values[i] = i * 7;
+		tracks.push_back (handTrack (i));
+	return tracks;
+}
+
+// The binary form by hand: the same records, names and type words as the
+// framework writes.
+void putName (std::vector<uint8_t>& bytes, const char* name, size_t length)
+{
+	put (bytes, static_cast<int32> (length + 1));
+	bytes.insert (bytes.end (), name, name + length + 1);
+}
+
+void putText8 (std::vector<uint8_t>& bytes, const std::string& text)
+{
+	put (bytes, static_cast<int32> (text.empty () ? 0 : text.size () + 1));
+	if (!text.empty ())
+		bytes.insert (bytes.end (), text.c_str (), text.c_str () + text.size () + 1);
+}
+
+void putText16 (std::vector<uint8_t>& bytes, const std::u16string& text)
+{
+	size_t countAt = bytes.size ();
+	put (bytes, int32 (0));
+	if (text.empty ())
+		return;
+	size_t start = bytes.size ();
+	for (char16_t c : text)
+	{
+		if (c < 0x80)
+			bytes.push_back (static_cast<uint8_t> (c));
+		else if (c < 0x800)
+		{
+			bytes.push_back (static_cast<uint8_t> (0xC0 | (c >> 6)));
+			bytes.push_back (static_cast<uint8_t> (0x80 | (c & 0x3F)));
+		}
+		else
+		{
+			bytes.push_back (static_cast<uint8_t> (0xE0 | (c >> 12)));
+			bytes.push_back (static_cast<uint8_t> (0x80 | ((c >> 6) & 0x3F)));
+			bytes.push_back (static_cast<uint8_t> (0x80 | (c & 0x3F)));
+		}
+	}
+	static const uint8_t kTail[] = {0, 0xEF, 0xBB, 0xBF};
+	bytes.insert (bytes.end (), kTail, kTail + 4);
+	int32 count = static_cast<int32> (bytes.size () - start);
+	std::memcpy (bytes.data () + countAt, &count, 4);
+}
+
+template <size_t N>
+void putEntry (std::vector<uint8_t>& bytes, const char (&name)[N], uint16 type)
+{
+	putName (bytes, name, N - 1);
+	put (bytes, type);
+}
+
+void handTreeWrite (std::vector<uint8_t>& bytes, const std::vector<HandTrack>& tracks)
+{
+	put (bytes, int32 (1));
+	putEntry (bytes, "tracks", 2);
+	put (bytes, uint16 (5));
+	put (bytes, static_cast<int32> (tracks.size ()));
+	for (const HandTrack& t : tracks)
+	{
+		put (bytes, int32 (5));
+		putEntry (bytes, "id", 1);
+		put (bytes, t.id);
+		putEntry (bytes, "gain", 4);
+		put (bytes, t.gain);
+		putEntry (bytes, "name", 8);
+		putText8 (bytes, t.name);
+		putEntry (bytes, "title", 8);
+		putText16 (bytes, t.title);
+		putEntry (bytes, "loop", 2);
+		put (bytes, uint16 (6));
+		put (bytes, int32 (1));
+		putEntry (bytes, "start", 1);
+		put (bytes, t.loopStart);
+	}
+}
+
+bool takeText (const std::vector<uint8_t>& bytes, size_t& at, const uint8_t*& text, int32& count)
+{
+	if (!take (bytes, at, count) || count < 0 || at + static_cast<size_t> (count) > bytes.size ())
+		return false;
+	text = bytes.data () + at;
+	at += static_cast<size_t> (count);
+	return true;
+}
+
+// Reads the entries of one track by name, as a hand-written reader would.
+bool handTrackRead (const std::vector<uint8_t>& bytes, size_t& at, HandTrack& t)
+{
+	int32 entries = 0;
+	if (!take (bytes, at, entries))
+		return false;
+	for (int32 e = 0; e < entries; e++)
+	{
+		const uint8_t* name = nullptr;
+		int32 length = 0;
+		uint16 type = 0;
+		if (!takeText (bytes, at, name, length) || !take (bytes, at, type))
+			return false;
+		std::string_view key (reinterpret_cast<const char*> (name), length > 0 ? length - 1 : 0);
+		const uint8_t* text = nullptr;
+		int32 count = 0;
+		if (type == 1 && key == "id")
+		{
+			if (!take (bytes, at, t.id))
+				return false;
+		}
+		else if (type == 4 && key == "gain")
+		{
+			if (!take (bytes, at, t.gain))
+				return false;
+		}
+		else if (type == 8 && key == "name")
+		{
+			if (!takeText (bytes, at, text, count))
+				return false;
+			t.name.assign (reinterpret_cast<const char*> (text), count > 0 ? count - 1 : 0);
+		}
+		else if (type == 8 && key == "title")
+		{
+			if (!takeText (bytes, at, text, count) || count < 4)
+				return false;
+			t.title.clear ();
+			const uint8_t* end = text + count - 4;
+			for (const uint8_t* p = text; p < end;)
+			{
+				if (*p < 0x80)
+					t.title += static_cast<char16_t> (*p++);
+				else if ((*p & 0xE0) == 0xC0 && p + 1 < end)
+				{
+					t.title += static_cast<char16_t> (((p[0] & 0x1F) << 6) | (p[1] & 0x3F));
+					p += 2;
+				}
+				else if (p + 2 < end)
+				{
+					t.title += static_cast<char16_t> (((p[0] & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
+					p += 3;
+				}
+				else
+					return false;
+			}
+		}
+		else if (type == 2 && key == "loop")
+		{
+			uint16 kind = 0;
+			int32 inner = 0;
+			if (!take (bytes, at, kind) || kind != 6 || !take (bytes, at, inner) || inner != 1
+			    || !takeText (bytes, at, name, length) || !take (bytes, at, type) || type != 1
+			    || !take (bytes, at, t.loopStart))
+				return false;
+		}
+		else
+			return false;
+	}
+	return true;
+}
+
+bool handTreeRead (const std::vector<uint8_t>& bytes, std::vector<HandTrack>& tracks)
+{
+	size_t at = 0;
+	int32 entries = 0;
+	const uint8_t* name = nullptr;
+	int32 length = 0;
+	uint16 type = 0;
+	uint16 kind = 0;
+	int32 count = 0;
+	if (!take (bytes, at, entries) || entries != 1 || !takeText (bytes, at, name, length) || !take (bytes, at, type)
+	    || !take (bytes, at, kind) || kind != 5 || !take (bytes, at, count) || count < 0)
+		return false;
+	tracks.resize (static_cast<size_t> (count));
+	for (HandTrack& t : tracks)
+		if (!handTrackRead (bytes, at, t))
+			return false;
+	return true;
+}
+
+void handTreeWriteBench (benchmark::State& state, int64_t n)
+{
+	std::vector<HandTrack> tracks = handTracks (n);
 	for (auto _ : state)
 	{
 		std::vector<uint8_t> bytes;
-		put (bytes, static_cast<int32> (n));
-		for (int64 v : values)
-			put (bytes, v);
+		handTreeWrite (bytes, tracks);
 		benchmark::DoNotOptimize (bytes.data ());
 	}
 }
 
-void handInt64Read (benchmark::State& state, int64_t n)
+void handTreeReadBench (benchmark::State& state, int64_t n)
 {
 	std::vector<uint8_t> bytes;
-	put (bytes, static_cast<int32> (n));
-	for (int64_t i = 0; i < n; i++)
-		put (bytes, int64 (i * 7));
+	handTreeWrite (bytes, handTracks (n));
 	for (auto _ : state)
 	{
-		size_t at = 0;
-		int32 count = 0;
-		take (bytes, at, count);
-		std::vector<int64> values;
-		values.reserve (count);
-		for (int32 i = 0; i < count; i++)
-		{
-			int64 v = 0;
-			if (!take (bytes, at, v))
-				break;
-			values.push_back (v);
-		}
-		benchmark::DoNotOptimize (values.data ());
+		std::vector<HandTrack> tracks;
+		if (!handTreeRead (bytes, tracks))
+			state.SkipWithError ("the hand-written form did not read back");
+		benchmark::DoNotOptimize (tracks.data ());
 	}
 }
 
@@ -136,11 +331,23 @@ void handObjectsRead (benchmark::State& state, int64_t n)
 
 // --- The framework's forms.
 
-TRefHolder<FAttributes> intListTree (int64_t n)
+// The same tracks as a sub list of small trees.
+TRefHolder<FAttributes> trackTree (int64_t n)
 {
 	TRefHolder<FAttributes> tree (new FAttributes, false);
 	for (int64_t i = 0; i < n; i++)
-		tree->addToIntList ("v", i * 7);
+	{
+		HandTrack t = handTrack (i);
+		auto* item = new FAttributes;
+		item->setInt64 ("id", t.id);
+		item->setFloat ("gain", t.gain);
+		item->setString8 ("name", t.name.c_str ());
+		item->setString16 ("title", t.title.c_str ());
+		auto* loop = new FAttributes;
+		loop->setInt64 ("start", t.loopStart);
+		item->setObject ("loop", loop, true);
+		tree->addToSubList ("tracks", item);
+	}
 	return tree;
 }
 
@@ -154,14 +361,21 @@ TRefHolder<FMemoryStream> writeTree (FAttributes* tree)
 
 void attributeWrite (benchmark::State& state, int64_t n)
 {
-	auto tree = intListTree (n);
+	auto tree = trackTree (n);
+	// The pair writes the same bytes.
+	std::vector<uint8_t> hand;
+	handTreeWrite (hand, handTracks (n));
+	auto written = writeTree (tree);
+	if (written->getSize () != static_cast<int64> (hand.size ())
+	    || std::memcmp (written->getData (), hand.data (), hand.size ()) != 0)
+		state.SkipWithError ("the hand-written form differs from the framework's");
 	for (auto _ : state)
 		benchmark::DoNotOptimize (writeTree (tree).get ());
 }
 
 void attributeRead (benchmark::State& state, int64_t n)
 {
-	auto stream = writeTree (intListTree (n));
+	auto stream = writeTree (trackTree (n));
 	for (auto _ : state)
 	{
 		stream->rewind ();
@@ -222,12 +436,17 @@ void registerAll ()
 	{
 		bench::registerPair ("binary object archive vs by hand: read", n, std::bind (archiveRead, _1, n),
 		                     std::bind (handObjectsRead, _1, n));
-		bench::registerPair ("attribute tree binary form vs by hand: write", n, std::bind (attributeWrite, _1, n),
-		                     std::bind (handInt64Write, _1, n));
-		bench::registerPair ("attribute tree binary form vs by hand: read", n, std::bind (attributeRead, _1, n),
-		                     std::bind (handInt64Read, _1, n));
 		bench::registerPair ("binary object archive vs by hand: write", n, std::bind (archiveWrite, _1, n),
 		                     std::bind (handObjectsWrite, _1, n));
+	}
+	// Tracks of five named values each (an integer, a double, an 8-bit and a
+	// 16-bit text, a nested tree).
+	for (int64_t n : {int64_t (10000), int64_t (100000)})
+	{
+		bench::registerPair ("attribute tree binary form vs by hand: write", n, std::bind (attributeWrite, _1, n),
+		                     std::bind (handTreeWriteBench, _1, n));
+		bench::registerPair ("attribute tree binary form vs by hand: read", n, std::bind (attributeRead, _1, n),
+		                     std::bind (handTreeReadBench, _1, n));
 	}
 }
 

@@ -1,6 +1,10 @@
 // The framework's B-tree dictionary, hash dictionary and hash table against
 // the standard containers: inserting, looking up, removing and walking string
-// keys of the form "track-<random>-<i>", at 1e5 and 1e6 keys.
+// keys of the form "track-<random>-<i>", at 1e5 and 1e6 keys. Both sides store
+// references to keys made before timing (our key objects, string_views of the
+// baseline's texts); both hash sides start with the same bucket count, or
+// neither is sized; lookups and removals go through a second set of keys,
+// equal to the stored ones but not the same objects.
 
 #include "benchpair.h"
 
@@ -14,6 +18,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -117,10 +122,11 @@ template <class Ours>
 void oursLookup (benchmark::State& state, int64_t n, int64_t hint)
 {
 	ObjectKeys keys (n);
+	ObjectKeys probes (n);
 	Ours ours (hint);
 	fill (ours, keys);
 	for (auto _ : state)
-		for (CmString* k : keys.keys)
+		for (CmString* k : probes.keys)
 			benchmark::DoNotOptimize (ours.lookup (k));
 }
 
@@ -128,13 +134,14 @@ template <class Ours>
 void oursRemove (benchmark::State& state, int64_t n, int64_t hint)
 {
 	ObjectKeys keys (n);
+	ObjectKeys probes (n);
 	for (auto _ : state)
 	{
 		state.PauseTiming ();
 		auto ours = std::make_unique<Ours> (hint);
 		fill (*ours, keys);
 		state.ResumeTiming ();
-		for (CmString* k : keys.keys)
+		for (CmString* k : probes.keys)
 			ours->erase (k);
 		state.PauseTiming ();
 		ours.reset ();
@@ -156,50 +163,63 @@ void oursIterate (benchmark::State& state, int64_t n, int64_t hint)
 	}
 }
 
-// --- The standard containers, keyed by std::string.
+// --- The standard containers, keyed by views of texts made before timing.
+
+// The map, sized like ours: the same bucket count when hint is not 0.
+template <class Map>
+std::unique_ptr<Map> stdMake (int64_t hint)
+{
+	auto map = std::make_unique<Map> ();
+	if constexpr (requires { map->rehash (1); })
+		if (hint)
+			map->rehash (static_cast<size_t> (bucketsFor (hint)));
+	return map;
+}
 
 template <class Map>
 void stdFill (Map& map, const std::vector<std::string>& keys)
 {
 	for (const std::string& k : keys)
-		map.emplace (k, 1);
+		map.emplace (std::string_view (k), 1);
 }
 
 template <class Map>
-void stdInsert (benchmark::State& state, int64_t n)
+void stdInsert (benchmark::State& state, int64_t n, int64_t hint)
 {
 	std::vector<std::string> keys = makeKeys (n);
 	for (auto _ : state)
 	{
-		Map map;
-		stdFill (map, keys);
-		benchmark::DoNotOptimize (map.size ());
+		auto map = stdMake<Map> (hint);
+		stdFill (*map, keys);
+		benchmark::DoNotOptimize (map->size ());
 	}
 }
 
 template <class Map>
-void stdLookup (benchmark::State& state, int64_t n)
+void stdLookup (benchmark::State& state, int64_t n, int64_t hint)
 {
 	std::vector<std::string> keys = makeKeys (n);
-	Map map;
-	stdFill (map, keys);
+	std::vector<std::string> probes = makeKeys (n);
+	auto map = stdMake<Map> (hint);
+	stdFill (*map, keys);
 	for (auto _ : state)
-		for (const std::string& k : keys)
-			benchmark::DoNotOptimize (map.find (k));
+		for (const std::string& k : probes)
+			benchmark::DoNotOptimize (map->find (std::string_view (k)));
 }
 
 template <class Map>
-void stdRemove (benchmark::State& state, int64_t n)
+void stdRemove (benchmark::State& state, int64_t n, int64_t hint)
 {
 	std::vector<std::string> keys = makeKeys (n);
+	std::vector<std::string> probes = makeKeys (n);
 	for (auto _ : state)
 	{
 		state.PauseTiming ();
-		auto map = std::make_unique<Map> ();
+		auto map = stdMake<Map> (hint);
 		stdFill (*map, keys);
 		state.ResumeTiming ();
-		for (const std::string& k : keys)
-			map->erase (k);
+		for (const std::string& k : probes)
+			map->erase (std::string_view (k));
 		state.PauseTiming ();
 		map.reset ();
 		state.ResumeTiming ();
@@ -207,13 +227,13 @@ void stdRemove (benchmark::State& state, int64_t n)
 }
 
 template <class Map>
-void stdIterate (benchmark::State& state, int64_t n)
+void stdIterate (benchmark::State& state, int64_t n, int64_t hint)
 {
 	std::vector<std::string> keys = makeKeys (n);
-	Map map;
-	stdFill (map, keys);
+	auto map = stdMake<Map> (hint);
+	stdFill (*map, keys);
 	for (auto _ : state)
-		for (const auto& entry : map)
+		for (const auto& entry : *map)
 			benchmark::DoNotOptimize (&entry);
 }
 
@@ -224,13 +244,13 @@ void registerContainer (const std::string& what)
 	for (int64_t n : {int64_t (100000), int64_t (1000000)})
 	{
 		bench::registerPair (what + " insert", n, std::bind (oursInsert<Ours>, _1, n, n),
-		                     std::bind (stdInsert<Map>, _1, n));
+		                     std::bind (stdInsert<Map>, _1, n, n));
 		bench::registerPair (what + " lookup", n, std::bind (oursLookup<Ours>, _1, n, n),
-		                     std::bind (stdLookup<Map>, _1, n));
+		                     std::bind (stdLookup<Map>, _1, n, n));
 		bench::registerPair (what + " remove", n, std::bind (oursRemove<Ours>, _1, n, n),
-		                     std::bind (stdRemove<Map>, _1, n));
+		                     std::bind (stdRemove<Map>, _1, n, n));
 		bench::registerPair (what + " iterate", n, std::bind (oursIterate<Ours>, _1, n, n),
-		                     std::bind (stdIterate<Map>, _1, n));
+		                     std::bind (stdIterate<Map>, _1, n, n));
 	}
 }
 
@@ -242,13 +262,13 @@ void registerGrowing (const std::string& what)
 	using namespace std::placeholders;
 	int64_t n = 1000000;
 	bench::registerPair (what + " insert, grown from 16 buckets", n, std::bind (oursInsert<Ours>, _1, n, 0),
-	                     std::bind (stdInsert<Map>, _1, n));
+	                     std::bind (stdInsert<Map>, _1, n, 0));
 	bench::registerPair (what + " lookup, grown from 16 buckets", n, std::bind (oursLookup<Ours>, _1, n, 0),
-	                     std::bind (stdLookup<Map>, _1, n));
+	                     std::bind (stdLookup<Map>, _1, n, 0));
 }
 
-using UnorderedMap = std::unordered_map<std::string, int>;
-using OrderedMap = std::map<std::string, int>;
+using UnorderedMap = std::unordered_map<std::string_view, int>;
+using OrderedMap = std::map<std::string_view, int>;
 
 void registerAll ()
 {

@@ -61,19 +61,35 @@ BENCHMARK (WidenNarrowText);
 #include "collect/cmstring.h"
 
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
 const char8* const kPiece = "track-0042, ";
 
+// Each append is followed by a small allocation that stays, as in a program
+// that builds a text while it makes other objects: a text that grows in
+// place at the top of the heap would hide the cost of its reallocations.
+struct OtherBlocks
+{
+	std::vector<std::unique_ptr<char[]>> blocks;
+	explicit OtherBlocks (int64_t n) { blocks.reserve (static_cast<size_t> (n)); }
+	void make () { blocks.emplace_back (new char[32]); }
+};
+
 void stringAppend (benchmark::State& state, int64_t n)
 {
 	for (auto _ : state)
 	{
+		OtherBlocks others (n);
 		String text;
 		for (int64_t i = 0; i < n; i++)
+		{
 			text.append (kPiece);
+			others.make ();
+		}
 		benchmark::DoNotOptimize (text.text8 ());
 	}
 }
@@ -82,9 +98,13 @@ void stdAppend (benchmark::State& state, int64_t n)
 {
 	for (auto _ : state)
 	{
+		OtherBlocks others (n);
 		std::string text;
 		for (int64_t i = 0; i < n; i++)
+		{
 			text.append (kPiece);
+			others.make ();
+		}
 		benchmark::DoNotOptimize (text.data ());
 	}
 }
@@ -143,7 +163,7 @@ void registerAll ()
 	using namespace std::placeholders;
 	for (int64_t n : {int64_t (1000), int64_t (100000)})
 	{
-		bench::registerPair ("String append vs std::string append", n, std::bind (stringAppend, _1, n),
+		bench::registerPair ("String append vs std::string append, between other allocations", n, std::bind (stringAppend, _1, n),
 		                     std::bind (stdAppend, _1, n));
 		bench::registerPair ("CmString make and append vs std::string", n, std::bind (cmStringMake, _1, n),
 		                     std::bind (stdStringMake, _1, n));

@@ -1,6 +1,8 @@
 // Reading XML: the document model (built while expat reads) and the attribute
 // tree's text form against expat alone with empty handlers on the same bytes,
-// a generated document of about 1 MB and 10 MB.
+// a generated document of about 1 MB and 10 MB. Writing XML: the document
+// model writing a root with many children, against the same text put
+// together by hand, at two sizes.
 
 #include "benchpair.h"
 
@@ -13,6 +15,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -115,6 +118,71 @@ void attributeText (benchmark::State& state, const std::string& text)
 	state.SetBytesProcessed (state.iterations () * static_cast<int64_t> (text.size ()));
 }
 
+// A root element with n children, each a line break and an element with an
+// attribute and a text.
+std::string listDocument (int64_t n)
+{
+	std::string text = "<list>";
+	for (int64_t i = 0; i < n; i++)
+		text += "\n  <item id=\"" + std::to_string (i) + "\">take " + std::to_string (i) + " &amp; more</item>";
+	return text + "\n</list>";
+}
+
+void documentWrite (benchmark::State& state, int64_t n)
+{
+	auto source = streamOf (listDocument (n));
+	Document document;
+	if (!document.load (source))
+		state.SkipWithError ("the document model refused the document");
+	for (auto _ : state)
+	{
+		TRefHolder<FMemoryStream> out (new FMemoryStream, false);
+		if (!document.write (out, false))
+			state.SkipWithError ("the document was not written");
+		benchmark::DoNotOptimize (out->getData ());
+	}
+}
+
+void escapeInto (std::string& out, const std::string& text)
+{
+	for (char c : text)
+		switch (c)
+		{
+			case '&': out += "&amp;"; break;
+			case '<': out += "&lt;"; break;
+			case '>': out += "&gt;"; break;
+			case '"': out += "&quot;"; break;
+			default: out += c;
+		}
+}
+
+// The same bytes by hand: the tree kept as plain strings, written in order.
+void handWrite (benchmark::State& state, int64_t n)
+{
+	struct Item
+	{
+		std::string id;
+		std::string text;
+	};
+	std::vector<Item> items;
+	for (int64_t i = 0; i < n; i++)
+		items.push_back ({std::to_string (i), "take " + std::to_string (i) + " & more"});
+	for (auto _ : state)
+	{
+		std::string out = "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<list>";
+		for (const Item& item : items)
+		{
+			out += "\n  <item id=\"";
+			escapeInto (out, item.id);
+			out += "\">";
+			escapeInto (out, item.text);
+			out += "</item>";
+		}
+		out += "\n</list>";
+		benchmark::DoNotOptimize (out.data ());
+	}
+}
+
 void registerAll ()
 {
 	for (int64_t bytes : {int64_t (1000000), int64_t (10000000)})
@@ -144,6 +212,11 @@ void registerAll ()
 			    expatAlone (s, *attributes);
 		    });
 	}
+	// Linear when the time grows ten times with the children.
+	for (int64_t n : {int64_t (10000), int64_t (100000)})
+		bench::registerPair ("XML document model write, children of one element, vs by hand", n,
+		                     [n] (benchmark::State& s) { documentWrite (s, n); },
+		                     [n] (benchmark::State& s) { handWrite (s, n); });
 }
 
 bench::Registrar registrar (registerAll);

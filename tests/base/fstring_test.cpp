@@ -4,7 +4,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -132,6 +134,36 @@ TEST (String, AssignFromItsOwnText)
 	EXPECT_EQ (stringWide (w), u"78");
 	w.assign (ConstString (w, 1));
 	EXPECT_EQ (stringWide (w), u"8");
+}
+
+// Each append followed by an allocation that stays, so the text cannot grow
+// in place at the top of the heap: it moves only now and then, not per append.
+TEST (String, AppendsBetweenOtherAllocationsMoveTheTextRarely)
+{
+	std::vector<std::unique_ptr<char[]>> others;
+	String text ("", -1, true);
+	std::string expected;
+	int moves = 0;
+	const void* last = nullptr;
+	for (int i = 0; i < 2000; i++)
+	{
+		text.append ("piece-");
+		expected += "piece-";
+		if (text.rawBuffer () != last)
+			moves++;
+		last = text.rawBuffer ();
+		others.emplace_back (new char[24]);
+	}
+	EXPECT_EQ (stringNarrow (text), expected);
+	EXPECT_LT (moves, 40);
+	// Wide, and a text that shrinks goes on growing from there.
+	String wide (u"");
+	for (int i = 0; i < 500; i++)
+		wide.append (u"\u00e9t\u00e9 ");
+	EXPECT_EQ (wide.length (), 2000);
+	wide.remove (10);
+	wide.append (u"!");
+	EXPECT_EQ (stringWide (wide), u"\u00e9t\u00e9 \u00e9t\u00e9 \u00e9t!");
 }
 
 TEST (String, ResizeKeepsExactSizeAndFillsWithSpaces)

@@ -6,6 +6,9 @@
 
 #include <windows.h>
 
+#include <malloc.h>
+
+#include <bit>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -818,6 +821,31 @@ char16 String::charAt16 (uint32 index) const
 	return ConstString::charAt16 (index);
 }
 
+namespace {
+
+// The bytes the heap really gave the block, which may be more than asked.
+size_t heapBlockSize (void* block)
+{
+#ifdef _WIN32
+	return _msize (block);
+#else
+	return malloc_usable_size (block);
+#endif
+}
+
+// Room for a text that has outgrown its block: the next step of 2^k or
+// 1.5 * 2^k bytes, so that a text built by appends is copied a bounded
+// number of times, not once per append. Small texts get their size.
+size_t grownSize (size_t needed)
+{
+	if (needed <= 64)
+		return needed;
+	size_t step = std::bit_floor (needed - 1);
+	return needed <= step + step / 2 ? step + step / 2 : 2 * step;
+}
+
+} // namespace
+
 bool String::resize (uint32 newLength, bool wide, bool fill)
 {
 	if (newLength == 0)
@@ -837,10 +865,21 @@ bool String::resize (uint32 newLength, bool wide, bool fill)
 	{
 		if (newSize != oldSize)
 		{
-			void* grown = realloc (buffer, newSize);
-			if (!grown)
-				return false;
-			buffer = grown;
+			// The size is not stored: the heap knows the block's, so a text
+			// grows into its block's spare room and moves, geometrically, only
+			// when that is used up. A block more than twice the text's size
+			// goes back to the text's size.
+			size_t held = heapBlockSize (buffer);
+			size_t wanted = newSize > held ? grownSize (newSize) : newSize;
+			if (newSize > held || (newSize < oldSize && held / 2 > newSize))
+			{
+				void* grown = realloc (buffer, wanted);
+				if (!grown && wanted != newSize)
+					grown = realloc (buffer, newSize);
+				if (!grown)
+					return false;
+				buffer = grown;
+			}
 		}
 		if (newSize < oldSize)
 			wide ? terminateAt<char16> (buffer, newLength) : terminateAt<char8> (buffer, newLength);

@@ -211,7 +211,7 @@ bool operator!= (const ConstString& a, const ConstString& b);
 bool operator== (const ConstString& a, const char8* b);
 bool operator!= (const ConstString& a, const char8* b);
 
-// An owning text in a heap buffer of exactly length + 1 units. Starts wide and
+// An owning text in a heap buffer of length + 1 units or more. Starts wide and
 // converts itself between widths on demand, also on reads (text8, text16, charAt8,
 // charAt16), so one String belongs to one thread at a time. Copies copy the text.
 class String: public ConstString

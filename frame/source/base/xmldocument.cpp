@@ -4,6 +4,7 @@
 #include "base/xmlwriter.h"
 
 #include <cstring>
+#include <deque>
 #include <new>
 #include <string>
 #include <vector>
@@ -119,59 +120,59 @@ bool writeStartTag (IByteStream* stream, Element* element)
 	return writeText (stream, element->getChildren ().getCount () == 0 ? "/>" : ">");
 }
 
-// One level of re-indentation; the child elements are added to found.
+ElementData* newBlank (int32 tabs)
+{
+	std::string indent = "\n" + std::string (tabs, '\t');
+	ElementData* blank = new (std::nothrow) ElementData;
+	if (blank)
+		blank->setData (indent.c_str (), static_cast<int32> (indent.size ()));
+	return blank;
+}
+
+// Appends a node whose reference the list takes over; a node the list cannot
+// take is released.
+void appendOwned (TDLinkedList<Node*>& children, Node* node)
+{
+	if (node && !children.add (node))
+		node->release ();
+}
+
+// One level of re-indentation; the child elements are added to found. The
+// children are taken off the list and put back in one pass, with the blank
+// pieces left out or added, so that many children cost no search each.
 void formatLevel (Element* element, int32 depth, std::vector<std::pair<Element*, int32>>& found)
 {
 	TDLinkedList<Node*>& children = element->getChildren ();
+	std::vector<Node*> old;
+	old.reserve (static_cast<size_t> (children.getCount ()));
+	while (children.getCount () > 0)
+		old.push_back (children.removeFirst ());
 	bool lastWasBlank = false;
-	int32 i = 0;
-	while (i < children.getCount ())
+	for (Node* child : old)
 	{
-		Node* child = children.at (i);
 		if (child->isA ("ElementData"))
 		{
 			if (static_cast<ElementData*> (child)->isWhitespace ())
 			{
-				children.removeAt (i);
 				child->release ();
 				lastWasBlank = true;
 				continue;
 			}
 			lastWasBlank = false;
-			i++;
-			continue;
 		}
-		if (child->isA ("Element") || child->isA ("Comment"))
+		else if (child->isA ("Element") || child->isA ("Comment"))
 		{
 			// Only blank text as the very last child asks for the closing break;
 			// so a second pass finds what the first one made.
 			lastWasBlank = false;
-			std::string indent = "\n" + std::string (depth + 1, '\t');
-			ElementData* blank = new (std::nothrow) ElementData;
-			if (blank)
-			{
-				blank->setData (indent.c_str (), static_cast<int32> (indent.size ()));
-				if (children.insertAt (i, blank))
-					i++;
-				else
-					blank->release ();
-			}
+			appendOwned (children, newBlank (depth + 1));
 			if (child->isA ("Element"))
 				found.push_back ({static_cast<Element*> (child), depth + 1});
 		}
-		i++;
+		appendOwned (children, child);
 	}
 	if (lastWasBlank)
-	{
-		std::string indent = "\n" + std::string (depth, '\t');
-		ElementData* blank = new (std::nothrow) ElementData;
-		if (blank)
-		{
-			blank->setData (indent.c_str (), static_cast<int32> (indent.size ()));
-			if (!children.add (blank))
-				blank->release ();
-		}
-	}
+		appendOwned (children, newBlank (depth));
 }
 
 bool writeEndTag (IByteStream* stream, Element* element)
@@ -293,10 +294,10 @@ Element::Element (const Element& other)
 		if (copy && !attributes.add (copy))
 			copy->release ();
 	}
-	TDLinkedList<Node*>& source = const_cast<Element&> (other).children;
-	for (int32 i = 0; i < source.getCount (); i++)
+	TDLinkedListIterator<Node*> source (const_cast<Element&> (other).children);
+	while (!source.done ())
 	{
-		Node* child = source.at (i);
+		Node* child = source.next ();
 		Node* copy = nullptr;
 		if (child->isA ("Element"))
 		{
@@ -336,10 +337,10 @@ Attribute* Element::findAttribute (const char16* wanted) const
 bool Element::getText (String& out) const
 {
 	std::string bytes = out.isEmpty () ? std::string () : toUTF8 (out);
-	TDLinkedList<Node*>& all = const_cast<Element*> (this)->children;
-	for (int32 i = 0; i < all.getCount (); i++)
+	TDLinkedListIterator<Node*> all (const_cast<Element*> (this)->children);
+	while (!all.done ())
 	{
-		Node* child = all.at (i);
+		Node* child = all.next ();
 		if (!child->isA ("ElementData"))
 			continue;
 		auto* data = static_cast<ElementData*> (child);
@@ -417,36 +418,39 @@ void Element::format (int32 depth)
 
 bool Element::write (IByteStream* stream)
 {
-	// The open elements and the next child of each, not one call per level.
+	// The open elements and where each stands in its children, not one call
+	// per level; the children are walked, not counted up to each time.
 	struct Open
 	{
+		explicit Open (Element* element) : element (element), next (element->children) {}
 		Element* element;
-		int32 next;
+		TDLinkedListIterator<Node*> next;
 	};
 	if (!writeStartTag (stream, this))
 		return false;
 	if (children.getCount () == 0)
 		return true;
-	std::vector<Open> open {{this, 0}};
+	// A deque keeps the iterators where they are made.
+	std::deque<Open> open;
+	open.emplace_back (this);
 	while (!open.empty ())
 	{
 		Open& top = open.back ();
-		TDLinkedList<Node*>& list = top.element->children;
-		if (top.next >= list.getCount ())
+		if (top.next.done ())
 		{
 			if (!writeEndTag (stream, top.element))
 				return false;
 			open.pop_back ();
 			continue;
 		}
-		Node* child = list.at (top.next++);
+		Node* child = top.next.next ();
 		if (child->isA ("Element"))
 		{
 			auto* element = static_cast<Element*> (child);
 			if (!writeStartTag (stream, element))
 				return false;
 			if (element->children.getCount () > 0)
-				open.push_back ({element, 0});
+				open.emplace_back (element);
 		}
 		else if (!child->write (stream))
 			return false;
