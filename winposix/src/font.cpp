@@ -16,6 +16,10 @@
 #include <set>
 #include <unordered_map>
 
+#include <pthread.h>
+
+#include "winposix/fontstart.h"
+
 #include "paths.h"
 #include "utf.h"
 
@@ -615,3 +619,34 @@ bool removePrivateFontFile (const std::string& hostPath)
 }
 
 } // namespace winposix::gdi
+
+namespace winposix {
+
+namespace {
+
+pthread_t fontPreparation;
+bool fontPreparationStarted = false;
+
+void* prepareFonts (void*)
+{
+	std::lock_guard<std::recursive_mutex> guard (gdi::fontLock ());
+	gdi::library ();
+	return nullptr;
+}
+
+} // namespace
+
+void prepareFontsInBackground ()
+{
+	if (!fontPreparationStarted)
+		fontPreparationStarted = pthread_create (&fontPreparation, nullptr, &prepareFonts, nullptr) == 0;
+}
+
+void waitForPreparedFonts ()
+{
+	if (fontPreparationStarted)
+		pthread_join (fontPreparation, nullptr);
+	fontPreparationStarted = false;
+}
+
+} // namespace winposix
