@@ -25,8 +25,8 @@
 #include <curl/curl.h>
 
 #include <mutex>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
