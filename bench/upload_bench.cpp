@@ -1,8 +1,10 @@
 // The upload as a user meets it: the program started as a process with a
 // request of one track (1 MB and 100 MB files) against the curl command line
-// doing the same two requests (the token check, then the multipart POST),
-// both over HTTPS to the fixture server on 127.0.0.1, which reads and discards
-// what it is sent. Wall-clock time of the whole process.
+// doing the same two requests on one connection (the token check, then the
+// multipart POST with the parts the program sends for that request), both over
+// HTTPS to the fixture server on 127.0.0.1, which reads and discards what it
+// is sent. The request is in GuiMode, so no browser starts for the edit page.
+// Wall-clock time of the whole process.
 
 #include "benchpair.h"
 
@@ -49,7 +51,8 @@ public:
 		std::ofstream (request) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
 		                           "<AudioExportDescription version=\"1.0\">"
 		                           "<Application><ProductFamily>Meridel</ProductFamily></Application>"
-		                           "<Configuration><Publishers><Publisher name=\"soundcloud\"/></Publishers>"
+		                           "<Configuration><GuiMode>true</GuiMode>"
+		                           "<Publishers><Publisher name=\"soundcloud\"/></Publishers>"
 		                           "</Configuration><Track><Path>"
 		                        << windows (folder + "/media/" + file)
 		                        << "</Path><MediaTrackTitle>Bench</MediaTrackTitle></Track>"
@@ -63,15 +66,18 @@ public:
 		return access (request.c_str (), F_OK) != 0;
 	}
 
-	// The curl command line: the token check, then the multipart POST.
+	// The curl command line: the token check, then the multipart POST with
+	// the program's parts in its order (the request's defaults included).
 	bool runCurl (const std::string& file)
 	{
 		std::string base = "https://127.0.0.1:" + port;
 		std::string ca = " --cacert '" + folder + "/ca/ca.pem' -s -f -o /dev/null ";
 		std::string command = "curl" + ca + "'" + base + "/me?oauth_token=" + kToken + "' --next" + ca +
-		                      "-F 'track[title]=Bench' -F 'track[sharing]=private' -F 'track[asset_data]=@" +
-		                      folder + "/media/" + file + "' -F 'oauth_token=" + kToken + "' '" + base +
-		                      "/tracks'";
+		                      "-F 'track[asset_data]=@" + folder + "/media/" + file + "' -F 'oauth_token=" + kToken +
+		                      "' -F 'track[title]=Bench' -F 'track[license]=all-rights-reserved'"
+		                      " -F 'track[sharing]=private' -F 'track[commentable]=true'"
+		                      " -F 'track[streamable]=true' -F 'track[downloadable]=false' '" +
+		                      base + "/tracks'";
 		return std::system (command.c_str ()) == 0;
 	}
 
@@ -159,7 +165,7 @@ void registerAll ()
 {
 	using namespace std::placeholders;
 	bench::registerPair ("upload process vs curl --next (bytes)", 1000000, std::bind (program, _1, "1MB.wav"),
-	                     std::bind (curl, _1, "1MB.wav"), 10, true);
+	                     std::bind (curl, _1, "1MB.wav"), 3, true);
 	bench::registerPair ("upload process vs curl --next (bytes)", 100000000, std::bind (program, _1, "100MB.wav"),
 	                     std::bind (curl, _1, "100MB.wav"), 3, true);
 }

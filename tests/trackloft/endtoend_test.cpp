@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 namespace endtoend_test {
 
@@ -121,6 +122,13 @@ TEST_F (EndToEnd, WithAStoredTokenEveryTrackIsUploadedWithItsExactParts)
 		                                                          {"track[commentable]", "false"},
 		                                                          {"track[streamable]", "true"},
 		                                                          {"track[downloadable]", "true"}}));
+
+		// The token check and both tracks on one connection.
+		std::set<std::string> connections;
+		for (auto& record : server.records ())
+			if (record["kind"] == "request")
+				connections.insert (record["peer"]);
+		EXPECT_EQ (connections.size (), 1u) << shown ();
 
 		// The first track's edit page, once per process; none in GuiMode.
 		std::vector<std::string> pages;

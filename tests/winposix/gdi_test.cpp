@@ -529,6 +529,60 @@ TEST (GdiText, FontFamiliesAreListedPerCharsetWithWindowsNames)
 	EXPECT_EQ (count (u"Symbol", ANSI_CHARSET), 0);
 }
 
+TEST (GdiText, ANamedEnumerationGivesTheWholeEnumerationsEntriesOfThatName)
+{
+	struct Entry
+	{
+		std::u16string name;
+		int charset, height, weight, pitch, metricsHeight;
+		bool operator== (const Entry& o) const
+		{
+			return name == o.name && charset == o.charset && height == o.height && weight == o.weight &&
+			       pitch == o.pitch && metricsHeight == o.metricsHeight;
+		}
+	};
+	auto enumerate = [] (const std::u16string& name) {
+		Canvas c (1, 1);
+		LOGFONTW lf {};
+		lf.lfCharSet = DEFAULT_CHARSET;
+		std::copy (name.begin (), name.end (), lf.lfFaceName);
+		std::vector<Entry> entries;
+		EnumFontFamiliesExW (
+		    c.dc, &lf,
+		    [] (const LOGFONTW* f, const TEXTMETRICW* tm, DWORD, LPARAM data) -> int {
+			    reinterpret_cast<std::vector<Entry>*> (data)->push_back (
+			        {std::u16string (f->lfFaceName), f->lfCharSet, (int) f->lfHeight, (int) f->lfWeight,
+			         f->lfPitchAndFamily, (int) tm->tmHeight});
+			    return 1;
+		    },
+		    reinterpret_cast<LPARAM> (&entries), 0);
+		return entries;
+	};
+	// Named first: the whole list is not made yet in a process of its own.
+	const std::u16string names[] = {u"liberation SANS", u"Arial", u"Symbol", u"Courier New", u"No Such Font"};
+	std::vector<std::vector<Entry>> named;
+	for (const auto& name : names)
+		named.push_back (enumerate (name));
+	std::vector<Entry> all = enumerate (u"");
+	auto lower = [] (std::u16string text) {
+		for (char16_t& c : text)
+			if (c >= u'A' && c <= u'Z')
+				c = static_cast<char16_t> (c + 32);
+		return text;
+	};
+	for (size_t i = 0; i < std::size (names); i++)
+	{
+		std::vector<Entry> expected;
+		for (const Entry& e : all)
+			if (lower (e.name) == lower (names[i]))
+				expected.push_back (e);
+		EXPECT_EQ (named[i].size (), expected.size ()) << i;
+		EXPECT_TRUE (named[i] == expected) << i;
+	}
+	EXPECT_TRUE (named[4].empty ());
+	EXPECT_FALSE (named[0].empty ());
+}
+
 TEST (GdiObjects, StockObjectsAndSelection)
 {
 	Canvas c (1, 1);

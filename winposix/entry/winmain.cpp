@@ -4,6 +4,7 @@
 // the windows are shown there.
 #include <windows.h>
 
+#include "winposix/fontstart.h"
 #include "winposix/xdisplay.h"
 
 int WINAPI WinMain (HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showCommand);
@@ -11,6 +12,10 @@ int WINAPI WinMain (HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, i
 int main (int, char**)
 {
 	winposix::showWindowsOnDisplayFromEnvironment ();
+	// Meanwhile the program reads its settings and its request.
+	winposix::prepareFontsInBackground ();
 	char empty[1] = {0};
-	return WinMain (GetModuleHandleW (nullptr), nullptr, empty, SW_SHOWDEFAULT);
+	int result = WinMain (GetModuleHandleW (nullptr), nullptr, empty, SW_SHOWDEFAULT);
+	winposix::waitForPreparedFonts ();
+	return result;
 }

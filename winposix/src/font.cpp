@@ -16,6 +16,11 @@
 #include <set>
 #include <unordered_map>
 
+#include <pthread.h>
+
+#include "winposix/fontstart.h"
+
+#include "paths.h"
 #include "utf.h"
 
 namespace winposix::gdi {
@@ -469,15 +474,18 @@ std::vector<BYTE> fontCharsets (const DesignMetrics& d)
 	return sets;
 }
 
-std::vector<FamilyEntry> fontFamilies ()
+namespace {
+
+// The installed families, one per first name, then the listed Windows names
+// that map onto an installed face, sorted by name; with a name, only the
+// families of that name (fontconfig then reads no other family's fonts).
+std::vector<FamilyEntry> listFamilies (const std::u16string* wanted)
 {
-	std::lock_guard<std::recursive_mutex> guard (fontLock ());
-	library ();
-	if (familyCache)
-		return *familyCache;
 	std::set<std::u16string> names;
 	FcPattern* pattern = FcPatternCreate ();
 	FcPatternAddBool (pattern, FC_SCALABLE, FcTrue);
+	if (wanted)
+		FcPatternAddString (pattern, FC_FAMILY, (const FcChar8*) utf16ToUtf8 (*wanted).c_str ());
 	FcObjectSet* objects = FcObjectSetBuild (FC_FAMILY, nullptr);
 	FcFontSet* set = FcFontList (nullptr, pattern, objects);
 	if (set)
@@ -485,8 +493,12 @@ std::vector<FamilyEntry> fontFamilies ()
 		for (int i = 0; i < set->nfont; i++)
 		{
 			FcChar8* name = nullptr;
-			if (FcPatternGetString (set->fonts[i], FC_FAMILY, 0, &name) == FcResultMatch)
-				names.insert (utf8ToUtf16 ((const char*) name));
+			if (FcPatternGetString (set->fonts[i], FC_FAMILY, 0, &name) != FcResultMatch)
+				continue;
+			// A font listed for another of its names goes by its first one.
+			std::u16string family = utf8ToUtf16 ((const char*) name);
+			if (!wanted || winposix::equalNoCase (*wanted, family))
+				names.insert (family);
 		}
 		FcFontSetDestroy (set);
 	}
@@ -506,7 +518,7 @@ std::vector<FamilyEntry> fontFamilies ()
 	}
 	for (const Alias& a : aliases)
 	{
-		if (!a.listed || seen.count (lower (a.name)))
+		if (!a.listed || seen.count (lower (a.name)) || (wanted && !winposix::equalNoCase (*wanted, a.name)))
 			continue;
 		Match m;
 		if (!matchFamily (a.target, FW_NORMAL, false, m))
@@ -518,7 +530,35 @@ std::vector<FamilyEntry> fontFamilies ()
 		list.push_back (e);
 	}
 	std::sort (list.begin (), list.end (), [] (const FamilyEntry& x, const FamilyEntry& y) { return lower (x.name) < lower (y.name); });
+	return list;
+}
+
+} // namespace
+
+std::vector<FamilyEntry> fontFamilies ()
+{
+	std::lock_guard<std::recursive_mutex> guard (fontLock ());
+	library ();
+	if (familyCache)
+		return *familyCache;
+	std::vector<FamilyEntry> list = listFamilies (nullptr);
 	familyCache = new std::vector<FamilyEntry> (list);
+	return list;
+}
+
+std::vector<FamilyEntry> fontFamiliesNamed (std::u16string_view name)
+{
+	std::lock_guard<std::recursive_mutex> guard (fontLock ());
+	library ();
+	if (!familyCache)
+	{
+		std::u16string wanted (name);
+		return listFamilies (&wanted);
+	}
+	std::vector<FamilyEntry> list;
+	for (const FamilyEntry& family : *familyCache)
+		if (winposix::equalNoCase (name, family.name))
+			list.push_back (family);
 	return list;
 }
 
@@ -579,3 +619,34 @@ bool removePrivateFontFile (const std::string& hostPath)
 }
 
 } // namespace winposix::gdi
+
+namespace winposix {
+
+namespace {
+
+pthread_t fontPreparation;
+bool fontPreparationStarted = false;
+
+void* prepareFonts (void*)
+{
+	std::lock_guard<std::recursive_mutex> guard (gdi::fontLock ());
+	gdi::library ();
+	return nullptr;
+}
+
+} // namespace
+
+void prepareFontsInBackground ()
+{
+	if (!fontPreparationStarted)
+		fontPreparationStarted = pthread_create (&fontPreparation, nullptr, &prepareFonts, nullptr) == 0;
+}
+
+void waitForPreparedFonts ()
+{
+	if (fontPreparationStarted)
+		pthread_join (fontPreparation, nullptr);
+	fontPreparationStarted = false;
+}
+
+} // namespace winposix

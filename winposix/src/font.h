@@ -82,6 +82,9 @@ struct FamilyEntry
 // Every family the process can use, sorted by name: the installed ones, the
 // Windows face names that map onto them, and private fonts added since.
 std::vector<FamilyEntry> fontFamilies ();
+// The entries of fontFamilies named so (without regard to case), found
+// without realizing every other family.
+std::vector<FamilyEntry> fontFamiliesNamed (std::u16string_view name);
 bool hasFontFamily (std::u16string_view name);
 
 bool addPrivateFontFile (const std::string& hostPath);

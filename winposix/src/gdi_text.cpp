@@ -287,7 +287,10 @@ int EnumFontFamiliesExW (HDC dc, LPLOGFONTW request, FONTENUMPROCW proc, LPARAM 
 	for (int i = 0; i < LF_FACESIZE && request->lfFaceName[i]; i++)
 		wanted += request->lfFaceName[i];
 	int answer = 1;
-	for (const FamilyEntry& family : fontFamilies ())
+	// A named request looks at that family alone: listing them all reads
+	// every installed font.
+	std::vector<FamilyEntry> families = wanted.empty () ? fontFamilies () : fontFamiliesNamed (wanted);
+	for (const FamilyEntry& family : families)
 	{
 		if (!wanted.empty () && !winposix::equalNoCase (wanted, family.name))
 			continue;

@@ -26,6 +26,7 @@
 
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -153,6 +154,48 @@ CURLSH* sharedSessions ()
 	return sessionShare;
 }
 
+namespace {
+
+std::mutex parkedLock;
+CURL* parkedHandle = nullptr;
+
+} // namespace
+
+CURL* takeTransferHandle ()
+{
+	CURL* handle = nullptr;
+	{
+		std::lock_guard<std::mutex> guard (parkedLock);
+		std::swap (handle, parkedHandle);
+	}
+	return handle ? handle : curl_easy_init ();
+}
+
+void parkTransferHandle (CURL* handle)
+{
+	if (!handle)
+		return;
+	// The options pointed at the caller's stack; the connection stays.
+	curl_easy_reset (handle);
+	{
+		std::lock_guard<std::mutex> guard (parkedLock);
+		std::swap (handle, parkedHandle);
+	}
+	if (handle)
+		curl_easy_cleanup (handle);
+}
+
+void releaseParkedHandle ()
+{
+	CURL* handle = nullptr;
+	{
+		std::lock_guard<std::mutex> guard (parkedLock);
+		std::swap (handle, parkedHandle);
+	}
+	if (handle)
+		curl_easy_cleanup (handle);
+}
+
 void releaseSharedSessions ()
 {
 	// A handle still attached keeps it (libcurl refuses the cleanup).
@@ -166,7 +209,7 @@ PTrackloftApplication::TokenCheck PTrackloftApplication::checkTokenState (const 
 		return kTokenRefused;
 	if (!ensureNetworkInit ())
 		return kTokenRefused;
-	CURL* handle = curl_easy_init ();
+	CURL* handle = takeTransferHandle ();
 	if (!handle)
 	{
 		reportError (18);
@@ -201,7 +244,11 @@ PTrackloftApplication::TokenCheck PTrackloftApplication::checkTokenState (const 
 	long status = 0;
 	if (result == CURLE_OK)
 		curl_easy_getinfo (handle, CURLINFO_RESPONSE_CODE, &status);
-	curl_easy_cleanup (handle);
+	// A check that went through leaves its connection for the upload.
+	if (result == CURLE_OK && !transfer.tooLong)
+		parkTransferHandle (handle);
+	else
+		curl_easy_cleanup (handle);
 	// The address held the token: wipe it before it goes back to the heap.
 	wipeText (address);
 	wipeText (token);

@@ -94,6 +94,7 @@ PTrackloftApplication::~PTrackloftApplication ()
 
 	if (networkInitialised)
 	{
+		releaseParkedHandle ();
 		releaseSharedSessions ();
 		curl_global_cleanup ();
 	}

@@ -32,6 +32,9 @@ struct TransferContext
 	// request's "GuiMode". A login that arrives meanwhile changes neither.
 	String accessToken;
 	bool guiMode = false;
+	// Requests libcurl began for the track: a second one is a resend.
+	int32 requestsBegun = 0;
+	bool resendRefused = false;
 };
 
 // The service's replies are a few KB; a reply that goes on past this is
@@ -42,15 +45,33 @@ constexpr size_t kReplyLimit = 1024 * 1024;
 // the reply would pass kReplyLimit.
 bool collectReplyBlock (std::string& reply, const char* data, size_t length);
 
-// The TLS sessions that the token check and the uploads share: the upload
-// resumes the token check's session instead of a full handshake. Connections
-// are not shared: libcurl sends a request again, unasked, when a reused
-// connection closes without a reply, and a track must fail then. Null before
-// the network is initialised or when libcurl has no room for it, and then
-// every handle starts its own session. Any thread.
+// The TLS sessions that the token check and the uploads share: an upload on
+// a connection of its own resumes the token check's session instead of a
+// full handshake. Null before the network is initialised or when libcurl has
+// no room for it, and then every handle starts its own session. Any thread.
 CURLSH* sharedSessions ();
 // Ends the sharing once no easy handle uses it any more.
 void releaseSharedSessions ();
+
+// The token check's handle, kept with its connection for the upload that
+// follows, as a command line sends both requests on one connection. Take
+// answers the kept handle, reset, or a new one (null when libcurl has no
+// room); park keeps a handle for the next take and ends the one kept before.
+// Any thread; a handle serves one thread at a time.
+CURL* takeTransferHandle ();
+void parkTransferHandle (CURL* handle);
+// Ends the kept handle, if any (before the network is cleaned up).
+void releaseParkedHandle ();
+
+// libcurl's pre-request callback of the uploads: a track goes out once. When
+// a reused connection closes without a reply, libcurl would send the request
+// again unasked, and the service may have taken the first; the resend is
+// refused and the transfer ends as a broken one (CURLE_GOT_NOTHING, see
+// takeRefusedResend).
+int onRequestBegins (void* context, char* primaryAddress, char* localAddress, int primaryPort, int localPort);
+// After an upload's transfer: the result to report for it, the refused
+// resend as CURLE_GOT_NOTHING.
+CURLcode takeRefusedResend (TransferContext& context, CURLcode result);
 
 // libcurl's write callback: keeps the block and takes all of it; past
 // kReplyLimit it takes nothing, which aborts the transfer.

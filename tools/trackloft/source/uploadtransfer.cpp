@@ -213,6 +213,23 @@ void handleReply (TransferContext& context, long httpStatus)
 		openTrackPage (context, root);
 }
 
+int onRequestBegins (void* data, char*, char*, int, int)
+{
+	auto* context = static_cast<TransferContext*> (data);
+	if (!context || ++context->requestsBegun == 1)
+		return CURL_PREREQFUNC_OK;
+	context->resendRefused = true;
+	return CURL_PREREQFUNC_ABORT;
+}
+
+CURLcode takeRefusedResend (TransferContext& context, CURLcode result)
+{
+	bool refused = context.resendRefused;
+	context.requestsBegun = 0;
+	context.resendRefused = false;
+	return refused && result == CURLE_ABORTED_BY_CALLBACK ? CURLE_GOT_NOTHING : result;
+}
+
 int32 checkCurlResult (int32 result, TransferContext* context)
 {
 	if (result == CURLE_OK || result == CURLE_ABORTED_BY_CALLBACK)

@@ -235,7 +235,8 @@ int32 UploadThread::run ()
 	TransferContext context;
 	context.application = application;
 
-	CURL* curl = curl_easy_init ();
+	// The token check's handle when it left one: its connection is open.
+	CURL* curl = takeTransferHandle ();
 	if (!curl)
 	{
 		application->reportError (20);
@@ -266,6 +267,8 @@ int32 UploadThread::run ()
 	if (CURLSH* share = sharedSessions ())
 		checkCurlResult (curl_easy_setopt (curl, CURLOPT_SHARE, share), &context);
 	checkCurlResult (setTimeLimits (curl, false), &context);
+	checkCurlResult (curl_easy_setopt (curl, CURLOPT_PREREQFUNCTION, &onRequestBegins), &context);
+	checkCurlResult (curl_easy_setopt (curl, CURLOPT_PREREQDATA, &context), &context);
 
 	for (;;)
 	{
@@ -326,7 +329,7 @@ int32 UploadThread::run ()
 		opening->setInt64 ("progress", 0);
 		postToApplication (application, opening);
 
-		CURLcode result = curl_easy_perform (curl);
+		CURLcode result = takeRefusedResend (context, curl_easy_perform (curl));
 		if (failTimedOutTransfer (context, result))
 		{
 			// The service does not answer: the run ends as a confirmed

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <stdlib.h>
 
@@ -77,6 +78,36 @@ TEST (GdiFontCollection, FamilyNotInstalledIsFoundButNotListed)
 	double width = 0;
 	EXPECT_EQ (face->getTextWidth (u"Hello", &width), kResultOk);
 	EXPECT_GT (width, 10);
+}
+
+TEST (GdiFontCollection, FamiliesFoundByNameFirstKeepTheirPlaceInTheList)
+{
+	TRefHolder<GdiFontCollection> listedFirst (new GdiFontCollection, false);
+	std::vector<std::u16string> expected;
+	for (int32 i = 0; i < listedFirst->countFamilies (); i++)
+		expected.push_back (listedFirst->getFamily (i)->getFamilyName ());
+
+	TRefHolder<GdiFontCollection> collection (new GdiFontCollection, false);
+	const char16* names[] = {u"liberation sans", u"Symbol", u"ARIAL"};
+	std::vector<IFontDescription*> found;
+	for (const char16* name : names)
+	{
+		found.push_back (collection->findFamily (name));
+		ASSERT_NE (found.back (), nullptr) << std::string (name, name + std::char_traits<char16>::length (name));
+		EXPECT_EQ (collection->findFamily (name), found.back ());
+	}
+	// Mapped, not listed: the list below stays the enumeration's.
+	EXPECT_NE (collection->findFamily (u"No Such Family"), nullptr);
+	// The same record as the whole enumeration gives.
+	EXPECT_EQ (static_cast<GdiFontDescription*> (found[1])->getLogFont ().lfCharSet,
+	           static_cast<GdiFontDescription*> (listedFirst->findFamily (u"Symbol"))->getLogFont ().lfCharSet);
+
+	std::vector<std::u16string> listed;
+	for (int32 i = 0; i < collection->countFamilies (); i++)
+		listed.push_back (collection->getFamily (i)->getFamilyName ());
+	EXPECT_EQ (listed, expected);
+	for (size_t i = 0; i < found.size (); i++)
+		EXPECT_EQ (collection->findFamily (names[i]), found[i]);
 }
 
 TEST (GdiFontFace, RecordFollowsSizeAndStyle)

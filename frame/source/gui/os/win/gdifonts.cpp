@@ -226,8 +226,9 @@ IFontFace* GdiFontFace::getTwin ()
 
 GdiFontCollection::GdiFontCollection ()
 {
+	// Listing every family reads every installed font; a dialog needs only
+	// the few it names.
 	families.reserve (10);
-	enumerate ();
 }
 
 GdiFontCollection::~GdiFontCollection ()
@@ -261,11 +262,13 @@ uint32 GdiFontCollection::release ()
 
 int32 GdiFontCollection::countFamilies ()
 {
+	listAll ();
 	return int32 (families.size ());
 }
 
 IFontDescription* GdiFontCollection::getFamily (int32 index)
 {
+	listAll ();
 	if (index < 0 || size_t (index) >= families.size ())
 		return nullptr;
 	return families[size_t (index)];
@@ -275,8 +278,17 @@ IFontDescription* GdiFontCollection::findFamily (const char16* name)
 {
 	if (!name)
 		return nullptr;
-	if (GdiFontDescription* family = findListed (name))
-		return family;
+	for (int pass = 0; pass < 2; pass++)
+	{
+		for (GdiFontDescription* family : families)
+			if (sameName (family->getFamilyName (), name))
+				return family;
+		// A face name holds at most LF_FACESIZE - 1 characters: a longer
+		// name is no family's.
+		if (pass > 0 || listed || ConstString (name).length () >= LF_FACESIZE)
+			break;
+		enumerate (name);
+	}
 	for (GdiFontDescription* family : mapped)
 		if (sameName (family->getFamilyName (), name))
 			return family;
@@ -297,33 +309,49 @@ IFontDescription* GdiFontCollection::findFamily (const char16* name)
 	return family;
 }
 
-GdiFontDescription* GdiFontCollection::findListed (const char16* name) const
-{
-	for (GdiFontDescription* family : families)
-		if (sameName (family->getFamilyName (), name))
-			return family;
-	return nullptr;
-}
-
-void GdiFontCollection::enumerate ()
+void GdiFontCollection::enumerate (const char16* name)
 {
 	HDC dc = GetDC (nullptr);
 	if (!dc)
 		return;
 	LOGFONTW request {};
 	request.lfCharSet = DEFAULT_CHARSET;
+	for (int32 i = 0; name && name[i] && i < LF_FACESIZE - 1; i++)
+		request.lfFaceName[i] = static_cast<WCHAR> (name[i]);
 	EnumFontFamiliesExW (dc, &request, &GdiFontCollection::addFamily, reinterpret_cast<LPARAM> (this), 0);
 	ReleaseDC (nullptr, dc);
+}
+
+void GdiFontCollection::listAll ()
+{
+	if (listed)
+		return;
+	listed = true;
+	foundByName.swap (families);
+	enumerate ();
+	// A family that the name lookup found and the list lacks stays findable.
+	for (GdiFontDescription* family : foundByName)
+		families.push_back (family);
+	foundByName.clear ();
 }
 
 int CALLBACK GdiFontCollection::addFamily (const LOGFONTW* font, const TEXTMETRICW* metrics, DWORD /*type*/,
                                            LPARAM data)
 {
 	auto* collection = reinterpret_cast<GdiFontCollection*> (data);
+	const char16* name = reinterpret_cast<const char16*> (font->lfFaceName);
 	// A family comes once per character set; the first one stands for it.
-	if (!collection->families.empty ()
-	    && collection->findListed (reinterpret_cast<const char16*> (font->lfFaceName)))
-		return 1;
+	for (GdiFontDescription* family : collection->families)
+		if (sameName (family->getFamilyName (), name))
+			return 1;
+	std::vector<GdiFontDescription*>& found = collection->foundByName;
+	for (auto it = found.begin (); it != found.end (); ++it)
+		if (sameName ((*it)->getFamilyName (), name))
+		{
+			collection->families.push_back (*it);
+			found.erase (it);
+			return 1;
+		}
 	auto* description = new (std::nothrow) GdiFontDescription (*font, metrics);
 	if (description)
 		collection->families.push_back (description);
@@ -358,6 +386,8 @@ tresult GdiFontCollection::registerFontFiles (FFileIterator* iterator)
 	}
 	if (added == 0)
 		return kResultFalse;
-	enumerate ();
+	// Before the list is made, names are looked up as they are asked for.
+	if (listed)
+		enumerate ();
 	return kResultOk;
 }

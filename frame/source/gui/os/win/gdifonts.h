@@ -92,7 +92,8 @@ class GdiFontCollection: public FObject, public IFontCollection
 public:
 	DECLARE_FCLASS (GdiFontCollection, FObject)
 
-	// Enumerates the families at once.
+	// Lists the families when first asked for the list; a family asked for
+	// by name is enumerated alone until then.
 	GdiFontCollection ();
 	~GdiFontCollection () override;
 
@@ -108,11 +109,16 @@ public:
 	tresult registerFontFiles (FFileIterator* iterator) override;
 
 private:
-	// Appends the families not listed yet.
-	void enumerate ();
+	// Appends the families not listed yet, all of them or those of one name.
+	void enumerate (const char16* name = nullptr);
+	// The whole list in the order of enumeration, once.
+	void listAll ();
 	static int CALLBACK addFamily (const LOGFONTW* font, const TEXTMETRICW* metrics, DWORD type, LPARAM data);
-	GdiFontDescription* findListed (const char16* name) const;
 
 	std::vector<GdiFontDescription*> families;  // retained
 	std::vector<GdiFontDescription*> mapped;    // retained; names not installed
+	// Families found by name before the whole list was made; they take
+	// their place in it.
+	std::vector<GdiFontDescription*> foundByName;  // retained
+	bool listed = false;
 };
