@@ -605,7 +605,10 @@ TEST (UpdateHandler, AnswersItsTwoInterfacesOnOneCount)
 
 TEST (UpdateHandler, FirstHandlerServesTheObjectModel)
 {
-	ASSERT_EQ (FObject::getUpdateHandler (), nullptr);
+	// The instance an earlier test made (a value's end makes it) stays till
+	// exit: it steps aside here and comes back after.
+	IUpdateHandler* before = FObject::getUpdateHandler ();
+	FObject::setUpdateHandler (nullptr);
 	auto* first = new UpdateHandler;
 	EXPECT_EQ (FObject::getUpdateHandler (), static_cast<IUpdateHandler*> (first));
 	auto* second = new UpdateHandler;
@@ -626,6 +629,7 @@ TEST (UpdateHandler, FirstHandlerServesTheObjectModel)
 
 	first->release ();
 	EXPECT_EQ (FObject::getUpdateHandler (), nullptr);
+	FObject::setUpdateHandler (before);
 }
 
 TEST (UpdateHandler, InstanceIsMadeOnceAndNeverAfterShutdown)
