@@ -99,11 +99,16 @@ protected:
 	}
 	void TearDown () override
 	{
-		DestroyWindow (native);
-		UnregisterClassW (u"TestFrameworkWindow", nullptr);
+		// Released while the window still takes the key-ups: the thread's key
+		// state only changes as they are read. Only the key messages: a
+		// window's pending paint would come back on every look.
 		for (UINT key : {VK_CONTROL, VK_MENU, VK_SHIFT})
 			testing_::releaseKey (key);
 		MSG message;
+		while (PeekMessageW (&message, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE))
+			;
+		DestroyWindow (native);
+		UnregisterClassW (u"TestFrameworkWindow", nullptr);
 		while (PeekMessageW (&message, nullptr, 0, 0, PM_REMOVE))
 			;
 		keyAlreadyOffered = false;

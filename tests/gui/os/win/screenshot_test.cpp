@@ -16,6 +16,7 @@
 #include "gui/os/win/mswindow.h"
 
 #include "isolatedworld.h"
+#include "platformstatekept.h"
 #include "winposix/testing.h"
 
 #include <gtest/gtest.h>
@@ -106,6 +107,7 @@ void paintAll ()
 // varying with the fonts installed, so it stays out of the image.
 TEST (NativeControlScreenshot, ButtonCheckBoxAndHalfProgressLookAsRecorded)
 {
+	PlatformStateKept platformState;
 	IsolatedWorld world;
 	PlainController controller;
 	KillTimer (frameWindow, kFrameTimerID);
