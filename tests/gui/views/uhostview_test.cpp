@@ -291,6 +291,8 @@ TEST (UHostOffscreenDevice, AnswersTheOffscreensOwnBitmapOrRefuses)
 	device->release ();
 	target->release ();
 
+	// One GDI+ factory at a time: the default engine's would shut GDI+ down under the new one.
+	setGraphicsFactory (nullptr);
 	struct Engine
 	{
 		const char* name;
