@@ -11,6 +11,8 @@
 #include <cstring>
 
 #ifdef _WIN32
+#include <windows.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -66,7 +68,8 @@ private:
 			{
 				fprintf (stderr, "\n*** the test has hung: %s\n", name.c_str ());
 				fflush (stderr);
-				std::_Exit (3);
+				// At once: an orderly exit can wait for the hung thread.
+				TerminateProcess (GetCurrentProcess (), 3);
 			}
 		}
 	}
