@@ -44,7 +44,7 @@ add_link_options(-static)
 add_library(win32_system INTERFACE)
 target_link_libraries(win32_system INTERFACE
   user32 gdi32 msimg32 gdiplus windowscodecs ole32 oleaut32 uuid comctl32 comdlg32
-  shell32 shlwapi advapi32 ws2_32 wsock32 crypt32 winmm version imm32)
+  shell32 shlwapi advapi32 ws2_32 wsock32 crypt32 bcrypt winmm version imm32)
 
 # The resources of a program, compiled by windres into it: the framework's
 # built-in translation table, and the icon and version information of

@@ -7,6 +7,15 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include <sys/types.h>
+
+// Under Wine the fixture launcher (tests/windows/fixturelauncher.py, started by
+// scripts/test) starts the script: the connection to it stands for the
+// server's input, and closing it ends the server. Both in windows/fixtureclient.cpp.
+int startFixtureServer (const std::vector<std::string>& scriptAndOptions, pid_t& pid, int& toServer);
+void stopFixtureServer (pid_t& pid, int& toServer);
+#else
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -73,3 +82,4 @@ inline void stopFixtureServer (pid_t& pid, int& toServer)
 	}
 	pid = -1;
 }
+#endif

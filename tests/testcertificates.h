@@ -16,6 +16,9 @@ struct TestCertificates
 	{
 		folder = where;
 		std::filesystem::create_directories (folder);
+#ifdef _WIN32
+		return makeThroughLauncher (folder, serverName);
+#endif
 		std::ofstream (folder + "/server.ext") << "subjectAltName=DNS:" << serverName << ",IP:127.0.0.1\n"
 		                                          "basicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n";
 		const std::string key = " -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
@@ -31,5 +34,10 @@ struct TestCertificates
 	std::string path (const std::string& name) const { return folder + "/" + name; }
 
 private:
+#ifdef _WIN32
+	// Under Wine the fixture launcher makes them with the same commands
+	// (windows/fixturelauncher.py); in windows/fixtureclient.cpp.
+	static bool makeThroughLauncher (const std::string& folder, const std::string& serverName);
+#endif
 	static bool run (const std::string& command) { return std::system ((command + " >/dev/null 2>&1").c_str ()) == 0; }
 };

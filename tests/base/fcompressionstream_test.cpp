@@ -16,9 +16,11 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -448,8 +450,10 @@ TEST_F (FCompressionStreamTest, ADecompressedViewShowsTheContentInMemory)
 	EXPECT_EQ (FCompressionStream::asCompressionStream (nullptr), nullptr);
 }
 
+#ifndef _WIN32
 // The size an archive claims is outside input: memory grows with the bytes that
-// arrive. In a child process whose address space could not take the claim.
+// arrive. In a child process whose address space could not take the claim
+// (POSIX only: Windows has no limit of the address space to set).
 TEST_F (FCompressionStreamTest, AClaimedSizeIsNotAllocatedBeforeTheDataArrives)
 {
 	Bytes data = sampleData (5000);
@@ -484,6 +488,7 @@ TEST_F (FCompressionStreamTest, AClaimedSizeIsNotAllocatedBeforeTheDataArrives)
 	ASSERT_TRUE (WIFEXITED (status));
 	EXPECT_EQ (WEXITSTATUS (status), 0);
 }
+#endif
 
 TEST_F (FCompressionStreamTest, TheEngineCarriesFlagsAndAKey)
 {

@@ -4,7 +4,11 @@
 
 #include <string>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <dlfcn.h>
+#endif
 
 namespace {
 
@@ -20,11 +24,15 @@ std::u16string libraryPath (const char* name)
 // Whether the host still has the test library loaded.
 bool hostHasLibrary ()
 {
+#ifdef _WIN32
+	return GetModuleHandleA ("testlibrary.dll") != nullptr;
+#else
 	void* handle = dlopen (TEST_DYNLIB_FOLDER "/testlibrary.so", RTLD_NOW | RTLD_NOLOAD);
 	if (!handle)
 		return false;
 	dlclose (handle);
 	return true;
+#endif
 }
 
 using AnswerFunction = int (*) ();

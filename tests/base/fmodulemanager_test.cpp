@@ -14,8 +14,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -132,8 +134,15 @@ struct ManagerFolders: modulefiles::ModuleFolder
 
 	void setModified (const std::string& relative, time_t seconds) const
 	{
+#ifdef _WIN32
+		std::error_code failed;
+		std::filesystem::last_write_time (
+		    host (relative), std::chrono::file_clock::from_sys (std::chrono::system_clock::from_time_t (seconds)), failed);
+		ASSERT_FALSE (failed);
+#else
 		timespec times[2] = {{seconds, 0}, {seconds, 0}};
 		ASSERT_EQ (utimensat (AT_FDCWD, host (relative).c_str (), times, 0), 0);
+#endif
 	}
 
 	int32 storedTime (FModuleManager& manager, const std::string& key)

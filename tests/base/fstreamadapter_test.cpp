@@ -1,5 +1,6 @@
 #include "base/fmemorystream.h"
 #include "base/fstreamadapter.h"
+#include "base/fwidechar.h"
 
 #include <gtest/gtest.h>
 
@@ -379,7 +380,7 @@ TEST (IStreamWrapper, CarriesAnImageThroughGdiplusBothWays)
 	GdipGetImageEncoders (count, size, infos);
 	CLSID png {};
 	for (UINT i = 0; i < count; i++)
-		if (std::u16string (infos[i].FormatDescription) == u"PNG")
+		if (std::u16string (asChar16 (infos[i].FormatDescription)) == u"PNG")
 			png = infos[i].Clsid;
 
 	GpBitmap* bitmap = nullptr;

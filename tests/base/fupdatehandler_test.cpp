@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include <unistd.h>
+#include <cstdlib>
 
 namespace {
 
@@ -656,7 +656,7 @@ TEST (UpdateHandler, InstanceIsMadeOnceAndNeverAfterShutdown)
 			FObject::releaseSingletons ();
 			ok &= FObject::getUpdateHandler () == nullptr;
 			ok &= UpdateHandler::instance (true) == nullptr;
-			_exit (ok ? 0 : 1);
+			std::_Exit (ok ? 0 : 1);
 		},
 		::testing::ExitedWithCode (0), "");
 }

@@ -10,7 +10,9 @@
 #include "base/fmemorystream.h"
 #include "base/fthread.h"
 
+#ifndef _WIN32
 #include <winposix/testing.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -515,6 +517,8 @@ TEST (CmContainer, ConcurrentWalkFailsWhenAnyThreadMeetsARefusal)
 	EXPECT_EQ (single.visits.size (), 51u);  // one thread stops at the refusal
 }
 
+#ifndef _WIN32
+// Stand-in only: the process's processors are given to the stand-in.
 TEST (CmContainer, ConcurrentWalkWithoutThreadCountTakesTheProcessorsOfTheProcess)
 {
 	struct Case
@@ -537,6 +541,7 @@ TEST (CmContainer, ConcurrentWalkWithoutThreadCountTakesTheProcessorsOfTheProces
 	}
 	winposix::testing::useRealProcessAffinity ();
 }
+#endif
 
 //------------------------------------------------------------------------------
 // Stored forms

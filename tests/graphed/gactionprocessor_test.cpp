@@ -12,7 +12,7 @@
 
 #include <cstdio>
 
-#include <unistd.h>
+#include <cstdlib>
 
 using ActionRecording = ActionTest;
 using ActionUndo = ActionTest;
@@ -512,7 +512,7 @@ TEST_F (EditMenuRefresh, OnlyTheFirstLockAndTheLastUnlockRefreshTheMenus)
 			processor.lock (true);
 			check (processor.getLockCount () == 0, "back to 0");
 			check (!takePosted (), "a lock back to 0 posts nothing");
-			_exit (failures);
+			std::_Exit (failures);
 		},
 		::testing::ExitedWithCode (0), "");
 }
@@ -534,7 +534,7 @@ TEST_F (EditMenuRefresh, RecordingUndoAndRedoRefreshTheMenusButClearingDoesNot)
 			check (takePosted (), "redo posts");
 			check (processor.clearHistory (), "cleared");
 			check (!takePosted (), "clearing posts nothing");
-			_exit (failures);
+			std::_Exit (failures);
 		},
 		::testing::ExitedWithCode (0), "");
 }

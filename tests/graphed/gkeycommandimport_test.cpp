@@ -13,6 +13,7 @@
 #include "graphed/gkeycommandimport.h"
 #include "gui/dialogs/ukeycode.h"
 #include "storage/fnpath.h"
+#include "winposix/testing.h"
 
 #include <gtest/gtest.h>
 

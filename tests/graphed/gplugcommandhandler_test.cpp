@@ -48,7 +48,7 @@ protected:
 	void SetUp () override
 	{
 		ASSERT_TRUE (plugIn.isLoaded ());
-		interface = manager.asCommandManager ();
+		managerInterface = manager.asCommandManager ();
 	}
 	ICommandTarget* makeTarget (int32 answer, bool editor = false, int32 editorAnswer = 0)
 	{
@@ -61,7 +61,7 @@ protected:
 
 	TestPlugIn plugIn;
 	GCommandManager manager;
-	ICommandManager* interface = nullptr;
+	ICommandManager* managerInterface = nullptr;
 };
 
 } // namespace plugcommand_test
@@ -112,13 +112,13 @@ TEST_F (PlugCommandTest, ARefusalStopsTheDispatchToHandlers)
 {
 	ICommandTarget* refusing = makeTarget (kResultFailed);
 	ICommandTarget* accepting = makeTarget (kResultOk);
-	ASSERT_EQ (interface->addCommandHandler (refusing), kResultOk);
-	ASSERT_EQ (interface->addCommandHandler (accepting), kResultOk);
+	ASSERT_EQ (managerInterface->addCommandHandler (refusing), kResultOk);
+	ASSERT_EQ (managerInterface->addCommandHandler (accepting), kResultOk);
 	ActionMessage message ("CanInterpret", "Edit", "Cut");
 	EXPECT_EQ (manager.dispatchToHandlers (message.get ()), -1);
 	EXPECT_EQ (plugIn.takeLog (), "perform Edit/Cut check") << "the second handler is not asked";
-	EXPECT_EQ (interface->removeCommandHandler (refusing), kResultOk);
-	EXPECT_EQ (interface->removeCommandHandler (accepting), kResultOk);
+	EXPECT_EQ (managerInterface->removeCommandHandler (refusing), kResultOk);
+	EXPECT_EQ (managerInterface->removeCommandHandler (accepting), kResultOk);
 	refusing->release ();
 	accepting->release ();
 }
@@ -126,17 +126,17 @@ TEST_F (PlugCommandTest, ARefusalStopsTheDispatchToHandlers)
 TEST_F (PlugCommandTest, OnlyAComponentWithTheEditorInterfaceClaimsAnEditorsAction)
 {
 	ICommandTarget* plain = makeTarget (kResultOk);
-	interface->addCommandHandler (plain);
+	managerInterface->addCommandHandler (plain);
 	ActionMessage message ("Interpret", "Edit", "Cut");
 	EXPECT_FALSE (manager.interpretInEditor (message.get ()));
 	EXPECT_EQ (plugIn.takeLog (), "") << "nothing is performed when nobody claims the action";
 
 	ICommandTarget* editor = makeTarget (kResultOk, true, kResultOk);
-	interface->addCommandHandler (editor);
+	managerInterface->addCommandHandler (editor);
 	EXPECT_TRUE (manager.interpretInEditor (message.get ()));
 	EXPECT_EQ (plugIn.takeLog (), "canInterpret Edit/Cut; perform Edit/Cut do");
-	interface->removeCommandHandler (plain);
-	interface->removeCommandHandler (editor);
+	managerInterface->removeCommandHandler (plain);
+	managerInterface->removeCommandHandler (editor);
 	plain->release ();
 	editor->release ();
 }
@@ -144,13 +144,13 @@ TEST_F (PlugCommandTest, OnlyAComponentWithTheEditorInterfaceClaimsAnEditorsActi
 TEST_F (PlugCommandTest, RemovingAHandlerTakesTheFirstForTheTargetAndReleasesIt)
 {
 	ICommandTarget* target = makeTarget (kResultOk);
-	interface->addCommandHandler (target);
-	interface->addCommandHandler (target);
+	managerInterface->addCommandHandler (target);
+	managerInterface->addCommandHandler (target);
 	ActionMessage message ("Interpret", "Edit", "Cut");
-	EXPECT_EQ (interface->removeCommandHandler (target), kResultOk);
+	EXPECT_EQ (managerInterface->removeCommandHandler (target), kResultOk);
 	EXPECT_EQ (manager.dispatchToHandlers (message.get ()), 1) << "the second handler stays";
-	EXPECT_EQ (interface->removeCommandHandler (target), kResultOk);
-	EXPECT_EQ (interface->removeCommandHandler (target), kResultFalse);
+	EXPECT_EQ (managerInterface->removeCommandHandler (target), kResultOk);
+	EXPECT_EQ (managerInterface->removeCommandHandler (target), kResultFalse);
 	plugIn.takeLog ();
 	// Both handlers gave their references back: only the test's is left.
 	EXPECT_EQ (target->release (), 0u);
@@ -172,56 +172,56 @@ TEST_F (PlugCommandTest, TheManagerIsFoundByBothClassIdsAndBothInterfaceIds)
 
 TEST_F (PlugCommandTest, CommandsAddedThroughTheInterfaceAreFixedAndAddedOnce)
 {
-	EXPECT_EQ (interface->addCommand ("Plug", "Run"), kResultOk);
-	EXPECT_EQ (interface->addCommand ("Plug", "Run"), kResultOk);
-	int32 category = interface->findCategoryIndex ("Plug");
+	EXPECT_EQ (managerInterface->addCommand ("Plug", "Run"), kResultOk);
+	EXPECT_EQ (managerInterface->addCommand ("Plug", "Run"), kResultOk);
+	int32 category = managerInterface->findCategoryIndex ("Plug");
 	ASSERT_GE (category, 0);
-	EXPECT_EQ (interface->getCommandCount (category), 1);
+	EXPECT_EQ (managerInterface->getCommandCount (category), 1);
 	GCommand* command = manager.findCommand ("Plug", "Run");
 	ASSERT_NE (command, nullptr);
 	EXPECT_FALSE (command->hasHideableFlag ()) << "menus show it as a fixed item";
-	EXPECT_EQ (interface->addCommand ("", "Run"), kResultFalse);
-	EXPECT_EQ (interface->removeCommand ("Plug", "Run"), kResultOk);
-	EXPECT_EQ (interface->getCommandCount (category), 0);
+	EXPECT_EQ (managerInterface->addCommand ("", "Run"), kResultFalse);
+	EXPECT_EQ (managerInterface->removeCommand ("Plug", "Run"), kResultOk);
+	EXPECT_EQ (managerInterface->getCommandCount (category), 0);
 }
 
 TEST_F (PlugCommandTest, IndexesNamesAndTitlesAnswerTheirCodes)
 {
-	interface->addCommand ("Plug", "Run");
-	interface->addCommand ("Plug", "Stop");
-	interface->addCommand ("Other", "Go");
-	int32 plug = interface->findCategoryIndex ("Plug");
-	int32 other = interface->findCategoryIndex ("Other");
+	managerInterface->addCommand ("Plug", "Run");
+	managerInterface->addCommand ("Plug", "Stop");
+	managerInterface->addCommand ("Other", "Go");
+	int32 plug = managerInterface->findCategoryIndex ("Plug");
+	int32 other = managerInterface->findCategoryIndex ("Other");
 	ASSERT_GE (plug, 0);
 	ASSERT_GE (other, 0);
-	EXPECT_EQ (interface->getCategoryCount (), 2);
-	EXPECT_EQ (interface->findCategoryIndex ("plug"), -1) << "names are compared case-sensitively";
+	EXPECT_EQ (managerInterface->getCategoryCount (), 2);
+	EXPECT_EQ (managerInterface->findCategoryIndex ("plug"), -1) << "names are compared case-sensitively";
 
 	const char8* text = nullptr;
-	EXPECT_EQ (interface->getCategoryName (plug, &text), kResultOk);
+	EXPECT_EQ (managerInterface->getCategoryName (plug, &text), kResultOk);
 	EXPECT_STREQ (text, "Plug");
-	EXPECT_EQ (interface->getCommandName (plug, 1, &text), kResultOk);
+	EXPECT_EQ (managerInterface->getCommandName (plug, 1, &text), kResultOk);
 	EXPECT_STREQ (text, "Stop");
-	EXPECT_EQ (interface->findCommandIndex (plug, "Stop"), 1);
-	EXPECT_EQ (interface->findCommandIndex (plug, "Missing"), -1);
-	EXPECT_EQ (interface->findCommandIndex (2, "Stop"), static_cast<int32> (kInvalidArgument));
-	EXPECT_EQ (interface->findCommandIndex (plug, nullptr), static_cast<int32> (kInvalidArgument));
-	EXPECT_EQ (interface->getCommandCount (2), -1);
-	EXPECT_EQ (interface->getCategoryName (2, &text), kInvalidArgument);
-	EXPECT_EQ (interface->getCategoryName (plug, nullptr), kInvalidArgument);
-	EXPECT_EQ (interface->getCommandName (plug, 2, &text), kInvalidArgument);
-	EXPECT_EQ (interface->getCommandTitle (plug, 2, &text), kInvalidArgument);
+	EXPECT_EQ (managerInterface->findCommandIndex (plug, "Stop"), 1);
+	EXPECT_EQ (managerInterface->findCommandIndex (plug, "Missing"), -1);
+	EXPECT_EQ (managerInterface->findCommandIndex (2, "Stop"), static_cast<int32> (kInvalidArgument));
+	EXPECT_EQ (managerInterface->findCommandIndex (plug, nullptr), static_cast<int32> (kInvalidArgument));
+	EXPECT_EQ (managerInterface->getCommandCount (2), -1);
+	EXPECT_EQ (managerInterface->getCategoryName (2, &text), kInvalidArgument);
+	EXPECT_EQ (managerInterface->getCategoryName (plug, nullptr), kInvalidArgument);
+	EXPECT_EQ (managerInterface->getCommandName (plug, 2, &text), kInvalidArgument);
+	EXPECT_EQ (managerInterface->getCommandTitle (plug, 2, &text), kInvalidArgument);
 	const char16* wide = nullptr;
-	EXPECT_EQ (interface->getCommandTitle16 (plug, 0, &wide), kResultOk);
+	EXPECT_EQ (managerInterface->getCommandTitle16 (plug, 0, &wide), kResultOk);
 	EXPECT_EQ (std::u16string (wide), u"Run");
-	EXPECT_EQ (interface->getCategoryTitle16 (7, &wide), kInvalidArgument);
+	EXPECT_EQ (managerInterface->getCategoryTitle16 (7, &wide), kInvalidArgument);
 
 	// Titles converted for the caller share one buffer per operation.
 	const char8* first = nullptr;
 	const char8* second = nullptr;
-	ASSERT_EQ (interface->getCategoryTitle (plug, &first), kResultOk);
+	ASSERT_EQ (managerInterface->getCategoryTitle (plug, &first), kResultOk);
 	EXPECT_STREQ (first, "Plug");
-	ASSERT_EQ (interface->getCategoryTitle (other, &second), kResultOk);
+	ASSERT_EQ (managerInterface->getCategoryTitle (other, &second), kResultOk);
 	EXPECT_EQ (first, second);
 	EXPECT_STREQ (first, "Other") << "the first text was overwritten";
 }
@@ -233,10 +233,10 @@ TEST_F (PlugCommandTest, TheLastCommandIsAnsweredOnceOneRan)
 	GCommand::setLastCommand (&none);
 	const char8* category = nullptr;
 	const char8* name = nullptr;
-	EXPECT_EQ (interface->getLastCommand (&category, &name), kResultFalse);
-	EXPECT_EQ (interface->getLastCommand (nullptr, &name), kInvalidArgument);
-	interface->executeCommand ("Plug", "Unheard");
-	EXPECT_EQ (interface->getLastCommand (&category, &name), kResultOk);
+	EXPECT_EQ (managerInterface->getLastCommand (&category, &name), kResultFalse);
+	EXPECT_EQ (managerInterface->getLastCommand (nullptr, &name), kInvalidArgument);
+	managerInterface->executeCommand ("Plug", "Unheard");
+	EXPECT_EQ (managerInterface->getLastCommand (&category, &name), kResultOk);
 	EXPECT_STREQ (category, "Plug");
 	EXPECT_STREQ (name, "Unheard");
 	GCommand::setLastCommand (&none);
@@ -251,47 +251,47 @@ protected:
 		ASSERT_TRUE (plugIn.isLoaded ());
 		manager = GCommandManager::instance ();
 		ASSERT_NE (manager, nullptr);
-		interface = manager->asCommandManager ();
+		managerInterface = manager->asCommandManager ();
 	}
 
 	TestPlugIn plugIn;
 	GCommandManager* manager = nullptr;
-	ICommandManager* interface = nullptr;
+	ICommandManager* managerInterface = nullptr;
 };
 
 TEST_F (PlugCommandRoutingTest, ExecutingAnswersByWhatTheInterpreterSaid)
 {
-	EXPECT_EQ (interface->executeCommand ("Plug", "Nobody"), kResultFalse) << "nobody interprets it";
-	EXPECT_EQ (interface->canExecuteCommand ("Plug", "Nobody"), kResultFalse);
+	EXPECT_EQ (managerInterface->executeCommand ("Plug", "Nobody"), kResultFalse) << "nobody interprets it";
+	EXPECT_EQ (managerInterface->canExecuteCommand ("Plug", "Nobody"), kResultFalse);
 
 	auto* target = plugIn.make<ICommandTarget> ("target");
 	plugIn.set (target, "answer", kResultFailed);
-	interface->addCommandHandler (target);
-	EXPECT_EQ (interface->executeCommand ("Plug", "Refused"), kResultFailed);
+	managerInterface->addCommandHandler (target);
+	EXPECT_EQ (managerInterface->executeCommand ("Plug", "Refused"), kResultFailed);
 	plugIn.set (target, "answer", kResultOk);
-	EXPECT_EQ (interface->executeCommand ("Plug", "Done"), kResultOk);
-	EXPECT_EQ (interface->canExecuteCommand ("Plug", "Done"), kResultOk);
+	EXPECT_EQ (managerInterface->executeCommand ("Plug", "Done"), kResultOk);
+	EXPECT_EQ (managerInterface->canExecuteCommand ("Plug", "Done"), kResultOk);
 	EXPECT_EQ (plugIn.takeLog (), "perform Plug/Refused do; perform Plug/Done do; perform Plug/Done check");
-	interface->removeCommandHandler (target);
+	managerInterface->removeCommandHandler (target);
 	target->release ();
 }
 
 TEST_F (PlugCommandRoutingTest, AnotherThreadsCommandRunsOnTheGuiThreadByItsNames)
 {
 	auto* target = plugIn.make<ICommandTarget> ("target");
-	interface->addCommandHandler (target);
-	interface->addCommand ("Plug", "Threaded");
+	managerInterface->addCommandHandler (target);
+	managerInterface->addCommand ("Plug", "Threaded");
 	tresult answer = kResultFalse;
-	std::thread other ([&] { answer = interface->executeCommand ("Plug", "Threaded"); });
+	std::thread other ([&] { answer = managerInterface->executeCommand ("Plug", "Threaded"); });
 	other.join ();
 	EXPECT_EQ (answer, kResultOk) << "answered at once";
 	EXPECT_EQ (plugIn.takeLog (), "") << "nothing ran on the other thread";
 
 	// The command goes before the message arrives: the names still reach a
 	// command of those names, here a temporary one.
-	interface->removeCommand ("Plug", "Threaded");
+	managerInterface->removeCommand ("Plug", "Threaded");
 	pump ();
 	EXPECT_EQ (plugIn.takeLog (), "perform Plug/Threaded do");
-	interface->removeCommandHandler (target);
+	managerInterface->removeCommandHandler (target);
 	target->release ();
 }

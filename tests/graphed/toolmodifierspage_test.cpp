@@ -18,6 +18,7 @@
 #include "gui/dialogs/ukeycode.h"
 #include "gui/utranslator.h"
 #include "gui/views/ustringlist.h"
+#include "winposix/testing.h"
 
 #include <gtest/gtest.h>
 

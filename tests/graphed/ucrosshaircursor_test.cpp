@@ -10,6 +10,7 @@
 #include "gui/controls/ucolorcell.h"
 #include "gui/controls/ucolorselector.h"
 #include "gui/draw/udrawport.h"
+#include "winposix/testing.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <dlfcn.h>
+#endif
 
 #include <string>
 
@@ -15,7 +19,11 @@ class TestPlugIn
 public:
 	TestPlugIn ()
 	{
+#ifdef _WIN32
+		library = LoadLibraryA (TEST_PLUGIN_FILE);
+#else
 		library = dlopen (TEST_PLUGIN_FILE, RTLD_NOW | RTLD_LOCAL);
+#endif
 		if (!library)
 			return;
 		bind (makeObject, "makePlugObject");
@@ -29,8 +37,13 @@ public:
 	}
 	~TestPlugIn ()
 	{
+#ifdef _WIN32
+		if (library)
+			FreeLibrary (library);
+#else
 		if (library)
 			dlclose (library);
+#endif
 	}
 	TestPlugIn (const TestPlugIn&) = delete;
 	TestPlugIn& operator= (const TestPlugIn&) = delete;
@@ -61,12 +74,20 @@ private:
 	template <class Function>
 	void bind (Function& function, const char* name)
 	{
+#ifdef _WIN32
+		function = reinterpret_cast<Function> (reinterpret_cast<void*> (GetProcAddress (library, name)));
+#else
 		function = reinterpret_cast<Function> (dlsym (library, name));
+#endif
 	}
 	// Objects are made and registered as their first interface.
 	static FUnknown* unknown (void* object) { return static_cast<FUnknown*> (object); }
 
+#ifdef _WIN32
+	HMODULE library = nullptr;
+#else
 	void* library = nullptr;
+#endif
 	FUnknown* (*makeObject) (const char8*) = nullptr;
 	void (*setOptionFunction) (FUnknown*, const char8*, int32) = nullptr;
 	void (*setObjectFunction) (FUnknown*, const char8*, FUnknown*) = nullptr;

@@ -12,6 +12,7 @@
 #include "gui/os/win/mswindow.h"
 
 #include "../gui/os/win/isolatedworld.h"
+#include "winposix/testing.h"
 
 #include <windows.h>
 

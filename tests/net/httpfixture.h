@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#ifndef _WIN32
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -32,6 +33,7 @@
 #include <unistd.h>
 
 extern char** environ;
+#endif
 
 namespace httptest {
 

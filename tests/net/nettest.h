@@ -8,9 +8,19 @@
 #include "net/nsocket.h"
 #include "net/nstream.h"
 
+#ifndef _WIN32
 #include <winposix/testing.h>
+#endif
 
 namespace nettest {
+
+// A host name that resolves to 127.0.0.1: given to the stand-in's resolver
+// here; on Windows the system's own.
+#ifndef _WIN32
+constexpr const char* kLoopbackName = "loopback.test";
+#else
+constexpr const char* kLoopbackName = "localhost";
+#endif
 
 // Runs the start-up stage of the framework's procedures once. "http" is
 // registered with its default port by the HTTP client; where that is not
@@ -22,8 +32,10 @@ inline void startUp ()
 		FUrl probe (u"http", u"host", u"");
 		if (probe.getPort () == 0)
 			registerProtocol (u"http", 80, nullptr);
+#ifndef _WIN32
 		// Reverse lookups of the loopback address stay inside the process.
-		winposix::testing::addHostAddress ("loopback.test", "127.0.0.1");
+		winposix::testing::addHostAddress (kLoopbackName, "127.0.0.1");
+#endif
 		return true;
 	}();
 	(void) done;

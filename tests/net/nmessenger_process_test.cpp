@@ -4,6 +4,7 @@
 
 #include "messengertest.h"
 #include "net/nmessenger.h"
+#include "winposix/testing.h"
 
 #include <gtest/gtest.h>
 

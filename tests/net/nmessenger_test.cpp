@@ -4,6 +4,7 @@
 #include "net/furl.h"
 #include "net/nmessenger.h"
 #include "net/nurlmsghandler.h"
+#include "winposix/testing.h"
 
 #include <gtest/gtest.h>
 

@@ -113,7 +113,7 @@ TEST_F (NSocketTest, ConnectResolvesAHostName)
 	nettest::LoopbackServer server;
 	NSocket* s = new NSocket;
 	ASSERT_EQ (s->create (AF_INET, SOCK_STREAM, 6), kSocketOk);
-	EXPECT_EQ (s->connect ("loopback.test", server.port), kSocketOk);
+	EXPECT_EQ (s->connect (nettest::kLoopbackName, server.port), kSocketOk);
 	s->release ();
 }
 
@@ -279,6 +279,8 @@ TEST_F (NSocketTest, ServersAreMadeByClassName)
 
 using NHostInfoTest = SocketTest;
 
+#ifndef _WIN32
+// Stand-in only: the machine's name and its addresses are given to its resolver.
 TEST_F (NHostInfoTest, ListsEveryAddressOfTheHostAndANullEntry)
 {
 	winposix::testing::setHostName ("two-address-host");
@@ -311,8 +313,9 @@ TEST_F (NHostInfoTest, ListsEveryAddressOfTheHostAndANullEntry)
 
 	winposix::testing::setHostName (nullptr);
 	winposix::testing::clearHostAddresses ();
-	winposix::testing::addHostAddress ("loopback.test", "127.0.0.1");
+	winposix::testing::addHostAddress (nettest::kLoopbackName, "127.0.0.1");
 }
+#endif
 
 TEST (NDialUpConnection, WithoutTheDialUpLibraryDialAndHangUpAnswerTrue)
 {

@@ -1,5 +1,6 @@
 #include "tempfolder.h"
 
+#include "base/fwidechar.h"
 #include "collect/cmlinkedlist.h"
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
@@ -79,8 +80,8 @@ TEST_F (FolderOperations, LinksHiddenAndSystemFoldersAreListedNotWalked)
 {
 	makeFolders ({"open/inner", ".hidden/inner", "folder.LNK/inner", "marked/inner", "system/inner"});
 	writeFile ("shortcut.lnk", "");
-	ASSERT_TRUE (SetFileAttributesW (win ("marked").c_str (), FILE_ATTRIBUTE_HIDDEN));
-	ASSERT_TRUE (SetFileAttributesW (win ("system").c_str (), FILE_ATTRIBUTE_SYSTEM));
+	ASSERT_TRUE (SetFileAttributesW (asWCHAR (win ("marked").c_str ()), FILE_ATTRIBUTE_HIDDEN));
+	ASSERT_TRUE (SetFileAttributesW (asWCHAR (win ("system").c_str ()), FILE_ATTRIBUTE_SYSTEM));
 	std::vector<std::string> entries = walk ();
 	std::sort (entries.begin (), entries.end ());
 	EXPECT_EQ (entries, (std::vector<std::string> {".hidden", "folder.LNK", "marked", "open", "open/inner", "shortcut.lnk",

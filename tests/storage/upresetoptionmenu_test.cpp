@@ -13,6 +13,7 @@
 #include "storage/upresetlistvalue.h"
 
 #include "../gui/dialogs/dialogtesting.h"
+#include "winposix/testing.h"
 
 #include <memory>
 #include <string>

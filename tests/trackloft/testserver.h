@@ -17,12 +17,14 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 extern char** environ;
+#endif
 
 namespace uploadtest {
 

@@ -17,6 +17,8 @@
 #include "net/base64.h"
 #include "storage/fnpath.h"
 
+#include "winposix/testing.h"
+
 #include <chrono>
 #include <functional>
 #include <thread>

@@ -2,6 +2,7 @@
 // pixels stay as they were (the GDI engine's alpha repair depends on it).
 
 #include <windows.h>
+#include "base/fwidechar.h"
 
 #include <gtest/gtest.h>
 
@@ -104,7 +105,7 @@ TEST (GdiAlpha, DrawingChangesColourBytesAndKeepsAlpha)
 		     SetTextColor (dc, RGB (255, 255, 255));
 		     SetBkMode (dc, TRANSPARENT);
 		     RECT r {0, 0, 40, 40};
-		     DrawTextW (dc, u"MW", -1, &r, DT_SINGLELINE | DT_NOPREFIX | DT_CENTER | DT_VCENTER);
+		     DrawTextW (dc, asWCHAR (u"MW"), -1, &r, DT_SINGLELINE | DT_NOPREFIX | DT_CENTER | DT_VCENTER);
 		     SelectObject (dc, o);
 		     DeleteObject (f);
 	     }},

@@ -6,6 +6,11 @@
 #include <cstring>
 #include <vector>
 
+// Windows declares it in ntstatus.h, with the rest of the status codes.
+#ifndef STATUS_SUCCESS
+#define STATUS_SUCCESS static_cast<NTSTATUS> (0)
+#endif
+
 TEST (Random, FillsTheWholeBufferFromTheSystemGenerator)
 {
 	// A large request may come back from the kernel in parts.

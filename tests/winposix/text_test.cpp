@@ -1,4 +1,5 @@
 #include <windows.h>
+#include "base/fwidechar.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,7 @@ std::u16string toWide (UINT codePage, const std::string& bytes)
 	std::u16string out (static_cast<size_t> (n), u'\0');
 	if (n > 0)
 	{
-		EXPECT_EQ (MultiByteToWideChar (codePage, 0, bytes.data (), static_cast<int> (bytes.size ()), out.data (), n), n);
+		EXPECT_EQ (MultiByteToWideChar (codePage, 0, bytes.data (), static_cast<int> (bytes.size ()), asWCHAR (out.data ()), n), n);
 	}
 	return out;
 }
@@ -23,12 +24,12 @@ std::u16string toWide (UINT codePage, const std::string& bytes)
 std::string toNarrow (UINT codePage, const std::u16string& text, BOOL* usedDefault = nullptr,
                       const char* defaultChar = nullptr)
 {
-	int n = WideCharToMultiByte (codePage, 0, text.data (), static_cast<int> (text.size ()), nullptr, 0, defaultChar,
+	int n = WideCharToMultiByte (codePage, 0, asWCHAR (text.data ()), static_cast<int> (text.size ()), nullptr, 0, defaultChar,
 	                             usedDefault);
 	std::string out (static_cast<size_t> (n), '\0');
 	if (n > 0)
 	{
-		EXPECT_EQ (WideCharToMultiByte (codePage, 0, text.data (), static_cast<int> (text.size ()), out.data (), n,
+		EXPECT_EQ (WideCharToMultiByte (codePage, 0, asWCHAR (text.data ()), static_cast<int> (text.size ()), out.data (), n,
 		                                defaultChar, usedDefault),
 		           n);
 	}
@@ -118,15 +119,15 @@ TEST (MultiByteToWideChar, LengthsAndSizeQueries)
 	char16_t out[8];
 	// -1: zero-terminated, and the count includes the terminator.
 	EXPECT_EQ (MultiByteToWideChar (CP_ACP, 0, "abc", -1, nullptr, 0), 4);
-	EXPECT_EQ (MultiByteToWideChar (CP_ACP, 0, "abc", -1, out, 8), 4);
+	EXPECT_EQ (MultiByteToWideChar (CP_ACP, 0, "abc", -1, asWCHAR (out), 8), 4);
 	EXPECT_EQ (std::u16string (out), u"abc");
 	// An explicit length converts exactly that many bytes.
-	EXPECT_EQ (MultiByteToWideChar (CP_ACP, 0, "abc", 2, out, 8), 2);
+	EXPECT_EQ (MultiByteToWideChar (CP_ACP, 0, "abc", 2, asWCHAR (out), 8), 2);
 	// Multibyte input: the count is in UTF-16 units.
 	EXPECT_EQ (MultiByteToWideChar (CP_UTF8, 0, "\xF0\x9F\x98\x80", -1, nullptr, 0), 3);
 
 	SetLastError (0);
-	EXPECT_EQ (MultiByteToWideChar (CP_ACP, 0, "abc", -1, out, 3), 0);
+	EXPECT_EQ (MultiByteToWideChar (CP_ACP, 0, "abc", -1, asWCHAR (out), 3), 0);
 	EXPECT_EQ (GetLastError (), static_cast<DWORD> (ERROR_INSUFFICIENT_BUFFER));
 
 	struct Bad
@@ -148,11 +149,11 @@ TEST (MultiByteToWideChar, LengthsAndSizeQueries)
 	for (const Bad& b : bad)
 	{
 		SetLastError (0);
-		EXPECT_EQ (MultiByteToWideChar (b.codePage, 0, b.source, b.sourceLength, b.dest, b.destLength), 0);
+		EXPECT_EQ (MultiByteToWideChar (b.codePage, 0, b.source, b.sourceLength, asWCHAR (b.dest), b.destLength), 0);
 		EXPECT_EQ (GetLastError (), static_cast<DWORD> (ERROR_INVALID_PARAMETER));
 	}
 	SetLastError (0);
-	EXPECT_EQ (MultiByteToWideChar (CP_ACP, 8, "abc", -1, out, 8), 0);
+	EXPECT_EQ (MultiByteToWideChar (CP_ACP, 8, "abc", -1, asWCHAR (out), 8), 0);
 	EXPECT_EQ (GetLastError (), static_cast<DWORD> (ERROR_INVALID_FLAGS));
 }
 
@@ -175,19 +176,19 @@ TEST (WideCharToMultiByte, UnconvertibleCharactersBecomeTheDefaultCharacter)
 TEST (WideCharToMultiByte, LengthsAndSizeQueries)
 {
 	char out[8];
-	EXPECT_EQ (WideCharToMultiByte (CP_UTF8, 0, u"\u20AC", -1, nullptr, 0, nullptr, nullptr), 4);
-	EXPECT_EQ (WideCharToMultiByte (CP_UTF8, 0, u"\u20AC", -1, out, 8, nullptr, nullptr), 4);
+	EXPECT_EQ (WideCharToMultiByte (CP_UTF8, 0, asWCHAR (u"\u20AC"), -1, nullptr, 0, nullptr, nullptr), 4);
+	EXPECT_EQ (WideCharToMultiByte (CP_UTF8, 0, asWCHAR (u"\u20AC"), -1, out, 8, nullptr, nullptr), 4);
 	EXPECT_STREQ (out, "\xE2\x82\xAC");
 	SetLastError (0);
-	EXPECT_EQ (WideCharToMultiByte (CP_UTF8, 0, u"\u20AC", -1, out, 3, nullptr, nullptr), 0);
+	EXPECT_EQ (WideCharToMultiByte (CP_UTF8, 0, asWCHAR (u"\u20AC"), -1, out, 3, nullptr, nullptr), 0);
 	EXPECT_EQ (GetLastError (), static_cast<DWORD> (ERROR_INSUFFICIENT_BUFFER));
 
 	BOOL usedDefault;
 	SetLastError (0);
-	EXPECT_EQ (WideCharToMultiByte (CP_UTF8, 0, u"a", -1, out, 8, nullptr, &usedDefault), 0);
+	EXPECT_EQ (WideCharToMultiByte (CP_UTF8, 0, asWCHAR (u"a"), -1, out, 8, nullptr, &usedDefault), 0);
 	EXPECT_EQ (GetLastError (), static_cast<DWORD> (ERROR_INVALID_PARAMETER));
 	SetLastError (0);
-	EXPECT_EQ (WideCharToMultiByte (CP_ACP, 0, u"a", 0, out, 8, nullptr, nullptr), 0);
+	EXPECT_EQ (WideCharToMultiByte (CP_ACP, 0, asWCHAR (u"a"), 0, out, 8, nullptr, nullptr), 0);
 	EXPECT_EQ (GetLastError (), static_cast<DWORD> (ERROR_INVALID_PARAMETER));
 }
 
@@ -202,7 +203,7 @@ TEST (MultiByteToWideChar, ThreadsConvertAtTheSameTime)
 				UINT cp = (t % 2) ? 932 : CP_UTF8;
 				const char* bytes = cp == 932 ? "\x93\xFA\x96\x7B" : "\xE6\x97\xA5\xE6\x9C\xAC";
 				char16_t out[4] = {};
-				if (MultiByteToWideChar (cp, 0, bytes, -1, out, 4) != 3 || std::u16string (out) != u"日本")
+				if (MultiByteToWideChar (cp, 0, bytes, -1, asWCHAR (out), 4) != 3 || std::u16string (out) != u"日本")
 					failures[t]++;
 			}
 		});
@@ -237,15 +238,15 @@ TEST (CharLowerW, MapsSingleCharactersAcrossUnicode)
 TEST (CharLowerW, MapsTextInPlace)
 {
 	char16_t text[] = u"\u00C9COLE \u03A3 Ab";
-	EXPECT_EQ (CharLowerW (text), text);
+	EXPECT_EQ (asChar16 (CharLowerW (asWCHAR (text))), text);
 	EXPECT_EQ (std::u16string (text), u"\u00E9cole \u03C3 ab");
-	EXPECT_EQ (CharUpperW (text), text);
+	EXPECT_EQ (asChar16 (CharUpperW (asWCHAR (text))), text);
 	EXPECT_EQ (std::u16string (text), u"\u00C9COLE \u03A3 AB");
 
 	char16_t buffer[] = {u'A', u'\u00C9', u'B'};
-	EXPECT_EQ (CharLowerBuffW (buffer, 2), 2u);
+	EXPECT_EQ (CharLowerBuffW (asWCHAR (buffer), 2), 2u);
 	EXPECT_EQ (std::u16string (buffer, 3), u"a\u00E9B");
-	EXPECT_EQ (CharUpperBuffW (buffer, 3), 3u);
+	EXPECT_EQ (CharUpperBuffW (asWCHAR (buffer), 3), 3u);
 	EXPECT_EQ (std::u16string (buffer, 3), u"A\u00C9B");
 }
 
@@ -288,19 +289,19 @@ TEST (FoldStringW, ComposesMarksWithTheirBase)
 	};
 	for (const Case& c : cases)
 	{
-		int n = FoldStringW (MAP_PRECOMPOSED, c.in.data (), static_cast<int> (c.in.size ()), nullptr, 0);
+		int n = FoldStringW (MAP_PRECOMPOSED, asWCHAR (c.in.data ()), static_cast<int> (c.in.size ()), nullptr, 0);
 		std::u16string out (static_cast<size_t> (n), u'\0');
-		EXPECT_EQ (FoldStringW (MAP_PRECOMPOSED, c.in.data (), static_cast<int> (c.in.size ()), out.data (), n), n);
+		EXPECT_EQ (FoldStringW (MAP_PRECOMPOSED, asWCHAR (c.in.data ()), static_cast<int> (c.in.size ()), asWCHAR (out.data ()), n), n);
 		EXPECT_EQ (out, c.out);
 	}
 	// Zero-terminated: the terminator counts.
-	EXPECT_EQ (FoldStringW (MAP_PRECOMPOSED, u"e\u0301", -1, nullptr, 0), 2);
+	EXPECT_EQ (FoldStringW (MAP_PRECOMPOSED, asWCHAR (u"e\u0301"), -1, nullptr, 0), 2);
 	char16_t small[1];
 	SetLastError (0);
-	EXPECT_EQ (FoldStringW (MAP_PRECOMPOSED, u"e\u0301", -1, small, 1), 0);
+	EXPECT_EQ (FoldStringW (MAP_PRECOMPOSED, asWCHAR (u"e\u0301"), -1, asWCHAR (small), 1), 0);
 	EXPECT_EQ (GetLastError (), static_cast<DWORD> (ERROR_INSUFFICIENT_BUFFER));
 	SetLastError (0);
-	EXPECT_EQ (FoldStringW (0x40, u"e\u0301", -1, nullptr, 0), 0);
+	EXPECT_EQ (FoldStringW (0x40, asWCHAR (u"e\u0301"), -1, nullptr, 0), 0);
 	EXPECT_EQ (GetLastError (), static_cast<DWORD> (ERROR_INVALID_FLAGS));
 }
 

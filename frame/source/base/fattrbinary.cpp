@@ -327,10 +327,14 @@ int32 credibleCount (FStream& stream, int32 count, int32 held)
 // not reserve memory for bytes that are not there.
 bool copyBytes (FStream& from, FMemoryStream& to, int32 size)
 {
-	uint8 chunk[8192];
+	// On the heap: nested trees are read through the frames that call this,
+	// and a Windows main thread has 1 to 2 MB of stack.
+	std::vector<uint8> chunkBlock (8192);
+	uint8* chunk = chunkBlock.data ();
+	const int32 chunkSize = static_cast<int32> (chunkBlock.size ());
 	for (int32 left = size; left > 0;)
 	{
-		int64 wanted = left < static_cast<int32> (sizeof (chunk)) ? left : static_cast<int32> (sizeof (chunk));
+		int64 wanted = left < chunkSize ? left : chunkSize;
 		if (from.readRaw (chunk, wanted) != wanted || to.writeRaw (chunk, wanted) != wanted)
 			return false;
 		left -= static_cast<int32> (wanted);
@@ -478,9 +482,13 @@ bool readObjectEntry (FAttrBinaryContext& context, FAttributes* target, const ch
 			FIntList* ints = nullptr;
 			FFloatList* floats = nullptr;
 			// Read in runs; the values of a run are counted only as far as the
-			// stream delivered them, as one read after the other would.
-			int64 intRun[kValueRun];
-			double floatRun[kValueRun];
+			// stream delivered them, as one read after the other would. The
+			// runs live on the heap: nested trees are read through this frame,
+			// and a Windows main thread has 1 to 2 MB of stack.
+			std::vector<int64> intRunBlock (kind == kKindIntList ? kValueRun : 0);
+			std::vector<double> floatRunBlock (kind == kKindIntList ? 0 : kValueRun);
+			int64* intRun = intRunBlock.data ();
+			double* floatRun = floatRunBlock.data ();
 			for (int32 i = 0; i < count;)
 			{
 				int32 n = count - i < kValueRun ? count - i : kValueRun;

@@ -3,6 +3,7 @@
 // into the process, and the probe through which the modules report.
 
 #include "base/fhostcontext.h"
+#include "base/fwidechar.h"
 #include "base/modules/moduleprobe.h"
 #include "storage/tempfolder.h"
 
@@ -10,6 +11,10 @@
 #include <fstream>
 #include <string>
 #include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace modulefiles {
 
@@ -61,6 +66,10 @@ struct ModuleFolder: TempFolder
 	// Whether the file at the relative host path is mapped into this process.
 	bool isMapped (const std::string& relative) const
 	{
+#ifdef _WIN32
+		// A module of the process answers to its full path.
+		return GetModuleHandleW (asWCHAR (win (relative).c_str ())) != nullptr;
+#endif
 		std::ifstream maps ("/proc/self/maps");
 		std::string line;
 		std::string wanted = std::filesystem::weakly_canonical (host (relative)).string ();

@@ -12,7 +12,11 @@ namespace {
 
 bool noteRun ()
 {
+#ifdef _WIN32
+	_putenv_s ("TRACKLOFT_UNREFERENCED_PROCEDURE_RAN", "1");
+#else
 	setenv ("TRACKLOFT_UNREFERENCED_PROCEDURE_RAN", "1", 1);
+#endif
 	return true;
 }
 

@@ -10,7 +10,11 @@
 #include "gui/app/uctrler.h"
 #include "graphed/geditmodifiers.h"
 
+#ifndef _WIN32
 #include "winposix/testing.h"
+#else
+#include "windows/privateregistry.h"
+#endif
 
 #include <gtest/gtest.h>
 
@@ -38,10 +42,14 @@ protected:
 		char pattern[] = "/tmp/trackloft-app-XXXXXX";
 		ASSERT_NE (mkdtemp (pattern), nullptr);
 		base = pattern;
+#ifndef _WIN32
 		winposix::testing::useRuntimeFolder (base.c_str ());
 		winposix::testing::setSpecialFolderRoot (base.c_str ());
 		winposix::testing::setProgramArguments ({});
 		winposix::testing::clearMessageBoxes ();
+#else
+		registry.enter (base);
+#endif
 		savedMessenger = gMessenger;
 		std::error_code failed;
 		savedFolder = std::filesystem::current_path (failed);
@@ -58,15 +66,22 @@ protected:
 		MSG message;
 		while (PeekMessageW (&message, nullptr, 0, 0, PM_REMOVE))
 			;
+#ifndef _WIN32
 		winposix::testing::useRealClock ();
 		winposix::testing::clearMessageBoxes ();
 		winposix::testing::setSpecialFolderRoot (nullptr);
 		winposix::testing::useRuntimeFolder (nullptr);
+#else
+		registry.leave ();
+#endif
 		// A started application makes its program folder, inside ours, current.
 		std::error_code failed;
 		if (!savedFolder.empty ())
 			std::filesystem::current_path (savedFolder, failed);
-		std::filesystem::remove_all (base);
+		// Windows refuses to remove a file still open; that fails the test
+		// that left it open, not the whole run.
+		std::filesystem::remove_all (base, failed);
+		EXPECT_FALSE (failed) << "the test's folder could not be removed: " << failed.message ();
 		oneTimeLists.reset ();
 		if (CmArray* sets = GEditModifierPool::instance ()->getModifierList ())
 		{
@@ -99,6 +114,9 @@ protected:
 	}
 
 	std::string base;
+#ifdef _WIN32
+	PrivateRegistry registry;
+#endif
 	std::filesystem::path savedFolder;
 	FMessenger* savedMessenger = nullptr;
 	UApplication* application = nullptr;

@@ -51,7 +51,9 @@ public:
 					GlobalUnlock (block);
 				}
 				blocks.push_back (block);
-				*medium = {TYMED_HGLOBAL, {block}, nullptr};
+				*medium = {};
+				medium->tymed = TYMED_HGLOBAL;
+				medium->hGlobal = block;
 				return S_OK;
 			}
 		return DV_E_FORMATETC;

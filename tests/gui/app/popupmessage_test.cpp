@@ -8,6 +8,7 @@
 #include "collect/cmstring.h"
 #include "gui/app/upopupwindow.h"
 #include "gui/controls/ulabel.h"
+#include "winposix/testing.h"
 
 namespace {
 

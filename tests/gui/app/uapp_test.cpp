@@ -32,6 +32,7 @@
 #include "storage/fskinmanager.h"
 #include "gui/os/win/mseventhandler.h"
 #include "storage/fnpath.h"
+#include "winposix/testing.h"
 
 #include <fstream>
 #include <iterator>

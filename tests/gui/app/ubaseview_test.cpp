@@ -10,6 +10,7 @@
 #include "gui/dialogs/umenu.h"
 #include "storage/fdefaultpool.h"
 #include "storage/fdefaults.h"
+#include "winposix/testing.h"
 
 #include <string>
 

@@ -14,6 +14,7 @@
 #include "gui/os/win/mseventhandler.h"
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
+#include "winposix/testing.h"
 
 #include <atomic>
 #include <chrono>

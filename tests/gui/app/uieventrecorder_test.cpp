@@ -12,12 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -183,18 +181,15 @@ TEST (UIEventRecorder, IsMadeByClassIDOnlyAndAnswersItsTwoInterfaces)
 
 TEST (UIEventRecorder, MakesNothingOnceTheObjectModelShutsDown)
 {
-	pid_t pid = fork ();
-	ASSERT_NE (pid, -1);
-	if (pid == 0)
-	{
-		FObject::releaseSingletons ();
-		bool none = UIEventRecorder::createInstance () == nullptr && UIEventRecorder::instance (true) == nullptr;
-		_exit (none ? 0 : 1);
-	}
-	int status = 0;
-	ASSERT_EQ (waitpid (pid, &status, 0), pid);
-	ASSERT_TRUE (WIFEXITED (status));
-	EXPECT_EQ (WEXITSTATUS (status), 0);
+	// Shutdown is for good: run it in a child process.
+	GTEST_FLAG_SET (death_test_style, "threadsafe");
+	EXPECT_EXIT (
+		{
+			FObject::releaseSingletons ();
+			bool none = UIEventRecorder::createInstance () == nullptr && UIEventRecorder::instance (true) == nullptr;
+			std::_Exit (none ? 0 : 1);
+		},
+		::testing::ExitedWithCode (0), "");
 }
 
 TEST_F (UIEventRecorderTest, AConsumedClickIsHandledForTheWindowAndOtherHandlersAreStillCalled)

@@ -7,6 +7,7 @@
 
 #include "base/fmessenger.h"
 #include "gui/app/upopupwindow.h"
+#include "winposix/testing.h"
 
 #include <functional>
 

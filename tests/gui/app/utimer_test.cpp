@@ -6,6 +6,7 @@
 
 #include "base/fmessage.h"
 #include "collect/cmlinkedlist.h"
+#include "winposix/testing.h"
 
 #include <string>
 #include <vector>

@@ -4,6 +4,7 @@
 // minimize and maximize messages.
 
 #include "windowtesting.h"
+#include "base/fwidechar.h"
 
 #include "base/fmessenger.h"
 #include "gui/app/iplatformwindow.h"
@@ -243,7 +244,7 @@ class LoopWindow: public FakePlatformWindow
 public:
 	LoopWindow ()
 	{
-		handle = CreateWindowExW (0, u"ModalLoopTestWindow", u"", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr,
+		handle = CreateWindowExW (0, asWCHAR (u"ModalLoopTestWindow"), asWCHAR (u""), WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr,
 		                          nullptr, nullptr, nullptr);
 	}
 	~LoopWindow () override { DestroyWindow (handle); }
@@ -293,14 +294,14 @@ protected:
 		WindowWorldTest::SetUp ();
 		WNDCLASSW windowClass {};
 		windowClass.lpfnWndProc = &DefWindowProcW;
-		windowClass.lpszClassName = u"ModalLoopTestWindow";
+		windowClass.lpszClassName = asWCHAR (u"ModalLoopTestWindow");
 		RegisterClassW (&windowClass);
 		MsWindow::setMaker (&LoopWindow::make);
 	}
 	void TearDown () override
 	{
 		WindowWorldTest::TearDown ();
-		UnregisterClassW (u"ModalLoopTestWindow", nullptr);
+		UnregisterClassW (asWCHAR (u"ModalLoopTestWindow"), nullptr);
 	}
 };
 
@@ -308,7 +309,7 @@ protected:
 
 TEST_F (ModalLoopTest, NestedModalLoopsRunOnTheMessageQueueUntilTheirWindowsClose)
 {
-	HWND other = CreateWindowExW (0, u"ModalLoopTestWindow", u"other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 100,
+	HWND other = CreateWindowExW (0, asWCHAR (u"ModalLoopTestWindow"), asWCHAR (u"other"), WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 100,
 	                              100, nullptr, nullptr, nullptr, nullptr);
 	Held outer (makeWindow ("outer"));
 	Held inner (makeWindow ("inner"));

@@ -100,12 +100,12 @@ TEST_F (TextureViewTest, AncestorsAreCountedUpToTheTopOfTheChain)
 	EXPECT_EQ (origin.point, Point (25, 17)) << "two levels up: the root";
 	ASSERT_TRUE (view->getReferenceSize (size));
 	EXPECT_EQ (size.point, Point (400, 300));
-	auto* far = new UTextureTiledView (URect (5, 7, 55, 57), texture, 8, 255);
-	middle->addView (far);
+	auto* outer = new UTextureTiledView (URect (5, 7, 55, 57), texture, 8, 255);
+	middle->addView (outer);
 	origin = UPoint (0, 0);
-	far->getOrigin (origin);
+	outer->getOrigin (origin);
 	EXPECT_EQ (origin.point, Point (25, 17)) << "the chain ends at the root";
-	far->getReferenceSize (size);
+	outer->getReferenceSize (size);
 	EXPECT_EQ (size.point, Point (400, 300)) << "the last ancestor found";
 
 	auto* image = root->place (new UTextureImageView (URect (0, 0, 100, 100), texture, 255));

@@ -77,7 +77,11 @@ private:
 #include "gui/draw/uscheme.h"
 #include "gui/os/win/mswindow.h"
 
+#ifndef _WIN32
 #include "winposix/testing.h"
+#endif
+
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -90,7 +94,9 @@ public:
 		char pattern[] = "/tmp/trackloft-alerts-XXXXXX";
 		if (mkdtemp (pattern))
 			folder = pattern;
+#ifndef _WIN32
 		winposix::testing::useRuntimeFolder (folder.c_str ());
+#endif
 		MsWindow::setMaker (nullptr);
 		controller = new Controller;
 		UScheme* scheme = new UScheme;
@@ -110,9 +116,15 @@ public:
 		// A controller is not reference counted: its release frees nothing.
 		delete controller;
 		gMessenger = savedMessenger;
+#ifndef _WIN32
 		winposix::testing::useRuntimeFolder (nullptr);
+#endif
 		if (!folder.empty ())
-			std::filesystem::remove_all (folder);
+		{
+			std::error_code failed;
+			std::filesystem::remove_all (folder, failed);
+			EXPECT_FALSE (failed) << "the test's folder could not be removed: " << failed.message ();
+		}
 	}
 	const std::vector<std::u16string>& shown () const { return recorder->shown; }
 	void clear () { recorder->shown.clear (); }

@@ -16,7 +16,11 @@
 #include "gui/os/win/mswindow.h"
 
 #include "../os/win/isolatedworld.h"
+#ifndef _WIN32
 #include "winposix/testing.h"
+#else
+#include "windows/input.h"
+#endif
 
 #include <gtest/gtest.h>
 
@@ -171,7 +175,11 @@ protected:
 	{
 		UPoint centre (view->getWidth () / 2, view->getHeight () / 2);
 		view->localToScreen (centre);
+#ifndef _WIN32
 		winposix::testing::clickAt (centre.point.x, centre.point.y);
+#else
+		wininput::clickAt (centre.point.x, centre.point.y);
+#endif
 	}
 	// The topmost window, whatever it is: the dialog the code under test opened.
 	static UWindow* frontDialog ()

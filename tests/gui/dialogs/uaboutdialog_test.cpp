@@ -8,6 +8,7 @@
 #include "gui/views/uimageview.h"
 
 #include "dialogtesting.h"
+#include "winposix/testing.h"
 
 #include <windows.h>
 

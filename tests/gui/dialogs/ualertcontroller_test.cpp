@@ -14,6 +14,7 @@
 #include "gui/views/utextview.h"
 
 #include "dialogtesting.h"
+#include "winposix/testing.h"
 
 #include <windows.h>
 

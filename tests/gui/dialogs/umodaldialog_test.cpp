@@ -13,6 +13,7 @@
 #include "gui/dialogs/ukeycode.h"
 
 #include "dialogtesting.h"
+#include "winposix/testing.h"
 
 #include <windows.h>
 

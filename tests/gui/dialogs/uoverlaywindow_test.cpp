@@ -12,6 +12,7 @@
 
 #include "dialogtesting.h"
 #include "../views/viewtesting.h"
+#include "winposix/testing.h"
 
 #include <windows.h>
 

@@ -8,6 +8,7 @@
 #include "gui/app/ukeyrouting.h"
 #include "gui/app/upopupwindow.h"
 #include "gui/app/uvalue.h"
+#include "winposix/testing.h"
 
 #include <climits>
 

@@ -14,6 +14,7 @@
 #include "gui/dialogs/ukeycode.h"
 
 #include "dialogtesting.h"
+#include "winposix/testing.h"
 
 #include <windows.h>
 

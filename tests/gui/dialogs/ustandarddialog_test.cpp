@@ -7,6 +7,7 @@
 #include "gui/controls/utextbutton.h"
 
 #include "dialogtesting.h"
+#include "winposix/testing.h"
 
 #include <windows.h>
 

@@ -12,6 +12,7 @@
 #include "graphed/gwindowsbrowser.h"
 #include "gui/app/uapp.h"
 #include "gui/dialogs/umenubar.h"
+#include "winposix/testing.h"
 
 #include <string>
 #include <vector>

@@ -123,8 +123,8 @@ TEST_F (MatrixFilterTest, ReportsBitmapAndMatrixParametersAndRefusesOtherObjects
 	MemoryBitmap* second = asMemory (outputOf (filter));
 	ASSERT_NE (second, nullptr);
 	EXPECT_EQ (second->at (3, 0), input->at (0, 0));
-	const double far[6] = {1, 0, 0, 1, 10, 0};
-	other->setMatrix (far);
+	const double distant[6] = {1, 0, 0, 1, 10, 0};
+	other->setMatrix (distant);
 	EXPECT_EQ (asMemory (outputOf (filter)), second) << "the output computed before stays";
 	other->release ();
 }

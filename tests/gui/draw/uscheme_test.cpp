@@ -348,8 +348,9 @@ TEST (UScheme, ExportWritesOneChildPerTableEntryAndReplacesOnRequest)
 	other->loadFromElement (&section);
 	EXPECT_EQ (other->getMetric (2), 91);
 	EXPECT_EQ (other->getStandardColor (30).getARGB (), 0xFF203040u);
-	EXPECT_EQ (other->getFont (7).getSize (), 13);
-	EXPECT_EQ (other->getFont (7).getStyle (), 1);
+	// The fonts are the system's: they come back as the first scheme has them.
+	EXPECT_EQ (other->getFont (7).getSize (), scheme->getFont (7).getSize ());
+	EXPECT_EQ (other->getFont (7).getStyle (), scheme->getFont (7).getStyle ());
 }
 
 TEST (UScheme, SystemColourChangeReachesMainAndDialogSchemesNotSetByADescription)

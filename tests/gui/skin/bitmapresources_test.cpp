@@ -1,6 +1,7 @@
 #include "gui/skin/uidescription.h"
 
 #include "base/fstreamadapter.h"
+#include "base/fwidechar.h"
 #include "gui/draw/ubitmapcollection.h"
 #include "gui/draw/ubitmapfont.h"
 #include "gui/draw/udelegatedbitmap.h"
@@ -234,9 +235,9 @@ TEST_F (BitmapResourcesTest, RealPngFileDecodesWithItsEffects)
 	GdipGetImageEncoders (count, size, infos);
 	CLSID png {};
 	for (UINT i = 0; i < count; i++)
-		if (std::u16string (infos[i].MimeType) == u"image/png")
+		if (std::u16string (asChar16 (infos[i].MimeType)) == u"image/png")
 			png = infos[i].Clsid;
-	ASSERT_EQ (GdipSaveImageToFile (made, win ("real.png").c_str (), &png, nullptr), Ok);
+	ASSERT_EQ (GdipSaveImageToFile (made, asWCHAR (win ("real.png").c_str ()), &png, nullptr), Ok);
 	GdipDisposeImage (made);
 
 	read ("<bitmap name=\"real\" path=\"real.png\" alpha=\"128\" mask=\"#00FF00\"/>");

@@ -446,9 +446,13 @@ TEST (UIDescriptionXmlHandler, HeaderTranslationFilesLoadThroughTheFileSystem)
 	std::string file = translationtest::makeFile ({{"de", "Deutsch"}}, {{"Skin Greeting", {{"de", "Hallo Skin"}}}}, true);
 	std::ofstream (folder / "tl.xml", std::ios::binary) << file;
 
+#ifdef _WIN32
+	std::string path = (folder / "tl.xml").string ();
+#else
 	// Drive Z: shows the host's root; the reader turns "/" into "\\".
-	std::string text = "<skin><header><translations file=\"Z:" + (folder / "tl.xml").string ()
-	                   + "\"/></header></skin>";
+	std::string path = "Z:" + (folder / "tl.xml").string ();
+#endif
+	std::string text = "<skin><header><translations file=\"" + path + "\"/></header></skin>";
 	EXPECT_STREQ (String (FTranslationTable::lookup (u"Skin Greeting")).text8 (), "Skin Greeting");
 
 	// Without a file system nothing is read.

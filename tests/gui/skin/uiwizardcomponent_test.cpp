@@ -16,6 +16,7 @@
 #include "gui/skin/uiwizard.h"
 #include "gui/uhostplugview.h"
 #include "storage/fnpath.h"
+#include "winposix/testing.h"
 
 #include <gtest/gtest.h>
 

@@ -18,6 +18,7 @@
 #include "gui/views/uupdownbox.h"
 
 #include "../dialogs/dialogtesting.h"
+#include "winposix/testing.h"
 
 #include <string>
 

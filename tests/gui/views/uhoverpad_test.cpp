@@ -8,6 +8,7 @@
 #include "gui/controls/utextedit.h"
 #include "gui/dialogs/ukeycode.h"
 #include "gui/app/windowtesting.h"
+#include "winposix/testing.h"
 
 #include <windows.h>
 

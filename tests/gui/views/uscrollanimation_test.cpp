@@ -7,6 +7,7 @@
 #include "base/fupdatehandler.h"
 #include "gui/draw/uanimationlist.h"
 #include "gui/draw/uscheme.h"
+#include "winposix/testing.h"
 
 namespace {
 

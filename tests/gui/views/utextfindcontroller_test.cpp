@@ -3,6 +3,7 @@
 // and the dialog built from "FindTextDialog".
 
 #include "gui/views/utextfindcontroller.h"
+#include "base/fwidechar.h"
 
 #include "base/fupdatehandler.h"
 #include "collect/cmlinkedlist.h"
@@ -80,7 +81,7 @@ protected:
 		DialogTest::SetUp ();
 		ASSERT_NE (UpdateHandler::instance (), nullptr);
 		// Selected text and searching are rich edit's.
-		richEditModule = LoadLibraryW (u"Riched20");
+		richEditModule = LoadLibraryW (asWCHAR (u"Riched20"));
 		ASSERT_NE (richEditModule, nullptr);
 		buffer = new UTextEditorBuffer (true);
 		holder = new EditorHolder;

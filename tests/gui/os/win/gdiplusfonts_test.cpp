@@ -3,6 +3,7 @@
 #include "gui/os/win/gdiplusfonts.h"
 
 #include "gdiplusfixture.h"
+#include "base/fwidechar.h"
 #include "storage/ffilesystem.h"
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
@@ -103,7 +104,7 @@ TEST_F (GdiPlusFonts, FacesFromWindowsFontDescriptionsKeepOnlyBoldAndItalic)
 	description.lfWeight = FW_BOLD;
 	description.lfUnderline = TRUE;
 	std::u16string name = u"Arial";
-	name.copy (description.lfFaceName, name.size ());
+	name.copy (asChar16 (description.lfFaceName), name.size ());
 	Owned<IFontFace> face (static_cast<INativeGraphicsFactory*> (factory)->createFontFace (&description));
 	ASSERT_TRUE (face);
 	EXPECT_EQ (face->getStyle (), IFontDescription::kBold);
@@ -131,7 +132,7 @@ TEST_F (GdiPlusFonts, OnlyTrueTypeFilesAreRegistered)
 	std::filesystem::path folder (temporary.folder);
 	{
 		// A folder without ttf files adds nothing.
-		std::FILE* text = std::fopen ((folder / "notes.txt").c_str (), "w");
+		std::FILE* text = std::fopen ((folder / "notes.txt").string ().c_str (), "w");
 		ASSERT_NE (text, nullptr);
 		std::fclose (text);
 		std::filesystem::copy_file ("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", folder / "font.otf");

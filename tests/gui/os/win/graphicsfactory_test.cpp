@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -265,8 +266,8 @@ TEST_F (PathBuilders, PieAddsOnePointPerDegreeOfSweep)
 		float sweep;
 		int32 arcPoints;
 	} cases[] = {
-		{static_cast<float> (M_PI / 2), 90},
-		{static_cast<float> (2 * M_PI), 361},  // the single-precision remainder
+		{static_cast<float> (std::numbers::pi / 2), 90},
+		{static_cast<float> (2 * std::numbers::pi), 361},  // the single-precision remainder
 		{-1.0f, 0},
 	};
 	for (const Case& c : cases)
@@ -292,8 +293,8 @@ TEST_F (PathBuilders, PieAddsOnePointPerDegreeOfSweep)
 
 TEST_F (PathBuilders, PieArcPointsFollowTheEllipse)
 {
-	IGraphicsPath* path = buildPiePath (URect (0, 0, 200, 100), static_cast<float> (M_PI / 2),
-	                                    static_cast<float> (M_PI / 2));
+	IGraphicsPath* path = buildPiePath (URect (0, 0, 200, 100), static_cast<float> (std::numbers::pi / 2),
+	                                    static_cast<float> (std::numbers::pi / 2));
 	ASSERT_NE (path, nullptr);
 	// Starts at the bottom (angle pi/2) and ends near the left side (angle pi).
 	EXPECT_NEAR (factory->log[1].values[0], 100, 1e-4);

@@ -8,7 +8,13 @@
 #include "base/fmessenger.h"
 #include "base/fonetimesaved.h"
 
+#ifndef _WIN32
 #include "winposix/testing.h"
+#else
+#include "windows/privateregistry.h"
+#endif
+
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -22,17 +28,31 @@ public:
 		char pattern[] = "/tmp/trackloft-win-XXXXXX";
 		if (mkdtemp (pattern))
 			folder = pattern;
+#ifndef _WIN32
 		winposix::testing::useRuntimeFolder (folder.c_str ());
 		winposix::testing::setSpecialFolderRoot (folder.c_str ());
 		winposix::testing::setProgramArguments ({});
+#else
+		registry.enter (folder);
+#endif
 	}
 	~IsolatedWorld ()
 	{
 		gMessenger = savedMessenger;
+#ifndef _WIN32
 		winposix::testing::setSpecialFolderRoot (nullptr);
 		winposix::testing::useRuntimeFolder (nullptr);
+#else
+		registry.leave ();
+#endif
 		if (!folder.empty ())
-			std::filesystem::remove_all (folder);
+		{
+			// Windows refuses to remove a file still open; that fails the test
+			// that left it open, not the whole run.
+			std::error_code failed;
+			std::filesystem::remove_all (folder, failed);
+			EXPECT_FALSE (failed) << "the test's folder could not be removed: " << failed.message ();
+		}
 	}
 
 	IsolatedWorld (const IsolatedWorld&) = delete;
@@ -41,5 +61,8 @@ public:
 	// A controller's end runs the exit list: it comes back for the tests after.
 	OneTimeListsSaved oneTimeLists;
 	std::string folder;
+#ifdef _WIN32
+	PrivateRegistry registry;
+#endif
 	FMessenger* savedMessenger = gMessenger;
 };

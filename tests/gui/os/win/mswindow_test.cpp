@@ -1,4 +1,5 @@
 #include "gui/os/win/mswindow.h"
+#include "base/fwidechar.h"
 
 #include "base/fmessage.h"
 #include "base/fmessenger.h"
@@ -17,7 +18,7 @@ LRESULT CALLBACK testFrameProc (HWND window, UINT message, WPARAM wParam, LPARAM
 	if (message == WM_CREATE)
 	{
 		CLIENTCREATESTRUCT clientInfo {nullptr, 0xFF00};
-		mdiClient = CreateWindowExW (0, u"MDICLIENT", nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 0, 0,
+		mdiClient = CreateWindowExW (0, asWCHAR (u"MDICLIENT"), nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 0, 0,
 		                             window, reinterpret_cast<HMENU> (1), nullptr, &clientInfo);
 	}
 	return DefFrameProcW (window, mdiClient, message, wParam, lParam);
@@ -31,20 +32,20 @@ protected:
 	{
 		WNDCLASSW frameClass {};
 		frameClass.lpfnWndProc = &testFrameProc;
-		frameClass.lpszClassName = u"TestMdiFrame";
+		frameClass.lpszClassName = asWCHAR (u"TestMdiFrame");
 		RegisterClassW (&frameClass);
 		WNDCLASSW documentClass {};
 		documentClass.lpfnWndProc = &frameworkMdiChildProc;
-		documentClass.lpszClassName = u"TestFrameworkDocument";
+		documentClass.lpszClassName = asWCHAR (u"TestFrameworkDocument");
 		RegisterClassW (&documentClass);
 
-		frame = CreateWindowExW (0, u"TestMdiFrame", u"Frame", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, 0, 800, 600,
+		frame = CreateWindowExW (0, asWCHAR (u"TestMdiFrame"), asWCHAR (u"Frame"), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, 0, 800, 600,
 		                         nullptr, nullptr, nullptr, nullptr);
 		ASSERT_NE (frame, nullptr);
 		ASSERT_NE (mdiClient, nullptr);
 		for (HWND& document : documents)
 		{
-			document = CreateWindowExW (WS_EX_MDICHILD, u"TestFrameworkDocument", u"Document",
+			document = CreateWindowExW (WS_EX_MDICHILD, asWCHAR (u"TestFrameworkDocument"), asWCHAR (u"Document"),
 			                            WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 300, 200, mdiClient, nullptr, nullptr,
 			                            nullptr);
 			ASSERT_NE (document, nullptr);
@@ -54,8 +55,8 @@ protected:
 	{
 		DestroyWindow (frame);
 		mdiClient = nullptr;
-		UnregisterClassW (u"TestFrameworkDocument", nullptr);
-		UnregisterClassW (u"TestMdiFrame", nullptr);
+		UnregisterClassW (asWCHAR (u"TestFrameworkDocument"), nullptr);
+		UnregisterClassW (asWCHAR (u"TestMdiFrame"), nullptr);
 		gMessenger->setDispatchFlag (false);
 	}
 

@@ -3,6 +3,7 @@
 // them: the window classes registered on first use (the exit list leaves them
 // when no start-up ran) and the kept monitor list.
 
+#include "base/fwidechar.h"
 #include "gui/os/win/mseventhandler.h"
 #include "gui/os/win/platformglobals.h"
 
@@ -17,7 +18,7 @@ public:
 		if (!classesWereRegistered && windowClassesRegistered)
 		{
 			for (const char16* name : {kWindowClassName, kMdiWindowClassName, kOdcWindowClassName})
-				UnregisterClassW (name, instanceHandle);
+				UnregisterClassW (asWCHAR (name), instanceHandle);
 			windowClassesRegistered = false;
 		}
 		if (!monitorsWereKept)
