@@ -446,9 +446,12 @@ TEST (UIDescriptionXmlHandler, HeaderTranslationFilesLoadThroughTheFileSystem)
 	std::string file = translationtest::makeFile ({{"de", "Deutsch"}}, {{"Skin Greeting", {{"de", "Hallo Skin"}}}}, true);
 	std::ofstream (folder / "tl.xml", std::ios::binary) << file;
 
-	// Drive Z: shows the host's root; the reader turns "/" into "\\".
-	std::string text = "<skin><header><translations file=\"Z:" + (folder / "tl.xml").string ()
-	                   + "\"/></header></skin>";
+	// A Windows temporary folder has its drive; on the stand-in drive Z: shows
+	// the host's root. The reader turns "/" into "\\".
+	std::string path = (folder / "tl.xml").generic_string ();
+	if (!folder.has_root_name ())
+		path = "Z:" + path;
+	std::string text = "<skin><header><translations file=\"" + path + "\"/></header></skin>";
 	EXPECT_STREQ (String (FTranslationTable::lookup (u"Skin Greeting")).text8 (), "Skin Greeting");
 
 	// Without a file system nothing is read.
