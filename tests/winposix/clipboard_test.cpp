@@ -416,6 +416,8 @@ TEST_F (OleClipboard, TheSetterGetsItsObjectBackUntilTheClipboardChanges)
 	IDataObject* got = current ();
 	EXPECT_EQ (got, mine);
 	got->Release ();
+	EXPECT_EQ (OleIsCurrentClipboard (mine), S_OK);
+	EXPECT_EQ (OleIsCurrentClipboard (nullptr), S_FALSE);
 
 	// An edit's copy takes the clipboard: the object is let go of.
 	HWND edit = CreateWindowExW (0, u"EDIT", u"copied", WS_POPUP, 0, 0, 50, 20, nullptr, nullptr, nullptr, nullptr);
@@ -424,6 +426,8 @@ TEST_F (OleClipboard, TheSetterGetsItsObjectBackUntilTheClipboardChanges)
 	DestroyWindow (edit);
 	IDataObject* stored = current ();
 	EXPECT_NE (stored, mine);
+	EXPECT_EQ (OleIsCurrentClipboard (mine), S_FALSE);
+	EXPECT_EQ (OleIsCurrentClipboard (stored), S_FALSE) << "only the object this process set";
 	EXPECT_EQ (mine->references, 1);
 	EXPECT_EQ (formatsOf (stored), (std::vector<UINT> {CF_UNICODETEXT, CF_TEXT}));
 	EXPECT_EQ (wideOf (bytesOf (stored, CF_UNICODETEXT)), u"copied");

@@ -596,6 +596,18 @@ HRESULT OleGetClipboard (IDataObject** data)
 	return *data ? S_OK : E_OUTOFMEMORY;
 }
 
+HRESULT OleIsCurrentClipboard (IDataObject* data)
+{
+	if (!data)
+		return S_FALSE;
+	ClipContents contents;
+	if (!readClipboard (contents))
+		return S_FALSE;
+	HeldData& h = heldData ();
+	std::lock_guard<std::mutex> guard (h.lock);
+	return h.own == data && h.ownChange == contents.change ? S_OK : S_FALSE;
+}
+
 HRESULT OleFlushClipboard ()
 {
 	if (!clipboard::oleReady ())

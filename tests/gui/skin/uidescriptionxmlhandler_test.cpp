@@ -446,12 +446,11 @@ TEST (UIDescriptionXmlHandler, HeaderTranslationFilesLoadThroughTheFileSystem)
 	std::string file = translationtest::makeFile ({{"de", "Deutsch"}}, {{"Skin Greeting", {{"de", "Hallo Skin"}}}}, true);
 	std::ofstream (folder / "tl.xml", std::ios::binary) << file;
 
-#ifdef _WIN32
-	std::string path = (folder / "tl.xml").string ();
-#else
-	// Drive Z: shows the host's root; the reader turns "/" into "\\".
-	std::string path = "Z:" + (folder / "tl.xml").string ();
-#endif
+	// A Windows temporary folder has its drive; on the stand-in drive Z: shows
+	// the host's root. The reader turns "/" into "\\".
+	std::string path = (folder / "tl.xml").generic_string ();
+	if (!folder.has_root_name ())
+		path = "Z:" + path;
 	std::string text = "<skin><header><translations file=\"" + path + "\"/></header></skin>";
 	EXPECT_STREQ (String (FTranslationTable::lookup (u"Skin Greeting")).text8 (), "Skin Greeting");
 

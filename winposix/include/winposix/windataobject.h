@@ -146,6 +146,9 @@ WINPOSIX_API HRESULT OleSetClipboard (IDataObject* data);
 // The clipboard's data object with a reference for the caller (see above);
 // an empty clipboard gives one without formats.
 WINPOSIX_API HRESULT OleGetClipboard (IDataObject** data);
+// S_OK while the object this process set is still the clipboard's, else
+// S_FALSE (also for null). The owner asks this, not OleGetClipboard's object.
+WINPOSIX_API HRESULT OleIsCurrentClipboard (IDataObject* data);
 // The clipboard lets go of this process's data object and keeps its formats.
 WINPOSIX_API HRESULT OleFlushClipboard ();
 

@@ -8,22 +8,25 @@
 
 #include <windows.h>
 
-#include <cstring>
 #include <new>
 
 MetaClass ZlmrClipboard::metaClass ("ZlmrClipboard", nullptr, nullptr, &CmObject::metaClass);
 
 constinit const FUID IClipboard::iid (0x2E7F4B19, 0x83C24A05, 0xB6D1903E, 0x5C28F7A4);
 
-ZlmrClipboard::ZlmrClipboard (const ZlmrClipboard& other) : CmObject (), IClipboard (), cache (other.cache)
+ZlmrClipboard::ZlmrClipboard (const ZlmrClipboard& other)
+: CmObject (), IClipboard (), cache (other.cache), own (other.own)
 {
 	if (cache)
 		cache->addRef ();
+	if (own)
+		own->addRef ();
 }
 
 ZlmrClipboard::~ZlmrClipboard ()
 {
 	replaceCache (nullptr);
+	replaceOwn (nullptr);
 }
 
 IClipboard* ZlmrClipboard::instance ()
@@ -83,9 +86,18 @@ void ZlmrClipboard::replaceCache (UDataConverter* converter)
 		old->release ();
 }
 
+void ZlmrClipboard::replaceOwn (ZlmrDataObject* object)
+{
+	ZlmrDataObject* old = own;
+	own = object;
+	if (old)
+		old->release ();
+}
+
 tresult ZlmrClipboard::setData (IDataSource* data)
 {
 	replaceCache (nullptr);
+	replaceOwn (nullptr);
 	if (!data)
 	{
 		OleSetClipboard (nullptr);
@@ -93,8 +105,8 @@ tresult ZlmrClipboard::setData (IDataSource* data)
 	}
 	if (auto* object = new (std::nothrow) ZlmrDataObject (data))
 	{
-		OleSetClipboard (object);
-		object->release ();  // the clipboard holds its own
+		OleSetClipboard (object);  // the clipboard holds its own reference
+		replaceOwn (object);
 	}
 	data->release ();
 	return kResultOk;
@@ -102,6 +114,13 @@ tresult ZlmrClipboard::setData (IDataSource* data)
 
 IDataSource* ZlmrClipboard::getData ()
 {
+	// The program's own data, put there by this process: its very source.
+	// OleGetClipboard answers an object of the clipboard's own, not the one
+	// set, so only OleIsCurrentClipboard tells.
+	if (own && OleIsCurrentClipboard (own) == S_OK)
+		return own->getSource ();
+	replaceOwn (nullptr);
+
 	IDataObject* current = nullptr;
 	if (OleGetClipboard (&current) != S_OK || !current)
 	{
@@ -123,18 +142,6 @@ IDataSource* ZlmrClipboard::getData ()
 			current->Release ();
 			return cache;
 		}
-	}
-
-	// The program's own data, put there by this process: its very source.
-	IID sourceId;
-	std::memcpy (&sourceId, static_cast<const uint8*> (IDataSource::iid), sizeof (sourceId));
-	void* own = nullptr;
-	if (current->QueryInterface (sourceId, &own) == S_OK && own)
-	{
-		auto* source = static_cast<IDataSource*> (own);
-		source->release ();
-		current->Release ();
-		return source;
 	}
 
 	auto* import = new (std::nothrow) OleImportDataSource (current);

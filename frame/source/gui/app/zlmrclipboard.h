@@ -8,6 +8,7 @@
 #include "gui/app/idatasource.h"
 
 class UDataConverter;
+class ZlmrDataObject;
 
 class IClipboard: public FUnknown
 {
@@ -54,6 +55,8 @@ public:
 
 private:
 	void replaceCache (UDataConverter* converter);
+	void replaceOwn (ZlmrDataObject* object);
 
 	UDataConverter* cache = nullptr;  // the last object getData gave out
+	ZlmrDataObject* own = nullptr;  // what setData put on the clipboard, with a reference
 };
