@@ -420,7 +420,8 @@ TEST (FPreferWorkerThread, DestroyDropsTheJobsOfAPausedWorker)
 	worker->pause ();
 	worker->addJob (&a, 1);
 	worker->addJob (&b, 2);
-	HANDLE thread = OpenThread (THREAD_SET_INFORMATION, FALSE, GetThreadId (worker->getHandle ()));
+	// Waiting needs the SYNCHRONIZE right, which THREAD_ALL_ACCESS holds.
+	HANDLE thread = OpenThread (THREAD_ALL_ACCESS, FALSE, GetThreadId (worker->getHandle ()));
 	ASSERT_NE (thread, nullptr);
 	Sleep (20);  // lets the worker reach its wait for resume
 	worker->destroy ();

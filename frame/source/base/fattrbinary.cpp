@@ -13,6 +13,7 @@
 #include "collect/cmbuffer.h"
 
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -478,9 +479,19 @@ bool readObjectEntry (FAttrBinaryContext& context, FAttributes* target, const ch
 			FIntList* ints = nullptr;
 			FFloatList* floats = nullptr;
 			// Read in runs; the values of a run are counted only as far as the
-			// stream delivered them, as one read after the other would.
-			int64 intRun[kValueRun];
-			double floatRun[kValueRun];
+			// stream delivered them, as one read after the other would. The
+			// runs live on the heap: this frame is taken once for each level of
+			// nested trees, and a Windows thread has 1 MB of stack.
+			struct Runs
+			{
+				int64 ints[kValueRun];
+				double floats[kValueRun];
+			};
+			std::unique_ptr<Runs> runs (new (std::nothrow) Runs);
+			if (!runs)
+				return false;
+			int64* intRun = runs->ints;
+			double* floatRun = runs->floats;
 			for (int32 i = 0; i < count;)
 			{
 				int32 n = count - i < kValueRun ? count - i : kValueRun;

@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace modulefiles {
 
 // Records what the test modules report through the host context.
@@ -61,6 +65,10 @@ struct ModuleFolder: TempFolder
 	// Whether the file at the relative host path is mapped into this process.
 	bool isMapped (const std::string& relative) const
 	{
+#ifdef _WIN32
+		// No /proc here; the loader knows its modules by their full paths.
+		return GetModuleHandleW (reinterpret_cast<const wchar_t*> (win (relative).c_str ())) != nullptr;
+#else
 		std::ifstream maps ("/proc/self/maps");
 		std::string line;
 		std::string wanted = std::filesystem::weakly_canonical (host (relative)).string ();
@@ -68,6 +76,7 @@ struct ModuleFolder: TempFolder
 			if (line.size () >= wanted.size () && line.compare (line.size () - wanted.size (), wanted.size (), wanted) == 0)
 				return true;
 		return false;
+#endif
 	}
 };
 
