@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
 #include <cstring>
 #include <vector>
 
@@ -381,13 +383,27 @@ TEST (FAttributesBinary, DamagedInputFailsTheRead)
 	FAttributes good;
 	EXPECT_TRUE (read (goodTree, good));
 
-	// Trees nested beyond any sensible depth are refused, without running out of stack.
-	Record deep;
+	// Trees nested beyond any sensible depth are refused, without running out
+	// of stack: read on a thread with the 1 MB a Windows thread has by default.
+	struct Deep
+	{
+		Record record;
+		bool read = true;
+	} deep;
 	for (int32 i = 0; i < 100000; i++)
-		deep.i32 (1).text ("m").u16 (2).u16 (6);
-	deep.i32 (0);
-	FAttributes back;
-	EXPECT_FALSE (read (deep.bytes, back));
+		deep.record.i32 (1).text ("m").u16 (2).u16 (6);
+	deep.record.i32 (0);
+	auto readDeep = [] (LPVOID parameter) -> DWORD {
+		auto* d = static_cast<Deep*> (parameter);
+		FAttributes back;
+		d->read = read (d->record.bytes, back);
+		return 0;
+	};
+	HANDLE thread = CreateThread (nullptr, 1 << 20, readDeep, &deep, 0, nullptr);
+	ASSERT_NE (thread, nullptr);
+	EXPECT_EQ (WaitForSingleObject (thread, INFINITE), WAIT_OBJECT_0);
+	CloseHandle (thread);
+	EXPECT_FALSE (deep.read);
 }
 
 TEST (FAttributesBinary, LongNumberListsRoundTripAndATruncatedOneKeepsWhatArrived)

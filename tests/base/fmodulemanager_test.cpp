@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -226,6 +228,12 @@ TEST_F (ManagerFolders, RefusedModuleIsReleasedAndLeavesNoGroup)
 
 TEST_F (ManagerFolders, ModuleBehindShellLinksIsTakenInOnceUnderItsTarget)
 {
+	// Shell links are COM objects: this thread joins COM, as a program's main thread has.
+	struct Com
+	{
+		Com () { CoInitialize (nullptr); }
+		~Com () { CoUninitialize (); }
+	} com;
 	placeModule ("full", "elsewhere/Reverb.dll");
 	std::filesystem::create_directories (host ("links"));
 	FNPath target = file ("elsewhere/Reverb.dll");

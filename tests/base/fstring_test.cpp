@@ -253,7 +253,8 @@ TEST (String, ReadsFlipTheWidthInPlace)
 
 TEST (String, UnconvertibleCharactersBecomeQuestionMarks)
 {
-	String s (u"A\u0100\u65E5z");
+	// Characters with no best fit in the code page: Windows maps \u0100 to 'A'.
+	String s (u"A\u0416\u65E5z");
 	EXPECT_EQ (stringNarrow (s), "A??z");
 	EXPECT_EQ (s.length (), 4);
 }
@@ -278,7 +279,7 @@ TEST (String, MakeNarrowReencodesThroughWide)
 	ASSERT_TRUE (sjis.makeNarrow (932));
 	EXPECT_EQ (sjis.length (), 4);
 
-	EXPECT_FALSE (String ("abc\xE9").makeWide (437));  // a code page the platform lacks
+	EXPECT_FALSE (String ("abc\xE9").makeWide (9999));  // no such code page
 }
 
 TEST (String, AssignUTF8KeepsUTF16)

@@ -244,12 +244,22 @@ TEST (FNPath, CopiesAndRecords)
 
 struct DefaultFolders: TempFolder
 {
+	// Empty at the start too: tests of other files run before may have set them up.
+	void SetUp () override
+	{
+		TempFolder::SetUp ();
+		clear ();
+	}
 	void TearDown () override
+	{
+		clear ();
+		TempFolder::TearDown ();
+	}
+	static void clear ()
 	{
 		for (FNPath* folder : {&getApplicationDataFolder (), &getTemporaryFolder (), &getApplicationFolder (),
 		                       &getSystemFolder ()})
 			*folder = FNPath (FPath::kFolder);
-		TempFolder::TearDown ();
 	}
 };
 
@@ -378,7 +388,9 @@ TEST_F (NativeFiles, ForceWritableOpensAReadOnlyFile)
 
 TEST_F (NativeFiles, DecomposedNamesAreComposedAndTaken)
 {
-	writeFile ("caf\xC3\xA9.txt", "x");  // stored composed, as Windows names are
+	// Stored composed, as Windows names are; named by a wide path, which
+	// Windows does not read in the ANSI code page.
+	std::ofstream (std::filesystem::path (root) / std::filesystem::path (u"caf\u00E9.txt")) << "x";
 	FNPath path ((win () + u"\\cafe\u0301.txt").c_str (), FPath::kFile);
 	FStream* stream = nativeFileSystem->openStream (&path, kOpenRead, nullptr);
 	ASSERT_NE (stream, nullptr);

@@ -34,6 +34,17 @@ struct FolderOperations: TempFolder
 			std::filesystem::create_directories (host (relative));
 	}
 
+	// A symbolic link to a folder; the Windows C++ runtime makes none.
+	void linkFolder (const std::string& target, const std::string& link)
+	{
+#ifdef _WIN32
+		ASSERT_TRUE (CreateSymbolicLinkW (asWCHAR (win (link).c_str ()), asWCHAR (win (target).c_str ()),
+		                                  SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE));
+#else
+		std::filesystem::create_directory_symlink (host (target), host (link));
+#endif
+	}
+
 	// The entries a walk of the folder answers, relative to the temp folder,
 	// in the order answered.
 	std::vector<std::string> walk (const std::string& relative = "")
@@ -59,7 +70,7 @@ struct FolderOperations: TempFolder
 		std::set<std::string> tree;
 		std::string base = host (relative);
 		for (auto& entry : std::filesystem::recursive_directory_iterator (base))
-			tree.insert (entry.path ().string ().substr (base.size () + 1) + (entry.is_directory () ? "/" : ""));
+			tree.insert (entry.path ().lexically_relative (base).generic_string () + (entry.is_directory () ? "/" : ""));
 		return tree;
 	}
 };
@@ -93,8 +104,8 @@ TEST_F (FolderOperations, SymbolicLinksAreNotFollowedSoCyclesEnd)
 	makeFolders ({"tree/sub"});
 	writeFile ("tree/sub/file", "");
 	// Two links back up: followed, they would double the walk at every level.
-	std::filesystem::create_directory_symlink (host ("tree"), host ("tree/sub/up"));
-	std::filesystem::create_directory_symlink (host ("tree"), host ("tree/sub/again"));
+	linkFolder ("tree", "tree/sub/up");
+	linkFolder ("tree", "tree/sub/again");
 	std::vector<std::string> entries = walk ("tree");
 	std::sort (entries.begin (), entries.end ());
 	EXPECT_EQ (entries, (std::vector<std::string> {"tree/sub", "tree/sub/again", "tree/sub/file", "tree/sub/up"}));
@@ -147,12 +158,14 @@ TEST_F (FolderOperations, WalkerStartsFromCopiesOfTheGivenFolders)
 
 TEST (FolderWalker, WithoutFoldersItWalksTheVolumes)
 {
-	// The first entries come from Z:, the only volume here.
+	// The first entries come from the first volume the system lists.
+	WCHAR drives[256] = {};
+	ASSERT_GT (GetLogicalDriveStringsW (256, drives), 0u);
 	FolderWalker walker (static_cast<FNPath*> (nullptr));
 	FPath* entry = walker.next ();
 	ASSERT_NE (entry, nullptr);
 	String folder = entry->getFolder ();
-	EXPECT_EQ (std::u16string (folder.text16 ()).substr (0, 2), u"Z:");
+	EXPECT_EQ (std::u16string (folder.text16 ()).substr (0, 2), std::u16string (reinterpret_cast<const char16*> (drives), 2));
 }
 
 //------------------------------------------------------------------------------
@@ -180,7 +193,7 @@ TEST_F (FolderOperations, CopyFolderGoesAsDeepAsAsked)
 	writeFile ("src/a/mid", "2");
 	writeFile ("src/a/b/low", "3");
 	writeFile ("src/link.lnk", "");
-	std::filesystem::create_directory_symlink (host ("src"), host ("src/a/loop"));
+	linkFolder ("src", "src/a/loop");
 	FNPath source (win ("src").c_str (), FPath::kFolder);
 
 	struct Case
@@ -220,7 +233,7 @@ TEST_F (FolderOperations, RemoveEmptyFoldersKeepsWhatHoldsFiles)
 
 	// A link counts as content: nothing is removed through it.
 	makeFolders ({"target/inner", "linked"});
-	std::filesystem::create_directory_symlink (host ("target"), host ("linked/to"));
+	linkFolder ("target", "linked/to");
 	FNPath linked (win ("linked").c_str (), FPath::kFolder);
 	EXPECT_FALSE (nativeFileSystem->removeEmptyFolders (&linked));
 	EXPECT_TRUE (std::filesystem::is_directory (host ("target/inner")));
@@ -232,7 +245,7 @@ TEST_F (FolderOperations, RemoveFolderRecursiveTakesLinksNotTheirTargets)
 	writeFile ("keep/precious", "x");
 	writeFile ("doomed/sub/file", "");
 	chmod (host ("doomed/sub/file").c_str (), 0444);
-	std::filesystem::create_directory_symlink (host ("keep"), host ("doomed/link"));
+	linkFolder ("keep", "doomed/link");
 	FNPath doomed (win ("doomed").c_str (), FPath::kFolder);
 	EXPECT_FALSE (nativeFileSystem->removeFolder (&doomed, false)) << "not empty";
 	EXPECT_TRUE (nativeFileSystem->removeFolder (&doomed, true));
