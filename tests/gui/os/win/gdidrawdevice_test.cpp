@@ -554,25 +554,6 @@ TEST_F (GdiText, OpaqueTextIsDrawnByGdiWithItsAlignment)
 	}
 }
 
-// A view may name a family this system lacks; its text is drawn with the
-// font the system maps it to, never left out.
-TEST_F (GdiText, FamilyNotInstalledStillDrawsItsText)
-{
-	IFontDescription* family = factory->getFontCollection ()->findFamily (u"No Such Family");
-	ASSERT_NE (family, nullptr);
-	TRefHolder<IFontFace> missing (family->createFontFace (20, 0), false);
-	bitmap = new GdiBitmap (200, 40);
-	bitmap->release ();
-	bitmap->setOptions (IPlatformBitmapOptions::kAlphaUnused);
-	device = factory->createBitmapDrawDevice (bitmap);
-	const double rect[4] = {0, 0, 200, 40};
-	EXPECT_EQ (device->drawText (u"Hello", rect, missing, 0xFFFF0000, kAlignLeft), kResultOk);
-	endDrawing ();
-	auto [first, last] = redColumns ();
-	EXPECT_GE (first, 0);
-	EXPECT_GT (last - first, 20);
-}
-
 TEST_F (GdiText, FacesOfOtherEnginesOrWithoutFontAreRefused)
 {
 	drawInto (10, 10);

@@ -51,33 +51,12 @@ TEST (GdiFontCollection, ListsEachFamilyOnceAndFindsItWithoutRegardToCase)
 	IFontDescription* found = collection->findFamily (u"aRIAL");
 	ASSERT_NE (found, nullptr);
 	EXPECT_EQ (std::u16string (found->getFamilyName ()), u"Arial");
+	EXPECT_EQ (collection->findFamily (u"No Such Family"), nullptr);
 	EXPECT_EQ (collection->findFamily (nullptr), nullptr);
 	EXPECT_EQ (collection->getFamily (collection->countFamilies ()), nullptr);
 	EXPECT_EQ (collection->getFamily (-1), nullptr);
 	// The enumeration's metrics are kept with the family.
 	EXPECT_GT (static_cast<GdiFontDescription*> (found)->getTextMetrics ().tmHeight, 0);
-}
-
-// As CreateFontIndirectW maps a face that is not installed to the closest
-// one, a family missing from the list is still found; it is not listed.
-TEST (GdiFontCollection, FamilyNotInstalledIsFoundButNotListed)
-{
-	TRefHolder<GdiFontCollection> collection (new GdiFontCollection, false);
-	int32 count = collection->countFamilies ();
-	ASSERT_FALSE (listed (collection, u"No Such Family"));
-	IFontDescription* missing = collection->findFamily (u"No Such Family");
-	ASSERT_NE (missing, nullptr);
-	EXPECT_EQ (std::u16string (missing->getFamilyName ()), u"No Such Family");
-	EXPECT_EQ (collection->findFamily (u"no such family"), missing) << "one family for the name";
-	EXPECT_EQ (collection->countFamilies (), count);
-	EXPECT_FALSE (listed (collection, u"No Such Family"));
-
-	TRefHolder<IFontFace> face (missing->createFontFace (20, 0), false);
-	ASSERT_NE (GdiFontFace::fromUnknown (face), nullptr);
-	EXPECT_NE (GdiFontFace::fromUnknown (face)->getFont (), nullptr);
-	double width = 0;
-	EXPECT_EQ (face->getTextWidth (u"Hello", &width), kResultOk);
-	EXPECT_GT (width, 10);
 }
 
 TEST (GdiFontCollection, FamiliesFoundByNameFirstKeepTheirPlaceInTheList)
@@ -96,8 +75,7 @@ TEST (GdiFontCollection, FamiliesFoundByNameFirstKeepTheirPlaceInTheList)
 		ASSERT_NE (found.back (), nullptr) << std::string (name, name + std::char_traits<char16>::length (name));
 		EXPECT_EQ (collection->findFamily (name), found.back ());
 	}
-	// Mapped, not listed: the list below stays the enumeration's.
-	EXPECT_NE (collection->findFamily (u"No Such Family"), nullptr);
+	EXPECT_EQ (collection->findFamily (u"No Such Family"), nullptr);
 	// The same record as the whole enumeration gives.
 	EXPECT_EQ (static_cast<GdiFontDescription*> (found[1])->getLogFont ().lfCharSet,
 	           static_cast<GdiFontDescription*> (listedFirst->findFamily (u"Symbol"))->getLogFont ().lfCharSet);
@@ -262,17 +240,15 @@ TEST_F (GdiFontFiles, RegisteredTtfFilesAddTheirFamilies)
 	TRefHolder<GdiFontCollection> collection (new GdiFontCollection, false);
 	int32 before = collection->countFamilies ();
 	ASSERT_FALSE (listed (collection, u"Trackloft Fixed"));
-	// Asked for before it is there: left to the font mapper.
-	IFontDescription* mapped = collection->findFamily (u"Trackloft Fixed");
+	EXPECT_EQ (collection->findFamily (u"Trackloft Fixed"), nullptr);
 
 	TRefHolder<FFileIterator> files (listFolder (), false);
 	ASSERT_TRUE (files);
 	EXPECT_EQ (collection->registerFontFiles (files), kResultOk);
 	EXPECT_TRUE (listed (collection, u"Trackloft Fixed"));
 	EXPECT_EQ (collection->countFamilies (), before + 1);
-	// The listed family wins from now on.
 	IFontDescription* found = collection->findFamily (u"Trackloft Fixed");
-	EXPECT_NE (found, mapped);
+	ASSERT_NE (found, nullptr);
 	EXPECT_GT (static_cast<GdiFontDescription*> (found)->getTextMetrics ().tmHeight, 0);
 }
 

@@ -235,8 +235,6 @@ GdiFontCollection::~GdiFontCollection ()
 {
 	for (GdiFontDescription* family : families)
 		family->release ();
-	for (GdiFontDescription* family : mapped)
-		family->release ();
 }
 
 tresult GdiFontCollection::queryInterface (const uint8* iid, void** obj)
@@ -289,24 +287,7 @@ IFontDescription* GdiFontCollection::findFamily (const char16* name)
 			break;
 		enumerate (name);
 	}
-	for (GdiFontDescription* family : mapped)
-		if (sameName (family->getFamilyName (), name))
-			return family;
-	// Windows gives a font for any face name, the closest one installed
-	// ("Microsoft Sans Serif" where only Tahoma is): text must not vanish
-	// because a view asks for a family this system lacks.
-	LOGFONTW record {};
-	record.lfCharSet = DEFAULT_CHARSET;
-	int length = 0;
-	while (name[length] && length < LF_FACESIZE - 1)
-	{
-		record.lfFaceName[length] = WCHAR (name[length]);
-		length++;
-	}
-	auto* family = new (std::nothrow) GdiFontDescription (record);
-	if (family)
-		mapped.push_back (family);
-	return family;
+	return nullptr;
 }
 
 void GdiFontCollection::enumerate (const char16* name)

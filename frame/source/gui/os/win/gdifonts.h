@@ -84,9 +84,7 @@ private:
 
 // The installed font families, one per name in the order of enumeration,
 // plus the private font files the program registers. Made once by the GDI
-// factory; reference counted. A name that is not installed is still found:
-// its family is left to the system's font mapper, as CreateFontIndirectW
-// does, and is not listed.
+// factory; reference counted.
 class GdiFontCollection: public FObject, public IFontCollection
 {
 public:
@@ -116,7 +114,6 @@ private:
 	static int CALLBACK addFamily (const LOGFONTW* font, const TEXTMETRICW* metrics, DWORD type, LPARAM data);
 
 	std::vector<GdiFontDescription*> families;  // retained
-	std::vector<GdiFontDescription*> mapped;    // retained; names not installed
 	// Families found by name before the whole list was made; they take
 	// their place in it.
 	std::vector<GdiFontDescription*> foundByName;  // retained
