@@ -23,6 +23,7 @@
 #include "gui/os/win/mswindow.h"
 #include "gui/os/win/platformglobals.h"
 #include "isolatedworld.h"
+#include "platformstatekept.h"
 
 #include "winposix/testing.h"
 
@@ -118,6 +119,8 @@ protected:
 			;
 	}
 
+	// Tall menus measure the monitors: the list is put back for the tests after.
+	PlatformStateKept platformState;
 	UController controller {1};
 	MenuHandler handler;
 	int32 language = LanguageSettings::instance ()->getUILanguageIndex ();
