@@ -91,7 +91,7 @@ public:
 	DECLARE_FCLASS (GdiFontCollection, FObject)
 
 	// Lists the families when first asked for the list; a family asked for
-	// by name is enumerated alone until then.
+	// by name before that is enumerated alone.
 	GdiFontCollection ();
 	~GdiFontCollection () override;
 
