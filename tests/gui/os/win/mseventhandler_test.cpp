@@ -61,6 +61,11 @@ protected:
 		KillTimer (frame, kFrameTimerID);
 		DestroyWindow (frame);
 		UnregisterClassW (u"TestFrameWindow", nullptr);
+		// The frame's procedure kept its MDI client, now destroyed, and its
+		// destruction asked the thread's loop to end: neither is the next test's.
+		mdiClientWindow = savedMdiClient;
+		MSG quit;
+		PeekMessageW (&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
 		testing_::useRealClock ();
 	}
 
@@ -73,6 +78,7 @@ protected:
 
 	// A controller's end runs the exit list; the lists come back for the tests after.
 	OneTimeListsSaved oneTimeLists;
+	HWND savedMdiClient = mdiClientWindow;
 	HWND frame = nullptr;
 	Recorder target;
 };
