@@ -196,13 +196,14 @@ protected:
 		}
 		nativeFileSystem->closeStream (stream);
 	}
+	// The files below the root, each with '/' between its folders on every host.
 	std::vector<std::string> setFiles ()
 	{
 		std::vector<std::string> names;
 		std::error_code ignored;
 		for (auto& entry : fs::recursive_directory_iterator (root, ignored))
 			if (entry.is_regular_file ())
-				names.push_back (entry.path ().lexically_relative (root).string ());
+				names.push_back (entry.path ().lexically_relative (root).generic_string ());
 		return names;
 	}
 
