@@ -1,6 +1,10 @@
 #include "gui/os/win/gdifonts.h"
 
 #include "base/fstring.h"
+#include "base/fwidechar.h"
+#include "gui/draw/uscheme.h"
+#include "gui/os/win/gdibitmap.h"
+#include "gui/os/win/gdifactory.h"
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
 #include "storage/ffilesystem.h"
@@ -86,6 +90,39 @@ TEST (GdiFontCollection, FamiliesFoundByNameFirstKeepTheirPlaceInTheList)
 	EXPECT_EQ (listed, expected);
 	for (size_t i = 0; i < found.size (); i++)
 		EXPECT_EQ (collection->findFamily (names[i]), found[i]);
+}
+
+// Every Windows has the families the scheme's fonts name (the alerts' and
+// the labels' text): each is found, and its text reaches the pixels.
+TEST (GdiFontCollection, TheSchemesFamiliesAreInstalledAndDrawText)
+{
+	TRefHolder<Graphics::GdiFactory> factory (new Graphics::GdiFactory, false);
+	IFontCollection* collection = factory->getFontCollection ();
+	ASSERT_NE (collection, nullptr);
+	UScheme scheme;
+	scheme.loadDefaultFonts ();
+	for (int32 i = 0; i < UScheme::kNumFonts; i++)
+	{
+		const UFont& font = scheme.getFont (i);
+		SCOPED_TRACE (UScheme::getFontName (i));
+		IFontDescription* family = collection->findFamily (font.getName ());
+		ASSERT_NE (family, nullptr) << font.getName ().text8 ();
+		TRefHolder<IFontFace> face (family->createFontFace (font.getSize (), font.getStyle ()), false);
+
+		TRefHolder<GdiBitmap> bitmap (new GdiBitmap (120, 30), false);
+		bitmap->fillSolid (0xFFFFFFFF);
+		// Alpha not in use: GDI itself draws the text.
+		bitmap->setOptions (IPlatformBitmapOptions::kAlphaUnused);
+		IDrawDevice* device = factory->createBitmapDrawDevice (bitmap);
+		ASSERT_NE (device, nullptr);
+		const double rect[4] = {0, 0, 120, 30};
+		EXPECT_EQ (device->drawText (u"Hello", rect, face, 0xFF000000, kAlignLeft), kResultOk);
+		device->release ();
+		int dark = 0;
+		for (int32 p = 0; p < 120 * 30; p++)
+			dark += bitmap->getPixels ()[p * 4 + 1] < 128 ? 1 : 0;
+		EXPECT_GT (dark, 20);
+	}
 }
 
 TEST (GdiFontFace, RecordFollowsSizeAndStyle)
@@ -191,15 +228,28 @@ protected:
 		ASSERT_NE (mkdtemp (pattern), nullptr);
 		root = pattern;
 	}
-	void TearDown () override { std::filesystem::remove_all (root); }
+	// A registered font file is in use: it is given back before it goes, or
+	// the system keeps a family whose file is gone.
+	void TearDown () override
+	{
+		for (const std::string& name : written)
+			RemoveFontResourceExW (asWCHAR ((windowsPath () + u"\\" + std::u16string (name.begin (), name.end ())).c_str ()),
+			                       FR_PRIVATE, nullptr);
+		std::filesystem::remove_all (root);
+	}
 
-	FFileIterator* listFolder ()
+	std::u16string windowsPath () const
 	{
 		std::u16string text = u"Z:";
 		for (char c : root)
 			text += c == '/' ? u'\\' : char16_t (c);
+		return text;
+	}
+
+	FFileIterator* listFolder ()
+	{
 		// The iterator refers to the folder, which must outlive it.
-		folder.setPath (text.c_str (), FPath::kFolder);
+		folder.setPath (windowsPath ().c_str (), FPath::kFolder);
 		FFileIterator* iterator = nativeFileSystem->createIterator (&folder, 0);
 		if (iterator)
 			iterator->reset ();
@@ -226,10 +276,12 @@ protected:
 			for (size_t at = bytes.find (a); at != std::string::npos; at = bytes.find (a, at + b.size ()), replaced++)
 				bytes.replace (at, a.size (), b);
 		std::ofstream (root + "/" + name, std::ios::binary) << bytes;
+		written.push_back (name);
 		return replaced > 0;
 	}
 
 	std::string root;
+	std::vector<std::string> written;
 	FNPath folder {FPath::kFolder};
 };
 
