@@ -192,11 +192,11 @@ int32 CmOffsetArchive::UWrittenEntry::hash (const UWrittenEntry& entry, int32 bu
 
 // Chains through blocks of entries in the order of writing, with a head per
 // bucket: an entry costs no allocation of its own, and a full block stays
-// where it is. The bucket of a key is its address without the low bits, as
-// the entry's hash takes it but over a power of two, so that objects written
-// one after the other, which mostly lie one after the other, meet
-// neighbouring buckets. Past two entries a bucket on average the buckets
-// become four times as many.
+// where it is. Heap blocks lie 32 bytes or more apart, so the bucket is the
+// address over 32, folded with the bits above the bucket count: objects
+// written one after the other, which mostly lie one after the other, meet
+// neighbouring buckets, and objects far apart do not pile up in one. Past one
+// entry a bucket on average the buckets become four times as many.
 struct CmOffsetArchive::WrittenTable
 {
 	struct Link
@@ -211,6 +211,7 @@ struct CmOffsetArchive::WrittenTable
 	int32* heads = nullptr;   // per bucket: number of its last entry, 0: none
 	Link** blocks = nullptr;  // entry n (from 1) is blocks[(n - 1) >> kBlockBits]
 	uint32 mask = 0;          // bucket count - 1
+	int32 bits = 0;           // log2 (bucket count)
 	int32 count = 0;
 	int32 blockCount = 0;
 
@@ -225,13 +226,22 @@ struct CmOffsetArchive::WrittenTable
 	bool allocate (uint32 bucketCount)
 	{
 		heads = static_cast<int32*> (calloc (bucketCount, sizeof (int32)));
-		mask = bucketCount - 1;
+		setBuckets (bucketCount);
 		return heads != nullptr;
+	}
+
+	void setBuckets (uint32 bucketCount)
+	{
+		mask = bucketCount - 1;
+		for (bits = 0; (1u << bits) < bucketCount; bits++)
+		{
+		}
 	}
 
 	uint32 bucketOf (const void* key) const
 	{
-		return static_cast<uint32> (reinterpret_cast<uintptr_t> (key) >> 4) & mask;
+		uint64 address = static_cast<uint64> (reinterpret_cast<uintptr_t> (key)) >> 5;
+		return static_cast<uint32> (address ^ (address >> bits)) & mask;
 	}
 
 	Link& link (int32 number) const
@@ -267,7 +277,7 @@ struct CmOffsetArchive::WrittenTable
 			blocks[blockCount++] = block;
 		}
 		// On failure the buckets stay as they are, only fuller.
-		if (static_cast<uint32> (count) >= 2 * (mask + 1) && mask < (1u << 26))
+		if (static_cast<uint32> (count) > mask && mask < (1u << 26))
 			rehash ((mask + 1) * 4);
 		uint32 bucket = bucketOf (key);
 		link (count + 1) = Link {key, offset, heads[bucket]};
@@ -282,7 +292,7 @@ struct CmOffsetArchive::WrittenTable
 			return;
 		free (heads);
 		heads = fresh;
-		mask = bucketCount - 1;
+		setBuckets (bucketCount);
 		for (int32 n = 1; n <= count; n++)
 		{
 			Link& entry = link (n);
