@@ -249,6 +249,15 @@ void appendOwned (TDLinkedList<Node*>& children, Node* node)
 		node->release ();
 }
 
+// The same for the builder's new nodes and attributes: the creation reference
+// becomes the container's, without counting up and down again.
+template <class Container, class T>
+void adoptOwned (Container& container, T* object)
+{
+	if (!container.add (object))
+		object->release ();
+}
+
 // One level of re-indentation; the child elements are added to found. The
 // children are taken off the list and put back in one pass, with the blank
 // pieces left out or added, so that many children cost no search each.
@@ -731,18 +740,14 @@ void DocumentBuilder::startElement (IXmlParser2* from, const char8* name, const 
 		{
 			assignFromUTF8 (attribute->name, attributes[i]);
 			assignFromUTF8 (attribute->value, attributes[i + 1]);
-			element->addAttribute (attribute);
-			attribute->release ();
+			adoptOwned (element->getAttributes (), attribute);
 		}
 	}
+	// The new element becomes the root, or its parent's child with the
+	// creation reference.
 	if (!root)
 		root = element;
-	else if (current)
-	{
-		current->addChild (element);
-		element->release ();
-	}
-	else
+	else if (!current || !current->getChildren ().add (element))
 	{
 		element->release ();
 		return;
@@ -772,8 +777,7 @@ void DocumentBuilder::characterData (IXmlParser2*, const char8* text, int32 leng
 	if (!data)
 		return;
 	data->setData (text, length);
-	current->addChild (data);
-	data->release ();
+	adoptOwned (current->getChildren (), data);
 }
 
 void DocumentBuilder::comment (IXmlParser2*, const char8* text)
@@ -784,6 +788,5 @@ void DocumentBuilder::comment (IXmlParser2*, const char8* text)
 	if (!node)
 		return;
 	assignFromUTF8 (node->name, text);
-	current->addChild (node);
-	node->release ();
+	adoptOwned (current->getChildren (), node);
 }
