@@ -158,6 +158,78 @@ TEST (Document, WritesTheTreeBackExactlyOrReindented)
 	EXPECT_EQ (written (document, true), indented);
 }
 
+// A loaded document's nodes lie together in blocks that live as long as any
+// of their nodes: what is kept of a released document stays whole while
+// other documents take and give back memory, and can still be changed.
+TEST (Document, NodesKeptFromAReleasedDocumentStayWholeAndEditable)
+{
+	std::string source = "<list>";
+	for (int32 i = 0; i < 3000; i++)
+		source += "\n  <item id=\"" + std::to_string (i) + "\">take " + std::to_string (i) + " &amp; more</item>";
+	source += "\n</list>";
+
+	TRefHolder<Element> kept;
+	TRefHolder<ElementData> keptText;
+	{
+		Document document;
+		ASSERT_TRUE (document.load (streamOf (source)));
+		Element* root = document.getRoot ();
+		TDLinkedListIterator<Node*> children (root->getChildren ());
+		while (!children.done () && !kept)
+		{
+			Node* child = children.next ();
+			auto* item = child->isA ("Element") ? static_cast<Element*> (child) : nullptr;
+			if (item && item->findAttribute (u"id")->value == String ("1500"))
+				kept = item;
+		}
+		ASSERT_TRUE (kept);
+		Node* first = kept->getChildren ().at (0);
+		ASSERT_TRUE (first && first->isA ("ElementData"));
+		keptText = static_cast<ElementData*> (first);
+	}
+	for (int32 round = 0; round < 3; round++)
+	{
+		Document other;
+		ASSERT_TRUE (other.load (streamOf (source)));
+	}
+
+	EXPECT_EQ (kept->name, String ("item"));
+	ASSERT_NE (kept->findAttribute (u"id"), nullptr);
+	EXPECT_EQ (kept->findAttribute (u"id")->value, String ("1500"));
+	String text;
+	EXPECT_TRUE (kept->getText (text));
+	EXPECT_EQ (text, String ("take 1500 & more"));
+	EXPECT_STREQ (keptText->getData (), "take 1500 ");
+
+	// Loaded and new children, in and out of the loaded list.
+	TRefHolder<Element> added (new Element (u"added", kept), false);
+	EXPECT_TRUE (kept->addChild (added));
+	EXPECT_TRUE (kept->insertBefore (keptText, added));
+	EXPECT_TRUE (kept->removeChild (keptText));
+	Document again (kept);
+	EXPECT_EQ (written (again, false), kHeader + "<item id=\"1500\"><added/>&amp; more<added/></item>");
+}
+
+// Character data read into a document takes new data of any length.
+TEST (ElementData, LoadedDataTakesLongerAndShorterData)
+{
+	Document document;
+	ASSERT_TRUE (document.load (streamOf ("<a>xy</a>")));
+	Node* node = document.getRoot ()->getChildren ().at (0);
+	ASSERT_TRUE (node && node->isA ("ElementData"));
+	auto* data = static_cast<ElementData*> (node);
+	const std::string longer (300, 'L');
+	for (const std::string& text : {std::string ("z"), longer, std::string ("pq"), std::string (), longer + "!"})
+	{
+		EXPECT_TRUE (data->setData (text.data (), static_cast<int32> (text.size ())));
+		EXPECT_EQ (std::string (data->getData ()), text);
+		EXPECT_EQ (data->getLength (), static_cast<int32> (text.size ()));
+		ElementData copy (*data);
+		EXPECT_EQ (std::string (copy.getData ()), text);
+	}
+	EXPECT_EQ (written (document, false), kHeader + "<a>" + longer + "!</a>");
+}
+
 TEST (Element, BuildsAndCopiesTrees)
 {
 	TRefHolder<Element> root (new Element (u"root", nullptr), false);

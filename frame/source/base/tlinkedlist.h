@@ -104,13 +104,30 @@ public:
 	int32 indexOf (const T& element) const;
 	T& firstElement () { return first ? first->element : sentinel; }
 
-private:
+protected:
 	struct Node
 	{
 		Node* next;
 		Node* previous;
 		T element;
 	};
+
+	// Where the nodes come from and go back to: the heap, unless a derived
+	// list has a place of its own (and empties itself in its destructor).
+	virtual void* allocateNode (size_t bytes) { return ::operator new (bytes, std::nothrow); }
+	virtual void freeNode (void* node) { ::operator delete (node); }
+
+private:
+	Node* newNode (Node* next, Node* previous, const T& element)
+	{
+		void* place = allocateNode (sizeof (Node));
+		return place ? new (place) Node {next, previous, element} : nullptr;
+	}
+	void deleteNode (Node* node)
+	{
+		node->~Node ();
+		freeNode (node);
+	}
 
 	using TContainer<T>::sentinel;
 	using TContainer<T>::size;
@@ -315,7 +332,7 @@ T& TLinkedListIterator<T>::previous ()
 template <class T>
 bool TDLinkedList<T>::add (const T& element)
 {
-	Node* node = new (std::nothrow) Node {nullptr, last, element};
+	Node* node = newNode (nullptr, last, element);
 	if (!node)
 		return false;
 	if (last)
@@ -330,7 +347,7 @@ bool TDLinkedList<T>::add (const T& element)
 template <class T>
 bool TDLinkedList<T>::prepend (const T& element)
 {
-	Node* node = new (std::nothrow) Node {first, nullptr, element};
+	Node* node = newNode (first, nullptr, element);
 	if (!node)
 		return false;
 	if (first)
@@ -350,7 +367,7 @@ bool TDLinkedList<T>::insertAt (int32 index, const T& element)
 	if (index == size)
 		return add (element);
 	Node* next = nodeAt (index);
-	Node* node = new (std::nothrow) Node {next, next->previous, element};
+	Node* node = newNode (next, next->previous, element);
 	if (!node)
 		return false;
 	if (next->previous)
@@ -373,7 +390,7 @@ void TDLinkedList<T>::unlink (Node* node)
 		node->next->previous = node->previous;
 	else
 		last = node->previous;
-	delete node;
+	deleteNode (node);
 	size--;
 }
 
@@ -417,7 +434,7 @@ void TDLinkedList<T>::removeAll ()
 	while (node)
 	{
 		Node* next = node->next;
-		delete node;
+		deleteNode (node);
 		node = next;
 	}
 	first = last = nullptr;

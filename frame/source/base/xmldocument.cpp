@@ -3,11 +3,123 @@
 #include "base/fstream.h"
 #include "base/xmlwriter.h"
 
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <new>
 #include <string>
 #include <vector>
+
+// Where the builder makes the nodes of one loading: blocks of 64 KB, each node
+// placed behind the one before it with a word in front that names its block.
+// A block counts its nodes still alive and goes back to the heap when the
+// last of them is freed and the loading has moved on, so a document's nodes
+// cost one heap block per 64 KB and lie in reading order, and a node that is
+// kept after its document is gone keeps only its own block.
+class NodeArena
+{
+public:
+	struct Block
+	{
+		// The nodes alive, plus kFilling while the arena still places nodes in it.
+		std::atomic<int64> live;
+	};
+
+	NodeArena () = default;
+	~NodeArena () { retire (); }
+
+	void* allocate (size_t size) noexcept;
+	// A node of the block is gone.
+	static void release (Block* block) noexcept
+	{
+		if (block->live.fetch_sub (1, std::memory_order_acq_rel) == 1)
+			free (block);
+	}
+
+	NodeArena (const NodeArena&) = delete;
+	NodeArena& operator= (const NodeArena&) = delete;
+
+private:
+	static constexpr size_t kBlockSize = 64 * 1024;
+	static constexpr int64 kFilling = int64 (1) << 40;
+
+	void retire () noexcept;
+
+	Block* block = nullptr;
+	char* next = nullptr;
+	char* end = nullptr;
+	int64 placed = 0;  // nodes placed in the block
+};
+
+namespace {
+
+// The word in front of every node: its block, or null for a node of its own
+// on the heap.
+using NodeHeader = NodeArena::Block*;
+constexpr size_t kHeaderSize = sizeof (NodeHeader);
+static_assert (kHeaderSize == 8, "nodes stay 8-byte aligned");
+
+void* heapNode (size_t size) noexcept
+{
+	auto* header = static_cast<NodeHeader*> (malloc (kHeaderSize + size));
+	if (!header)
+		return nullptr;
+	*header = nullptr;
+	return header + 1;
+}
+
+void freeNodeBlock (void* node) noexcept
+{
+	if (!node)
+		return;
+	NodeHeader* header = static_cast<NodeHeader*> (node) - 1;
+	if (*header)
+		NodeArena::release (*header);
+	else
+		free (header);
+}
+
+// The arena of the loading that runs on this thread, for the children lists.
+thread_local NodeArena* loadingArena = nullptr;
+
+} // namespace
+
+void NodeArena::retire () noexcept
+{
+	if (!block)
+		return;
+	// The filling mark goes, the nodes placed come in: whatever was freed
+	// meanwhile has been counted down already.
+	if (block->live.fetch_add (placed - kFilling, std::memory_order_acq_rel) + placed - kFilling == 0)
+		free (block);
+	block = nullptr;
+	next = end = nullptr;
+	placed = 0;
+}
+
+void* NodeArena::allocate (size_t size) noexcept
+{
+	size_t total = kHeaderSize + ((size + 7) & ~size_t (7));
+	// A large piece of text has a heap block of its own.
+	if (total > kBlockSize / 8)
+		return heapNode (size);
+	if (static_cast<size_t> (end - next) < total)
+	{
+		retire ();
+		void* fresh = malloc (kBlockSize);
+		if (!fresh)
+			return heapNode (size);
+		block = new (fresh) Block {kFilling};
+		next = static_cast<char*> (fresh) + ((sizeof (Block) + 7) & ~size_t (7));
+		end = static_cast<char*> (fresh) + kBlockSize;
+	}
+	auto* header = reinterpret_cast<NodeHeader*> (next);
+	*header = block;
+	next += total;
+	placed++;
+	return header + 1;
+}
 
 namespace {
 
@@ -137,6 +249,15 @@ void appendOwned (TDLinkedList<Node*>& children, Node* node)
 		node->release ();
 }
 
+// The same for the builder's new nodes and attributes: the creation reference
+// becomes the container's, without counting up and down again.
+template <class Container, class T>
+void adoptOwned (Container& container, T* object)
+{
+	if (!container.add (object))
+		object->release ();
+}
+
 // One level of re-indentation; the child elements are added to found. The
 // children are taken off the list and put back in one pass, with the blank
 // pieces left out or added, so that many children cost no search each.
@@ -184,10 +305,37 @@ bool writeEndTag (IByteStream* stream, Element* element)
 
 //------------------------------------------------------------------------------
 
-Node::Node (const char16* name)
-: name (name ? name : u"")
+void* Node::operator new (size_t size) noexcept
 {
-	this->name.makeWide ();
+	return heapNode (size);
+}
+
+void* Node::operator new (size_t size, const std::nothrow_t&) noexcept
+{
+	return heapNode (size);
+}
+
+void* Node::operator new (size_t size, NodeArena& arena, size_t extra) noexcept
+{
+	return arena.allocate (size + extra);
+}
+
+void Node::operator delete (void* node) noexcept
+{
+	freeNodeBlock (node);
+}
+
+void Node::operator delete (void* node, NodeArena&, size_t) noexcept
+{
+	Node::operator delete (node);
+}
+
+Node::Node (const char16* name)
+{
+	// Most nodes start without a name (character data, and the builder's,
+	// which decodes it afterwards): the empty wide text needs no work.
+	if (name && *name)
+		this->name.assign (name);
 }
 
 Node::Node (const Node& other)
@@ -228,38 +376,61 @@ bool Comment::write (IByteStream* stream)
 
 // Empty without a block of its own: getData answers the empty text.
 ElementData::ElementData ()
-: Node (u"")
+: Node (u""), data (const_cast<char8*> (""))
+{
+}
+
+ElementData::ElementData (int32 room)
+: Node (u""), data (const_cast<char8*> ("")), room (room)
 {
 }
 
 ElementData::ElementData (const ElementData& other)
-: Node (other)
+: Node (other), data (const_cast<char8*> (""))
 {
 	setData (other.getData (), other.length);
 }
 
+ElementData::~ElementData ()
+{
+	if (ownsBlock)
+		free (data);
+}
+
 bool ElementData::setData (const char8* bytes, int32 count)
 {
-	data.setUsedSize (0);
-	// Room for the bytes and the terminator only: by the grow step every small
-	// piece of a document would take 4096 bytes.
-	uint32 wanted = (count > 0 ? static_cast<uint32> (count) : 0) + 1;
-	if (data.getSize () != wanted)
-		(void) data.setSize (wanted);  // on failure put grows the block as usual
-	if (count > 0 && !data.put (bytes, static_cast<uint32> (count)))
+	if (count < 0)
+		count = 0;
+	char8* target = nullptr;
+	if (count < room)
+		target = reinterpret_cast<char8*> (this + 1);
+	else
+		// Room for the bytes and the terminator only.
+		target = static_cast<char8*> (malloc (static_cast<size_t> (count) + 1));
+	if (!target)
 	{
+		// No room: empty, as if nothing had been given.
+		if (ownsBlock)
+			free (data);
+		ownsBlock = false;
+		data = const_cast<char8*> ("");
 		length = 0;
-		data.put (static_cast<uint8> (0));
 		return false;
 	}
-	length = count > 0 ? count : 0;
-	return data.put (static_cast<uint8> (0));
+	if (count > 0)
+		memmove (target, bytes, static_cast<size_t> (count));
+	target[count] = 0;
+	if (ownsBlock && target != data)
+		free (data);
+	ownsBlock = target != reinterpret_cast<char8*> (this + 1);
+	data = target;
+	length = count;
+	return true;
 }
 
 const char8* ElementData::getData () const
 {
-	const void* bytes = data.getData ();
-	return bytes ? static_cast<const char8*> (bytes) : "";
+	return data;
 }
 
 bool ElementData::isWhitespace () const
@@ -276,6 +447,18 @@ bool ElementData::write (IByteStream* stream)
 	Buffer out;
 	escapeXmlText (out, getData (), true);
 	return writeBuffer (stream, out);
+}
+
+//------------------------------------------------------------------------------
+
+void* ChildList::allocateNode (size_t bytes)
+{
+	return loadingArena ? loadingArena->allocate (bytes) : heapNode (bytes);
+}
+
+void ChildList::freeNode (void* node)
+{
+	freeNodeBlock (node);
 }
 
 //------------------------------------------------------------------------------
@@ -478,9 +661,15 @@ bool Document::load (IByteStream* stream)
 	if (root)
 		root->release ();
 	root = nullptr;
+	// The arena outlives the builder: a failed load releases its nodes first.
+	NodeArena arena;
 	DocumentBuilder builder;
+	builder.arena = &arena;
 	builder.parser.setHandler (&builder);
+	NodeArena* outer = loadingArena;
+	loadingArena = &arena;
 	bool parsed = builder.parser.parse (stream);
+	loadingArena = outer;
 	builder.parser.setHandler (nullptr);
 	if (parsed)
 		root = builder.root;
@@ -540,29 +729,25 @@ void DocumentBuilder::startElement (IXmlParser2* from, const char8* name, const 
 		return;
 	}
 	// Made with empty names that are then decoded in place: one block per text.
-	Element* element = new (std::nothrow) Element (nullptr, current);
+	Element* element = arena ? new (*arena, 0) Element (nullptr, current) : new (std::nothrow) Element (nullptr, current);
 	if (!element)
 		return;
 	assignFromUTF8 (element->name, name);
 	for (int32 i = 0; attributes && attributes[i] && attributes[i + 1]; i += 2)
 	{
-		Attribute* attribute = new (std::nothrow) Attribute (nullptr, nullptr);
+		Attribute* attribute = arena ? new (*arena, 0) Attribute (nullptr, nullptr) : new (std::nothrow) Attribute (nullptr, nullptr);
 		if (attribute)
 		{
 			assignFromUTF8 (attribute->name, attributes[i]);
 			assignFromUTF8 (attribute->value, attributes[i + 1]);
-			element->addAttribute (attribute);
-			attribute->release ();
+			adoptOwned (element->getAttributes (), attribute);
 		}
 	}
+	// The new element becomes the root, or its parent's child with the
+	// creation reference.
 	if (!root)
 		root = element;
-	else if (current)
-	{
-		current->addChild (element);
-		element->release ();
-	}
-	else
+	else if (!current || !current->getChildren ().add (element))
 	{
 		element->release ();
 		return;
@@ -586,22 +771,22 @@ void DocumentBuilder::characterData (IXmlParser2*, const char8* text, int32 leng
 {
 	if (done || !current)
 		return;
-	ElementData* data = new (std::nothrow) ElementData;
+	// The bytes go behind the node, in the same block.
+	int32 room = length > 0 ? length + 1 : 0;
+	ElementData* data = arena ? new (*arena, static_cast<size_t> (room)) ElementData (room) : new (std::nothrow) ElementData;
 	if (!data)
 		return;
 	data->setData (text, length);
-	current->addChild (data);
-	data->release ();
+	adoptOwned (current->getChildren (), data);
 }
 
 void DocumentBuilder::comment (IXmlParser2*, const char8* text)
 {
 	if (done || !current)
 		return;
-	Comment* node = new (std::nothrow) Comment (nullptr);
+	Comment* node = arena ? new (*arena, 0) Comment (nullptr) : new (std::nothrow) Comment (nullptr);
 	if (!node)
 		return;
 	assignFromUTF8 (node->name, text);
-	current->addChild (node);
-	node->release ();
+	adoptOwned (current->getChildren (), node);
 }

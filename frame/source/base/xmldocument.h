@@ -13,7 +13,11 @@
 #include "base/xmlhandler.h"
 #include "base/xmlparser2.h"
 
+#include <cstddef>
+#include <new>
+
 class IByteStream;
+class NodeArena;
 
 class Node: public FObject
 {
@@ -24,6 +28,17 @@ public:
 	Node (const Node& other);
 
 	virtual bool write (IByteStream* stream) = 0;
+
+	// A node lives on the heap, or in a block of the nodes that one loading
+	// made, behind the node made before it; release frees it either way. A
+	// block goes back to the heap with the last of its nodes. Nothing throws:
+	// a failed allocation gives null.
+	static void* operator new (size_t size) noexcept;
+	static void* operator new (size_t size, const std::nothrow_t&) noexcept;
+	// extra bytes of room follow the object.
+	static void* operator new (size_t size, NodeArena& arena, size_t extra) noexcept;
+	static void operator delete (void* node) noexcept;
+	static void operator delete (void* node, NodeArena& arena, size_t extra) noexcept;
 
 	String name;
 };
@@ -55,13 +70,14 @@ public:
 };
 
 // One piece of character data, UTF-8 as read.
-class ElementData: public Node
+class ElementData final: public Node
 {
 public:
 	DECLARE_FCLASS (ElementData, Node)
 
 	ElementData ();
 	ElementData (const ElementData& other);
+	~ElementData () override;
 
 	// Replaces the bytes; a zero byte follows them, not counted.
 	bool setData (const char8* bytes, int32 length);
@@ -73,8 +89,28 @@ public:
 	bool write (IByteStream* stream) override;
 
 private:
-	Buffer data;
+	friend class DocumentBuilder;
+	// With room bytes behind the object (operator new with extra), which take
+	// the data and its terminator while they fit.
+	explicit ElementData (int32 room);
+
+	char8* data;       // the room behind the object, an own block, or the empty text
 	int32 length = 0;
+	int32 room = 0;    // bytes behind the object
+	bool ownsBlock = false;
+};
+
+// The children of an element. The list's own nodes, like the tree's, come
+// from the blocks of the loading that adds them, else from the heap.
+class ChildList: public TDLinkedList<Node*>
+{
+public:
+	ChildList () = default;
+	~ChildList () override { removeAll (); }
+
+protected:
+	void* allocateNode (size_t bytes) override;
+	void freeNode (void* node) override;
 };
 
 class Element: public Node
@@ -113,7 +149,7 @@ public:
 
 private:
 	Element* parent;  // not counted
-	TDLinkedList<Node*> children;
+	ChildList children;
 	TArray<Attribute*> attributes;
 };
 
@@ -161,6 +197,7 @@ public:
 	void comment (IXmlParser2* parser, const char8* text) override;
 
 	FXmlParser2 parser;
+	NodeArena* arena = nullptr;  // where the nodes are made; the heap when null
 	Element* root = nullptr;  // the builder's reference until it is handed on
 	Element* current = nullptr;
 	bool done = false;

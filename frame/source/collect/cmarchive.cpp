@@ -4,7 +4,6 @@
 #include "base/ffilestream.h"
 #include "base/fstream.h"
 #include "base/tarray.h"
-#include "base/thashtable.h"
 #include "base/tlinkedlist.h"
 #include "collect/cmobject.h"
 #include "storage/ffiletype.h"
@@ -23,7 +22,7 @@ constexpr uint32 kClassReferenceBit = 0x80000000u;
 
 constexpr int32 kObjectTableCapacity = 4096;
 constexpr int32 kClassTableCapacity = 100;
-constexpr int32 kWrittenBuckets = 1000;
+constexpr uint32 kWrittenBuckets = 1024;
 
 // A class name as writeNarrowString wrote it: an int32 count that includes
 // the 0 byte, then the bytes.
@@ -189,6 +188,122 @@ int32 CmOffsetArchive::UWrittenEntry::hash (const UWrittenEntry& entry, int32 bu
 }
 
 //------------------------------------------------------------------------------
+// The table of written objects and class records
+
+// Chains through blocks of entries in the order of writing, with a head per
+// bucket: an entry costs no allocation of its own, and a full block stays
+// where it is. Heap blocks lie 32 bytes or more apart, so the bucket is the
+// address over 32, folded with the bits above the bucket count: objects
+// written one after the other, which mostly lie one after the other, meet
+// neighbouring buckets, and objects far apart do not pile up in one. Past one
+// entry a bucket on average the buckets become four times as many.
+struct CmOffsetArchive::WrittenTable
+{
+	struct Link
+	{
+		const void* key;
+		int32 offset;
+		int32 next;  // number of the entry before it in its bucket, 0: none
+	};
+	static constexpr int32 kBlockBits = 12;
+	static constexpr int32 kBlockSize = 1 << kBlockBits;
+
+	int32* heads = nullptr;   // per bucket: number of its last entry, 0: none
+	Link** blocks = nullptr;  // entry n (from 1) is blocks[(n - 1) >> kBlockBits]
+	uint32 mask = 0;          // bucket count - 1
+	int32 bits = 0;           // log2 (bucket count)
+	int32 count = 0;
+	int32 blockCount = 0;
+
+	~WrittenTable ()
+	{
+		for (int32 i = 0; i < blockCount; i++)
+			free (blocks[i]);
+		free (blocks);
+		free (heads);
+	}
+
+	bool allocate (uint32 bucketCount)
+	{
+		heads = static_cast<int32*> (calloc (bucketCount, sizeof (int32)));
+		setBuckets (bucketCount);
+		return heads != nullptr;
+	}
+
+	void setBuckets (uint32 bucketCount)
+	{
+		mask = bucketCount - 1;
+		for (bits = 0; (1u << bits) < bucketCount; bits++)
+		{
+		}
+	}
+
+	uint32 bucketOf (const void* key) const
+	{
+		uint64 address = static_cast<uint64> (reinterpret_cast<uintptr_t> (key)) >> 5;
+		return static_cast<uint32> (address ^ (address >> bits)) & mask;
+	}
+
+	Link& link (int32 number) const
+	{
+		return blocks[(number - 1) >> kBlockBits][(number - 1) & (kBlockSize - 1)];
+	}
+
+	const Link* find (const void* key) const
+	{
+		for (int32 n = heads[bucketOf (key)]; n; n = link (n).next)
+			if (link (n).key == key)
+				return &link (n);
+		return nullptr;
+	}
+
+	bool add (const void* key, int32 offset)
+	{
+		if (count == blockCount * kBlockSize)
+		{
+			if (count >= (1 << 30) - kBlockSize)
+				return false;
+			// The table of blocks doubles; the blocks themselves never move.
+			if ((blockCount & (blockCount - 1)) == 0)
+			{
+				auto* grown = static_cast<Link**> (realloc (blocks, sizeof (Link*) * static_cast<size_t> (blockCount ? blockCount * 2 : 1)));
+				if (!grown)
+					return false;
+				blocks = grown;
+			}
+			auto* block = static_cast<Link*> (malloc (sizeof (Link) * kBlockSize));
+			if (!block)
+				return false;
+			blocks[blockCount++] = block;
+		}
+		// On failure the buckets stay as they are, only fuller.
+		if (static_cast<uint32> (count) > mask && mask < (1u << 26))
+			rehash ((mask + 1) * 4);
+		uint32 bucket = bucketOf (key);
+		link (count + 1) = Link {key, offset, heads[bucket]};
+		heads[bucket] = ++count;
+		return true;
+	}
+
+	void rehash (uint32 bucketCount)
+	{
+		auto* fresh = static_cast<int32*> (calloc (bucketCount, sizeof (int32)));
+		if (!fresh)
+			return;
+		free (heads);
+		heads = fresh;
+		setBuckets (bucketCount);
+		for (int32 n = 1; n <= count; n++)
+		{
+			Link& entry = link (n);
+			uint32 bucket = bucketOf (entry.key);
+			entry.next = heads[bucket];
+			heads[bucket] = n;
+		}
+	}
+};
+
+//------------------------------------------------------------------------------
 // CmOffsetArchive
 
 CmOffsetArchive::CmOffsetArchive (FStream* stream, bool writing, IArchiveErrorListener* listener)
@@ -199,7 +314,14 @@ CmOffsetArchive::CmOffsetArchive (FStream* stream, bool writing, IArchiveErrorLi
   writtenTable (nullptr)
 {
 	if (writing)
-		writtenTable = new (std::nothrow) THashTable<UWrittenEntry> (&UWrittenEntry::hash, kWrittenBuckets);
+	{
+		writtenTable = new (std::nothrow) WrittenTable;
+		if (writtenTable && !writtenTable->allocate (kWrittenBuckets))
+		{
+			delete writtenTable;
+			writtenTable = nullptr;
+		}
+	}
 	else
 	{
 		objectTable = new (std::nothrow) TOrderedArray<UObjectEntry, UObjectEntry> (kObjectTableCapacity, -1);
@@ -328,8 +450,8 @@ int32 CmOffsetArchive::findWritten (const void* key)
 {
 	if (!writtenTable || !key)
 		return -1;
-	UWrittenEntry& entry = writtenTable->find (UWrittenEntry {key, 0});
-	return entry.key == key ? entry.offset : -1;
+	const WrittenTable::Link* entry = writtenTable->find (key);
+	return entry ? entry->offset : -1;
 }
 
 void CmOffsetArchive::addWritten (const void* key, int32 offset)
@@ -341,28 +463,10 @@ void CmOffsetArchive::addWritten (const void* key, int32 offset)
 
 void CmOffsetArchive::insertWritten (const void* key, int32 offset)
 {
-	if (!writtenTable || !key)
-		return;
-	// Long chains would make writing many objects quadratic: past four
-	// entries a bucket on average the table moves to four times the buckets.
-	// Nothing outside sees the buckets, and offsets stay as they are.
-	if (writtenTable->getCount () >= 4 * writtenTable->getSize ())
-		growWrittenTable ();
-	writtenTable->add (UWrittenEntry {key, offset});
-}
-
-void CmOffsetArchive::growWrittenTable ()
-{
-	int32 buckets = writtenTable->getSize ();
-	if (buckets > (1 << 24))
-		return;
-	// Heap blocks lie 32, 48 or 80 bytes apart, so the addresses shifted by 4
-	// step by 2, 3 or 5: a count with none of these factors uses every bucket.
-	int32 count = buckets * 4 + 1;
-	while (count % 2 == 0 || count % 3 == 0 || count % 5 == 0)
-		count++;
-	// On failure the old buckets go on, only slower.
-	writtenTable->rehash (count);
+	// Without memory the key goes unrecorded, and a later write of it is a
+	// full record again.
+	if (writtenTable && key)
+		(void) writtenTable->add (key, offset);
 }
 
 //------------------------------------------------------------------------------

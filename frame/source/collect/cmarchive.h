@@ -9,7 +9,6 @@ class CmObject;
 class FFileType;
 class FStream;
 class MetaClass;
-template <class T> class THashTable;
 template <class T, class Compare> class TOrderedArray;
 
 // Told of every error an archive reports; the text may be null.
@@ -202,8 +201,9 @@ public:
 	static constexpr int32 kMaxDepth = 256;
 
 private:
+	struct WrittenTable;
+
 	MetaClass* lookUpClass (const char8* name);
-	void growWrittenTable ();
 	// addWritten for a key known to be absent: no search first.
 	void insertWritten (const void* key, int32 offset);
 	bool readDefinitionAt (uint32 classOffset);
@@ -216,7 +216,7 @@ private:
 	int64 recordEnd = -1;   // the end of the innermost of them; -1 at the top
 	TOrderedArray<UObjectEntry, UObjectEntry>* objectTable;
 	TOrderedArray<UClassEntry, UClassEntry>* classTable;
-	THashTable<UWrittenEntry>* writtenTable;
+	WrittenTable* writtenTable;
 };
 
 // --- Archive files: one top-level object's data, no record around it, in a
