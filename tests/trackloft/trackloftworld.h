@@ -8,7 +8,9 @@
 #include "gui/app/appfixture.h"
 #include "storage/fnpath.h"
 
+#ifndef _WIN32
 #include <winposix/testing.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
@@ -73,8 +75,9 @@ protected:
 	std::string folder;
 };
 
+#ifndef _WIN32
 // The application as the program runs it, with the addresses it opens
-// recorded instead of opened.
+// recorded instead of opened (the stand-in's record of shell opens).
 class ShellOpenWorld: public TrackloftWorld
 {
 protected:
@@ -101,3 +104,4 @@ protected:
 		endApplication ();
 	}
 };
+#endif

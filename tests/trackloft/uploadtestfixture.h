@@ -17,11 +17,40 @@
 #include "net/base64.h"
 #include "storage/fnpath.h"
 
+#ifndef _WIN32
 #include "winposix/testing.h"
+#else
+#include "graphed/ghtmlbrowser.h"
+#endif
 
 #include <chrono>
 #include <functional>
+#include <mutex>
 #include <thread>
+
+#ifdef _WIN32
+// Windows keeps no record of what the shell opened: the application's browser
+// opener hands the addresses here instead (from any thread).
+class OpenedPages: public IHTMLBrowserURLHandler
+{
+public:
+	bool openURL (const char16* url) override
+	{
+		std::lock_guard<std::mutex> hold (lock);
+		pages.push_back (url);
+		return true;
+	}
+	std::vector<std::u16string> get ()
+	{
+		std::lock_guard<std::mutex> hold (lock);
+		return pages;
+	}
+
+private:
+	std::mutex lock;
+	std::vector<std::u16string> pages;
+};
+#endif
 
 class UploadTest: public PrivateWorldTest
 {
@@ -39,7 +68,9 @@ protected:
 		getApplicationFolder () = FNPath (win (base + "/program").c_str (), FPath::kFolder);
 		ASSERT_TRUE (server.start (base, &authority ()));
 		setenv ("TRACKLOFT_API_HOST", server.hostAndPort ().c_str (), 1);
+#ifndef _WIN32
 		winposix::testing::interceptShellOpens (42);
+#endif
 		PTrackloftApplication::editPageOpenAllowed = true;
 		PTrackloftApplication::areYouSureAsked = false;
 
@@ -58,6 +89,9 @@ protected:
 		}
 		app = new PTrackloftApplication;
 		application = app;
+#ifdef _WIN32
+		app->getBrowserOpener ()->setURLHandler (&pages);
+#endif
 		app->setCollectWarnings (true);
 		// The collected texts are shown in an alert box: answered with OK.
 		alerts->install ();
@@ -78,7 +112,9 @@ protected:
 			alerts->uninstall ();
 		alerts->release ();
 		PTrackloftApplication::setAlertFunction (nullptr);
+#ifndef _WIN32
 		winposix::testing::stopInterceptingShellOpens ();
+#endif
 		unsetenv ("TRACKLOFT_API_HOST");
 		getApplicationFolder () = FNPath (FPath::kFolder);
 		server.stop ();
@@ -174,6 +210,9 @@ protected:
 
 	std::vector<std::u16string> openedPages ()
 	{
+#ifdef _WIN32
+		return pages.get ();
+#else
 		std::vector<std::u16string> out;
 		// The browser program gets the address as its one argument; without
 		// one the shell opens the address itself.
@@ -185,6 +224,7 @@ protected:
 			out.push_back (address);
 		}
 		return out;
+#endif
 	}
 
 	static uploadtest::TestAuthority& authority () { return uploadtest::SuiteAuthority::get (); }
@@ -193,4 +233,7 @@ protected:
 	PTrackloftApplication* app = nullptr;
 	AlertRecorder* alerts = new AlertRecorder;
 	ZlmrApplication* host = nullptr;
+#ifdef _WIN32
+	OpenedPages pages;
+#endif
 };
