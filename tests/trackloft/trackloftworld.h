@@ -8,9 +8,7 @@
 #include "gui/app/appfixture.h"
 #include "storage/fnpath.h"
 
-#ifndef _WIN32
-#include <winposix/testing.h>
-#endif
+#include "openedpages.h"
 
 #include <filesystem>
 #include <fstream>
@@ -75,22 +73,27 @@ protected:
 	std::string folder;
 };
 
-#ifndef _WIN32
-// The application as the program runs it, with the addresses it opens
-// recorded instead of opened (the stand-in's record of shell opens).
+// The application as the program runs it, with the addresses it sends to the
+// browser recorded instead of opened.
 class ShellOpenWorld: public TrackloftWorld
 {
 protected:
 	void SetUp () override
 	{
 		TrackloftWorld::SetUp ();
-		winposix::testing::interceptShellOpens ();
+		opened.start ();
 	}
 	void TearDown () override
 	{
 		close ();
-		winposix::testing::stopInterceptingShellOpens ();
+		opened.stop ();
 		TrackloftWorld::TearDown ();
+	}
+	PTrackloftApplication* makeApplication ()
+	{
+		PTrackloftApplication* app = TrackloftWorld::makeApplication ();
+		opened.watch (app);
+		return app;
 	}
 	// The application goes as the program's end would take it, its request
 	// file left where it is (finishUploads is what drops it in the program).
@@ -103,5 +106,6 @@ protected:
 		}
 		endApplication ();
 	}
+
+	OpenedPages opened;
 };
-#endif

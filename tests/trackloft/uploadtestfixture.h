@@ -17,40 +17,11 @@
 #include "net/base64.h"
 #include "storage/fnpath.h"
 
-#ifndef _WIN32
-#include "winposix/testing.h"
-#else
-#include "graphed/ghtmlbrowser.h"
-#endif
+#include "openedpages.h"
 
 #include <chrono>
 #include <functional>
-#include <mutex>
 #include <thread>
-
-#ifdef _WIN32
-// Windows keeps no record of what the shell opened: the application's browser
-// opener hands the addresses here instead (from any thread).
-class OpenedPages: public IHTMLBrowserURLHandler
-{
-public:
-	bool openURL (const char16* url) override
-	{
-		std::lock_guard<std::mutex> hold (lock);
-		pages.push_back (url);
-		return true;
-	}
-	std::vector<std::u16string> get ()
-	{
-		std::lock_guard<std::mutex> hold (lock);
-		return pages;
-	}
-
-private:
-	std::mutex lock;
-	std::vector<std::u16string> pages;
-};
-#endif
 
 class UploadTest: public PrivateWorldTest
 {
@@ -68,9 +39,7 @@ protected:
 		getApplicationFolder () = FNPath (win (base + "/program").c_str (), FPath::kFolder);
 		ASSERT_TRUE (server.start (base, &authority ()));
 		setenv ("TRACKLOFT_API_HOST", server.hostAndPort ().c_str (), 1);
-#ifndef _WIN32
-		winposix::testing::interceptShellOpens (42);
-#endif
+		pages.start ();
 		PTrackloftApplication::editPageOpenAllowed = true;
 		PTrackloftApplication::areYouSureAsked = false;
 
@@ -89,9 +58,7 @@ protected:
 		}
 		app = new PTrackloftApplication;
 		application = app;
-#ifdef _WIN32
-		app->getBrowserOpener ()->setURLHandler (&pages);
-#endif
+		pages.watch (app);
 		app->setCollectWarnings (true);
 		// The collected texts are shown in an alert box: answered with OK.
 		alerts->install ();
@@ -112,9 +79,7 @@ protected:
 			alerts->uninstall ();
 		alerts->release ();
 		PTrackloftApplication::setAlertFunction (nullptr);
-#ifndef _WIN32
-		winposix::testing::stopInterceptingShellOpens ();
-#endif
+		pages.stop ();
 		unsetenv ("TRACKLOFT_API_HOST");
 		getApplicationFolder () = FNPath (FPath::kFolder);
 		server.stop ();
@@ -208,24 +173,7 @@ protected:
 		return list.getCount ();
 	}
 
-	std::vector<std::u16string> openedPages ()
-	{
-#ifdef _WIN32
-		return pages.get ();
-#else
-		std::vector<std::u16string> out;
-		// The browser program gets the address as its one argument; without
-		// one the shell opens the address itself.
-		for (auto& request : winposix::testing::shellOpenRequests ())
-		{
-			std::u16string address = request.parameters.empty () ? request.file : request.parameters;
-			if (address.size () >= 2 && address.front () == u'"' && address.back () == u'"')
-				address = address.substr (1, address.size () - 2);
-			out.push_back (address);
-		}
-		return out;
-#endif
-	}
+	std::vector<std::u16string> openedPages () { return pages.get (); }
 
 	static uploadtest::TestAuthority& authority () { return uploadtest::SuiteAuthority::get (); }
 
@@ -233,7 +181,5 @@ protected:
 	PTrackloftApplication* app = nullptr;
 	AlertRecorder* alerts = new AlertRecorder;
 	ZlmrApplication* host = nullptr;
-#ifdef _WIN32
 	OpenedPages pages;
-#endif
 };
