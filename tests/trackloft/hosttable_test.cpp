@@ -10,7 +10,9 @@
 #include "net/furl.h"
 #include "storage/fattrfile.h"
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -114,6 +116,8 @@ TEST_F (HostTable, RestoresTokensByDisplayNameAndKeepsUnknownNamesOnRewrite)
 	EXPECT_EQ (readFile (tokenFile ()).find ("1-abc"), std::string::npos);
 }
 
+// POSIX file modes: Windows keeps the file in the user's own profile instead.
+#ifndef _WIN32
 TEST_F (HostTable, TheTokenFileIsReadableByTheOwnerOnly)
 {
 	PTrackloftApplication* app = makeApplication ();
@@ -122,6 +126,7 @@ TEST_F (HostTable, TheTokenFileIsReadableByTheOwnerOnly)
 	ASSERT_EQ (stat (tokenFile ().c_str (), &info), 0);
 	EXPECT_EQ (info.st_mode & 0777, 0600u);
 }
+#endif
 
 TEST_F (HostTable, OnlyTheHostPartOfTheAddressPicksAHost)
 {

@@ -8,8 +8,6 @@
 #include "net/base64.h"
 #include "net/furlhandlersaved.h"
 
-#include <winposix/testing.h>
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -138,7 +136,7 @@ TEST_F (LoginRedirect, ErrorsAndLogoutsNeedNoPendingLogin)
 	EXPECT_TRUE (redirect (app, u"zlmr://tessaly/logout"));
 	EXPECT_TRUE (app->finishPending);
 	EXPECT_EQ (endText (app), u"");
-	EXPECT_TRUE (winposix::testing::shellOpenRequests ().empty ());
+	EXPECT_TRUE (opened.get ().empty ());
 }
 
 TEST_F (LoginRedirect, AMalformedPieceIsReportedAndThePairsBeforeItStillCount)
@@ -187,8 +185,12 @@ protected:
 	{
 		PTrackloftApplication* app = makeApplication ();
 		if (pem)
-			std::filesystem::copy_file (certificates.path (pem), root + "/program/cacert.pem",
-			                            std::filesystem::copy_options::overwrite_existing);
+		{
+			// Removed first: MinGW's copy_file (GCC 12) fails with "File exists"
+			// where it should overwrite.
+			std::filesystem::remove (root + "/program/cacert.pem");
+			std::filesystem::copy_file (certificates.path (pem), root + "/program/cacert.pem");
+		}
 		getApplicationFolder () = FNPath (httptest::HttpTest::win (root + "/program").c_str (), FPath::kFolder);
 		return app;
 	}
@@ -228,7 +230,7 @@ TEST_F (TokenCheck, AFailedTransferIsNoAnswerAndOpensNoBrowser)
 		EXPECT_TRUE (app->login (host));
 		EXPECT_EQ (app->startLogin (host), PTrackloftApplication::kLoginFailed);
 		EXPECT_EQ (endText (app), internalError (c.error)) << c.error;
-		EXPECT_TRUE (winposix::testing::shellOpenRequests ().empty ());
+		EXPECT_TRUE (opened.get ().empty ());
 		// The stored form is never touched.
 		EXPECT_EQ (std::string (host->accessToken.text8 ()), base64 ("stored"));
 		close ();
@@ -248,15 +250,14 @@ TEST_F (TokenCheck, ARefusedTokenSendsTheUserToTheConnectPage)
 	ASSERT_FALSE (heads.empty ());
 	EXPECT_EQ (heads[0].rfind ("GET /me?oauth_token=stored ", 0), 0u) << heads[0];
 
-	auto opened = winposix::testing::shellOpenRequests ();
-	ASSERT_EQ (opened.size (), 1u);
+	auto pages = opened.get ();
+	ASSERT_EQ (pages.size (), 1u);
 	std::u16string expected = u"https://127.0.0.1:" + std::u16string (String (std::to_string (server.port).c_str ()).text16 ()) +
 	                          u"/connect?response_type=code_and_token&client_id=7e2b9c40d5a1f8e36c0b4d9a27f1e5c3"
 	                          u"&redirect_uri=zlmr://orvanta/successfullLogin&state=" +
 	                          std::u16string (app->loginState.text16 ());
 	EXPECT_EQ (app->loginState.length (), 32);
-	const std::u16string& sent = opened[0].parameters.empty () ? opened[0].file : opened[0].parameters;
-	EXPECT_NE (sent.find (expected), std::u16string::npos) << (const char8*)String (sent.c_str ());
+	EXPECT_NE (pages[0].find (expected), std::u16string::npos) << (const char8*)String (pages[0].c_str ());
 }
 
 TEST_F (TokenCheck, WithoutATokenTheBrowserOpensWithoutAnyNetworkAccess)
@@ -266,5 +267,5 @@ TEST_F (TokenCheck, WithoutATokenTheBrowserOpensWithoutAnyNetworkAccess)
 	EXPECT_EQ (app->startLogin (host), PTrackloftApplication::kBrowserOpened);
 	EXPECT_TRUE (server.requests ().empty ());
 	EXPECT_FALSE (app->networkInitialised);
-	EXPECT_EQ (winposix::testing::shellOpenRequests ().size (), 1u);
+	EXPECT_EQ (opened.get ().size (), 1u);
 }

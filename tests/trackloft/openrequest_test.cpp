@@ -6,8 +6,6 @@
 #include "gui/utranslatorsaved.h"
 #include "storage/fnpath.h"
 
-#include <winposix/testing.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>

@@ -10,7 +10,6 @@
 #include "gui/app/uwindow.h"
 #include "net/furl.h"
 
-
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -19,7 +18,9 @@
 #include <thread>
 #include <vector>
 
+#ifndef _WIN32
 #include <sys/wait.h>
+#endif
 
 namespace ptrackloftapplication_test {
 
@@ -335,7 +336,9 @@ TEST_F (TrackloftApplicationTest, AnEarlyEndBeforeEveryTrackWentKeepsTheRequestF
 		}
 }
 
-#ifdef TRACKLOFT_PROGRAM
+// The stand-in's window keys answer the alert; under Wine tests/windows/endtoend
+// runs the program.
+#if defined(TRACKLOFT_PROGRAM) && !defined(_WIN32)
 TEST_F (TrackloftApplicationTest, TheProgramStartedWithoutArgumentEndsWithExitCodeZeroOnceTheAlertIsAnswered)
 {
 	std::string home = base + "/home";

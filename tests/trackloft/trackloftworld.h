@@ -8,7 +8,7 @@
 #include "gui/app/appfixture.h"
 #include "storage/fnpath.h"
 
-#include <winposix/testing.h>
+#include "openedpages.h"
 
 #include <filesystem>
 #include <fstream>
@@ -73,21 +73,27 @@ protected:
 	std::string folder;
 };
 
-// The application as the program runs it, with the addresses it opens
-// recorded instead of opened.
+// The application as the program runs it, with the addresses it sends to the
+// browser recorded instead of opened.
 class ShellOpenWorld: public TrackloftWorld
 {
 protected:
 	void SetUp () override
 	{
 		TrackloftWorld::SetUp ();
-		winposix::testing::interceptShellOpens ();
+		opened.start ();
 	}
 	void TearDown () override
 	{
 		close ();
-		winposix::testing::stopInterceptingShellOpens ();
+		opened.stop ();
 		TrackloftWorld::TearDown ();
+	}
+	PTrackloftApplication* makeApplication ()
+	{
+		PTrackloftApplication* app = TrackloftWorld::makeApplication ();
+		opened.watch (app);
+		return app;
 	}
 	// The application goes as the program's end would take it, its request
 	// file left where it is (finishUploads is what drops it in the program).
@@ -100,4 +106,6 @@ protected:
 		}
 		endApplication ();
 	}
+
+	OpenedPages opened;
 };

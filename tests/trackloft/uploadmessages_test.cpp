@@ -5,7 +5,9 @@
 #include "gui/dialogs/progressdialogcomponent.h"
 #include "gui/dialogs/uprogressdialog.h"
 
+#ifndef _WIN32
 #include <winposix/testing.h>
+#endif
 
 namespace {
 
@@ -295,6 +297,8 @@ TEST_F (UploadQuestions, TheProgressCallbackPostsOnlyAChangedPercent)
 	request->release ();
 }
 
+// The stand-in's scripted file dialog answers the selector.
+#ifndef _WIN32
 // "Export Warnings" asks for the file through the file selector, proposing
 // the application's (and the document's) name, and writes the log there; a
 // cancelled selector writes nothing.
@@ -352,3 +356,4 @@ TEST_F (UploadQuestions, ExportWarningsWritesTheLogWhereTheSelectorSays)
 		std::filesystem::remove (target);
 	}
 }
+#endif

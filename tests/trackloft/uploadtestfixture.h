@@ -17,7 +17,7 @@
 #include "net/base64.h"
 #include "storage/fnpath.h"
 
-#include "winposix/testing.h"
+#include "openedpages.h"
 
 #include <chrono>
 #include <functional>
@@ -39,7 +39,7 @@ protected:
 		getApplicationFolder () = FNPath (win (base + "/program").c_str (), FPath::kFolder);
 		ASSERT_TRUE (server.start (base, &authority ()));
 		setenv ("TRACKLOFT_API_HOST", server.hostAndPort ().c_str (), 1);
-		winposix::testing::interceptShellOpens (42);
+		pages.start ();
 		PTrackloftApplication::editPageOpenAllowed = true;
 		PTrackloftApplication::areYouSureAsked = false;
 
@@ -58,6 +58,7 @@ protected:
 		}
 		app = new PTrackloftApplication;
 		application = app;
+		pages.watch (app);
 		app->setCollectWarnings (true);
 		// The collected texts are shown in an alert box: answered with OK.
 		alerts->install ();
@@ -78,7 +79,7 @@ protected:
 			alerts->uninstall ();
 		alerts->release ();
 		PTrackloftApplication::setAlertFunction (nullptr);
-		winposix::testing::stopInterceptingShellOpens ();
+		pages.stop ();
 		unsetenv ("TRACKLOFT_API_HOST");
 		getApplicationFolder () = FNPath (FPath::kFolder);
 		server.stop ();
@@ -172,20 +173,7 @@ protected:
 		return list.getCount ();
 	}
 
-	std::vector<std::u16string> openedPages ()
-	{
-		std::vector<std::u16string> out;
-		// The browser program gets the address as its one argument; without
-		// one the shell opens the address itself.
-		for (auto& request : winposix::testing::shellOpenRequests ())
-		{
-			std::u16string address = request.parameters.empty () ? request.file : request.parameters;
-			if (address.size () >= 2 && address.front () == u'"' && address.back () == u'"')
-				address = address.substr (1, address.size () - 2);
-			out.push_back (address);
-		}
-		return out;
-	}
+	std::vector<std::u16string> openedPages () { return pages.get (); }
 
 	static uploadtest::TestAuthority& authority () { return uploadtest::SuiteAuthority::get (); }
 
@@ -193,4 +181,5 @@ protected:
 	PTrackloftApplication* app = nullptr;
 	AlertRecorder* alerts = new AlertRecorder;
 	ZlmrApplication* host = nullptr;
+	OpenedPages pages;
 };

@@ -182,8 +182,11 @@ TEST_F (UploadTest, EachWayAReplyCanEndDecidesTheTrack)
 	{
 		SCOPED_TRACE (c.script);
 		newApplication ();
+		// Removed first: MinGW's copy_file (GCC 12) fails with "File exists"
+		// where it should overwrite.
+		std::filesystem::remove (base + "/program/cacert.pem");
 		std::filesystem::copy_file (authority ().path (c.trustOtherAuthority ? "other.pem" : "ca.pem"),
-		                            base + "/program/cacert.pem", std::filesystem::copy_options::overwrite_existing);
+		                            base + "/program/cacert.pem");
 
 		server.script ({c.script});
 		queue (makeRequest ("one.wav"));

@@ -1,5 +1,7 @@
-// GDI writes colour bytes only: whatever it draws, the alpha bytes of the
-// pixels stay as they were (the GDI engine's alpha repair depends on it).
+// GDI draws the colour bytes of a 32-bit DIB section. The fourth byte is no
+// part of that format: what GDI leaves there where it draws is not defined
+// (Windows writes 0 where it fills, the stand-in keeps it; the GDI engine's alpha
+// repair takes either). Pixels outside what it draws keep all four bytes.
 
 #include <windows.h>
 #include "base/fwidechar.h"
@@ -45,12 +47,18 @@ struct AlphaCanvas
 				n++;
 		return n;
 	}
-	bool alphaKept () const
+	// Whether every pixel outside the rectangle is as the constructor left it.
+	bool keptOutside (const RECT& drawn) const
 	{
 		for (int y = 0; y < kSize; y++)
 			for (int x = 0; x < kSize; x++)
-				if (bits[(y * kSize + x) * 4 + 3] != (y < 10 ? 0x40 : 0))
+			{
+				if (x >= drawn.left && x < drawn.right && y >= drawn.top && y < drawn.bottom)
+					continue;
+				const uint8_t* p = bits + (y * kSize + x) * 4;
+				if (p[0] || p[1] || p[2] || p[3] != (y < 10 ? 0x40 : 0))
 					return false;
+			}
 		return true;
 	}
 
@@ -61,22 +69,23 @@ struct AlphaCanvas
 	HGDIOBJ old;
 };
 
-TEST (GdiAlpha, DrawingChangesColourBytesAndKeepsAlpha)
+TEST (GdiAlpha, DrawingChangesColourBytesAndNothingOutside)
 {
 	struct Case
 	{
 		const char* name;
+		RECT bounds;  // where the drawing may reach
 		std::function<void (HDC)> draw;
 	};
 	const Case cases[] = {
-	    {"FillRect",
+	    {"FillRect", {2, 2, 30, 30},
 	     [] (HDC dc) {
 		     HBRUSH b = CreateSolidBrush (RGB (255, 0, 0));
 		     RECT r {2, 2, 30, 30};
 		     FillRect (dc, &r, b);
 		     DeleteObject (b);
 	     }},
-	    {"cosmetic Polyline",
+	    {"cosmetic Polyline", {0, 4, 40, 32},
 	     [] (HDC dc) {
 		     HPEN p = CreatePen (PS_SOLID, 1, RGB (0, 255, 0));
 		     HGDIOBJ o = SelectObject (dc, p);
@@ -85,7 +94,7 @@ TEST (GdiAlpha, DrawingChangesColourBytesAndKeepsAlpha)
 		     SelectObject (dc, o);
 		     DeleteObject (p);
 	     }},
-	    {"geometric Polyline",
+	    {"geometric Polyline", {0, 2, 40, 26},
 	     [] (HDC dc) {
 		     LOGBRUSH lb {BS_SOLID, RGB (0, 0, 255), 0};
 		     HPEN p = ExtCreatePen (PS_GEOMETRIC | PS_ENDCAP_FLAT | PS_JOIN_MITER, 5, &lb, 0, nullptr);
@@ -95,7 +104,7 @@ TEST (GdiAlpha, DrawingChangesColourBytesAndKeepsAlpha)
 		     SelectObject (dc, o);
 		     DeleteObject (p);
 	     }},
-	    {"DrawTextW",
+	    {"DrawTextW", {0, 0, 40, 40},
 	     [] (HDC dc) {
 		     LOGFONTW lf {};
 		     lf.lfHeight = -20;
@@ -116,7 +125,7 @@ TEST (GdiAlpha, DrawingChangesColourBytesAndKeepsAlpha)
 		AlphaCanvas canvas;
 		c.draw (canvas.dc);
 		EXPECT_GT (canvas.changedColours (), 10);
-		EXPECT_TRUE (canvas.alphaKept ());
+		EXPECT_TRUE (canvas.keptOutside (c.bounds));
 	}
 }
 

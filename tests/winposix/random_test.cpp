@@ -32,5 +32,5 @@ TEST (Random, OnlyTheSystemPreferredGeneratorExists)
 	int algorithm = 0;
 	EXPECT_EQ (BCryptGenRandom (&algorithm, &byte, 1, BCRYPT_USE_SYSTEM_PREFERRED_RNG), STATUS_INVALID_HANDLE);
 	EXPECT_EQ (BCryptGenRandom (nullptr, nullptr, 1, BCRYPT_USE_SYSTEM_PREFERRED_RNG), STATUS_INVALID_PARAMETER);
-	EXPECT_EQ (BCryptGenRandom (nullptr, nullptr, 0, BCRYPT_USE_SYSTEM_PREFERRED_RNG), STATUS_SUCCESS);
+	EXPECT_EQ (BCryptGenRandom (nullptr, &byte, 0, BCRYPT_USE_SYSTEM_PREFERRED_RNG), STATUS_SUCCESS);
 }

@@ -22,15 +22,15 @@ std::u16string toWide (UINT codePage, const std::string& bytes)
 }
 
 std::string toNarrow (UINT codePage, const std::u16string& text, BOOL* usedDefault = nullptr,
-                      const char* defaultChar = nullptr)
+                      const char* defaultChar = nullptr, DWORD flags = 0)
 {
-	int n = WideCharToMultiByte (codePage, 0, asWCHAR (text.data ()), static_cast<int> (text.size ()), nullptr, 0, defaultChar,
-	                             usedDefault);
+	int n = WideCharToMultiByte (codePage, flags, asWCHAR (text.data ()), static_cast<int> (text.size ()), nullptr, 0,
+	                             defaultChar, usedDefault);
 	std::string out (static_cast<size_t> (n), '\0');
 	if (n > 0)
 	{
-		EXPECT_EQ (WideCharToMultiByte (codePage, 0, asWCHAR (text.data ()), static_cast<int> (text.size ()), out.data (), n,
-		                                defaultChar, usedDefault),
+		EXPECT_EQ (WideCharToMultiByte (codePage, flags, asWCHAR (text.data ()), static_cast<int> (text.size ()), out.data (),
+		                                n, defaultChar, usedDefault),
 		           n);
 	}
 	return out;
@@ -62,6 +62,12 @@ TEST (MultiByteToWideChar, SystemCodePageIs1252)
 	EXPECT_EQ (toNarrow (CP_ACP, u"\u20AC\u00E9"), "\x80\xE9");
 }
 
+TEST (MultiByteToWideChar, OemCodePage437RoundTrips)
+{
+	EXPECT_EQ (toWide (437, "\x82\x9C\xB0\xE1"), u"\u00E9\u00A3\u2591\u00DF");
+	EXPECT_EQ (toNarrow (437, u"\u00E9\u00A3\u2591\u00DF"), "\x82\x9C\xB0\xE1");
+}
+
 TEST (MultiByteToWideChar, ShiftJisKeepsPairsTogether)
 {
 	// "表" is 95 5C: its trail byte is the backslash, which must not be read alone.
@@ -74,10 +80,14 @@ TEST (MultiByteToWideChar, ShiftJisKeepsPairsTogether)
 
 TEST (MultiByteToWideChar, ShiftJisUndefinedBytesBecomeTheDefault)
 {
-	// A lead byte before a space: the lead byte alone is replaced, the space stays.
-	EXPECT_EQ (toWide (932, "\x82 x"), u"\u30FB x");
 	// A lead byte at the end of the text.
 	EXPECT_EQ (toWide (932, "ab\x82"), u"ab\u30FB");
+	// A lead byte before a byte that cannot trail: whether that byte goes with it
+	// is Windows' own business (the stand-in keeps it); the text after it stays.
+	std::u16string text = toWide (932, "\x82 x");
+	ASSERT_GE (text.size (), 2u);
+	EXPECT_EQ (text.front (), u'\u30FB');
+	EXPECT_EQ (text.back (), u'x');
 }
 
 TEST (MultiByteToWideChar, Utf8IncludingSurrogatePairs)
@@ -101,17 +111,55 @@ TEST (MultiByteToWideChar, InvalidUtf8IsReplacedWithoutError)
 		{"a\xFF" "b", u"a\uFFFDb"},
 		{"\xE2\x82" "A", u"\uFFFDA"},            // a cut sequence is one replacement
 		{"\xC0\x80", u"\uFFFD\uFFFD"},           // overlong forms are refused byte by byte
-		{"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"}, // encoded surrogates likewise
 		{"ab\xE2\x82", u"ab\uFFFD"},             // cut at the end
 		{"\x80\x80x", u"\uFFFD\uFFFDx"},         // stray trail bytes
-		{"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},  // above U+10FFFF
 	};
 	for (const Case& c : cases)
 	{
 		SetLastError (0);
-		EXPECT_EQ (toWide (CP_UTF8, c.bytes), c.text);
-		EXPECT_EQ (GetLastError (), 0u);
+		std::u16string text = toWide (CP_UTF8, c.bytes);
+		DWORD error = GetLastError ();
+		EXPECT_EQ (text, c.text);
+		EXPECT_EQ (error, 0u);
 	}
+	// Encoded surrogates and sequences above U+10FFFF: how many replacements they
+	// get is Windows' own business (the stand-in gives one a byte); only U+FFFD,
+	// and what follows survives.
+	for (const char* bytes : {"\xED\xA0\x80" "z", "\xF4\x90\x80\x80" "z"})
+	{
+		std::u16string text = toWide (CP_UTF8, bytes);
+		ASSERT_GE (text.size (), 2u);
+		EXPECT_EQ (text.find_first_not_of (u'\uFFFD'), text.size () - 1);
+		EXPECT_EQ (text.back (), u'z');
+	}
+}
+
+TEST (MultiByteToWideChar, ErrInvalidCharsFailsWhereBytesWouldBeReplaced)
+{
+	char16_t out[8];
+	EXPECT_EQ (MultiByteToWideChar (CP_UTF8, MB_ERR_INVALID_CHARS, "\xC3\xA9", -1, asWCHAR (out), 8), 2);
+	EXPECT_EQ (MultiByteToWideChar (932, MB_ERR_INVALID_CHARS, "\x93\xFA", -1, asWCHAR (out), 8), 2);
+	// The five open bytes of code page 1252 count as defined.
+	EXPECT_EQ (MultiByteToWideChar (1252, MB_ERR_INVALID_CHARS, "\x80\x81\xE9", -1, asWCHAR (out), 8), 4);
+
+	struct Case
+	{
+		UINT codePage;
+		const char* bytes;
+	};
+	const Case cases[] = {
+		{CP_UTF8, "a\xFF" "b"}, {CP_UTF8, "ab\xE2\x82"}, {CP_UTF8, "\xED\xA0\x80"}, {932, "ab\x82"}, {932, "\x82 x"},
+	};
+	for (const Case& c : cases)
+		for (int destLength : {0, 8})
+		{
+			SetLastError (0);
+			int n = MultiByteToWideChar (c.codePage, MB_ERR_INVALID_CHARS, c.bytes, -1, destLength ? asWCHAR (out) : nullptr,
+			                             destLength);
+			DWORD error = GetLastError ();
+			EXPECT_EQ (n, 0) << c.bytes;
+			EXPECT_EQ (error, static_cast<DWORD> (ERROR_NO_UNICODE_TRANSLATION)) << c.bytes;
+		}
 }
 
 TEST (MultiByteToWideChar, LengthsAndSizeQueries)
@@ -141,10 +189,9 @@ TEST (MultiByteToWideChar, LengthsAndSizeQueries)
 	const Bad bad[] = {
 		{CP_ACP, nullptr, -1, out, 8},  // no source
 		{CP_ACP, "abc", 0, out, 8},     // empty source
-		{CP_ACP, "abc", -2, out, 8},
 		{CP_ACP, "abc", -1, out, -1},
 		{CP_ACP, "abc", -1, nullptr, 8},
-		{437, "abc", -1, out, 8},  // a code page the stand-in does not offer
+		{99, "abc", -1, out, 8},  // no such code page
 	};
 	for (const Bad& b : bad)
 	{
@@ -153,7 +200,7 @@ TEST (MultiByteToWideChar, LengthsAndSizeQueries)
 		EXPECT_EQ (GetLastError (), static_cast<DWORD> (ERROR_INVALID_PARAMETER));
 	}
 	SetLastError (0);
-	EXPECT_EQ (MultiByteToWideChar (CP_ACP, 8, "abc", -1, asWCHAR (out), 8), 0);
+	EXPECT_EQ (MultiByteToWideChar (CP_ACP, 0x10, "abc", -1, asWCHAR (out), 8), 0);  // no such flag
 	EXPECT_EQ (GetLastError (), static_cast<DWORD> (ERROR_INVALID_FLAGS));
 }
 
@@ -161,14 +208,23 @@ TEST (WideCharToMultiByte, UnconvertibleCharactersBecomeTheDefaultCharacter)
 {
 	BOOL usedDefault = FALSE;
 	SetLastError (0);
-	EXPECT_EQ (toNarrow (1252, u"A\u0100\u65E5z", &usedDefault), "A??z");
-	EXPECT_TRUE (usedDefault);
+	std::string narrow = toNarrow (1252, u"A\u0416\u65E5z", &usedDefault);
 	EXPECT_EQ (GetLastError (), 0u);
-	// A surrogate pair is one character, replaced once.
-	EXPECT_EQ (toNarrow (1252, u"x\U0001F600y"), "x?y");
-	EXPECT_EQ (toNarrow (1252, u"\u0100", nullptr, "#"), "#");
+	EXPECT_EQ (narrow, "A??z");
+	EXPECT_TRUE (usedDefault);
+	// Windows may write a look-alike (A for U+0100) unless told not to.
+	usedDefault = FALSE;
+	EXPECT_EQ (toNarrow (1252, u"A\u0100z", &usedDefault, nullptr, WC_NO_BEST_FIT_CHARS), "A?z");
+	EXPECT_TRUE (usedDefault);
+	EXPECT_EQ (toNarrow (1252, u"\u0100", nullptr, "#", WC_NO_BEST_FIT_CHARS), "#");
 	// Shift-JIS has no e acute.
-	EXPECT_EQ (toNarrow (932, u"\u00E9\u65E5"), "?\x93\xFA");
+	EXPECT_EQ (toNarrow (932, u"\u00E9\u65E5", nullptr, nullptr, WC_NO_BEST_FIT_CHARS), "?\x93\xFA");
+	// A surrogate pair: default characters only (how many is Windows' own business).
+	narrow = toNarrow (1252, u"x\U0001F600y");
+	ASSERT_GE (narrow.size (), 3u);
+	EXPECT_EQ (narrow.substr (1, narrow.size () - 2).find_first_not_of ('?'), std::string::npos);
+	EXPECT_EQ (narrow.front (), 'x');
+	EXPECT_EQ (narrow.back (), 'y');
 	// UTF-8 carries everything but lone surrogates, which become U+FFFD.
 	EXPECT_EQ (toNarrow (CP_UTF8, u"a\xD800" u"b\xDC00"), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
 }
@@ -183,13 +239,26 @@ TEST (WideCharToMultiByte, LengthsAndSizeQueries)
 	EXPECT_EQ (WideCharToMultiByte (CP_UTF8, 0, asWCHAR (u"\u20AC"), -1, out, 3, nullptr, nullptr), 0);
 	EXPECT_EQ (GetLastError (), static_cast<DWORD> (ERROR_INSUFFICIENT_BUFFER));
 
+	SetLastError (0);
+	EXPECT_EQ (WideCharToMultiByte (CP_ACP, 0, asWCHAR (u"a"), 0, out, 8, nullptr, nullptr), 0);
+	EXPECT_EQ (GetLastError (), static_cast<DWORD> (ERROR_INVALID_PARAMETER));
+}
+
+// UTF-8 carries every character: it takes no default character, nor the flag
+// that asks for one.
+TEST (WideCharToMultiByte, Utf8TakesNoDefaultCharacter)
+{
+	char out[8];
 	BOOL usedDefault;
 	SetLastError (0);
 	EXPECT_EQ (WideCharToMultiByte (CP_UTF8, 0, asWCHAR (u"a"), -1, out, 8, nullptr, &usedDefault), 0);
 	EXPECT_EQ (GetLastError (), static_cast<DWORD> (ERROR_INVALID_PARAMETER));
 	SetLastError (0);
-	EXPECT_EQ (WideCharToMultiByte (CP_ACP, 0, asWCHAR (u"a"), 0, out, 8, nullptr, nullptr), 0);
+	EXPECT_EQ (WideCharToMultiByte (CP_UTF8, 0, asWCHAR (u"a"), -1, out, 8, "#", nullptr), 0);
 	EXPECT_EQ (GetLastError (), static_cast<DWORD> (ERROR_INVALID_PARAMETER));
+	SetLastError (0);
+	EXPECT_EQ (WideCharToMultiByte (CP_UTF8, WC_NO_BEST_FIT_CHARS, asWCHAR (u"a"), -1, out, 8, nullptr, nullptr), 0);
+	EXPECT_EQ (GetLastError (), static_cast<DWORD> (ERROR_INVALID_FLAGS));
 }
 
 TEST (MultiByteToWideChar, ThreadsConvertAtTheSameTime)
@@ -296,13 +365,19 @@ TEST (FoldStringW, ComposesMarksWithTheirBase)
 	}
 	// Zero-terminated: the terminator counts.
 	EXPECT_EQ (FoldStringW (MAP_PRECOMPOSED, asWCHAR (u"e\u0301"), -1, nullptr, 0), 2);
-	char16_t small[1];
+	// MAP_COMPOSITE (0x40) cannot be combined with it.
+	SetLastError (0);
+	EXPECT_EQ (FoldStringW (MAP_PRECOMPOSED | 0x40, asWCHAR (u"e\u0301"), -1, nullptr, 0), 0);
+	EXPECT_EQ (GetLastError (), static_cast<DWORD> (ERROR_INVALID_FLAGS));
+}
+
+TEST (FoldStringW, TooSmallAnOutputFails)
+{
+	char16_t small[2] = {u'#', u'#'};
 	SetLastError (0);
 	EXPECT_EQ (FoldStringW (MAP_PRECOMPOSED, asWCHAR (u"e\u0301"), -1, asWCHAR (small), 1), 0);
 	EXPECT_EQ (GetLastError (), static_cast<DWORD> (ERROR_INSUFFICIENT_BUFFER));
-	SetLastError (0);
-	EXPECT_EQ (FoldStringW (0x40, asWCHAR (u"e\u0301"), -1, nullptr, 0), 0);
-	EXPECT_EQ (GetLastError (), static_cast<DWORD> (ERROR_INVALID_FLAGS));
+	EXPECT_EQ (small[1], u'#');
 }
 
 } // namespace

@@ -28,8 +28,9 @@ const CodePage kCodePages[] = {
 	{1252, "CP1252", 0, u'?'},   // every byte is defined; the default is never needed
 	{932, "CP932", 1, 0x30FB},   // Windows' default for undefined Shift-JIS pairs
 	{65001, "UTF-8", 2, 0xFFFD},
+	{437, "CP437", 3, u'?'},     // the OEM code page; every byte is defined
 };
-constexpr int kSlots = 3;
+constexpr int kSlots = 4;
 
 // The code page CP_ACP stands for; tests may switch it.
 std::atomic<UINT> systemCodePage {1252};
@@ -137,17 +138,21 @@ bool isShiftJisTrail (unsigned char c)
 }
 
 // Replacement for the bytes at p that iconv could not read; sets how many bytes
-// it stands for.
-char16_t replaceNarrow (const CodePage& cp, const unsigned char* p, size_t left, size_t& skip)
+// it stands for, and whether Windows counts them as defined after all.
+char16_t replaceNarrow (const CodePage& cp, const unsigned char* p, size_t left, size_t& skip, bool& defined)
 {
 	skip = 1;
+	defined = false;
 	switch (cp.id)
 	{
 		case 1252:
 			// Windows gives the five bytes that code page 1252 leaves open the code
 			// points of the same value.
 			if (p[0] == 0x81 || p[0] == 0x8D || p[0] == 0x8F || p[0] == 0x90 || p[0] == 0x9D)
+			{
+				defined = true;
 				return p[0];
+			}
 			break;
 		case 932:
 			// An undefined lead/trail pair is one character; a lead byte before a
@@ -162,7 +167,8 @@ char16_t replaceNarrow (const CodePage& cp, const unsigned char* p, size_t left,
 	return cp.wideDefault;
 }
 
-bool decode (const CodePage& cp, const char* source, size_t length, std::u16string& out)
+// strict: what would be replaced fails the whole text instead.
+bool decode (const CodePage& cp, const char* source, size_t length, bool strict, std::u16string& out)
 {
 	out.clear ();
 	out.reserve (length);
@@ -194,7 +200,11 @@ bool decode (const CodePage& cp, const char* source, size_t length, std::u16stri
 		if (error != EILSEQ && error != EINVAL)
 			return false;
 		size_t skip;
-		out.push_back (replaceNarrow (cp, reinterpret_cast<const unsigned char*> (in), inLeft, skip));
+		bool defined;
+		char16_t replacement = replaceNarrow (cp, reinterpret_cast<const unsigned char*> (in), inLeft, skip, defined);
+		if (strict && !defined)
+			return false;
+		out.push_back (replacement);
 		in += skip;
 		inLeft -= skip;
 		iconv (cd, nullptr, nullptr, nullptr, nullptr);
@@ -298,14 +308,14 @@ int MultiByteToWideChar (UINT codePage, DWORD flags, LPCSTR source, int sourceLe
 		SetLastError (ERROR_INVALID_PARAMETER);
 		return 0;
 	}
-	if (flags != 0)
+	if (flags & ~DWORD (MB_ERR_INVALID_CHARS))
 	{
 		SetLastError (ERROR_INVALID_FLAGS);
 		return 0;
 	}
 	size_t length = sourceLength == -1 ? terminatedLength (source) : static_cast<size_t> (sourceLength);
 	std::u16string result;
-	if (!decode (*cp, source, length, result))
+	if (!decode (*cp, source, length, (flags & MB_ERR_INVALID_CHARS) != 0, result))
 	{
 		SetLastError (ERROR_NO_UNICODE_TRANSLATION);
 		return 0;
@@ -323,7 +333,9 @@ int WideCharToMultiByte (UINT codePage, DWORD flags, LPCWSTR source, int sourceL
 		SetLastError (ERROR_INVALID_PARAMETER);
 		return 0;
 	}
-	if (flags != 0)
+	// There is no best-fit mapping here, so WC_NO_BEST_FIT_CHARS changes nothing;
+	// UTF-8 takes no flags of this kind.
+	if (flags & ~DWORD (cp->id == 65001 ? 0 : WC_NO_BEST_FIT_CHARS))
 	{
 		SetLastError (ERROR_INVALID_FLAGS);
 		return 0;

@@ -1,8 +1,10 @@
 #pragma once
 // Code-page conversions, case mapping and string folding.
-// CP_ACP is code page 1252. Code pages 1252, 932 (Shift-JIS) and 65001 (UTF-8)
-// are converted for real; characters that a code page cannot carry become its
-// default character without an error, as on Windows.
+// CP_ACP is code page 1252. Code pages 1252, 932 (Shift-JIS), 437 (OEM) and
+// 65001 (UTF-8) are converted for real; characters that a code page cannot carry
+// become its default character without an error, as on Windows. There is no
+// best-fit mapping: where Windows writes a look-alike (A for U+0100) unless
+// given WC_NO_BEST_FIT_CHARS, the stand-in always writes the default character.
 
 #include "winposix/wintypes.h"
 
@@ -12,7 +14,15 @@
 // FoldStringW: compose base characters and combining marks into precomposed ones.
 #define MAP_PRECOMPOSED 0x00000020
 
-// Both conversions take flags 0. A source length of -1 means zero-terminated, and
+// Fail on bytes the code page does not define instead of replacing them
+// (ERROR_NO_UNICODE_TRANSLATION).
+#define MB_ERR_INVALID_CHARS 0x00000008
+// What a code page lacks becomes the default character, never a look-alike.
+#define WC_NO_BEST_FIT_CHARS 0x00000400
+
+// MultiByteToWideChar takes flags 0 or MB_ERR_INVALID_CHARS; WideCharToMultiByte
+// 0 or, except for CP_UTF8, WC_NO_BEST_FIT_CHARS; other flags fail with
+// ERROR_INVALID_FLAGS. A source length of -1 means zero-terminated, and
 // the count then includes the terminator. An output size of 0 asks for the count
 // needed; a smaller output than needed fails with ERROR_INSUFFICIENT_BUFFER.
 WINPOSIX_API int MultiByteToWideChar (UINT codePage, DWORD flags, LPCSTR source, int sourceLength,
