@@ -112,7 +112,7 @@ TEST_F (GdiPlusDrawing, LinesAndRectanglesLandOnSnappedPixels)
 
 TEST_F (GdiPlusDrawing, TextIsPlacedByItsMeasuredWidthAndCellHeight)
 {
-	IFontDescription* family = factory->getFontCollection ()->findFamily (u"Arial");
+	IFontDescription* family = sansFamily ();
 	ASSERT_NE (family, nullptr);
 	Owned<IFontFace> face (family->createFontFace (20, 0));
 	ASSERT_TRUE (face);
