@@ -417,12 +417,18 @@ void drawImage (GpGraphics* g, GpImage* image, double dx, double dy, double dw, 
 	if (!source)
 		source = image->sourceSurface ();
 	cairo_t* cr = g->begin ();
-	// Images land on whole pixels: no pixel offset for them.
+	// Without a half-pixel offset the centres of the destination's and the
+	// source's pixels both lie on whole coordinates: enlarged 16 to 32, the
+	// last column samples source x 15.5, halfway into the column beyond.
+	bool half = g->state.pixelOffset == PixelOffsetModeHalf || g->state.pixelOffset == PixelOffsetModeHighQuality;
+	double centre = half ? 0.0 : 0.5;
 	cairo_matrix_t m = g->worldToSurface ();
+	m.x0 += centre;
+	m.y0 += centre;
 	cairo_set_matrix (cr, &m);
 	cairo_pattern_t* pattern = cairo_pattern_create_for_surface (source);
 	cairo_matrix_t pm;
-	cairo_matrix_init (&pm, sw / dw, 0, 0, sh / dh, sx - dx * sw / dw, sy - dy * sh / dh);
+	cairo_matrix_init (&pm, sw / dw, 0, 0, sh / dh, sx - dx * sw / dw + centre, sy - dy * sh / dh + centre);
 	cairo_pattern_set_matrix (pattern, &pm);
 	cairo_pattern_set_extend (pattern, CAIRO_EXTEND_PAD);
 	bool same = std::fabs (std::fabs (dw) - sw) < 1e-9 && std::fabs (std::fabs (dh) - sh) < 1e-9;

@@ -112,7 +112,7 @@ TEST_F (GdiPlusDrawing, LinesAndRectanglesLandOnSnappedPixels)
 
 TEST_F (GdiPlusDrawing, TextIsPlacedByItsMeasuredWidthAndCellHeight)
 {
-	IFontDescription* family = factory->getFontCollection ()->findFamily (u"Arial");
+	IFontDescription* family = sansFamily ();
 	ASSERT_NE (family, nullptr);
 	Owned<IFontFace> face (family->createFontFace (20, 0));
 	ASSERT_TRUE (face);
@@ -160,15 +160,6 @@ TEST_F (GdiPlusDrawing, BlitsTakeTheSourceRectangleAndEnlargingLeavesOutTheEdge)
 	ASSERT_EQ (pixelAt (source, 0, 0), kRed);
 	ASSERT_EQ (pixelAt (source, 1, 1), kBlue);
 
-	// The edge of an enlarged blit blends with its neighbours; red from the
-	// ring would dominate it.
-	auto anyRed = [] (IPlatformBitmap* bitmap, int size) {
-		for (int y = 0; y < size; y++)
-			for (int x = 0; x < size; x++)
-				if (((pixelAt (bitmap, x, y) >> 16) & 0xFF) >= 0x80)
-					return true;
-		return false;
-	};
 	{
 		Owned<IPlatformBitmap> large (newBitmap (32, 32));
 		{
@@ -176,8 +167,15 @@ TEST_F (GdiPlusDrawing, BlitsTakeTheSourceRectangleAndEnlargingLeavesOutTheEdge)
 			const double destination[4] = {0, 0, 32.9, 32.9};
 			EXPECT_EQ (device->drawBitmapScaled (source, destination, 1.0), kResultOk);
 		}
-		EXPECT_FALSE (anyRed (large, 32));  // source (1, 1, 14, 14)
+		// Source (1, 1, 14, 14): the first pixel's centre samples source (1, 1);
+		// the whole source would put the ring there.
+		EXPECT_EQ (pixelAt (large, 0, 0), kBlue);
 		EXPECT_EQ (pixelAt (large, 16, 16), kBlue);
+		// Pixel centres on whole coordinates (no pixel offset): the last column
+		// samples x = 1 + 31 * 14 / 32 = 14.56, between the inside and the ring.
+		uint32_t last = pixelAt (large, 31, 16);
+		EXPECT_NEAR (int ((last >> 16) & 0xFF), 0.56 * 255, 8);
+		EXPECT_NEAR (int (last & 0xFF), 0.44 * 255, 8);
 	}
 	{
 		Owned<IPlatformBitmap> same (newBitmap (16, 16));

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 class GdiPlusEngine: public ::testing::Test
 {
@@ -59,6 +60,18 @@ public:
 				std::memcpy (row + x * 4, &argb, 4);
 		}
 		accessor->release ();
+	}
+
+	// Arial, or where it is not installed (Wine without Microsoft's fonts) its
+	// metric twin Liberation Sans; null without either. Borrowed.
+	IFontDescription* sansFamily ()
+	{
+		IFontCollection* fonts = factory->getFontCollection ();
+		for (std::u16string name : {u"Arial", u"Liberation Sans"})
+			for (int32 i = 0; i < fonts->countFamilies (); i++)
+				if (fonts->getFamily (i)->getFamilyName () == name)
+					return fonts->getFamily (i);
+		return nullptr;
 	}
 
 	Graphics::GdiPlusFactory* factory;

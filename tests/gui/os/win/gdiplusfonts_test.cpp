@@ -54,9 +54,14 @@ TEST_F (GdiPlusFonts, FamiliesAreFoundWithoutRegardToCaseAndUnknownNamesGetTheDe
 	EXPECT_EQ (fonts->getFamily (fonts->countFamilies ()), nullptr);
 	EXPECT_EQ (fonts->getFamily (-1), nullptr);
 
-	IFontDescription* arial = fonts->findFamily (u"aRIAL");
-	ASSERT_NE (arial, nullptr);
-	EXPECT_EQ (textOf (arial->getFamilyName ()), u"Arial");
+	IFontDescription* sans = sansFamily ();
+	ASSERT_NE (sans, nullptr);
+	std::u16string name = sans->getFamilyName ();
+	std::u16string otherCase = name;
+	for (char16_t& c : otherCase)
+		c = c >= u'a' && c <= u'z' ? c - 32 : c >= u'A' && c <= u'Z' ? c + 32 : c;
+	EXPECT_EQ (fonts->findFamily (otherCase.c_str ()), sans);
+	EXPECT_EQ (textOf (fonts->findFamily (name.c_str ())->getFamilyName ()), name);
 
 	IFontDescription* fallback = fonts->findFamily (u"No Such Family");
 	ASSERT_NE (fallback, nullptr);
@@ -72,14 +77,15 @@ TEST_F (GdiPlusFonts, FamiliesAreFoundWithoutRegardToCaseAndUnknownNamesGetTheDe
 
 TEST_F (GdiPlusFonts, FacesReportSizeStyleMetricsAndWidth)
 {
-	IFontDescription* family = factory->getFontCollection ()->findFamily (u"Arial");
+	IFontDescription* family = sansFamily ();
+	ASSERT_NE (family, nullptr);
 	Owned<IFontFace> face (family->createFontFace (20, IFontDescription::kBold | IFontDescription::kItalic));
 	ASSERT_TRUE (face);
 	EXPECT_EQ (face->getDescription (), family);
 	EXPECT_DOUBLE_EQ (face->getSize (), 20);
 	EXPECT_EQ (face->getStyle (), 3);
 
-	// Liberation Sans (Arial's stand-in): em 2048, ascent 1854, descent 434, line gap 67.
+	// Arial and its twin Liberation Sans: em 2048, ascent 1854, descent 434, line gap 67.
 	double metrics[4] = {0, 0, 0, 0};
 	ASSERT_EQ (face->getMetrics (metrics), kResultOk);
 	EXPECT_NEAR (metrics[0], 1854 * 20.0 / 2048, 0.01);
@@ -103,14 +109,15 @@ TEST_F (GdiPlusFonts, FacesFromWindowsFontDescriptionsKeepOnlyBoldAndItalic)
 	description.lfHeight = -16;
 	description.lfWeight = FW_BOLD;
 	description.lfUnderline = TRUE;
-	std::u16string name = u"Arial";
+	ASSERT_NE (sansFamily (), nullptr);
+	std::u16string name = sansFamily ()->getFamilyName ();
 	name.copy (asChar16 (description.lfFaceName), name.size ());
 	Owned<IFontFace> face (static_cast<INativeGraphicsFactory*> (factory)->createFontFace (&description));
 	ASSERT_TRUE (face);
 	EXPECT_EQ (face->getStyle (), IFontDescription::kBold);
 	EXPECT_DOUBLE_EQ (face->getSize (), 16);
 	ASSERT_NE (face->getDescription (), nullptr);
-	EXPECT_EQ (textOf (face->getDescription ()->getFamilyName ()), u"Arial");
+	EXPECT_EQ (textOf (face->getDescription ()->getFamilyName ()), name);
 
 	TRefHolder<INativeFontFace> native (face, INativeFontFace::iid);
 	ASSERT_TRUE (native);
