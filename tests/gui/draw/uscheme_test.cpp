@@ -348,7 +348,19 @@ TEST (UScheme, ExportWritesOneChildPerTableEntryAndReplacesOnRequest)
 	other->loadFromElement (&section);
 	EXPECT_EQ (other->getMetric (2), 91);
 	EXPECT_EQ (other->getStandardColor (30).getARGB (), 0xFF203040u);
-	// The fonts are the system's: they come back as the first scheme has them.
+}
+
+// The default fonts name faces every Windows installs, so they read back as
+// installed faces.
+TEST (UScheme, ExportedDefaultFontsReadBackAsTheSchemeHasThem)
+{
+	SchemeHolder scheme (new UScheme);
+	scheme->loadDefaultFonts ();
+	UISchemeElement section;
+	scheme->exportFonts (&section, false);
+
+	SchemeHolder other (new UScheme);
+	other->loadFromElement (&section);
 	EXPECT_EQ (other->getFont (7).getSize (), scheme->getFont (7).getSize ());
 	EXPECT_EQ (other->getFont (7).getStyle (), scheme->getFont (7).getStyle ());
 }

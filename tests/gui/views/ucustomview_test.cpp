@@ -23,6 +23,8 @@
 
 #include "viewtesting.h"
 
+#include <windows.h>
+
 #include <string>
 #include <vector>
 
@@ -405,6 +407,26 @@ public:
 	int32 menus = 0;
 };
 
+// Windows' TrackPopupMenu runs its own loop until the menu ends; a thread
+// timer, which that loop dispatches, cancels the menu as the application's
+// cancelMode does. (The stand-in's headless menus return at once.)
+class MenuCanceller
+{
+public:
+	MenuCanceller () : timer (SetTimer (nullptr, 0, 10, &cancel)) {}
+	~MenuCanceller () { KillTimer (nullptr, timer); }
+	MenuCanceller (const MenuCanceller&) = delete;
+	MenuCanceller& operator= (const MenuCanceller&) = delete;
+
+private:
+	static void CALLBACK cancel (HWND, UINT, UINT_PTR, DWORD)
+	{
+		if (gController)
+			gController->cancelMode ();
+	}
+	UINT_PTR timer;
+};
+
 } // namespace customview_test
 
 TEST_F (CustomViewTest, RightClickPopsUpTheMenuOfTheCustomViewUnderIt)
@@ -439,7 +461,10 @@ TEST_F (CustomViewTest, RightClickPopsUpTheMenuOfTheCustomViewUnderIt)
 		innerSettings->menus = 0;
 		gController->setMouseEvent (c.where, c.buttons);
 		gController->setModifiers (c.modifiers);
-		outer->mouseDown (UPoint (c.where.x, c.where.y));
+		{
+			MenuCanceller canceller;
+			outer->mouseDown (UPoint (c.where.x, c.where.y));
+		}
 		EXPECT_EQ (outerSettings->menus, c.outerMenus) << c.what;
 		EXPECT_EQ (innerSettings->menus, c.innerMenus) << c.what;
 	}
