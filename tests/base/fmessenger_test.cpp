@@ -211,18 +211,29 @@ TEST_F (MessengerTest, HandlersPostWaitsForTheNextPass)
 
 TEST_F (MessengerTest, NestedPassGoesOnWithTheRecordsStillWaiting)
 {
-	Recorder target;
-	target.onMessage = [&] (FMessage* message) {
-		if (!message->isMessage ("A"))
-			return;
-		post (&target, "X");
+	// A modal loop run by a handler delivers through nested passes, whether
+	// or not anything was posted since the outer pass began.
+	for (bool postsMeanwhile : {true, false})
+	{
+		SCOPED_TRACE (postsMeanwhile);
+		Recorder target;
+		Ids seenInside;
+		target.onMessage = [&] (FMessage* message) {
+			if (!message->isMessage ("A"))
+				return;
+			if (postsMeanwhile)
+				post (&target, "X");
+			messenger->deliver ();
+			seenInside = target.ids;
+		};
+		post (&target, "A");
+		post (&target, "B");
+		post (&target, "C");
 		messenger->deliver ();
-	};
-	post (&target, "A");
-	post (&target, "B");
-	post (&target, "C");
-	messenger->deliver ();
-	EXPECT_EQ (target.ids, (Ids {"A", "B", "C", "X"}));
+		Ids all = postsMeanwhile ? Ids {"A", "B", "C", "X"} : Ids {"A", "B", "C"};
+		EXPECT_EQ (seenInside, all);
+		EXPECT_EQ (target.ids, all);
+	}
 }
 
 TEST_F (MessengerTest, HoldFlagKeepsEverythingQueuedUntilCleared)

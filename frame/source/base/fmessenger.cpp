@@ -198,9 +198,13 @@ void FMessenger::post (FUnknown* target, FMessage* message, bool unique, int32 d
 
 void FMessenger::deliver ()
 {
-	if (hold.load () || postedCount.load () == 0)
+	if (hold.load ())
 		return;
 	FGuard deliveryGuard (deliveryLock);
+	// A nested pass (a modal loop in a handler) may find nothing posted and
+	// still have the records its outer pass left waiting.
+	if (postedCount.load () == 0 && deliveryQueue.isEmpty ())
+		return;
 	{
 		FGuard postingGuard (postingLock);
 		// One turn through the posted queue: due records move on, the others
