@@ -2,13 +2,16 @@
 // program as a person would, through Win32 alone.
 //
 //   presskey <title> <key>[,<key>...] [<seconds>]
+//   presskey --window
 //
 // Waits (at most the given seconds, default 60) for a visible top-level
 // window whose title is exactly <title>, posts each key to it (key down, key
 // up), then waits as long again for that window to go. Keys: Return, Escape,
 // Tab, Space, Left, Right, Up, Down, or one letter or digit.
 // Exit code 0 when the window took the keys and went, 1 when no such window
-// came, 2 when it stayed, 3 on bad arguments.
+// came, 2 when it stayed, 3 on bad arguments. --window only makes a hidden
+// window and says whether it could (exit 0 or 1): Wine makes none when its
+// desktop did not come up.
 
 #include <windows.h>
 
@@ -71,6 +74,17 @@ bool gone (HWND window)
 
 int wmain (int argc, wchar_t** argv)
 {
+	if (argc == 2 && std::wcscmp (argv[1], L"--window") == 0)
+	{
+		HWND window = CreateWindowExW (0, L"STATIC", L"presskey", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+		if (!window)
+		{
+			std::fwprintf (stderr, L"presskey: no window could be made (error %lu)\n", GetLastError ());
+			return 1;
+		}
+		DestroyWindow (window);
+		return 0;
+	}
 	if (argc < 3 || argc > 4)
 	{
 		std::fwprintf (stderr, L"usage: presskey <title> <key>[,<key>...] [<seconds>]\n");
@@ -104,6 +118,7 @@ int wmain (int argc, wchar_t** argv)
 		}
 
 	std::fwprintf (stderr, L"presskey: found \"%ls\"\n", title);
+	std::fflush (stderr);
 	for (UINT key : keys)
 	{
 		LPARAM scan = static_cast<LPARAM> (MapVirtualKeyW (key, MAPVK_VK_TO_VSC) & 0xFF) << 16;
@@ -112,11 +127,21 @@ int wmain (int argc, wchar_t** argv)
 		PostMessageW (window, WM_KEYUP, key, scan | 0xC0000001);
 	}
 
+	DWORD said = 0;
 	for (DWORD t0 = GetTickCount (); !gone (window); Sleep (50))
-		if (GetTickCount () - t0 > limit)
+	{
+		DWORD waited = GetTickCount () - t0;
+		if (waited / 5000 > said)
+		{
+			said = waited / 5000;
+			std::fwprintf (stderr, L"presskey: still there after %lu ms\n", waited);
+			std::fflush (stderr);
+		}
+		if (waited > limit)
 		{
 			std::fwprintf (stderr, L"presskey: the window \"%ls\" stayed\n", title);
 			return 2;
 		}
+	}
 	return 0;
 }
