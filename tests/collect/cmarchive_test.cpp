@@ -461,6 +461,35 @@ TEST (CmOffsetArchive, AnObjectThatWritesNothingStillGetsItsLengthField)
 	EXPECT_EQ (third.get (), first.get ());
 }
 
+TEST (CmOffsetArchive, RecordsOfAlternatingClassesReferToTheirOwnDefinitions)
+{
+	TRefHolder<ArValue> one (new ArValue (1), false);
+	TRefHolder<ArValue> two (new ArValue (2), false);
+	TRefHolder<ArSilent> first (new ArSilent, false);
+	TRefHolder<ArSilent> second (new ArSilent, false);
+	FMemoryStream stream;
+	{
+		CmOffsetArchive archive (&stream, true, nullptr);
+		for (CmObject* object : {static_cast<CmObject*> (one), static_cast<CmObject*> (first), static_cast<CmObject*> (two),
+		                         static_cast<CmObject*> (second)})
+			ASSERT_TRUE (archive.writeObject (object));
+	}
+	EXPECT_EQ (hexOf (stream), squeeze ("feffffff 09000000 436d4f626a65637400 0000"
+	                                    "ffffffff 08000000 417256616c756500 0100 04000000 01000000"
+	                                    "ffffffff 09000000 417253696c656e7400 0000 00000000"
+	                                    "13000080 04000000 02000000"
+	                                    "2d000080 00000000"));
+
+	stream.rewind ();
+	CmOffsetArchive archive (&stream, false, nullptr);
+	for (const char8* className : {"ArValue", "ArSilent", "ArValue", "ArSilent"})
+	{
+		TRefHolder<CmObject> object (archive.readObject (nullptr), false);
+		ASSERT_TRUE (object);
+		EXPECT_TRUE (object->isA (className));
+	}
+}
+
 TEST (CmOffsetArchive, ARecordAcrossTheEndOfTheStreamsBlockIsWhole)
 {
 	// An ArValue record is 45 bytes, its length field at 37: starting from

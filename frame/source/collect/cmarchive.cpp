@@ -75,6 +75,11 @@ private:
 	char8* text = nullptr;
 };
 
+int32 classReference (int32 offset)
+{
+	return static_cast<int32> (kClassReferenceBit | static_cast<uint32> (offset));
+}
+
 int64 absolutePosition (int32 origin, uint32 offset)
 {
 	return static_cast<int64> (static_cast<uint32> (origin)) + offset;
@@ -361,9 +366,48 @@ int32 CmOffsetArchive::position ()
 //------------------------------------------------------------------------------
 // Writing
 
+// getError, asking a memory stream's validity without a virtual call.
+inline int32 CmOffsetArchive::writeError ()
+{
+	if (!memory)
+		return getError ();
+	if (error != kArchiveStreamFailed && !memory->FMemoryStream::isValid ())
+		setError (kArchiveStreamFailed, nullptr);
+	return error;
+}
+
+inline bool CmOffsetArchive::putInt32 (int32 value)
+{
+	if (memory && memory->getByteOrder () == 0)
+		return memory->writeInPlace (&value, 4) == 4;
+	return stream->writeInt32 (value);
+}
+
+// Room for the length: the position moves 4 bytes on, and the object's data
+// follows. Answers the length field's position, negative on failure.
+inline int64 CmOffsetArchive::reserveLength ()
+{
+	if (memory)
+		return memory->FMemoryStream::seek (4, FStreamer::kSeekCurrent) - 4;
+	return stream->seek (4, FStreamer::kSeekCurrent) - 4;
+}
+
+// Fills in the length of the data written since the length field and leaves
+// the position at its end.
+inline bool CmOffsetArchive::fillInLength (int64 lengthPosition)
+{
+	int64 end = memory ? memory->FMemoryStream::tell () : stream->tell ();
+	int32 length = static_cast<int32> (static_cast<uint32> (end) - static_cast<uint32> (lengthPosition) - 4);
+	// Inside the content already: written over in the block, no seeking.
+	if (memory && memory->getByteOrder () == 0 && memory->overwrite (lengthPosition, &length, 4))
+		return true;
+	bool filled = stream->seek (lengthPosition, FStreamer::kSeekSet) == lengthPosition && stream->writeInt32 (length);
+	return stream->seek (end, FStreamer::kSeekSet) == end && filled;
+}
+
 bool CmOffsetArchive::writeObject (CmObject* object, bool share)
 {
-	if (!writing || getError () != 0)
+	if (!writing || writeError () != 0)
 		return false;
 
 	if (!object)
@@ -384,7 +428,9 @@ bool CmOffsetArchive::writeObject (CmObject* object, bool share)
 		}
 
 	MetaClass* record = object->getMetaClass ();
-	if (!record || !writeClassHeader (record))
+	// Mostly the class of the record before, referred to without a search.
+	bool headed = record && (record == lastClass ? putInt32 (classReference (lastClassOffset)) : writeClassHeader (record));
+	if (!headed)
 	{
 		setError (kArchiveStreamFailed, object->className ());
 		return false;
@@ -410,36 +456,7 @@ bool CmOffsetArchive::writeObject (CmObject* object, bool share)
 	if (!fillInLength (lengthPosition))
 		setError (kArchiveStreamFailed, nullptr);
 	// A nested entry may have failed while the object went on.
-	return getError () != kArchiveStreamFailed;
-}
-
-bool CmOffsetArchive::putInt32 (int32 value)
-{
-	if (memory && memory->getByteOrder () == 0)
-		return memory->writeInPlace (&value, 4) == 4;
-	return stream->writeInt32 (value);
-}
-
-// Room for the length: the position moves 4 bytes on, and the object's data
-// follows. Answers the length field's position, negative on failure.
-int64 CmOffsetArchive::reserveLength ()
-{
-	if (memory)
-		return memory->FMemoryStream::seek (4, FStreamer::kSeekCurrent) - 4;
-	return stream->seek (4, FStreamer::kSeekCurrent) - 4;
-}
-
-// Fills in the length of the data written since the length field and leaves
-// the position at its end.
-bool CmOffsetArchive::fillInLength (int64 lengthPosition)
-{
-	int64 end = memory ? memory->FMemoryStream::tell () : stream->tell ();
-	int32 length = static_cast<int32> (static_cast<uint32> (end) - static_cast<uint32> (lengthPosition) - 4);
-	// Inside the content already: written over in the block, no seeking.
-	if (memory && memory->getByteOrder () == 0 && memory->overwrite (lengthPosition, &length, 4))
-		return true;
-	bool filled = stream->seek (lengthPosition, FStreamer::kSeekSet) == lengthPosition && stream->writeInt32 (length);
-	return stream->seek (end, FStreamer::kSeekSet) == end && filled;
+	return writeError () != kArchiveStreamFailed;
 }
 
 bool CmOffsetArchive::writeClassHeader (MetaClass* classRecord)
@@ -447,10 +464,9 @@ bool CmOffsetArchive::writeClassHeader (MetaClass* classRecord)
 	int32 offset = classRecord == lastClass ? lastClassOffset : findWritten (classRecord);
 	if (offset >= 0)
 	{
-		// Records mostly follow records of the same class.
 		lastClass = classRecord;
 		lastClassOffset = offset;
-		return putInt32 (static_cast<int32> (kClassReferenceBit | static_cast<uint32> (offset)));
+		return putInt32 (classReference (offset));
 	}
 
 	bool written = true;

@@ -207,6 +207,8 @@ private:
 	MetaClass* lookUpClass (const char8* name);
 	// addWritten for a key known to be absent: no search first.
 	void insertWritten (const void* key, int32 offset);
+	// getError; a memory stream's validity is asked without a virtual call.
+	int32 writeError ();
 	// The writer's own fields, straight into a memory stream's block where
 	// it can take them.
 	bool putInt32 (int32 value);
