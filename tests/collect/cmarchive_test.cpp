@@ -945,7 +945,9 @@ TEST (CmOffsetArchive, AStreamThatCannotTakeTheBytesFailsTheWrite)
 		CmOffsetArchive archive (&stream, true, nullptr);
 		EXPECT_EQ (archive.writeObject (c.first), c.firstWritten) << c.blockSize;
 		if (c.firstWritten)
+		{
 			EXPECT_EQ (archive.writeObject (c.second), c.secondWritten) << c.blockSize;
+		}
 		EXPECT_EQ (archive.getError (), c.firstWritten && c.secondWritten ? 0 : kArchiveStreamFailed) << c.blockSize;
 	}
 }
