@@ -1,7 +1,8 @@
 // The binary forms: an attribute tree's binary form (a list of tracks, each
 // a small tree of named values of mixed types) and the binary object archive
-// (small objects of one int32 each), written and read back, against the same
-// fields serialised by hand into a std::vector<uint8_t>.
+// (small objects of one int32 each, some of them written twice), written and
+// read back, against the same bytes written and read by hand in a
+// std::vector<uint8_t>.
 
 #include "benchpair.h"
 
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -288,43 +290,153 @@ void handTreeReadBench (benchmark::State& state, int64_t n)
 	}
 }
 
-// The objects by hand: a count, then each object's one field; reading makes
-// the objects again.
-void handObjectsWrite (benchmark::State& state, int64_t n)
+// The objects: n entries, each a distinct object except every 16th, which
+// names an earlier one again (a back reference in the archive's form).
+std::vector<TRefHolder<BenchValue>> benchObjects (int64_t n)
 {
 	std::vector<TRefHolder<BenchValue>> objects;
+	objects.reserve (n);
 	for (int64_t i = 0; i < n; i++)
-		objects.emplace_back (new BenchValue (static_cast<int32> (i)), false);
+		if (i % 16 == 15)
+			objects.push_back (objects[i / 2]);
+		else
+			objects.emplace_back (new BenchValue (static_cast<int32> (i)), false);
+	return objects;
+}
+
+// The archive's form by hand: a count, then per entry the class (defined the
+// first time, then referred to by its offset), a length filled in behind the
+// value, or the offset of an object written before.
+constexpr int32 kClassReferenceBit = INT32_MIN;
+
+void putDefinition (std::vector<uint8_t>& bytes, int32 tag, const char* name, size_t length)
+{
+	put (bytes, tag);
+	putName (bytes, name, length);
+	put (bytes, int16 (0));
+}
+
+void handObjectsWrite (std::vector<uint8_t>& bytes, const std::vector<TRefHolder<BenchValue>>& objects)
+{
+	std::unordered_map<const void*, int32> written;
+	int32 classAt = -1;
+	put (bytes, static_cast<int32> (objects.size ()));
+	for (const auto& o : objects)
+	{
+		auto [entry, added] = written.try_emplace (o.get (), 0);
+		if (!added)
+		{
+			put (bytes, entry->second);
+			continue;
+		}
+		if (classAt < 0)
+		{
+			putDefinition (bytes, -2, "CmObject", 8);
+			classAt = static_cast<int32> (bytes.size ());
+			putDefinition (bytes, -1, "BenchValue", 10);
+		}
+		else
+			put (bytes, kClassReferenceBit | classAt);
+		size_t lengthAt = bytes.size ();
+		entry->second = static_cast<int32> (lengthAt);
+		put (bytes, int32 (0));
+		put (bytes, o->value);
+		int32 length = static_cast<int32> (bytes.size () - lengthAt - 4);
+		std::memcpy (bytes.data () + lengthAt, &length, 4);
+	}
+}
+
+bool takeDefinition (const std::vector<uint8_t>& bytes, size_t& at, std::string_view& name)
+{
+	const uint8_t* text = nullptr;
+	int32 count = 0;
+	int16 version = 0;
+	if (!takeText (bytes, at, text, count) || count < 1 || !take (bytes, at, version))
+		return false;
+	name = std::string_view (reinterpret_cast<const char*> (text), static_cast<size_t> (count - 1));
+	return true;
+}
+
+// Reads the archive's form back: new objects for records of BenchValue, the
+// same object again for a back reference.
+bool handObjectsRead (const std::vector<uint8_t>& bytes, std::vector<TRefHolder<BenchValue>>& objects)
+{
+	size_t at = 0;
+	int32 count = 0;
+	if (!take (bytes, at, count) || count < 0)
+		return false;
+	objects.reserve (static_cast<size_t> (count));
+	std::unordered_map<int32, BenchValue*> read;
+	int32 classAt = -1;
+	for (int32 i = 0; i < count; i++)
+	{
+		int32 tag = 0;
+		size_t tagAt = at;
+		if (!take (bytes, at, tag))
+			return false;
+		if (tag == 0)
+		{
+			objects.emplace_back ();
+			continue;
+		}
+		if (tag > 0)
+		{
+			auto found = read.find (tag);
+			if (found == read.end ())
+				return false;
+			objects.push_back (found->second);
+			continue;
+		}
+		std::string_view name;
+		while (tag == -2)
+		{
+			if (!takeDefinition (bytes, at, name))
+				return false;
+			tagAt = at;
+			if (!take (bytes, at, tag))
+				return false;
+		}
+		if (tag == -1)
+		{
+			if (!takeDefinition (bytes, at, name) || name != "BenchValue")
+				return false;
+			classAt = static_cast<int32> (tagAt);
+		}
+		else if (classAt < 0 || tag != (kClassReferenceBit | classAt))
+			return false;
+		int32 length = 0;
+		if (!take (bytes, at, length) || length < 4 || at + static_cast<size_t> (length) > bytes.size ())
+			return false;
+		auto* object = new BenchValue;
+		objects.emplace_back (object, false);
+		read.emplace (static_cast<int32> (at - 4), object);
+		size_t end = at + static_cast<size_t> (length);
+		take (bytes, at, object->value);
+		at = end;
+	}
+	return true;
+}
+
+void handObjectsWriteBench (benchmark::State& state, int64_t n)
+{
+	auto objects = benchObjects (n);
 	for (auto _ : state)
 	{
 		std::vector<uint8_t> bytes;
-		put (bytes, static_cast<int32> (n));
-		for (const auto& o : objects)
-			put (bytes, o->value);
+		handObjectsWrite (bytes, objects);
 		benchmark::DoNotOptimize (bytes.data ());
 	}
 }
 
-void handObjectsRead (benchmark::State& state, int64_t n)
+void handObjectsReadBench (benchmark::State& state, int64_t n)
 {
 	std::vector<uint8_t> bytes;
-	put (bytes, static_cast<int32> (n));
-	for (int64_t i = 0; i < n; i++)
-		put (bytes, static_cast<int32> (i));
+	handObjectsWrite (bytes, benchObjects (n));
 	for (auto _ : state)
 	{
-		size_t at = 0;
-		int32 count = 0;
-		take (bytes, at, count);
 		std::vector<TRefHolder<BenchValue>> objects;
-		objects.reserve (count);
-		for (int32 i = 0; i < count; i++)
-		{
-			int32 v = 0;
-			if (!take (bytes, at, v))
-				break;
-			objects.emplace_back (new BenchValue (v), false);
-		}
+		if (!handObjectsRead (bytes, objects))
+			state.SkipWithError ("the hand-written form did not read back");
 		benchmark::DoNotOptimize (objects.data ());
 	}
 }
@@ -396,33 +508,65 @@ TRefHolder<FMemoryStream> writeObjects (const std::vector<TRefHolder<BenchValue>
 	return stream;
 }
 
+bool sameBytes (FMemoryStream* stream, const std::vector<uint8_t>& bytes)
+{
+	return stream->getSize () == static_cast<int64> (bytes.size ())
+	       && std::memcmp (stream->getData (), bytes.data (), bytes.size ()) == 0;
+}
+
 void archiveWrite (benchmark::State& state, int64_t n)
 {
-	std::vector<TRefHolder<BenchValue>> objects;
-	for (int64_t i = 0; i < n; i++)
-		objects.emplace_back (new BenchValue (static_cast<int32> (i)), false);
+	auto objects = benchObjects (n);
+	// The pair writes the same bytes.
+	std::vector<uint8_t> hand;
+	handObjectsWrite (hand, objects);
+	if (!sameBytes (writeObjects (objects), hand))
+		state.SkipWithError ("the hand-written form differs from the archive's");
 	for (auto _ : state)
 		benchmark::DoNotOptimize (writeObjects (objects).get ());
 }
 
+// Whether objects read back are the written graph: the same values, and one
+// object wherever the writer named one twice.
+template <class T>
+bool isTheGraph (const std::vector<TRefHolder<T>>& read, const std::vector<TRefHolder<BenchValue>>& written)
+{
+	if (read.size () != written.size ())
+		return false;
+	for (size_t i = 0; i < read.size (); i++)
+		if (!read[i] || static_cast<BenchValue*> (read[i].get ())->value != written[i]->value
+		    || (written[i].get () == written[i / 2].get ()) != (read[i].get () == read[i / 2].get ()))
+			return false;
+	return true;
+}
+
+std::vector<TRefHolder<CmObject>> readObjects (FMemoryStream* stream)
+{
+	stream->rewind ();
+	CmOffsetArchive archive (stream, false, nullptr);
+	archive.setAllowList (&kAllowList);
+	int32 count = 0;
+	stream->readInt32 (count);
+	std::vector<TRefHolder<CmObject>> objects;
+	objects.reserve (count);
+	for (int32 i = 0; i < count; i++)
+		objects.emplace_back (archive.readObject ("BenchValue"), false);
+	return objects;
+}
+
 void archiveRead (benchmark::State& state, int64_t n)
 {
-	std::vector<TRefHolder<BenchValue>> written;
-	for (int64_t i = 0; i < n; i++)
-		written.emplace_back (new BenchValue (static_cast<int32> (i)), false);
+	auto written = benchObjects (n);
 	auto stream = writeObjects (written);
-	written.clear ();
+	// Both readers read the same bytes into the same graph.
+	std::vector<uint8_t> bytes (static_cast<const uint8_t*> (stream->getData ()),
+	                            static_cast<const uint8_t*> (stream->getData ()) + stream->getSize ());
+	std::vector<TRefHolder<BenchValue>> hand;
+	if (!handObjectsRead (bytes, hand) || !isTheGraph (hand, written) || !isTheGraph (readObjects (stream), written))
+		state.SkipWithError ("the readers do not read the written graph");
 	for (auto _ : state)
 	{
-		stream->rewind ();
-		CmOffsetArchive archive (stream, false, nullptr);
-		archive.setAllowList (&kAllowList);
-		int32 count = 0;
-		stream->readInt32 (count);
-		std::vector<TRefHolder<CmObject>> objects;
-		objects.reserve (count);
-		for (int32 i = 0; i < count; i++)
-			objects.emplace_back (archive.readObject ("BenchValue"), false);
+		auto objects = readObjects (stream);
 		if (objects.empty () || !objects.back ())
 			state.SkipWithError ("the archive did not read back");
 	}
@@ -435,9 +579,9 @@ void registerAll ()
 	for (int64_t n : {int64_t (100000), int64_t (1000000)})
 	{
 		bench::registerPair ("binary object archive vs by hand: read", n, std::bind (archiveRead, _1, n),
-		                     std::bind (handObjectsRead, _1, n));
+		                     std::bind (handObjectsReadBench, _1, n));
 		bench::registerPair ("binary object archive vs by hand: write", n, std::bind (archiveWrite, _1, n),
-		                     std::bind (handObjectsWrite, _1, n));
+		                     std::bind (handObjectsWriteBench, _1, n));
 	}
 	// Tracks of five named values each (an integer, a double, an 8-bit and a
 	// 16-bit text, a nested tree).

@@ -124,6 +124,51 @@ TEST (FMemoryStream, GapsBeforeAWriteAreZeros)
 	stream.setSize (100);
 	stream.setSize (3000);
 	EXPECT_EQ (contentOf (stream).substr (100), std::string (2900, '\0'));
+
+	// Small gaps before single values of each width, inside the first block
+	// and where the value reaches past it.
+	const std::string blockJunk (4096, '\xCC');
+	for (int64 end : {10, 4085})
+		for (int64 gap = 1; gap <= 9; gap++)
+			for (int64 width : {1, 2, 4, 8})
+			{
+				FMemoryStream small;
+				small.writeRaw (blockJunk.data (), 4096);
+				small.setSize (end);
+				small.seek (end + gap, FStreamer::kSeekSet);
+				ASSERT_EQ (small.writeRaw ("ABCDEFGH", width), width);
+				EXPECT_EQ (small.tell (), end + gap + width);
+				EXPECT_EQ (contentOf (small), blockJunk.substr (0, end) + std::string (gap, '\0') + std::string ("ABCDEFGH", width))
+				    << "end " << end << ", gap " << gap << ", width " << width;
+			}
+}
+
+TEST (FMemoryStream, WritesInPlaceAndOverwritesOnlyInsideTheContent)
+{
+	FMemoryStream stream;
+	std::string start (4094, 'a');
+	stream.writeRaw (start.data (), 4094);
+	// Past the block's end it grows as writeRaw does.
+	EXPECT_EQ (stream.writeInPlace ("wxyz", 4), 4);
+	EXPECT_EQ (stream.getSize (), 4098);
+
+	EXPECT_TRUE (stream.overwrite (4094, "WX", 2));
+	EXPECT_TRUE (stream.overwrite (4096, "YZ", 2));
+	EXPECT_FALSE (stream.overwrite (4097, "12", 2));
+	EXPECT_FALSE (stream.overwrite (-1, "1", 1));
+	EXPECT_EQ (stream.tell (), 4098);
+	EXPECT_EQ (stream.getSize (), 4098);
+	EXPECT_EQ (contentOf (stream), start + "WXYZ");
+
+	// A caller's block: written in place; after a write that did not fit,
+	// nothing more.
+	char block[8] = {};
+	FMemoryStream fixed (block, 4);
+	EXPECT_EQ (fixed.writeInPlace ("1234", 4), 4);
+	EXPECT_EQ (fixed.writeInPlace ("5", 1), 0);
+	EXPECT_FALSE (fixed.isValid ());
+	EXPECT_FALSE (fixed.overwrite (0, "9", 1));
+	EXPECT_EQ (std::string (block, 5), std::string ("1234", 4) + '\0');
 }
 
 TEST (FMemoryStream, CallersBlockIsReadAndOverwrittenButNeverGrown)

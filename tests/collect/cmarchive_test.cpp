@@ -186,6 +186,16 @@ public:
 };
 MetaClass ArFailingWrite::metaClass ("ArFailingWrite", &createFObject<ArFailingWrite>, nullptr, &ArValue::metaClass);
 
+// Writes and reads nothing: its record is a class part and a length of 0.
+class ArSilent: public CmObject
+{
+public:
+	DECLARE_CMCLASS (ArSilent, CmObject)
+	bool readFromStream (CmObjectArchive&) override { return true; }
+	bool writeToStream (CmObjectArchive&) override { return true; }
+};
+MetaClass ArSilent::metaClass ("ArSilent", &createFObject<ArSilent>, nullptr, &CmObject::metaClass);
+
 //------------------------------------------------------------------------------
 // Helpers
 
@@ -395,6 +405,110 @@ TEST (CmOffsetArchive, AnArchiveInTheMiddleOfAStreamCountsFromItsOrigin)
 	TRefHolder<CmObject> leaf (archive.readObject (nullptr), false);
 	ASSERT_TRUE (node && leaf);
 	EXPECT_EQ (as<ArNode> (node)->child.get (), leaf.get ());
+}
+
+TEST (CmOffsetArchive, ABigEndianStreamGetsEveryIntegerTurned)
+{
+	FMemoryStream stream;
+	stream.setByteOrder (true);
+	{
+		CmOffsetArchive archive (&stream, true, nullptr);
+		writeGoldenGraph (archive);
+		EXPECT_EQ (archive.getError (), 0);
+	}
+	EXPECT_EQ (hexOf (stream), squeeze ("fffffffe 00000008 417256616c756500 0001"
+	                                    "fffffffe 00000009 436d4f626a65637400 0000"
+	                                    "ffffffff 00000007 41724e6f646500 0002"
+	                                    "00000010 00000007"
+	                                    "80000000 00000004 00000005"
+	                                    "00000042"
+	                                    "00000000"));
+
+	stream.rewind ();
+	CmOffsetArchive archive (&stream, false, nullptr);
+	TRefHolder<CmObject> node (archive.readObject ("ArNode"), false);
+	TRefHolder<CmObject> leaf (archive.readObject ("ArValue"), false);
+	ASSERT_TRUE (node && leaf);
+	EXPECT_EQ (as<ArNode> (node)->value, 7);
+	EXPECT_EQ (as<ArNode> (node)->child.get (), leaf.get ());
+	EXPECT_EQ (as<ArValue> (leaf)->value, 5);
+}
+
+TEST (CmOffsetArchive, AnObjectThatWritesNothingStillGetsItsLengthField)
+{
+	TRefHolder<ArSilent> silent (new ArSilent, false);
+	TRefHolder<ArValue> value (new ArValue (5), false);
+	FMemoryStream stream;
+	{
+		CmOffsetArchive archive (&stream, true, nullptr);
+		ASSERT_TRUE (archive.writeObject (silent));
+		EXPECT_EQ (stream.tell (), stream.getSize ());
+		ASSERT_TRUE (archive.writeObject (value));
+		ASSERT_TRUE (archive.writeObject (silent));
+	}
+	EXPECT_EQ (hexOf (stream), squeeze ("feffffff 09000000 436d4f626a65637400 0000"
+	                                    "ffffffff 09000000 417253696c656e7400 0000 00000000"
+	                                    "ffffffff 08000000 417256616c756500 0100 04000000 05000000"
+	                                    "26000000"));
+
+	stream.rewind ();
+	CmOffsetArchive archive (&stream, false, nullptr);
+	TRefHolder<CmObject> first (archive.readObject ("ArSilent"), false);
+	TRefHolder<CmObject> second (archive.readObject ("ArValue"), false);
+	TRefHolder<CmObject> third (archive.readObject ("ArSilent"), false);
+	ASSERT_TRUE (first && second);
+	EXPECT_EQ (as<ArValue> (second)->value, 5);
+	EXPECT_EQ (third.get (), first.get ());
+}
+
+TEST (CmOffsetArchive, RecordsOfAlternatingClassesReferToTheirOwnDefinitions)
+{
+	TRefHolder<ArValue> one (new ArValue (1), false);
+	TRefHolder<ArValue> two (new ArValue (2), false);
+	TRefHolder<ArSilent> first (new ArSilent, false);
+	TRefHolder<ArSilent> second (new ArSilent, false);
+	FMemoryStream stream;
+	{
+		CmOffsetArchive archive (&stream, true, nullptr);
+		for (CmObject* object : {static_cast<CmObject*> (one), static_cast<CmObject*> (first), static_cast<CmObject*> (two),
+		                         static_cast<CmObject*> (second)})
+			ASSERT_TRUE (archive.writeObject (object));
+	}
+	EXPECT_EQ (hexOf (stream), squeeze ("feffffff 09000000 436d4f626a65637400 0000"
+	                                    "ffffffff 08000000 417256616c756500 0100 04000000 01000000"
+	                                    "ffffffff 09000000 417253696c656e7400 0000 00000000"
+	                                    "13000080 04000000 02000000"
+	                                    "2d000080 00000000"));
+
+	stream.rewind ();
+	CmOffsetArchive archive (&stream, false, nullptr);
+	for (const char8* className : {"ArValue", "ArSilent", "ArValue", "ArSilent"})
+	{
+		TRefHolder<CmObject> object (archive.readObject (nullptr), false);
+		ASSERT_TRUE (object);
+		EXPECT_TRUE (object->isA (className));
+	}
+}
+
+TEST (CmOffsetArchive, ARecordAcrossTheEndOfTheStreamsBlockIsWhole)
+{
+	// An ArValue record is 45 bytes, its length field at 37: starting from
+	// these positions its length field or its value crosses byte 4096, where
+	// the memory stream's first block ends.
+	const std::string record = squeeze ("feffffff 09000000 436d4f626a65637400 0000"
+	                                    "ffffffff 08000000 417256616c756500 0100 04000000 07000000");
+	TRefHolder<ArValue> value (new ArValue (7), false);
+	for (int32 start = 4045; start <= 4064; start++)
+	{
+		FMemoryStream stream;
+		std::string prefix (static_cast<size_t> (start), 'p');
+		stream.writeRaw (prefix.data (), start);
+		{
+			CmOffsetArchive archive (&stream, true, nullptr);
+			ASSERT_TRUE (archive.writeObject (value));
+		}
+		EXPECT_EQ (hexOf (stream).substr (2 * static_cast<size_t> (start)), record) << "from " << start;
+	}
 }
 
 TEST (CmOffsetArchive, ClassEntriesWithoutObjects)
@@ -794,13 +908,48 @@ TEST (CmOffsetArchive, AFailedWriteToStreamStopsTheArchive)
 
 TEST (CmOffsetArchive, AStreamThatCannotTakeTheBytesFailsTheWrite)
 {
-	uint8 block[20] = {};
-	FMemoryStream stream (block, sizeof (block));
-	TRefHolder<ArNode> node (new ArNode (1, new ArValue (2)), false);
-	node->child->release ();
-	CmOffsetArchive archive (&stream, true, nullptr);
-	EXPECT_FALSE (archive.writeObject (node));
-	EXPECT_EQ (archive.getError (), kArchiveStreamFailed);
+	uint8 block[64] = {};
+	{
+		FMemoryStream stream (block, 20);
+		TRefHolder<ArNode> node (new ArNode (1, new ArValue (2)), false);
+		node->child->release ();
+		CmOffsetArchive archive (&stream, true, nullptr);
+		EXPECT_FALSE (archive.writeObject (node));
+		EXPECT_EQ (archive.getError (), kArchiveStreamFailed);
+	}
+
+	// A caller's block that ends inside each field the archive writes itself:
+	// an object written twice (a 45-byte record, then a 4-byte reference), and
+	// an object that writes nothing (its length field at 38), then null.
+	TRefHolder<ArValue> value (new ArValue (5), false);
+	TRefHolder<ArSilent> silent (new ArSilent, false);
+	struct Case
+	{
+		int32 blockSize;
+		CmObject* first;
+		CmObject* second;
+		bool firstWritten, secondWritten;
+	};
+	const Case cases[] = {
+	    {40, value, value, false, false},   // the length field
+	    {44, value, value, false, false},   // the value
+	    {47, value, value, true, false},    // the reference
+	    {49, value, value, true, true},
+	    {40, silent, nullptr, false, false}, // the length field, filled in alone
+	    {42, silent, nullptr, true, false},  // the null entry
+	    {46, silent, nullptr, true, true},
+	};
+	for (const Case& c : cases)
+	{
+		FMemoryStream stream (block, c.blockSize);
+		CmOffsetArchive archive (&stream, true, nullptr);
+		EXPECT_EQ (archive.writeObject (c.first), c.firstWritten) << c.blockSize;
+		if (c.firstWritten)
+		{
+			EXPECT_EQ (archive.writeObject (c.second), c.secondWritten) << c.blockSize;
+		}
+		EXPECT_EQ (archive.getError (), c.firstWritten && c.secondWritten ? 0 : kArchiveStreamFailed) << c.blockSize;
+	}
 }
 
 //------------------------------------------------------------------------------

@@ -172,6 +172,48 @@ int64 FMemoryStream::readRaw (void* buffer, int64 count)
 
 int64 FMemoryStream::writeRaw (const void* buffer, int64 count)
 {
+	// The typed writes' single values, into a block with room at the
+	// content's end, take no call. So does the gap of the object archive's
+	// reserved length field before an object's first value: one 8-byte store
+	// clears it when the value covers the rest of those 8 bytes. (Locals: the
+	// stores may alias the members.)
+	uint8* block = data;
+	int64 at = position;
+	int64 end = size;
+	if (!allocationFailed && block && buffer && at >= 0 && count <= allocated - at
+	    && (count == 4 || count == 8 || count == 2 || count == 1) && (at <= end || (at - end <= 8 && at - end + count >= 8)))
+	{
+		if (at > end)
+		{
+			constexpr uint64 kZero = 0;
+			memcpy (block + end, &kZero, 8);
+		}
+		switch (count)
+		{
+		case 8:
+			memmove (block + at, buffer, 8);
+			break;
+		case 4:
+			memmove (block + at, buffer, 4);
+			break;
+		case 2:
+			memmove (block + at, buffer, 2);
+			break;
+		default:
+			memmove (block + at, buffer, 1);
+			break;
+		}
+		position = at + count;
+		if (at + count > end)
+			size = at + count;
+		return count;
+	}
+	return writeAny (buffer, count);
+}
+
+// Kept out of writeRaw, whose usual case then saves no registers.
+[[gnu::noinline]] int64 FMemoryStream::writeAny (const void* buffer, int64 count)
+{
 	if (allocationFailed)
 		return 0;
 	if (!buffer || count <= 0 || position < 0 || count > INT64_MAX - position)
@@ -220,11 +262,6 @@ int64 FMemoryStream::seek (int64 pos, int32 mode)
 	return position;
 }
 
-int64 FMemoryStream::tell ()
-{
-	return position;
-}
-
 FMemoryStream* FMemoryStream::clone ()
 {
 	return new (std::nothrow) FMemoryStream (*this);
@@ -233,11 +270,6 @@ FMemoryStream* FMemoryStream::clone ()
 void FMemoryStream::rewind ()
 {
 	position = 0;
-}
-
-bool FMemoryStream::isValid ()
-{
-	return !allocationFailed;
 }
 
 void FMemoryStream::setSize (int64 newSize)

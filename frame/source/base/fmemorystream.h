@@ -4,6 +4,8 @@
 
 #include "base/fstream.h"
 
+#include <cstring>
+
 class Buffer;
 
 // The plain FUnknown sub-object that the memory stream hands out for its class ID.
@@ -39,14 +41,14 @@ public:
 	int64 readRaw (void* buffer, int64 size) override;
 	int64 writeRaw (const void* buffer, int64 size) override;
 	int64 seek (int64 position, int32 mode) override;
-	int64 tell () override;
+	int64 tell () override { return position; }
 	using FStream::seek;
 	using FStream::tell;
 
 	// FStream
 	FMemoryStream* clone () override;
 	void rewind () override;
-	bool isValid () override;
+	bool isValid () override { return !allocationFailed; }
 	// Sets the size to position + size first; a memory source is copied
 	// directly, as much of it as remains.
 	bool copyFrom (FStream* source, uint32 size) override;
@@ -77,6 +79,30 @@ public:
 	bool ownsBlock () const { return ownsMemory; }
 	// 0: values are written in the machine's byte order.
 	int16 getByteOrder () const { return byteOrder; }
+	// For writers that know their stream is a memory stream (the object
+	// archive), without a virtual call: writeRaw, inline while the bytes fit
+	// the block at a position inside the content.
+	int64 writeInPlace (const void* buffer, int64 count)
+	{
+		if (!fitsInPlace (count) || !buffer)
+			return FMemoryStream::writeRaw (buffer, count);
+		memmove (data + position, buffer, static_cast<size_t> (count));
+		position += count;
+		if (position > size)
+			size = position;
+		return count;
+	}
+	// Writes count bytes over the content at offset at, leaving the position
+	// where it is. False, with nothing written, when they do not all lie
+	// inside the content or the stream takes no more writes.
+	bool overwrite (int64 at, const void* buffer, int64 count)
+	{
+		if (allocationFailed || !data || !buffer || at < 0 || count < 0 || count > size - at)
+			return false;
+		memmove (data + at, buffer, static_cast<size_t> (count));
+		return true;
+	}
+
 	// Grows the allocation to hold newSize bytes (never shrinks it) and makes
 	// newSize the end; 0 or less frees an owned block and empties the stream.
 	void setSize (int64 newSize);
@@ -98,7 +124,15 @@ public:
 	static const FUID cid;
 
 protected:
+	// Whether count bytes go to the position without growing the block or
+	// filling a gap.
+	bool fitsInPlace (int64 count) const
+	{
+		return !allocationFailed && data && position >= 0 && position <= size && count > 0 && count <= allocated - position;
+	}
 	void freeBlock ();
+	// writeRaw for any count, growing the block.
+	int64 writeAny (const void* buffer, int64 count);
 	// setSize with an allocation of at least least bytes (least >= newSize).
 	void resize (int64 newSize, int64 least);
 

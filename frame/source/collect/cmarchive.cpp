@@ -2,6 +2,7 @@
 
 #include "base/fclassregistry.h"
 #include "base/ffilestream.h"
+#include "base/fmemorystream.h"
 #include "base/fstream.h"
 #include "base/tarray.h"
 #include "base/tlinkedlist.h"
@@ -73,6 +74,11 @@ public:
 private:
 	char8* text = nullptr;
 };
+
+int32 classReference (int32 offset)
+{
+	return static_cast<int32> (kClassReferenceBit | static_cast<uint32> (offset));
+}
 
 int64 absolutePosition (int32 origin, uint32 offset)
 {
@@ -332,6 +338,9 @@ CmOffsetArchive::CmOffsetArchive (FStream* stream, bool writing, IArchiveErrorLi
 	currentVersion = 0;
 	if (stream)
 		origin = static_cast<int32> (stream->tell ());
+	// Only the exact class: a derived stream may do its own raw writing.
+	if (writing && stream && stream->getMetaClass () == &FMemoryStream::metaClass)
+		memory = static_cast<FMemoryStream*> (stream);
 }
 
 CmOffsetArchive::~CmOffsetArchive ()
@@ -357,14 +366,53 @@ int32 CmOffsetArchive::position ()
 //------------------------------------------------------------------------------
 // Writing
 
+// getError, asking a memory stream's validity without a virtual call.
+inline int32 CmOffsetArchive::writeError ()
+{
+	if (!memory)
+		return getError ();
+	if (error != kArchiveStreamFailed && !memory->FMemoryStream::isValid ())
+		setError (kArchiveStreamFailed, nullptr);
+	return error;
+}
+
+inline bool CmOffsetArchive::putInt32 (int32 value)
+{
+	if (memory && memory->getByteOrder () == 0)
+		return memory->writeInPlace (&value, 4) == 4;
+	return stream->writeInt32 (value);
+}
+
+// Room for the length: the position moves 4 bytes on, and the object's data
+// follows. Answers the length field's position, negative on failure.
+inline int64 CmOffsetArchive::reserveLength ()
+{
+	if (memory)
+		return memory->FMemoryStream::seek (4, FStreamer::kSeekCurrent) - 4;
+	return stream->seek (4, FStreamer::kSeekCurrent) - 4;
+}
+
+// Fills in the length of the data written since the length field and leaves
+// the position at its end.
+inline bool CmOffsetArchive::fillInLength (int64 lengthPosition)
+{
+	int64 end = memory ? memory->FMemoryStream::tell () : stream->tell ();
+	int32 length = static_cast<int32> (static_cast<uint32> (end) - static_cast<uint32> (lengthPosition) - 4);
+	// Inside the content already: written over in the block, no seeking.
+	if (memory && memory->getByteOrder () == 0 && memory->overwrite (lengthPosition, &length, 4))
+		return true;
+	bool filled = stream->seek (lengthPosition, FStreamer::kSeekSet) == lengthPosition && stream->writeInt32 (length);
+	return stream->seek (end, FStreamer::kSeekSet) == end && filled;
+}
+
 bool CmOffsetArchive::writeObject (CmObject* object, bool share)
 {
-	if (!writing || getError () != 0)
+	if (!writing || writeError () != 0)
 		return false;
 
 	if (!object)
 	{
-		if (stream->writeInt32 (kNullTag))
+		if (putInt32 (kNullTag))
 			return true;
 		setError (kArchiveStreamFailed, nullptr);
 		return false;
@@ -373,21 +421,22 @@ bool CmOffsetArchive::writeObject (CmObject* object, bool share)
 	if (share)
 		if (int32 offset = findWritten (object); offset >= 0)
 		{
-			if (stream->writeInt32 (offset))
+			if (putInt32 (offset))
 				return true;
 			setError (kArchiveStreamFailed, nullptr);
 			return false;
 		}
 
 	MetaClass* record = object->getMetaClass ();
-	if (!record || !writeClassHeader (record))
+	// Mostly the class of the record before, referred to without a search.
+	bool headed = record && (record == lastClass ? putInt32 (classReference (lastClassOffset)) : writeClassHeader (record));
+	if (!headed)
 	{
 		setError (kArchiveStreamFailed, object->className ());
 		return false;
 	}
 
-	// Room for the length, filled in once the data is written.
-	int64 lengthPosition = stream->seek (4, FStreamer::kSeekCurrent) - 4;
+	int64 lengthPosition = reserveLength ();
 	if (lengthPosition < 0)
 	{
 		setError (kArchiveStreamFailed, nullptr);
@@ -404,32 +453,34 @@ bool CmOffsetArchive::writeObject (CmObject* object, bool share)
 		return false;
 	}
 
-	int64 end = stream->tell ();
-	int32 length = static_cast<int32> (static_cast<uint32> (end) - static_cast<uint32> (lengthPosition) - 4);
-	bool filled = stream->seek (lengthPosition, FStreamer::kSeekSet) == lengthPosition && stream->writeInt32 (length);
-	if (stream->seek (end, FStreamer::kSeekSet) != end || !filled)
+	if (!fillInLength (lengthPosition))
 		setError (kArchiveStreamFailed, nullptr);
 	// A nested entry may have failed while the object went on.
-	return getError () != kArchiveStreamFailed;
+	return writeError () != kArchiveStreamFailed;
 }
 
 bool CmOffsetArchive::writeClassHeader (MetaClass* classRecord)
 {
-	if (int32 offset = findWritten (classRecord); offset >= 0)
-		return stream->writeInt32 (static_cast<int32> (kClassReferenceBit | static_cast<uint32> (offset)));
+	int32 offset = classRecord == lastClass ? lastClassOffset : findWritten (classRecord);
+	if (offset >= 0)
+	{
+		lastClass = classRecord;
+		lastClassOffset = offset;
+		return putInt32 (classReference (offset));
+	}
 
 	bool written = true;
 	for (MetaClass* base = classRecord->getBaseClass (); base; base = base->getBaseClass ())
 	{
 		if (findWritten (base) >= 0)
 			break;
-		int32 offset = position ();
+		int32 baseOffset = position ();
 		written = stream->writeInt32 (kBaseClassTag) && stream->writeNarrowString (base->getClassName ())
 		          && stream->writeInt16 (static_cast<int16> (base->getVersion ())) && written;
-		insertWritten (base, offset);
+		insertWritten (base, baseOffset);
 	}
 
-	int32 offset = position ();
+	offset = position ();
 	written = stream->writeInt32 (kClassTag) && stream->writeNarrowString (classRecord->getClassName ())
 	          && stream->writeInt16 (static_cast<int16> (classRecord->getVersion ())) && written;
 	addWritten (classRecord, offset);
@@ -440,7 +491,7 @@ bool CmOffsetArchive::writeClass (MetaClass* classRecord)
 {
 	if (!writing || !classRecord || getError () != 0)
 		return false;
-	if (writeClassHeader (classRecord) && stream->writeInt32 (0))
+	if (writeClassHeader (classRecord) && putInt32 (0))
 		return true;
 	setError (kArchiveStreamFailed, nullptr);
 	return false;

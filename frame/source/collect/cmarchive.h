@@ -7,6 +7,7 @@
 
 class CmObject;
 class FFileType;
+class FMemoryStream;
 class FStream;
 class MetaClass;
 template <class T, class Compare> class TOrderedArray;
@@ -206,6 +207,13 @@ private:
 	MetaClass* lookUpClass (const char8* name);
 	// addWritten for a key known to be absent: no search first.
 	void insertWritten (const void* key, int32 offset);
+	// getError; a memory stream's validity is asked without a virtual call.
+	int32 writeError ();
+	// The writer's own fields, straight into a memory stream's block where
+	// it can take them.
+	bool putInt32 (int32 value);
+	int64 reserveLength ();
+	bool fillInLength (int64 lengthPosition);
 	bool readDefinitionAt (uint32 classOffset);
 	bool skipRecord (int32 length);
 	void removeObjectEntry (uint32 offset, CmObject* object);
@@ -217,6 +225,11 @@ private:
 	TOrderedArray<UObjectEntry, UObjectEntry>* objectTable;
 	TOrderedArray<UClassEntry, UClassEntry>* classTable;
 	WrittenTable* writtenTable;
+	// The stream, when it is a plain memory stream.
+	FMemoryStream* memory = nullptr;
+	// The class record referred to last, and the offset of its definition.
+	MetaClass* lastClass = nullptr;
+	int32 lastClassOffset = -1;
 };
 
 // --- Archive files: one top-level object's data, no record around it, in a
