@@ -4,7 +4,8 @@
 // multipart POST with the parts the program sends for that request), both over
 // HTTPS to the fixture server on 127.0.0.1, which reads and discards what it
 // is sent. The request is in GuiMode, so no browser starts for the edit page.
-// Wall-clock time of the whole process.
+// Wall-clock time of the whole process, each side started straight (no shell
+// or env program in between, which only one side would pay for).
 
 #include "benchpair.h"
 
@@ -15,12 +16,47 @@
 #include <string>
 #include <thread>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
 const std::string kSource = TRACKLOFT_SOURCE_DIR;
 const std::string kToken = "test-token-1";
+
+// Starts a program straight, without a shell between (each side pays one
+// exec, as a user's start does), its output dropped; its exit status, -1
+// when it could not start. A null environment is this process's.
+int runProcess (const std::vector<std::string>& arguments, const std::vector<std::string>* environment)
+{
+	std::vector<char*> argv;
+	for (const std::string& a : arguments)
+		argv.push_back (const_cast<char*> (a.c_str ()));
+	argv.push_back (nullptr);
+	std::vector<char*> envp;
+	if (environment)
+	{
+		for (const std::string& e : *environment)
+			envp.push_back (const_cast<char*> (e.c_str ()));
+		envp.push_back (nullptr);
+	}
+	posix_spawn_file_actions_t actions;
+	posix_spawn_file_actions_init (&actions);
+	posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
+	posix_spawn_file_actions_adddup2 (&actions, 1, 2);
+	pid_t pid = 0;
+	int failed = posix_spawnp (&pid, argv[0], &actions, nullptr, argv.data (), environment ? envp.data () : environ);
+	posix_spawn_file_actions_destroy (&actions);
+	if (failed)
+		return -1;
+	int status = 0;
+	if (waitpid (pid, &status, 0) != pid || !WIFEXITED (status))
+		return -1;
+	return WEXITSTATUS (status);
+}
 
 std::string windows (const std::string& path)
 {
@@ -57,11 +93,13 @@ public:
 		                        << windows (folder + "/media/" + file)
 		                        << "</Path><MediaTrackTitle>Bench</MediaTrackTitle></Track>"
 		                           "</AudioExportDescription>\n";
-		std::string command = "env -i HOME='" + folder + "/home' XDG_RUNTIME_DIR='" + folder +
-		                      "/runtime' TMPDIR='" + folder + "/temp' PATH=\"$PATH\" BROWSER=true" +
-		                      " TRACKLOFT_SITE_HOST=127.0.0.1:" + port + " TRACKLOFT_API_HOST=127.0.0.1:" + port +
-		                      " '" + folder + "/program/trackloft' '" + windows (request) + "' >/dev/null 2>&1";
-		std::system (command.c_str ());
+		// An environment of its own: no display, no settings of the caller.
+		const char* path = std::getenv ("PATH");
+		std::vector<std::string> environment {"HOME=" + folder + "/home", "XDG_RUNTIME_DIR=" + folder + "/runtime",
+		                                      "TMPDIR=" + folder + "/temp", std::string ("PATH=") + (path ? path : ""),
+		                                      "BROWSER=true", "TRACKLOFT_SITE_HOST=127.0.0.1:" + port,
+		                                      "TRACKLOFT_API_HOST=127.0.0.1:" + port};
+		runProcess ({folder + "/program/trackloft", windows (request)}, &environment);
 		// Sent and done: the program deletes the request file.
 		return access (request.c_str (), F_OK) != 0;
 	}
@@ -71,14 +109,21 @@ public:
 	bool runCurl (const std::string& file)
 	{
 		std::string base = "https://127.0.0.1:" + port;
-		std::string ca = " --cacert '" + folder + "/ca/ca.pem' -s -f -o /dev/null ";
-		std::string command = "curl" + ca + "'" + base + "/me?oauth_token=" + kToken + "' --next" + ca +
-		                      "-F 'track[asset_data]=@" + folder + "/media/" + file + "' -F 'oauth_token=" + kToken +
-		                      "' -F 'track[title]=Bench' -F 'track[license]=all-rights-reserved'"
-		                      " -F 'track[sharing]=private' -F 'track[commentable]=true'"
-		                      " -F 'track[streamable]=true' -F 'track[downloadable]=false' '" +
-		                      base + "/tracks'";
-		return std::system (command.c_str ()) == 0;
+		std::string ca = folder + "/ca/ca.pem";
+		std::vector<std::string> arguments {"curl", "--cacert", ca, "-s", "-f", "-o", "/dev/null",
+		                                    base + "/me?oauth_token=" + kToken, "--next", "--cacert", ca,
+		                                    "-s", "-f", "-o", "/dev/null"};
+		for (const std::string& part :
+		     {"track[asset_data]=@" + folder + "/media/" + file, "oauth_token=" + kToken,
+		      std::string ("track[title]=Bench"), std::string ("track[license]=all-rights-reserved"),
+		      std::string ("track[sharing]=private"), std::string ("track[commentable]=true"),
+		      std::string ("track[streamable]=true"), std::string ("track[downloadable]=false")})
+		{
+			arguments.push_back ("-F");
+			arguments.push_back (part);
+		}
+		arguments.push_back (base + "/tracks");
+		return runProcess (arguments, nullptr) == 0;
 	}
 
 private:

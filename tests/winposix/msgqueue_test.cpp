@@ -461,8 +461,18 @@ TEST_F (Queue, TimersWorkOnTheRealClockToo)
 {
 	testing_::useRealClock ();
 	HWND w = createWindow ("w", WS_POPUP, at (0, 0, 10, 10));
+	DWORD last = GetTickCount ();
 	SetTimer (w, 1, 10, nullptr);
-	MSG msg;
-	ASSERT_TRUE (GetMessageW (&msg, nullptr, 0, 0));
-	EXPECT_EQ (msg.message, static_cast<UINT> (WM_TIMER));
+	// Waits end on the due tick or after it: no timer comes early, neither
+	// through GetMessage nor through WaitMessage.
+	for (int i = 0; i < 3; i++)
+	{
+		if (i == 2)
+			ASSERT_TRUE (WaitMessage ());
+		MSG msg;
+		ASSERT_TRUE (GetMessageW (&msg, nullptr, 0, 0));
+		EXPECT_EQ (msg.message, static_cast<UINT> (WM_TIMER));
+		EXPECT_GE (static_cast<LONG> (msg.time - last), 10) << "timer message " << i;
+		last = msg.time;
+	}
 }

@@ -272,8 +272,11 @@ bool takeMessage (UserLock& lock, ThreadQueue& q, MSG* out, HWND filter, UINT mi
 					haveTimer = true;
 					next = t.due;
 				}
+		// The tick count is whole milliseconds of a clock that runs with the
+		// wait's: the wait ends at the due tick or after it, never before, so
+		// a frame's 10 ms timer does not drift to 11 ms.
 		if (haveTimer && !testClockActive ())
-			q.wake.wait_for (lock.native (), std::chrono::milliseconds (static_cast<LONG> (next - now) + 1));
+			q.wake.wait_for (lock.native (), std::chrono::milliseconds (static_cast<LONG> (next - now)));
 		else
 			q.wake.wait (lock.native ());
 	}
@@ -708,7 +711,7 @@ BOOL WaitMessage ()
 			}
 		}
 		if (haveTimer && !testClockActive ())
-			q->wake.wait_for (lock.native (), std::chrono::milliseconds (static_cast<LONG> (next - now) + 1));
+			q->wake.wait_for (lock.native (), std::chrono::milliseconds (static_cast<LONG> (next - now)));
 		else
 			q->wake.wait (lock.native ());
 	}
