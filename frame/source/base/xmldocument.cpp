@@ -398,17 +398,18 @@ ElementData::ElementData (const ElementData& other)
 	setData (other.getData (), other.length);
 }
 
-ElementData::~ElementData ()
-{
-	if (ownsBlock ())
-		free (data);
-}
-
-bool ElementData::ownsBlock () const
+// Only this file asks it, on every node that goes away.
+inline bool ElementData::ownsBlock () const
 {
 	// The room counts only where there is room: a block of the heap cannot lie
 	// inside this node's own allocation.
 	return data != noData && !(room > 0 && data == inlineRoom ());
+}
+
+ElementData::~ElementData ()
+{
+	if (ownsBlock ())
+		free (data);
 }
 
 bool ElementData::setData (const char8* bytes, int32 count)
