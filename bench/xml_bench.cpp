@@ -73,48 +73,67 @@ void XMLCALL endElement (void*, const XML_Char*) {}
 void XMLCALL characterData (void*, const XML_Char*, int) {}
 void XMLCALL comment (void*, const XML_Char*) {}
 
+// Every reading side reads its document once before the timing, which the
+// benchmark repeats only while the runs are short: so neither side's time is
+// one run on memory the process never touched against the other's average
+// of runs on memory it has used before.
+
+bool expatRead (const std::string& text)
+{
+	XML_Parser parser = XML_ParserCreate (nullptr);
+	XML_SetElementHandler (parser, startElement, endElement);
+	XML_SetCharacterDataHandler (parser, characterData);
+	XML_SetCommentHandler (parser, comment);
+	bool ok = XML_Parse (parser, text.data (), static_cast<int> (text.size ()), 1) == XML_STATUS_OK;
+	XML_ParserFree (parser);
+	return ok;
+}
+
 // Expat with handlers that do nothing: the cost of reading the bytes alone.
 void expatAlone (benchmark::State& state, const std::string& text)
 {
+	expatRead (text);
 	for (auto _ : state)
-	{
-		XML_Parser parser = XML_ParserCreate (nullptr);
-		XML_SetElementHandler (parser, startElement, endElement);
-		XML_SetCharacterDataHandler (parser, characterData);
-		XML_SetCommentHandler (parser, comment);
-		bool ok = XML_Parse (parser, text.data (), static_cast<int> (text.size ()), 1) == XML_STATUS_OK;
-		XML_ParserFree (parser);
-		if (!ok)
+		if (!expatRead (text))
 			state.SkipWithError ("expat refused the document");
-	}
 	state.SetBytesProcessed (state.iterations () * static_cast<int64_t> (text.size ()));
+}
+
+// Loads the tree and lets it go, as expatRead frees its parser.
+bool documentRead (FMemoryStream* stream)
+{
+	stream->rewind ();
+	Document document;
+	bool ok = document.load (stream);
+	benchmark::DoNotOptimize (document.getRoot ());
+	return ok;
 }
 
 void documentModel (benchmark::State& state, const std::string& text)
 {
 	auto stream = streamOf (text);
+	documentRead (stream);
 	for (auto _ : state)
-	{
-		stream->rewind ();
-		Document document;
-		if (!document.load (stream))
+		if (!documentRead (stream))
 			state.SkipWithError ("the document model refused the document");
-		benchmark::DoNotOptimize (document.getRoot ());
-	}
 	state.SetBytesProcessed (state.iterations () * static_cast<int64_t> (text.size ()));
+}
+
+bool attributeRead (FMemoryStream* stream)
+{
+	stream->rewind ();
+	TRefHolder<FAttributes> tree (new FAttributes, false);
+	FAttrXmlContext context (stream, false);
+	return context.read ("Cfg", tree);
 }
 
 void attributeText (benchmark::State& state, const std::string& text)
 {
 	auto stream = streamOf (text);
+	attributeRead (stream);
 	for (auto _ : state)
-	{
-		stream->rewind ();
-		TRefHolder<FAttributes> tree (new FAttributes, false);
-		FAttrXmlContext context (stream, false);
-		if (!context.read ("Cfg", tree))
+		if (!attributeRead (stream))
 			state.SkipWithError ("the attribute reader refused the document");
-	}
 	state.SetBytesProcessed (state.iterations () * static_cast<int64_t> (text.size ()));
 }
 

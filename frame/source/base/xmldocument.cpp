@@ -374,26 +374,41 @@ bool Comment::write (IByteStream* stream)
 	return writeText (stream, "<!--") && writeText (stream, toUTF8 (name).c_str ()) && writeText (stream, "-->");
 }
 
+namespace {
+
+// The data of every ElementData without bytes of its own; never written to.
+char8 noData[1] = {0};
+
+} // namespace
+
 // Empty without a block of its own: getData answers the empty text.
 ElementData::ElementData ()
-: Node (u""), data (const_cast<char8*> (""))
+: Node (u""), data (noData)
 {
 }
 
 ElementData::ElementData (int32 room)
-: Node (u""), data (const_cast<char8*> ("")), room (room)
+: Node (u""), data (noData), room (room)
 {
 }
 
 ElementData::ElementData (const ElementData& other)
-: Node (other), data (const_cast<char8*> (""))
+: Node (other), data (noData)
 {
 	setData (other.getData (), other.length);
 }
 
+// Only this file asks it, on every node that goes away.
+inline bool ElementData::ownsBlock () const
+{
+	// The room counts only where there is room: a block of the heap cannot lie
+	// inside this node's own allocation.
+	return data != noData && !(room > 0 && data == inlineRoom ());
+}
+
 ElementData::~ElementData ()
 {
-	if (ownsBlock)
+	if (ownsBlock ())
 		free (data);
 }
 
@@ -401,28 +416,27 @@ bool ElementData::setData (const char8* bytes, int32 count)
 {
 	if (count < 0)
 		count = 0;
+	bool owned = ownsBlock ();
 	char8* target = nullptr;
 	if (count < room)
-		target = reinterpret_cast<char8*> (this + 1);
+		target = inlineRoom ();
 	else
 		// Room for the bytes and the terminator only.
 		target = static_cast<char8*> (malloc (static_cast<size_t> (count) + 1));
 	if (!target)
 	{
 		// No room: empty, as if nothing had been given.
-		if (ownsBlock)
+		if (owned)
 			free (data);
-		ownsBlock = false;
-		data = const_cast<char8*> ("");
+		data = noData;
 		length = 0;
 		return false;
 	}
 	if (count > 0)
 		memmove (target, bytes, static_cast<size_t> (count));
 	target[count] = 0;
-	if (ownsBlock && target != data)
+	if (owned && target != data)
 		free (data);
-	ownsBlock = target != reinterpret_cast<char8*> (this + 1);
 	data = target;
 	length = count;
 	return true;

@@ -94,10 +94,13 @@ private:
 	// the data and its terminator while they fit.
 	explicit ElementData (int32 room);
 
+	char8* inlineRoom () const { return reinterpret_cast<char8*> (const_cast<ElementData*> (this + 1)); }
+	// Whether data is a heap block of its own, neither the room nor the empty text.
+	bool ownsBlock () const;
+
 	char8* data;       // the room behind the object, an own block, or the empty text
 	int32 length = 0;
 	int32 room = 0;    // bytes behind the object
-	bool ownsBlock = false;
 };
 
 // The children of an element. The list's own nodes, like the tree's, come
