@@ -172,22 +172,15 @@ int64 FMemoryStream::readRaw (void* buffer, int64 count)
 
 int64 FMemoryStream::writeRaw (const void* buffer, int64 count)
 {
-	// The typed writes' single values, into a block with room at the
-	// content's end, take no call. So does the gap of the object archive's
-	// reserved length field before an object's first value: one 8-byte store
-	// clears it when the value covers the rest of those 8 bytes. (Locals: the
-	// stores may alias the members.)
+	// The typed writes' single values, into a block with room at a position
+	// inside the content, take no call. (Locals: the stores may alias the
+	// members.)
 	uint8* block = data;
 	int64 at = position;
 	int64 end = size;
-	if (!allocationFailed && block && buffer && at >= 0 && count <= allocated - at
-	    && (count == 4 || count == 8 || count == 2 || count == 1) && (at <= end || (at - end <= 8 && at - end + count >= 8)))
+	if (!allocationFailed && block && buffer && at >= 0 && at <= end && count <= allocated - at
+	    && (count == 4 || count == 8 || count == 2 || count == 1))
 	{
-		if (at > end)
-		{
-			constexpr uint64 kZero = 0;
-			memcpy (block + end, &kZero, 8);
-		}
 		switch (count)
 		{
 		case 8:

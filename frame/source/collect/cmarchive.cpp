@@ -384,11 +384,16 @@ inline bool CmOffsetArchive::putInt32 (int32 value)
 }
 
 // Room for the length: the position moves 4 bytes on, and the object's data
-// follows. Answers the length field's position, negative on failure.
+// follows. Answers the length field's position, negative on failure. A memory
+// stream gets zeros there, so the data that follows leaves no gap.
 inline int64 CmOffsetArchive::reserveLength ()
 {
 	if (memory)
-		return memory->FMemoryStream::seek (4, FStreamer::kSeekCurrent) - 4;
+	{
+		int64 at = memory->FMemoryStream::tell ();
+		constexpr int32 kZero = 0;
+		return memory->writeInPlace (&kZero, 4) == 4 ? at : -1;
+	}
 	return stream->seek (4, FStreamer::kSeekCurrent) - 4;
 }
 
