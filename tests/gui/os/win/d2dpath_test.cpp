@@ -7,13 +7,22 @@
 
 #include <d2d1.h>
 
+#ifndef _WIN32
 #include "winposix/testing.h"
+#else
+#include "windows/testcontrols.h"
+#include "windows/widecalls.h"
+#endif
 
 #include <gtest/gtest.h>
 
 namespace d2dpath_test {
 
+#ifndef _WIN32
 namespace wt = winposix::testing;
+#else
+namespace wt = wintesting;
+#endif
 
 class D2DPath: public ::testing::Test
 {
@@ -79,6 +88,8 @@ TEST_F (D2DPath, BezierBoundsFollowTheCurveNotItsControlPoints)
 	path->release ();
 }
 
+#ifndef _WIN32
+// Stand-in only: pathFigureCount, pathFigureFilled.
 TEST_F (D2DPath, FiguresKeepTheirFilledFlag)
 {
 	D2DPathGeometry* path = newPath ();
@@ -98,6 +109,7 @@ TEST_F (D2DPath, FiguresKeepTheirFilledFlag)
 	EXPECT_TRUE (wt::pathFigureFilled (path->getGeometry (), 1));
 	path->release ();
 }
+#endif
 
 TEST_F (D2DPath, GeometryOpensOnceOnly)
 {
@@ -111,6 +123,8 @@ TEST_F (D2DPath, GeometryOpensOnceOnly)
 	path->release ();
 }
 
+#ifndef _WIN32
+// Stand-in only: refusedObjectCalls.
 TEST_F (D2DPath, PathOutlivingTheEngineDropsItsGeometryWithoutACall)
 {
 	D2DPathGeometry* path = newPath ();
@@ -132,5 +146,6 @@ TEST_F (D2DPath, PathOutlivingTheEngineDropsItsGeometryWithoutACall)
 	path->release ();
 	EXPECT_EQ (wt::refusedObjectCalls ("d2d1"), refused);
 }
+#endif
 
 } // namespace d2dpath_test

@@ -4,6 +4,7 @@
 
 #include "gui/os/win/dwfonts.h"
 
+#include "base/fwidechar.h"
 #include "gui/os/win/d2dfactory.h"
 #include "storage/ffilesystem.h"
 #include "storage/fnfilesystem.h"
@@ -11,7 +12,12 @@
 
 #include <windows.h>
 
+#ifndef _WIN32
 #include "winposix/testing.h"
+#else
+#include "windows/testcontrols.h"
+#include "windows/widecalls.h"
+#endif
 
 #include <gtest/gtest.h>
 
@@ -24,7 +30,11 @@
 
 namespace dwfonts_test {
 
+#ifndef _WIN32
 namespace wt = winposix::testing;
+#else
+namespace wt = wintesting;
+#endif
 
 class DWFonts: public ::testing::Test
 {
@@ -40,7 +50,9 @@ protected:
 	{
 		if (factory)
 			factory->release ();
+#ifndef _WIN32
 		wt::setFontFamilyWithoutFonts (u"Arial", false);
+#endif
 	}
 
 	IFontFace* newFace (const char16* family, double size, int32 style)
@@ -91,7 +103,7 @@ TEST_F (DWFonts, FaceDescribesItselfAsAWindowsFont)
 		EXPECT_EQ (font.lfCharSet, DEFAULT_CHARSET);
 		EXPECT_EQ (font.lfQuality, PROOF_QUALITY);
 		EXPECT_EQ (font.lfPitchAndFamily, 0);
-		EXPECT_EQ (std::u16string (font.lfFaceName), u"Arial");
+		EXPECT_EQ (std::u16string (asChar16 (font.lfFaceName)), u"Arial");
 		// The rest of the name field is zeros.
 		EXPECT_EQ (font.lfFaceName[LF_FACESIZE - 1], 0);
 	}
@@ -109,7 +121,7 @@ TEST_F (DWFonts, LongFamilyNameIsCutTo31Units)
 	ASSERT_TRUE (longFace);
 	LOGFONTW font {};
 	static_cast<DWFontFace*> (longFace.get ())->getLogFont (&font);
-	EXPECT_EQ (std::u16string (font.lfFaceName), u"A family name much longer than ");
+	EXPECT_EQ (std::u16string (asChar16 (font.lfFaceName)), u"A family name much longer than ");
 }
 
 TEST_F (DWFonts, TextWidthIncludesTrailingSpaces)
@@ -141,6 +153,8 @@ TEST_F (DWFonts, MetricsComeFromTheDesignMetricsScaledToTheSize)
 	EXPECT_NEAR (m[3], 14.09, 0.01);
 }
 
+#ifndef _WIN32
+// Stand-in only: setFontFamilyWithoutFonts.
 TEST_F (DWFonts, FamilyWithoutMatchingFontHasNoMetrics)
 {
 	TRefHolder<IFontFace> face (newFace (u"Arial", 12, 1), false);
@@ -156,6 +170,7 @@ TEST_F (DWFonts, FamilyWithoutMatchingFontHasNoMetrics)
 	wt::setFontFamilyWithoutFonts (u"Arial", true);
 	EXPECT_EQ (face->getMetrics (m), kResultOk);
 }
+#endif
 
 TEST_F (DWFonts, FaceForAWindowsFontDescription)
 {
@@ -185,6 +200,8 @@ TEST_F (DWFonts, FaceForAWindowsFontDescription)
 	EXPECT_EQ (factory->createFontFace (nullptr), nullptr);
 }
 
+#ifndef _WIN32
+// Stand-in only: refusedObjectCalls.
 TEST_F (DWFonts, FacesOutlivingTheFactoryDropTheirReferencesWithoutCalls)
 {
 	IFontFace* face = newFace (u"Arial", 12, 0);
@@ -198,6 +215,7 @@ TEST_F (DWFonts, FacesOutlivingTheFactoryDropTheirReferencesWithoutCalls)
 	face->release ();
 	EXPECT_EQ (wt::refusedObjectCalls ("Dwrite"), refused);
 }
+#endif
 
 //------------------------------------------------------------------------------
 // Font files

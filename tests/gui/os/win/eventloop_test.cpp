@@ -11,13 +11,23 @@
 
 #include "base/fonetimesaved.h"
 #include "isolatedworld.h"
+#ifndef _WIN32
 #include "winposix/testing.h"
+#else
+#include "windows/testcontrols.h"
+#include "windows/widecalls.h"
+#endif
+#include "base/fwidechar.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#ifndef _WIN32
 namespace testing_ = winposix::testing;
+#else
+namespace testing_ = wintesting;
+#endif
 
 namespace {
 
@@ -87,7 +97,7 @@ protected:
 	{
 		WNDCLASSW windowClass {};
 		windowClass.lpfnWndProc = &DefWindowProcW;
-		windowClass.lpszClassName = u"TestFrameworkWindow";
+		windowClass.lpszClassName = asWCHAR (u"TestFrameworkWindow");
 		RegisterClassW (&windowClass);
 		native = CreateWindowExW (0, u"TestFrameworkWindow", u"Window", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100,
 		                          400, 300, nullptr, nullptr, nullptr, nullptr);
@@ -242,6 +252,8 @@ TEST_F (EventLoopTest, WheelDeltasCountPartialNotchesAsSteps)
 	EXPECT_FALSE (dispatchMouseWheel (native, MAKEWPARAM (0, 120), 0)) << "no framework window under the pointer";
 }
 
+#ifndef _WIN32
+// Stand-in only: test clock.
 TEST_F (EventLoopTest, SecondClickCountsOnlyInsideTheBoxWithTheSameFlags)
 {
 	testing_::useTestClock (5000);
@@ -266,6 +278,7 @@ TEST_F (EventLoopTest, SecondClickCountsOnlyInsideTheBoxWithTheSameFlags)
 	EXPECT_FALSE (shell ().waitForDoubleClick ()) << "too late";
 	testing_::useRealClock ();
 }
+#endif
 
 TEST_F (EventLoopTest, FlushPostsKeysAndButtonReleasesBackBehindTheRest)
 {

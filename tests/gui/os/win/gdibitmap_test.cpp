@@ -4,10 +4,13 @@
 #include "gui/os/win/gdifactory.h"
 #include "storage/fnpath.h"
 
+#include "base/fwidechar.h"
 #include "gditestobjects.h"
 
 #include <windows.h>
+#ifndef _WIN32
 #include <winposix/addresource.h>
+#endif
 #include <gdiplus.h>
 #include <gtest/gtest.h>
 
@@ -141,7 +144,7 @@ TEST (GdiBitmap, RepairAfterGdiTextMakesDrawnPixelsOpaqueOnly)
 	SetTextColor (dc, RGB (255, 0, 0));
 	SetBkMode (dc, TRANSPARENT);
 	RECT r {0, 0, 60, 30};
-	DrawTextW (dc, u"HM", -1, &r, DT_SINGLELINE | DT_CENTER | DT_VCENTER);
+	DrawTextW (dc, asWCHAR (u"HM"), -1, &r, DT_SINGLELINE | DT_CENTER | DT_VCENTER);
 	SelectObject (dc, previousFont);
 	DeleteObject (font);
 	SelectObject (dc, previous);
@@ -252,7 +255,7 @@ protected:
 		GdipGetImageEncoders (count, size, infos);
 		CLSID clsid {};
 		for (UINT i = 0; i < count; i++)
-			if (std::u16string (infos[i].FormatDescription) == format)
+			if (std::u16string (asChar16 (infos[i].FormatDescription)) == format)
 				clsid = infos[i].Clsid;
 		ASSERT_EQ (GdipSaveImageToFile (image, reinterpret_cast<const WCHAR*> (win (name).c_str ()), &clsid, nullptr),
 		           Ok);
@@ -331,8 +334,13 @@ TEST (GdiBitmapFactory, ResourcesAndIconsBecomeBitmaps)
 	dib[14] = 32;
 	const uint32_t pixels[2] = {0xFF00FF00, 0xFFFF0000};
 	memcpy (dib.data () + 40, pixels, 8);
+#ifndef _WIN32
 	ASSERT_TRUE (winposixAddResource (MAKEINTRESOURCEW (2), u"GDITESTBITMAP", dib.data (), DWORD (dib.size ())));
-	TRefHolder<IPlatformBitmap> resource (factory.loadBitmapFromResource (nullptr, u"GDITESTBITMAP"), false);
+#else
+	// On Windows the same bitmap is in the program's resources (tests/windows/testresources.rc).
+	(void) dib;
+#endif
+	TRefHolder<IPlatformBitmap> resource (factory.loadBitmapFromResource (GetModuleHandleW (nullptr), u"GDITESTBITMAP"), false);
 	GdiBitmap* fromResource = GdiBitmap::fromUnknown (resource);
 	ASSERT_NE (fromResource, nullptr);
 	EXPECT_EQ (pixelAt (*fromResource, 0, 0), (Pixel {0, 255, 0, 255}));

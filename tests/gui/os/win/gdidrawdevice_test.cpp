@@ -6,8 +6,13 @@
 #include "gui/os/win/gdifonts.h"
 #include "gui/os/win/graphicsfactory.h"
 
+#ifndef _WIN32
 #include "winposix/testing.h"
+#else
+#include "windows/testcontrols.h"
+#endif
 
+#include "base/fwidechar.h"
 #include "gditestobjects.h"
 
 #include <gtest/gtest.h>
@@ -664,13 +669,13 @@ protected:
 		{
 			WNDCLASSW wc {};
 			wc.lpfnWndProc = plainProcedure;
-			wc.lpszClassName = u"GdiDeviceTestWindow";
+			wc.lpszClassName = asWCHAR (u"GdiDeviceTestWindow");
 			RegisterClassW (&wc);
 			registered = true;
 		}
-		first = CreateWindowExW (0, u"GdiDeviceTestWindow", u"", WS_POPUP | WS_VISIBLE, 0, 0, 60, 40, nullptr,
+		first = CreateWindowExW (0, asWCHAR (u"GdiDeviceTestWindow"), asWCHAR (u""), WS_POPUP | WS_VISIBLE, 0, 0, 60, 40, nullptr,
 		                         nullptr, nullptr, nullptr);
-		second = CreateWindowExW (0, u"GdiDeviceTestWindow", u"", WS_POPUP | WS_VISIBLE, 100, 0, 60, 40, nullptr,
+		second = CreateWindowExW (0, asWCHAR (u"GdiDeviceTestWindow"), asWCHAR (u""), WS_POPUP | WS_VISIBLE, 100, 0, 60, 40, nullptr,
 		                          nullptr, nullptr, nullptr);
 		GdiDrawDevice::releaseBackBuffer ();
 	}
@@ -692,7 +697,11 @@ protected:
 		}
 		return painter;
 	}
+#ifndef _WIN32
 	static uint32 rgbAt (HWND window, int x, int y) { return winposix::testing::windowPixel (window, x, y) & 0xFFFFFF; }
+#else
+	static uint32 rgbAt (HWND window, int x, int y) { return wintesting::windowPixel (window, x, y) & 0xFFFFFF; }
+#endif
 
 	HWND first = nullptr;
 	HWND second = nullptr;

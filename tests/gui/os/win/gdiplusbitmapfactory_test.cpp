@@ -4,13 +4,16 @@
 #include "gui/os/win/gdiplusbitmapfactory.h"
 
 #include "base/fmemorystream.h"
+#include "base/fwidechar.h"
 #include "base/tarray.h"
 #include "gdiplusfixture.h"
 #include "gui/os/win/gdiplusbitmap.h"
 #include "storage/fnpath.h"
 
 #include <windows.h>
+#ifndef _WIN32
 #include <winposix/addresource.h>
+#endif
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -254,8 +257,13 @@ TEST_F (GdiPlusCodecs, BitmapHandlesResourcesAndIconsBecomePremultipliedBitmaps)
 	dib[14] = 32;  // bits per pixel
 	const uint32_t pixels[2] = {0xFF00FF00, 0xFFFF0000};
 	memcpy (dib.data () + 40, pixels, 8);
+#ifndef _WIN32
 	ASSERT_TRUE (winposixAddResource (MAKEINTRESOURCEW (2), u"GDIPLUSTESTBITMAP", dib.data (), DWORD (dib.size ())));
-	Owned<IPlatformBitmap> resource (native->loadBitmapFromResource (nullptr, u"GDIPLUSTESTBITMAP"));
+#else
+	// On Windows the same bitmap is in the program's resources (tests/windows/testresources.rc).
+	(void) dib;
+#endif
+	Owned<IPlatformBitmap> resource (native->loadBitmapFromResource (GetModuleHandleW (nullptr), u"GDIPLUSTESTBITMAP"));
 	ASSERT_TRUE (resource);
 	EXPECT_EQ (formatOf (resource), PixelFormat32bppPARGB);
 	EXPECT_EQ (pixelAt (resource, 0, 0) & 0xFFFFFF, 0x00FF00u);
@@ -296,8 +304,8 @@ TEST (GdiPlusImageCodec, DecodesOrEncodesExactlyWhenItsIdentifierIsNotZero)
 	{
 		Gdiplus::ImageCodecInfo record {};
 		record.Clsid = c.clsid;
-		record.FormatDescription = u"PNG";
-		record.FilenameExtension = u"*.PNG";
+		record.FormatDescription = const_cast<WCHAR*> (asWCHAR (u"PNG"));
+		record.FilenameExtension = const_cast<WCHAR*> (asWCHAR (u"*.PNG"));
 		TRefHolder<GdiPlusImageCodec> codec (new GdiPlusImageCodec (record, c.asEncoder), false);
 		EXPECT_EQ (codec->canDecode (), c.decodes);
 		EXPECT_EQ (codec->canEncode (), c.encodes);

@@ -10,7 +10,17 @@
 
 #include <windows.h>
 
+#ifndef _WIN32
 #include "winposix/testing.h"
+namespace testing_ = winposix::testing;
+#else
+#include "windows/testcontrols.h"
+#include "windows/widecalls.h"
+#endif
+#include "base/fwidechar.h"
+#ifdef _WIN32
+namespace testing_ = wintesting;
+#endif
 
 #include <gtest/gtest.h>
 
@@ -27,7 +37,7 @@ protected:
 	{
 		WNDCLASSW windowClass {};
 		windowClass.lpfnWndProc = &DefWindowProcW;
-		windowClass.lpszClassName = u"GdiPlusTestWindow";
+		windowClass.lpszClassName = asWCHAR (u"GdiPlusTestWindow");
 		windowClass.hbrBackground = static_cast<HBRUSH> (GetStockObject (WHITE_BRUSH));
 		RegisterClassW (&windowClass);
 		window = CreateWindowExW (0, u"GdiPlusTestWindow", u"", WS_POPUP | WS_VISIBLE, 0, 0, 120, 80, nullptr,
@@ -37,7 +47,7 @@ protected:
 	~GdiPlusWindow () override { DestroyWindow (window); }
 
 	// The window's colour without alpha, which GDI leaves at 0.
-	uint32_t rgb (int x, int y) { return winposix::testing::windowPixel (window, x, y) & 0xFFFFFF; }
+	uint32_t rgb (int x, int y) { return testing_::windowPixel (window, x, y) & 0xFFFFFF; }
 
 	INativeGraphicsFactory* native () { return static_cast<INativeGraphicsFactory*> (factory); }
 
@@ -51,7 +61,7 @@ protected:
 		device->drawRect (rect, kDrawFill);
 		if (checkBeforeEnd)
 		{
-			EXPECT_NE (winposix::testing::windowPixel (window, 15, 15), color);  // not yet on the window
+			EXPECT_NE (testing_::windowPixel (window, 15, 15), color);  // not yet on the window
 		}
 		device->release ();
 	}
@@ -106,11 +116,11 @@ TEST_F (GdiPlusWindow, AnUpdateRectangleWithoutAreaDrawsStraightIntoTheWindow)
 	const double flat[4] = {10, 10, 0, 20};
 	paint (flat, kRed);
 	EXPECT_EQ (Graphics::GdiPlusFactory::getBackBuffer (), nullptr);
-	EXPECT_EQ (winposix::testing::windowPixel (window, 15, 15), kRed);
+	EXPECT_EQ (testing_::windowPixel (window, 15, 15), kRed);
 
 	paint (nullptr, kGreen);
 	EXPECT_EQ (Graphics::GdiPlusFactory::getBackBuffer (), nullptr);
-	EXPECT_EQ (winposix::testing::windowPixel (window, 15, 15), kGreen);
+	EXPECT_EQ (testing_::windowPixel (window, 15, 15), kGreen);
 }
 
 TEST_F (GdiPlusWindow, AnUpdateRectangleDrawsThroughTheSharedBackBuffer)
@@ -120,7 +130,7 @@ TEST_F (GdiPlusWindow, AnUpdateRectangleDrawsThroughTheSharedBackBuffer)
 	paint (area, kRed, true);
 	Gdiplus::GpBitmap* buffer = Graphics::GdiPlusFactory::getBackBuffer ();
 	ASSERT_NE (buffer, nullptr);
-	EXPECT_EQ (winposix::testing::windowPixel (window, 15, 15), kRed);
+	EXPECT_EQ (testing_::windowPixel (window, 15, 15), kRed);
 	EXPECT_EQ (rgb (25, 15), 0xFFFFFFu);
 	UINT width = 0, height = 0;
 	Gdiplus::DllExports::GdipGetImageWidth (buffer, &width);
@@ -135,11 +145,11 @@ TEST_F (GdiPlusWindow, AnUpdateRectangleDrawsThroughTheSharedBackBuffer)
 	ASSERT_NE (device, nullptr);
 	EXPECT_EQ (Graphics::GdiPlusFactory::getBackBuffer (), buffer);
 	device->release ();
-	EXPECT_EQ (winposix::testing::windowPixel (window, 25, 15), kRed);
+	EXPECT_EQ (testing_::windowPixel (window, 25, 15), kRed);
 
 	// An area beyond the virtual screen needs a larger buffer.
-	const double far[4] = {double (width), 0, 10, 10};
-	device = native ()->createWindowDrawDevice (window, far);
+	const double beyond[4] = {double (width), 0, 10, 10};
+	device = native ()->createWindowDrawDevice (window, beyond);
 	ASSERT_NE (device, nullptr);
 	Gdiplus::DllExports::GdipGetImageWidth (Graphics::GdiPlusFactory::getBackBuffer (), &width);
 	EXPECT_GE (width, UINT (GetSystemMetrics (SM_CXVIRTUALSCREEN) + 10));
@@ -160,7 +170,7 @@ TEST_F (GdiPlusWindow, ContextDevicesTellTheirListenerAndNoPermanentDeviceIsMade
 	EXPECT_TRUE (listener->released.empty ());
 	device->release ();
 	EXPECT_EQ (listener->released.size (), 1u);
-	EXPECT_EQ (winposix::testing::windowPixel (window, 2, 2), kGreen);
+	EXPECT_EQ (testing_::windowPixel (window, 2, 2), kGreen);
 	ReleaseDC (window, dc);
 
 	// Bit 0 hands the context over: a memory context is deleted with the device.

@@ -10,6 +10,9 @@
 #include "recordingbitmapfactory.h"
 #include "storage/ffiletype.h"
 #include "storage/fnpath.h"
+#ifdef _WIN32
+#include "windows/testcontrols.h"
+#endif
 
 #include <gtest/gtest.h>
 
@@ -20,7 +23,11 @@
 
 namespace icontable_test {
 
+#ifndef _WIN32
 namespace wt = winposix::testing;
+#else
+namespace wt = wintesting;
+#endif
 
 UBitmap* newIcon ()
 {
@@ -38,11 +45,15 @@ protected:
 		auto* engine = new RecordingBitmapEngine;
 		setGraphicsFactory (engine);
 		engine->release ();
+#ifndef _WIN32
 		wt::clearShellIconRequests ();
+#endif
 	}
 	void TearDown () override
 	{
+#ifndef _WIN32
 		wt::removeAllDrives ();
+#endif
 		setGraphicsFactory (nullptr);
 	}
 
@@ -73,6 +84,8 @@ TEST_F (IconTableTest, DrivesShowTheIconOfTheirKind)
 	EXPECT_EQ (table.getDriveIcon (2, 1), nullptr) << "no second variant stored";
 }
 
+#ifndef _WIN32
+// Stand-in only: shellIconRequests.
 TEST_F (IconTableTest, NewExtensionAsksTheSystemOnceAndKeepsTheAnswer)
 {
 	FNPath first (u"Z:\\tmp\\takes\\one.zqx", FPath::kFile);
@@ -85,7 +98,10 @@ TEST_F (IconTableTest, NewExtensionAsksTheSystemOnceAndKeepsTheAnswer)
 	EXPECT_EQ (table.getIcon (first.getFileType (), 0), icon);
 	EXPECT_EQ (icon->getRefCount (), 1) << "the table owns the one reference";
 }
+#endif
 
+#ifndef _WIN32
+// Stand-in only: shellIconRequests.
 TEST_F (IconTableTest, FoldersUrlsAndVolumesFindTheirIcons)
 {
 	FNPath path (u"Z:\\tmp\\takes", FPath::kFolder);
@@ -116,6 +132,7 @@ TEST_F (IconTableTest, FoldersUrlsAndVolumesFindTheirIcons)
 	CmString notAPath ("text");
 	EXPECT_EQ (table.getFileIcon (&notAPath, false, 0), nullptr);
 }
+#endif
 
 TEST_F (IconTableTest, SettingAVariantReplacesOnlyThatOne)
 {
@@ -156,6 +173,8 @@ TEST_F (IconTableTest, EntryCopiesHoldTheirOwnReferences)
 	key->release ();
 }
 
+#ifndef _WIN32
+// Stand-in only: ShellIconRequest, TestDrive, addDrive, shellIconRequests.
 TEST_F (IconTableTest, StandardIconsComeFromTheSystemAndTheVolumes)
 {
 	char pattern[] = "/tmp/trackloft-icons-XXXXXX";
@@ -180,6 +199,7 @@ TEST_F (IconTableTest, StandardIconsComeFromTheSystemAndTheVolumes)
 	EXPECT_TRUE (askedForDrive);
 	std::filesystem::remove_all (pattern);
 }
+#endif
 
 TEST_F (IconTableTest, ProcessWideTableAnswersIconBitmapsUntilItGoes)
 {

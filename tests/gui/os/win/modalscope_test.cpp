@@ -11,13 +11,23 @@
 
 #include "base/fonetimesaved.h"
 #include "isolatedworld.h"
+#ifndef _WIN32
 #include "winposix/testing.h"
+#else
+#include "windows/testcontrols.h"
+#include "windows/widecalls.h"
+#endif
+#include "base/fwidechar.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
+#ifndef _WIN32
 namespace testing_ = winposix::testing;
+#else
+namespace testing_ = wintesting;
+#endif
 
 namespace {
 
@@ -29,7 +39,7 @@ protected:
 		ASSERT_FALSE (controller.isQuitting ()) << "the controller started the platform";
 		WNDCLASSW windowClass {};
 		windowClass.lpfnWndProc = &DefWindowProcW;
-		windowClass.lpszClassName = u"TestToolWindow";
+		windowClass.lpszClassName = asWCHAR (u"TestToolWindow");
 		RegisterClassW (&windowClass);
 	}
 	void TearDown () override

@@ -24,7 +24,14 @@
 #include "base/fonetimesaved.h"
 #include "platformstatekept.h"
 #include "isolatedworld.h"
+#ifndef _WIN32
 #include "winposix/testing.h"
+namespace testing_ = winposix::testing;
+#else
+#include "windows/testcontrols.h"
+#include "windows/widecalls.h"
+namespace testing_ = wintesting;
+#endif
 
 #include <windows.h>
 #include <commctrl.h>
@@ -535,15 +542,15 @@ TEST_F (NativeControlTest, DraggingTheThumbTracksTheValueInOneGesture)
 	window->messages.clear ();
 	LONG y = (r.top + r.bottom) / 2;
 	// The thumb starts right of the left arrow (at most as long as the bar is high).
-	winposix::testing::moveMouseTo (r.left + 16 + 3, y);
-	winposix::testing::pressMouseButton (winposix::testing::MouseButton::left);
+	testing_::moveMouseTo (r.left + 16 + 3, y);
+	testing_::pressMouseButton (testing_::MouseButton::left);
 	pump ();
-	winposix::testing::moveMouseTo (r.left + 16 + 43, y);
+	testing_::moveMouseTo (r.left + 16 + 43, y);
 	pump ();
 	int32 tracked = value->getIntValue ();
 	EXPECT_GT (tracked, 0);
 	EXPECT_EQ (scrollInfoOf (native).nPos, tracked);
-	winposix::testing::releaseMouseButton (winposix::testing::MouseButton::left);
+	testing_::releaseMouseButton (testing_::MouseButton::left);
 	pump ();
 	EXPECT_EQ (value->getIntValue (), tracked);
 	EXPECT_EQ (window->messages, (std::vector<std::string> {"HorizontalScroll", "ScrollDone"}));

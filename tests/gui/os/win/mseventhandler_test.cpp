@@ -10,7 +10,13 @@
 
 #include "base/fonetimesaved.h"
 #include "isolatedworld.h"
+#ifndef _WIN32
 #include "winposix/testing.h"
+#else
+#include "windows/testcontrols.h"
+#include "windows/widecalls.h"
+#endif
+#include "base/fwidechar.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +24,11 @@
 #include <thread>
 #include <vector>
 
+#ifndef _WIN32
 namespace testing_ = winposix::testing;
+#else
+namespace testing_ = wintesting;
+#endif
 
 namespace {
 
@@ -45,10 +55,12 @@ class FrameWindowTest: public ::testing::Test, public IsolatedWorld
 protected:
 	void SetUp () override
 	{
+#ifndef _WIN32
 		testing_::useTestClock (5000);
+#endif
 		WNDCLASSW windowClass {};
 		windowClass.lpfnWndProc = &frameWindowProc;
-		windowClass.lpszClassName = u"TestFrameWindow";
+		windowClass.lpszClassName = asWCHAR (u"TestFrameWindow");
 		RegisterClassW (&windowClass);
 		frame = CreateWindowExW (0, u"TestFrameWindow", u"Frame", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, nullptr,
 		                         nullptr, nullptr, nullptr);
@@ -85,6 +97,8 @@ protected:
 
 } // namespace
 
+#ifndef _WIN32
+// Stand-in only: test clock.
 TEST_F (FrameWindowTest, TimerTickDeliversWhatOtherThreadsPosted)
 {
 	UController controller (1);
@@ -102,6 +116,7 @@ TEST_F (FrameWindowTest, TimerTickDeliversWhatOtherThreadsPosted)
 	EXPECT_EQ (target.ids, (Ids {"upload progress", "upload done"}));
 	EXPECT_TRUE (target.onGuiThread);
 }
+#endif
 
 TEST_F (FrameWindowTest, OnlyTheFrameTimerRunsTheIdlePass)
 {
@@ -113,6 +128,8 @@ TEST_F (FrameWindowTest, OnlyTheFrameTimerRunsTheIdlePass)
 	EXPECT_EQ (target.ids, (Ids {"m"}));
 }
 
+#ifndef _WIN32
+// Stand-in only: test clock.
 TEST_F (FrameWindowTest, TickWithoutControllerDoesNothing)
 {
 	ASSERT_EQ (gController, nullptr);
@@ -122,6 +139,7 @@ TEST_F (FrameWindowTest, TickWithoutControllerDoesNothing)
 	EXPECT_TRUE (target.ids.empty ());
 	EXPECT_TRUE (gMessenger->hasPosted (&target));
 }
+#endif
 
 namespace {
 

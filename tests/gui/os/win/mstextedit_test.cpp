@@ -8,7 +8,14 @@
 #include "gui/os/win/platformglobals.h"
 
 #include "../../controls/texttesting.h"
+#ifndef _WIN32
 #include "winposix/testing.h"
+namespace testing_ = winposix::testing;
+#else
+#include "windows/testcontrols.h"
+#include "windows/widecalls.h"
+namespace testing_ = wintesting;
+#endif
 
 #include <windows.h>
 
@@ -173,13 +180,13 @@ TEST_F (MsTextEditTest, ADisabledValueIgnoresTypingButTheCaretMoves)
 	HWND handle = field->getWindow ();
 	value->setEnabled (false);
 	SendMessageW (handle, EM_SETSEL, 5, 5);
-	winposix::testing::typeText (u"ab");
-	winposix::testing::typeKey (VK_BACK);
-	winposix::testing::typeKey (VK_DELETE, true);
+	testing_::typeText (u"ab");
+	testing_::typeKey (VK_BACK);
+	testing_::typeKey (VK_DELETE, true);
 	pump ();
 	SendMessageW (handle, WM_PASTE, 0, 0);
 	EXPECT_EQ (textIn (handle), u"fixed");
-	winposix::testing::typeKey (VK_LEFT, true);
+	testing_::typeKey (VK_LEFT, true);
 	pump ();
 	int32 start = -1, end = -1;
 	EXPECT_TRUE (field->getSelection (start, end));
@@ -187,7 +194,7 @@ TEST_F (MsTextEditTest, ADisabledValueIgnoresTypingButTheCaretMoves)
 	EXPECT_EQ (end, 4);
 
 	value->setEnabled (true);
-	winposix::testing::typeKey (VK_BACK);
+	testing_::typeKey (VK_BACK);
 	pump ();
 	EXPECT_EQ (textIn (handle), u"fixd");
 }
@@ -199,7 +206,7 @@ TEST_F (MsTextEditTest, TheKeypadTypesDigitsWithNumLockOff)
 	UTextEdit* edit = place (value, UTextDisplay::kImmediate);
 	MsTextEdit* field = open (edit);
 	ASSERT_NE (field, nullptr);
-	winposix::testing::typeKey (VK_CLEAR);  // keypad 5 without Num Lock
+	testing_::typeKey (VK_CLEAR);  // keypad 5 without Num Lock
 	pump ();
 	EXPECT_EQ (textIn (field->getWindow ()), u"5");
 	EXPECT_EQ (textOf (value), u"5") << "the field told its owner";

@@ -25,14 +25,23 @@
 #include "isolatedworld.h"
 #include "platformstatekept.h"
 
+#ifndef _WIN32
 #include "winposix/testing.h"
+#else
+#include "windows/testcontrols.h"
+#include "windows/widecalls.h"
+#endif
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
 namespace testing_ = winposix::testing;
+#else
+namespace testing_ = wintesting;
+#endif
 
 namespace {
 
@@ -74,7 +83,7 @@ Entry entryAt (HMENU menu, UINT position)
 	MENUITEMINFOW info {};
 	info.cbSize = sizeof info;
 	info.fMask = MIIM_ID | MIIM_FTYPE | MIIM_STATE | MIIM_SUBMENU | MIIM_STRING;
-	info.dwTypeData = buffer;
+	info.dwTypeData = asWCHAR (buffer);
 	info.cch = 128;
 	Entry entry;
 	if (!GetMenuItemInfoW (menu, position, TRUE, &info))
@@ -94,12 +103,14 @@ std::u16string titleOf (UMenuItem* item)
 	return out.text16 ();
 }
 
+#ifndef _WIN32
 void pump ()
 {
 	MSG message;
 	while (PeekMessageW (&message, nullptr, 0, 0, PM_REMOVE))
 		DispatchMessageW (&message);
 }
+#endif
 
 // A controller with its frame window, the owner of pop-up menus.
 class NativeMenuTest: public ::testing::Test, public IsolatedWorld
@@ -112,7 +123,9 @@ protected:
 	}
 	void TearDown () override
 	{
+#ifndef _WIN32
 		testing_::clearPopupMenus ();
+#endif
 		LanguageSettings::instance ()->setUILanguageIndex (language);
 		MSG message;
 		while (PeekMessageW (&message, nullptr, 0, 0, PM_REMOVE))
@@ -278,6 +291,8 @@ TEST_F (NativeMenuTest, OwnerDrawnEntriesHoldTheirIconAndFollowANewOne)
 	EXPECT_EQ (CountedIcon::alive, 0) << "destroying the menu lets go of the entry's icon";
 }
 
+#ifndef _WIN32
+// Stand-in only: monitors.
 TEST_F (NativeMenuTest, ColumnMenuBreaksAtEveryMultipleOfTheRowsPerColumn)
 {
 	// A short second monitor does not count; the rows come from 768 pixels.
@@ -305,7 +320,10 @@ TEST_F (NativeMenuTest, ColumnMenuBreaksAtEveryMultipleOfTheRowsPerColumn)
 	testing_::setMonitors ({});
 	UWindowsPlatformMenu::resetMenuColumnRows ();
 }
+#endif
 
+#ifndef _WIN32
+// Stand-in only: scripted menus.
 TEST_F (NativeMenuTest, PopupChoiceReachesTheHandlerAndTheClosingClickIsDropped)
 {
 	UMenu menu (u"Context", 0, nullptr);
@@ -364,7 +382,10 @@ TEST_F (NativeMenuTest, PopupChoiceReachesTheHandlerAndTheClosingClickIsDropped)
 	ReleaseCapture ();
 	DestroyWindow (holder);
 }
+#endif
 
+#ifndef _WIN32
+// Stand-in only: scripted menus.
 TEST_F (NativeMenuTest, FrameMenuCommandsAndOpeningMenusReachTheMainMenuBar)
 {
 	auto* bar = new UMenuBar;
@@ -394,6 +415,7 @@ TEST_F (NativeMenuTest, FrameMenuCommandsAndOpeningMenusReachTheMainMenuBar)
 	SendMessageW (frameWindow, WM_COMMAND, MAKEWPARAM (quit->getId (), 0), 0);
 	EXPECT_EQ (handler.selected.size (), 1u) << "an unrealised bar dispatches nothing";
 }
+#endif
 
 TEST_F (NativeMenuTest, WindowMenuCommandsReachTheWindowsMenuBar)
 {
@@ -494,6 +516,8 @@ public:
 
 } // namespace
 
+#ifndef _WIN32
+// Stand-in only: scripted menus.
 TEST_F (NativeMenuTest, EditCommandsGoToTheTextBeingEditedFirst)
 {
 	auto* bar = new UMenuBar;
@@ -545,6 +569,7 @@ TEST_F (NativeMenuTest, EditCommandsGoToTheTextBeingEditedFirst)
 	bar->unrealize ();
 	field->release ();
 }
+#endif
 
 namespace {
 
@@ -666,6 +691,8 @@ TEST_F (NativeMenuTest, MainMenuBarIsReachedByItsComponentIdentifier)
 	made->release ();
 }
 
+#ifndef _WIN32
+// Stand-in only: scripted menus.
 TEST_F (NativeMenuTest, PreselectedEntryAndItsSubMenusAreTheDefaultsAndPositionsSkipHiddenItems)
 {
 	UMenu menu (u"Context", 0, nullptr);
@@ -718,7 +745,10 @@ TEST_F (NativeMenuTest, PreselectedEntryAndItsSubMenusAreTheDefaultsAndPositions
 	EXPECT_EQ (entryAt (nativeOf (*more), 0).id, paste->getId ());
 	menu.unrealize ();
 }
+#endif
 
+#ifndef _WIN32
+// Stand-in only: scripted menus.
 TEST_F (NativeMenuTest, ComponentPopUpPerformsTheChoiceAndTellsWhetherThereWasOne)
 {
 	UMenu menu (u"Context", 0, nullptr);
@@ -737,3 +767,4 @@ TEST_F (NativeMenuTest, ComponentPopUpPerformsTheChoiceAndTellsWhetherThereWasOn
 	ASSERT_EQ (testing_::popupMenus ().size (), 2u);
 	EXPECT_EQ (testing_::popupMenus ()[0].point.y, 40);
 }
+#endif

@@ -14,14 +14,23 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#ifndef _WIN32
 #include "winposix/testing.h"
+#else
+#include "windows/testcontrols.h"
+#include "windows/widecalls.h"
+#endif
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
 namespace testing_ = winposix::testing;
+#else
+namespace testing_ = wintesting;
+#endif
 
 namespace {
 
@@ -347,6 +356,8 @@ TEST_F (NativeWindowTest, MouseActivationAnswersForModalAndNoActivateWindows)
 	gDesktop->removeWindow (&document);
 }
 
+#ifndef _WIN32
+// Stand-in only: missing exports.
 TEST_F (NativeWindowTest, OpacityMakesTheWindowLayeredUntilItIsOpaque)
 {
 	TestWindow window (UWindow::kDocument, 0);
@@ -370,6 +381,7 @@ TEST_F (NativeWindowTest, OpacityMakesTheWindowLayeredUntilItIsOpaque)
 	testing_::setExportAvailable ("user32.dll", "UpdateLayeredWindow", true);
 	loadLayeredWindowFunctions ();
 }
+#endif
 
 TEST_F (NativeWindowTest, SizingCorrectionMovesTheDraggedEdgesOnly)
 {
@@ -484,7 +496,9 @@ public:
 	{
 		setStartupMode (mode);
 		frameWindow = frame;
+#ifndef _WIN32
 		testing_::setMonitors ({});
+#endif
 	}
 
 private:
@@ -492,15 +506,19 @@ private:
 	HWND frame;
 };
 
+#ifndef _WIN32
 Point topLeftOf (HWND handle)
 {
 	RECT r {};
 	GetWindowRect (handle, &r);
 	return Point (r.left, r.top);
 }
+#endif
 
 } // namespace
 
+#ifndef _WIN32
+// Stand-in only: monitors.
 TEST_F (NativeWindowTest, CentringTakesThePrimaryMonitorTheMouseMonitorOrTheApplicationArea)
 {
 	PlacementScope scope (0);
@@ -532,6 +550,7 @@ TEST_F (NativeWindowTest, CentringTakesThePrimaryMonitorTheMouseMonitorOrTheAppl
 	window.getPlatformWindow ()->center ();
 	EXPECT_EQ (topLeftOf (handle), Point (centre.point.x - 150, centre.point.y - 100)) << "one monitor";
 }
+#endif
 
 TEST_F (NativeWindowTest, InModeThreeTheFirstVisibleToolWindowOwnsNewWindows)
 {

@@ -12,11 +12,20 @@
 #include "gui/os/win/mseventhandler.h"
 #include "gui/os/win/platformglobals.h"
 
+#ifndef _WIN32
 #include "winposix/testing.h"
+#else
+#include "windows/testcontrols.h"
+#include "windows/widecalls.h"
+#endif
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 namespace testing_ = winposix::testing;
+#else
+namespace testing_ = wintesting;
+#endif
 
 namespace {
 

@@ -7,7 +7,17 @@
 #include "gui/os/win/mseventhandler.h"
 #include "gui/utranslator.h"
 
+#ifndef _WIN32
 #include "winposix/testing.h"
+namespace testing_ = winposix::testing;
+#else
+#include "windows/testcontrols.h"
+#include "windows/widecalls.h"
+#endif
+#include "base/fwidechar.h"
+#ifdef _WIN32
+namespace testing_ = wintesting;
+#endif
 
 #include <gtest/gtest.h>
 
@@ -38,6 +48,8 @@ TEST (PlatformGlobals, HoldTheirStartUpValues)
 	EXPECT_TRUE (GetClassInfoW (nullptr, u"msctls_progress32", &info)) << "common controls are ready";
 }
 
+#ifndef _WIN32
+// Stand-in only: moduleLoadAttempts.
 // The lists run here and come back for the tests after this one.
 TEST (PlatformGlobals, ExitProceduresUnregisterOnlyWhatWasRegistered)
 {
@@ -45,10 +57,10 @@ TEST (PlatformGlobals, ExitProceduresUnregisterOnlyWhatWasRegistered)
 	WNDCLASSW windowClass {};
 	windowClass.lpfnWndProc = &DefWindowProcW;
 	windowClass.hInstance = instanceHandle;
-	windowClass.lpszClassName = kWindowClassName;
+	windowClass.lpszClassName = asWCHAR (kWindowClassName);
 	ASSERT_NE (RegisterClassW (&windowClass), 0);
 	windowClassesRegistered = true;
-	windowClass.lpszClassName = kPluginWrapperClassName;
+	windowClass.lpszClassName = asWCHAR (kPluginWrapperClassName);
 	ASSERT_NE (RegisterClassW (&windowClass), 0);
 	ASSERT_FALSE (pluginWrapperClassRegistered);
 
@@ -64,3 +76,4 @@ TEST (PlatformGlobals, ExitProceduresUnregisterOnlyWhatWasRegistered)
 	EXPECT_EQ (richEditModule, nullptr);
 	UnregisterClassW (kPluginWrapperClassName, instanceHandle);
 }
+#endif

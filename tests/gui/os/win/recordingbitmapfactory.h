@@ -8,7 +8,9 @@
 #include <vector>
 
 #include <windows.h>
+#ifndef _WIN32
 #include "winposix/testing.h"
+#endif
 
 class RecordedBitmap: public FObject, public IPlatformBitmap
 {
@@ -59,8 +61,19 @@ public:
 	{
 		icons.push_back (icon);
 		// Still alive while it is converted.
+#ifndef _WIN32
 		winposix::testing::CursorShape shape;
 		iconsAlive.push_back (winposix::testing::cursorShape (icon, shape));
+#else
+		ICONINFO info {};
+		bool alive = GetIconInfo (icon, &info);
+		if (alive)
+		{
+			DeleteObject (info.hbmColor);
+			DeleteObject (info.hbmMask);
+		}
+		iconsAlive.push_back (alive);
+#endif
 		return answer ();
 	}
 	IPlatformBitmap* createBitmapFromHandle (HBITMAP bitmap) override

@@ -17,7 +17,14 @@
 
 #include "isolatedworld.h"
 #include "platformstatekept.h"
+#ifndef _WIN32
 #include "winposix/testing.h"
+namespace testing_ = winposix::testing;
+#else
+#include "windows/testcontrols.h"
+#include "windows/widecalls.h"
+namespace testing_ = wintesting;
+#endif
 
 #include <gtest/gtest.h>
 
@@ -85,7 +92,7 @@ void writePpm (const std::string& path, const Image& image)
 	}
 }
 
-bool near (uint32_t a, uint32_t b)
+bool isNear (uint32_t a, uint32_t b)
 {
 	for (int shift : {0, 8, 16})
 		if (std::abs (int ((a >> shift) & 0xFF) - int ((b >> shift) & 0xFF)) > 8)
@@ -130,7 +137,7 @@ TEST (NativeControlScreenshot, ButtonCheckBoxAndHalfProgressLookAsRecorded)
 	paintAll ();
 
 	Image shot;
-	ASSERT_TRUE (winposix::testing::readWindowPixels (handle, shot.pixels, shot.width, shot.height));
+	ASSERT_TRUE (testing_::readWindowPixels (handle, shot.pixels, shot.width, shot.height));
 	for (uint32_t& p : shot.pixels)
 		p |= 0xFF000000u;
 	const std::string reference = fixturePath ("native_controls.ppm");
@@ -144,7 +151,7 @@ TEST (NativeControlScreenshot, ButtonCheckBoxAndHalfProgressLookAsRecorded)
 	ASSERT_EQ (shot.height, expected.height);
 	int differing = 0;
 	for (size_t i = 0; i < shot.pixels.size (); i++)
-		if (!near (shot.pixels[i], expected.pixels[i]))
+		if (!isNear (shot.pixels[i], expected.pixels[i]))
 			differing++;
 	EXPECT_LE (differing, 4) << "pixels that differ from " << reference;
 
