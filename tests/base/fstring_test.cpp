@@ -282,6 +282,40 @@ TEST (String, MakeNarrowReencodesThroughWide)
 	EXPECT_FALSE (String ("abc\xE9").makeWide (9999));  // no such code page
 }
 
+TEST (String, NamesNarrowOnlyWhenEveryCharacterFits)
+{
+	// U+0100 has a look-alike ('A') in code page 1252: a name that took it
+	// would name another file.
+	struct
+	{
+		const char16* text;
+		uint32 codePage;
+		const char* narrow;  // null: refused, the text stays as it was
+	} cases[] = {
+	    {u"caf\u00E9", 1252, "caf\xE9"},
+	    {u"\u0100bc", 1252, nullptr},
+	    {u"\u65E5\u672C", 932, "\x93\xFA\x96\x7B"},
+	    {u"caf\u00E9", 932, nullptr},
+	    {u"\u0416 \u65E5 \U0001F3B5", 65001, "\xD0\x96 \xE6\x97\xA5 \xF0\x9F\x8E\xB5"},
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE (c.codePage);
+		String exact (c.text);
+		EXPECT_EQ (exact.makeNarrowExact (c.codePage), c.narrow != nullptr);
+		if (c.narrow)
+			EXPECT_EQ (stringNarrow (exact), c.narrow);
+		else
+			EXPECT_EQ (stringWide (exact), c.text);
+	}
+
+	// Plain narrowing still goes through, with the default character and
+	// never the look-alike.
+	String lookAlike (u"\u0100bc");
+	ASSERT_TRUE (lookAlike.makeNarrow (1252));
+	EXPECT_EQ (stringNarrow (lookAlike), "?bc");
+}
+
 TEST (String, AssignUTF8KeepsUTF16)
 {
 	String s;
@@ -352,6 +386,7 @@ TEST (ConstString, MatchesCharInEitherWidth)
 	EXPECT_TRUE (n.matchesChar (3, u'é'));      // the wide character as one ANSI byte
 	EXPECT_TRUE (n.matchesChar (0, 'c'));
 	EXPECT_FALSE (n.matchesChar (0, u'\u0100'));  // no byte in code page 1252
+	EXPECT_FALSE (ConstString ("A").matchesChar (0, u'\u0100'));  // nor its look-alike
 	EXPECT_TRUE (n.matchesChar (4, '\0'));      // past the end only 0 matches
 	EXPECT_FALSE (n.matchesChar (9, 'c'));
 
