@@ -4,6 +4,7 @@
 #include "base/ffilestream.h"
 #include "base/fprogress.h"
 #include "base/fstring.h"
+#include "base/fwidechar.h"
 #include "collect/cmbuffer.h"
 #include "storage/fpath.h"
 
@@ -86,7 +87,7 @@ void getSystemErrorText (int32 systemError, String& text)
 	                               static_cast<DWORD> (systemError), MAKELANGID (LANG_NEUTRAL, SUBLANG_DEFAULT),
 	                               reinterpret_cast<LPWSTR> (&message), 0, nullptr);
 	if (length > 0 && message)
-		text.assign (reinterpret_cast<const char16*> (message));
+		text.assign (asChar16 (message));
 	else
 		text.assign (u"");
 	if (message)

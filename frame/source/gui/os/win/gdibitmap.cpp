@@ -2,6 +2,7 @@
 
 #include "base/fstream.h"
 #include "base/fstreamadapter.h"
+#include "base/fwidechar.h"
 #include "storage/fpath.h"
 
 #include <windows.h>
@@ -372,7 +373,7 @@ IPlatformBitmap* GdiBitmapFactory::loadBitmap (FUnknown* location)
 	if (result != kResultOk)
 		return nullptr;
 	GpBitmap* image = nullptr;
-	GpStatus status = GdipCreateBitmapFromFile (reinterpret_cast<const WCHAR*> (text), &image);
+	GpStatus status = GdipCreateBitmapFromFile (asWCHAR (text), &image);
 	return convertImage (status, image);
 }
 
@@ -405,7 +406,7 @@ tresult GdiBitmapFactory::fillImageCodecList (TContainer<IImageCodec*>* list)
 IPlatformBitmap* GdiBitmapFactory::loadBitmapFromResource (HINSTANCE module, const char16* name)
 {
 	GpBitmap* image = nullptr;
-	GpStatus status = GdipCreateBitmapFromResource (module, reinterpret_cast<const WCHAR*> (name), &image);
+	GpStatus status = GdipCreateBitmapFromResource (module, asWCHAR (name), &image);
 	return convertImage (status, image);
 }
 
