@@ -2,12 +2,12 @@
 // to the browser with a fresh state, and the redirect address that brings
 // the token back.
 
-#include "hostfilepath.h"
 #include "loginaddress.h"
 #include "logincache.h"
 #include "ptrackloftapplication.h"
 #include "tracklofttexts.h"
 #include "transfercontext.h"
+#include "trustedauthorities.h"
 #include "zlmrapplication.h"
 
 #include "base/fmemorystream.h"
@@ -57,17 +57,6 @@ CURLSH* makeSessionShare ()
 		return share;
 	curl_share_cleanup (share);
 	return nullptr;
-}
-
-// The certificate authorities beside the program, as the host names them.
-std::string caBundlePath ()
-{
-	FNPath file (u"cacert.pem", getApplicationFolder (), FPath::kFile);
-	String text, hostPath;
-	file.getFullPath (text);
-	getHostFilePath (text, hostPath);
-	hostPath.makeNarrow ();
-	return hostPath.text8 () ? hostPath.text8 () : "";
 }
 
 // What the API answered to the token check: refused when the reply is no
@@ -222,7 +211,6 @@ PTrackloftApplication::TokenCheck PTrackloftApplication::checkTokenState (const 
 	LoginAddress::buildTokenCheckAddress (token, address);
 	address.makeNarrow ();
 	TokenTransfer transfer;
-	std::string caBundle = caBundlePath ();
 
 	CURLcode result = curl_easy_setopt (handle, CURLOPT_URL, address.text8 ());
 	if (result == CURLE_OK)
@@ -234,7 +222,7 @@ PTrackloftApplication::TokenCheck PTrackloftApplication::checkTokenState (const 
 	if (result == CURLE_OK)
 		result = curl_easy_setopt (handle, CURLOPT_SSL_VERIFYHOST, 2L);
 	if (result == CURLE_OK)
-		result = curl_easy_setopt (handle, CURLOPT_CAINFO, caBundle.c_str ());
+		result = setTrustedAuthorities (handle);
 	if (result == CURLE_OK && sharedSessions ())
 		result = curl_easy_setopt (handle, CURLOPT_SHARE, sharedSessions ());
 	if (result == CURLE_OK)

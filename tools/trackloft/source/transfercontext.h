@@ -10,6 +10,8 @@
 
 #include <string>
 
+class FPath;
+class FStream;
 class PTrackloftApplication;
 class UploadRequest;
 class ZlmrApplication;
@@ -121,7 +123,38 @@ void formatFormNumber (double value, String& text);
 // that holds a double quote unquoted.
 void formatTagList (const class CmContainer& keywords, String& text);
 
-// The multipart form of one track, part after part; the audio file goes by
-// its host path. The context's token is decoded into a copy of its own.
-void buildUploadForm (TransferContext& context, const String& audioHostPath, struct curl_httppost** first,
+// A file of a track's form, opened by the program through the native file
+// system (the system's wide file calls), so the file checked is the file
+// sent and no name is narrowed on its way to libcurl. Closed by close or
+// by the next open; the holder closes it after the form is freed.
+struct FilePartData
+{
+	FStream* stream = nullptr;
+	int64 size = 0;
+
+	// False (nothing open) when the file does not exist or cannot be read.
+	bool open (FPath& path);
+	void close ();
+};
+
+struct FormFiles
+{
+	FilePartData audio;    // opened by the caller before the form is built
+	FilePartData artwork;  // opened by buildUploadForm when the track has artwork
+	void close ()
+	{
+		audio.close ();
+		artwork.close ();
+	}
+};
+
+// libcurl's read callback of the uploads (CURLOPT_READFUNCTION): the next
+// bytes of a file part, data being its stream. A read that fails aborts the
+// transfer.
+size_t onFilePartData (char* buffer, size_t size, size_t count, void* data);
+
+// The multipart form of one track, part after part; the audio file goes from
+// its open stream. Texts and file names go out in UTF-8. The context's token
+// is decoded into a copy of its own.
+void buildUploadForm (TransferContext& context, FormFiles& files, struct curl_httppost** first,
                       struct curl_httppost** last);
