@@ -310,7 +310,7 @@ int32 UploadThread::run ()
 		    !getHostFilePath (audioPath, audioHostPath))
 		{
 			String text;
-			text.printf (TrackloftTexts::fileNotFound.get (), audioPath.text16 ());
+			PTrackloftApplication::describeUnusableFile (request->audioFile, text);
 			application->addWarning (text.text16 ());
 			application->finishRequest (request);
 			continue;
