@@ -224,28 +224,34 @@ TEST_F (HostTable, ATokenThatCannotBeSavedServesTheRunAndIsNoted)
 }
 
 #ifdef _WIN32
-// The token file grants its user and the system full access and nobody else
-// anything, with nothing inherited from the folder.
-TEST_F (HostTable, TheTokenFileGrantsItsUserAndTheSystemOnly)
+namespace {
+
+// The token file's security descriptor with its access list, as Windows reports it.
+std::vector<BYTE> tokenFileDescriptor ()
 {
-	PTrackloftApplication* app = makeApplication ();
-	ASSERT_TRUE (redirect (app, u"zlmr://pellino/successfullLogin#access_token=t", "t"));
 	String folder;
 	getApplicationDataFolder ().getFullPath (folder);
 	std::wstring path (reinterpret_cast<const wchar_t*> (folder.text16 ()));
 	if (!path.empty () && path.back () != L'\\')
 		path += L'\\';
 	path += L"scat.xml";
-
 	DWORD size = 0;
 	GetFileSecurityW (path.c_str (), DACL_SECURITY_INFORMATION, nullptr, 0, &size);
-	ASSERT_GT (size, 0u);
 	std::vector<BYTE> descriptor (size);
-	ASSERT_TRUE (GetFileSecurityW (path.c_str (), DACL_SECURITY_INFORMATION, descriptor.data (), size, &size));
-	SECURITY_DESCRIPTOR_CONTROL control = 0;
-	DWORD revision = 0;
-	ASSERT_TRUE (GetSecurityDescriptorControl (descriptor.data (), &control, &revision));
-	EXPECT_TRUE (control & SE_DACL_PROTECTED) << "entries inherited from the folder";
+	if (!size || !GetFileSecurityW (path.c_str (), DACL_SECURITY_INFORMATION, descriptor.data (), size, &size))
+		descriptor.clear ();
+	return descriptor;
+}
+
+} // namespace
+
+// The token file grants its user and the system and nobody else.
+TEST_F (HostTable, TheTokenFileGrantsItsUserAndTheSystemOnly)
+{
+	PTrackloftApplication* app = makeApplication ();
+	ASSERT_TRUE (redirect (app, u"zlmr://pellino/successfullLogin#access_token=t", "t"));
+	std::vector<BYTE> descriptor = tokenFileDescriptor ();
+	ASSERT_FALSE (descriptor.empty ());
 	BOOL present = FALSE, defaulted = FALSE;
 	PACL list = nullptr;
 	ASSERT_TRUE (GetSecurityDescriptorDacl (descriptor.data (), &present, &list, &defaulted));
@@ -284,5 +290,18 @@ TEST_F (HostTable, TheTokenFileGrantsItsUserAndTheSystemOnly)
 	const DWORD userRights = FILE_GENERIC_READ | FILE_GENERIC_WRITE | DELETE | WRITE_DAC;
 	EXPECT_EQ (granted[user] & userRights, userRights);
 	EXPECT_EQ (granted[L"S-1-5-18"] & FILE_ALL_ACCESS, static_cast<DWORD> (FILE_ALL_ACCESS));
+}
+
+// Nothing of the folder's entries is inherited: the access list is protected.
+TEST_F (HostTable, TheTokenFileInheritsNothingFromItsFolder)
+{
+	PTrackloftApplication* app = makeApplication ();
+	ASSERT_TRUE (redirect (app, u"zlmr://pellino/successfullLogin#access_token=t", "t"));
+	std::vector<BYTE> descriptor = tokenFileDescriptor ();
+	ASSERT_FALSE (descriptor.empty ());
+	SECURITY_DESCRIPTOR_CONTROL control = 0;
+	DWORD revision = 0;
+	ASSERT_TRUE (GetSecurityDescriptorControl (descriptor.data (), &control, &revision));
+	EXPECT_TRUE (control & SE_DACL_PROTECTED);
 }
 #endif

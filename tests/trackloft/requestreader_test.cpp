@@ -307,6 +307,8 @@ TEST_F (RequestReaderTest, FilesDeeperThanThePathLimitAreSaidToBeTooLong)
 	EXPECT_NE (utf8 (app->endText).find ("\nThe path \"" + win (deepWin + "\\request.xml") + "\" is too long."),
 	           std::string::npos)
 	    << utf8 (app->endText);
+	// The folder is brought within reach again, so that it can be removed.
+	std::filesystem::rename (base + "/" + std::string (120, 'd'), base + "/d");
 }
 
 TEST_F (RequestReaderTest, ANameNoHostHasLeavesNoDefaults)
