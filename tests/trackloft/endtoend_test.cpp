@@ -467,4 +467,15 @@ TEST_F (EndToEnd, AnUploadThreadThatCannotStartIsReportedAndTheProgramEnds)
 	EXPECT_TRUE (fs::exists (request));
 }
 
+// Without a desktop no window can be made: the program does nothing and says
+// so by its exit code, unlike a start that hands its request over (0).
+TEST_F (EndToEnd, AStartWithoutAnyWindowFailsAndTouchesNothing)
+{
+	storeToken ();
+	writeRequest ("", track (makeAudio ("one.wav", 100)));
+	EXPECT_NE (run (windows (request), "", {"WINPOSIX_NO_DESKTOP=1"}), 0);
+	EXPECT_EQ (sentFiles (), std::vector<std::string> {});
+	EXPECT_TRUE (fs::exists (request));
+}
+
 } // namespace endtoend_test

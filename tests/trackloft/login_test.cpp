@@ -102,6 +102,22 @@ TEST_F (LoginRedirect, ATokenIsTakenOnlyWithTheStateOfThePendingLogin)
 	}
 }
 
+// A memo that is there but cannot be read (here a folder has its name) is a
+// fault the user can mend: the message names the file.
+TEST_F (LoginRedirect, AMemoThatCannotBeReadIsNamedWithTheError)
+{
+	PTrackloftApplication* app = makeApplication ();
+	std::filesystem::create_directories (dataFolder () + "/Zelmorith Trackloft Cache.xml");
+	EXPECT_TRUE (redirect (app, u"zlmr://meridel/successfullLogin?state=5eed#access_token=T0k"));
+	EXPECT_EQ (storedToken (app, u"Meridel"), "");
+	std::u16string text = endText (app);
+	std::u16string expected = internalError (9) + u"\nThe file \"";
+	EXPECT_EQ (text.substr (0, expected.size ()), expected);
+	std::u16string tail = u"\\Zelmorith Trackloft Cache.xml\" could not be read.";
+	EXPECT_TRUE (text.size () > tail.size () && text.substr (text.size () - tail.size ()) == tail)
+	    << (const char8*)String (text.c_str ());
+}
+
 TEST_F (LoginRedirect, TheRedirectReopensTheWaitingRequestOnce)
 {
 	PTrackloftApplication* app = makeApplication ();
@@ -210,11 +226,13 @@ TEST_F (TokenCheck, AFailedTransferIsNoAnswerAndOpensNoBrowser)
 		const char* trusted;  // null: no cacert.pem
 		bool serverUp;
 		int error;
+		const char16* detail;  // the line after the code, with the file's path in place of %s
 	};
 	const Case cases[] = {
-	    {"other.pem", true, 1060},  // the server's certificate is refused
-	    {nullptr, true, 1077},      // no authorities to check it with
-	    {"ca.pem", false, 1007},    // nobody listens
+	    {"other.pem", true, 1060, nullptr},  // the server's certificate is refused
+	    // No authorities to check it with: the user learns which file is missing.
+	    {nullptr, true, 1077, u"The file \"%s\\cacert.pem\" could not be found."},
+	    {"ca.pem", false, 1007, nullptr},  // nobody listens
 	};
 	for (const Case& c : cases)
 	{
@@ -229,7 +247,14 @@ TEST_F (TokenCheck, AFailedTransferIsNoAnswerAndOpensNoBrowser)
 		EXPECT_EQ (app->checkTokenState (host->accessToken), PTrackloftApplication::kTokenUnknown);
 		EXPECT_TRUE (app->login (host));
 		EXPECT_EQ (app->startLogin (host), PTrackloftApplication::kLoginFailed);
-		EXPECT_EQ (endText (app), internalError (c.error)) << c.error;
+		std::u16string expected = internalError (c.error);
+		if (c.detail)
+		{
+			std::u16string detail = c.detail;
+			std::u16string folder = httptest::HttpTest::win (root + "/program");
+			expected += u"\n" + detail.replace (detail.find (u"%s"), 2, folder);
+		}
+		EXPECT_EQ (endText (app), expected) << c.error;
 		EXPECT_TRUE (opened.get ().empty ());
 		// The stored form is never touched.
 		EXPECT_EQ (std::string (host->accessToken.text8 ()), base64 ("stored"));

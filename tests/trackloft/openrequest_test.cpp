@@ -250,7 +250,8 @@ TEST_F (OpenRequest, AnUnreadableRequestLeavesTheOneInHandAsItIs)
 	};
 	const Case cases[] = {
 	    {"other root.xml", "<Other/>", u"Internal program error.\nError Code: 7"},
-	    {"missing.xml", "", u"Internal program error.\nError Code: 8"},
+	    // @ stands for the file's path.
+	    {"missing.xml", "", u"Internal program error.\nError Code: 8\nThe file \"@\" could not be found."},
 	    {"no host.xml", requestFor ("Nobody", "us", "Z:" + audio), u"Internal program error.\nError Code: 16"},
 	};
 	alerts.clear ();
@@ -272,7 +273,10 @@ TEST_F (OpenRequest, AnUnreadableRequestLeavesTheOneInHandAsItIs)
 		if (!c.text.empty ())
 			write (c.name, c.text);
 		open (app, win (bad));
-		EXPECT_EQ (endText (app), c.endText);
+		std::u16string expected = c.endText;
+		if (size_t at = expected.find (u'@'); at != std::u16string::npos)
+			expected.replace (at, 1, win (bad));
+		EXPECT_EQ (endText (app), expected);
 		EXPECT_EQ (app->requestFileUrl, runningPath);
 		EXPECT_EQ (app->queue.getCount (), 1);
 		EXPECT_TRUE (app->requestFileDeletable);

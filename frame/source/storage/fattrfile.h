@@ -59,6 +59,9 @@ bool saveObjectToXmlFile (const char16* name, const char8* rootName, CmObject* o
 
 bool deleteAttributeFile (const char16* name);
 bool attributeFileExists (const char16* name);
+// The path of N.xml in the application-data folder (not made when missing);
+// false for an empty name or when the folder cannot be found.
+bool getAttributeFilePath (const char16* name, FNPath& path);
 bool renameAttributeFile (const char16* name, const char16* newName);
 // Copies N.xml to N.xml.backup; false when the backup exists already.
 bool backupAttributeFile (const char16* name);

@@ -1,4 +1,5 @@
 #include "ptrackloftapplication.h"
+#include "tracklofttexts.h"
 #include "zlmrapplication.h"
 
 #include "base/fattributes.h"
@@ -8,6 +9,7 @@
 #include "net/base64.h"
 #include "net/furl.h"
 #include "storage/fattrfile.h"
+#include "storage/fnpath.h"
 
 #include <new>
 
@@ -146,8 +148,20 @@ bool PTrackloftApplication::storeAccessToken (FUrl* url, CmDictionary* parameter
 		host->accessToken.swapWith (token);
 	}
 	wipeText (token);
-	// A failed write is not reported: the token serves this process still.
-	saveAttributesToXmlFile (tokenFileName, tokenFileRoot, cache, false);
+	// The token serves this process still: the upload goes on, and the note
+	// tells why the next start will ask for the login again.
+	if (!saveAttributesToXmlFile (tokenFileName, tokenFileRoot, cache, false))
+	{
+		FNPath file;
+		String text;
+		if (getAttributeFilePath (tokenFileName, file))
+		{
+			formatFileText (TrackloftTexts::fileNotWritten, file, text);
+			text.append (u"\n");
+		}
+		text.append (TrackloftTexts::loginNotSaved.get ());
+		addNote (text.text16 ());
+	}
 	cache->release ();
 	return true;
 }

@@ -251,7 +251,7 @@ PTrackloftApplication::TokenCheck PTrackloftApplication::checkTokenState (const 
 	if (result != CURLE_OK && result != CURLE_ABORTED_BY_CALLBACK)
 	{
 		// Nothing is known about the token; the end message says why.
-		reportError (1000 + static_cast<int32> (result));
+		reportCurlError (static_cast<int32> (result), nullptr);
 		return kTokenUnknown;
 	}
 	if (result != CURLE_OK)
@@ -416,7 +416,16 @@ bool PTrackloftApplication::handleRedirectUrl (FPath* url)
 		{
 			if (uploadThread)
 				return false;  // a running upload goes on undisturbed
-			reportError (9);
+			// A memo that is there but cannot be read is a fault the user
+			// can mend: the message names the file.
+			String detail;
+			if (LoginCache::exists () && !LoginCache::read (memo))
+			{
+				String path;
+				LoginCache::getPathText (path);
+				formatFileText (TrackloftTexts::fileNotRead, path, detail);
+			}
+			reportError (kErrorBadRedirect, detail.isEmpty () ? nullptr : detail.text16 ());
 			return true;
 		}
 		// The address as it was sent, for the host test of the token cache.

@@ -209,7 +209,13 @@ bool PTrackloftApplication::openFile (FNPath* path, int32 /*options*/)
 						finishPending = true;
 				}
 				else
-					reportError (kErrorLoginNotRecorded);
+				{
+					String path, detail;
+					LoginCache::getPathText (path);
+					if (!path.isEmpty ())
+						formatFileText (TrackloftTexts::fileNotWritten, path, detail);
+					reportError (kErrorLoginNotRecorded, detail.isEmpty () ? nullptr : detail.text16 ());
+				}
 				break;
 			}
 			case kLoginFailed:

@@ -17,6 +17,7 @@ class FUrl;
 class GHTMLBrowser;
 class CmDictionary;
 class FPath;
+struct FTranslatedString;
 class IProgressDialog;
 class UploadRequest;
 class UploadThread;
@@ -136,8 +137,21 @@ public:
 		kErrorCurlBase = 1000
 	};
 	// Makes "Internal program error.\nError Code: %i" with the code the end
-	// message (when none is pending yet). Either thread.
-	void reportError (int32 code);
+	// message (when none is pending yet), followed by the detail, when given,
+	// on a line of its own: what went wrong in terms the user can act on.
+	// Either thread.
+	void reportError (int32 code, const char16* detail = nullptr);
+	// reportError of 1000 + libcurl's result, with the file it could not use
+	// where that is known: the certificate authorities for 77, the track's
+	// audio file (when a request is given) for 26.
+	void reportCurlError (int32 result, class UploadRequest* request);
+	// The translated text with the full path of a file in place of its "%s".
+	static void formatFileText (FTranslatedString& format, const class FPath& file, String& text);
+	static void formatFileText (FTranslatedString& format, const ConstString& path, String& text);
+	// Why a file cannot be used, with its path: a path of 260 units or more
+	// is too long for the system's paths; otherwise it could not be found, or
+	// (when it is there) not be read.
+	static void describeUnusableFile (const class FPath& file, String& text);
 	// ---- End of error codes and texts ----
 
 	// ---- Request file reader ----

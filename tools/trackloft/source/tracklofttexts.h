@@ -30,4 +30,9 @@ extern FTranslatedString parameterWillBe;       // %s
 extern FTranslatedString internalError;         // %i
 extern FTranslatedString artworkNotUploaded;    // %s
 extern FTranslatedString artworkType;
+extern FTranslatedString fileNotRead;           // %s
+extern FTranslatedString fileNotWritten;        // %s
+extern FTranslatedString fileNotOpened;         // %s
+extern FTranslatedString pathTooLong;           // %s
+extern FTranslatedString loginNotSaved;
 } // namespace TrackloftTexts

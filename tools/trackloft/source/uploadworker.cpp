@@ -304,7 +304,7 @@ int32 UploadThread::run ()
 		if (audioPath.isEmpty () || !files.audio.open (request->audioFile))
 		{
 			String text;
-			text.printf (TrackloftTexts::fileNotFound.get (), audioPath.text16 ());
+			PTrackloftApplication::describeUnusableFile (request->audioFile, text);
 			application->addWarning (text.text16 ());
 			application->finishRequest (request);
 			continue;

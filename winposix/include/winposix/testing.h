@@ -752,6 +752,9 @@ void resetSystemColours ();
 //   WINPOSIX_REFUSE_THREADS=1  CreateThread fails with ERROR_NOT_ENOUGH_MEMORY
 //       and returns null, as when the system has no room for another thread
 //       (threads made by std::thread or pthread_create are not affected).
+//   WINPOSIX_NO_DESKTOP=1  CreateWindowExW makes no top-level window (last
+//       error ERROR_ACCESS_DENIED), as for a process without a desktop; child
+//       and message-only windows are made.
 // ---- End of windows and texts of a child process ----
 
 // ---- Message boxes of a child process ----

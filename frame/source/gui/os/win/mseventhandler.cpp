@@ -34,6 +34,7 @@ bool keyAlreadyOffered = false;
 namespace {
 
 int32 startupMode = 1;
+StartupOutcome startupOutcome = StartupOutcome::notStarted;
 Point lastPointerPosition {};
 
 constexpr int kModulePathSize = 1024;
@@ -71,6 +72,11 @@ int32 getStartupMode ()
 void setStartupMode (int32 mode)
 {
 	startupMode = mode;
+}
+
+StartupOutcome getStartupOutcome ()
+{
+	return startupOutcome;
 }
 
 // ---- The shell object ---------------------------------------------------------------------------------
@@ -170,6 +176,7 @@ void saveFramePlacement ()
 bool MsEventHandler::startup (int32 mode)
 {
 	startupMode = mode;
+	startupOutcome = StartupOutcome::noWindow;
 	OleInitialize (nullptr);
 
 	if (mode == 3)
@@ -201,6 +208,7 @@ bool MsEventHandler::startup (int32 mode)
 				if (!PostMessageW (running, kLaunchArgumentMessage, atom, 0) && atom)
 					GlobalDeleteAtom (atom);
 			}
+			startupOutcome = StartupOutcome::handedOver;
 			return false;
 		}
 	}
@@ -234,6 +242,7 @@ bool MsEventHandler::startup (int32 mode)
 		gDesktop->setFlag (UDesktop::kDesktopWindowReady, true);
 	if (mode != 3)
 		DisableProcessWindowsGhosting ();
+	startupOutcome = StartupOutcome::started;
 	return true;
 }
 

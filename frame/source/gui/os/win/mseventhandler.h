@@ -138,6 +138,17 @@ extern bool keyAlreadyOffered;
 // The start-up mode given to startup (1 before).
 int32 getStartupMode ();
 void setStartupMode (int32 mode);
+// What the last startup came to: a frame, a hand-over of the argument to the
+// instance that runs, or nothing because no window could be made (no desktop
+// or no display).
+enum class StartupOutcome
+{
+	notStarted,
+	started,
+	handedOver,
+	noWindow
+};
+StartupOutcome getStartupOutcome ();
 
 // The procedure of the frame window class.
 LRESULT CALLBACK frameWindowProc (HWND window, UINT message, WPARAM wParam, LPARAM lParam);
