@@ -4,6 +4,7 @@
 #include "collect/cmstring.h"
 
 #include <new>
+#include <vector>
 
 namespace TrackloftTexts {
 FTranslatedString uploadingTitle ("Uploading audio file(s) to soundcloud.com...");
@@ -15,6 +16,7 @@ FTranslatedString cannotStartDirectly ("You cannot start the Zelmorith Trackloft
 FTranslatedString fileNotFound ("The file \"%s\" could not be found.");
 FTranslatedString fileNotUploaded ("The file \"%s\" could not be uploaded to SoundCloud.");
 FTranslatedString serverError ("Error communicating with SoundCloud server.");
+FTranslatedString serviceUnreachable ("SoundCloud cannot be reached now. Please try again later.");
 FTranslatedString soundCloudAnswered ("SoundCloud answered:");
 FTranslatedString soundCloudErrorCode ("SoundCloud error code: %i");
 FTranslatedString browserNotOpened ("Could not open default web browser to show SoundCloud login screen.");
@@ -33,8 +35,24 @@ FTranslatedString artworkNotUploaded ("The artwork image for \"%s\" could not be
 FTranslatedString artworkType ("The artwork file has to be of type \"jpeg\", \"png\" or \"gif\".");
 } // namespace TrackloftTexts
 
+namespace {
+
+thread_local std::vector<int32>* collectedErrors = nullptr;
+
+} // namespace
+
+void PTrackloftApplication::collectErrors (std::vector<int32>* codes)
+{
+	collectedErrors = codes;
+}
+
 void PTrackloftApplication::reportError (int32 code)
 {
+	if (collectedErrors)
+	{
+		collectedErrors->push_back (code);
+		return;
+	}
 	String text;
 	text.printf (TrackloftTexts::internalError.get (), code);
 	setEndText (text.text16 ());

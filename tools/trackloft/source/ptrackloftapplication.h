@@ -9,6 +9,7 @@
 #include "gui/app/uapp.h"
 
 #include <mutex>
+#include <vector>
 
 class FMessage;
 class FNPath;
@@ -100,8 +101,9 @@ public:
 	// when the address names no known host or there is no token.
 	bool storeAccessToken (FUrl* url, CmDictionary* parameters);
 	// A logout address: clears the stored token of the host it names (the
-	// in-memory token stays for this process) and sets finishPending. An
-	// address that names no known host clears nothing.
+	// in-memory token stays for this process) and sets finishPending unless
+	// a request is in hand, whose run then goes on to its end. An address
+	// that names no known host clears nothing.
 	void logout (const ConstString& address);
 	// The four hosts, then the tokens of the token file (constructor).
 	void buildHostTable ();
@@ -138,6 +140,9 @@ public:
 	// Makes "Internal program error.\nError Code: %i" with the code the end
 	// message (when none is pending yet). Either thread.
 	void reportError (int32 code);
+	// While a list is set, the codes reportError raises on this thread go
+	// into it instead of the end message; null ends the collecting.
+	static void collectErrors (std::vector<int32>* codes);
 	// ---- End of error codes and texts ----
 
 	// ---- Request file reader ----
@@ -290,6 +295,9 @@ public:
 	// its own, or for a login redirect the one that waits for the login.
 	// False when it names none.
 	bool describeArgumentNotTaken (FPath* path, String& text);
+	// A request file that could not be read while another request is in
+	// hand: an alert names it and the code, and the run goes on.
+	void reportUnreadRequestFile (FPath* path, int32 code);
 	// ---- End of browser login and opening a request ----
 
 	// The fields of one run, in order. The upload thread reads and writes
