@@ -1,3 +1,4 @@
+#include "base/fsecret.h"
 #include "base/fstring.h"
 
 #include <gtest/gtest.h>
@@ -832,6 +833,25 @@ TEST (ConstString, ToStringResultWithAndWithoutIString)
 	ConstString (u"").toStringResult (receiver);
 	EXPECT_EQ (receiver->received, "");
 	EXPECT_EQ (receiver->getRefCount (), 1);
+}
+
+// A text that was longer keeps its old characters in the spare room behind
+// its terminator: wiping reaches the whole block, not the text alone.
+TEST (Secrets, WipingReachesTheSpareRoomBehindTheText)
+{
+	const char8* secret = "token-0123456789abcdef0123456789abcdef";
+	String text (secret);
+	ASSERT_TRUE (text.resize (8, false));
+	text.updateLength ();
+	ASSERT_EQ (text.length (), 8);
+	auto* block = static_cast<char8*> (text.detachBuffer ());
+	ASSERT_NE (block, nullptr);
+	ASSERT_EQ (memcmp (block + 9, secret + 9, strlen (secret) - 9), 0) << "the old tail is still there";
+	size_t wiped = wipeHeapBlock (block);
+	EXPECT_GE (wiped, strlen (secret) + 1);
+	for (size_t i = 0; i < wiped; i++)
+		ASSERT_EQ (block[i], 0) << i;
+	free (block);
 }
 
 } // namespace

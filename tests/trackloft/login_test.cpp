@@ -1,4 +1,5 @@
 #include "logincache.h"
+#include "uploadrequest.h"
 #include "trackloftworld.h"
 #include "zlmrapplication.h"
 
@@ -135,24 +136,65 @@ TEST_F (LoginRedirect, TheRedirectReopensTheWaitingRequestOnce)
 	EXPECT_EQ (storedToken (app, u"Orvanta"), base64 ("first"));
 }
 
-TEST_F (LoginRedirect, ErrorsAndLogoutsNeedNoPendingLogin)
+// A page of any site may start the program with an address of its choosing:
+// an error is shown only as the answer to the login this program waits for.
+TEST_F (LoginRedirect, AnErrorIsShownOnlyWithTheStateOfThePendingLogin)
 {
+	const std::u16string shown = u"SoundCloud answered:\naccess_denied\nThe user denied access, sorry";
+	struct Case
+	{
+		const char16* pendingState;  // null: no login pending
+		const char16* address;
+		bool taken;
+	};
+	const Case cases[] = {
+	    {u"5eed", u"zlmr://pellino/successfullLogin?error=access_denied&error_description=The+user+denied+access%2C+sorry"
+	              u"&state=5eed",
+	     true},
+	    {u"5eed", u"zlmr://pellino/successfullLogin?error=access_denied&error_description=The+user+denied+access%2C+sorry",
+	     false},
+	    {u"5eed", u"zlmr://pellino/successfullLogin?error=access_denied&state=other", false},
+	    {nullptr, u"zlmr://pellino/successfullLogin?error=access_denied&error_description=The+user+denied+access%2C+sorry"
+	              u"&state=5eed",
+	     false},
+	};
+	for (const Case& c : cases)
+	{
+		PTrackloftApplication* app = makeApplication ();
+		LoginCache::remove ();
+		if (c.pendingState)
+			pendingLogin (c.pendingState);
+		EXPECT_TRUE (redirect (app, c.address));
+		EXPECT_EQ (endText (app), c.taken ? shown : internalError (9)) << (const char8*)String (c.address);
+		close ();
+	}
+
 	PTrackloftApplication* app = makeApplication ();
-	EXPECT_TRUE (redirect (app, u"zlmr://pellino/successfullLogin?error=access_denied"
-	                            u"&error_description=The+user+denied+access%2C+sorry"));
-	EXPECT_EQ (endText (app), u"SoundCloud answered:\naccess_denied\nThe user denied access, sorry");
-	close ();
-
-	app = makeApplication ();
-	EXPECT_TRUE (redirect (app, u"zlmr://pellino/successfullLogin?code=only"));
+	pendingLogin (u"5eed");
+	EXPECT_TRUE (redirect (app, u"zlmr://pellino/successfullLogin?code=only&state=5eed"));
 	EXPECT_EQ (endText (app), internalError (9));
-	close ();
+}
 
-	app = makeApplication ();
-	EXPECT_TRUE (redirect (app, u"zlmr://tessaly/logout"));
-	EXPECT_TRUE (app->finishPending);
-	EXPECT_EQ (endText (app), u"");
-	EXPECT_TRUE (opened.get ().empty ());
+// A logout needs no login, but never cuts a request in hand short: the run
+// goes on and its own end closes the program.
+TEST_F (LoginRedirect, ALogoutEndsTheProgramOnlyWithoutARequestInHand)
+{
+	for (bool inHand : {false, true})
+	{
+		PTrackloftApplication* app = makeApplication ();
+		if (inHand)
+		{
+			UploadRequest* track = new UploadRequest;
+			app->queueRequest (track);
+			track->release ();
+		}
+		EXPECT_TRUE (redirect (app, u"zlmr://tessaly/logout"));
+		EXPECT_EQ (app->finishPending, !inHand);
+		EXPECT_EQ (endText (app), u"");
+		EXPECT_TRUE (opened.get ().empty ());
+		app->queue.removeAll ();
+		close ();
+	}
 }
 
 TEST_F (LoginRedirect, AMalformedPieceIsReportedAndThePairsBeforeItStillCount)
@@ -262,18 +304,57 @@ TEST_F (TokenCheck, AFailedTransferIsNoAnswerAndOpensNoBrowser)
 	}
 }
 
+// Only a 401, a 403 or an "errors" reply refuse the token; an outage of the
+// service says so and asks for no login; a 2xx XML reply is a good token.
+TEST_F (TokenCheck, OnlyARefusalOfTheTokenSendsTheUserToTheBrowser)
+{
+	const std::u16string unreachable = u"SoundCloud cannot be reached now. Please try again later.";
+	struct Case
+	{
+		const char* token;  // the fixture answers by it
+		PTrackloftApplication::TokenCheck check;
+	};
+	const Case cases[] = {
+	    {"status-401", PTrackloftApplication::kTokenRefused},
+	    {"status-403", PTrackloftApplication::kTokenRefused},
+	    {"errors", PTrackloftApplication::kTokenRefused},
+	    {"status-503", PTrackloftApplication::kTokenUnknown},
+	    {"status-500-xml", PTrackloftApplication::kTokenUnknown},
+	    {"status-404", PTrackloftApplication::kTokenUnknown},
+	    {"stored", PTrackloftApplication::kTokenUnknown},  // 200, a page that is no XML
+	    {"status-200-xml", PTrackloftApplication::kTokenValid},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE (c.token);
+		PTrackloftApplication* app = makeApplicationTrusting ("ca.pem");
+		ZlmrApplication* host = app->findHostByDisplayName (u"Orvanta");
+		host->accessToken.assign (base64 (c.token).c_str ());
+		EXPECT_EQ (app->checkTokenState (host->accessToken), c.check);
+		EXPECT_EQ (endText (app), c.check == PTrackloftApplication::kTokenUnknown ? unreachable : u"");
+		PTrackloftApplication::LoginStep step = c.check == PTrackloftApplication::kTokenRefused
+		                                            ? PTrackloftApplication::kBrowserOpened
+		                                        : c.check == PTrackloftApplication::kTokenValid
+		                                            ? PTrackloftApplication::kUseStoredToken
+		                                            : PTrackloftApplication::kLoginFailed;
+		size_t before = opened.get ().size ();
+		EXPECT_EQ (app->startLogin (host), step);
+		EXPECT_EQ (opened.get ().size () - before, step == PTrackloftApplication::kBrowserOpened ? 1u : 0u);
+		close ();
+	}
+}
+
 TEST_F (TokenCheck, ARefusedTokenSendsTheUserToTheConnectPage)
 {
 	PTrackloftApplication* app = makeApplicationTrusting ("ca.pem");
 	ZlmrApplication* host = app->findHostByDisplayName (u"Orvanta");
-	host->accessToken.assign (base64 ("stored").c_str ());
-	// The fixture answers "/me" with a page that is no XML reply.
+	host->accessToken.assign (base64 ("status-401").c_str ());
 	EXPECT_EQ (app->checkTokenState (host->accessToken), PTrackloftApplication::kTokenRefused);
 	EXPECT_EQ (app->startLogin (host), PTrackloftApplication::kBrowserOpened);
 	EXPECT_EQ (endText (app), u"");
 	std::vector<std::string> heads = server.requests ();
 	ASSERT_FALSE (heads.empty ());
-	EXPECT_EQ (heads[0].rfind ("GET /me?oauth_token=stored ", 0), 0u) << heads[0];
+	EXPECT_EQ (heads[0].rfind ("GET /me?oauth_token=status-401 ", 0), 0u) << heads[0];
 
 	auto pages = opened.get ();
 	ASSERT_EQ (pages.size (), 1u);

@@ -10,6 +10,7 @@
 #include <curl/curl.h>
 
 #include <new>
+#include <vector>
 
 namespace TrackloftTexts {
 FTranslatedString uploadingTitle ("Uploading audio file(s) to soundcloud.com...");
@@ -21,6 +22,7 @@ FTranslatedString cannotStartDirectly ("You cannot start the Zelmorith Trackloft
 FTranslatedString fileNotFound ("The file \"%s\" could not be found.");
 FTranslatedString fileNotUploaded ("The file \"%s\" could not be uploaded to SoundCloud.");
 FTranslatedString serverError ("Error communicating with SoundCloud server.");
+FTranslatedString serviceUnreachable ("SoundCloud cannot be reached now. Please try again later.");
 FTranslatedString soundCloudAnswered ("SoundCloud answered:");
 FTranslatedString soundCloudErrorCode ("SoundCloud error code: %i");
 FTranslatedString browserNotOpened ("Could not open default web browser to show SoundCloud login screen.");
@@ -44,8 +46,24 @@ FTranslatedString pathTooLong ("The path \"%s\" is too long.");
 FTranslatedString loginNotSaved ("Your SoundCloud login could not be saved: you will be asked to log in again next time.");
 } // namespace TrackloftTexts
 
+namespace {
+
+thread_local std::vector<PTrackloftApplication::HeldError>* collectedErrors = nullptr;
+
+} // namespace
+
+void PTrackloftApplication::collectErrors (std::vector<HeldError>* errors)
+{
+	collectedErrors = errors;
+}
+
 void PTrackloftApplication::reportError (int32 code, const char16* detail)
 {
+	if (collectedErrors)
+	{
+		collectedErrors->push_back ({code, String (detail ? detail : u"")});
+		return;
+	}
 	String text;
 	text.printf (TrackloftTexts::internalError.get (), code);
 	if (detail && detail[0])

@@ -126,11 +126,10 @@ bool PTrackloftApplication::storeAccessToken (FUrl* url, CmDictionary* parameter
 
 	CmString name ("access_token");
 	CmObject* value = parameters->getValue (&name);
-	if (!value || !value->isKindOf ("CmString"))
-		return false;
-
 	ZlmrApplication* host = findHostForAddress (address);
-	if (!host)
+	// The address holds the token too.
+	wipeText (address);
+	if (!value || !value->isKindOf ("CmString") || !host)
 		return false;
 
 	FAttributes* cache = new (std::nothrow) FAttributes;
@@ -181,5 +180,8 @@ void PTrackloftApplication::logout (const ConstString& address)
 			cache->release ();
 		}
 	}
-	finishPending = true;
+	// A run in hand is not cut short: it keeps the token it started with,
+	// and its own end closes the program down.
+	if (!uploadThread && !hasUnsentTracks ())
+		finishPending = true;
 }

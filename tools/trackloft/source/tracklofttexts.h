@@ -15,6 +15,7 @@ extern FTranslatedString cannotStartDirectly;
 extern FTranslatedString fileNotFound;          // %s
 extern FTranslatedString fileNotUploaded;       // %s
 extern FTranslatedString serverError;
+extern FTranslatedString serviceUnreachable;
 extern FTranslatedString soundCloudAnswered;
 extern FTranslatedString soundCloudErrorCode;   // %i
 extern FTranslatedString browserNotOpened;

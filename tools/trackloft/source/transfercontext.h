@@ -9,6 +9,7 @@
 #include <curl/curl.h>
 
 #include <string>
+#include <vector>
 
 class FPath;
 class FStream;
@@ -30,6 +31,10 @@ struct TransferContext
 	double lastSent = 0;
 	double lastReceived = 0;
 	bool silent = false;
+	// When the whole body had gone out (ms of the steady clock, 0 before):
+	// from then the reply has the reply limit as a whole, so a server that
+	// trickles it byte by byte does not hold the track for ever.
+	int64 bodySentAt = 0;
 	// What the track was taken with: the host's token (Base64 form) and the
 	// request's "GuiMode". A login that arrives meanwhile changes neither.
 	String accessToken;
@@ -99,6 +104,11 @@ bool failTimedOutTransfer (TransferContext& context, CURLcode result);
 // track's edit page. A reply with an HTTP status of 400 or more fails the
 // transfer whatever its body says. The reply is emptied.
 void handleReply (TransferContext& context, long httpStatus);
+
+// The token check's reply as a PTrackloftApplication::TokenCheck: refused for
+// a 401 or 403 and for an "error" or "errors" reply (whose texts are added to
+// errors), valid for another XML reply of a 2xx status, unknown otherwise.
+int32 readTokenReply (const char* data, int32 size, long httpStatus, std::vector<String>& errors);
 
 // 0 for success and for the cancel (CURLE_ABORTED_BY_CALLBACK); any other
 // result is reported as internal error 1000 + result and answers -1.

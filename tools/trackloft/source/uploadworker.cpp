@@ -247,6 +247,9 @@ int32 UploadThread::run ()
 	url.printf ("https://%s/tracks", ServiceHosts::getApiHost ());
 
 	checkCurlResult (curl_easy_setopt (curl, CURLOPT_URL, url.text8 ()), &context);
+	// The resend refusal and the connection kept from the token check are
+	// built on HTTP/1.1's one request at a time on a connection.
+	checkCurlResult (curl_easy_setopt (curl, CURLOPT_HTTP_VERSION, static_cast<long> (CURL_HTTP_VERSION_1_1)), &context);
 	checkCurlResult (curl_easy_setopt (curl, CURLOPT_NOPROGRESS, 0L), &context);
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
@@ -297,6 +300,7 @@ int32 UploadThread::run ()
 		context.postedPercent = -1;
 		context.lastActivity = 0;
 		context.silent = false;
+		context.bodySentAt = 0;
 
 		FString audioPath;
 		request->getFilePath (audioPath);

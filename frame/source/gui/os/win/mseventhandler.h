@@ -158,6 +158,10 @@ LRESULT CALLBACK frameWindowProc (HWND window, UINT message, WPARAM wParam, LPAR
 bool splitCommandLineArgument (const char16* commandLine, String& out);
 // The same for this process's command line.
 bool getCommandLineArgument (String& out);
+// Hands a second start's argument to the running instance's frame window
+// (WM_COPYDATA, any length); true once that instance has taken it, false
+// when it did not answer in time or refused it.
+bool handOverArgument (HWND running, const String& argument);
 // Opens a launch argument for the application: the long form of the path
 // (when it fits), without quotes.
 void openLaunchArgument (UApplication* application, const char16* text);
