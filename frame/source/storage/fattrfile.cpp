@@ -300,6 +300,54 @@ bool writeFileSafely (FNPath& path, FNPath& safetyCopy, bool ownerOnly, SafeFile
 	return finishSafeFileWrite (path, safetyCopy, movedAside, written);
 }
 
+bool pathBeside (const FPath& path, FNPath& temporary)
+{
+	String full;
+	if (!nativeFileSystem || !path.getFullPath (full) || full.isEmpty ())
+		return false;
+	FNPath target (full.text16 (), FPath::kFile);
+	String leaf (u"~");
+	leaf.append (target.getName ());
+	temporary = target;
+	temporary.setName (leaf.text16 ());
+	return temporary.makeUnique ();
+}
+
+FStream* createFileBeside (const FPath& path, FNPath& temporary, int32* systemError)
+{
+	if (!pathBeside (path, temporary))
+		return nullptr;
+	TRefHolder<FNPath> own (ownCopy (temporary), false);
+	return own ? nativeFileSystem->createFile (own, kOpenWrite, systemError) : nullptr;
+}
+
+bool replaceWithWrittenFile (FStream* stream, FNPath& temporary, const FPath& path, bool written)
+{
+	if (!stream)
+		return false;
+	written = closeWrittenFile (stream) && written;
+	if (written && replaceFile (temporary, path))
+		return true;
+	nativeFileSystem->deleteFile (&temporary);
+	return false;
+}
+
+bool replaceFile (const FNPath& temporary, const FPath& path)
+{
+	String full;
+	if (!path.getFullPath (full) || full.isEmpty ())
+		return false;
+	FNPath target (full.text16 (), FPath::kFile);
+	char16 from[FNPath::kMaxPath] = {}, to[FNPath::kMaxPath] = {};
+	temporary.getNativePath (from);
+	target.getNativePath (to);
+	if (!from[0] || !to[0])
+		return false;
+	// The rename is the one step in which the target changes: before it the
+	// old file stands, after it the new one, and written through to the disk.
+	return MoveFileExW (asWCHAR (from), asWCHAR (to), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+}
+
 //------------------------------------------------------------------------------
 FFileType& getAttributeFileType ()
 {

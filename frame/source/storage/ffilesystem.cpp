@@ -6,6 +6,9 @@
 #include "base/fstring.h"
 #include "base/fwidechar.h"
 #include "collect/cmbuffer.h"
+#include "storage/fattrfile.h"
+#include "storage/fnfilesystem.h"
+#include "storage/fnpath.h"
 #include "storage/fpath.h"
 
 #include <windows.h>
@@ -313,7 +316,12 @@ FPath* copyFileBetween (FFileSystem* sourceSystem, FPath* source, FFileSystem* d
 	FStream* input = sourceSystem->openStream (source, kOpenRead | kOpenShareRead, systemError);
 	if (!input)
 		return nullptr;  // nothing made yet, nothing to undo
-	FStream* output = destinationSystem->createFile (destination, kOpenWrite, systemError);
+	// A native destination is written beside itself first and then replaced
+	// in one step: a failed copy leaves a file it was to overwrite as it was.
+	FNPath temporary;
+	const bool beside = destinationSystem == nativeFileSystem;
+	FStream* output = beside ? createFileBeside (*destination, temporary, systemError)
+	                         : destinationSystem->createFile (destination, kOpenWrite, systemError);
 	if (!output)
 	{
 		sourceSystem->closeStream (input);
@@ -348,6 +356,8 @@ FPath* copyFileBetween (FFileSystem* sourceSystem, FPath* source, FFileSystem* d
 		}
 	}
 	sourceSystem->closeStream (input);
+	if (beside)
+		return replaceWithWrittenFile (output, temporary, *destination, !failed) ? destination : nullptr;
 	destinationSystem->closeStream (output);
 
 	// No partial copy stays behind.

@@ -688,6 +688,29 @@ TEST (UMenu, AMenuGoesNeitherIntoItselfNorIntoOneOfItsSubMenus)
 	menu->release ();
 }
 
+// A menu placed in two menus keeps only the last as its parent; a cycle through
+// the first must be refused all the same.
+TEST (UMenu, AMenuInTwoMenusClosesNoCycleThroughEither)
+{
+	UMenu* first = new UMenu (u"First", 0, nullptr);
+	UMenu* second = new UMenu (u"Second", 0, nullptr);
+	UMenu* shared = new UMenu (u"Shared", 0, nullptr);
+	shared->appendCommandItem (u"E", 5, nullptr);
+	first->appendItem (shared);
+	shared->addRef ();
+	second->appendItem (shared);
+	ASSERT_EQ (shared->getParentMenu (), second);
+
+	for (UMenu* looped : {first, second})
+	{
+		looped->addRef ();
+		EXPECT_EQ (shared->insertItem (looped, -1), nullptr) << (looped == first ? "first" : "second");
+	}
+	EXPECT_EQ (shared->countItems (), 1);
+	first->release ();
+	second->release ();
+}
+
 TEST (UMenu, PopupInterfaceIsAnsweredUnderItsIdentifier)
 {
 	const uint8 bytes[16] = {0xE1, 0xA5, 0x7A, 0xCD, 0x7D, 0x8C, 0x41, 0x43,

@@ -460,6 +460,9 @@ void failFileWritesAfter (long long bytes, DWORD error = 112 /* ERROR_DISK_FULL 
 // While error is not 0, CreateFileW fails with it for every file that does not
 // exist yet; files that exist open and empty as usual.
 void failFileCreation (DWORD error);
+// While error is not 0, FlushFileBuffers fails with it on files open for
+// writing, as when the disk reports the written data lost.
+void failFileFlushes (DWORD error);
 
 } // namespace winposix::testing
 
