@@ -236,7 +236,7 @@ TEST_F (FileStreams, FirstErrorStaysUntilCleared)
 	close (stream);
 }
 
-TEST_F (FileStreams, SetSizeMovesTheEndAndReportsFailure)
+TEST_F (FileStreams, SetSizeMovesTheEnd)
 {
 	writeFile ("z.bin", "0123456789");
 	FFileStream* stream = open ("z.bin", kOpenRead | kOpenWrite);
@@ -249,7 +249,11 @@ TEST_F (FileStreams, SetSizeMovesTheEndAndReportsFailure)
 	EXPECT_EQ (static_cast<ISizeableByteStream*> (stream)->setStreamSize (6), kResultOk);
 	close (stream);
 	EXPECT_EQ (readFile ("z.bin"), std::string ("0123\0\0", 6));
+}
 
+TEST_F (FileStreams, SetSizeOfAReadingStreamReportsFailure)
+{
+	writeFile ("z.bin", std::string ("0123\0\0", 6));
 	FFileStream* reader = open ("z.bin", kOpenRead);
 	ASSERT_NE (reader, nullptr);
 	EXPECT_FALSE (reader->setSize (2));

@@ -2,9 +2,12 @@
 
 #include <windows.h>
 
-
-
+#ifndef _WIN32
 #include "../../winposix/src/gdi_surface.h"
+#else
+#include "windows/widecalls.h"
+#endif
+#include "base/fwidechar.h"
 
 #include <gtest/gtest.h>
 
@@ -510,7 +513,7 @@ TEST (GdiText, FontFamiliesAreListedPerCharsetWithWindowsNames)
 	EnumFontFamiliesExW (
 	    c.dc, &lf,
 	    [] (const LOGFONTW* f, const TEXTMETRICW* tm, DWORD type, LPARAM data) -> int {
-		    reinterpret_cast<Seen*> (data)->entries.push_back ({std::u16string (f->lfFaceName), f->lfCharSet});
+		    reinterpret_cast<Seen*> (data)->entries.push_back ({std::u16string (asChar16 (f->lfFaceName)), f->lfCharSet});
 		    return 1;
 	    },
 	    reinterpret_cast<LPARAM> (&seen), 0);
@@ -551,7 +554,7 @@ TEST (GdiText, ANamedEnumerationGivesTheWholeEnumerationsEntriesOfThatName)
 		    c.dc, &lf,
 		    [] (const LOGFONTW* f, const TEXTMETRICW* tm, DWORD, LPARAM data) -> int {
 			    reinterpret_cast<std::vector<Entry>*> (data)->push_back (
-			        {std::u16string (f->lfFaceName), f->lfCharSet, (int) f->lfHeight, (int) f->lfWeight,
+			        {std::u16string (asChar16 (f->lfFaceName)), f->lfCharSet, (int) f->lfHeight, (int) f->lfWeight,
 			         f->lfPitchAndFamily, (int) tm->tmHeight});
 			    return 1;
 		    },
@@ -602,6 +605,8 @@ TEST (GdiObjects, StockObjectsAndSelection)
 	DeleteDC (other);
 }
 
+#ifndef _WIN32
+// Stand-in only: its surface contexts over foreign memory.
 TEST (GdiSurfaces, ContextOverForeignMemoryDrawsAtItsOrigin)
 {
 	std::vector<uint32_t> pixels (8 * 4, 0xFF000000u);
@@ -617,5 +622,6 @@ TEST (GdiSurfaces, ContextOverForeignMemoryDrawsAtItsOrigin)
 			EXPECT_EQ (pixels[y * 8 + x], (x >= 2 && x < 6 && y >= 1 && y < 3) ? 0xFFFFFFFFu : 0xFF000000u) << x << "," << y;
 	DeleteDC (dc);
 }
+#endif
 
 } // namespace

@@ -31,7 +31,9 @@ protected:
 	void SetUp () override
 	{
 		WindowTest::SetUp ();
+#ifndef _WIN32
 		testing_::useTestClock (1000);
+#endif
 	}
 };
 
@@ -39,6 +41,8 @@ protected:
 
 // ---- Order ------------------------------------------------------------------------------------
 
+#ifndef _WIN32
+// Stand-in only: test clock.
 TEST_F (Queue, SentThenPostedThenInputThenPaintThenTimers)
 {
 	HWND w = createWindow ("w", WS_POPUP | WS_VISIBLE, at (0, 0, 100, 100));
@@ -66,6 +70,7 @@ TEST_F (Queue, SentThenPostedThenInputThenPaintThenTimers)
 	           (Log {"w WM_USER+2", "w WM_USER", "w WM_USER+1", "w WM_KEYDOWN", "w WM_KEYUP", "w WM_PAINT", "w WM_TIMER"}))
 	    << "the sent message is handled before anything is returned";
 }
+#endif
 
 TEST_F (Queue, PaintWaitsWhileAnythingIsPostedEvenWhenPostedLater)
 {
@@ -236,6 +241,8 @@ TEST_F (Queue, PostingToAThreadNeedsItsQueue)
 
 // ---- Nested loops ------------------------------------------------------------------------------
 
+#ifndef _WIN32
+// Stand-in only: test clock.
 TEST_F (Queue, NestedLoopRunsTimersAndSentMessagesUntilItIsDone)
 {
 	std::vector<UINT> nested;
@@ -281,6 +288,7 @@ TEST_F (Queue, NestedLoopRunsTimersAndSentMessagesUntilItIsDone)
 	EXPECT_NE (std::find (seen.begin (), seen.end (), "w WM_USER+2"), seen.end ()) << "sent into the nested loop";
 	EXPECT_FALSE (PeekMessageW (&msg, nullptr, 0, 0, PM_REMOVE)) << "the outer loop finds nothing left";
 }
+#endif
 
 // ---- Filters and status -----------------------------------------------------------------------------
 
@@ -312,6 +320,8 @@ TEST_F (Queue, PeekFiltersByWindowRangeAndKind)
 	EXPECT_EQ (GetLastError (), static_cast<DWORD> (ERROR_INVALID_WINDOW_HANDLE));
 }
 
+#ifndef _WIN32
+// Stand-in only: test clock.
 TEST_F (Queue, StatusTellsWhatWaitsAndWhatIsNew)
 {
 	HWND w = createWindow ("w", WS_POPUP | WS_VISIBLE, at (0, 0, 100, 100));
@@ -332,7 +342,10 @@ TEST_F (Queue, StatusTellsWhatWaitsAndWhatIsNew)
 	takeAll ();
 	EXPECT_EQ (HIWORD (GetQueueStatus (QS_ALLINPUT)), 0u);
 }
+#endif
 
+#ifndef _WIN32
+// Stand-in only: test clock.
 TEST_F (Queue, MessageTimeIsTheTickWhenItWasPosted)
 {
 	PostMessageW (nullptr, WM_USER, 0, 0);
@@ -342,6 +355,7 @@ TEST_F (Queue, MessageTimeIsTheTickWhenItWasPosted)
 	EXPECT_EQ (msg.time, 1000u);
 	EXPECT_EQ (GetMessageTime (), 1000);
 }
+#endif
 
 TEST_F (Queue, WaitMessageReturnsWhenSomethingArrives)
 {
@@ -358,6 +372,8 @@ TEST_F (Queue, WaitMessageReturnsWhenSomethingArrives)
 
 // ---- Timers -----------------------------------------------------------------------------------------
 
+#ifndef _WIN32
+// Stand-in only: test clock.
 TEST_F (Queue, TimersFireOnTheDrivenClockOncePerTurn)
 {
 	HWND w = createWindow ("w", WS_POPUP, at (0, 0, 10, 10));
@@ -394,9 +410,11 @@ TEST_F (Queue, TimersFireOnTheDrivenClockOncePerTurn)
 	testing_::advanceTestClock (100);
 	EXPECT_FALSE (PeekMessageW (&msg, nullptr, 0, 0, PM_REMOVE)) << "a window's timers go with it";
 }
+#endif
 
 namespace {
 
+#ifndef _WIN32
 std::vector<std::pair<UINT_PTR, DWORD>> procCalls;
 
 void CALLBACK timerProc (HWND, UINT message, UINT_PTR id, DWORD tick)
@@ -404,9 +422,12 @@ void CALLBACK timerProc (HWND, UINT message, UINT_PTR id, DWORD tick)
 	EXPECT_EQ (message, static_cast<UINT> (WM_TIMER));
 	procCalls.push_back ({id, tick});
 }
+#endif
 
 } // namespace
 
+#ifndef _WIN32
+// Stand-in only: test clock.
 TEST_F (Queue, ThreadTimersGetTheirOwnIdsAndProceduresRunOnDispatch)
 {
 	procCalls.clear ();
@@ -424,7 +445,10 @@ TEST_F (Queue, ThreadTimersGetTheirOwnIdsAndProceduresRunOnDispatch)
 	KillTimer (nullptr, first);
 	KillTimer (nullptr, second);
 }
+#endif
 
+#ifndef _WIN32
+// Stand-in only: test clock.
 TEST_F (Queue, TimersCountAcrossTheWrapOfTheTickCount)
 {
 	testing_::useTestClock (0xFFFFFF00u);
@@ -437,7 +461,10 @@ TEST_F (Queue, TimersCountAcrossTheWrapOfTheTickCount)
 	EXPECT_EQ (GetTickCount (), 0x100u);
 	EXPECT_TRUE (PeekMessageW (&msg, nullptr, 0, 0, PM_REMOVE));
 }
+#endif
 
+#ifndef _WIN32
+// Stand-in only: test clock.
 TEST_F (Queue, WaitingLoopWakesWhenTheClockIsDrivenOrSleptThrough)
 {
 	HWND w = createWindow ("w", WS_POPUP, at (0, 0, 10, 10));
@@ -456,6 +483,7 @@ TEST_F (Queue, WaitingLoopWakesWhenTheClockIsDrivenOrSleptThrough)
 	ASSERT_TRUE (GetMessageW (&msg, nullptr, 0, 0));
 	EXPECT_EQ (msg.message, static_cast<UINT> (WM_TIMER));
 }
+#endif
 
 TEST_F (Queue, TimersWorkOnTheRealClockToo)
 {

@@ -49,6 +49,8 @@ protected:
 
 } // namespace
 
+#ifndef _WIN32
+// Stand-in only: program arguments.
 TEST (CommandLine, ProgramQuotedThenArgumentsTheWindowsWay)
 {
 	std::u16string program = u"\"" + programFile () + u"\"";
@@ -76,6 +78,7 @@ TEST (CommandLine, ProgramQuotedThenArgumentsTheWindowsWay)
 	EXPECT_EQ (GetCommandLineW (), first) << "the same text every call";
 	testing_::setProgramArguments ({});
 }
+#endif
 
 TEST (CommandLine, ProgramFileIsTheExecutableInItsDriveForm)
 {
@@ -161,11 +164,14 @@ TEST (User32Module, LayeredAndMonitorFunctionsAreFoundByName)
 	EXPECT_NE (GetModuleHandleW (u"user32"), nullptr) << "never unloaded";
 }
 
+#ifndef _WIN32
+// Stand-in only: record of DisableProcessWindowsGhosting.
 TEST (User32Module, GhostingCanBeSwitchedOff)
 {
 	DisableProcessWindowsGhosting ();
 	EXPECT_TRUE (testing_::windowsGhostingDisabled ());
 }
+#endif
 
 TEST_F (WindowTest, LayeredWindowTakesPlaceSizeAndPixelsFromAContext)
 {

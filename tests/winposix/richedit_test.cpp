@@ -38,7 +38,7 @@ protected:
 	}
 	LRESULT findFrom (LONG from, LONG to, const char16_t* what, WPARAM flags, CHARRANGE* match = nullptr)
 	{
-		FINDTEXTEXW find {{from, to}, what, {-1, -1}};
+		FINDTEXTEXW find {{from, to}, asWCHAR (what), {-1, -1}};
 		LRESULT at = SendMessageW (field, EM_FINDTEXTEXW, flags, reinterpret_cast<LPARAM> (&find));
 		if (match)
 			*match = find.chrgText;
@@ -54,6 +54,8 @@ protected:
 
 using namespace richedit_test;
 
+#ifndef _WIN32
+// Stand-in only: missing modules.
 TEST (RichEditModule, UnavailableLibraryLoadsNothing)
 {
 	winposix::testing::setModuleAvailable ("Riched20", false);
@@ -66,6 +68,7 @@ TEST (RichEditModule, UnavailableLibraryLoadsNothing)
 	EXPECT_TRUE (GetClassInfoW (nullptr, RICHEDIT_CLASSW, &info));
 	FreeLibrary (module);
 }
+#endif
 
 TEST_F (RichEditField, LineBreaksCountOnceAndUndoKeepsItsLimit)
 {

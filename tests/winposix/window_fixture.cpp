@@ -211,14 +211,14 @@ void wintest::registerRecordingClasses ()
 		wc.style = CS_DBLCLKS;
 		wc.lpfnWndProc = window_fixture::recorderProc;
 		wc.hbrBackground = reinterpret_cast<HBRUSH> (static_cast<uintptr_t> (COLOR_WINDOW + 1));
-		wc.lpszClassName = u"Recorder";
+		wc.lpszClassName = asWCHAR (u"Recorder");
 		RegisterClassW (&wc);
 		wc.style = 0;
 		wc.hbrBackground = nullptr;
-		wc.lpszClassName = u"RecorderPlain";
+		wc.lpszClassName = asWCHAR (u"RecorderPlain");
 		RegisterClassW (&wc);
 		wc.lpfnWndProc = window_fixture::mdiChildProc;
-		wc.lpszClassName = u"RecorderMdiChild";
+		wc.lpszClassName = asWCHAR (u"RecorderMdiChild");
 		RegisterClassW (&wc);
 	});
 }
@@ -230,7 +230,7 @@ HWND wintest::createWindow (const std::string& label, DWORD style, RECT rect, HW
 	window_fixture::nextLabel = label;
 	window_fixture::nextHandler = handler;
 	window_fixture::nextPending = true;
-	HWND window = CreateWindowExW (exStyle, className, u"", style, rect.left, rect.top, rect.right - rect.left,
+	HWND window = CreateWindowExW (exStyle, asWCHAR (className), asWCHAR (u""), style, rect.left, rect.top, rect.right - rect.left,
 	                               rect.bottom - rect.top, parent, menu, nullptr, param);
 	window_fixture::nextPending = false;
 	window_fixture::nextHandler = nullptr;
@@ -294,12 +294,14 @@ wintest::GuiThread::~GuiThread ()
 
 void wintest::WindowTest::SetUp ()
 {
+#ifndef _WIN32
 	char pattern[] = "/tmp/winposix-run-XXXXXX";
 	window_fixture::privateRuntimeFolder = mkdtemp (pattern) ? pattern : "";
 	winposix::testing::useRuntimeFolder (window_fixture::privateRuntimeFolder.c_str ());
+#endif
 	registerRecordingClasses ();
-	winposix::testing::activateOtherApplication ();
-	winposix::testing::useRealClock ();
+	testing_::activateOtherApplication ();
+	testing_::useRealClock ();
 	drain ();
 	messageLog ().clear ();
 }
@@ -311,17 +313,19 @@ void wintest::WindowTest::TearDown ()
 		std::lock_guard<std::mutex> guard (window_fixture::handlerLock);
 		window_fixture::handlers ().clear ();
 	}
-	for (HWND w : winposix::testing::topLevelWindows ())
+	for (HWND w : testing_::topLevelWindows ())
 		if (GetWindowThreadProcessId (w, nullptr) == GetCurrentThreadId ())
 			DestroyWindow (w);
 	ReleaseCapture ();
 	drain ();
-	winposix::testing::useRealClock ();
+	testing_::useRealClock ();
 	messageLog ().clear ();
+#ifndef _WIN32
 	winposix::testing::useRuntimeFolder (nullptr);
 	if (!window_fixture::privateRuntimeFolder.empty ())
 	{
 		std::error_code ignored;
 		std::filesystem::remove_all (window_fixture::privateRuntimeFolder, ignored);
 	}
+#endif
 }

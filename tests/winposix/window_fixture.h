@@ -4,7 +4,14 @@
 
 #include <windows.h>
 
+#ifndef _WIN32
 #include "winposix/testing.h"
+#else
+#include "windows/testcontrols.h"
+#include "windows/widecalls.h"
+#endif
+
+#include "base/fwidechar.h"
 
 #include <gtest/gtest.h>
 
@@ -20,10 +27,16 @@
 
 namespace wintest {
 
-// Names every window test uses.
+// Names every window test uses: on Windows, the test controls it has a way of
+// its own for (windows/testcontrols.h).
+#ifndef _WIN32
 namespace testing_ = winposix::testing;
 using winposix::testing::MouseButton;
 using winposix::testing::ScriptedInput;
+#else
+namespace testing_ = wintesting;
+using wintesting::MouseButton;
+#endif
 using Log = std::vector<std::string>;
 
 inline RECT at (int x, int y, int cx, int cy) { return {x, y, x + cx, y + cy}; }

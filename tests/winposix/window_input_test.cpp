@@ -32,7 +32,9 @@ protected:
 	void SetUp () override
 	{
 		WindowTest::SetUp ();
+#ifndef _WIN32
 		testing_::useTestClock (10000);
+#endif
 	}
 	void TearDown () override
 	{
@@ -94,6 +96,8 @@ TEST_F (Input, ButtonMessagesCarryTheKeysHeldAndChildrenTellTheirParents)
 	EXPECT_EQ (mouse[4].wParam, static_cast<WPARAM> (MK_SHIFT));
 }
 
+#ifndef _WIN32
+// Stand-in only: test clock.
 TEST_F (Input, DoubleClicksOnlyForClassesThatAskForThem)
 {
 	HWND wants = createWindow ("wants", WS_POPUP | WS_VISIBLE, at (0, 0, 100, 100));
@@ -147,6 +151,7 @@ TEST_F (Input, DoubleClicksOnlyForClassesThatAskForThem)
 			caption.push_back (m.message);
 	EXPECT_EQ (caption, (std::vector<UINT> {WM_NCLBUTTONDOWN, WM_NCLBUTTONDBLCLK}));
 }
+#endif
 
 TEST_F (Input, WheelGoesToTheFocusInScreenCoordinatesAndUpToTheParent)
 {

@@ -56,7 +56,7 @@ TEST_F (Mdi, FrameMakesItsClientWhileItIsCreated)
 	EXPECT_EQ (GetDlgCtrlID (client), 1);
 	WCHAR name[32];
 	GetClassNameW (client, name, 32);
-	EXPECT_EQ (std::u16string (name), u"MDICLIENT");
+	EXPECT_EQ (std::u16string (asChar16 (name)), u"MDICLIENT");
 	DWORD style = static_cast<DWORD> (GetWindowLongW (client, GWL_STYLE));
 	EXPECT_TRUE (style & WS_VISIBLE);
 	EXPECT_FALSE (style & (WS_VSCROLL | WS_HSCROLL)) << "no scroll bars while nothing reaches beyond";
@@ -164,7 +164,7 @@ TEST_F (Mdi, SystemAcceleratorsCycleAndCloseChildrenOnlyWithCtrl)
 	HWND c = makeDocument ("c");
 	pump ();
 	ASSERT_EQ (active (), c);
-	MSG f6 {c, WM_KEYDOWN, VK_F6, 0x00400001, 0, {0, 0}, 0};
+	MSG f6 {c, WM_KEYDOWN, VK_F6, 0x00400001, 0, {0, 0}};
 	EXPECT_FALSE (TranslateMDISysAccel (client, &f6)) << "without Ctrl";
 
 	testing_::pressKey (VK_CONTROL);
@@ -177,10 +177,10 @@ TEST_F (Mdi, SystemAcceleratorsCycleAndCloseChildrenOnlyWithCtrl)
 	EXPECT_TRUE (TranslateMDISysAccel (client, &f6));
 	EXPECT_EQ (active (), c) << "round and round";
 
-	MSG f4 {c, WM_KEYDOWN, VK_F4, 0, 0, {0, 0}, 0};
+	MSG f4 {c, WM_KEYDOWN, VK_F4, 0, 0, {0, 0}};
 	EXPECT_TRUE (TranslateMDISysAccel (client, &f4));
 	EXPECT_FALSE (IsWindow (c));
-	MSG alt {nullptr, WM_SYSKEYDOWN, VK_F4, 1 << 29, 0, {0, 0}, 0};
+	MSG alt {nullptr, WM_SYSKEYDOWN, VK_F4, 1 << 29, 0, {0, 0}};
 	testing_::pressKey (VK_MENU);
 	pump ();
 	EXPECT_FALSE (TranslateMDISysAccel (client, &alt)) << "Ctrl with Alt is not an MDI accelerator";

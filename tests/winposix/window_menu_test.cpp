@@ -11,7 +11,7 @@ bool insertText (HMENU menu, UINT position, const char16_t* text, UINT id, UINT 
 	MENUITEMINFOW mii {};
 	mii.cbSize = sizeof (mii);
 	mii.fMask = MIIM_STRING | MIIM_ID | MIIM_STATE | (sub ? MIIM_SUBMENU : 0);
-	mii.dwTypeData = const_cast<LPWSTR> (text);
+	mii.dwTypeData = const_cast<LPWSTR> (asWCHAR (text));
 	mii.wID = id;
 	mii.fState = state;
 	mii.hSubMenu = sub;
@@ -24,7 +24,7 @@ std::u16string menuItemText (HMENU menu, UINT item, BOOL byPosition)
 	MENUITEMINFOW mii {};
 	mii.cbSize = sizeof (mii);
 	mii.fMask = MIIM_STRING;
-	mii.dwTypeData = buffer;
+	mii.dwTypeData = asWCHAR (buffer);
 	mii.cch = 64;
 	if (!GetMenuItemInfoW (menu, item, byPosition, &mii))
 		return u"<none>";
@@ -76,7 +76,7 @@ TEST_F (WindowTest, MenuItemsAreKeptInTheirOrderWithTheirData)
 	MENUITEMINFOW mii {};
 	mii.cbSize = sizeof (mii);
 	mii.fMask = MIIM_STRING | MIIM_ID | MIIM_DATA;
-	mii.dwTypeData = const_cast<LPWSTR> (u"Third");
+	mii.dwTypeData = const_cast<LPWSTR> (asWCHAR (u"Third"));
 	mii.wID = 3;
 	mii.dwItemData = 0x123456789AULL;
 	ASSERT_TRUE (InsertMenuItemW (menu, 4, FALSE, &mii)) << "before the item with command 4";
@@ -94,7 +94,7 @@ TEST_F (WindowTest, MenuItemsAreKeptInTheirOrderWithTheirData)
 	EXPECT_EQ (get.cch, 5u);
 	EXPECT_EQ (get.dwItemData, 0x123456789AULL);
 	char16_t small[4];
-	get.dwTypeData = small;
+	get.dwTypeData = asWCHAR (small);
 	get.cch = 4;
 	EXPECT_TRUE (GetMenuItemInfoW (menu, 3, FALSE, &get));
 	EXPECT_EQ (std::u16string (small), u"Thi");
@@ -103,7 +103,7 @@ TEST_F (WindowTest, MenuItemsAreKeptInTheirOrderWithTheirData)
 	MENUITEMINFOW set {};
 	set.cbSize = 48;
 	set.fMask = MIIM_STRING;
-	set.dwTypeData = const_cast<LPWSTR> (u"Zweite");
+	set.dwTypeData = const_cast<LPWSTR> (asWCHAR (u"Zweite"));
 	EXPECT_TRUE (SetMenuItemInfoW (menu, 2, FALSE, &set));
 	EXPECT_EQ (menuItemText (menu, 1, TRUE), u"Zweite");
 	set.cbSize = 20;
@@ -241,6 +241,8 @@ TEST_F (WindowTest, SystemMenuIsTheWindowsOwnCopy)
 	EXPECT_FALSE (IsMenu (again));
 }
 
+#ifndef _WIN32
+// Stand-in only: scripted menus.
 TEST_F (WindowTest, PopupMenuTellsItsOwnerAndAnswersTheScriptedCommand)
 {
 	testing_::clearPopupMenus ();
@@ -286,7 +288,10 @@ TEST_F (WindowTest, PopupMenuTellsItsOwnerAndAnswersTheScriptedCommand)
 	EXPECT_FALSE (TrackPopupMenu (m.file, TPM_RETURNCMD, 0, 0, 0, nullptr, nullptr)) << "an owner is needed";
 	DestroyMenu (m.bar);
 }
+#endif
 
+#ifndef _WIN32
+// Stand-in only: scripted menus.
 TEST_F (WindowTest, ChoosingFromTheMenuBarPostsTheCommand)
 {
 	SampleMenu m;
@@ -305,7 +310,10 @@ TEST_F (WindowTest, ChoosingFromTheMenuBarPostsTheCommand)
 	EXPECT_FALSE (testing_::chooseFromMenuBar (w, 30)) << "inside a disabled menu";
 	EXPECT_FALSE (testing_::chooseFromMenuBar (w, 99));
 }
+#endif
 
+#ifndef _WIN32
+// Stand-in only: scripted message boxes.
 TEST_F (WindowTest, MessageBoxAnswersItsDefaultButtonUnlessScripted)
 {
 	testing_::clearMessageBoxes ();
@@ -343,7 +351,10 @@ TEST_F (WindowTest, MessageBoxAnswersItsDefaultButtonUnlessScripted)
 	EXPECT_EQ (shown[1].caption, u"App");
 	testing_::clearMessageBoxes ();
 }
+#endif
 
+#ifndef _WIN32
+// Stand-in only: scripted message boxes.
 TEST_F (WindowTest, MessageBoxDisablesItsOwnerWhileItShows)
 {
 	testing_::clearMessageBoxes ();
@@ -366,3 +377,4 @@ TEST_F (WindowTest, MessageBoxDisablesItsOwnerWhileItShows)
 	EXPECT_EQ (MessageBoxW (reinterpret_cast<HWND> (0x7FFF0), u"x", u"y", MB_OK), 0) << "a stale owner";
 	testing_::clearMessageBoxes ();
 }
+#endif

@@ -19,7 +19,7 @@ const char16_t* faceClass ()
 		WNDCLASSW wc {};
 		wc.lpfnWndProc = DefWindowProcW;
 		wc.hbrBackground = reinterpret_cast<HBRUSH> (static_cast<uintptr_t> (COLOR_BTNFACE + 1));
-		wc.lpszClassName = u"FaceWindow";
+		wc.lpszClassName = asWCHAR (u"FaceWindow");
 		return RegisterClassW (&wc) != 0;
 	}();
 	(void) registered;
@@ -284,7 +284,7 @@ TEST_F (WindowTest, ClassesWithTheirOwnDeviceContextKeepIt)
 	WNDCLASSW wc {};
 	wc.style = CS_OWNDC;
 	wc.lpfnWndProc = DefWindowProcW;
-	wc.lpszClassName = u"OwnDC";
+	wc.lpszClassName = asWCHAR (u"OwnDC");
 	RegisterClassW (&wc);
 	HWND w = CreateWindowExW (0, u"OwnDC", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
 	HDC first = GetDC (w);
@@ -300,7 +300,7 @@ TEST_F (WindowTest, GrowingInvalidatesTheNewPartOrAllOfIt)
 	WNDCLASSW wc {};
 	wc.style = CS_HREDRAW | CS_VREDRAW;
 	wc.lpfnWndProc = DefWindowProcW;
-	wc.lpszClassName = u"Redraw";
+	wc.lpszClassName = asWCHAR (u"Redraw");
 	RegisterClassW (&wc);
 	struct Case
 	{

@@ -343,7 +343,7 @@ TEST_F (WindowTest, WindowFromPointFindsTheDeepestVisibleEnabledWindow)
 	EXPECT_EQ (WindowFromPoint ({600, 600}), nullptr);
 	HWND feedback = createWindow ("feedback", WS_POPUP | WS_VISIBLE, at (40, 40, 20, 20), nullptr,
 	                              WS_EX_TOPMOST | WS_EX_TRANSPARENT | WS_EX_TOOLWINDOW | WS_EX_LAYERED | WS_EX_NOACTIVATE);
-	ASSERT_EQ (winposix::testing::topLevelWindows ().front (), feedback);
+	ASSERT_EQ (testing_::topLevelWindows ().front (), feedback);
 	EXPECT_EQ (WindowFromPoint ({50, 50}), child) << "a transparent layered window lets the pointer through";
 	SetWindowPos (back, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 	EXPECT_EQ (WindowFromPoint ({350, 350}), back);
@@ -356,7 +356,7 @@ TEST_F (WindowTest, AnOwnedClickThroughOverlayLiesOverItsOwnerAndLetsThePointerT
 	ASSERT_TRUE (owner && overlay);
 	ShowWindow (overlay, SW_SHOWNOACTIVATE);
 	EXPECT_EQ (GetWindow (overlay, GW_OWNER), owner);
-	EXPECT_EQ (winposix::testing::topLevelWindows ().front (), overlay) << "shown over its owner";
+	EXPECT_EQ (testing_::topLevelWindows ().front (), overlay) << "shown over its owner";
 	EXPECT_EQ (WindowFromPoint ({60, 60}), owner) << "never the target of a hit";
 	SetWindowPos (overlay, nullptr, 70, 80, 20, 10, SWP_NOZORDER | SWP_NOACTIVATE);
 	RECT r {};
@@ -392,13 +392,13 @@ void dragFrame (HWND window, POINT from, POINT to, Handler also = nullptr)
 			SetEvent (left);
 		return also ? also (h, m, wp, lp) : std::nullopt;
 	});
-	winposix::testing::moveMouseTo (from.x, from.y);
-	winposix::testing::pressMouseButton (MouseButton::left);
+	testing_::moveMouseTo (from.x, from.y);
+	testing_::pressMouseButton (MouseButton::left);
 	DWORD gui = GetCurrentThreadId ();
 	std::thread hand ([&] {
 		WaitForSingleObject (entered, patience);
-		winposix::testing::moveMouseTo (to.x, to.y);
-		winposix::testing::releaseMouseButton (MouseButton::left);
+		testing_::moveMouseTo (to.x, to.y);
+		testing_::releaseMouseButton (MouseButton::left);
 		if (WaitForSingleObject (left, patience) != WAIT_OBJECT_0)
 			PostThreadMessageW (gui, WM_KEYDOWN, VK_ESCAPE, 0);
 	});
@@ -438,8 +438,8 @@ TEST_F (WindowTest, APointerThatMovesAsTheLoopBeginsBelongsToTheDrag)
 	setHandler (w, [left] (HWND, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
 		if (m == WM_ENTERSIZEMOVE)
 		{
-			winposix::testing::moveMouseTo (447, 337);
-			winposix::testing::releaseMouseButton (MouseButton::left);
+			testing_::moveMouseTo (447, 337);
+			testing_::releaseMouseButton (MouseButton::left);
 		}
 		if (m == WM_EXITSIZEMOVE)
 			SetEvent (left);
@@ -451,8 +451,8 @@ TEST_F (WindowTest, APointerThatMovesAsTheLoopBeginsBelongsToTheDrag)
 		if (WaitForSingleObject (left, patience) != WAIT_OBJECT_0)
 			PostThreadMessageW (gui, WM_KEYDOWN, VK_ESCAPE, 0);
 	});
-	winposix::testing::moveMouseTo (397, 297);
-	winposix::testing::pressMouseButton (MouseButton::left);
+	testing_::moveMouseTo (397, 297);
+	testing_::pressMouseButton (MouseButton::left);
 	while (WaitForSingleObject (left, 0) != WAIT_OBJECT_0)
 		if (!pump ())
 			Sleep (1);

@@ -43,7 +43,7 @@ const char16_t* ownDCClass ()
 		WNDCLASSW wc {};
 		wc.style = CS_OWNDC;
 		wc.lpfnWndProc = DefWindowProcW;
-		wc.lpszClassName = u"SurfaceOwnDC";
+		wc.lpszClassName = asWCHAR (u"SurfaceOwnDC");
 		return RegisterClassW (&wc) != 0;
 	}();
 	(void) registered;

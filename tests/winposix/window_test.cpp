@@ -31,12 +31,12 @@ TEST_F (WindowClasses, RegisterOnceFindWithoutCaseAndUnregisterOnlyWithoutWindow
 	wc.lpfnWndProc = plainProc;
 	wc.cbClsExtra = 16;
 	wc.cbWndExtra = 8;
-	wc.lpszClassName = u"TestClassA";
+	wc.lpszClassName = asWCHAR (u"TestClassA");
 	ATOM atom = RegisterClassW (&wc);
 	ASSERT_NE (atom, 0);
 	EXPECT_EQ (RegisterClassW (&wc), 0);
 	EXPECT_EQ (GetLastError (), static_cast<DWORD> (ERROR_CLASS_ALREADY_EXISTS));
-	wc.lpszClassName = u"testclassa";
+	wc.lpszClassName = asWCHAR (u"testclassa");
 	EXPECT_EQ (RegisterClassW (&wc), 0) << "class names compare without regard to case";
 
 	WNDCLASSW info {};
@@ -44,13 +44,13 @@ TEST_F (WindowClasses, RegisterOnceFindWithoutCaseAndUnregisterOnlyWithoutWindow
 	EXPECT_EQ (info.lpfnWndProc, &plainProc);
 	EXPECT_EQ (info.cbWndExtra, 8);
 
-	HWND w = CreateWindowExW (0, MAKEINTATOM (atom), u"x", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+	HWND w = CreateWindowExW (0, reinterpret_cast<LPCWSTR> (MAKEINTATOM (atom)), u"x", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
 	ASSERT_NE (w, nullptr) << "a class is found by its atom too";
 	WCHAR name[32];
 	EXPECT_EQ (GetClassNameW (w, name, 32), 10);
-	EXPECT_EQ (std::u16string (name), u"TestClassA");
+	EXPECT_EQ (std::u16string (asChar16 (name)), u"TestClassA");
 	EXPECT_EQ (GetClassNameW (w, name, 5), 4);
-	EXPECT_EQ (std::u16string (name), u"Test");
+	EXPECT_EQ (std::u16string (asChar16 (name)), u"Test");
 
 	// Class data: extra bytes and the background brush.
 	EXPECT_EQ (SetClassLongPtrW (w, 8, 0x1234), 0u);
@@ -171,16 +171,16 @@ TEST_F (WindowTest, DefaultTextComesFromCreationAndTravelsInBothForms)
 	WCHAR text[64];
 	EXPECT_EQ (GetWindowTextLengthW (w), 11);
 	EXPECT_EQ (GetWindowTextW (w, text, 64), 11);
-	EXPECT_EQ (std::u16string (text), u"Zelmorith \u00e9");
+	EXPECT_EQ (std::u16string (asChar16 (text)), u"Zelmorith \u00e9");
 	EXPECT_EQ (GetWindowTextW (w, text, 4), 3) << "cut to the buffer with its terminator";
-	EXPECT_EQ (std::u16string (text), u"Zel");
+	EXPECT_EQ (std::u16string (asChar16 (text)), u"Zel");
 
 	char narrow[64];
 	EXPECT_EQ (GetWindowTextA (w, narrow, 64), 11);
 	EXPECT_STREQ (narrow, "Zelmorith \xe9") << "code page 1252";
 	EXPECT_TRUE (SetWindowTextA (w, "caf\xe9"));
 	EXPECT_EQ (GetWindowTextW (w, text, 64), 4);
-	EXPECT_EQ (std::u16string (text), u"caf\u00e9");
+	EXPECT_EQ (std::u16string (asChar16 (text)), u"caf\u00e9");
 	EXPECT_EQ (GetWindowTextLengthA (w), 4);
 	EXPECT_TRUE (SetWindowTextW (w, nullptr));
 	EXPECT_EQ (GetWindowTextLengthW (w), 0);
@@ -308,7 +308,7 @@ TEST_F (WindowTest, ExtraBytesAndIndexesKeepTheirValues)
 	WNDCLASSW wc {};
 	wc.lpfnWndProc = plainProc;
 	wc.cbWndExtra = 12;
-	wc.lpszClassName = u"ExtraBytes";
+	wc.lpszClassName = asWCHAR (u"ExtraBytes");
 	RegisterClassW (&wc);
 	HWND w = CreateWindowExW (0, u"ExtraBytes", u"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
 	ASSERT_NE (w, nullptr);
@@ -426,7 +426,7 @@ TEST_F (WindowTest, ChildrenStackInTheOrderOfCreationAndTopLevelWindowsNewestFir
 	EXPECT_EQ (GetWindow (first, GW_HWNDNEXT), third);
 
 	HWND later = createWindow ("later", WS_POPUP, at (0, 0, 10, 10));
-	EXPECT_EQ (winposix::testing::topLevelWindows ().front (), later);
+	EXPECT_EQ (testing_::topLevelWindows ().front (), later);
 	EXPECT_EQ (GetTopWindow (nullptr), later);
 }
 
@@ -437,7 +437,7 @@ TEST_F (WindowTest, TopmostWindowsStayInFrontOfTheOthers)
 	ASSERT_TRUE (SetWindowPos (topmost, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE));
 	EXPECT_TRUE (GetWindowLongW (topmost, GWL_EXSTYLE) & WS_EX_TOPMOST);
 	SetWindowPos (normal, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-	auto order = winposix::testing::topLevelWindows ();
+	auto order = testing_::topLevelWindows ();
 	ASSERT_GE (order.size (), 2u);
 	EXPECT_EQ (order[0], topmost);
 	EXPECT_EQ (order[1], normal);
@@ -499,9 +499,9 @@ TEST_F (WindowTest, FindWindowMatchesClassAndTitleWithoutCaseAndFindsHiddenWindo
 {
 	WNDCLASSW wc {};
 	wc.lpfnWndProc = plainProc;
-	wc.lpszClassName = u"ZlmrMain trackloft";
+	wc.lpszClassName = asWCHAR (u"ZlmrMain trackloft");
 	RegisterClassW (&wc);
-	wc.lpszClassName = u"ZlmrMain ";
+	wc.lpszClassName = asWCHAR (u"ZlmrMain ");
 	RegisterClassW (&wc);
 	HWND frame = CreateWindowExW (0, u"ZlmrMain trackloft", u"Trackloft", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr,
 	                              nullptr, nullptr, nullptr);
@@ -537,7 +537,7 @@ TEST_F (WindowTest, MessageOnlyParentHidesAWindowUntilItComesBack)
 	EXPECT_FALSE (DestroyWindow (root));
 	EXPECT_FALSE (DestroyWindow (GetDesktopWindow ()));
 	EXPECT_FALSE (IsChild (host, view));
-	for (HWND h : winposix::testing::topLevelWindows ())
+	for (HWND h : testing_::topLevelWindows ())
 		EXPECT_NE (h, view);
 
 	EXPECT_NE (SetParent (view, host), nullptr);

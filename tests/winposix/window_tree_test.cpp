@@ -20,12 +20,16 @@ protected:
 	void SetUp () override
 	{
 		WindowTest::SetUp ();
+#ifndef _WIN32
 		testing_::useTestClock (5000);
+#endif
 	}
 };
 
 } // namespace
 
+#ifndef _WIN32
+// Stand-in only: test clock.
 TEST_F (WindowShell, WindowTreeLivesThroughItsMessagesInOrder)
 {
 	// The frame: an overlapped window whose MDI client comes with its WM_CREATE.
@@ -152,3 +156,4 @@ TEST_F (WindowShell, WindowTreeLivesThroughItsMessagesInOrder)
 	testing_::advanceTestClock (100);
 	EXPECT_FALSE (PeekMessageW (&msg, nullptr, 0, 0, PM_REMOVE)) << "the frame's timer went with it";
 }
+#endif
