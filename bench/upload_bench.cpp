@@ -509,7 +509,7 @@ void registerAll ()
 	registerRow ("upload shown on Xvfb vs curl -q (bytes)", 100000000, oursUpload<true, 100>, baseUpload<true, 100>);
 	registerRow ("upload headless vs curl -q (bytes)", 1000000, oursUpload<false, 1>, baseUpload<false, 1>);
 	registerRow ("upload headless vs curl -q (bytes)", 100000000, oursUpload<false, 100>, baseUpload<false, 100>);
-	registerRow ("start to the first window on Xvfb vs a minimal window program", 0, oursStart, baseStart);
+	registerRow ("start to the first window on Xvfb vs a minimal window program (windows)", 1, oursStart, baseStart);
 }
 
 bench::Registrar registrar (registerAll);
