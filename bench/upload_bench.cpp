@@ -10,8 +10,8 @@
 // spread. One row shows the program's progress window on an Xvfb display as a
 // user sees it, another runs it headless.
 //
-// Start-up: the time from the start of the program with that request to its
-// first window's pixels put on the Xvfb display, against a minimal program on
+// Start-up: the time from the start of the program with the 100 MB request to
+// its first window's pixels put on the Xvfb display, against a minimal program on
 // the same stand-in that opens one window (firstwindow), seen through the X
 // server's RECORD extension.
 
@@ -462,11 +462,13 @@ void baseUpload (benchmark::State& state)
 		report (state, Row::runs ().problem, Row::runs ().base);
 }
 
-// Start-up: the program with a request of 1 MB, against the minimal program.
+// Start-up: the program with a request of 100 MB, whose upload lasts long
+// enough for the progress window to be shown (a small one may end first),
+// against the minimal program.
 double programStart ()
 {
 	UploadWorld& world = UploadWorld::instance ();
-	return world.runToFirstImage (world.programArguments (world.writeRequest ("1MB.wav")));
+	return world.runToFirstImage (world.programArguments (world.writeRequest ("100MB.wav")));
 }
 
 double minimalStart ()
