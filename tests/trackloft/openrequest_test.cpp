@@ -302,8 +302,7 @@ TEST_F (OpenRequest, AnUnreadableRequestLeavesTheOneInHandAsItIs)
 			expected.replace (at, 1, win (bad));
 		EXPECT_EQ (endText (app), u"");
 		ASSERT_EQ (alerts.size (), 1u);
-		EXPECT_EQ (alerts[0], u"The file \"" + win (bad) + u"\" could not be uploaded to SoundCloud.
-" + expected);
+		EXPECT_EQ (alerts[0], u"The file \"" + win (bad) + u"\" could not be uploaded to SoundCloud.\n" + expected);
 		EXPECT_EQ (app->requestFileUrl, runningPath);
 		EXPECT_EQ (app->queue.getCount (), 1);
 		EXPECT_TRUE (app->requestFileDeletable);
