@@ -3,10 +3,13 @@
 // controller: its own runtime folder (no other test process's frame counts as
 // a running instance), its own special folders and registry, no program
 // argument. Made before the fixture's members, so a controller member starts
-// inside it; the messenger pointer an application's shutdown clears is put back.
+// inside it; the messenger pointer an application's shutdown clears is put
+// back, and the quit its frame's end posted is taken off the queue.
 
 #include "base/fmessenger.h"
 #include "base/fonetimesaved.h"
+
+#include <windows.h>
 
 #ifndef _WIN32
 #include "winposix/testing.h"
@@ -39,6 +42,10 @@ public:
 	~IsolatedWorld ()
 	{
 		gMessenger = savedMessenger;
+		// The frame's end posted the quit for a run loop that never ran: it
+		// would end the next test's first loop at once.
+		MSG quit;
+		PeekMessageW (&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
 #ifndef _WIN32
 		winposix::testing::setSpecialFolderRoot (nullptr);
 		winposix::testing::useRuntimeFolder (nullptr);
