@@ -3,7 +3,9 @@
 // controller: its own runtime folder (no other test process's frame counts as
 // a running instance), its own special folders and registry, no program
 // argument. Made before the fixture's members, so a controller member starts
-// inside it; the messenger pointer an application's shutdown clears is put back.
+// inside it; the messenger pointer an application's shutdown clears is put back,
+// and what the controller's end left in the thread's queue (its frame window
+// asks the thread to quit) goes with the test.
 
 #include "base/fmessenger.h"
 #include "base/fonetimesaved.h"
@@ -15,6 +17,8 @@
 #endif
 
 #include <gtest/gtest.h>
+
+#include <windows.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -38,6 +42,9 @@ public:
 	}
 	~IsolatedWorld ()
 	{
+		MSG message;
+		while (PeekMessageW (&message, nullptr, 0, 0, PM_REMOVE))
+			;
 		gMessenger = savedMessenger;
 #ifndef _WIN32
 		winposix::testing::setSpecialFolderRoot (nullptr);
