@@ -3,8 +3,9 @@
 // controller: its own runtime folder (no other test process's frame counts as
 // a running instance), its own special folders and registry, no program
 // argument. Made before the fixture's members, so a controller member starts
-// inside it; the messenger pointer an application's shutdown clears is put
-// back, and the quit its frame's end posted is taken off the queue.
+// inside it; the messenger pointer an application's shutdown clears is put back,
+// and what the controller's end left in the thread's queue (its frame window
+// asks the thread to quit) goes with the test.
 
 #include "base/fmessenger.h"
 #include "base/fonetimesaved.h"
@@ -18,6 +19,8 @@
 #endif
 
 #include <gtest/gtest.h>
+
+#include <windows.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -41,11 +44,12 @@ public:
 	}
 	~IsolatedWorld ()
 	{
-		gMessenger = savedMessenger;
 		// The frame's end posted the quit for a run loop that never ran: it
 		// would end the next test's first loop at once.
-		MSG quit;
-		PeekMessageW (&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+		MSG message;
+		while (PeekMessageW (&message, nullptr, 0, 0, PM_REMOVE))
+			;
+		gMessenger = savedMessenger;
 #ifndef _WIN32
 		winposix::testing::setSpecialFolderRoot (nullptr);
 		winposix::testing::useRuntimeFolder (nullptr);
