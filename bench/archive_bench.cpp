@@ -1,21 +1,22 @@
 // The binary forms: an attribute tree's binary form (a list of tracks, each
 // a small tree of named values of mixed types) and the binary object archive
 // (small objects of one int32 each, some of them written twice), written and
-// read back, against the same bytes written and read by hand in a
-// std::vector<uint8_t>.
+// read back, against the same bytes written and read by hand.
 
 #include "benchpair.h"
 
 #include "base/fattributes.h"
 #include "base/fclassregistry.h"
 #include "base/fmemorystream.h"
+#include "base/fstring.h"
 #include "collect/cmarchive.h"
 #include "collect/cmobject.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -38,25 +39,130 @@ MetaClass BenchValue::metaClass ("BenchValue", &createFObject<BenchValue>, nullp
 const char8* const kAllowed[] = {"BenchValue", nullptr};
 const CmClassAllowList kAllowList (kAllowed);
 
-// --- By hand: little-endian fields appended to a byte vector.
+// --- By hand: little-endian fields through a pointer into a buffer grown
+// by realloc, and a flat open-addressing table, as a careful engineer writes
+// them.
 
-template <class T>
-void put (std::vector<uint8_t>& bytes, T value)
+class Bytes
 {
-	size_t at = bytes.size ();
-	bytes.resize (at + sizeof (T));
-	std::memcpy (bytes.data () + at, &value, sizeof (T));
-}
+public:
+	Bytes () = default;
+	Bytes (const Bytes&) = delete;
+	Bytes& operator= (const Bytes&) = delete;
+	~Bytes () { std::free (start); }
 
-template <class T>
-bool take (const std::vector<uint8_t>& bytes, size_t& at, T& value)
+	const uint8_t* data () const { return start; }
+	uint8_t* data () { return start; }
+	size_t size () const { return static_cast<size_t> (end - start); }
+
+	// Room for count more bytes; the pointer to them.
+	uint8_t* reserve (size_t count)
+	{
+		if (static_cast<size_t> (limit - end) < count)
+		{
+			size_t used = size ();
+			size_t capacity = std::max<size_t> (2 * static_cast<size_t> (limit - start), used + count);
+			capacity = std::max<size_t> (capacity, 4096);
+			start = static_cast<uint8_t*> (std::realloc (start, capacity));
+			end = start + used;
+			limit = start + capacity;
+		}
+		return end;
+	}
+	template <class T>
+	void put (T value)
+	{
+		std::memcpy (reserve (sizeof (T)), &value, sizeof (T));
+		end += sizeof (T);
+	}
+	void append (const void* bytes, size_t count)
+	{
+		std::memcpy (reserve (count), bytes, count);
+		end += count;
+	}
+	// Bytes written through the pointer reserve gave.
+	void advance (uint8_t* to) { end = to; }
+
+private:
+	uint8_t* start = nullptr;
+	uint8_t* end = nullptr;
+	uint8_t* limit = nullptr;
+};
+
+// A reader's position in bytes it does not own.
+struct Reader
 {
-	if (at + sizeof (T) > bytes.size ())
-		return false;
-	std::memcpy (&value, bytes.data () + at, sizeof (T));
-	at += sizeof (T);
-	return true;
-}
+	const uint8_t* at;
+	const uint8_t* end;
+
+	template <class T>
+	bool take (T& value)
+	{
+		if (static_cast<size_t> (end - at) < sizeof (T))
+			return false;
+		std::memcpy (&value, at, sizeof (T));
+		at += sizeof (T);
+		return true;
+	}
+	size_t offset (const uint8_t* origin) const { return static_cast<size_t> (at - origin); }
+};
+
+// Key to value by open addressing with linear probing; the key's zero marks a
+// free slot. Doubles when more than half full, as the archive's tables grow.
+template <class Key, class Value>
+class FlatTable
+{
+public:
+	FlatTable () { slots.resize (1024); }
+
+	// The value's slot, added with a zero value when the key is new.
+	std::pair<Value*, bool> insert (Key key)
+	{
+		if (2 * (count + 1) > slots.size ())
+			grow ();
+		Slot& slot = find (key);
+		if (slot.key == key)
+			return {&slot.value, false};
+		slot.key = key;
+		count++;
+		return {&slot.value, true};
+	}
+	const Value* lookup (Key key) const
+	{
+		const Slot& slot = const_cast<FlatTable*> (this)->find (key);
+		return slot.key == key ? &slot.value : nullptr;
+	}
+
+private:
+	struct Slot
+	{
+		Key key {};
+		Value value {};
+	};
+
+	static uint64_t bits (const void* key) { return reinterpret_cast<uintptr_t> (key); }
+	static uint64_t bits (int32 key) { return static_cast<uint32> (key); }
+
+	Slot& find (Key key)
+	{
+		size_t mask = slots.size () - 1;
+		size_t i = (bits (key) * 0x9E3779B97F4A7C15ull >> 32) & mask;
+		while (slots[i].key != Key {} && slots[i].key != key)
+			i = (i + 1) & mask;
+		return slots[i];
+	}
+	void grow ()
+	{
+		std::vector<Slot> old (slots.size () * 2);
+		old.swap (slots);
+		for (const Slot& s : old)
+			if (s.key != Key {})
+				find (s.key) = s;
+	}
+
+	std::vector<Slot> slots;
+	size_t count = 0;
+};
 
 // A track as a hand-written program keeps it: the same named values as the
 // attribute tree's items, in plain members.
@@ -93,152 +199,154 @@ std::vector<HandTrack> handTracks (int64_t n)
 
 // The binary form by hand: the same records, names and type words as the
 // framework writes.
-void putName (std::vector<uint8_t>& bytes, const char* name, size_t length)
+void putName (Bytes& bytes, const char* name, size_t length)
 {
-	put (bytes, static_cast<int32> (length + 1));
-	bytes.insert (bytes.end (), name, name + length + 1);
+	bytes.put (static_cast<int32> (length + 1));
+	bytes.append (name, length + 1);
 }
 
-void putText8 (std::vector<uint8_t>& bytes, const std::string& text)
+void putText8 (Bytes& bytes, const std::string& text)
 {
-	put (bytes, static_cast<int32> (text.empty () ? 0 : text.size () + 1));
+	bytes.put (static_cast<int32> (text.empty () ? 0 : text.size () + 1));
 	if (!text.empty ())
-		bytes.insert (bytes.end (), text.c_str (), text.c_str () + text.size () + 1);
+		bytes.append (text.c_str (), text.size () + 1);
 }
 
-void putText16 (std::vector<uint8_t>& bytes, const std::u16string& text)
+void putText16 (Bytes& bytes, const std::u16string& text)
 {
-	size_t countAt = bytes.size ();
-	put (bytes, int32 (0));
 	if (text.empty ())
-		return;
-	size_t start = bytes.size ();
+		return bytes.put (int32 (0));
+	// At most three bytes a unit, then the terminator and the mark behind it.
+	uint8_t* count = bytes.reserve (4 + 3 * text.size () + 4);
+	uint8_t* p = count + 4;
 	for (char16_t c : text)
 	{
 		if (c < 0x80)
-			bytes.push_back (static_cast<uint8_t> (c));
+			*p++ = static_cast<uint8_t> (c);
 		else if (c < 0x800)
 		{
-			bytes.push_back (static_cast<uint8_t> (0xC0 | (c >> 6)));
-			bytes.push_back (static_cast<uint8_t> (0x80 | (c & 0x3F)));
+			*p++ = static_cast<uint8_t> (0xC0 | (c >> 6));
+			*p++ = static_cast<uint8_t> (0x80 | (c & 0x3F));
 		}
 		else
 		{
-			bytes.push_back (static_cast<uint8_t> (0xE0 | (c >> 12)));
-			bytes.push_back (static_cast<uint8_t> (0x80 | ((c >> 6) & 0x3F)));
-			bytes.push_back (static_cast<uint8_t> (0x80 | (c & 0x3F)));
+			*p++ = static_cast<uint8_t> (0xE0 | (c >> 12));
+			*p++ = static_cast<uint8_t> (0x80 | ((c >> 6) & 0x3F));
+			*p++ = static_cast<uint8_t> (0x80 | (c & 0x3F));
 		}
 	}
 	static const uint8_t kTail[] = {0, 0xEF, 0xBB, 0xBF};
-	bytes.insert (bytes.end (), kTail, kTail + 4);
-	int32 count = static_cast<int32> (bytes.size () - start);
-	std::memcpy (bytes.data () + countAt, &count, 4);
+	std::memcpy (p, kTail, 4);
+	p += 4;
+	int32 length = static_cast<int32> (p - count - 4);
+	std::memcpy (count, &length, 4);
+	bytes.advance (p);
 }
 
 template <size_t N>
-void putEntry (std::vector<uint8_t>& bytes, const char (&name)[N], uint16 type)
+void putEntry (Bytes& bytes, const char (&name)[N], uint16 type)
 {
 	putName (bytes, name, N - 1);
-	put (bytes, type);
+	bytes.put (type);
 }
-
-void handTreeWrite (std::vector<uint8_t>& bytes, const std::vector<HandTrack>& tracks)
+void handTreeWrite (Bytes& bytes, const std::vector<HandTrack>& tracks)
 {
-	put (bytes, int32 (1));
+	bytes.put (int32 (1));
 	putEntry (bytes, "tracks", 2);
-	put (bytes, uint16 (5));
-	put (bytes, static_cast<int32> (tracks.size ()));
+	bytes.put (uint16 (5));
+	bytes.put (static_cast<int32> (tracks.size ()));
 	for (const HandTrack& t : tracks)
 	{
-		put (bytes, int32 (5));
+		bytes.put (int32 (5));
 		putEntry (bytes, "id", 1);
-		put (bytes, t.id);
+		bytes.put (t.id);
 		putEntry (bytes, "gain", 4);
-		put (bytes, t.gain);
+		bytes.put (t.gain);
 		putEntry (bytes, "name", 8);
 		putText8 (bytes, t.name);
 		putEntry (bytes, "title", 8);
 		putText16 (bytes, t.title);
 		putEntry (bytes, "loop", 2);
-		put (bytes, uint16 (6));
-		put (bytes, int32 (1));
+		bytes.put (uint16 (6));
+		bytes.put (int32 (1));
 		putEntry (bytes, "start", 1);
-		put (bytes, t.loopStart);
+		bytes.put (t.loopStart);
 	}
 }
 
-bool takeText (const std::vector<uint8_t>& bytes, size_t& at, const uint8_t*& text, int32& count)
+bool takeText (Reader& in, const uint8_t*& text, int32& count)
 {
-	if (!take (bytes, at, count) || count < 0 || at + static_cast<size_t> (count) > bytes.size ())
+	if (!in.take (count) || count < 0 || static_cast<size_t> (in.end - in.at) < static_cast<size_t> (count))
 		return false;
-	text = bytes.data () + at;
-	at += static_cast<size_t> (count);
+	text = in.at;
+	in.at += count;
 	return true;
 }
 
 // Reads the entries of one track by name, as a hand-written reader would.
-bool handTrackRead (const std::vector<uint8_t>& bytes, size_t& at, HandTrack& t)
+bool handTrackRead (Reader& in, HandTrack& t)
 {
 	int32 entries = 0;
-	if (!take (bytes, at, entries))
+	if (!in.take (entries))
 		return false;
 	for (int32 e = 0; e < entries; e++)
 	{
 		const uint8_t* name = nullptr;
 		int32 length = 0;
 		uint16 type = 0;
-		if (!takeText (bytes, at, name, length) || !take (bytes, at, type))
+		if (!takeText (in, name, length) || !in.take (type))
 			return false;
 		std::string_view key (reinterpret_cast<const char*> (name), length > 0 ? length - 1 : 0);
 		const uint8_t* text = nullptr;
 		int32 count = 0;
 		if (type == 1 && key == "id")
 		{
-			if (!take (bytes, at, t.id))
+			if (!in.take (t.id))
 				return false;
 		}
 		else if (type == 4 && key == "gain")
 		{
-			if (!take (bytes, at, t.gain))
+			if (!in.take (t.gain))
 				return false;
 		}
 		else if (type == 8 && key == "name")
 		{
-			if (!takeText (bytes, at, text, count))
+			if (!takeText (in, text, count))
 				return false;
 			t.name.assign (reinterpret_cast<const char*> (text), count > 0 ? count - 1 : 0);
 		}
 		else if (type == 8 && key == "title")
 		{
-			if (!takeText (bytes, at, text, count) || count < 4)
+			if (!takeText (in, text, count) || count < 4)
 				return false;
-			t.title.clear ();
 			const uint8_t* end = text + count - 4;
+			t.title.resize (static_cast<size_t> (end - text));
+			char16_t* out = t.title.data ();
 			for (const uint8_t* p = text; p < end;)
 			{
 				if (*p < 0x80)
-					t.title += static_cast<char16_t> (*p++);
+					*out++ = static_cast<char16_t> (*p++);
 				else if ((*p & 0xE0) == 0xC0 && p + 1 < end)
 				{
-					t.title += static_cast<char16_t> (((p[0] & 0x1F) << 6) | (p[1] & 0x3F));
+					*out++ = static_cast<char16_t> (((p[0] & 0x1F) << 6) | (p[1] & 0x3F));
 					p += 2;
 				}
 				else if (p + 2 < end)
 				{
-					t.title += static_cast<char16_t> (((p[0] & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
+					*out++ = static_cast<char16_t> (((p[0] & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
 					p += 3;
 				}
 				else
 					return false;
 			}
+			t.title.resize (static_cast<size_t> (out - t.title.data ()));
 		}
 		else if (type == 2 && key == "loop")
 		{
 			uint16 kind = 0;
 			int32 inner = 0;
-			if (!take (bytes, at, kind) || kind != 6 || !take (bytes, at, inner) || inner != 1
-			    || !takeText (bytes, at, name, length) || !take (bytes, at, type) || type != 1
-			    || !take (bytes, at, t.loopStart))
+			if (!in.take (kind) || kind != 6 || !in.take (inner) || inner != 1 || !takeText (in, name, length)
+			    || !in.take (type) || type != 1 || !in.take (t.loopStart))
 				return false;
 		}
 		else
@@ -247,23 +355,28 @@ bool handTrackRead (const std::vector<uint8_t>& bytes, size_t& at, HandTrack& t)
 	return true;
 }
 
-bool handTreeRead (const std::vector<uint8_t>& bytes, std::vector<HandTrack>& tracks)
+bool handTreeRead (const Bytes& bytes, std::vector<HandTrack>& tracks)
 {
-	size_t at = 0;
+	Reader in {bytes.data (), bytes.data () + bytes.size ()};
 	int32 entries = 0;
 	const uint8_t* name = nullptr;
 	int32 length = 0;
 	uint16 type = 0;
 	uint16 kind = 0;
 	int32 count = 0;
-	if (!take (bytes, at, entries) || entries != 1 || !takeText (bytes, at, name, length) || !take (bytes, at, type)
-	    || !take (bytes, at, kind) || kind != 5 || !take (bytes, at, count) || count < 0)
+	if (!in.take (entries) || entries != 1 || !takeText (in, name, length) || !in.take (type) || !in.take (kind)
+	    || kind != 5 || !in.take (count) || count < 0)
 		return false;
 	tracks.resize (static_cast<size_t> (count));
 	for (HandTrack& t : tracks)
-		if (!handTrackRead (bytes, at, t))
+		if (!handTrackRead (in, t))
 			return false;
 	return true;
+}
+
+bool operator== (const HandTrack& a, const HandTrack& b)
+{
+	return a.id == b.id && a.gain == b.gain && a.name == b.name && a.title == b.title && a.loopStart == b.loopStart;
 }
 
 void handTreeWriteBench (benchmark::State& state, int64_t n)
@@ -271,7 +384,7 @@ void handTreeWriteBench (benchmark::State& state, int64_t n)
 	std::vector<HandTrack> tracks = handTracks (n);
 	for (auto _ : state)
 	{
-		std::vector<uint8_t> bytes;
+		Bytes bytes;
 		handTreeWrite (bytes, tracks);
 		benchmark::DoNotOptimize (bytes.data ());
 	}
@@ -279,7 +392,7 @@ void handTreeWriteBench (benchmark::State& state, int64_t n)
 
 void handTreeReadBench (benchmark::State& state, int64_t n)
 {
-	std::vector<uint8_t> bytes;
+	Bytes bytes;
 	handTreeWrite (bytes, handTracks (n));
 	for (auto _ : state)
 	{
@@ -309,24 +422,24 @@ std::vector<TRefHolder<BenchValue>> benchObjects (int64_t n)
 // value, or the offset of an object written before.
 constexpr int32 kClassReferenceBit = INT32_MIN;
 
-void putDefinition (std::vector<uint8_t>& bytes, int32 tag, const char* name, size_t length)
+void putDefinition (Bytes& bytes, int32 tag, const char* name, size_t length)
 {
-	put (bytes, tag);
+	bytes.put (tag);
 	putName (bytes, name, length);
-	put (bytes, int16 (0));
+	bytes.put (int16 (0));
 }
 
-void handObjectsWrite (std::vector<uint8_t>& bytes, const std::vector<TRefHolder<BenchValue>>& objects)
+void handObjectsWrite (Bytes& bytes, const std::vector<TRefHolder<BenchValue>>& objects)
 {
-	std::unordered_map<const void*, int32> written;
+	FlatTable<const void*, int32> written;
 	int32 classAt = -1;
-	put (bytes, static_cast<int32> (objects.size ()));
+	bytes.put (static_cast<int32> (objects.size ()));
 	for (const auto& o : objects)
 	{
-		auto [entry, added] = written.try_emplace (o.get (), 0);
+		auto [offset, added] = written.insert (o.get ());
 		if (!added)
 		{
-			put (bytes, entry->second);
+			bytes.put (*offset);
 			continue;
 		}
 		if (classAt < 0)
@@ -336,22 +449,22 @@ void handObjectsWrite (std::vector<uint8_t>& bytes, const std::vector<TRefHolder
 			putDefinition (bytes, -1, "BenchValue", 10);
 		}
 		else
-			put (bytes, kClassReferenceBit | classAt);
-		size_t lengthAt = bytes.size ();
-		entry->second = static_cast<int32> (lengthAt);
-		put (bytes, int32 (0));
-		put (bytes, o->value);
-		int32 length = static_cast<int32> (bytes.size () - lengthAt - 4);
-		std::memcpy (bytes.data () + lengthAt, &length, 4);
+			bytes.put (kClassReferenceBit | classAt);
+		// The length is filled in behind the record, as for a record of any size.
+		*offset = static_cast<int32> (bytes.size ());
+		bytes.put (int32 (0));
+		bytes.put (o->value);
+		int32 length = static_cast<int32> (bytes.size ()) - *offset - 4;
+		std::memcpy (bytes.data () + *offset, &length, 4);
 	}
 }
 
-bool takeDefinition (const std::vector<uint8_t>& bytes, size_t& at, std::string_view& name)
+bool takeDefinition (Reader& in, std::string_view& name)
 {
 	const uint8_t* text = nullptr;
 	int32 count = 0;
 	int16 version = 0;
-	if (!takeText (bytes, at, text, count) || count < 1 || !take (bytes, at, version))
+	if (!takeText (in, text, count) || count < 1 || !in.take (version))
 		return false;
 	name = std::string_view (reinterpret_cast<const char*> (text), static_cast<size_t> (count - 1));
 	return true;
@@ -359,20 +472,20 @@ bool takeDefinition (const std::vector<uint8_t>& bytes, size_t& at, std::string_
 
 // Reads the archive's form back: new objects for records of BenchValue, the
 // same object again for a back reference.
-bool handObjectsRead (const std::vector<uint8_t>& bytes, std::vector<TRefHolder<BenchValue>>& objects)
+bool handObjectsRead (const uint8_t* data, size_t size, std::vector<TRefHolder<BenchValue>>& objects)
 {
-	size_t at = 0;
+	Reader in {data, data + size};
 	int32 count = 0;
-	if (!take (bytes, at, count) || count < 0)
+	if (!in.take (count) || count < 0)
 		return false;
 	objects.reserve (static_cast<size_t> (count));
-	std::unordered_map<int32, BenchValue*> read;
+	FlatTable<int32, BenchValue*> read;
 	int32 classAt = -1;
 	for (int32 i = 0; i < count; i++)
 	{
 		int32 tag = 0;
-		size_t tagAt = at;
-		if (!take (bytes, at, tag))
+		size_t tagAt = in.offset (data);
+		if (!in.take (tag))
 			return false;
 		if (tag == 0)
 		{
@@ -381,38 +494,38 @@ bool handObjectsRead (const std::vector<uint8_t>& bytes, std::vector<TRefHolder<
 		}
 		if (tag > 0)
 		{
-			auto found = read.find (tag);
-			if (found == read.end ())
+			BenchValue* const* found = read.lookup (tag);
+			if (!found)
 				return false;
-			objects.push_back (found->second);
+			objects.push_back (*found);
 			continue;
 		}
 		std::string_view name;
 		while (tag == -2)
 		{
-			if (!takeDefinition (bytes, at, name))
+			if (!takeDefinition (in, name))
 				return false;
-			tagAt = at;
-			if (!take (bytes, at, tag))
+			tagAt = in.offset (data);
+			if (!in.take (tag))
 				return false;
 		}
 		if (tag == -1)
 		{
-			if (!takeDefinition (bytes, at, name) || name != "BenchValue")
+			if (!takeDefinition (in, name) || name != "BenchValue")
 				return false;
 			classAt = static_cast<int32> (tagAt);
 		}
 		else if (classAt < 0 || tag != (kClassReferenceBit | classAt))
 			return false;
+		int32 lengthAt = static_cast<int32> (in.offset (data));
 		int32 length = 0;
-		if (!take (bytes, at, length) || length < 4 || at + static_cast<size_t> (length) > bytes.size ())
+		if (!in.take (length) || length < 4 || static_cast<size_t> (in.end - in.at) < static_cast<size_t> (length))
 			return false;
 		auto* object = new BenchValue;
 		objects.emplace_back (object, false);
-		read.emplace (static_cast<int32> (at - 4), object);
-		size_t end = at + static_cast<size_t> (length);
-		take (bytes, at, object->value);
-		at = end;
+		*read.insert (lengthAt).first = object;
+		std::memcpy (&object->value, in.at, 4);
+		in.at += length;
 	}
 	return true;
 }
@@ -422,7 +535,7 @@ void handObjectsWriteBench (benchmark::State& state, int64_t n)
 	auto objects = benchObjects (n);
 	for (auto _ : state)
 	{
-		std::vector<uint8_t> bytes;
+		Bytes bytes;
 		handObjectsWrite (bytes, objects);
 		benchmark::DoNotOptimize (bytes.data ());
 	}
@@ -430,12 +543,12 @@ void handObjectsWriteBench (benchmark::State& state, int64_t n)
 
 void handObjectsReadBench (benchmark::State& state, int64_t n)
 {
-	std::vector<uint8_t> bytes;
+	Bytes bytes;
 	handObjectsWrite (bytes, benchObjects (n));
 	for (auto _ : state)
 	{
 		std::vector<TRefHolder<BenchValue>> objects;
-		if (!handObjectsRead (bytes, objects))
+		if (!handObjectsRead (bytes.data (), bytes.size (), objects))
 			state.SkipWithError ("the hand-written form did not read back");
 		benchmark::DoNotOptimize (objects.data ());
 	}
@@ -471,23 +584,62 @@ TRefHolder<FMemoryStream> writeTree (FAttributes* tree)
 	return stream;
 }
 
+bool sameBytes (FMemoryStream* stream, const Bytes& bytes)
+{
+	return stream->getSize () == static_cast<int64> (bytes.size ())
+	       && std::memcmp (stream->getData (), bytes.data (), bytes.size ()) == 0;
+}
+
 void attributeWrite (benchmark::State& state, int64_t n)
 {
 	auto tree = trackTree (n);
 	// The pair writes the same bytes.
-	std::vector<uint8_t> hand;
+	Bytes hand;
 	handTreeWrite (hand, handTracks (n));
-	auto written = writeTree (tree);
-	if (written->getSize () != static_cast<int64> (hand.size ())
-	    || std::memcmp (written->getData (), hand.data (), hand.size ()) != 0)
+	if (!sameBytes (writeTree (tree), hand))
 		state.SkipWithError ("the hand-written form differs from the framework's");
 	for (auto _ : state)
 		benchmark::DoNotOptimize (writeTree (tree).get ());
 }
 
+// The tracks a read tree holds, as the hand reader keeps them; false when an
+// entry is missing.
+bool tracksOf (FAttributes* tree, std::vector<HandTrack>& tracks)
+{
+	while (FAttributes* item = tree->getNextFromSubList ("tracks"))
+	{
+		TRefHolder<FAttributes> held (item, false);
+		HandTrack t;
+		String title;
+		const char8* name = item->getString8Ptr ("name");
+		FAttributes* loop = item->getSubAttributes ("loop");
+		if (!item->getInt64 ("id", t.id) || !item->getFloat ("gain", t.gain) || !name
+		    || !item->getString ("title", title) || !loop || !loop->getInt64 ("start", t.loopStart))
+			return false;
+		t.name = name;
+		t.title = title.text16 ();
+		tracks.push_back (std::move (t));
+	}
+	return true;
+}
+
 void attributeRead (benchmark::State& state, int64_t n)
 {
 	auto stream = writeTree (trackTree (n));
+	// Both readers give back the tracks written.
+	{
+		std::vector<HandTrack> written = handTracks (n);
+		Bytes bytes;
+		bytes.append (stream->getData (), static_cast<size_t> (stream->getSize ()));
+		std::vector<HandTrack> hand;
+		std::vector<HandTrack> ours;
+		TRefHolder<FAttributes> read (new FAttributes, false);
+		stream->rewind ();
+		CmOffsetArchive reader (stream, false, nullptr);
+		if (!handTreeRead (bytes, hand) || hand != written || !read->readFromStream (reader) || !tracksOf (read, ours)
+		    || ours != written)
+			state.SkipWithError ("the readers do not give back the written tracks");
+	}
 	for (auto _ : state)
 	{
 		stream->rewind ();
@@ -508,17 +660,11 @@ TRefHolder<FMemoryStream> writeObjects (const std::vector<TRefHolder<BenchValue>
 	return stream;
 }
 
-bool sameBytes (FMemoryStream* stream, const std::vector<uint8_t>& bytes)
-{
-	return stream->getSize () == static_cast<int64> (bytes.size ())
-	       && std::memcmp (stream->getData (), bytes.data (), bytes.size ()) == 0;
-}
-
 void archiveWrite (benchmark::State& state, int64_t n)
 {
 	auto objects = benchObjects (n);
 	// The pair writes the same bytes.
-	std::vector<uint8_t> hand;
+	Bytes hand;
 	handObjectsWrite (hand, objects);
 	if (!sameBytes (writeObjects (objects), hand))
 		state.SkipWithError ("the hand-written form differs from the archive's");
@@ -559,10 +705,8 @@ void archiveRead (benchmark::State& state, int64_t n)
 	auto written = benchObjects (n);
 	auto stream = writeObjects (written);
 	// Both readers read the same bytes into the same graph.
-	std::vector<uint8_t> bytes (static_cast<const uint8_t*> (stream->getData ()),
-	                            static_cast<const uint8_t*> (stream->getData ()) + stream->getSize ());
 	std::vector<TRefHolder<BenchValue>> hand;
-	if (!handObjectsRead (bytes, hand) || !isTheGraph (hand, written) || !isTheGraph (readObjects (stream), written))
+	if (!handObjectsRead (static_cast<const uint8_t*> (stream->getData ()), static_cast<size_t> (stream->getSize ()), hand) || !isTheGraph (hand, written) || !isTheGraph (readObjects (stream), written))
 		state.SkipWithError ("the readers do not read the written graph");
 	for (auto _ : state)
 	{

@@ -1,6 +1,7 @@
 // The upload tool's request file reader (the document model, then every track
 // checked and turned into an upload request) against expat alone with empty
-// handlers on the same bytes: request files of 100 and 1000 tracks.
+// handlers on the same bytes, a floor (expat builds nothing): request files of
+// 100 and 1000 tracks.
 
 #include "benchpair.h"
 
@@ -108,7 +109,7 @@ void registerAll ()
 {
 	using namespace std::placeholders;
 	for (int64_t tracks : {int64_t (100), int64_t (1000)})
-		bench::registerPair ("request file reader vs expat alone (tracks)", tracks, std::bind (reader, _1, tracks),
+		bench::registerPair ("request file reader vs expat alone, a floor (tracks)", tracks, std::bind (reader, _1, tracks),
 		                     std::bind (expatAlone, _1, tracks));
 }
 

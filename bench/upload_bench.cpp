@@ -4,23 +4,42 @@
 // multipart POST with the parts the program sends for that request), both over
 // HTTPS to the fixture server on 127.0.0.1, which reads and discards what it
 // is sent. The request is in GuiMode, so no browser starts for the edit page.
-// Wall-clock time of the whole process, each side started straight (no shell
-// or env program in between, which only one side would pay for).
+// Both sides get the same environment (curl -q reads no .curlrc), are started
+// straight (no shell or env program in between) and take turns, the side that
+// goes first alternating; each row is the median of their runs with the
+// spread. One row shows the program's progress window on an Xvfb display as a
+// user sees it, another runs it headless.
+//
+// Start-up: the time from the start of the program with the 100 MB request to
+// its first window's pixels put on the Xvfb display, against a minimal program on
+// the same stand-in that opens one window (firstwindow), seen through the X
+// server's RECORD extension.
 
 #include "benchpair.h"
 
+#include "xvfbserver.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xproto.h>
+#include <X11/extensions/record.h>
+
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <vector>
 
 namespace {
 
@@ -28,29 +47,31 @@ const std::string kSource = TRACKLOFT_SOURCE_DIR;
 const std::string kToken = "test-token-1";
 
 // Starts a program straight, without a shell between (each side pays one
-// exec, as a user's start does), its output dropped; its exit status, -1
-// when it could not start. A null environment is this process's.
-int runProcess (const std::vector<std::string>& arguments, const std::vector<std::string>* environment)
+// exec, as a user's start does), its output dropped; its process, or -1.
+pid_t startProcess (const std::vector<std::string>& arguments, const std::vector<std::string>& environment)
 {
 	std::vector<char*> argv;
 	for (const std::string& a : arguments)
 		argv.push_back (const_cast<char*> (a.c_str ()));
 	argv.push_back (nullptr);
 	std::vector<char*> envp;
-	if (environment)
-	{
-		for (const std::string& e : *environment)
-			envp.push_back (const_cast<char*> (e.c_str ()));
-		envp.push_back (nullptr);
-	}
+	for (const std::string& e : environment)
+		envp.push_back (const_cast<char*> (e.c_str ()));
+	envp.push_back (nullptr);
 	posix_spawn_file_actions_t actions;
 	posix_spawn_file_actions_init (&actions);
 	posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
 	posix_spawn_file_actions_adddup2 (&actions, 1, 2);
 	pid_t pid = 0;
-	int failed = posix_spawnp (&pid, argv[0], &actions, nullptr, argv.data (), environment ? envp.data () : environ);
+	int failed = posix_spawnp (&pid, argv[0], &actions, nullptr, argv.data (), envp.data ());
 	posix_spawn_file_actions_destroy (&actions);
-	if (failed)
+	return failed ? -1 : pid;
+}
+
+// The exit status of a started process; -1 when it did not start or end.
+int finishProcess (pid_t pid)
+{
+	if (pid <= 0)
 		return -1;
 	int status = 0;
 	if (waitpid (pid, &status, 0) != pid || !WIFEXITED (status))
@@ -67,6 +88,107 @@ std::string windows (const std::string& path)
 	return text;
 }
 
+using Clock = std::chrono::steady_clock;
+
+double secondsSince (Clock::time_point start)
+{
+	return std::chrono::duration<double> (Clock::now () - start).count ();
+}
+
+// The first image put on the display by any client, through the server's
+// RECORD extension: PutImage, or MIT-SHM's ShmPutImage, of more than 100 x
+// 100 pixels (cursor images are smaller).
+class FirstImage
+{
+public:
+	bool open (const std::string& display)
+	{
+		control = XOpenDisplay (display.c_str ());
+		data = XOpenDisplay (display.c_str ());
+		int major = 0, minor = 0;
+		if (!control || !data || !XRecordQueryVersion (control, &major, &minor))
+			return false;
+		int event = 0, error = 0;
+		if (!XQueryExtension (control, "MIT-SHM", &shmOpcode, &event, &error))
+			shmOpcode = -1;
+		XRecordRange* ranges[2] = {XRecordAllocRange (), XRecordAllocRange ()};
+		ranges[0]->core_requests.first = ranges[0]->core_requests.last = X_PutImage;
+		int count = 1;
+		if (shmOpcode > 0)
+		{
+			ranges[1]->ext_requests.ext_major.first = ranges[1]->ext_requests.ext_major.last = shmOpcode;
+			ranges[1]->ext_requests.ext_minor.first = ranges[1]->ext_requests.ext_minor.last = 3;  // ShmPutImage
+			count = 2;
+		}
+		XRecordClientSpec clients = XRecordAllClients;
+		context = XRecordCreateContext (control, 0, &clients, 1, ranges, count);
+		XFree (ranges[0]);
+		XFree (ranges[1]);
+		XSync (control, False);
+		return context && XRecordEnableContextAsync (data, context, &FirstImage::seen, reinterpret_cast<XPointer> (this));
+	}
+	~FirstImage ()
+	{
+		if (context)
+		{
+			XRecordDisableContext (control, context);
+			XSync (control, False);
+			XRecordFreeContext (control, context);
+		}
+		if (data)
+			XCloseDisplay (data);
+		if (control)
+			XCloseDisplay (control);
+	}
+
+	// Seconds from start until the next image is put; negative after the
+	// time allowed.
+	double waitFrom (Clock::time_point start, double limit)
+	{
+		found = false;
+		while (secondsSince (start) < limit)
+		{
+			XRecordProcessReplies (data);
+			if (found)
+				return std::chrono::duration<double> (when - start).count ();
+			pollfd p {ConnectionNumber (data), POLLIN, 0};
+			poll (&p, 1, 1);
+		}
+		return -1;
+	}
+
+private:
+	static void seen (XPointer self, XRecordInterceptData* record)
+	{
+		auto* me = reinterpret_cast<FirstImage*> (self);
+		if (record->category == XRecordFromClient && record->data && record->data_len >= 6 && !me->found)
+		{
+			const auto* bytes = reinterpret_cast<const uint8_t*> (record->data);
+			// PutImage: width and height at 12; ShmPutImage: the put's width and height at 20.
+			size_t at = bytes[0] == X_PutImage ? 12 : 20;
+			if (record->data_len * 4 >= at + 4)
+			{
+				uint16_t w = 0, h = 0;
+				std::memcpy (&w, bytes + at, 2);
+				std::memcpy (&h, bytes + at + 2, 2);
+				if (static_cast<int> (w) * h > 100 * 100)
+				{
+					me->found = true;
+					me->when = Clock::now ();
+				}
+			}
+		}
+		XRecordFreeData (record);
+	}
+
+	Display* control = nullptr;
+	Display* data = nullptr;
+	XRecordContext context = 0;
+	int shmOpcode = -1;
+	bool found = false;
+	Clock::time_point when;
+};
+
 // The world, the server and the stored token, made once for the run.
 class UploadWorld
 {
@@ -77,11 +199,38 @@ public:
 		return world;
 	}
 
-	bool ready () const { return !problem.empty () ? false : true; }
+	bool ready () const { return problem.empty (); }
 	const std::string& getProblem () const { return problem; }
 
-	// The program's whole run with a request of the file.
-	bool runProgram (const std::string& file)
+	// The display, started on first use; empty when there is none.
+	const std::string& display ()
+	{
+		if (!xvfbTried)
+		{
+			xvfbTried = true;
+			if (!xvfb.start (1280, 1024))
+				displayProblem = "no X server: " + xvfb.error ();
+		}
+		return xvfb.name ();
+	}
+	const std::string& getDisplayProblem () const { return displayProblem; }
+
+	// The environment of both sides: the world's folders, no settings of the
+	// caller, the display when shown.
+	std::vector<std::string> environment (bool shown)
+	{
+		const char* path = std::getenv ("PATH");
+		std::vector<std::string> e {"HOME=" + folder + "/home", "XDG_RUNTIME_DIR=" + folder + "/runtime",
+		                            "TMPDIR=" + folder + "/temp", std::string ("PATH=") + (path ? path : ""),
+		                            "BROWSER=true", "TRACKLOFT_SITE_HOST=127.0.0.1:" + port,
+		                            "TRACKLOFT_API_HOST=127.0.0.1:" + port};
+		if (shown)
+			e.push_back ("DISPLAY=" + display ());
+		return e;
+	}
+
+	// A request of the file, for the program's next run.
+	std::string writeRequest (const std::string& file)
 	{
 		std::string request = folder + "/media/request.xml";
 		std::ofstream (request) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -93,24 +242,35 @@ public:
 		                        << windows (folder + "/media/" + file)
 		                        << "</Path><MediaTrackTitle>Bench</MediaTrackTitle></Track>"
 		                           "</AudioExportDescription>\n";
-		// An environment of its own: no display, no settings of the caller.
-		const char* path = std::getenv ("PATH");
-		std::vector<std::string> environment {"HOME=" + folder + "/home", "XDG_RUNTIME_DIR=" + folder + "/runtime",
-		                                      "TMPDIR=" + folder + "/temp", std::string ("PATH=") + (path ? path : ""),
-		                                      "BROWSER=true", "TRACKLOFT_SITE_HOST=127.0.0.1:" + port,
-		                                      "TRACKLOFT_API_HOST=127.0.0.1:" + port};
-		runProcess ({folder + "/program/trackloft", windows (request)}, &environment);
+		return request;
+	}
+
+	std::vector<std::string> programArguments (const std::string& request)
+	{
+		return {folder + "/program/trackloft", windows (request)};
+	}
+
+	// The program's whole run with a request of the file: seconds, negative
+	// when it did not send it.
+	double runProgram (const std::string& file, bool shown)
+	{
+		std::string request = writeRequest (file);
+		auto environment = this->environment (shown);
+		auto arguments = programArguments (request);
+		Clock::time_point start = Clock::now ();
+		finishProcess (startProcess (arguments, environment));
+		double seconds = secondsSince (start);
 		// Sent and done: the program deletes the request file.
-		return access (request.c_str (), F_OK) != 0;
+		return access (request.c_str (), F_OK) != 0 ? seconds : -1;
 	}
 
 	// The curl command line: the token check, then the multipart POST with
 	// the program's parts in its order (the request's defaults included).
-	bool runCurl (const std::string& file)
+	double runCurl (const std::string& file, bool shown)
 	{
 		std::string base = "https://127.0.0.1:" + port;
 		std::string ca = folder + "/ca/ca.pem";
-		std::vector<std::string> arguments {"curl", "--cacert", ca, "-s", "-f", "-o", "/dev/null",
+		std::vector<std::string> arguments {"curl", "-q", "--cacert", ca, "-s", "-f", "-o", "/dev/null",
 		                                    base + "/me?oauth_token=" + kToken, "--next", "--cacert", ca,
 		                                    "-s", "-f", "-o", "/dev/null"};
 		for (const std::string& part :
@@ -123,8 +283,30 @@ public:
 			arguments.push_back (part);
 		}
 		arguments.push_back (base + "/tracks");
-		return runProcess (arguments, nullptr) == 0;
+		auto environment = this->environment (shown);
+		Clock::time_point start = Clock::now ();
+		int status = finishProcess (startProcess (arguments, environment));
+		double seconds = secondsSince (start);
+		return status == 0 ? seconds : -1;
 	}
+
+	// Seconds from the start of a program to its first window's pixels on
+	// the display, the program then left to end by itself; negative when
+	// nothing was shown.
+	double runToFirstImage (const std::vector<std::string>& arguments)
+	{
+		FirstImage first;
+		if (display ().empty () || !first.open (display ()))
+			return -1;
+		auto environment = this->environment (true);
+		Clock::time_point start = Clock::now ();
+		pid_t pid = startProcess (arguments, environment);
+		double seconds = pid > 0 ? first.waitFrom (start, 30) : -1;
+		finishProcess (pid);
+		return seconds;
+	}
+
+	std::string getFolder () const { return folder; }
 
 private:
 	UploadWorld ()
@@ -168,6 +350,8 @@ private:
 
 	~UploadWorld ()
 	{
+		// Xvfb, started later, holds the server's input open too.
+		xvfb.stop ();
 		if (server)
 			pclose (server);  // its standard input closes: the server ends
 		if (!folder.empty ())
@@ -178,41 +362,156 @@ private:
 	std::string port;
 	std::string problem;
 	FILE* server = nullptr;
+	XvfbServer xvfb;
+	bool xvfbTried = false;
+	std::string displayProblem;
 };
 
-void program (benchmark::State& state, const std::string& file)
+// The runs of both sides of one row, taken in turns.
+struct Runs
 {
-	UploadWorld& world = UploadWorld::instance ();
-	if (!world.ready ())
-	{
-		state.SkipWithError (world.getProblem ().c_str ());
-		return;
-	}
-	for (auto _ : state)
-		if (!world.runProgram (file))
-			state.SkipWithError ("the program did not finish the upload");
+	std::vector<double> ours;
+	std::vector<double> base;
+	std::string problem;
+};
+
+int runCount ()
+{
+	const char* text = std::getenv ("BENCH_UPLOAD_RUNS");
+	int n = text ? std::atoi (text) : 0;
+	return n > 0 ? n : 11;
 }
 
-void curl (benchmark::State& state, const std::string& file)
+// Made once per row, by whichever side is measured first; the side that
+// goes first alternates from one turn to the next.
+Runs& runsOf (const std::string& row, double (*ours) (), double (*base) ())
+{
+	static std::map<std::string, Runs> made;
+	auto found = made.find (row);
+	if (found != made.end ())
+		return found->second;
+	Runs& runs = made[row];
+	for (int i = 0; i < runCount () && runs.problem.empty (); i++)
+	{
+		double a = 0, b = 0;
+		if (i % 2 == 0)
+			a = ours (), b = base ();
+		else
+			b = base (), a = ours ();
+		if (a < 0 || b < 0)
+			runs.problem = a < 0 ? "the program did not finish its run" : "the baseline failed";
+		runs.ours.push_back (a);
+		runs.base.push_back (b);
+	}
+	return runs;
+}
+
+// The side's median as the time of one iteration, with the spread: the
+// lowest and the highest run.
+void report (benchmark::State& state, const std::string& problem, std::vector<double> seconds)
+{
+	if (!problem.empty () || seconds.empty ())
+	{
+		state.SkipWithError (problem.empty () ? "no runs" : problem.c_str ());
+		return;
+	}
+	std::sort (seconds.begin (), seconds.end ());
+	size_t n = seconds.size ();
+	double median = n % 2 ? seconds[n / 2] : (seconds[n / 2 - 1] + seconds[n / 2]) / 2;
+	for (auto _ : state)
+		state.SetIterationTime (median);
+	state.counters["runs"] = static_cast<double> (n);
+	state.counters["lowest"] = seconds.front ();
+	state.counters["highest"] = seconds.back ();
+}
+
+template <bool shown, int megabytes>
+struct Upload
+{
+	static std::string file () { return std::to_string (megabytes) + "MB.wav"; }
+	static double ours () { return UploadWorld::instance ().runProgram (file (), shown); }
+	static double base () { return UploadWorld::instance ().runCurl (file (), shown); }
+	static Runs& runs () { return runsOf ((shown ? "shown " : "headless ") + file (), ours, base); }
+};
+
+bool worldReady (benchmark::State& state, bool shown)
 {
 	UploadWorld& world = UploadWorld::instance ();
 	if (!world.ready ())
-	{
 		state.SkipWithError (world.getProblem ().c_str ());
-		return;
+	else if (shown && world.display ().empty ())
+		state.SkipWithError (world.getDisplayProblem ().c_str ());
+	else
+		return true;
+	return false;
+}
+
+template <bool shown, int megabytes>
+void oursUpload (benchmark::State& state)
+{
+	using Row = Upload<shown, megabytes>;
+	if (worldReady (state, shown))
+		report (state, Row::runs ().problem, Row::runs ().ours);
+}
+
+template <bool shown, int megabytes>
+void baseUpload (benchmark::State& state)
+{
+	using Row = Upload<shown, megabytes>;
+	if (worldReady (state, shown))
+		report (state, Row::runs ().problem, Row::runs ().base);
+}
+
+// Start-up: the program with a request of 100 MB, whose upload lasts long
+// enough for the progress window to be shown (a small one may end first),
+// against the minimal program.
+double programStart ()
+{
+	UploadWorld& world = UploadWorld::instance ();
+	return world.runToFirstImage (world.programArguments (world.writeRequest ("100MB.wav")));
+}
+
+double minimalStart ()
+{
+	const char* build = std::getenv ("TRACKLOFT_BUILD");
+	return UploadWorld::instance ().runToFirstImage ({std::string (build ? build : "..") + "/bench/firstwindow"});
+}
+
+void oursStart (benchmark::State& state)
+{
+	if (worldReady (state, true))
+	{
+		Runs& runs = runsOf ("start", programStart, minimalStart);
+		report (state, runs.problem, runs.ours);
 	}
-	for (auto _ : state)
-		if (!world.runCurl (file))
-			state.SkipWithError ("curl failed");
+}
+
+void baseStart (benchmark::State& state)
+{
+	if (worldReady (state, true))
+	{
+		Runs& runs = runsOf ("start", programStart, minimalStart);
+		report (state, runs.problem, runs.base);
+	}
+}
+
+void registerRow (const std::string& work, int64_t size, void (*ours) (benchmark::State&),
+                  void (*base) (benchmark::State&))
+{
+	for (auto [side, body] : {std::pair {"ours", ours}, std::pair {"base", base}})
+		benchmark::RegisterBenchmark ((work + "/" + side + "/" + std::to_string (size)).c_str (), body)
+		    ->Iterations (1)
+		    ->UseManualTime ()
+		    ->Unit (benchmark::kMillisecond);
 }
 
 void registerAll ()
 {
-	using namespace std::placeholders;
-	bench::registerPair ("upload process vs curl --next (bytes)", 1000000, std::bind (program, _1, "1MB.wav"),
-	                     std::bind (curl, _1, "1MB.wav"), 3, true);
-	bench::registerPair ("upload process vs curl --next (bytes)", 100000000, std::bind (program, _1, "100MB.wav"),
-	                     std::bind (curl, _1, "100MB.wav"), 3, true);
+	registerRow ("upload shown on Xvfb vs curl -q (bytes)", 1000000, oursUpload<true, 1>, baseUpload<true, 1>);
+	registerRow ("upload shown on Xvfb vs curl -q (bytes)", 100000000, oursUpload<true, 100>, baseUpload<true, 100>);
+	registerRow ("upload headless vs curl -q (bytes)", 1000000, oursUpload<false, 1>, baseUpload<false, 1>);
+	registerRow ("upload headless vs curl -q (bytes)", 100000000, oursUpload<false, 100>, baseUpload<false, 100>);
+	registerRow ("start to the first window on Xvfb vs a minimal window program (windows)", 1, oursStart, baseStart);
 }
 
 bench::Registrar registrar (registerAll);

@@ -1,8 +1,9 @@
-// Reading XML: the document model (built while expat reads) and the attribute
-// tree's text form against expat alone with empty handlers on the same bytes,
-// a generated document of about 1 MB and 10 MB. Writing XML: the document
-// model writing a root with many children, against the same text put
-// together by hand, at two sizes.
+// Reading XML: the document model (built while expat reads) against expat
+// building the same nodes in plain structures (the same work), and against
+// expat alone with empty handlers (a floor: no tree is built); the attribute
+// tree's text form against expat alone, a floor too; documents of about 1 MB
+// and 10 MB. Writing XML: the document model writing a root with many
+// children, against the same bytes put together by hand, at two sizes.
 
 #include "benchpair.h"
 
@@ -14,6 +15,7 @@
 #include <expat.h>
 
 #include <memory>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -119,6 +121,199 @@ void documentModel (benchmark::State& state, const std::string& text)
 	state.SetBytesProcessed (state.iterations () * static_cast<int64_t> (text.size ()));
 }
 
+// The same nodes built by hand while expat reads: elements with wide names
+// and wide attribute names and values, a node for every piece of character
+// data (its UTF-8 bytes as read) and every comment (wide).
+struct HandNode
+{
+	enum Kind
+	{
+		kElement,
+		kData,
+		kComment
+	};
+	Kind kind;
+	std::u16string name;  // the comment's text for a comment
+	std::vector<std::pair<std::u16string, std::u16string>> attributes;
+	std::string data;
+	std::vector<std::unique_ptr<HandNode>> children;
+	HandNode* parent = nullptr;
+
+	explicit HandNode (Kind kind) : kind (kind) {}
+};
+
+void widen (std::u16string& out, const char* text, size_t length)
+{
+	out.resize (length);
+	char16_t* to = out.data ();
+	const auto* p = reinterpret_cast<const unsigned char*> (text);
+	const auto* end = p + length;
+	while (p < end)
+	{
+		uint32_t c = *p++;
+		if (c >= 0xF0 && end - p >= 3)
+		{
+			c = ((c & 0x07) << 18) | ((p[0] & 0x3F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F);
+			p += 3;
+			c -= 0x10000;
+			*to++ = static_cast<char16_t> (0xD800 | (c >> 10));
+			*to++ = static_cast<char16_t> (0xDC00 | (c & 0x3FF));
+			continue;
+		}
+		if (c >= 0xE0 && end - p >= 2)
+		{
+			c = ((c & 0x0F) << 12) | ((p[0] & 0x3F) << 6) | (p[1] & 0x3F);
+			p += 2;
+		}
+		else if (c >= 0xC0 && end - p >= 1)
+			c = ((c & 0x1F) << 6) | (*p++ & 0x3F);
+		*to++ = static_cast<char16_t> (c);
+	}
+	out.resize (static_cast<size_t> (to - out.data ()));
+}
+
+void widen (std::u16string& out, const char* text) { widen (out, text, std::strlen (text)); }
+
+struct HandBuilder
+{
+	std::unique_ptr<HandNode> root;
+	HandNode* current = nullptr;
+
+	HandNode* add (HandNode::Kind kind)
+	{
+		if (!current)
+			return nullptr;
+		current->children.push_back (std::make_unique<HandNode> (kind));
+		return current->children.back ().get ();
+	}
+};
+
+void XMLCALL handStart (void* user, const XML_Char* name, const XML_Char** attributes)
+{
+	auto& b = *static_cast<HandBuilder*> (user);
+	HandNode* node = nullptr;
+	if (!b.root)
+		node = (b.root = std::make_unique<HandNode> (HandNode::kElement)).get ();
+	else
+		node = b.add (HandNode::kElement);
+	if (!node)
+		return;
+	widen (node->name, name);
+	for (const XML_Char** a = attributes; *a; a += 2)
+	{
+		node->attributes.emplace_back ();
+		widen (node->attributes.back ().first, a[0]);
+		widen (node->attributes.back ().second, a[1]);
+	}
+	node->parent = b.current;
+	b.current = node;
+}
+
+void XMLCALL handEnd (void* user, const XML_Char*)
+{
+	auto& b = *static_cast<HandBuilder*> (user);
+	if (b.current)
+		b.current = b.current->parent;
+}
+
+void XMLCALL handData (void* user, const XML_Char* text, int length)
+{
+	if (HandNode* node = static_cast<HandBuilder*> (user)->add (HandNode::kData))
+		node->data.assign (text, static_cast<size_t> (length));
+}
+
+void XMLCALL handComment (void* user, const XML_Char* text)
+{
+	if (HandNode* node = static_cast<HandBuilder*> (user)->add (HandNode::kComment))
+		widen (node->name, text);
+}
+
+// The tree built, then let go as the document goes.
+bool handRead (const std::string& text, std::unique_ptr<HandNode>* keep = nullptr)
+{
+	HandBuilder builder;
+	XML_Parser parser = XML_ParserCreate (nullptr);
+	XML_SetUserData (parser, &builder);
+	XML_SetElementHandler (parser, handStart, handEnd);
+	XML_SetCharacterDataHandler (parser, handData);
+	XML_SetCommentHandler (parser, handComment);
+	bool ok = XML_Parse (parser, text.data (), static_cast<int> (text.size ()), 1) == XML_STATUS_OK;
+	XML_ParserFree (parser);
+	benchmark::DoNotOptimize (builder.root.get ());
+	if (keep)
+		*keep = std::move (builder.root);
+	return ok;
+}
+
+bool same (const String& a, const std::u16string& b)
+{
+	return std::u16string_view (a.text16 (), static_cast<size_t> (a.length ())) == b;
+}
+
+// Whether the document's element and the hand-built one hold the same nodes;
+// character data by its bytes, which the readers may split at other places
+// (each hands expat its own pieces of the input).
+bool sameTree (Element* element, const HandNode& node)
+{
+	if (!same (element->name, node.name) || element->getAttributes ().getCount () != static_cast<int32> (node.attributes.size ()))
+		return false;
+	for (int32 i = 0; i < element->getAttributes ().getCount (); i++)
+	{
+		Attribute* a = element->getAttributes ().at (i);
+		if (!same (a->name, node.attributes[i].first) || !same (a->value, node.attributes[i].second))
+			return false;
+	}
+	std::vector<Node*> children;
+	std::unique_ptr<TIterator<Node*>> it (element->getChildren ().newIterator ());
+	while (it && !it->done ())
+		children.push_back (it->next ());
+	size_t i = 0, j = 0;
+	while (i < children.size () || j < node.children.size ())
+	{
+		if (i < children.size () && children[i]->isA ("ElementData"))
+		{
+			std::string ours, theirs;
+			for (; i < children.size () && children[i]->isA ("ElementData"); i++)
+			{
+				auto* data = static_cast<ElementData*> (children[i]);
+				ours.append (data->getData (), static_cast<size_t> (data->getLength ()));
+			}
+			for (; j < node.children.size () && node.children[j]->kind == HandNode::kData; j++)
+				theirs += node.children[j]->data;
+			if (ours != theirs)
+				return false;
+			continue;
+		}
+		if (i >= children.size () || j >= node.children.size ())
+			return false;
+		Node* child = children[i++];
+		const HandNode& other = *node.children[j++];
+		if (child->isA ("Element"))
+		{
+			if (other.kind != HandNode::kElement || !sameTree (static_cast<Element*> (child), other))
+				return false;
+		}
+		else if (other.kind != HandNode::kComment || !same (child->name, other.name))
+			return false;
+	}
+	return true;
+}
+
+void handTree (benchmark::State& state, const std::string& text)
+{
+	// Both sides build the same nodes.
+	std::unique_ptr<HandNode> built;
+	Document document;
+	auto stream = streamOf (text);
+	if (!handRead (text, &built) || !built || !document.load (stream) || !sameTree (document.getRoot (), *built))
+		state.SkipWithError ("the hand-built tree differs from the document's");
+	built.reset ();
+	for (auto _ : state)
+		if (!handRead (text))
+			state.SkipWithError ("expat refused the document");
+	state.SetBytesProcessed (state.iterations () * static_cast<int64_t> (text.size ()));
+}
+
 bool attributeRead (FMemoryStream* stream)
 {
 	stream->rewind ();
@@ -147,21 +342,6 @@ std::string listDocument (int64_t n)
 	return text + "\n</list>";
 }
 
-void documentWrite (benchmark::State& state, int64_t n)
-{
-	auto source = streamOf (listDocument (n));
-	Document document;
-	if (!document.load (source))
-		state.SkipWithError ("the document model refused the document");
-	for (auto _ : state)
-	{
-		TRefHolder<FMemoryStream> out (new FMemoryStream, false);
-		if (!document.write (out, false))
-			state.SkipWithError ("the document was not written");
-		benchmark::DoNotOptimize (out->getData ());
-	}
-}
-
 void escapeInto (std::string& out, const std::string& text)
 {
 	for (char c : text)
@@ -175,8 +355,8 @@ void escapeInto (std::string& out, const std::string& text)
 		}
 }
 
-// The same bytes by hand: the tree kept as plain strings, written in order.
-void handWrite (benchmark::State& state, int64_t n)
+// The tree kept as plain strings, written in order.
+struct HandList
 {
 	struct Item
 	{
@@ -184,11 +364,15 @@ void handWrite (benchmark::State& state, int64_t n)
 		std::string text;
 	};
 	std::vector<Item> items;
-	for (int64_t i = 0; i < n; i++)
-		items.push_back ({std::to_string (i), "take " + std::to_string (i) + " & more"});
-	for (auto _ : state)
+
+	explicit HandList (int64_t n)
 	{
-		std::string out = "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<list>";
+		for (int64_t i = 0; i < n; i++)
+			items.push_back ({std::to_string (i), "take " + std::to_string (i) + " & more"});
+	}
+	void write (std::string& out) const
+	{
+		out = "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<list>";
 		for (const Item& item : items)
 		{
 			out += "\n  <item id=\"";
@@ -198,6 +382,38 @@ void handWrite (benchmark::State& state, int64_t n)
 			out += "</item>";
 		}
 		out += "\n</list>";
+	}
+};
+
+void documentWrite (benchmark::State& state, int64_t n)
+{
+	auto source = streamOf (listDocument (n));
+	Document document;
+	if (!document.load (source))
+		state.SkipWithError ("the document model refused the document");
+	// Both sides write the same bytes.
+	TRefHolder<FMemoryStream> first (new FMemoryStream, false);
+	std::string hand;
+	HandList (n).write (hand);
+	if (!document.write (first, false) || first->getSize () != static_cast<int64> (hand.size ())
+	    || std::memcmp (first->getData (), hand.data (), hand.size ()) != 0)
+		state.SkipWithError ("the document's bytes differ from the hand-written ones");
+	for (auto _ : state)
+	{
+		TRefHolder<FMemoryStream> out (new FMemoryStream, false);
+		if (!document.write (out, false))
+			state.SkipWithError ("the document was not written");
+		benchmark::DoNotOptimize (out->getData ());
+	}
+}
+
+void handWrite (benchmark::State& state, int64_t n)
+{
+	HandList list (n);
+	for (auto _ : state)
+	{
+		std::string out;
+		list.write (out);
 		benchmark::DoNotOptimize (out.data ());
 	}
 }
@@ -214,12 +430,16 @@ void registerAll ()
 			return *library;
 		};
 		bench::registerPair (
-		    "XML document model vs expat alone (bytes)", bytes,
+		    "XML document model vs expat building the same nodes (bytes)", bytes,
+		    [libraryText] (benchmark::State& s) { documentModel (s, libraryText ()); },
+		    [libraryText] (benchmark::State& s) { handTree (s, libraryText ()); });
+		bench::registerPair (
+		    "XML document model vs expat alone, a floor (bytes)", bytes,
 		    [libraryText] (benchmark::State& s) { documentModel (s, libraryText ()); },
 		    [libraryText] (benchmark::State& s) { expatAlone (s, libraryText ()); });
 		auto attributes = std::make_shared<std::string> ();
 		bench::registerPair (
-		    "attribute tree text form vs expat alone (bytes)", bytes,
+		    "attribute tree text form vs expat alone, a floor (bytes)", bytes,
 		    [attributes, bytes] (benchmark::State& s) {
 			    if (attributes->empty ())
 				    *attributes = attributeDocument (bytes);

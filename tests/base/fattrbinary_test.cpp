@@ -531,6 +531,37 @@ TEST (FAttributesBinary, ARingOfObjectsReadsBackWithoutACycle)
 	}
 }
 
+// The link closing a ring holds nothing: a part of the ring kept after the
+// head goes must find the link cut, not pointing at the freed head.
+TEST (FAttributesBinary, ALinkBackToAHeadThatWentIsCut)
+{
+	FAttributes tree;
+	auto* self = new BinaryLink;
+	self->next = self;
+	self->addRef ();
+	tree.setObject ("ring", self, false);
+	bool ok = false;
+	Bytes bytes = write (tree, &ok);
+	ASSERT_TRUE (ok);
+	self->next = nullptr;
+	self->release ();
+	self->release ();
+
+	auto* back = new FAttributes;
+	ASSERT_TRUE (read (bytes, *back));
+	CmObject* entry = back->getTable ().getObjectOfClass ("ring");
+	ASSERT_TRUE (entry && entry->isKindOf (FXmlInstance::classID ()));
+	FAttributes* state = static_cast<FXmlInstance*> (entry)->getAttributes ();
+	ASSERT_NE (state, nullptr);
+	CmObject* next = state->getTable ().getObjectOfClass ("next");
+	ASSERT_TRUE (next && next->isKindOf (FXmlReference::classID ()));
+	TRefHolder<FXmlReference> kept (static_cast<FXmlReference*> (next), true);
+	ASSERT_EQ (kept->getTarget (), entry);
+	back->release ();  // the head goes with the tree
+	EXPECT_EQ (kept->getTarget (), nullptr);
+	EXPECT_EQ (kept->getObject (), nullptr);
+}
+
 TEST (FAttributesBinary, RootObjectsDocument)
 {
 	Bytes bytes = Record ()

@@ -168,7 +168,10 @@ TEST (FCompiledInComponentDescription, CopyMakesObjectsThroughTheSameFunction)
 
 TEST (FComponentDescription, RunTimeNumbersAreGivenInTurnAndKept)
 {
-	// In a process of its own, so that the first description asked is the first.
+	// In a process of its own, started afresh (not a fork of this one, whose
+	// earlier tests may have numbered descriptions), so that the first
+	// description asked is the first.
+	GTEST_FLAG_SET (death_test_style, "threadsafe");
 	EXPECT_EXIT (
 	    {
 		    FComponentDescription first ("C", "first", nullptr, 1, nullptr);

@@ -632,7 +632,11 @@ TEST (GlobalMessenger, ExistsBeforeTheStaticsThatPost)
 {
 	ASSERT_TRUE (earlyPoster.messengerExisted);
 	ASSERT_NE (gMessenger, nullptr);
-	EXPECT_TRUE (gMessenger->hasPosted (&earlyPoster.target, "early"));
+	// Waiting still, unless a test before this one delivered the messenger's posts.
+	if (earlyPoster.target.ids.empty ())
+	{
+		EXPECT_TRUE (gMessenger->hasPosted (&earlyPoster.target, "early"));
+	}
 	gMessenger->deliver ();
 	EXPECT_EQ (earlyPoster.target.ids, (Ids {"early"}));
 }

@@ -138,7 +138,13 @@ TEST (FObject, ClassNamesTellExactClassAndBases)
 
 TEST (FObject, ChangesWithoutUpdateHandlerCallChangeDoneOnce)
 {
-	ASSERT_EQ (FObject::getUpdateHandler (), nullptr);
+	// The process-wide handler, once an earlier test made it, is set aside.
+	struct SetAside
+	{
+		IUpdateHandler* before = FObject::getUpdateHandler ();
+		SetAside () { FObject::setUpdateHandler (nullptr); }
+		~SetAside () { FObject::setUpdateHandler (before); }
+	} setAside;
 	int destroyed = 0;
 	TRefHolder<Probe> p (new Probe (&destroyed), false);
 	p->notifyChange (7);

@@ -1,3 +1,4 @@
+#include "base/fsecret.h"
 #include "base/fstring.h"
 
 #include <gtest/gtest.h>
@@ -282,6 +283,40 @@ TEST (String, MakeNarrowReencodesThroughWide)
 	EXPECT_FALSE (String ("abc\xE9").makeWide (9999));  // no such code page
 }
 
+TEST (String, NamesNarrowOnlyWhenEveryCharacterFits)
+{
+	// U+0100 has a look-alike ('A') in code page 1252: a name that took it
+	// would name another file.
+	struct
+	{
+		const char16* text;
+		uint32 codePage;
+		const char* narrow;  // null: refused, the text stays as it was
+	} cases[] = {
+	    {u"caf\u00E9", 1252, "caf\xE9"},
+	    {u"\u0100bc", 1252, nullptr},
+	    {u"\u65E5\u672C", 932, "\x93\xFA\x96\x7B"},
+	    {u"caf\u00E9", 932, nullptr},
+	    {u"\u0416 \u65E5 \U0001F3B5", 65001, "\xD0\x96 \xE6\x97\xA5 \xF0\x9F\x8E\xB5"},
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE (c.codePage);
+		String exact (c.text);
+		EXPECT_EQ (exact.makeNarrowExact (c.codePage), c.narrow != nullptr);
+		if (c.narrow)
+			EXPECT_EQ (stringNarrow (exact), c.narrow);
+		else
+			EXPECT_EQ (stringWide (exact), c.text);
+	}
+
+	// Plain narrowing still goes through, with the default character and
+	// never the look-alike.
+	String lookAlike (u"\u0100bc");
+	ASSERT_TRUE (lookAlike.makeNarrow (1252));
+	EXPECT_EQ (stringNarrow (lookAlike), "?bc");
+}
+
 TEST (String, AssignUTF8KeepsUTF16)
 {
 	String s;
@@ -352,6 +387,7 @@ TEST (ConstString, MatchesCharInEitherWidth)
 	EXPECT_TRUE (n.matchesChar (3, u'é'));      // the wide character as one ANSI byte
 	EXPECT_TRUE (n.matchesChar (0, 'c'));
 	EXPECT_FALSE (n.matchesChar (0, u'\u0100'));  // no byte in code page 1252
+	EXPECT_FALSE (ConstString ("A").matchesChar (0, u'\u0100'));  // nor its look-alike
 	EXPECT_TRUE (n.matchesChar (4, '\0'));      // past the end only 0 matches
 	EXPECT_FALSE (n.matchesChar (9, 'c'));
 
@@ -797,6 +833,31 @@ TEST (ConstString, ToStringResultWithAndWithoutIString)
 	ConstString (u"").toStringResult (receiver);
 	EXPECT_EQ (receiver->received, "");
 	EXPECT_EQ (receiver->getRefCount (), 1);
+}
+
+// A text that was longer keeps its old characters in the spare room behind
+// its terminator: wiping reaches the whole block, not the text alone.
+TEST (Secrets, WipingReachesTheSpareRoomBehindTheText)
+{
+	const char8* secret = "token-0123456789abcdef0123456789abcdef";
+	String text (secret);
+	ASSERT_TRUE (text.resize (8, false));
+	text.updateLength ();
+	ASSERT_EQ (text.length (), 8);
+	auto* block = static_cast<char8*> (text.detachBuffer ());
+	ASSERT_NE (block, nullptr);
+	ASSERT_EQ (memcmp (block + 9, secret + 9, strlen (secret) - 9), 0) << "the old tail is still there";
+	size_t wiped = wipeHeapBlock (block);
+#ifndef _WIN32
+	// glibc keeps a shrunk block's room in the block; the Windows heap takes
+	// the tail back at the shrink, so there the block is the text alone.
+	EXPECT_GE (wiped, strlen (secret) + 1);
+#else
+	EXPECT_GE (wiped, 9u);
+#endif
+	for (size_t i = 0; i < wiped; i++)
+		ASSERT_EQ (block[i], 0) << i;
+	free (block);
 }
 
 } // namespace

@@ -34,6 +34,11 @@ protected:
 	}
 	void TearDown () override
 	{
+		// A drag's button goes up, and the queue reads it, before the window goes.
+		winposix::testing::clearInputScript ();
+		if (GetAsyncKeyState (VK_LBUTTON) & 0x8000)
+			winposix::testing::releaseMouseButton (winposix::testing::MouseButton::left);
+		application.flushAllEvents ();
 		window->closeWindow ();
 		HistoryTest::TearDown ();
 	}

@@ -6,6 +6,7 @@
 #include "actiontesting.h"
 
 #include "documenttesting.h"
+#include "savefaults.h"
 
 #include "base/fattributes.h"
 #include "base/fmessage.h"
@@ -385,6 +386,31 @@ TEST_F (EditorTest, AFailedSaveLeavesTheSavedVersion)
 			for (const auto& entry : std::filesystem::directory_iterator (base))
 				files += entry.path ().extension () == ".tdoc" ? 1 : 0;
 			check (files == 1, "no temporary file left");
+			document->release ();
+			_exit (failures);
+		},
+		::testing::ExitedWithCode (0), "");
+}
+
+// Whichever step of a save fails, the saved version stays whole and nothing is
+// left beside it.
+TEST_F (EditorTest, EachFailedStepOfASaveLeavesTheSavedVersion)
+{
+	EXPECT_EXIT (
+		{
+			TestEditor* editor = makeEditor ();
+			std::filesystem::create_directories (file ("docs"));
+			const std::string path = file ("docs/f.tdoc");
+			auto* document = new GAppTestDocument;
+			document->text.assign (u"saved");
+			FNPath where (windowsText (path).c_str (), FPath::kFile);
+			document->setPath (&where);
+			check (editor->saveDocument (document, nullptr), "written");
+			document->text.assign (u"a longer text than the saved one");
+			std::string problems = savefaults::failEachStep (path, windowsText (path), true, [&] {
+				return editor->saveDocument (document, nullptr);
+			});
+			check (problems.empty (), problems.c_str ());
 			document->release ();
 			_exit (failures);
 		},

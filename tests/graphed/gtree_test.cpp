@@ -342,6 +342,19 @@ TEST_F (TreeEdit, AnEntryStandingInAListIsNotInsertedAgain)
 	EXPECT_EQ (subLabels (t.root), "A B");
 }
 
+// The root stands in no list, so that check does not stop it: it must not go
+// under itself or one of its own descendants either.
+TEST_F (TreeEdit, TheRootGoesUnderNoneOfItsOwnEntries)
+{
+	SmallTree t;
+	for (GTreeEntry* below : {t.a1, t.a, t.root})
+		EXPECT_FALSE (below->insertSubEntry (t.tree, t.root, -1));
+	EXPECT_EQ (t.root->getParentEntry (), nullptr);
+	EXPECT_EQ (subLabels (t.a1), "");
+	EXPECT_EQ (subLabels (t.a), "A1 A2");
+	EXPECT_EQ (subLabels (t.root), "A B");
+}
+
 TEST_F (TreeEdit, PathsNameEntriesByTitle)
 {
 	SmallTree t;

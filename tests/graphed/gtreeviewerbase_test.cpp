@@ -632,6 +632,24 @@ TEST_F (TreeViewerTest, PasteOrDropWithoutAProcessorInsertsNothingAndAnswersZero
 	EXPECT_EQ (tree_testing::subLabels (root), "a b c");
 }
 
+// Where the entries are built from the objects, the tree itself inserts: what
+// it refuses (the informer takes no objects) is answered as nothing done.
+TEST_F (TreeViewerTest, DropsAndPastesTheTreeRefusesAnswerZero)
+{
+	informer->setOptions (informer->getOptions () | GTreeInformer::kPasteAllowed);
+	informer->acceptEverywhere = true;
+	b->setFlag (GTreeEntry::kBuilt, true);
+	auto* dragged = tree_testing::text ("new");
+	auto* pack = new UDragPack (dragged, window, 0);
+	EXPECT_EQ (viewer->onDrop (UPoint (40, y (4)), pack), 0) << "a foreign drop";
+	pack->release ();
+	viewer->setFocus (b);
+	copyObjectToClipboard (dragged);  // takes over the reference
+	EXPECT_EQ (interpret ("Edit", "Paste", false), 0);
+	EXPECT_EQ (tree_testing::subLabels (b), "");
+	EXPECT_EQ (tree_testing::subLabels (root), "a b c");
+}
+
 TEST_F (TreeViewerTest, PasteFromAnEmptyClipboardInsertsNothingAndAnswersZero)
 {
 	useProcessor ();

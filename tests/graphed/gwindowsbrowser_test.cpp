@@ -6,6 +6,7 @@
 
 #include "treeviewertesting.h"
 
+#include "base/fattributes.h"
 #include "base/fmessage.h"
 #include "graphed/gselection.h"
 #include "graphed/gtree.h"
@@ -51,6 +52,18 @@ protected:
 	void SetUp () override
 	{
 		NativeWindowTest::SetUp ();
+		// The browser windows write their frame and placement into these
+		// groups: they come back as they were after the test.
+		for (const char8* name : kGroups)
+		{
+			FAttributes* kept = nullptr;
+			if (FDefaults* group = FDefaultPool::instance ()->getDefaults (name, 0, false))
+			{
+				kept = new FAttributes;
+				group->storeAttributes (kept);
+			}
+			savedGroups.push_back (kept);
+		}
 		a = open ("A");
 		b = open ("B");
 		child = open ("A1");
@@ -66,6 +79,16 @@ protected:
 		for (Refusing* controller : controllers)
 			controller->release ();
 		NativeWindowTest::TearDown ();
+		for (size_t i = 0; i < savedGroups.size (); i++)
+		{
+			FDefaultPool::instance ()->removeDefaults (kGroups[i], 0);
+			if (!savedGroups[i])
+				continue;
+			if (FDefaults* group = FDefaultPool::instance ()->getDefaults (kGroups[i], 0, true))
+				group->restoreAttributes (savedGroups[i]);
+			savedGroups[i]->release ();
+		}
+		savedGroups.clear ();
 	}
 
 	UWindow* open (const char8* name)
@@ -144,6 +167,9 @@ protected:
 	FlatViewer* viewer = nullptr;
 	FlatViewer* ownViewer = nullptr;
 	std::vector<Refusing*> controllers;
+	static constexpr const char8* kGroups[] = {GWindowsBrowserWindow::kSettingsGroup, "GWindowsBrowserWindow",
+	                                           "GWindowsBrowserDialog"};
+	std::vector<FAttributes*> savedGroups;
 };
 
 TEST_F (BrowserTest, TheTreeHoldsTheTopLevelWindowsWithTheirOwnedOnes)

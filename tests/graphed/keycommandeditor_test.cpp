@@ -6,6 +6,7 @@
 
 #include "gui/dialogs/alertrecorder.h"
 #include "gui/dialogs/dialogtesting.h"
+#include "savefaults.h"
 
 #include "base/fattributes.h"
 #include "base/fattrxml.h"
@@ -336,6 +337,23 @@ TEST_F (KeyCommandEditorTest, ASetNameThatIsNoPlainFileNameIsRefused)
 	answerPrompt (u"Plain name");
 	press ("storeAlternateSet");
 	EXPECT_EQ (setFiles (), (std::vector<std::string> {"data/Alt_Keycommands/Plain name.xml"}));
+}
+
+TEST_F (KeyCommandEditorTest, AFailedStepOfStoringASetKeepsTheSetOfThatNameAndIsReported)
+{
+	answerPrompt (u"Kept");
+	press ("storeAlternateSet");
+	ASSERT_EQ (setFiles (), (std::vector<std::string> {"data/Alt_Keycommands/Kept.xml"}));
+	manager.addCommand ("Edit", "Paste", u"Paste", kF9);
+	const std::string path = root + "/data/Alt_Keycommands/Kept.xml";
+	std::string problems = savefaults::failEachStep (path, windowsText (path), true, [&] {
+		alerts->shown.clear ();
+		answerPrompt (u"Kept");
+		press ("storeAlternateSet");
+		return alerts->shown.empty ();
+	});
+	EXPECT_EQ (problems, "");
+	EXPECT_EQ (editor->getAlternateSetList ()->countStrings (), 1);
 }
 
 TEST_F (KeyCommandEditorTest, TogglingCyclesTheSetsInFolderOrder)

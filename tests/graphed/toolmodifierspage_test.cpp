@@ -6,6 +6,8 @@
 
 #include "../gui/translationfile.h"
 #include "base/fattributes.h"
+#include "base/fonetime.h"
+#include "base/fonetimesaved.h"
 #include "collect/cmarray.h"
 #include "graphed/geditmodifierpage.h"
 #include "graphed/geditmodifiers.h"
@@ -26,6 +28,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace geditmodifierpage_test {
 
@@ -70,6 +73,13 @@ protected:
 	void SetUp () override
 	{
 		DialogTest::SetUp ();
+		// The global pool's sets come back as they were after the test.
+		if (CmArray* sets = GEditModifierPool::instance ()->getModifierList ())
+			for (int32 i = 0; i < sets->getCount (); i++)
+			{
+				sets->at (i)->addRef ();
+				savedSets.push_back (sets->at (i));
+			}
 		pool = makePool ();
 		view = new GEditModifierView (URect (0, 0, 400, 240), pool);
 		gController->setModifiers (0);
@@ -79,6 +89,23 @@ protected:
 		gController->setModifiers (0);
 		view->release ();
 		pool->release ();
+		if (CmArray* sets = GEditModifierPool::instance ()->getModifierList ())
+		{
+			sets->removeAll ();
+			for (CmObject* set : savedSets)
+				sets->add (set);
+		}
+		else
+			for (CmObject* set : savedSets)
+				set->release ();
+		savedSets.clear ();
+		// A load's defaults snapshot lives until an application's end runs the
+		// exit list: end as one would, then the lists come back as they were.
+		{
+			OneTimeListsSaved lists;
+			OneTimeProcedure::runStartup (0);
+			OneTimeProcedure::runExit ();
+		}
 		DialogTest::TearDown ();
 	}
 	// Selects the table row of the action, holds the keys and clicks Assign.
@@ -102,6 +129,7 @@ protected:
 
 	GEditModifierPool* pool = nullptr;
 	GEditModifierView* view = nullptr;
+	std::vector<CmObject*> savedSets;
 };
 
 TEST_F (ModifierPageTest, ShowsTheFirstSetsActionsInNameOrder)

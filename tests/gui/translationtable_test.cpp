@@ -13,6 +13,7 @@
 #include "storage/fnpath.h"
 #include "storage/tempfolder.h"
 #include "translationfile.h"
+#include "savefaults.h"
 
 #include <windows.h>
 #include <winposix/testing.h>
@@ -321,6 +322,22 @@ TEST_F (StartUp, WithATextHookInstalledTheLanguageIsWrittenWithoutTheRestartNoti
 	setTextHook (nullptr);
 	EXPECT_EQ (readFile ("data/lang.cfg"), "fr");
 	EXPECT_TRUE (alerts.shown ().empty ());
+}
+
+TEST_F (StartUp, AFailedStepOfWritingLangCfgKeepsTheLanguageItHeld)
+{
+	AlertWorld alerts;
+	getApplicationDataFolder () = FNPath (win ("data").c_str (), FPath::kFolder);
+	getApplicationFolder () = FNPath (win ("program").c_str (), FPath::kFolder);
+	writeFile ("data/lang.cfg", "de");
+	FTranslationTable table;
+	table.loadTranslations (false);
+	std::string problems = savefaults::failEachStep (host ("data/lang.cfg"), win ("data/lang.cfg"), false, [&] {
+		table.selectLanguage (2);
+		return true;
+	});
+	EXPECT_EQ (problems, "");
+	EXPECT_EQ (readFile ("data/lang.cfg"), "fr");
 }
 
 TEST_F (StartUp, AGivenLanguageIsTakenWithoutLangCfg)

@@ -39,6 +39,7 @@ TEST (FTranslatedString, ATranslationInPlaceIsNotLookedUpAgain)
 // With the process-wide table.
 
 #include "base/fclassregistry.h"
+#include "gui/utranslatorsaved.h"
 #include "translationfile.h"
 
 #include <windows.h>
@@ -52,6 +53,8 @@ const std::string germanFile = translationtest::makeFile (
 [[maybe_unused]] const bool resourceEntered =
 	winposixAddResource (RT_RCDATA, u"PLUGIN.XML", germanFile.data (), static_cast<DWORD> (germanFile.size ()));
 
+// German in the process-wide table; the caller keeps a TranslationTableSaved
+// to put the table back.
 FTranslationTable& germanProcessTable ()
 {
 	FTranslationTable* table = FTranslationTable::instance ();
@@ -63,6 +66,7 @@ FTranslationTable& germanProcessTable ()
 
 TEST (FTranslatedString, IsLookedUpInTheProcessTableOnFirstUse)
 {
+	TranslationTableSaved saved;
 	static FTranslatedString early ("Translated once");
 	static FTranslatedString later ("Translated once");
 	static FTranslatedString empty ("");
@@ -109,6 +113,7 @@ TEST (TranslationInterface, TheTableAnswersBothIdsAndTheClassRegistryHandsItOut)
 
 TEST (TranslationInterface, TranslatesIntoTheCallersBuffer)
 {
+	TranslationTableSaved saved;
 	ITranslator* translator = &germanProcessTable ();
 	int32 languages = FTranslationTable::instance ()->getLanguageCount ();
 	EXPECT_EQ (translator->readTranslations (germanFile.data (), static_cast<int32> (germanFile.size ()), nullptr), kResultOk);
@@ -135,6 +140,7 @@ TEST (TranslationInterface, TranslatesIntoTheCallersBuffer)
 
 TEST (TranslationInterface, AResourceIsReadOncePerTag)
 {
+	TranslationTableSaved saved;
 	ITranslator* translator = &germanProcessTable ();
 	EXPECT_EQ (translator->loadResourceTranslations (nullptr, "plugin.xml", u"plug-in"), kResultOk);
 	EXPECT_EQ (std::u16string (FTranslationTable::lookup (u"Ten chars!")), u"Zehn Text!");

@@ -88,6 +88,7 @@ struct MessengerTest: ::testing::Test
 		listener->release ();
 		winposix::testing::setHostName (nullptr);
 		winposix::testing::clearHostAddresses ();
+		winposix::testing::addHostAddress (nettest::kLoopbackName, "127.0.0.1");  // as start-up gave it
 		winposix::testing::keepBroadcastsOnLoopback (false);
 		NMessenger::setResolvingHostNames (true);
 	}
@@ -561,6 +562,7 @@ TEST (NMessenger, ResolvesAddressesAndNamesOnItsOwn)
 	EXPECT_FALSE (NMessenger::resolveHostName ("both.test", name)) << "no address text";
 	EXPECT_EQ (std::string (name.text8 ()), "both.test");
 	winposix::testing::clearHostAddresses ();
+	winposix::testing::addHostAddress (nettest::kLoopbackName, "127.0.0.1");  // as start-up gave it
 }
 
 TEST (NUrlMsgHandler, ServesZlnpUrlsAndGivesThemTheMessagePort)

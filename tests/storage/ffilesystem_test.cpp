@@ -1,3 +1,4 @@
+#include "savefaults.h"
 #include "tempfolder.h"
 
 #include "base/ffilestream.h"
@@ -168,6 +169,19 @@ struct FileCopy: TempFolder
 };
 
 //------------------------------------------------------------------------------
+
+TEST_F (FileCopy, EachFailedStepOfAnOverwritingCopyKeepsTheOldFile)
+{
+	std::filesystem::create_directories (host ("from"));
+	std::filesystem::create_directories (host ("to"));
+	writeFile ("from/new.txt", "the new content, longer than the old");
+	writeFile ("to/old.txt", "old content");
+	std::string problems = savefaults::failEachStep (host ("to/old.txt"), win ("to/old.txt"), true, [&] {
+		return copy (nativeFileSystem, "from/new.txt", "to/old.txt", nullptr, true) != nullptr;
+	});
+	EXPECT_EQ (problems, "");
+	EXPECT_EQ (readFile ("to/old.txt"), "the new content, longer than the old");
+}
 
 TEST (FFileSystem, TheBaseRefusesEverything)
 {

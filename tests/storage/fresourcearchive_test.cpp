@@ -1,4 +1,5 @@
 #include "../gui/dialogs/alertrecorder.h"
+#include "savefaults.h"
 #include "tempfolder.h"
 
 #include "base/fcompressionstream.h"
@@ -334,6 +335,25 @@ TEST_F (ResourceArchiveTest, AFailedSaveKeepsTheOldArchive)
 	for (auto& e : std::filesystem::directory_iterator (root))
 		files += e.is_regular_file ();
 	EXPECT_EQ (files, 1);
+}
+
+TEST_F (ResourceArchiveTest, EachFailedStepOfASaveKeepsTheOldArchive)
+{
+	makeSource ();
+	ASSERT_TRUE (build ("f.zrf", FResourceArchive::kIncludeSubfolders));
+	auto archive = openArchive ("f.zrf");
+	std::string problems = savefaults::failEachStep (host ("f.zrf"), win ("f.zrf"), true, [&] {
+		// A failed save opens the archive as it was: the change is made anew.
+		FPath entry (u"top.txt", FPath::kFile);
+		FStream* out = archive->createFile (&entry, kOpenWrite, nullptr);
+		if (!out)
+			return false;
+		out->writeRaw ("changed", 7);
+		archive->closeStream (out);
+		return archive->save (0, nullptr, nullptr);
+	});
+	EXPECT_EQ (problems, "");
+	EXPECT_EQ (readEntry (archive, u"top.txt"), "changed");
 }
 
 TEST_F (ResourceArchiveTest, HostileFilesAreRefused)

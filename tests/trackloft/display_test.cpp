@@ -123,22 +123,22 @@ TEST (TrackloftOnDisplay, TheAlertOfAStartWithoutArgumentShowsOnTheScreenAndAKey
 	ASSERT_NE (alert, 0u) << "no alert on the screen";
 	EXPECT_GE (colours.size (), 3u) << "the alert shows nothing drawn";
 
-	// The icon area, 50 by 50 at the top left inside the margin of 2, shows the
+	// The icon area, 50 by 50 at the top left inside the margin of 10, shows the
 	// warning icon: pixels other than the dialog's background, around the
 	// middle of the area.
 	int iconPixels = 0;
 	int leftPixels = 0;
 	int upperPixels = 0;
-	if (XImage* image = XGetImage (display, alert, 0, 0, 60, 60, AllPlanes, ZPixmap))
+	if (XImage* image = XGetImage (display, alert, 0, 0, 70, 70, AllPlanes, ZPixmap))
 	{
 		const unsigned long background = XGetPixel (image, 0, 0) & 0xFFFFFF;
-		for (int y = 2; y < 52; y++)
-			for (int x = 2; x < 52; x++)
+		for (int y = 10; y < 60; y++)
+			for (int x = 10; x < 60; x++)
 				if ((XGetPixel (image, x, y) & 0xFFFFFF) != background)
 				{
 					iconPixels++;
-					leftPixels += x < 2 + 9;
-					upperPixels += y < 27;
+					leftPixels += x < 10 + 9;
+					upperPixels += y < 35;
 				}
 		XDestroyImage (image);
 	}

@@ -306,10 +306,10 @@ TEST_F (EndToEnd, AnEndlessReplyIsCutOffAndTheProgramEnds)
 	}
 }
 
-// A service that stops answering: a token check that gets no answer, an
-// upload whose body is no longer read (its file larger than the socket
-// buffers). Past the time limits (made short here) the program says so,
-// keeps the request file and ends by itself.
+// A service that stops answering: a token check that gets no answer or an
+// outage page, an upload whose body is no longer read (its file larger than
+// the socket buffers) or whose reply trickles. Past the time limits (made
+// short here) the program says so, keeps the request file and ends by itself.
 TEST_F (EndToEnd, AServiceThatStopsAnsweringEndsTheRunAndKeepsTheRequest)
 {
 	const std::string kServerError = "Error communicating with SoundCloud server.";
@@ -322,8 +322,12 @@ TEST_F (EndToEnd, AServiceThatStopsAnsweringEndsTheRunAndKeepsTheRequest)
 	} cases[] = {
 	    // The end message; nothing is sent.
 	    {"me silent", 100, {kServerError}, 0},
+	    // An outage of the service is no refused token: no login is asked for.
+	    {"me 503", 100, {"SoundCloud cannot be reached now."}, 0},
 	    // The track's errors; the next track is not tried.
 	    {"tracks stall", 16 << 20, {kServerError}, 1},
+	    // A reply that comes a byte at a time never ends in time: the same.
+	    {"tracks trickle", 100, {kServerError}, 1},
 	};
 	for (const Case& c : cases)
 	{
@@ -331,6 +335,7 @@ TEST_F (EndToEnd, AServiceThatStopsAnsweringEndsTheRunAndKeepsTheRequest)
 		fs::remove (server.log);
 		fs::remove (textLog);
 		fs::remove (boxLog);
+		fs::remove (browserLog);
 		storeToken ();
 		writeRequest ("<GuiMode>true</GuiMode>", track (makeAudio ("big.wav", c.size)) + track (makeAudio ("next.wav", 100)));
 		server.script ({c.script});
@@ -344,8 +349,59 @@ TEST_F (EndToEnd, AServiceThatStopsAnsweringEndsTheRunAndKeepsTheRequest)
 		auto requests = server.requests ();
 		EXPECT_EQ (static_cast<size_t> (std::count (requests.begin (), requests.end (), "POST /tracks")), c.posts);
 		EXPECT_TRUE (fs::exists (request));
+		EXPECT_TRUE (openedPages ().empty ()) << "no login page, no edit page";
 		fs::remove (root + "/media/big.wav");
 	}
+}
+
+// A second start hands over an argument of any length while the first
+// instance is in the middle of a slow upload: a logout address of more than
+// 300 characters is taken (the stored token goes), and the upload is not cut
+// short by it.
+TEST_F (EndToEnd, ASecondStartHandsOverAnArgumentOfAnyLength)
+{
+	storeToken ();
+	writeRequest ("<GuiMode>true</GuiMode>", track (makeAudio ("one.wav", 100)));
+	std::string logout = "zlmr://meridel/logout?session=" + std::string (300, 'x');
+	server.script ({"tracks hold"});
+
+	pid_t running = start (windows (request));
+	ASSERT_NE (fileWith (server.log, "\"/tracks\"").find ("\"/tracks\""), std::string::npos);
+	EXPECT_EQ (run (logout), 0) << "the second start hands over and ends";
+	std::string tokens = root + "/home/.config/Zelmorith/Zelmorith Trackloft/scat.xml";
+	auto until = std::chrono::steady_clock::now () + std::chrono::seconds (kLimitSeconds);
+	while (uploadtest::readWhole (tokens).find ("dDBrL2Vu") != std::string::npos && std::chrono::steady_clock::now () < until)
+		std::this_thread::sleep_for (std::chrono::milliseconds (50));
+	EXPECT_EQ (uploadtest::readWhole (tokens).find ("dDBrL2Vu"), std::string::npos) << "the logout was taken";
+	server.release ();
+	EXPECT_EQ (finish (running), 0) << shown ();
+
+	EXPECT_EQ (sentFiles (), std::vector<std::string> {"one.wav"}) << shown ();
+	EXPECT_FALSE (fs::exists (request)) << "the upload got through";
+}
+
+// A request file that cannot be read reaches the program in the middle of an
+// upload: an alert names it, and the upload goes on to its end.
+TEST_F (EndToEnd, ABadRequestFileDuringAnUploadIsNamedAndTheUploadGoesOn)
+{
+	storeToken ();
+	writeRequest ("<GuiMode>true</GuiMode>", track (makeAudio ("one.wav", 100)));
+	std::string bad = root + "/media/bad.xml";
+	std::ofstream (bad) << "<Other/>";
+	server.script ({"tracks hold"});
+
+	pid_t running = start (windows (request), kAlert + "=Return");
+	ASSERT_NE (fileWith (server.log, "\"/tracks\"").find ("\"/tracks\""), std::string::npos);
+	EXPECT_EQ (run (windows (bad)), 0) << "the second start hands over and ends";
+	const std::string named = "bad.xml\" could not be uploaded to SoundCloud.";
+	ASSERT_NE (fileWith (textLog, named).find (named), std::string::npos) << shown ();
+	server.release ();
+	EXPECT_EQ (finish (running), 0) << shown ();
+
+	EXPECT_EQ (sentFiles (), std::vector<std::string> {"one.wav"});
+	EXPECT_NE (shown ().find ("Error Code: 7"), std::string::npos) << shown ();
+	EXPECT_FALSE (fs::exists (request)) << "the upload got through";
+	EXPECT_TRUE (fs::exists (bad));
 }
 
 // A second start hands its request over while the first track's errors are
@@ -463,6 +519,17 @@ TEST_F (EndToEnd, AnUploadThreadThatCannotStartIsReportedAndTheProgramEnds)
 
 	EXPECT_EQ (run (windows (request), kAlert + "=Return", {"WINPOSIX_REFUSE_THREADS=1"}), 0) << shown ();
 	EXPECT_NE (shown ().find ("Out of memory."), std::string::npos) << shown ();
+	EXPECT_EQ (sentFiles (), std::vector<std::string> {});
+	EXPECT_TRUE (fs::exists (request));
+}
+
+// Without a desktop no window can be made: the program does nothing and says
+// so by its exit code, unlike a start that hands its request over (0).
+TEST_F (EndToEnd, AStartWithoutAnyWindowFailsAndTouchesNothing)
+{
+	storeToken ();
+	writeRequest ("", track (makeAudio ("one.wav", 100)));
+	EXPECT_NE (run (windows (request), "", {"WINPOSIX_NO_DESKTOP=1"}), 0);
 	EXPECT_EQ (sentFiles (), std::vector<std::string> {});
 	EXPECT_TRUE (fs::exists (request));
 }

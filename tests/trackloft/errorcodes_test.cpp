@@ -101,7 +101,10 @@ TEST_F (ErrorCodes, EachFailureEndsTheRunWithItsOwnCode)
 		SCOPED_TRACE (c.situation);
 		PTrackloftApplication* app = makeApplication ();
 		c.bringAbout (app);
-		EXPECT_EQ (text8 (app->endText), "Internal program error.\nError Code: " + std::to_string (c.code));
+		// A line after the code may say what the user can mend.
+		std::string text = text8 (app->endText);
+		std::string head = "Internal program error.\nError Code: " + std::to_string (c.code);
+		EXPECT_EQ (text.substr (0, text.find ('\n', head.size ())), head);
 		app->requestFileDeletable = false;
 		app->deleteRequestFile ();
 		endApplication ();

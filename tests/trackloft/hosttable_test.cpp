@@ -10,7 +10,15 @@
 #include "net/furl.h"
 #include "storage/fattrfile.h"
 
-#ifndef _WIN32
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#include <sddl.h>
+#else
 #include <sys/stat.h>
 #endif
 
@@ -195,3 +203,105 @@ TEST_F (HostTable, ALogoutClearsTheStoredTokenOfTheHostItNamesOnly)
 	endApplication ();
 	EXPECT_EQ (token (makeApplication (), u"Meridel"), "");
 }
+
+// A token that cannot be saved serves this process; a note names the file and
+// says that the next start asks for the login again. The save fails for real:
+// the token file's name is taken by a folder, and so is its safety copy's.
+TEST_F (HostTable, ATokenThatCannotBeSavedServesTheRunAndIsNoted)
+{
+	std::filesystem::create_directories (tokenFile ());
+	std::filesystem::create_directories (dataFolder () + "/scat_old.xml/kept");
+	PTrackloftApplication* app = makeApplication ();
+	ASSERT_TRUE (redirect (app, u"zlmr://orvanta/successfullLogin#access_token=1-abc", "1-abc"));
+	EXPECT_EQ (token (app, u"Orvanta"), "MS1hYmM=");
+	ASSERT_EQ (app->noteMessages.getCount (), 1);
+	String note (static_cast<CmString*> (app->noteMessages.at (0))->getString ());
+	note.makeNarrow (65001);
+	std::string text = note.text8 ();
+	EXPECT_NE (text.find ("scat.xml\" could not be written.\n"), std::string::npos) << text;
+	EXPECT_NE (text.find ("Your SoundCloud login could not be saved"), std::string::npos) << text;
+	EXPECT_EQ (text.find ("1-abc"), std::string::npos);
+}
+
+#ifdef _WIN32
+namespace {
+
+// The token file's security descriptor with its access list, as Windows reports it.
+std::vector<BYTE> tokenFileDescriptor ()
+{
+	String folder;
+	getApplicationDataFolder ().getFullPath (folder);
+	std::wstring path (reinterpret_cast<const wchar_t*> (folder.text16 ()));
+	if (!path.empty () && path.back () != L'\\')
+		path += L'\\';
+	path += L"scat.xml";
+	DWORD size = 0;
+	GetFileSecurityW (path.c_str (), DACL_SECURITY_INFORMATION, nullptr, 0, &size);
+	std::vector<BYTE> descriptor (size);
+	if (!size || !GetFileSecurityW (path.c_str (), DACL_SECURITY_INFORMATION, descriptor.data (), size, &size))
+		descriptor.clear ();
+	return descriptor;
+}
+
+} // namespace
+
+// The token file grants its user and the system and nobody else.
+TEST_F (HostTable, TheTokenFileGrantsItsUserAndTheSystemOnly)
+{
+	PTrackloftApplication* app = makeApplication ();
+	ASSERT_TRUE (redirect (app, u"zlmr://pellino/successfullLogin#access_token=t", "t"));
+	std::vector<BYTE> descriptor = tokenFileDescriptor ();
+	ASSERT_FALSE (descriptor.empty ());
+	BOOL present = FALSE, defaulted = FALSE;
+	PACL list = nullptr;
+	ASSERT_TRUE (GetSecurityDescriptorDacl (descriptor.data (), &present, &list, &defaulted));
+	ASSERT_TRUE (present && list);
+
+	HANDLE process = nullptr;
+	ASSERT_TRUE (OpenProcessToken (GetCurrentProcess (), TOKEN_QUERY, &process));
+	BYTE userBlock[256] = {};
+	DWORD userSize = 0;
+	ASSERT_TRUE (GetTokenInformation (process, TokenUser, userBlock, sizeof userBlock, &userSize));
+	CloseHandle (process);
+	auto sidText = [] (PSID sid) {
+		LPWSTR text = nullptr;
+		std::wstring result;
+		if (ConvertSidToStringSidW (sid, &text))
+		{
+			result = text;
+			LocalFree (text);
+		}
+		return result;
+	};
+	std::wstring user = sidText (reinterpret_cast<TOKEN_USER*> (userBlock)->User.Sid);
+
+	std::map<std::wstring, DWORD> granted;
+	for (DWORD i = 0; i < list->AceCount; i++)
+	{
+		void* entry = nullptr;
+		ASSERT_TRUE (GetAce (list, i, &entry));
+		auto* header = static_cast<ACE_HEADER*> (entry);
+		ASSERT_EQ (header->AceType, ACCESS_ALLOWED_ACE_TYPE) << i;
+		auto* allowed = static_cast<ACCESS_ALLOWED_ACE*> (entry);
+		granted[sidText (&allowed->SidStart)] |= allowed->Mask;
+	}
+	ASSERT_EQ (granted.size (), 2u);
+	// The user reads, writes, deletes and may change the entries.
+	const DWORD userRights = FILE_GENERIC_READ | FILE_GENERIC_WRITE | DELETE | WRITE_DAC;
+	EXPECT_EQ (granted[user] & userRights, userRights);
+	EXPECT_EQ (granted[L"S-1-5-18"] & FILE_ALL_ACCESS, static_cast<DWORD> (FILE_ALL_ACCESS));
+}
+
+// Nothing of the folder's entries is inherited: the access list is protected.
+TEST_F (HostTable, TheTokenFileInheritsNothingFromItsFolder)
+{
+	PTrackloftApplication* app = makeApplication ();
+	ASSERT_TRUE (redirect (app, u"zlmr://pellino/successfullLogin#access_token=t", "t"));
+	std::vector<BYTE> descriptor = tokenFileDescriptor ();
+	ASSERT_FALSE (descriptor.empty ());
+	SECURITY_DESCRIPTOR_CONTROL control = 0;
+	DWORD revision = 0;
+	ASSERT_TRUE (GetSecurityDescriptorControl (descriptor.data (), &control, &revision));
+	EXPECT_TRUE (control & SE_DACL_PROTECTED);
+}
+#endif

@@ -1,4 +1,5 @@
 #include "logincache.h"
+#include "uploadrequest.h"
 #include "trackloftworld.h"
 #include "zlmrapplication.h"
 
@@ -102,6 +103,22 @@ TEST_F (LoginRedirect, ATokenIsTakenOnlyWithTheStateOfThePendingLogin)
 	}
 }
 
+// A memo that is there but cannot be read (here a folder has its name) is a
+// fault the user can mend: the message names the file.
+TEST_F (LoginRedirect, AMemoThatCannotBeReadIsNamedWithTheError)
+{
+	PTrackloftApplication* app = makeApplication ();
+	std::filesystem::create_directories (dataFolder () + "/Zelmorith Trackloft Cache.xml");
+	EXPECT_TRUE (redirect (app, u"zlmr://meridel/successfullLogin?state=5eed#access_token=T0k"));
+	EXPECT_EQ (storedToken (app, u"Meridel"), "");
+	std::u16string text = endText (app);
+	std::u16string expected = internalError (9) + u"\nThe file \"";
+	EXPECT_EQ (text.substr (0, expected.size ()), expected);
+	std::u16string tail = u"\\Zelmorith Trackloft Cache.xml\" could not be read.";
+	EXPECT_TRUE (text.size () > tail.size () && text.substr (text.size () - tail.size ()) == tail)
+	    << (const char8*)String (text.c_str ());
+}
+
 TEST_F (LoginRedirect, TheRedirectReopensTheWaitingRequestOnce)
 {
 	PTrackloftApplication* app = makeApplication ();
@@ -119,24 +136,65 @@ TEST_F (LoginRedirect, TheRedirectReopensTheWaitingRequestOnce)
 	EXPECT_EQ (storedToken (app, u"Orvanta"), base64 ("first"));
 }
 
-TEST_F (LoginRedirect, ErrorsAndLogoutsNeedNoPendingLogin)
+// A page of any site may start the program with an address of its choosing:
+// an error is shown only as the answer to the login this program waits for.
+TEST_F (LoginRedirect, AnErrorIsShownOnlyWithTheStateOfThePendingLogin)
 {
+	const std::u16string shown = u"SoundCloud answered:\naccess_denied\nThe user denied access, sorry";
+	struct Case
+	{
+		const char16* pendingState;  // null: no login pending
+		const char16* address;
+		bool taken;
+	};
+	const Case cases[] = {
+	    {u"5eed", u"zlmr://pellino/successfullLogin?error=access_denied&error_description=The+user+denied+access%2C+sorry"
+	              u"&state=5eed",
+	     true},
+	    {u"5eed", u"zlmr://pellino/successfullLogin?error=access_denied&error_description=The+user+denied+access%2C+sorry",
+	     false},
+	    {u"5eed", u"zlmr://pellino/successfullLogin?error=access_denied&state=other", false},
+	    {nullptr, u"zlmr://pellino/successfullLogin?error=access_denied&error_description=The+user+denied+access%2C+sorry"
+	              u"&state=5eed",
+	     false},
+	};
+	for (const Case& c : cases)
+	{
+		PTrackloftApplication* app = makeApplication ();
+		LoginCache::remove ();
+		if (c.pendingState)
+			pendingLogin (c.pendingState);
+		EXPECT_TRUE (redirect (app, c.address));
+		EXPECT_EQ (endText (app), c.taken ? shown : internalError (9)) << (const char8*)String (c.address);
+		close ();
+	}
+
 	PTrackloftApplication* app = makeApplication ();
-	EXPECT_TRUE (redirect (app, u"zlmr://pellino/successfullLogin?error=access_denied"
-	                            u"&error_description=The+user+denied+access%2C+sorry"));
-	EXPECT_EQ (endText (app), u"SoundCloud answered:\naccess_denied\nThe user denied access, sorry");
-	close ();
-
-	app = makeApplication ();
-	EXPECT_TRUE (redirect (app, u"zlmr://pellino/successfullLogin?code=only"));
+	pendingLogin (u"5eed");
+	EXPECT_TRUE (redirect (app, u"zlmr://pellino/successfullLogin?code=only&state=5eed"));
 	EXPECT_EQ (endText (app), internalError (9));
-	close ();
+}
 
-	app = makeApplication ();
-	EXPECT_TRUE (redirect (app, u"zlmr://tessaly/logout"));
-	EXPECT_TRUE (app->finishPending);
-	EXPECT_EQ (endText (app), u"");
-	EXPECT_TRUE (opened.get ().empty ());
+// A logout needs no login, but never cuts a request in hand short: the run
+// goes on and its own end closes the program.
+TEST_F (LoginRedirect, ALogoutEndsTheProgramOnlyWithoutARequestInHand)
+{
+	for (bool inHand : {false, true})
+	{
+		PTrackloftApplication* app = makeApplication ();
+		if (inHand)
+		{
+			UploadRequest* track = new UploadRequest;
+			app->queueRequest (track);
+			track->release ();
+		}
+		EXPECT_TRUE (redirect (app, u"zlmr://tessaly/logout"));
+		EXPECT_EQ (app->finishPending, !inHand);
+		EXPECT_EQ (endText (app), u"");
+		EXPECT_TRUE (opened.get ().empty ());
+		app->queue.removeAll ();
+		close ();
+	}
 }
 
 TEST_F (LoginRedirect, AMalformedPieceIsReportedAndThePairsBeforeItStillCount)
@@ -210,11 +268,13 @@ TEST_F (TokenCheck, AFailedTransferIsNoAnswerAndOpensNoBrowser)
 		const char* trusted;  // null: no cacert.pem
 		bool serverUp;
 		int error;
+		const char16* detail;  // the line after the code, with the file's path in place of %s
 	};
 	const Case cases[] = {
-	    {"other.pem", true, 1060},  // the server's certificate is refused
-	    {nullptr, true, 1077},      // no authorities to check it with
-	    {"ca.pem", false, 1007},    // nobody listens
+	    {"other.pem", true, 1060, nullptr},  // the server's certificate is refused
+	    // No authorities to check it with: the user learns which file is missing.
+	    {nullptr, true, 1077, u"The file \"%s\\cacert.pem\" could not be found."},
+	    {"ca.pem", false, 1007, nullptr},  // nobody listens
 	};
 	for (const Case& c : cases)
 	{
@@ -229,10 +289,57 @@ TEST_F (TokenCheck, AFailedTransferIsNoAnswerAndOpensNoBrowser)
 		EXPECT_EQ (app->checkTokenState (host->accessToken), PTrackloftApplication::kTokenUnknown);
 		EXPECT_TRUE (app->login (host));
 		EXPECT_EQ (app->startLogin (host), PTrackloftApplication::kLoginFailed);
-		EXPECT_EQ (endText (app), internalError (c.error)) << c.error;
+		std::u16string expected = internalError (c.error);
+		if (c.detail)
+		{
+			std::u16string detail = c.detail;
+			std::u16string folder = httptest::HttpTest::win (root + "/program");
+			expected += u"\n" + detail.replace (detail.find (u"%s"), 2, folder);
+		}
+		EXPECT_EQ (endText (app), expected) << c.error;
 		EXPECT_TRUE (opened.get ().empty ());
 		// The stored form is never touched.
 		EXPECT_EQ (std::string (host->accessToken.text8 ()), base64 ("stored"));
+		close ();
+	}
+}
+
+// Only a 401, a 403 or an "errors" reply refuse the token; an outage of the
+// service says so and asks for no login; a 2xx XML reply is a good token.
+TEST_F (TokenCheck, OnlyARefusalOfTheTokenSendsTheUserToTheBrowser)
+{
+	const std::u16string unreachable = u"SoundCloud cannot be reached now. Please try again later.";
+	struct Case
+	{
+		const char* token;  // the fixture answers by it
+		PTrackloftApplication::TokenCheck check;
+	};
+	const Case cases[] = {
+	    {"status-401", PTrackloftApplication::kTokenRefused},
+	    {"status-403", PTrackloftApplication::kTokenRefused},
+	    {"errors", PTrackloftApplication::kTokenRefused},
+	    {"status-503", PTrackloftApplication::kTokenUnknown},
+	    {"status-500-xml", PTrackloftApplication::kTokenUnknown},
+	    {"status-404", PTrackloftApplication::kTokenUnknown},
+	    {"stored", PTrackloftApplication::kTokenUnknown},  // 200, a page that is no XML
+	    {"status-200-xml", PTrackloftApplication::kTokenValid},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE (c.token);
+		PTrackloftApplication* app = makeApplicationTrusting ("ca.pem");
+		ZlmrApplication* host = app->findHostByDisplayName (u"Orvanta");
+		host->accessToken.assign (base64 (c.token).c_str ());
+		EXPECT_EQ (app->checkTokenState (host->accessToken), c.check);
+		EXPECT_EQ (endText (app), c.check == PTrackloftApplication::kTokenUnknown ? unreachable : u"");
+		PTrackloftApplication::LoginStep step = c.check == PTrackloftApplication::kTokenRefused
+		                                            ? PTrackloftApplication::kBrowserOpened
+		                                        : c.check == PTrackloftApplication::kTokenValid
+		                                            ? PTrackloftApplication::kUseStoredToken
+		                                            : PTrackloftApplication::kLoginFailed;
+		size_t before = opened.get ().size ();
+		EXPECT_EQ (app->startLogin (host), step);
+		EXPECT_EQ (opened.get ().size () - before, step == PTrackloftApplication::kBrowserOpened ? 1u : 0u);
 		close ();
 	}
 }
@@ -241,14 +348,13 @@ TEST_F (TokenCheck, ARefusedTokenSendsTheUserToTheConnectPage)
 {
 	PTrackloftApplication* app = makeApplicationTrusting ("ca.pem");
 	ZlmrApplication* host = app->findHostByDisplayName (u"Orvanta");
-	host->accessToken.assign (base64 ("stored").c_str ());
-	// The fixture answers "/me" with a page that is no XML reply.
+	host->accessToken.assign (base64 ("status-401").c_str ());
 	EXPECT_EQ (app->checkTokenState (host->accessToken), PTrackloftApplication::kTokenRefused);
 	EXPECT_EQ (app->startLogin (host), PTrackloftApplication::kBrowserOpened);
 	EXPECT_EQ (endText (app), u"");
 	std::vector<std::string> heads = server.requests ();
 	ASSERT_FALSE (heads.empty ());
-	EXPECT_EQ (heads[0].rfind ("GET /me?oauth_token=stored ", 0), 0u) << heads[0];
+	EXPECT_EQ (heads[0].rfind ("GET /me?oauth_token=status-401 ", 0), 0u) << heads[0];
 
 	auto pages = opened.get ();
 	ASSERT_EQ (pages.size (), 1u);

@@ -132,6 +132,29 @@ TEST_F (OpenRequest, ArgumentsThatAreNoRequestFile)
 	EXPECT_EQ (std::u16string (memo.state.text16 ()), u"5eed");
 }
 
+// Any web page can start the program with an address in its scheme: the
+// ".." in it must not make a request file of it, whatever file it names.
+TEST_F (OpenRequest, AnAddressInTheProgramsSchemeIsNeverAFile)
+{
+	std::string audio = write ("private.wav", "RIFF");
+	std::string request = write ("planted.xml", requestFor ("Meridel", "us", "Z:" + audio));
+	std::u16string climb;
+	for (int i = 0; i < 24; i++)
+		climb += u"..\\";
+	std::u16string relative = win (request).substr (3);  // without "Z:\"
+	for (const std::u16string& address : {u"zlmr://x/" + climb + relative, u"ZLMR://x/" + climb + relative})
+	{
+		PTrackloftApplication* app = makeApplication ();
+		EXPECT_TRUE (open (app, address));
+		EXPECT_EQ (endText (app), u"Internal program error.\nError Code: 9");
+		EXPECT_EQ (app->requestFileUrl, nullptr);
+		EXPECT_EQ (app->queue.getCount (), 0);
+		EXPECT_TRUE (opened.get ().empty ());
+		close ();
+		EXPECT_TRUE (std::filesystem::exists (request));
+	}
+}
+
 TEST_F (OpenRequest, TheNextRequestFileUsesUpTheLoginMemo)
 {
 	struct Case
@@ -237,8 +260,8 @@ TEST_F (OpenRequest, TheFirstRequestWithAKnownLanguageChoosesItForTheProcess)
 
 // A second start whose file cannot be read (another root, no file at all, no
 // known host) changes nothing of the request in hand: its file, its queued
-// track and the login that waits stay; the end message then ends the run
-// and the file of the track not sent is kept.
+// track and the login that waits stay. An alert names the file and the code,
+// and the run goes on: no end message cuts it short.
 TEST_F (OpenRequest, AnUnreadableRequestLeavesTheOneInHandAsItIs)
 {
 	std::string audio = write ("take.wav", "RIFF");
@@ -250,7 +273,8 @@ TEST_F (OpenRequest, AnUnreadableRequestLeavesTheOneInHandAsItIs)
 	};
 	const Case cases[] = {
 	    {"other root.xml", "<Other/>", u"Internal program error.\nError Code: 7"},
-	    {"missing.xml", "", u"Internal program error.\nError Code: 8"},
+	    // @ stands for the file's path.
+	    {"missing.xml", "", u"Internal program error.\nError Code: 8\nThe file \"@\" could not be found."},
 	    {"no host.xml", requestFor ("Nobody", "us", "Z:" + audio), u"Internal program error.\nError Code: 16"},
 	};
 	alerts.clear ();
@@ -271,8 +295,14 @@ TEST_F (OpenRequest, AnUnreadableRequestLeavesTheOneInHandAsItIs)
 		std::string bad = files + "/" + c.name;
 		if (!c.text.empty ())
 			write (c.name, c.text);
+		alerts.clear ();
 		open (app, win (bad));
-		EXPECT_EQ (endText (app), c.endText);
+		std::u16string expected = c.endText;
+		if (size_t at = expected.find (u'@'); at != std::u16string::npos)
+			expected.replace (at, 1, win (bad));
+		EXPECT_EQ (endText (app), u"");
+		ASSERT_EQ (alerts.size (), 1u);
+		EXPECT_EQ (alerts[0], u"The file \"" + win (bad) + u"\" could not be uploaded to SoundCloud.\n" + expected);
 		EXPECT_EQ (app->requestFileUrl, runningPath);
 		EXPECT_EQ (app->queue.getCount (), 1);
 		EXPECT_TRUE (app->requestFileDeletable);
@@ -283,6 +313,7 @@ TEST_F (OpenRequest, AnUnreadableRequestLeavesTheOneInHandAsItIs)
 
 		FMessage idle ("Idle");
 		app->handleMessage (&idle);
+		EXPECT_FALSE (app->finishing) << "the run in hand goes on";
 		EXPECT_TRUE (std::filesystem::exists (running)) << "the queued track was never sent";
 		EXPECT_EQ (std::filesystem::exists (bad), !c.text.empty ());
 		app->queue.removeAll ();

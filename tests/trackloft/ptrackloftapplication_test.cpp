@@ -130,14 +130,16 @@ TEST (ServiceHosts, RealHostsUnlessTheEnvironmentNamesOthers)
 	unsetenv ("TRACKLOFT_API_HOST");
 }
 
-// The program ships with 30 s to connect and 30 s of silence (the token
-// check 5 s as a whole); only the tests' own setting makes them shorter.
+// The program ships with 30 s to connect, 30 s of silence and 60 s for a
+// reply (the token check 5 s as a whole); only the tests' own setting makes
+// them shorter, never longer.
 TEST (ServiceHosts, TimeLimitsAreThoseShippedUnlessTheTestsSetTheirOwn)
 {
 	unsetenv ("TRACKLOFT_TIME_LIMIT");
 	EXPECT_EQ (ServiceHosts::getConnectLimit (), 30);
 	EXPECT_EQ (ServiceHosts::getSilenceLimit (), 30);
 	EXPECT_EQ (ServiceHosts::getTokenCheckLimit (), 5);
+	EXPECT_EQ (ServiceHosts::getReplyLimit (), 60);
 	for (const char* ignored : {"", "0", "-3", "soon"})
 	{
 		setenv ("TRACKLOFT_TIME_LIMIT", ignored, 1);
@@ -147,6 +149,20 @@ TEST (ServiceHosts, TimeLimitsAreThoseShippedUnlessTheTestsSetTheirOwn)
 	EXPECT_EQ (ServiceHosts::getConnectLimit (), 2);
 	EXPECT_EQ (ServiceHosts::getSilenceLimit (), 2);
 	EXPECT_EQ (ServiceHosts::getTokenCheckLimit (), 2);
+	// Never longer than shipped: each limit is capped on its own.
+	struct Case
+	{
+		const char* setting;
+		long connect, silence, tokenCheck, reply;
+	} cases[] = {{"10", 10, 10, 5, 10}, {"31", 30, 30, 5, 31}, {"86400", 30, 30, 5, 60}};
+	for (const Case& c : cases)
+	{
+		setenv ("TRACKLOFT_TIME_LIMIT", c.setting, 1);
+		EXPECT_EQ (ServiceHosts::getConnectLimit (), c.connect) << c.setting;
+		EXPECT_EQ (ServiceHosts::getSilenceLimit (), c.silence) << c.setting;
+		EXPECT_EQ (ServiceHosts::getTokenCheckLimit (), c.tokenCheck) << c.setting;
+		EXPECT_EQ (ServiceHosts::getReplyLimit (), c.reply) << c.setting;
+	}
 	unsetenv ("TRACKLOFT_TIME_LIMIT");
 }
 

@@ -6,6 +6,7 @@
 #include "collect/cmstring.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -280,6 +281,34 @@ TEST_F (RequestReaderTest, RefusesFilesThatAreNoRequests)
 		EXPECT_EQ (defaults, nullptr);
 		EXPECT_EQ (errorCode (), c.error);
 	}
+}
+
+// Files that exist deeper than the system's paths reach (260 units and more)
+// are named as too long, not as missing: the request file and an audio file.
+TEST_F (RequestReaderTest, FilesDeeperThanThePathLimitAreSaidToBeTooLong)
+{
+	std::string deep = std::string (120, 'd') + "/" + std::string (120, 'e');
+	std::filesystem::create_directories (base + "/" + deep);
+	std::string deepWin = withReplaced (deep, "/", "\\");
+	writeFile (deep + "/song.wav");
+	writeRequest ("<Publishers><Publisher name=\"soundcloud\"/></Publishers>",
+	              "<Track><Path>@FOLDER@\\" + deepWin + "\\song.wav</Path></Track>"
+	              "<Track><Path>@FOLDER@\\absent.wav</Path></Track>");
+	EXPECT_EQ (read ("request.xml"), PTrackloftApplication::kRequestFileRead);
+	EXPECT_EQ (requests.getCount (), 0);
+	EXPECT_EQ (notes (), (std::vector<std::string> {"The path \"" + win (deepWin + "\\song.wav") + "\" is too long.",
+	                                                 "The file \"" + win ("absent.wav") + "\" could not be found."}));
+
+	std::filesystem::rename (base + "/request.xml", base + "/" + deep + "/request.xml");
+	endApplication ();
+	application = app = new PTrackloftApplication;
+	EXPECT_EQ (read (deep + "/request.xml"), PTrackloftApplication::kRequestFileNotOpened);
+	EXPECT_EQ (errorCode (), 8);
+	EXPECT_NE (utf8 (app->endText).find ("\nThe path \"" + win (deepWin + "\\request.xml") + "\" is too long."),
+	           std::string::npos)
+	    << utf8 (app->endText);
+	// The folder is brought within reach again, so that it can be removed.
+	std::filesystem::rename (base + "/" + std::string (120, 'd'), base + "/d");
 }
 
 TEST_F (RequestReaderTest, ANameNoHostHasLeavesNoDefaults)

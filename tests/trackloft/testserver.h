@@ -91,6 +91,8 @@ struct ReceivedPart
 	std::string value;     // text parts
 	std::string filename;  // file parts
 	long size = -1;        // file parts
+	std::string sha256;    // file parts: the content's digest, lower-case hex
+	std::string contentType;  // file parts
 };
 
 // Reads the flat JSON objects the server writes, one per line.
@@ -205,6 +207,16 @@ public:
 		return all;
 	}
 
+	// Why the server refused a POST, one text each ("not UTF-8: ..."), in order.
+	std::vector<std::string> refusals () const
+	{
+		std::vector<std::string> out;
+		for (auto& record : records ())
+			if (record["kind"] == "refused")
+				out.push_back (record["reason"]);
+		return out;
+	}
+
 	// The paths of the requests received, in order ("POST /tracks").
 	std::vector<std::string> requests () const
 	{
@@ -229,6 +241,8 @@ public:
 			{
 				part.filename = record["filename"];
 				part.size = std::stol (record["size"]);
+				part.sha256 = record["sha256"];
+				part.contentType = record["content_type"];
 			}
 			else
 				part.value = record["value"];

@@ -8,6 +8,7 @@
 #include "net/furl.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 namespace {
@@ -344,6 +345,45 @@ TEST_F (UploadTest, ALoginBetweenTwoTracksReachesOnlyTheNextTrack)
 	std::u16string page = utf16Of ("https://" + server.hostAndPort () + "/tester/track-" + std::to_string (posts[0]) + "/edit");
 	EXPECT_EQ (openedPages (), std::vector<std::u16string> {page});
 	EXPECT_EQ (count (app->doneRequests), 2);
+}
+
+// Logins stored one after another while many small tracks go: every track
+// goes with one whole token, never a mix of two, and never with an older
+// token than the track before it.
+TEST_F (UploadTest, LoginsStoredWhileTracksGoReachEachTrackWhole)
+{
+	const int kTracks = 40;
+	for (int i = 0; i < kTracks; i++)
+		queue (makeRequest ("t" + std::to_string (i) + ".wav", 10));
+	auto tokenOf = [] (int n) { return "new-" + std::to_string (n) + "-" + std::string (n % 97, 'x'); };
+	app->startUpload (host);
+	auto until = std::chrono::steady_clock::now () + std::chrono::seconds (60);
+	for (int n = 0; app->isUploadRunning () && std::chrono::steady_clock::now () < until; n++)
+	{
+		FUrl redirect (u"zlmr://meridel/successfullLogin");
+		CmDictionary parameters;
+		parameters.ownership = 1;
+		parameters.put (new CmString ("access_token"), new CmString (tokenOf (n).c_str ()));
+		ASSERT_TRUE (app->storeAccessToken (&redirect, &parameters));
+	}
+	ASSERT_TRUE (waitForRunEnd ());
+
+	std::vector<int> posts = postNumbers (server);
+	ASSERT_EQ (posts.size (), static_cast<size_t> (kTracks));
+	int newest = -1;
+	for (int post : posts)
+		for (const Part& part : partsOf (server.parts (), post))
+			if (part.name == "oauth_token" && part.value != "test-token-1")
+			{
+				size_t dash = part.value.find ('-', 4);
+				ASSERT_EQ (part.value.rfind ("new-", 0), 0u) << part.value;
+				ASSERT_NE (dash, std::string::npos) << part.value;
+				int n = std::stoi (part.value.substr (4, dash - 4));
+				EXPECT_EQ (part.value, tokenOf (n)) << "a whole token";
+				EXPECT_GE (n, newest) << "never an older one";
+				newest = n;
+			}
+	EXPECT_GT (newest, 0) << "the logins reached the tracks";
 }
 
 // The form's own rules, without a transfer.

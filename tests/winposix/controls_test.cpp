@@ -488,30 +488,38 @@ TEST_F (Controls, TooltipTakesToolInfoOfEachSizeAndKeepsItsSettings)
 	ti.hwnd = parent;
 	ti.lpszText = const_cast<LPWSTR> (u"tip");
 	ti.rect = at (0, 0, 50, 50);
-	for (UINT size : {48u, 44u, 40u, (UINT) sizeof (TOOLINFOW)})
+	for (UINT size : {TTTOOLINFOW_V1_SIZE, TTTOOLINFOW_V2_SIZE, TTTOOLINFOW_V3_SIZE})
 	{
 		ti.cbSize = size;
 		ti.uId = size;
 		EXPECT_TRUE (SendMessageW (tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM> (&ti))) << size;
 	}
-	ti.cbSize = 52;
-	ti.uId = 52;
-	EXPECT_FALSE (SendMessageW (tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM> (&ti)));
-	EXPECT_EQ (SendMessageW (tip, TTM_GETTOOLCOUNT, 0, 0), 4);
+	// The 32-bit forms' sizes, and a size of no form, are refused.
+	static_assert (sizeof (void*) == 8);
+	EXPECT_EQ (TTTOOLINFOW_V1_SIZE, 56u);
+	EXPECT_EQ (TTTOOLINFOW_V2_SIZE, 64u);
+	EXPECT_EQ (TTTOOLINFOW_V3_SIZE, 72u);
+	for (UINT size : {40u, 44u, 48u, 52u})
+	{
+		ti.cbSize = size;
+		ti.uId = size;
+		EXPECT_FALSE (SendMessageW (tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM> (&ti))) << size;
+	}
+	EXPECT_EQ (SendMessageW (tip, TTM_GETTOOLCOUNT, 0, 0), 3);
 
 	char16_t text[80] = {};
 	TOOLINFOW get {};
-	get.cbSize = 48;
+	get.cbSize = sizeof get;
 	get.hwnd = parent;
-	get.uId = 44;
+	get.uId = TTTOOLINFOW_V2_SIZE;
 	get.lpszText = text;
 	ASSERT_TRUE (SendMessageW (tip, TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM> (&get)));
 	EXPECT_EQ (std::u16string (text), u"tip");
 	EXPECT_EQ (get.rect.right, 50);
-	ti.cbSize = 40;
-	ti.uId = 48;
+	ti.cbSize = TTTOOLINFOW_V1_SIZE;
+	ti.uId = TTTOOLINFOW_V3_SIZE;
 	SendMessageW (tip, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM> (&ti));
-	EXPECT_EQ (SendMessageW (tip, TTM_GETTOOLCOUNT, 0, 0), 3);
+	EXPECT_EQ (SendMessageW (tip, TTM_GETTOOLCOUNT, 0, 0), 2);
 
 	SendMessageW (tip, TTM_SETDELAYTIME, TTDT_AUTOPOP, MAKELPARAM (32767, 0));
 	EXPECT_EQ (SendMessageW (tip, TTM_GETDELAYTIME, TTDT_AUTOPOP, 0), 32767);
@@ -530,7 +538,7 @@ TEST_F (Controls, TooltipShowsWhereThePointerRestsOnTheDrivenClock)
 	                            CW_USEDEFAULT, CW_USEDEFAULT, parent, nullptr, nullptr, nullptr);
 	HWND button = control (u"BUTTON", u"Go", BS_PUSHBUTTON, at (200, 200, 80, 24));
 	TOOLINFOW ti {};
-	ti.cbSize = 48;
+	ti.cbSize = sizeof ti;
 	ti.hwnd = parent;
 	ti.uId = 1;
 	ti.rect = at (0, 0, 100, 100);

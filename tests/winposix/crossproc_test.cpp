@@ -111,6 +111,13 @@ LRESULT CALLBACK receiverProc (HWND window, UINT message, WPARAM wParam, LPARAM 
 		report ("got " + utf8 (buffer));
 		return 0;
 	}
+	if (message == WM_COPYDATA)
+	{
+		const auto* data = reinterpret_cast<const COPYDATASTRUCT*> (lParam);
+		std::u16string text (static_cast<const char16_t*> (data->lpData), data->cbData / sizeof (char16_t));
+		report ("copy " + std::to_string (data->dwData) + " " + utf8 (text.c_str ()));
+		return static_cast<LRESULT> (data->cbData) + 1;
+	}
 	if (message == destroyRequest)
 	{
 		DestroyWindow (window);
@@ -127,6 +134,9 @@ int receiveRole ()
 	if (!createTopLevel (u"ZlmrMain receiver", u"Inbox", receiverProc))
 		return 30;
 	report ("ready");
+	// A hung instance: its thread takes no message until the parent lets it end.
+	if (getenv ("WINPOSIX_TEST_HUNG"))
+		waitForParent ();
 	MSG msg;
 	while (GetMessageW (&msg, nullptr, 0, 0) > 0)
 		DispatchMessageW (&msg);
@@ -367,6 +377,39 @@ TEST_F (CrossProcess, SecondStartHandsItsArgumentToTheRunningFrameThroughAnAtomA
 	DispatchMessageW (&msg);
 	EXPECT_EQ (received, handOffText);
 	EXPECT_EQ (GlobalFindAtomW (handOffText), 0) << "the receiver deleted it";
+}
+
+// A second start's argument of any length goes over as WM_COPYDATA: the
+// other process's window gets a copy of the bytes and its answer comes back;
+// a window whose thread takes no messages lets the send time out.
+TEST_F (CrossProcess, CopyDataOfAnyLengthReachesAWindowOfAnotherProcessOrTimesOut)
+{
+	std::u16string text = u"Z:\\media\\";
+	text += std::u16string (300, u'\u00FC');
+	text += u".xml";
+	COPYDATASTRUCT data {handOffMessage, static_cast<DWORD> (text.size () * sizeof (char16_t)), text.data ()};
+
+	Child running ("receive", base_);
+	ASSERT_EQ (running.line (), "ready");
+	HWND inbox = FindWindowW (u"ZlmrMain receiver", nullptr);
+	ASSERT_NE (inbox, nullptr);
+	DWORD_PTR answer = 0;
+	ASSERT_TRUE (SendMessageTimeoutW (inbox, WM_COPYDATA, 0, reinterpret_cast<LPARAM> (&data), SMTO_NORMAL, patienceMs, &answer));
+	EXPECT_EQ (answer, data.cbData + 1u) << "the window procedure's answer";
+	EXPECT_EQ (running.line (), "copy " + std::to_string (handOffMessage) + " " + utf8 (text.c_str ()));
+	ASSERT_TRUE (PostMessageW (inbox, destroyRequest, 0, 0));
+	EXPECT_EQ (running.line (), "destroyed");
+	EXPECT_EQ (running.finish (), 0);
+
+	Child hung ("receive", base_, {"WINPOSIX_TEST_HUNG=1"});
+	ASSERT_EQ (hung.line (), "ready");
+	inbox = FindWindowW (u"ZlmrMain receiver", nullptr);
+	ASSERT_NE (inbox, nullptr);
+	SetLastError (0);
+	answer = 7;
+	EXPECT_FALSE (SendMessageTimeoutW (inbox, WM_COPYDATA, 0, reinterpret_cast<LPARAM> (&data), SMTO_NORMAL, 300, &answer));
+	EXPECT_EQ (GetLastError (), static_cast<DWORD> (ERROR_TIMEOUT));
+	EXPECT_EQ (answer, 0u);
 }
 
 TEST_F (CrossProcess, WindowOfAnotherProcessTakesPostsUntilItIsGone)

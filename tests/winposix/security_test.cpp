@@ -9,9 +9,11 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace security_test {
 
@@ -84,6 +86,39 @@ TEST_F (SecurityFiles, NewFilesTakeThePermissionsOfTheAccessList)
 	}
 	EXPECT_EQ (createWith ("plain", nullptr), 0644);
 	umask (mask);
+}
+
+// The token names the process's user; an entry for that SID grants the file's
+// owner, one for another user's SID grants nothing.
+TEST_F (SecurityFiles, TheTokensUserIsTheOwnerOfTheFilesItMakes)
+{
+	HANDLE token = nullptr;
+	ASSERT_TRUE (OpenProcessToken (GetCurrentProcess (), TOKEN_QUERY, &token));
+	DWORD size = 0;
+	EXPECT_FALSE (GetTokenInformation (token, TokenUser, nullptr, 0, &size));
+	EXPECT_EQ (GetLastError (), static_cast<DWORD> (ERROR_INSUFFICIENT_BUFFER));
+	std::vector<BYTE> block (size);
+	ASSERT_TRUE (GetTokenInformation (token, TokenUser, block.data (), size, &size));
+	EXPECT_TRUE (CloseHandle (token));
+	LPWSTR text = nullptr;
+	ASSERT_TRUE (ConvertSidToStringSidW (reinterpret_cast<TOKEN_USER*> (block.data ())->User.Sid, &text));
+	std::u16string user (reinterpret_cast<const char16_t*> (text));
+	LocalFree (text);
+	std::string uid = std::to_string (getuid ());
+	EXPECT_EQ (user, u"S-1-5-21-0-0-0-" + std::u16string (uid.begin (), uid.end ()));
+
+	mode_t mask = umask (022);
+	std::u16string own = u"D:P(A;;FA;;;SY)(A;;FA;;;" + user + u")";
+	EXPECT_EQ (createWith ("own", own.c_str ()), 0700);
+	std::u16string other = u"D:P(A;;FA;;;SY)(A;;FA;;;" + user + u"9)";
+	EXPECT_EQ (createWith ("other", other.c_str ()), 0000);
+	umask (mask);
+
+	HANDLE none = nullptr;
+	EXPECT_FALSE (OpenProcessToken (reinterpret_cast<HANDLE> (0x1234), TOKEN_QUERY, &none));
+	BYTE notASid[8] = {2, 1};
+	EXPECT_FALSE (ConvertSidToStringSidW (notASid, &text));
+	EXPECT_EQ (GetLastError (), static_cast<DWORD> (ERROR_INVALID_SID));
 }
 
 TEST_F (SecurityFiles, AnExistingFileKeepsItsPermissions)

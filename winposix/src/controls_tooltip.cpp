@@ -58,18 +58,19 @@ std::map<HWND, Watch>& watches ()
 	return *map;
 }
 
+// The three forms' sizes of this build's pointer size, as comctl32 checks
+// them: the 32-bit sizes of a 64-bit caller are refused.
 bool validSize (UINT size)
 {
-	return size == 40 || size == 44 || size == 48 || size == TTTOOLINFOW_V1_SIZE || size == TTTOOLINFOW_V2_SIZE ||
-	       size == TTTOOLINFOW_V3_SIZE;
+	return size == TTTOOLINFOW_V1_SIZE || size == TTTOOLINFOW_V2_SIZE || size == TTTOOLINFOW_V3_SIZE;
 }
 
 // The structure's parts that its size holds: 1 up to the text, 2 with lParam, 3 all.
 int formOf (UINT size)
 {
-	if (size == 40 || size == TTTOOLINFOW_V1_SIZE)
+	if (size == TTTOOLINFOW_V1_SIZE)
 		return 1;
-	if (size == 44 || size == TTTOOLINFOW_V2_SIZE)
+	if (size == TTTOOLINFOW_V2_SIZE)
 		return 2;
 	return 3;
 }

@@ -40,8 +40,10 @@ constexpr uint32_t magic = 0x31585057;  // "WPX1"
 constexpr uint32_t findRequest = 1;
 constexpr uint32_t postRequest = 2;
 constexpr uint32_t aliveRequest = 3;
+constexpr uint32_t sendRequest = 4;
 constexpr uint32_t noText = 0xFFFFFFFF;
 constexpr uint32_t maxPayload = 8192;
+constexpr uint32_t maxSendPayload = 4u << 20;  // a WM_COPYDATA's bytes and its header
 constexpr uint32_t maxText = 1024;  // characters of a class name or title
 constexpr int ioSeconds = 5;
 
@@ -192,9 +194,9 @@ struct Reader
 	}
 };
 
-void setTimeouts (int fd)
+void setTimeouts (int fd, long milliseconds = ioSeconds * 1000L)
 {
-	timeval tv {ioSeconds, 0};
+	timeval tv {milliseconds / 1000, static_cast<suseconds_t> (milliseconds % 1000 * 1000)};
 	setsockopt (fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof (tv));
 	setsockopt (fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof (tv));
 }
@@ -217,7 +219,8 @@ enum class Exchange
 };
 
 // One request and its answer.
-Exchange exchange (const std::string& path, uint32_t kind, const std::string& payload, std::string& answer, size_t answerSize)
+Exchange exchange (const std::string& path, uint32_t kind, const std::string& payload, std::string& answer, size_t answerSize,
+                   long ioMilliseconds = ioSeconds * 1000L)
 {
 	sockaddr_un address;
 	if (!fillAddress (path, address))
@@ -225,7 +228,7 @@ Exchange exchange (const std::string& path, uint32_t kind, const std::string& pa
 	int fd = socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
 	if (fd < 0)
 		return Exchange::failed;
-	setTimeouts (fd);
+	setTimeouts (fd, ioMilliseconds);
 	if (connect (fd, reinterpret_cast<sockaddr*> (&address), sizeof (address)) != 0)
 	{
 		bool gone = errno == ECONNREFUSED || errno == ENOENT;
@@ -299,6 +302,51 @@ std::string handleAlive (const std::string& payload)
 	return answer.bytes;
 }
 
+// A message sent from another process: handed to the window's thread as a
+// send from this one, which waits no longer than the sender does.
+std::string handleSend (const std::string& payload)
+{
+	Reader r {payload};
+	auto handle = reinterpret_cast<HWND> (static_cast<uintptr_t> (r.get<uint64_t> ()));
+	UINT message = r.get<uint32_t> ();
+	WPARAM wParam = static_cast<WPARAM> (r.get<uint64_t> ());
+	LPARAM lParam = static_cast<LPARAM> (r.get<uint64_t> ());
+	UINT timeout = r.get<uint32_t> ();
+	COPYDATASTRUCT data {};
+	std::string bytes;
+	if (r.ok && message == WM_COPYDATA)
+	{
+		data.dwData = static_cast<ULONG_PTR> (r.get<uint64_t> ());
+		data.cbData = r.get<uint32_t> ();
+		if (r.ok && r.at + data.cbData <= payload.size ())
+			bytes.assign (payload.data () + r.at, data.cbData);
+		else
+			r.ok = false;
+		data.lpData = bytes.empty () ? nullptr : bytes.data ();
+		lParam = reinterpret_cast<LPARAM> (&data);
+		wParam = 0;  // the sender's window means nothing here
+	}
+	uint64_t status = 0;  // 0 not delivered, 1 answered, 2 timed out
+	ULONG_PTR result = 0;
+	bool mine = false;
+	{
+		UserLock lock;
+		Window* w = lookupWindow (handle);
+		mine = w && !w->isRoot () && !w->destroying;
+	}
+	if (r.ok && mine && (message == WM_COPYDATA || !carriesPointer (message)))
+	{
+		if (SendMessageTimeoutW (handle, message, wParam, lParam, SMTO_BLOCK, timeout, &result))
+			status = 1;
+		else if (GetLastError () == ERROR_TIMEOUT)
+			status = 2;
+	}
+	Writer answer;
+	answer.put<uint64_t> (status);
+	answer.put<uint64_t> (static_cast<uint64_t> (result));
+	return answer.bytes;
+}
+
 void serveOne (int fd)
 {
 	ucred peer {};
@@ -307,7 +355,8 @@ void serveOne (int fd)
 		return;
 	setTimeouts (fd);
 	uint32_t header[3];
-	if (!receiveAll (fd, header, sizeof (header)) || header[0] != magic || header[2] > maxPayload)
+	if (!receiveAll (fd, header, sizeof (header)) || header[0] != magic ||
+	    header[2] > (header[1] == sendRequest ? maxSendPayload : maxPayload))
 		return;
 	std::string payload (header[2], '\0');
 	if (!receiveAll (fd, payload.data (), payload.size ()))
@@ -318,6 +367,7 @@ void serveOne (int fd)
 	case findRequest: answer = handleFind (payload); break;
 	case postRequest: answer = handlePost (payload); break;
 	case aliveRequest: answer = handleAlive (payload); break;
+	case sendRequest: answer = handleSend (payload); break;
 	default: return;
 	}
 	sendAll (fd, answer.data (), answer.size ());
@@ -631,6 +681,50 @@ std::optional<bool> alive (HWND window)
 	Writer payload;
 	payload.put<uint64_t> (r->handle);
 	return ask (window, aliveRequest, payload);
+}
+
+std::optional<Answer> send (HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT timeout)
+{
+	std::optional<Remote> r = remoteOf (window);
+	if (!r)
+		return std::nullopt;
+	Answer outcome;
+	Writer payload;
+	payload.put<uint64_t> (r->handle);
+	payload.put<uint32_t> (message);
+	payload.put<uint64_t> (static_cast<uint64_t> (wParam));
+	payload.put<uint64_t> (message == WM_COPYDATA ? 0 : static_cast<uint64_t> (lParam));
+	payload.put<uint32_t> (timeout);
+	if (message == WM_COPYDATA)
+	{
+		const auto* data = reinterpret_cast<const COPYDATASTRUCT*> (lParam);
+		if (!data || (data->cbData && !data->lpData) || data->cbData > maxSendPayload - 64)
+			return outcome;
+		payload.put<uint64_t> (static_cast<uint64_t> (data->dwData));
+		payload.put<uint32_t> (data->cbData);
+		payload.bytes.append (static_cast<const char*> (data->lpData), data->cbData);
+	}
+	else if (carriesPointer (message))
+		return outcome;
+	std::string answer;
+	// The other side waits up to the timeout; its answer comes a little after.
+	Exchange result = exchange (r->socket, sendRequest, payload.bytes, answer, 2 * sizeof (uint64_t),
+	                            static_cast<long> (timeout) + ioSeconds * 1000L);
+	if (result != Exchange::done)
+	{
+		// No answer in time from a process that is there: hung, as far as
+		// the sender can tell.
+		if (result == Exchange::unreachable)
+			forget (window);
+		outcome.timedOut = result == Exchange::failed;
+		return outcome;
+	}
+	uint64_t status = 0;
+	memcpy (&status, answer.data (), sizeof (status));
+	memcpy (&outcome.result, answer.data () + sizeof (status), sizeof (outcome.result));
+	outcome.delivered = status == 1;
+	outcome.timedOut = status == 2;
+	return outcome;
 }
 
 bool owner (HWND window, DWORD& process, DWORD& thread)

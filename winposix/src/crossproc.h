@@ -31,6 +31,16 @@ HWND findThrough (const std::string& socket, LPCWSTR className, LPCWSTR windowNa
 // (nullopt: not such a handle).
 std::optional<bool> post (HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 std::optional<bool> alive (HWND window);
+// Lock released. Sends to such a handle and waits up to timeout ms for the
+// window procedure's answer; WM_COPYDATA's bytes are carried over, other
+// messages with an address in them are refused (not delivered).
+struct Answer
+{
+	bool delivered = false;
+	bool timedOut = false;
+	uint64_t result = 0;
+};
+std::optional<Answer> send (HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT timeout);
 // Lock released. The owning process and thread of such a handle; false for any other handle.
 bool owner (HWND window, DWORD& process, DWORD& thread);
 

@@ -484,6 +484,8 @@ BOOL FlushFileBuffers (HANDLE handle)
 		return FALSE;
 	if (!file->canWrite)
 		return fail (ERROR_ACCESS_DENIED);
+	if (DWORD refused = fileFlushError ())
+		return fail (refused);
 	if (fsync (file->descriptor) != 0 && errno != EINVAL)  // EINVAL: a device that keeps nothing
 		return fail (errorFromErrno (errno, IoDirection::Write));
 	return TRUE;

@@ -1,5 +1,6 @@
 // Faults that tests make the file calls meet: a disk that fills up after some
-// bytes, and a folder in which no new file can be made.
+// bytes, a folder in which no new file can be made, and a flush to the disk
+// that fails.
 
 #include "filecontrols.h"
 
@@ -17,6 +18,7 @@ struct Faults
 	long long bytesLeft = -1;  // -1: no limit
 	DWORD writeError = 0;
 	DWORD createError = 0;
+	DWORD flushError = 0;
 };
 
 Faults& faults ()
@@ -46,6 +48,13 @@ DWORD fileCreationError ()
 	return f.createError;
 }
 
+DWORD fileFlushError ()
+{
+	Faults& f = faults ();
+	std::lock_guard<std::mutex> guard (f.lock);
+	return f.flushError;
+}
+
 } // namespace winposix
 
 void winposix::testing::failFileWritesAfter (long long bytes, DWORD error)
@@ -61,4 +70,11 @@ void winposix::testing::failFileCreation (DWORD error)
 	Faults& f = faults ();
 	std::lock_guard<std::mutex> guard (f.lock);
 	f.createError = error;
+}
+
+void winposix::testing::failFileFlushes (DWORD error)
+{
+	Faults& f = faults ();
+	std::lock_guard<std::mutex> guard (f.lock);
+	f.flushError = error;
 }

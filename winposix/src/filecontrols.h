@@ -13,6 +13,8 @@ namespace winposix {
 DWORD allowedWriteBytes (DWORD size, DWORD& error);
 // The error that creating a file that does not exist yet fails with, or 0.
 DWORD fileCreationError ();
+// The error that flushing a file open for writing fails with, or 0.
+DWORD fileFlushError ();
 // The permission bits a new file takes from the attributes; fallback when they
 // carry no descriptor with an access list.
 mode_t modeFromSecurity (LPSECURITY_ATTRIBUTES security, mode_t fallback);

@@ -31,6 +31,9 @@ struct SentMessage
 	std::shared_ptr<ThreadQueue> sender;
 	LRESULT result = 0;
 	bool done = false;
+	// A WM_COPYDATA whose sender may stop waiting keeps its own copy.
+	COPYDATASTRUCT copy {};
+	std::string bytes;
 };
 
 namespace {
@@ -395,6 +398,77 @@ using namespace winposix;
 
 // ---- Sending and posting ----------------------------------------------------------------------
 
+namespace {
+
+enum class Sent
+{
+	answered,
+	gone,      // no such window of this process, or its thread ended
+	timedOut,
+	elsewhere  // a window of another process
+};
+
+// Sends to a window of this process; with a deadline the wait ends there.
+Sent sendHere (HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+               std::optional<std::chrono::steady_clock::time_point> deadline, bool block, LRESULT& answer)
+{
+	answer = 0;
+	std::shared_ptr<ThreadQueue> me = currentQueue ();
+	UserLock lock;
+	std::shared_ptr<Window> target = retainWindow (window);
+	if (!target)
+		return lookupWindow (window) ? Sent::gone : Sent::elsewhere;
+	if (target->isDesktop () || target->threadId == me->threadId)
+	{
+		lock.unlock ();
+		answer = callWindowProc (target, message, wParam, lParam);
+		return Sent::answered;
+	}
+	ThreadQueue* other = queueOf (target->threadId);
+	if (!other)
+		return Sent::gone;
+	auto sent = std::make_shared<SentMessage> (SentMessage {window, message, wParam, lParam, me});
+	if (message == WM_COPYDATA && deadline && lParam)
+	{
+		// The receiver may take it after this caller has given up and
+		// freed its data.
+		const auto* data = reinterpret_cast<const COPYDATASTRUCT*> (lParam);
+		sent->copy = *data;
+		if (data->lpData && data->cbData)
+			sent->bytes.assign (static_cast<const char*> (data->lpData), data->cbData);
+		sent->copy.lpData = sent->bytes.empty () ? nullptr : sent->bytes.data ();
+		sent->lParam = reinterpret_cast<LPARAM> (&sent->copy);
+	}
+	other->sent.push_back (sent);
+	wakeQueue (*other, QS_SENDMESSAGE);
+	// While waiting, this thread handles what is sent to it (the target may
+	// send back to it from inside the message). What arrived before the answer
+	// is handled before the answer is returned.
+	for (;;)
+	{
+		if (!block && !me->sent.empty ())
+		{
+			std::shared_ptr<SentMessage> incoming = me->sent.front ();
+			me->sent.pop_front ();
+			lock.unlock ();
+			handleSent (*me, incoming);
+			lock.lock ();
+			continue;
+		}
+		if (sent->done)
+		{
+			answer = sent->result;
+			return Sent::answered;
+		}
+		if (!deadline)
+			me->wake.wait (lock.native ());
+		else if (me->wake.wait_until (lock.native (), *deadline) == std::cv_status::timeout && !sent->done)
+			return Sent::timedOut;
+	}
+}
+
+} // namespace
+
 LRESULT SendMessageW (HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
 	checkInvariant (!UserLock::heldByThisThread (), "SendMessageW under the window system's lock");
@@ -410,39 +484,44 @@ LRESULT SendMessageW (HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 			SendMessageW (h, message, wParam, lParam);
 		return 0;
 	}
-	std::shared_ptr<ThreadQueue> me = currentQueue ();
-	UserLock lock;
-	std::shared_ptr<Window> target = retainWindow (window);
-	if (!target)
-		return 0;
-	if (target->isDesktop () || target->threadId == me->threadId)
+	LRESULT answer = 0;
+	sendHere (window, message, wParam, lParam, std::nullopt, false, answer);
+	return answer;
+}
+
+LRESULT SendMessageTimeoutW (HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeout,
+                             ULONG_PTR* result)
+{
+	checkInvariant (!UserLock::heldByThisThread (), "SendMessageTimeoutW under the window system's lock");
+	if (result)
+		*result = 0;
+	auto deadline = std::chrono::steady_clock::now () + std::chrono::milliseconds (timeout);
+	LRESULT answer = 0;
+	Sent outcome = window == HWND_BROADCAST ? Sent::gone
+	                                        : sendHere (window, message, wParam, lParam, deadline, (flags & SMTO_BLOCK) != 0, answer);
+	if (outcome == Sent::elsewhere)
 	{
-		lock.unlock ();
-		return callWindowProc (target, message, wParam, lParam);
-	}
-	ThreadQueue* other = queueOf (target->threadId);
-	if (!other)
-		return 0;
-	auto sent = std::make_shared<SentMessage> (SentMessage {window, message, wParam, lParam, me});
-	other->sent.push_back (sent);
-	wakeQueue (*other, QS_SENDMESSAGE);
-	// While waiting, this thread handles what is sent to it (the target may
-	// send back to it from inside the message). What arrived before the answer
-	// is handled before the answer is returned.
-	for (;;)
-	{
-		if (!me->sent.empty ())
+		std::optional<crossproc::Answer> remote = crossproc::send (window, message, wParam, lParam, timeout);
+		if (!remote)
+			outcome = Sent::gone;
+		else if (remote->timedOut)
+			outcome = Sent::timedOut;
+		else if (remote->delivered)
 		{
-			std::shared_ptr<SentMessage> incoming = me->sent.front ();
-			me->sent.pop_front ();
-			lock.unlock ();
-			handleSent (*me, incoming);
-			lock.lock ();
-			continue;
+			answer = static_cast<LRESULT> (remote->result);
+			outcome = Sent::answered;
 		}
-		if (sent->done)
-			return sent->result;
-		me->wake.wait (lock.native ());
+		else
+			outcome = Sent::gone;
+	}
+	switch (outcome)
+	{
+	case Sent::answered:
+		if (result)
+			*result = static_cast<ULONG_PTR> (answer);
+		return TRUE;
+	case Sent::timedOut: SetLastError (ERROR_TIMEOUT); return FALSE;
+	default: SetLastError (ERROR_INVALID_WINDOW_HANDLE); return FALSE;
 	}
 }
 

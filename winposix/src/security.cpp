@@ -2,6 +2,7 @@
 // permissions they give a file's owner and everybody else.
 
 #include "filecontrols.h"
+#include "handles.h"
 
 #include "windows.h"
 #include "sddl.h"
@@ -10,6 +11,8 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace winposix {
 
@@ -27,6 +30,51 @@ struct Descriptor
 
 const char kTag[8] = {'w', 'p', 's', 'e', 'c', 'd', 's', 'c'};
 
+// A SID in its binary form: revision 1, the count of sub-authorities, the
+// 48-bit authority (big-endian) and the sub-authorities.
+struct SidForm
+{
+	BYTE revision;
+	BYTE count;
+	BYTE authority[6];
+	DWORD subAuthority[15];
+};
+
+constexpr DWORD kUserSidSize = 8 + 5 * sizeof (DWORD);
+
+// The process's user: S-1-5-21-0-0-0-<uid>.
+void userSid (SidForm& sid)
+{
+	sid = SidForm {1, 5, {0, 0, 0, 0, 0, 5}, {21, 0, 0, 0, static_cast<DWORD> (getuid ())}};
+}
+
+bool sidText (const SidForm& sid, std::u16string& text)
+{
+	if (sid.revision != 1 || sid.count > 15)
+		return false;
+	uint64_t authority = 0;
+	for (BYTE part : sid.authority)
+		authority = (authority << 8) | part;
+	std::string narrow = "S-1-" + std::to_string (authority);
+	for (BYTE i = 0; i < sid.count; i++)
+		narrow += "-" + std::to_string (sid.subAuthority[i]);
+	text.assign (narrow.begin (), narrow.end ());
+	return true;
+}
+
+std::u16string userSidText ()
+{
+	SidForm sid;
+	userSid (sid);
+	std::u16string text;
+	sidText (sid, text);
+	return text;
+}
+
+struct ProcessToken : KernelObject
+{
+};
+
 enum class Trustee
 {
 	owner,
@@ -36,7 +84,7 @@ enum class Trustee
 
 bool readTrustee (const std::u16string& sid, Trustee& trustee)
 {
-	if (sid == u"OW" || sid == u"CO")
+	if (sid == u"OW" || sid == u"CO" || sid == userSidText ())
 		trustee = Trustee::owner;
 	else if (sid == u"WD" || sid == u"AU" || sid == u"BU" || sid == u"IU")
 		trustee = Trustee::others;
@@ -264,5 +312,76 @@ BOOL ConvertStringSecurityDescriptorToSecurityDescriptorW (LPCWSTR text, DWORD r
 	*descriptor = block;
 	if (size)
 		*size = sizeof (Descriptor);
+	return TRUE;
+}
+
+BOOL OpenProcessToken (HANDLE process, DWORD, PHANDLE token)
+{
+	if (!token)
+	{
+		SetLastError (ERROR_INVALID_PARAMETER);
+		return FALSE;
+	}
+	*token = nullptr;
+	if (process != GetCurrentProcess ())
+	{
+		SetLastError (ERROR_INVALID_HANDLE);
+		return FALSE;
+	}
+	*token = registerHandle (new ProcessToken);
+	return TRUE;
+}
+
+BOOL GetTokenInformation (HANDLE token, TOKEN_INFORMATION_CLASS kind, LPVOID buffer, DWORD size, LPDWORD needed)
+{
+	Retained<ProcessToken> object (retainHandleAs<ProcessToken> (token));
+	if (!object)
+		return FALSE;
+	if (kind != TokenUser || !needed)
+	{
+		SetLastError (ERROR_INVALID_PARAMETER);
+		return FALSE;
+	}
+	*needed = sizeof (TOKEN_USER) + kUserSidSize;
+	if (!buffer || size < *needed)
+	{
+		SetLastError (ERROR_INSUFFICIENT_BUFFER);
+		return FALSE;
+	}
+	SidForm sid;
+	userSid (sid);
+	auto* user = static_cast<TOKEN_USER*> (buffer);
+	BYTE* sidBlock = static_cast<BYTE*> (buffer) + sizeof (TOKEN_USER);
+	memcpy (sidBlock, &sid, kUserSidSize);
+	user->User.Sid = sidBlock;
+	user->User.Attributes = 0;
+	return TRUE;
+}
+
+BOOL ConvertSidToStringSidW (PSID sid, LPWSTR* text)
+{
+	if (!sid || !text)
+	{
+		SetLastError (ERROR_INVALID_PARAMETER);
+		return FALSE;
+	}
+	SidForm copy {};
+	memcpy (&copy, sid, 8);
+	std::u16string result;
+	if (copy.count <= 15)
+		memcpy (copy.subAuthority, static_cast<const BYTE*> (sid) + 8, copy.count * sizeof (DWORD));
+	if (!sidText (copy, result))
+	{
+		SetLastError (ERROR_INVALID_SID);
+		return FALSE;
+	}
+	auto* block = static_cast<WCHAR*> (malloc ((result.size () + 1) * sizeof (WCHAR)));  // LocalFree frees it
+	if (!block)
+	{
+		SetLastError (ERROR_NOT_ENOUGH_MEMORY);
+		return FALSE;
+	}
+	memcpy (block, result.c_str (), (result.size () + 1) * sizeof (WCHAR));
+	*text = block;
 	return TRUE;
 }

@@ -300,6 +300,11 @@ int deliver (const Result& result, Unit* dest, int destLength)
 
 } // namespace
 
+UINT GetACP ()
+{
+	return systemCodePage.load ();
+}
+
 int MultiByteToWideChar (UINT codePage, DWORD flags, LPCSTR source, int sourceLength, LPWSTR dest, int destLength)
 {
 	const CodePage* cp = findCodePage (codePage);

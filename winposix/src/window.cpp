@@ -350,6 +350,17 @@ using namespace winposix;
 HWND CreateWindowExW (DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int width,
                       int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param)
 {
+	// A test's child process may be made to run without a desktop: no
+	// top-level window can be made, as for a process outside the session.
+	static const bool noDesktop = [] {
+		const char* value = getenv ("WINPOSIX_NO_DESKTOP");
+		return value && *value;
+	}();
+	if (noDesktop && !(style & WS_CHILD) && parent != HWND_MESSAGE)
+	{
+		SetLastError (ERROR_ACCESS_DENIED);
+		return nullptr;
+	}
 	std::shared_ptr<ThreadQueue> queue = currentQueue ();
 	// A process with a top-level window can be found by the user's other processes.
 	if (!(style & WS_CHILD) && parent != HWND_MESSAGE)

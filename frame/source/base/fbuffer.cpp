@@ -1,6 +1,7 @@
 #include "base/fbuffer.h"
 
 #include "base/fstring.h"
+#include "base/fwidechar.h"
 
 #include <windows.h>
 
@@ -490,7 +491,7 @@ bool Buffer::toWideString (int32 codePage)
 	if (!wide.data)
 		return false;
 	int units = MultiByteToWideChar (static_cast<UINT> (codePage), 0, reinterpret_cast<LPCSTR> (data), -1,
-	                                 reinterpret_cast<LPWSTR> (wide.data), static_cast<int> (usedSize));
+	                                 asWCHAR (static_cast<char16*> (wide.getData ())), static_cast<int> (usedSize));
 	if (units <= 0)
 		return false;
 	adoptData (wide);
@@ -513,7 +514,7 @@ bool Buffer::toMultiByteString (int32 codePage)
 
 	// UTF-8 of non-Latin text takes more bytes than the wide text had, so the
 	// size is asked for first.
-	LPCWSTR source = reinterpret_cast<LPCWSTR> (data);
+	LPCWSTR source = asWCHAR (static_cast<const char16*> (getData ()));
 	int bytes = WideCharToMultiByte (static_cast<UINT> (codePage), 0, source, -1, nullptr, 0, nullptr, nullptr);
 	if (bytes <= 0)
 		return false;

@@ -1,6 +1,7 @@
 #include "base/fdynlibrary.h"
 
 #include "base/fstring.h"
+#include "base/fwidechar.h"
 
 #include <windows.h>
 
@@ -24,7 +25,7 @@ bool FDynLibrary::init (const char16* name, bool addExtension)
 	String text (name);
 	if (addExtension)
 		text.append (u".dll");
-	moduleHandle = LoadLibraryW (reinterpret_cast<LPCWSTR> (text.text16 ()));
+	moduleHandle = LoadLibraryW (asWCHAR (text.text16 ()));
 	loaded = moduleHandle != nullptr;
 	return loaded;
 }

@@ -1,6 +1,7 @@
 #include "base/fmodulebase.h"
 
 #include "base/fclassregistry.h"
+#include "base/fwidechar.h"
 #include "base/imodulefactory.h"
 #include "storage/fnpath.h"
 
@@ -77,7 +78,7 @@ bool FModuleBase::load ()
 	native->getNativePath (text);
 	if (!text[0])
 		return false;
-	HMODULE handle = LoadLibraryW (reinterpret_cast<LPCWSTR> (text));
+	HMODULE handle = LoadLibraryW (asWCHAR (text));
 	if (!handle)
 		return false;
 	auto init = reinterpret_cast<ModuleInitFunction> (GetProcAddress (handle, "InitDll"));

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+#include <malloc.h>
+
 void wipeMemory (void* data, size_t size)
 {
 	volatile unsigned char* bytes = static_cast<volatile unsigned char*> (data);
@@ -11,12 +13,26 @@ void wipeMemory (void* data, size_t size)
 		bytes[i] = 0;
 }
 
+size_t wipeHeapBlock (void* block)
+{
+	if (!block)
+		return 0;
+	// A text keeps spare room behind its terminator, where a longer text it
+	// once held may still be: the whole block goes.
+#ifdef _WIN32
+	size_t size = _msize (block);
+#else
+	size_t size = malloc_usable_size (block);
+#endif
+	wipeMemory (block, size);
+	return size;
+}
+
 void wipeText (String& text)
 {
-	size_t size = (static_cast<size_t> (text.length ()) + 1) * (text.isWideString () ? sizeof (char16) : sizeof (char8));
 	if (void* buffer = text.detachBuffer ())
 	{
-		wipeMemory (buffer, size);
+		wipeHeapBlock (buffer);
 		free (buffer);
 	}
 }

@@ -8,5 +8,9 @@ class String;
 
 // Overwrites the bytes with zeros, stores that the compiler must keep.
 void wipeMemory (void* data, size_t size);
-// Overwrites the text's buffer with zeros and frees it; the text becomes empty.
+// Overwrites a block of the runtime heap with zeros, all the bytes the heap
+// gave it; answers how many. Null wipes nothing.
+size_t wipeHeapBlock (void* block);
+// Overwrites the text's whole block with zeros and frees it; the text
+// becomes empty.
 void wipeText (String& text);

@@ -80,13 +80,24 @@ bool runtimeIsWSpace (char16 c)
 }
 
 // A wide character as exactly one byte of the system ANSI code page. A character
-// the code page lacks would come back as the default character: that is no match.
+// the code page lacks would come back as the default character, or without
+// WC_NO_BEST_FIT_CHARS as a look-alike (A for U+0100): neither is a match.
 bool toAnsiChar (char16 c, char8& out)
 {
+	// Where the system code page is UTF-8 only ASCII is one byte, and the
+	// conversion refuses to say whether it used the default character.
+	if (GetACP () == CP_UTF8)
+	{
+		if (c >= 0x80)
+			return false;
+		out = static_cast<char8> (c);
+		return true;
+	}
 	char16 in[2] = {c, 0};
 	char8 bytes[2];
 	BOOL usedDefault = FALSE;
-	if (WideCharToMultiByte (CP_ACP, 0, asWCHAR (in), 1, bytes, 2, nullptr, &usedDefault) != 1 || usedDefault)
+	if (WideCharToMultiByte (CP_ACP, WC_NO_BEST_FIT_CHARS, asWCHAR (in), 1, bytes, 2, nullptr, &usedDefault) != 1 ||
+	    usedDefault)
 		return false;
 	out = bytes[0];
 	return true;
@@ -95,7 +106,9 @@ bool toAnsiChar (char16 c, char8& out)
 bool toWideChar (char8 c, char16& out)
 {
 	char16 units[2];
-	if (MultiByteToWideChar (CP_ACP, 0, &c, 1, asWCHAR (units), 2) != 1)
+	// A byte the code page does not define alone (a lead byte, or any byte
+	// from 0x80 in UTF-8) is no character.
+	if (MultiByteToWideChar (CP_ACP, MB_ERR_INVALID_CHARS, &c, 1, asWCHAR (units), 2) != 1)
 		return false;
 	out = units[0];
 	return true;
@@ -984,7 +997,38 @@ bool String::makeWide (uint32 sourceCodePage)
 	return true;
 }
 
+namespace {
+
+// Without WC_NO_BEST_FIT_CHARS Windows writes a look-alike for a character the
+// code page lacks (A for U+0100), so a name can turn into another existing
+// one; with it, the default character. UTF-8 and the stateful code pages
+// refuse the flag.
+DWORD noBestFitFlags (uint32 codePage)
+{
+	uint32 resolved = codePage == CP_ACP || codePage == 3 /*CP_THREAD_ACP*/ ? GetACP () : codePage;
+	bool refused = resolved == CP_UTF8 || resolved == 65000 || resolved == 42 || (resolved >= 50220 && resolved <= 50229) ||
+	               (resolved >= 57002 && resolved <= 57011);
+	return refused ? 0 : WC_NO_BEST_FIT_CHARS;
+}
+
+bool isUtf8 (uint32 codePage)
+{
+	return codePage == CP_UTF8 || ((codePage == CP_ACP || codePage == 3) && GetACP () == CP_UTF8);
+}
+
+} // namespace
+
 bool String::makeNarrow (uint32 destCodePage)
+{
+	return narrowTo (destCodePage, false);
+}
+
+bool String::makeNarrowExact (uint32 destCodePage)
+{
+	return narrowTo (destCodePage, true);
+}
+
+bool String::narrowTo (uint32 destCodePage, bool exact)
 {
 	if (!isWide)
 	{
@@ -1002,13 +1046,17 @@ bool String::makeNarrow (uint32 destCodePage)
 		isWide = 0;
 		return true;
 	}
-	int needed = WideCharToMultiByte (destCodePage, 0, asWCHAR (buffer16 ()), -1, nullptr, 0, nullptr, nullptr);
-	if (needed <= 0)
+	DWORD flags = noBestFitFlags (destCodePage);
+	// UTF-8 carries every character; it cannot be asked about a default.
+	BOOL usedDefault = FALSE;
+	LPBOOL askDefault = exact && !isUtf8 (destCodePage) ? &usedDefault : nullptr;
+	int needed = WideCharToMultiByte (destCodePage, flags, asWCHAR (buffer16 ()), -1, nullptr, 0, nullptr, askDefault);
+	if (needed <= 0 || usedDefault)
 		return false;
 	char8* narrow = static_cast<char8*> (malloc (static_cast<size_t> (needed) + 1));
 	if (!narrow)
 		return false;
-	if (WideCharToMultiByte (destCodePage, 0, asWCHAR (buffer16 ()), -1, narrow, needed + 1, nullptr, nullptr) < 1)
+	if (WideCharToMultiByte (destCodePage, flags, asWCHAR (buffer16 ()), -1, narrow, needed + 1, nullptr, nullptr) < 1)
 	{
 		free (narrow);
 		return false;

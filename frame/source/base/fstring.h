@@ -262,6 +262,9 @@ public:
 	// A narrow text is first widened from the system code page, unless the
 	// target is the system code page itself (then nothing happens).
 	bool makeNarrow (uint32 destCodePage = 0);
+	// As makeNarrow, but false (text unchanged) when the code page lacks a
+	// character of the text: for names and paths, which must not change.
+	bool makeNarrowExact (uint32 destCodePage = 0);
 	// Takes UTF-8 and keeps it as UTF-16.
 	bool assignUTF8 (const char8* text);
 	// Precomposition (form 0) of a wide text; false for a narrow text or another form.
@@ -383,6 +386,9 @@ protected:
 
 	template <class Unit>
 	String& assignUnits (const Unit* text, int32 n, bool isTerminated);
+
+private:
+	bool narrowTo (uint32 destCodePage, bool exact);
 };
 
 // A new text made of the narrow text with the other appended.

@@ -14,7 +14,18 @@ FXmlObject::FXmlObject (uint64 id) : id (id) {}
 
 FXmlObject::FXmlObject (const FXmlObject& other) : CmObject (), id (other.id) {}
 
-FXmlObject::~FXmlObject () {}
+FXmlObject::~FXmlObject ()
+{
+	// An object inside a ring may outlive the head it links back to.
+	for (FXmlReference* link = unheldBy; link;)
+	{
+		FXmlReference* next = link->nextUnheld;
+		link->target = nullptr;
+		link->held = true;
+		link->nextUnheld = nullptr;
+		link = next;
+	}
+}
 
 bool FXmlObject::isEqual (CmObject* other)
 {
@@ -123,6 +134,8 @@ FXmlReference::~FXmlReference ()
 {
 	if (target && held)
 		target->release ();
+	else
+		leaveTarget ();
 }
 
 CmObject* FXmlReference::clone ()
@@ -151,16 +164,40 @@ void FXmlReference::setTarget (FXmlObject* newTarget)
 		newTarget->addRef ();
 	if (target && held)
 		target->release ();
+	else
+		leaveTarget ();
 	target = newTarget;
 	held = true;
 }
 
 void FXmlReference::setTargetUnheld (FXmlObject* newTarget)
 {
-	if (target && held)
-		target->release ();
+	FXmlObject* old = target;
+	const bool oldHeld = held;
+	leaveTarget ();
 	target = newTarget;
 	held = false;
+	if (target)
+	{
+		nextUnheld = target->unheldBy;
+		target->unheldBy = this;
+	}
+	// Let go last: when that ends the new target, it unlinks this reference.
+	if (old && oldHeld)
+		old->release ();
+}
+
+void FXmlReference::leaveTarget ()
+{
+	if (!target || held)
+		return;
+	for (FXmlReference** at = &target->unheldBy; *at; at = &(*at)->nextUnheld)
+		if (*at == this)
+		{
+			*at = nextUnheld;
+			break;
+		}
+	nextUnheld = nullptr;
 }
 
 //------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "collect/cmobject.h"
 
 class FAttributes;
+class FXmlReference;
 
 // A stored object known by its ID. Equal by the whole 64-bit ID, ordered by
 // the difference of the low 32 bits, hashed by the ID. Reference counted; one
@@ -44,6 +45,12 @@ public:
 
 protected:
 	uint64 id;
+
+private:
+	friend class FXmlReference;
+	// The references linked to this object without holding it; unlinked when
+	// it goes, so that none of them is left pointing at nothing.
+	FXmlReference* unheldBy = nullptr;
 };
 
 // The stored form of one object: its class name, its ID and its state as a
@@ -106,12 +113,18 @@ public:
 	void setTarget (FXmlObject* target);
 	// Links without a reference to target: for a reference held inside the
 	// target's own state, where one would keep the target alive for ever.
+	// When the target goes first, the reference is unlinked.
 	void setTargetUnheld (FXmlObject* target);
 	FXmlObject* getTarget () const { return target; }
 
 private:
+	friend class FXmlObject;
+	// Takes an unheld link off its target's list; the target stays.
+	void leaveTarget ();
+
 	FXmlObject* target;
 	bool held = true;  // whether target carries a reference of this one
+	FXmlReference* nextUnheld = nullptr;  // the next unheld link of the same target
 };
 
 // The number under which a stored form or a detached tree records an object.

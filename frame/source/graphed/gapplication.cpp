@@ -3,7 +3,6 @@
 #include "base/fclassregistry.h"
 #include "base/fmessage.h"
 #include "base/fonetime.h"
-#include "base/fwidechar.h"
 #include "collect/cmlinkedlist.h"
 #include "collect/fpointerarchive.h"
 #include "graphed/gaction.h"
@@ -30,12 +29,11 @@
 #include "gui/dialogs/umenubar.h"
 #include "gui/utranslator.h"
 #include "gui/views/utooltip.h"
+#include "storage/fattrfile.h"
 #include "storage/fdefaultpool.h"
 #include "storage/ffiletype.h"
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
-
-#include <windows.h>
 
 namespace gapplication_impl {
 
@@ -352,42 +350,16 @@ bool GApplication::saveDocument (GDocument* document, FPath* path)
 		return false;
 	// Written beside the target first: a write that fails half-way leaves the
 	// saved version as it was.
-	String full;
-	target->getFullPath (full);
-	FNPath* temporary = new FNPath (full.text16 (), FPath::kFile);
-	String leaf (u"~");
-	leaf.append (target->getName ());
-	temporary->setName (leaf.text16 ());
-	temporary->makeUnique ();
-	FStream* stream = nativeFileSystem->createFile (temporary, kOpenWrite, nullptr);
+	FNPath temporary;
+	FStream* stream = createFileBeside (*target, temporary);
 	if (!stream)
-	{
-		temporary->release ();
 		return false;
-	}
 	bool written = false;
 	{
 		FPointerArchive archive (stream, true);
 		written = archive.writeObject (document, false);
 	}
-	nativeFileSystem->closeStream (stream);
-	if (written)
-	{
-		// One step where the platform allows: the old file is never missing.
-		char16 from[FNPath::kMaxPath] = {}, to[FNPath::kMaxPath] = {};
-		temporary->getNativePath (from);
-		if (target->isKindOf ("FNPath"))
-		{
-			static_cast<FNPath*> (target)->getNativePath (to);
-			written = MoveFileExW (asWCHAR (from), asWCHAR (to), MOVEFILE_REPLACE_EXISTING);
-		}
-		else
-			written = (!nativeFileSystem->exists (target) || nativeFileSystem->deleteFile (target))
-			          && nativeFileSystem->rename (temporary, target->getName ().text16 ());
-	}
-	if (!written)
-		nativeFileSystem->deleteFile (temporary);
-	temporary->release ();
+	written = replaceWithWrittenFile (stream, temporary, *target, written);
 	if (!written)
 		return false;
 	if (!path)

@@ -37,6 +37,7 @@
 #include "gui/views/ucolumnlist.h"
 #include "gui/views/ustringlist.h"
 #include "storage/ffilesystem.h"
+#include "storage/fattrfile.h"
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
 #include "storage/fpresetpool.h"
@@ -1008,14 +1009,18 @@ void GCommandEditController::storeAlternateSet ()
 	path.appendExtension (false);
 	if (!nativeFileSystem || !path.isInside (folder))
 		return;
-	FStream* stream = nativeFileSystem->createFile (&path, kOpenWrite, nullptr);
-	if (!stream)
-		return;
+	// A set of the same name is replaced only by a complete new one.
+	FNPath temporary;
+	FStream* stream = createFileBeside (path, temporary);
+	bool written = false;
+	if (stream)
 	{
 		FAttrXmlContext context (stream, true);
-		writeAttributesXml (context, "KeyCommands", tree);
+		written = writeAttributesXml (context, "KeyCommands", tree);
 	}
-	nativeFileSystem->closeStream (stream);
+	if (!replaceWithWrittenFile (stream, temporary, path, written))
+		UAlertController::showAlert (editorText (u"The key command set could not be saved."), 0, nullptr, nullptr,
+		                             nullptr, nullptr);
 	fillAlternateSetList ();
 }
 

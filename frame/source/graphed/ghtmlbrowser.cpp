@@ -109,7 +109,9 @@ GHTMLBrowser::GHTMLBrowser (int32 mode)
 	std::memset (programFolder, 0, sizeof (programFolder));
 	String folder;
 	getApplicationFolder ().getFullPath (folder);
-	if (folder.makeNarrow (CP_ACP) && folder.length () < kProgramFolderSize)
+	// A folder the code page cannot carry stays unnamed rather than turn into
+	// another folder's name.
+	if (folder.makeNarrowExact (CP_ACP) && folder.length () < kProgramFolderSize)
 		std::strncpy (programFolder, folder.text8 (), kProgramFolderSize - 1);
 	lookUpBrowser ();
 }

@@ -218,6 +218,11 @@ bool GTreeEntry::insertSubEntry (GTree* tree, GTreeEntry* entry, int32 index)
 {
 	if (!entry || entry == this)
 		return false;
+	// An entry under its own descendant (a root has no list to show it is
+	// placed) would close a loop that every walk of the tree follows for ever.
+	for (GTreeEntry* up = getParentEntry (); up; up = up->getParentEntry ())
+		if (up == entry)
+			return false;
 	// An entry still standing in a list would then link two lists together.
 	GTreeEntry* holder = entry->getParentEntry ();
 	if (entry->getNext () || entry->getPrevious () || (holder && holder->holdsSubEntry (entry)))

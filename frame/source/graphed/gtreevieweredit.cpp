@@ -418,8 +418,9 @@ int32 GTreeViewerBase::onDrop (const UPoint& where, UDragPack* pack)
 			return 0;
 		if (target->isBuilt ())
 		{
-			if (tree->addObjects (target, &prepared))
-				tree->deferChange (1);
+			if (!tree->addObjects (target, &prepared))
+				return 0;  // the tree refused them: nothing was dropped
+			tree->deferChange (1);
 		}
 		else if (GActionProcessorBase* processor = findActionProcessor ())
 		{
@@ -458,8 +459,9 @@ int32 GTreeViewerBase::onDrop (const UPoint& where, UDragPack* pack)
 		return copy ? 2 : 1;
 	if (onDemand)
 	{
-		if (tree->moveEntries (&entries, target))
-			tree->deferChange (1);
+		if (!tree->moveEntries (&entries, target))
+			return 0;  // the tree refused the move: nothing was dropped
+		tree->deferChange (1);
 	}
 	else if (GActionProcessorBase* processor = findActionProcessor ())
 	{

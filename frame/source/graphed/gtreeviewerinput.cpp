@@ -684,8 +684,9 @@ int32 GTreeViewerBase::paste (GAction* action, bool canOnly)
 		return answer ? 1 : 0;
 	if (focusEntry->isBuilt ())
 	{
-		if (tree->addObjects (focusEntry, &prepared))
-			tree->deferChange (1);
+		if (!tree->addObjects (focusEntry, &prepared))
+			return 0;  // the tree refused them: nothing was inserted
+		tree->deferChange (1);
 	}
 	else if (GActionProcessorBase* processor = findActionProcessor ())
 	{

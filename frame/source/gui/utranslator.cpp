@@ -14,6 +14,7 @@
 #include "gui/os/win/languagesettings.h"
 #include "gui/os/win/platformresource.h"
 #include "gui/skin/uiwizard.h"
+#include "storage/fattrfile.h"
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
 
@@ -452,12 +453,13 @@ void FTranslationTable::selectLanguage (int32 index)
 	if (equalCode (code, languageCode))
 		return;
 	FNPath langFile (u"lang.cfg", FNPath::kApplicationDataFolder, FPath::kFile, nullptr, false);
-	FStream* stream = nativeFileSystem ? nativeFileSystem->createFile (&langFile, kOpenWrite, nullptr) : nullptr;
-	if (stream)
+	// Not reported when it fails; the file then keeps the language it had.
+	FNPath temporary;
+	if (FStream* stream = createFileBeside (langFile, temporary))
 	{
 		int32 written = 0;
 		stream->write (code, 2, &written);
-		nativeFileSystem->closeStream (stream);
+		(void) replaceWithWrittenFile (stream, temporary, langFile, written == 2);
 	}
 	// A text hook in place can take the new language at once.
 	if (!getTextHook ())

@@ -22,11 +22,6 @@ namespace {
 
 FTranslatedString replaceQuestion ("Do you want to replace ");
 
-// Reading, writing and deleting for the file's owner and nobody else (no
-// inherited entries). The cache holds access tokens, so its files must not be
-// readable by other users of the machine.
-const char16 kOwnerOnlyAccess[] = u"D:P(A;;FRFWSD;;;OW)";
-
 // A stream keeps a reference to its path, which may outlive the caller's
 // (often a local) path: streams get a copy of their own.
 FNPath* ownCopy (FNPath& path)
@@ -40,7 +35,40 @@ FStream* openForReading (FNPath& path)
 	return own ? nativeFileSystem->openStream (own, kOpenRead | kOpenShareRead, nullptr) : nullptr;
 }
 
-// A new file, which must not exist yet, that only its owner may open: a
+// Full access for the user this process runs as and for the system, nobody
+// else, nothing inherited: the cache holds access tokens. The user is named by
+// SID, not as the file's owner: an elevated run's files belong to the
+// administrators, and the user's next normal run must still read and replace
+// them. Null when the process's user cannot be found; freed with LocalFree.
+PSECURITY_DESCRIPTOR makeUserOnlyDescriptor ()
+{
+	HANDLE token = nullptr;
+	if (!OpenProcessToken (GetCurrentProcess (), TOKEN_QUERY, &token))
+		return nullptr;
+	DWORD size = 0;
+	GetTokenInformation (token, TokenUser, nullptr, 0, &size);
+	char8* block = size ? new (std::nothrow) char8[size] : nullptr;
+	LPWSTR sid = nullptr;
+	if (block && GetTokenInformation (token, TokenUser, block, size, &size))
+		ConvertSidToStringSidW (reinterpret_cast<TOKEN_USER*> (block)->User.Sid, &sid);
+	delete[] block;
+	CloseHandle (token);
+	if (!sid)
+		return nullptr;
+	// The user may read, write and delete the file and change its entries
+	// (not run it: it holds data).
+	String text (u"D:P(A;;FA;;;SY)(A;;FRFWSDRCWDWO;;;");
+	text.append (asChar16 (sid));
+	text.append (u")");
+	LocalFree (sid);
+	PSECURITY_DESCRIPTOR descriptor = nullptr;
+	if (!ConvertStringSecurityDescriptorToSecurityDescriptorW (asWCHAR (text.text16 ()), SDDL_REVISION_1, &descriptor,
+	                                                           nullptr))
+		return nullptr;
+	return descriptor;
+}
+
+// A new file, which must not exist yet, that only its user may open: a
 // stream of the native file system (closed with its closeStream). Made here
 // because the native file system makes files without a descriptor; a file
 // that exists keeps its own permissions, so it is never reused.
@@ -54,8 +82,8 @@ FFileStream* createOwnerOnlyFile (FNPath& path)
 	TRefHolder<FFileStream> stream (new (std::nothrow) FFileStream (kOpenWrite), false);
 	if (!text[0] || !own || !stream)
 		return nullptr;
-	PSECURITY_DESCRIPTOR descriptor = nullptr;
-	if (!ConvertStringSecurityDescriptorToSecurityDescriptorW (asWCHAR (kOwnerOnlyAccess), SDDL_REVISION_1, &descriptor, nullptr))
+	PSECURITY_DESCRIPTOR descriptor = makeUserOnlyDescriptor ();
+	if (!descriptor)
 		return nullptr;
 	SECURITY_ATTRIBUTES security {sizeof (SECURITY_ATTRIBUTES), descriptor, FALSE};
 	HANDLE handle = CreateFileW (asWCHAR (text), GENERIC_WRITE, 0, &security, CREATE_NEW, 0, nullptr);
@@ -272,6 +300,54 @@ bool writeFileSafely (FNPath& path, FNPath& safetyCopy, bool ownerOnly, SafeFile
 	return finishSafeFileWrite (path, safetyCopy, movedAside, written);
 }
 
+bool pathBeside (const FPath& path, FNPath& temporary)
+{
+	String full;
+	if (!nativeFileSystem || !path.getFullPath (full) || full.isEmpty ())
+		return false;
+	FNPath target (full.text16 (), FPath::kFile);
+	String leaf (u"~");
+	leaf.append (target.getName ());
+	temporary = target;
+	temporary.setName (leaf.text16 ());
+	return temporary.makeUnique ();
+}
+
+FStream* createFileBeside (const FPath& path, FNPath& temporary, int32* systemError)
+{
+	if (!pathBeside (path, temporary))
+		return nullptr;
+	TRefHolder<FNPath> own (ownCopy (temporary), false);
+	return own ? nativeFileSystem->createFile (own, kOpenWrite, systemError) : nullptr;
+}
+
+bool replaceWithWrittenFile (FStream* stream, FNPath& temporary, const FPath& path, bool written)
+{
+	if (!stream)
+		return false;
+	written = closeWrittenFile (stream) && written;
+	if (written && replaceFile (temporary, path))
+		return true;
+	nativeFileSystem->deleteFile (&temporary);
+	return false;
+}
+
+bool replaceFile (const FNPath& temporary, const FPath& path)
+{
+	String full;
+	if (!path.getFullPath (full) || full.isEmpty ())
+		return false;
+	FNPath target (full.text16 (), FPath::kFile);
+	char16 from[FNPath::kMaxPath] = {}, to[FNPath::kMaxPath] = {};
+	temporary.getNativePath (from);
+	target.getNativePath (to);
+	if (!from[0] || !to[0])
+		return false;
+	// The rename is the one step in which the target changes: before it the
+	// old file stands, after it the new one, and written through to the disk.
+	return MoveFileExW (asWCHAR (from), asWCHAR (to), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+}
+
 //------------------------------------------------------------------------------
 FFileType& getAttributeFileType ()
 {
@@ -423,6 +499,11 @@ bool attributeFileExists (const char16* name)
 {
 	FNPath path;
 	return dataFilePath (path, name) && nativeFileSystem->exists (&path);
+}
+
+bool getAttributeFilePath (const char16* name, FNPath& path)
+{
+	return dataFilePath (path, name);
 }
 
 bool renameAttributeFile (const char16* name, const char16* newName)

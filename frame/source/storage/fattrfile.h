@@ -10,6 +10,7 @@ class CmObject;
 class FAttributes;
 class FFileType;
 class FNPath;
+class FPath;
 class FStream;
 
 // --- Replacing a file without ever losing the one it replaces.
@@ -33,6 +34,24 @@ bool finishSafeFileWrite (FNPath& path, FNPath& safetyCopy, bool movedAside, boo
 // everything it meant to. True only when the new file stands complete.
 using SafeFileWriter = bool (*) (FStream* stream, void* data);
 bool writeFileSafely (FNPath& path, FNPath& safetyCopy, bool ownerOnly, SafeFileWriter writer, void* data);
+
+// --- Saving over a file in one step. The new document goes to a file beside
+// the target ("~" and its name, made unique), which takes the target's place
+// only once it is written, flushed and closed; the old file is never deleted
+// before then, and any failure leaves it as it was and the new file gone.
+
+// A name beside path that no file has yet; false when path has no full text.
+bool pathBeside (const FPath& path, FNPath& temporary);
+// The new file beside path, open for writing; temporary receives its path.
+// Null when it cannot be made, and then systemError (may be null) the
+// system's error when there was one.
+FStream* createFileBeside (const FPath& path, FNPath& temporary, int32* systemError = nullptr);
+// Closes the stream (closeWrittenFile); when that and written hold, temporary
+// replaces path, else temporary is deleted. True when path holds the new file.
+[[nodiscard]] bool replaceWithWrittenFile (FStream* stream, FNPath& temporary, const FPath& path, bool written);
+// Puts the file at temporary in the place of path in one step (replacing with
+// write-through); false, both files as they were, when it cannot.
+[[nodiscard]] bool replaceFile (const FNPath& temporary, const FPath& path);
 
 // --- Attribute files. A name (without folder or extension) N is the file
 // N.xml of the application-data folder; N_old.xml holds the previous file
@@ -59,6 +78,9 @@ bool saveObjectToXmlFile (const char16* name, const char8* rootName, CmObject* o
 
 bool deleteAttributeFile (const char16* name);
 bool attributeFileExists (const char16* name);
+// The path of N.xml in the application-data folder (not made when missing);
+// false for an empty name or when the folder cannot be found.
+bool getAttributeFilePath (const char16* name, FNPath& path);
 bool renameAttributeFile (const char16* name, const char16* newName);
 // Copies N.xml to N.xml.backup; false when the backup exists already.
 bool backupAttributeFile (const char16* name);

@@ -4,7 +4,11 @@
 #include "base/ffilestream.h"
 #include "base/fprogress.h"
 #include "base/fstring.h"
+#include "base/fwidechar.h"
 #include "collect/cmbuffer.h"
+#include "storage/fattrfile.h"
+#include "storage/fnfilesystem.h"
+#include "storage/fnpath.h"
 #include "storage/fpath.h"
 
 #include <windows.h>
@@ -86,7 +90,7 @@ void getSystemErrorText (int32 systemError, String& text)
 	                               static_cast<DWORD> (systemError), MAKELANGID (LANG_NEUTRAL, SUBLANG_DEFAULT),
 	                               reinterpret_cast<LPWSTR> (&message), 0, nullptr);
 	if (length > 0 && message)
-		text.assign (reinterpret_cast<const char16*> (message));
+		text.assign (asChar16 (message));
 	else
 		text.assign (u"");
 	if (message)
@@ -312,7 +316,12 @@ FPath* copyFileBetween (FFileSystem* sourceSystem, FPath* source, FFileSystem* d
 	FStream* input = sourceSystem->openStream (source, kOpenRead | kOpenShareRead, systemError);
 	if (!input)
 		return nullptr;  // nothing made yet, nothing to undo
-	FStream* output = destinationSystem->createFile (destination, kOpenWrite, systemError);
+	// A native destination is written beside itself first and then replaced
+	// in one step: a failed copy leaves a file it was to overwrite as it was.
+	FNPath temporary;
+	const bool beside = destinationSystem == nativeFileSystem;
+	FStream* output = beside ? createFileBeside (*destination, temporary, systemError)
+	                         : destinationSystem->createFile (destination, kOpenWrite, systemError);
 	if (!output)
 	{
 		sourceSystem->closeStream (input);
@@ -347,6 +356,8 @@ FPath* copyFileBetween (FFileSystem* sourceSystem, FPath* source, FFileSystem* d
 		}
 	}
 	sourceSystem->closeStream (input);
+	if (beside)
+		return replaceWithWrittenFile (output, temporary, *destination, !failed) ? destination : nullptr;
 	destinationSystem->closeStream (output);
 
 	// No partial copy stays behind.

@@ -106,9 +106,11 @@ public:
 // without touching either file when the source is missing or (unless
 // overwrite) the destination exists. With a progress reporter and a source
 // of some size it reports "Copying File: " and the bytes copied, and a cancel
-// ends the copy. After a failed read or write, or a cancel, the destination
-// is deleted and the answer is null; else it is the destination object passed
-// in (no reference added). systemError (may be null) receives the system's
+// ends the copy. A native destination is written beside itself and replaced
+// only by a complete copy, so a failed copy leaves the file it was to
+// overwrite as it was; other destinations are deleted after a failure. After
+// a failed read, write, flush or replace, or a cancel, the answer is null;
+// else it is the destination object passed in (no reference added). systemError (may be null) receives the system's
 // error of a failed open.
 FPath* copyFileBetween (FFileSystem* sourceSystem, FPath* source, FFileSystem* destinationSystem,
                         FPath* destination, ProgressReporter* progress, bool overwrite, int32* systemError);

@@ -1,6 +1,7 @@
 #include "storage/fnfileiterator.h"
 
 #include "base/fclassregistry.h"
+#include "base/fwidechar.h"
 #include "storage/fnpath.h"
 #include "storage/fpathtext.h"
 
@@ -19,7 +20,7 @@ namespace {
 
 bool isName (const WCHAR* name, const char16* text)
 {
-	return std::u16string_view (reinterpret_cast<const char16*> (name)) == text;
+	return std::u16string_view (asChar16 (name)) == text;
 }
 
 // Shell links are judged by the name alone, folders included.
@@ -109,7 +110,7 @@ void FNFileIterator::reset ()
 			pattern[length + 2] = 0;
 		}
 	}
-	HANDLE handle = FindFirstFileW (reinterpret_cast<LPCWSTR> (pattern), &findRecord->data);
+	HANDLE handle = FindFirstFileW (asWCHAR (pattern), &findRecord->data);
 	if (handle == INVALID_HANDLE_VALUE)
 		return;
 	search = handle;
@@ -131,7 +132,7 @@ FPath* FNFileIterator::current ()
 	if (atEnd || !folder)
 		return nullptr;
 	const WIN32_FIND_DATAW& data = findRecord->data;
-	std::u16string name (reinterpret_cast<const char16*> (data.cFileName));
+	std::u16string name (asChar16 (data.cFileName));
 	uint16 type = FPath::kFile;
 	if (isShellLinkName (name))
 		type = FPath::kShellLink;

@@ -2,6 +2,7 @@
 
 #include "base/fclassregistry.h"
 #include "base/fstring.h"
+#include "base/fwidechar.h"
 #include "gui/app/uapp.h"
 #include "storage/fpath.h"
 #include "storage/fpathtext.h"
@@ -39,7 +40,7 @@ public:
 	{
 		HKEY rootKey = rootKeyOf (root);
 		if (!rootKey || keyText.empty () ||
-		    RegOpenKeyExW (rootKey, reinterpret_cast<LPCWSTR> (keyText.c_str ()), 0, access, &key) != ERROR_SUCCESS)
+		    RegOpenKeyExW (rootKey, asWCHAR (keyText.c_str ()), 0, access, &key) != ERROR_SUCCESS)
 			key = nullptr;
 	}
 	~OpenKey ()
@@ -78,7 +79,7 @@ void split (FPath* path, std::u16string& keyText, std::u16string& valueName)
 
 LPCWSTR wide (const std::u16string& text)
 {
-	return reinterpret_cast<LPCWSTR> (text.c_str ());
+	return asWCHAR (text.c_str ());
 }
 
 // The name of an empty value is passed as null: the key's default value.
@@ -153,7 +154,7 @@ bool FRegistry::enumerate (FPath& out, uint32 root, FPath* keyPath, uint32 index
 	name[length < 1024 ? length : 1023] = 0;
 	if (&out != keyPath)
 		out = *keyPath;
-	out.descend (reinterpret_cast<const char16*> (name), FPath::kFile);
+	out.descend (asChar16 (name), FPath::kFile);
 	return true;
 }
 
@@ -337,7 +338,7 @@ bool FRegistry::deleteKey (uint32 root, FPath* path)
 				listed = false;
 				break;
 			}
-			child->descend (reinterpret_cast<const char16*> (name), FPath::kFolder);
+			child->descend (asChar16 (name), FPath::kFolder);
 			children.push_back (child);
 		}
 	}

@@ -7,9 +7,9 @@
 #include "base/fmemorystream.h"
 #include "base/fonetime.h"
 #include "base/fstring.h"
-#include "base/fwidechar.h"
 #include "gui/dialogs/ualertcontroller.h"
 #include "gui/utranslator.h"
+#include "storage/fattrfile.h"
 #include "storage/ffiletype.h"
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
@@ -871,22 +871,15 @@ bool FResourceArchive::save (int32 options, ProgressReporter* progress, FPath* d
 			progress->setCancelFlag (nullptr);
 		}
 	};
-	FNPath* target = nullptr;
-	bool temporary = false;
-	if (destination && destination->isKindOf ("FNPath"))
+	// Written beside the file it replaces, which stays as it was until the new
+	// archive is complete.
+	FPath* replaced = destination && destination->isKindOf ("FNPath") ? destination : path;
+	FNPath* target = new FNPath (FPath::kFile);
+	if (!pathBeside (*replaced, *target))
 	{
-		target = static_cast<FNPath*> (destination->clone ());
-	}
-	else
-	{
-		String full;
-		path->getFullPath (full);
-		target = new FNPath (full.text16 (), FPath::kFile);
-		String leaf (u"~");
-		leaf.append (path->getName ());
-		target->setName (leaf.text16 ());
-		target->makeUnique ();
-		temporary = true;
+		target->release ();
+		endProgress ();
+		return false;
 	}
 
 	FUID engineID;
@@ -896,8 +889,7 @@ bool FResourceArchive::save (int32 options, ProgressReporter* progress, FPath* d
 	if (!fresh->create (engine ? kCompress : 0, engine ? &engineID : nullptr))
 	{
 		fresh->release ();
-		if (temporary)
-			nativeFileSystem->deleteFile (target);
+		nativeFileSystem->deleteFile (target);
 		target->release ();
 		endProgress ();
 		return false;
@@ -913,33 +905,22 @@ bool FResourceArchive::save (int32 options, ProgressReporter* progress, FPath* d
 		written = fresh->finish ();
 		fresh->root = ownRoot;
 	}
+	// Closed here, where a failed flush or close is seen.
+	written = closeWrittenFile (fresh->stream) && written;
+	fresh->stream = nullptr;
 	fresh->close ();
 	fresh->release ();
 	close ();
-
-	bool replaced = true;
-	if (temporary)
+	// The archive's own file is closed now: a file in use is not replaced.
+	if (!written || !replaceFile (*target, *replaced))
 	{
-		if (written)
-		{
-			// One step: the old archive is never missing.
-			char16 from[FNPath::kMaxPath] = {}, to[FNPath::kMaxPath] = {};
-			target->getNativePath (from);
-			static_cast<FNPath*> (path->isKindOf ("FNPath") ? path : target)->getNativePath (to);
-			if (path->isKindOf ("FNPath"))
-				replaced = MoveFileExW (asWCHAR (from), asWCHAR (to), MOVEFILE_REPLACE_EXISTING);
-			else
-				replaced = nativeFileSystem->deleteFile (path) && nativeFileSystem->rename (target, path->getName ().text16 ());
-		}
-		if (!written || !replaced)
-			nativeFileSystem->deleteFile (target);
-	}
-	else if (!written)
+		written = false;
 		nativeFileSystem->deleteFile (target);
+	}
 	target->release ();
 	bool reopened = open ();
 	endProgress ();
-	return written && replaced && reopened;
+	return written && reopened;
 }
 
 int64 FResourceArchive::getDataEnd ()

@@ -9,6 +9,7 @@
 #include "gui/app/uapp.h"
 #include "gui/app/uctrler.h"
 #include "graphed/geditmodifiers.h"
+#include "gui/utranslatorsaved.h"
 
 #ifndef _WIN32
 #include "winposix/testing.h"
@@ -31,6 +32,8 @@ protected:
 	{
 		// An application's end runs the exit list: the lists come back after.
 		oneTimeLists.emplace ();
+		// Start-up may load the built-in translations: they go again after.
+		translations.emplace ();
 		// Start-up also fills the modifier pool: it too comes back as it was,
 		// or a later start-up adds its sets a second time.
 		if (CmArray* sets = GEditModifierPool::instance ()->getModifierList ())
@@ -69,6 +72,7 @@ protected:
 #ifndef _WIN32
 		winposix::testing::useRealClock ();
 		winposix::testing::clearMessageBoxes ();
+		winposix::testing::clearPopupMenus ();
 		winposix::testing::setSpecialFolderRoot (nullptr);
 		winposix::testing::useRuntimeFolder (nullptr);
 #else
@@ -83,6 +87,7 @@ protected:
 		std::filesystem::remove_all (base, failed);
 		EXPECT_FALSE (failed) << "the test's folder could not be removed: " << failed.message ();
 		oneTimeLists.reset ();
+		translations.reset ();
 		if (CmArray* sets = GEditModifierPool::instance ()->getModifierList ())
 		{
 			sets->removeAll ();
@@ -122,5 +127,6 @@ protected:
 	UApplication* application = nullptr;
 	UController* controller = nullptr;
 	std::optional<OneTimeListsSaved> oneTimeLists;
+	std::optional<TranslationTableSaved> translations;
 	std::vector<CmObject*> savedModifiers;
 };

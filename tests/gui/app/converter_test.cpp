@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -162,15 +163,21 @@ TEST (Converter, EntriesAreAskedInOrderAsOftenAsAdded)
 }
 
 //------------------------------------------------------------------------------
-// File filters: one list for the process, which nothing else here fills.
+// File filters: one list for the process, kept till exit.
 
 TEST (UFileFilter, AnEmptyListAnswersNothing)
 {
-	ASSERT_EQ (UFileFilter::countFilters (), 0);
-	EXPECT_EQ (UFileFilter::getFilter (0), nullptr);
-	EXPECT_EQ (UFileFilter::findFilter ("WAV"), nullptr);
-	EXPECT_EQ (UFileFilter::findFilterForType (FFileType (u"Wave", nullptr, u"wav", nullptr, nullptr, nullptr)),
-	           nullptr);
+	// The list has no removal: a process of its own sees it empty whatever ran before.
+	GTEST_FLAG_SET (death_test_style, "threadsafe");
+	EXPECT_EXIT (
+		{
+			bool ok = UFileFilter::countFilters () == 0 && UFileFilter::getFilter (0) == nullptr;
+			ok &= UFileFilter::findFilter ("WAV") == nullptr;
+			ok &= UFileFilter::findFilterForType (FFileType (u"Wave", nullptr, u"wav", nullptr, nullptr, nullptr)) ==
+			      nullptr;
+			std::_Exit (ok ? 0 : 1);
+		},
+		::testing::ExitedWithCode (0), "");
 }
 
 TEST (UFileFilter, FiltersAreFoundByPositionTypeAndExactName)

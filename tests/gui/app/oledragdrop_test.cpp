@@ -490,3 +490,65 @@ TEST_F (DragWorldTest, AWindowClosedUnderTheDragEndsItsWindowDragAndIsNotCalledA
 		pack->release ();
 	}
 }
+
+namespace oledrag_test {
+
+// Closes itself the first time it is told that a drag moved over it (the
+// mouse event of kind 6), before the pack asks its views.
+class ClosingOnMove: public DragWindow
+{
+public:
+	using DragWindow::DragWindow;
+	bool onMouseEvent (int32 kind, const UPoint& where, int32 buttons, int32 modifiers) override
+	{
+		if (kind == 6 && armed)
+		{
+			armed = false;
+			close ();
+			gMessenger->deliver ();
+			return true;
+		}
+		return DragWindow::onMouseEvent (kind, where, buttons, modifiers);
+	}
+	bool armed = false;
+};
+
+} // namespace oledrag_test
+
+TEST_F (DragWorldTest, AWindowClosedByTheMoveItIsToldOfAsksNoViewOfIt)
+{
+	Scene from (URect (100, 100, 300, 300));
+	DragView* sourceView = from.add (URect (10, 10, 150, 150), "source");
+	sourceView->enterAnswer = false;
+	ASSERT_TRUE (from.show ());
+	auto* closing = new ClosingOnMove (URect (320, 100, 620, 300));
+	auto* acceptor = new DragView (URect (10, 10, 120, 120), "acceptor");
+	acceptor->addRef ();  // read after its window went
+	closing->addView (acceptor);
+	ASSERT_TRUE (closing->show ());
+	HWND handle = closing->getNativeHandle ();
+	POINT over = acceptor->screenPoint (30, 30);
+
+	pressAt (sourceView->screenPoint (20, 20));
+	auto* item = new CmString (u"item");
+	auto* pack = new UDragPack (item, sourceView, 0);
+	item->release ();
+	int32 insideBefore = -1;
+	{
+		DragScript script ({moveTo (over),
+		                    [&] {
+			                    EXPECT_TRUE (pack->isAccepted ());
+			                    insideBefore = acceptor->insideCount;
+			                    closing->armed = true;
+			                    testing_::moveMouseTo (over.x + 5, over.y);
+		                    },
+		                    [] { testing_::releaseMouseButton (testing_::MouseButton::left); }});
+		EXPECT_EQ (pack->startDrag (nullptr, nullptr), 0) << "nothing took it";
+		EXPECT_FALSE (script.ranOut ());
+	}
+	EXPECT_FALSE (IsWindow (handle));
+	EXPECT_EQ (acceptor->insideCount, insideBefore) << "asked after its window closed";
+	EXPECT_EQ (pack->getWindow (), nullptr);
+	pack->release ();
+	acceptor->release ();
+}

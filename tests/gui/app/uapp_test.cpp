@@ -5,6 +5,7 @@
 #include "gui/app/uapp.h"
 
 #include "appfixture.h"
+#include "savefaults.h"
 
 #include "base/fcomponentregistry.h"
 #include "base/fmessage.h"
@@ -673,6 +674,23 @@ TEST_F (ApplicationTest, ExportedWarningsAreUtf16LinesWithTheirFrame)
 	lines = readLines (posix, head);
 	ASSERT_EQ (lines.size (), 8u) << "no document, no loading line";
 	EXPECT_EQ (lines[1], separator);
+}
+
+TEST_F (ApplicationTest, AFailedStepOfTheWarningsExportKeepsTheFileItWouldReplace)
+{
+	application = new UApplication (1, "Zelmorith Trackloft");
+	application->setCollectWarnings (true);
+	application->addWarning (u"a warning");
+	std::filesystem::create_directories (base + "/export");
+	const std::string posix = base + "/export/warnings.txt";
+	std::ofstream (posix) << "older warnings";
+	std::u16string windows = u"Z:" + std::u16string (posix.begin (), posix.end ());
+	for (char16_t& c : windows)
+		c = c == u'/' ? u'\\' : c;
+	FNPath file (windows.c_str (), FPath::kFile);
+	std::string problems =
+	    savefaults::failEachStep (posix, windows, true, [&] { return application->writeWarnings (file, nullptr); });
+	EXPECT_EQ (problems, "");
 }
 
 namespace {

@@ -7,12 +7,14 @@
 #include "collect/cmtime.h"
 #include "gui/os/win/languagesettings.h"
 #include "gui/utranslator.h"
+#include "gui/utranslatorsaved.h"
 #include "../translationfile.h"
 
 #include "winposix/testing.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 namespace uformat_test {
@@ -26,7 +28,7 @@ std::u16string text (const String& s)
 	return copy.text16 ();
 }
 
-// French unit words and copy word, switched off again afterwards so that the
+// French unit words and copy word; the table goes back as it was, so that the
 // other tests see the English keys.
 class TranslatedFormats: public ::testing::Test
 {
@@ -40,10 +42,13 @@ protected:
 			true);
 		FTranslationTable* table = FTranslationTable::instance ();
 		ASSERT_NE (table, nullptr);
+		saved.emplace ();
 		table->setLanguageAndLoadFile ("fr", nullptr);
 		ASSERT_TRUE (table->loadMemory (file.data (), static_cast<int32> (file.size ()), true));
 	}
-	void TearDown () override { FTranslationTable::instance ()->loadTranslations (true); }
+	void TearDown () override { saved.reset (); }
+
+	std::optional<TranslationTableSaved> saved;
 };
 
 // A fixed zone and English dates.

@@ -145,6 +145,24 @@ TEST (UView, InsertAtCountAppendsAndOtherIndexesInsert)
 	EXPECT_EQ (a->getParent (), &parent);
 }
 
+// A view inside itself or below itself would close a loop that every walk of
+// the tree follows; one already there would be held twice.
+TEST (UView, InsertingRefusesTheViewItselfItsAncestorsAndASubviewAgain)
+{
+	UView root (URect (0, 0, 100, 100), "root");
+	UView* middle = new UView (URect (), "middle");
+	UView* leaf = new UView (URect (), "leaf");
+	ASSERT_TRUE (root.addView (middle));
+	ASSERT_TRUE (middle->addView (leaf));
+	for (UView* refused : {leaf, middle, static_cast<UView*> (&root)})
+		EXPECT_FALSE (leaf->insertView (0, refused)) << refused->getName ().text8 ();
+	EXPECT_FALSE (middle->insertView (0, leaf)) << "already a subview";
+	EXPECT_EQ (leaf->countSubviews (), 0);
+	EXPECT_EQ (middle->countSubviews (), 1);
+	EXPECT_EQ (middle->getParent (), &root);
+	EXPECT_EQ (leaf->getParent (), middle);
+}
+
 TEST (UView, SearchesNeverTestTheViewItselfAndGoInPreOrder)
 {
 	UView root (URect (0, 0, 100, 100), "x");

@@ -66,10 +66,14 @@ protected:
 		ASSERT_NE (bound, nullptr);
 		ASSERT_NE (free, nullptr);
 		manager->addHandler (&log);
-		GCommand::setLastCommand (nullptr);
+		// The last command is process-wide: start from an empty one, put the old one back.
+		savedLast = GCommand::getLastCommand ();
+		GCommand empty;
+		GCommand::setLastCommand (&empty);
 	}
 	void TearDown () override
 	{
+		GCommand::setLastCommand (&savedLast);
 		manager->removeHandler (&log);
 		manager->removeCategory (kCategory);
 		TextFixture::TearDown ();
@@ -86,6 +90,7 @@ protected:
 	GCommand* bound = nullptr;
 	GCommand* free = nullptr;
 	ActionLog log;
+	GCommand savedLast;
 };
 
 } // namespace keycommandmemo_test

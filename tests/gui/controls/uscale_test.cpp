@@ -130,6 +130,15 @@ TEST (UScale, WithoutEntriesEveryRowHasTheDefaultSize)
 	EXPECT_EQ (scale.positionOf (3), 48);
 }
 
+TEST (UScale, PositionsFarBeyondTheEntriesHoldAtTheLargestNumber)
+{
+	UScale scale (1.0, 0.0, 1.0);
+	EXPECT_EQ (scale.positionOf (100000000), 2000000000);
+	EXPECT_EQ (scale.positionOf (200000000), INT32_MAX);
+	scale.appendEntry (0, 30, 0);
+	EXPECT_EQ (scale.positionOf (INT32_MAX), INT32_MAX);
+}
+
 TEST (UScale, TheZoomValuesChangesAndEditsReachTheScalesDependentsAndTarget)
 {
 	ASSERT_NE (UpdateHandler::instance (), nullptr) << "dependents are told through it";

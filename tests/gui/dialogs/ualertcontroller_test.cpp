@@ -18,6 +18,9 @@
 
 #include <windows.h>
 
+#include <functional>
+#include <vector>
+
 namespace {
 
 UControl* alertControl (int32 tag)
@@ -138,6 +141,80 @@ TEST_F (DialogTest, AlertTextsKeepTheirCharactersInEveryLanguage)
 	ASSERT_NE (text, nullptr);
 	EXPECT_EQ (std::u16string (text->getText ().text16 ()), message);
 	view->release ();
+}
+
+// The message keeps a margin from the alert's right edge, and a long text is
+// wrapped into lines that are drawn, not cut at the view's edge.
+TEST_F (DialogTest, AlertMessageKeepsClearOfTheRightEdgeAndWrapsLongTexts)
+{
+	struct Seen
+	{
+		int32 windowWidth = 0;
+		URect message;  // in the window
+		int32 inkRows = 0;  // rows of the message's lower half with text pixels
+	};
+	auto show = [this] (const std::u16string& text) {
+		Seen seen;
+		then ([&seen] {
+			UWindow* dialog = frontDialog ();
+			std::function<UTextView* (UView*)> find = [&find] (UView* view) -> UTextView* {
+				if (auto* text = dynamic_cast<UTextView*> (view))
+					return text;
+				for (UView* sub : view->getSubviews ())
+					if (UTextView* found = find (sub))
+						return found;
+				return nullptr;
+			};
+			UTextView* message = dialog ? find (dialog) : nullptr;
+			if (message)
+			{
+				seen.windowWidth = dialog->getWidth ();
+				UPoint topLeft (0, 0);
+				message->localToWindow (topLeft);
+				seen.message = URect (topLeft.point.x, topLeft.point.y, topLeft.point.x + message->getWidth (),
+				                      topLeft.point.y + message->getHeight ());
+#ifndef _WIN32
+				std::vector<uint32_t> pixels;
+				int width = 0, height = 0;
+				const Rect& r = seen.message.rect;
+				if (winposix::testing::readWindowPixels (dialog->getNativeHandle (), pixels, width, height) &&
+				    r.right <= width && r.bottom <= height)
+				{
+					uint32_t background = pixels[(r.bottom - 1) * width + r.right - 1];
+					for (int y = (r.top + r.bottom) / 2; y < r.bottom; y++)
+						for (int x = r.left; x < r.right; x++)
+							if (pixels[y * width + x] != background)
+							{
+								seen.inkRows++;
+								break;
+							}
+				}
+#endif
+			}
+			winposix::testing::typeKey (VK_RETURN);
+		});
+		EXPECT_EQ (UAlertController::showAlert (text.c_str (), UAlertController::kQuestion, u"Yes", u"No", nullptr,
+		                                        nullptr),
+		           1);
+		return seen;
+	};
+
+	Seen retry = show (u"Some files could not be uploaded. Do you want to retry?");
+	ASSERT_GT (retry.message.rect.getWidth (), 0) << "no message view";
+	EXPECT_GE (retry.windowWidth - retry.message.rect.right, 10);
+
+	std::u16string paragraph;
+	for (int i = 0; i < 40; i++)
+		paragraph += u"The file could not be opened in its folder. ";
+	Seen shown = show (paragraph);
+	ASSERT_GT (shown.message.rect.getWidth (), 0) << "no message view";
+	EXPECT_LE (shown.message.rect.getWidth (), 800);
+	EXPECT_GE (shown.windowWidth - shown.message.rect.right, 10);
+	// The short text keeps the least height of the template's area.
+	EXPECT_GT (shown.message.rect.getHeight (), 2 * retry.message.rect.getHeight ()) << "not wrapped into lines";
+#ifndef _WIN32
+	EXPECT_GT (shown.inkRows, 0) << "the lines below the first are not drawn";
+#endif
 }
 
 TEST_F (DialogTest, CheckBoxSetsTheFlagOnlyWhenTouched)

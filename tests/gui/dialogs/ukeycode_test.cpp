@@ -6,6 +6,7 @@
 #include "base/fstring.h"
 #include "gui/app/uctrler.h"
 #include "gui/utranslator.h"
+#include "gui/utranslatorsaved.h"
 #include "../translationfile.h"
 
 #include <gtest/gtest.h>
@@ -146,17 +147,21 @@ TEST (ModifierText, NamesAndReadsTheBits)
 	EXPECT_EQ (UController::parseModifierText ("none"), 0u);
 }
 
-// The names are built once per process; this is the one test that builds them.
+// The names are built once per process and kept; this test builds its own.
 TEST (KeyCode, TranslatedNamesComeFromTheKeySuffixedTranslations)
 {
 	static const std::string file = translationtest::makeFile (
 		{{"de", "Deutsch"}}, {{"Ctrl[Key]", {{"de", "Strg[Key]"}}}, {"Home[Key]", {{"de", "Pos 1"}}}}, true);
 	FTranslationTable* table = FTranslationTable::instance ();
 	ASSERT_NE (table, nullptr);
-	table->setLanguageAndLoadFile ("de", nullptr);
-	ASSERT_TRUE (table->loadMemory (file.data (), static_cast<int32> (file.size ()), true));
-	ASSERT_TRUE (buildKeyNameTables ());
-	table->loadTranslations (true);
+	// English names an earlier test built go; they come again on demand.
+	forgetKeyNameTables ();
+	{
+		TranslationTableSaved saved;
+		table->setLanguageAndLoadFile ("de", nullptr);
+		ASSERT_TRUE (table->loadMemory (file.data (), static_cast<int32> (file.size ()), true));
+		ASSERT_TRUE (buildKeyNameTables ());
+	}
 
 	UKeyCode key (0, 10, UKeyCode::kControl);
 	EXPECT_EQ (text (key, true), u"Strg+Pos 1");

@@ -8,6 +8,7 @@
 #include "gui/os/win/languagesettings.h"
 #include "gui/os/win/uwindowsplatformmenu.h"
 #include "gui/utranslator.h"
+#include "gui/utranslatorsaved.h"
 #include "../translationfile.h"
 
 #include <gtest/gtest.h>
@@ -455,6 +456,7 @@ TEST (UMenu, DoubleByteMnemonicsComeFromTheUntranslatedKeyOrTheCommandName)
 	    {{"Open", {{"jp", "\xE9\x96\x8B\xE3\x81\x8F"}}}, {"Options", {{"jp", "\xE8\xA8\xAD\xE5\xAE\x9A"}}}}, true);
 	FTranslationTable* table = FTranslationTable::instance ();
 	ASSERT_NE (table, nullptr);
+	TranslationTableSaved saved;
 	table->setLanguageAndLoadFile ("jp", nullptr);
 	ASSERT_TRUE (table->loadMemory (file.data (), static_cast<int32> (file.size ()), true));
 	int32 language = LanguageSettings::instance ()->getUILanguageIndex ();
@@ -471,7 +473,6 @@ TEST (UMenu, DoubleByteMnemonicsComeFromTheUntranslatedKeyOrTheCommandName)
 	menu->release ();
 
 	LanguageSettings::instance ()->setUILanguageIndex (language);
-	table->loadTranslations (true);
 }
 
 TEST (UMenuItem, PathsNameTheMenusUpToTheMenuBar)
@@ -688,6 +689,29 @@ TEST (UMenu, AMenuGoesNeitherIntoItselfNorIntoOneOfItsSubMenus)
 	menu->release ();
 }
 
+// A menu placed in two menus keeps only the last as its parent; a cycle through
+// the first must be refused all the same.
+TEST (UMenu, AMenuInTwoMenusClosesNoCycleThroughEither)
+{
+	UMenu* first = new UMenu (u"First", 0, nullptr);
+	UMenu* second = new UMenu (u"Second", 0, nullptr);
+	UMenu* shared = new UMenu (u"Shared", 0, nullptr);
+	shared->appendCommandItem (u"E", 5, nullptr);
+	first->appendItem (shared);
+	shared->addRef ();
+	second->appendItem (shared);
+	ASSERT_EQ (shared->getParentMenu (), second);
+
+	for (UMenu* looped : {first, second})
+	{
+		looped->addRef ();
+		EXPECT_EQ (shared->insertItem (looped, -1), nullptr) << (looped == first ? "first" : "second");
+	}
+	EXPECT_EQ (shared->countItems (), 1);
+	first->release ();
+	second->release ();
+}
+
 TEST (UMenu, PopupInterfaceIsAnsweredUnderItsIdentifier)
 {
 	const uint8 bytes[16] = {0xE1, 0xA5, 0x7A, 0xCD, 0x7D, 0x8C, 0x41, 0x43,
@@ -746,6 +770,8 @@ TEST (UMenu, AddCommandShowsTheFirstKeyAndFollowsTheHideMark)
 	EXPECT_EQ (std::u16string (shown.text16 ()), u"Store\tCtrl+S") << "the first key bound";
 	EXPECT_TRUE (menu->performKey (UKeyCode (u's', 0, UKeyCode::kControl)));
 	menu->release ();
+	// The category's keys stay bound when it goes: Ctrl+S and Ctrl+T are freed first.
+	manager->removeKeyCommands ("HideTest", "Store");
 	manager->removeCategory ("HideTest");
 	manager->removeCommand ("File", "Save");
 	manager->removeCommand ("Edit", "Paste");

@@ -279,9 +279,11 @@ protected:
 	{
 		UWindowManager::destroyInstance ();
 		application->release ();
+		swapWindowManagerReady (wasReady);
 	}
 	static UWindowManager& manager () { return *UWindowManager::instance (); }
 	GApplication* application = nullptr;
+	const bool wasReady = isWindowManagerReady ();
 };
 
 TEST_F (EditorApplicationTest, WithLayoutIDsAnItemCarriesTheKeyOfItsID)

@@ -12,6 +12,7 @@
 #include "gui/app/udocwindow.h"
 #include "gui/app/uwindow.h"
 #include "gui/dialogs/uwindowmanager.h"
+#include "gui/dialogs/uwindowmanagerready.h"
 #include "gui/dialogs/uwindowstate.h"
 #include "gui/draw/ugeometry.h"
 #include "gui/draw/uscheme.h"
@@ -123,9 +124,12 @@ protected:
 			factory->release ();
 		}
 		UWindowManager::destroyInstance ();
+		// Registering the commands makes the manager ready for good: not for the next test.
+		swapWindowManagerReady (wasReady);
 		winposix::testing::setMonitors ({});
 		UScheme::setMainScheme (nullptr);
 	}
+	const bool wasReady = isWindowManagerReady ();
 
 	static void setDesktop (int32 width, int32 height)
 	{

@@ -8,6 +8,7 @@
 #include "storage/ffiletype.h"
 #include "storage/tempfolder.h"
 #include "bitmapengine.h"
+#include "savefaults.h"
 
 #include <gtest/gtest.h>
 
@@ -558,6 +559,17 @@ TEST_F (BitmapSaving, SaveWritesTheEncodedBitmapToTheFile)
 	UBitmap empty;
 	EXPECT_FALSE (empty.save (FNPath (win ("empty.png").c_str (), FPath::kFile)));
 	EXPECT_FALSE (fileExists ("empty.png"));
+}
+
+TEST_F (BitmapSaving, AFailedStepOfASaveKeepsThePictureItWouldReplace)
+{
+	writeFile ("out.png", "an older picture");
+	UBitmap bitmap (UPoint (3, 2));
+	std::string problems = savefaults::failEachStep (host ("out.png"), win ("out.png"), true, [&] {
+		return bitmap.save (FNPath (win ("out.png").c_str (), FPath::kFile));
+	});
+	EXPECT_EQ (problems, "");
+	EXPECT_EQ (readFile ("out.png"), "encoded 3x2");
 }
 
 TEST_F (BitmapSaving, FailedCodecListIsMadeAgainOnTheNextUse)

@@ -2,6 +2,8 @@
 
 #include "gui/skin/uidescriptionmutations.h"
 
+#include "savefaults.h"
+
 #include "collect/cmstring.h"
 #include "gui/skin/uidescription.h"
 #include "gui/skin/uiwizard.h"
@@ -170,6 +172,19 @@ TEST_F (Mutations, AFileThatDoesNotOpenForWritingIsLeftAlone)
 	mutations.addText ("x");
 	mutations.save ();
 	EXPECT_TRUE (std::filesystem::is_directory (host ("mutations.xml")));
+}
+
+TEST_F (Mutations, AFailedStepOfASaveKeepsTheFileAndIsReported)
+{
+	useNativeFiles ();
+	writeFile ("mutations.xml", kThreeEntries);
+	UIDescriptionMutations mutations;
+	mutations.addText ("third");
+	std::string problems =
+	    savefaults::failEachStep (host ("mutations.xml"), win ("mutations.xml"), true, [&] { return mutations.save (); });
+	EXPECT_EQ (problems, "");
+	UIDescriptionMutations again;
+	EXPECT_EQ (textsOf (again), (std::vector<std::string> {"first", "second", "third"}));
 }
 
 TEST_F (Mutations, TheProcessWideListIsMadeOnceOnDemand)

@@ -163,3 +163,66 @@ TEST_F (DialogTest, ComboBoxFromDescriptionTakesTheSchemeFieldSize)
 	UIWizard::instance->release ();
 	UIWizard::instance = saved;
 }
+
+namespace ucombobox_test {
+
+// Shows no list: counts the rows it was handed and chooses nothing.
+class CountingComboBox: public UComboBox
+{
+public:
+	using UComboBox::UComboBox;
+	using UComboBox::popupList;
+	int32 runList (UView* list, const UPoint&) override
+	{
+		rows = static_cast<UStringList*> (list)->countStrings ();
+		list->release ();
+		return -1;
+	}
+	int32 rows = -1;
+};
+
+} // namespace ucombobox_test
+
+TEST_F (DialogTest, ComboBoxListsEndAtTheLargestValueAndLeaveNotificationAsTheyFoundIt)
+{
+	for (bool notifying : {true, false})
+	{
+		SCOPED_TRACE (notifying ? "notifying" : "quiet");
+		auto* range = new UIntValue (INT32_MAX - 2, INT32_MAX);
+		range->setIntValue (INT32_MAX - 1);
+		range->enableNotification (notifying);
+		auto* holder = new ComboHolder;
+		auto* box = new CountingComboBox (URect (10, 10, 210, 30), 0, nullptr, range, 0, 0);
+		holder->addView (box);
+		ASSERT_TRUE (holder->show ());
+
+		EXPECT_EQ (box->popupList (), -1);
+		EXPECT_EQ (box->rows, 3);
+		EXPECT_EQ (box->popupListAsMenu (), -1);
+		ASSERT_EQ (winposix::testing::popupMenus ().size (), 1u);
+		EXPECT_EQ (winposix::testing::popupMenus ()[0].items.size (), 3u);
+		winposix::testing::clearPopupMenus ();
+		EXPECT_EQ (range->getIntValue (), INT32_MAX - 1);
+		EXPECT_EQ (!range->hasOptionBits (UValue::kNotificationOff), notifying);
+
+		gDesktop->removeWindow (holder);
+		holder->release ();
+		range->release ();
+	}
+}
+
+// A copy shares the original's arrow, whose value reports to the original:
+// released first, the original must still be there for it.
+TEST_F (DialogTest, ComboBoxCopyKeepsTheOriginalItsArrowReportsTo)
+{
+	auto* original = new UComboBox (URect (0, 0, 200, 20), 0, nullptr, nullptr, 0, 0);
+	auto* copy = static_cast<UComboBox*> (original->clone ());
+	ASSERT_NE (copy, nullptr);
+	EXPECT_EQ (original->getRefCount (), 2u) << "held by its copy";
+	original->release ();
+	ViewClassFilter arrows ("UUpDownBox");
+	auto* arrow = static_cast<UControl*> (copy->findView (arrows));
+	ASSERT_NE (arrow, nullptr);
+	static_cast<IValue*> (arrow->getValue ())->setIntAndEdit (1);  // pops up nothing: no menu value
+	copy->release ();
+}

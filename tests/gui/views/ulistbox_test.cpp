@@ -184,6 +184,15 @@ TEST_F (ListBoxTest, ARangeEndingAtTheLargestNumberEnds)
 	EXPECT_EQ (value->highest, INT32_MAX);
 }
 
+TEST_F (ListBoxTest, TheWholeNumberRangeIsCutToWhatTheTableHolds)
+{
+	TRefHolder<CountingIntValue> value (new CountingIntValue (INT32_MIN, INT32_MAX), false);
+	UListBox* box = addListBox (value);
+	EXPECT_EQ (box->getTable ()->getRowCount (), UMatrixView::kMaxRowCount);
+	box->getTable ()->selectRow (UMatrixView::kMaxRowCount - 1);
+	EXPECT_EQ (box->getTable ()->getFirstSelectedRow (), UMatrixView::kMaxRowCount - 1);
+}
+
 TEST_F (ListBoxTest, ALongRangeIsMeasuredAtItsEndsOnly)
 {
 	TRefHolder<CountingIntValue> value (new CountingIntValue (0, 1000000), false);

@@ -231,6 +231,23 @@ TEST_F (PathSelectorTest, BrowseAsksByKindAndTakesTheChoiceUntested)
 	}
 }
 
+// A copy shares the original's browse button, whose value reports to the
+// original: released first, the original must still be there for it.
+TEST_F (PathSelectorTest, ACopyKeepsTheOriginalItsBrowseButtonReportsTo)
+{
+	writeFile ("a.wav", "a");
+	auto* original = new UPathSelectorView (URect (0, 0, 300, 30), 0x14, nullptr, nullptr, u"Browse...", nullptr);
+	auto* copy = static_cast<UPathSelectorView*> (original->clone ());
+	ASSERT_NE (copy, nullptr);
+	EXPECT_EQ (original->getRefCount (), 2u) << "held by its copy";
+	original->release ();
+	wt::scriptFileDialog ({true, {win ("a.wav")}, 0});
+	copy->getBrowseButton ()->getValue ()->setIntAndEdit (1);
+	EXPECT_EQ (wt::fileDialogRequests ().size (), 1u);
+	EXPECT_EQ (textOf (copy->getTextValue ()), win ("a.wav")) << "the shared text";
+	copy->release ();
+}
+
 TEST_F (PathSelectorTest, PathControllerRestoresTheTextOfAMissingPath)
 {
 	writeFile ("take.txt", "t");

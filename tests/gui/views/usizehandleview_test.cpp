@@ -76,7 +76,11 @@ protected:
 		}
 		window->script = offsets;
 		window->next = 0;
-		return handle->mouseDown (UPoint (5, 5));
+		// The button is held for the drag, as a hand holds it.
+		winposix::testing::pressMouseButton (winposix::testing::MouseButton::left);
+		bool handled = handle->mouseDown (UPoint (5, 5));
+		winposix::testing::releaseMouseButton (winposix::testing::MouseButton::left);
+		return handled;
 	}
 	Rect frame () const { return window->getFrame ().rect; }
 
@@ -140,6 +144,18 @@ TEST_F (SizeHandleTest, EscapeRestoresTheFrameTheDragBeganWith)
 	EXPECT_TRUE (drag (handle, {{30, 20, false}, {60, 40, false}, {60, 40, true}, {90, 90, false}}));
 	EXPECT_EQ (frame (), Rect (100, 100, 500, 400));
 	EXPECT_EQ (window->next, 3u) << "the drag ended at Escape";
+}
+
+TEST_F (SizeHandleTest, TheDragEndsWhenTheButtonIsUpWhateverTheKeyStateSays)
+{
+	// The window's key state still says down (an up it never read), the button is up.
+	USizeHandleView* handle = addHandle (1, 1);
+	window->script = {{30, 20, false}, {60, 40, false}};
+	window->next = 0;
+	ASSERT_EQ (GetAsyncKeyState (VK_LBUTTON) & 0x8000, 0);
+	EXPECT_TRUE (handle->mouseDown (UPoint (5, 5)));
+	EXPECT_EQ (window->next, 0u);
+	EXPECT_EQ (frame (), Rect (100, 100, 500, 400));
 }
 
 TEST_F (SizeHandleTest, AHandleThatCannotSizeIgnoresTheMouse)

@@ -1,5 +1,8 @@
 #include "gui/views/utextstreamviewer.h"
 
+#include "savefaults.h"
+#include "../dialogs/alertrecorder.h"
+
 #include "base/fmemorystream.h"
 #include "base/fupdatehandler.h"
 #include "collect/cmtmpstring.h"
@@ -324,6 +327,27 @@ TEST_F (TextEditControllerTest, SaveCopiesTheShownStreamToTheChosenFile)
 	ASSERT_EQ (wt::fileDialogRequests ().size (), 1u);
 	EXPECT_EQ (wt::fileDialogRequests ()[0].kind, wt::FileDialogKind::Save);
 	EXPECT_EQ (readFile ("copy.txt"), "line one\r\nline two\r\n");
+	controller->release ();
+}
+
+// Replacing a file asks first: the alerts answer with their first button.
+TEST_F (TextEditControllerTest, AFailedStepOfASaveKeepsTheFileItWouldReplaceAndIsReported)
+{
+	AlertWorld alerts;
+	writeFile ("shown.txt", "the shown text, longer than the old one\r\n");
+	writeFile ("old.txt", "old\r\n");
+	FStream* stream = openShown ("shown.txt");
+	ASSERT_NE (stream, nullptr);
+	auto* controller = new UTextEditController (stream);
+	stream->release ();
+	std::string problems = savefaults::failEachStep (host ("old.txt"), win ("old.txt"), true, [&] {
+		alerts.clear ();
+		wt::scriptFileDialog ({true, {win ("old.txt")}, 0});
+		press (*controller, UTextEditController::kSaveFileTag);
+		return alerts.shown ().size () == 1u;  // the question to replace, and no failure
+	});
+	EXPECT_EQ (problems, "");
+	EXPECT_EQ (readFile ("old.txt"), "the shown text, longer than the old one\r\n");
 	controller->release ();
 }
 

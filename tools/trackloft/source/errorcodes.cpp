@@ -1,9 +1,16 @@
 #include "ptrackloftapplication.h"
 #include "tracklofttexts.h"
 
+#include "uploadrequest.h"
+
 #include "collect/cmstring.h"
+#include "storage/fnfilesystem.h"
+#include "storage/fnpath.h"
+
+#include <curl/curl.h>
 
 #include <new>
+#include <vector>
 
 namespace TrackloftTexts {
 FTranslatedString uploadingTitle ("Uploading audio file(s) to soundcloud.com...");
@@ -15,6 +22,7 @@ FTranslatedString cannotStartDirectly ("You cannot start the Zelmorith Trackloft
 FTranslatedString fileNotFound ("The file \"%s\" could not be found.");
 FTranslatedString fileNotUploaded ("The file \"%s\" could not be uploaded to SoundCloud.");
 FTranslatedString serverError ("Error communicating with SoundCloud server.");
+FTranslatedString serviceUnreachable ("SoundCloud cannot be reached now. Please try again later.");
 FTranslatedString soundCloudAnswered ("SoundCloud answered:");
 FTranslatedString soundCloudErrorCode ("SoundCloud error code: %i");
 FTranslatedString browserNotOpened ("Could not open default web browser to show SoundCloud login screen.");
@@ -31,13 +39,79 @@ FTranslatedString parameterWillBe ("The parameter will be set to \"%s\".");
 FTranslatedString internalError ("Internal program error.\nError Code: %i");
 FTranslatedString artworkNotUploaded ("The artwork image for \"%s\" could not be uploaded.");
 FTranslatedString artworkType ("The artwork file has to be of type \"jpeg\", \"png\" or \"gif\".");
+FTranslatedString fileNotRead ("The file \"%s\" could not be read.");
+FTranslatedString fileNotWritten ("The file \"%s\" could not be written.");
+FTranslatedString fileNotOpened ("The file \"%s\" could not be opened.");
+FTranslatedString pathTooLong ("The path \"%s\" is too long.");
+FTranslatedString loginNotSaved ("Your SoundCloud login could not be saved: you will be asked to log in again next time.");
 } // namespace TrackloftTexts
 
-void PTrackloftApplication::reportError (int32 code)
+namespace {
+
+thread_local std::vector<PTrackloftApplication::HeldError>* collectedErrors = nullptr;
+
+} // namespace
+
+void PTrackloftApplication::collectErrors (std::vector<HeldError>* errors)
 {
+	collectedErrors = errors;
+}
+
+void PTrackloftApplication::reportError (int32 code, const char16* detail)
+{
+	if (collectedErrors)
+	{
+		collectedErrors->push_back ({code, String (detail ? detail : u"")});
+		return;
+	}
 	String text;
 	text.printf (TrackloftTexts::internalError.get (), code);
+	if (detail && detail[0])
+	{
+		text.append (u"\n");
+		text.append (detail);
+	}
 	setEndText (text.text16 ());
+}
+
+void PTrackloftApplication::formatFileText (FTranslatedString& format, const FPath& file, String& text)
+{
+	String path;
+	file.getFullPath (path);
+	formatFileText (format, path, text);
+}
+
+void PTrackloftApplication::formatFileText (FTranslatedString& format, const ConstString& path, String& text)
+{
+	String wide (path);
+	wide.makeWide (0);
+	text.printf (format.get (), wide.text16 () ? wide.text16 () : u"");
+}
+
+void PTrackloftApplication::describeUnusableFile (const FPath& file, String& text)
+{
+	String path;
+	file.getFullPath (path);
+	if (path.length () >= FNPath::kMaxPath)
+		formatFileText (TrackloftTexts::pathTooLong, path, text);
+	else if (nativeFileSystem && nativeFileSystem->exists (const_cast<FPath*> (&file)))
+		formatFileText (TrackloftTexts::fileNotRead, path, text);
+	else
+		formatFileText (TrackloftTexts::fileNotFound, path, text);
+}
+
+void PTrackloftApplication::reportCurlError (int32 result, UploadRequest* request)
+{
+	String detail;
+	if (result == CURLE_SSL_CACERT_BADFILE)
+	{
+		FNPath certificates (u"cacert.pem", getApplicationFolder (), FPath::kFile);
+		bool present = nativeFileSystem && nativeFileSystem->exists (&certificates);
+		formatFileText (present ? TrackloftTexts::fileNotRead : TrackloftTexts::fileNotFound, certificates, detail);
+	}
+	else if (result == CURLE_READ_ERROR && request)
+		formatFileText (TrackloftTexts::fileNotOpened, request->audioFile, detail);
+	reportError (kErrorCurlBase + result, detail.isEmpty () ? nullptr : detail.text16 ());
 }
 
 void PTrackloftApplication::setEndText (const char16* text)

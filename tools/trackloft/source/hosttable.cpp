@@ -1,4 +1,5 @@
 #include "ptrackloftapplication.h"
+#include "tracklofttexts.h"
 #include "zlmrapplication.h"
 
 #include "base/fattributes.h"
@@ -8,6 +9,7 @@
 #include "net/base64.h"
 #include "net/furl.h"
 #include "storage/fattrfile.h"
+#include "storage/fnpath.h"
 
 #include <new>
 
@@ -124,11 +126,10 @@ bool PTrackloftApplication::storeAccessToken (FUrl* url, CmDictionary* parameter
 
 	CmString name ("access_token");
 	CmObject* value = parameters->getValue (&name);
-	if (!value || !value->isKindOf ("CmString"))
-		return false;
-
 	ZlmrApplication* host = findHostForAddress (address);
-	if (!host)
+	// The address holds the token too.
+	wipeText (address);
+	if (!value || !value->isKindOf ("CmString") || !host)
 		return false;
 
 	FAttributes* cache = new (std::nothrow) FAttributes;
@@ -146,8 +147,20 @@ bool PTrackloftApplication::storeAccessToken (FUrl* url, CmDictionary* parameter
 		host->accessToken.swapWith (token);
 	}
 	wipeText (token);
-	// A failed write is not reported: the token serves this process still.
-	saveAttributesToXmlFile (tokenFileName, tokenFileRoot, cache, false);
+	// The token serves this process still: the upload goes on, and the note
+	// tells why the next start will ask for the login again.
+	if (!saveAttributesToXmlFile (tokenFileName, tokenFileRoot, cache, false))
+	{
+		FNPath file;
+		String text;
+		if (getAttributeFilePath (tokenFileName, file))
+		{
+			formatFileText (TrackloftTexts::fileNotWritten, file, text);
+			text.append (u"\n");
+		}
+		text.append (TrackloftTexts::loginNotSaved.get ());
+		addNote (text.text16 ());
+	}
 	cache->release ();
 	return true;
 }
@@ -167,5 +180,8 @@ void PTrackloftApplication::logout (const ConstString& address)
 			cache->release ();
 		}
 	}
-	finishPending = true;
+	// A run in hand is not cut short: it keeps the token it started with,
+	// and its own end closes the program down.
+	if (!uploadThread && !hasUnsentTracks ())
+		finishPending = true;
 }

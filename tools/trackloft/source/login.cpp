@@ -2,12 +2,12 @@
 // to the browser with a fresh state, and the redirect address that brings
 // the token back.
 
-#include "hostfilepath.h"
 #include "loginaddress.h"
 #include "logincache.h"
 #include "ptrackloftapplication.h"
 #include "tracklofttexts.h"
 #include "transfercontext.h"
+#include "trustedauthorities.h"
 #include "zlmrapplication.h"
 
 #include "base/fmemorystream.h"
@@ -26,6 +26,7 @@
 
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -59,58 +60,6 @@ CURLSH* makeSessionShare ()
 	return nullptr;
 }
 
-// The certificate authorities beside the program, as the host names them.
-std::string caBundlePath ()
-{
-	FNPath file (u"cacert.pem", getApplicationFolder (), FPath::kFile);
-	String text, hostPath;
-	file.getFullPath (text);
-	getHostFilePath (text, hostPath);
-	hostPath.makeNarrow ();
-	return hostPath.text8 () ? hostPath.text8 () : "";
-}
-
-// What the API answered to the token check: refused when the reply is no
-// XML document with a root element, or its root is "error" or "errors".
-struct TokenReply
-{
-	bool refused = false;
-	std::vector<String> errors;
-};
-
-TokenReply readTokenReply (const char* data, int32 size)
-{
-	TokenReply answer;
-	FMemoryStream stream (const_cast<char*> (data), size);
-	Document document;
-	Element* root = size > 0 && document.load (&stream) ? document.getRoot () : nullptr;
-	if (!root)
-	{
-		answer.refused = true;
-		return answer;
-	}
-	if (root->name == ConstString (u"error"))
-	{
-		answer.refused = true;
-		String text;
-		if (root->getText (text))
-			answer.errors.push_back (text);
-	}
-	else if (root->name == ConstString (u"errors"))
-	{
-		answer.refused = true;
-		TDLinkedList<Node*>& children = root->getChildren ();
-		for (int32 i = 0; i < children.getCount (); i++)
-		{
-			auto* child = dynamic_cast<Element*> (children.at (i));
-			String text;
-			if (child && child->name == ConstString (u"error") && child->getText (text))
-				answer.errors.push_back (text);
-		}
-	}
-	return answer;
-}
-
 // The token check's reply, bounded as the uploads' replies are.
 struct TokenTransfer
 {
@@ -130,6 +79,40 @@ size_t collectReply (char* data, size_t size, size_t count, void* target)
 }
 
 } // namespace
+
+int32 readTokenReply (const char* data, int32 size, long httpStatus, std::vector<String>& errors)
+{
+	FMemoryStream stream (const_cast<char*> (data), size);
+	Document document;
+	Element* root = data && size > 0 && document.load (&stream) ? document.getRoot () : nullptr;
+	bool errorReply = false;
+	if (root && root->name == ConstString (u"error"))
+	{
+		errorReply = true;
+		String text;
+		if (root->getText (text))
+			errors.push_back (text);
+	}
+	else if (root && root->name == ConstString (u"errors"))
+	{
+		errorReply = true;
+		TDLinkedList<Node*>& children = root->getChildren ();
+		for (int32 i = 0; i < children.getCount (); i++)
+		{
+			auto* child = dynamic_cast<Element*> (children.at (i));
+			String text;
+			if (child && child->name == ConstString (u"error") && child->getText (text))
+				errors.push_back (text);
+		}
+	}
+	if (errorReply || httpStatus == 401 || httpStatus == 403)
+		return PTrackloftApplication::kTokenRefused;
+	// An outage page, a proxy's answer, a server error: nothing is known
+	// about the token.
+	if (!root || httpStatus < 200 || httpStatus >= 300)
+		return PTrackloftApplication::kTokenUnknown;
+	return PTrackloftApplication::kTokenValid;
+}
 
 //------------------------------------------------------------------------------
 // Network
@@ -222,9 +205,11 @@ PTrackloftApplication::TokenCheck PTrackloftApplication::checkTokenState (const 
 	LoginAddress::buildTokenCheckAddress (token, address);
 	address.makeNarrow ();
 	TokenTransfer transfer;
-	std::string caBundle = caBundlePath ();
 
 	CURLcode result = curl_easy_setopt (handle, CURLOPT_URL, address.text8 ());
+	// The same protocol as the upload that takes this connection over.
+	if (result == CURLE_OK)
+		result = curl_easy_setopt (handle, CURLOPT_HTTP_VERSION, static_cast<long> (CURL_HTTP_VERSION_1_1));
 	if (result == CURLE_OK)
 		result = curl_easy_setopt (handle, CURLOPT_WRITEFUNCTION, &collectReply);
 	if (result == CURLE_OK)
@@ -234,7 +219,7 @@ PTrackloftApplication::TokenCheck PTrackloftApplication::checkTokenState (const 
 	if (result == CURLE_OK)
 		result = curl_easy_setopt (handle, CURLOPT_SSL_VERIFYHOST, 2L);
 	if (result == CURLE_OK)
-		result = curl_easy_setopt (handle, CURLOPT_CAINFO, caBundle.c_str ());
+		result = setTrustedAuthorities (handle);
 	if (result == CURLE_OK && sharedSessions ())
 		result = curl_easy_setopt (handle, CURLOPT_SHARE, sharedSessions ());
 	if (result == CURLE_OK)
@@ -263,24 +248,24 @@ PTrackloftApplication::TokenCheck PTrackloftApplication::checkTokenState (const 
 	if (result != CURLE_OK && result != CURLE_ABORTED_BY_CALLBACK)
 	{
 		// Nothing is known about the token; the end message says why.
-		reportError (1000 + static_cast<int32> (result));
+		reportCurlError (static_cast<int32> (result), nullptr);
 		return kTokenUnknown;
 	}
 	if (result != CURLE_OK)
 		return kTokenUnknown;
-	TokenReply answer = readTokenReply (transfer.reply.data (), static_cast<int32> (transfer.reply.size ()));
-	if (answer.refused || status >= 400)
+	std::vector<String> errors;
+	TokenCheck answer = static_cast<TokenCheck> (
+	    readTokenReply (transfer.reply.data (), static_cast<int32> (transfer.reply.size ()), status, errors));
+	if (answer == kTokenRefused && !errors.empty ())
 	{
-		if (!answer.errors.empty ())
-		{
-			addLoginNote (TrackloftTexts::serverError.get ());
-			addLoginNote (TrackloftTexts::soundCloudAnswered.get ());
-			for (const String& text : answer.errors)
-				addLoginNote (text.text16 ());
-		}
-		return kTokenRefused;
+		addLoginNote (TrackloftTexts::serverError.get ());
+		addLoginNote (TrackloftTexts::soundCloudAnswered.get ());
+		for (const String& text : errors)
+			addLoginNote (text.text16 ());
 	}
-	return kTokenValid;
+	if (answer == kTokenUnknown)
+		setEndText (TrackloftTexts::serviceUnreachable.get ());
+	return answer;
 }
 
 bool PTrackloftApplication::checkToken (const ConstString& accessToken)
@@ -357,7 +342,9 @@ bool PTrackloftApplication::parseUrlParameters (FPath* url, CmDictionary& parame
 	String text;
 	if (!url || !getRedirectText (url, text) || text.isEmpty ())
 		return false;
-	return LoginAddress::parseParameters (text.text16 (), parameters);
+	bool parsed = LoginAddress::parseParameters (text.text16 (), parameters);
+	wipeText (text);
+	return parsed;
 }
 
 bool PTrackloftApplication::getRedirectText (FPath* url, String& text)
@@ -366,12 +353,18 @@ bool PTrackloftApplication::getRedirectText (FPath* url, String& text)
 		return false;
 	// A path object turns the address's slashes into backslashes; an address
 	// never holds a backslash of its own (it would be "%5C").
+	// Made at its full size first: a block that grew by moving would leave
+	// the token's beginning behind in the heap.
 	String restored;
+	if (!restored.resize (static_cast<uint32> (text.length ()), true))
+		return false;
+	restored.updateLength ();
 	for (int32 i = 0; i < text.length (); i++)
 	{
 		char16 c = text.charAt16 (i);
 		restored.append (c == u'\\' ? u'/' : c);
 	}
+	wipeText (text);
 	text.takeFrom (restored);
 	return true;
 }
@@ -398,39 +391,71 @@ bool PTrackloftApplication::readErrorResponse (CmDictionary& parameters)
 	return true;
 }
 
+namespace {
+
+// The redirect's text and parameters hold the token and the code: wiped on
+// every way out, before they go back to the heap.
+struct RedirectSecrets
+{
+	CmDictionary& parameters;
+	String& text;
+	~RedirectSecrets ()
+	{
+		LoginAddress::wipeParameters (parameters);
+		wipeText (text);
+	}
+};
+
+} // namespace
+
 bool PTrackloftApplication::handleRedirectUrl (FPath* url)
 {
 	CmDictionary parameters;
 	parameters.ownership = 1;
+	String text;
+	RedirectSecrets secrets {parameters, text};
 	if (!parseUrlParameters (url, parameters))
 		reportError (22);
 
-	String text;
 	getRedirectText (url, text);
 	// A logout is named by the address itself, never by its parameters: a
 	// token or a state that happens to hold the word logs nobody out.
-	std::u16string address (text.text16 () ? text.text16 () : u"");
+	std::u16string_view address (text.text16 () ? text.text16 () : u"");
 	address = address.substr (0, address.find_first_of (u"?#"));
-	if (address.find (u"logout") != std::u16string::npos)
+	if (address.find (u"logout") != std::u16string_view::npos)
 	{
 		logout (text);
 		return true;
 	}
 
+	// Only the browser this program sent to the connect page may hand a
+	// token or an error back: a login must be pending and the state must be
+	// its own.
+	LoginCache::Memo memo;
+	const char16* state = LoginAddress::getParameter (parameters, "state");
+	bool pending = LoginCache::read (memo) && !memo.state.isEmpty () && !memo.requestFile.isEmpty ();
+	bool answersPendingLogin = pending && state && memo.state == ConstString (state);
+	bool carriesAnswer = LoginAddress::getParameter (parameters, "access_token") ||
+	                     LoginAddress::getParameter (parameters, "error");
+	if (carriesAnswer && !answersPendingLogin)
+	{
+		if (uploadThread)
+			return false;  // a running upload goes on undisturbed
+		// A memo that is there but cannot be read is a fault the user can
+		// mend: the message names the file.
+		String detail;
+		if (LoginCache::exists () && !LoginCache::read (memo))
+		{
+			String path;
+			LoginCache::getPathText (path);
+			formatFileText (TrackloftTexts::fileNotRead, path, detail);
+		}
+		reportError (kErrorBadRedirect, detail.isEmpty () ? nullptr : detail.text16 ());
+		return true;
+	}
+
 	if (LoginAddress::getParameter (parameters, "access_token"))
 	{
-		// Only the browser this program sent to the connect page may hand a
-		// token back: a login must be pending and the state must be its own.
-		LoginCache::Memo memo;
-		const char16* state = LoginAddress::getParameter (parameters, "state");
-		bool pending = LoginCache::read (memo) && !memo.state.isEmpty () && !memo.requestFile.isEmpty ();
-		if (!pending || !state || memo.state != ConstString (state))
-		{
-			if (uploadThread)
-				return false;  // a running upload goes on undisturbed
-			reportError (9);
-			return true;
-		}
 		// The address as it was sent, for the host test of the token cache.
 		FUrl redirect (text.text16 ());
 		if (storeAccessToken (&redirect, &parameters))

@@ -1,6 +1,7 @@
 #include "loginaddress.h"
 #include "servicehosts.h"
 
+#include "base/fsecret.h"
 #include "base/fstring.h"
 #include "collect/cmdictionary.h"
 #include "collect/cmstring.h"
@@ -61,11 +62,15 @@ std::u16string_view trim (std::u16string_view text)
 	return text;
 }
 
+// The pieces are a token or a code as often as not: the working copy is
+// wiped.
 CmString* decoded (std::u16string_view text)
 {
 	String value (text.data (), static_cast<int32> (text.size ()), false);
 	urlDecode (value);
-	return new (std::nothrow) CmString (value);
+	CmString* made = new (std::nothrow) CmString (value);
+	wipeText (value);
+	return made;
 }
 
 // One "key=value" part: split at its first "=", then decoded.
@@ -107,6 +112,16 @@ bool parseParameters (const char16* address, CmDictionary& target)
 			return false;
 	}
 	return true;
+}
+
+void wipeParameters (CmDictionary& parameters)
+{
+	for (const char8* key : {"access_token", "code"})
+	{
+		CmString name (key);
+		if (auto* value = dynamic_cast<CmString*> (parameters.getValue (&name)))
+			wipeText (value->getString ());
+	}
 }
 
 const char16* getParameter (CmDictionary& parameters, const char8* key)

@@ -39,4 +39,8 @@ bool parseParameters (const char16* address, CmDictionary& target);
 // none or the value is no CmString.
 const char16* getParameter (CmDictionary& parameters, const char8* key);
 
+// Wipes the secrets among the parameters (the token and the code) before
+// the dictionary goes.
+void wipeParameters (CmDictionary& parameters);
+
 } // namespace LoginAddress

@@ -2,6 +2,7 @@
 
 #include "base/fattributes.h"
 #include "storage/fattrfile.h"
+#include "storage/fnpath.h"
 
 namespace LoginCache {
 namespace {
@@ -34,6 +35,19 @@ bool write (const ConstString& requestFile, const ConstString& state)
 void remove ()
 {
 	deleteAttributeFile (kFileName);
+}
+
+bool exists ()
+{
+	return attributeFileExists (kFileName);
+}
+
+void getPathText (String& text)
+{
+	text.assign (u"");
+	FNPath path;
+	if (getAttributeFilePath (kFileName, path))
+		path.getFullPath (text);
 }
 
 } // namespace LoginCache

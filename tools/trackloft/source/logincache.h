@@ -19,5 +19,9 @@ bool read (Memo& memo);
 // Replaces the file; false when it could not be written.
 bool write (const ConstString& requestFile, const ConstString& state);
 void remove ();
+// Whether the file is there, readable or not.
+bool exists ();
+// The text of the file's full path, for messages; empty when unknown.
+void getPathText (String& text);
 
 } // namespace LoginCache

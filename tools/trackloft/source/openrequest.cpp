@@ -37,9 +37,21 @@ bool isKnownLanguage (const String& code)
 	return false;
 }
 
+// An address in the program's own scheme, whatever follows: a web page may
+// write "zlmr://x/..\..\some\request.xml", and its ".." must not make a file
+// of it.
+bool isSchemeAddress (FPath* path)
+{
+	String text;
+	if (!path || !path->getFullPath (text))
+		return false;
+	ConstString scheme (u"zlmr:");
+	return text.length () >= scheme.length () && text.compare (scheme, scheme.length (), kCaseInsensitive) == 0;
+}
+
 bool isRequestFile (FPath* path)
 {
-	return path && path->getFileType () == getXmlFileType ();
+	return path && path->getFileType () == getXmlFileType () && !isSchemeAddress (path);
 }
 
 // The first "Language" of every "Application" child; the last one wins.
@@ -154,7 +166,20 @@ bool PTrackloftApplication::openFile (FNPath* path, int32 /*options*/)
 	CmArray requests (0, 10);
 	requests.ownership = 2;
 	UploadRequest* defaults = nullptr;
+	// A file that cannot be read must not end a run of another request: its
+	// codes are held back until it is known whether it was read.
+	bool requestInHand = uploadThread || hasUnsentTracks ();
+	std::vector<HeldError> readErrors;
+	if (requestInHand)
+		collectErrors (&readErrors);
 	int32 read = readRequestFile (path, uploadThread ? uploadHost : nullptr, requests, &defaults);
+	collectErrors (nullptr);
+	bool unread = read == kRequestFileNotOpened || read == kRequestFileMalformed || read == kRequestFileNoDefaults;
+	if (unread && !readErrors.empty ())
+		reportUnreadRequestFile (path, readErrors.front ());
+	else
+		for (const HeldError& error : readErrors)
+			reportError (error.code, error.detail.isEmpty () ? nullptr : error.detail.text16 ());
 	if (read == kRequestFileOtherHost)
 	{
 		// The running upload and its request file stay as they are.
@@ -209,7 +234,13 @@ bool PTrackloftApplication::openFile (FNPath* path, int32 /*options*/)
 						finishPending = true;
 				}
 				else
-					reportError (kErrorLoginNotRecorded);
+				{
+					String path, detail;
+					LoginCache::getPathText (path);
+					if (!path.isEmpty ())
+						formatFileText (TrackloftTexts::fileNotWritten, path, detail);
+					reportError (kErrorLoginNotRecorded, detail.isEmpty () ? nullptr : detail.text16 ());
+				}
 				break;
 			}
 			case kLoginFailed:
@@ -226,6 +257,25 @@ bool PTrackloftApplication::openFile (FNPath* path, int32 /*options*/)
 	if (defaults)
 		defaults->release ();
 	return true;
+}
+
+void PTrackloftApplication::reportUnreadRequestFile (FPath* path, const HeldError& held)
+{
+	String file, text, error;
+	if (path)
+		path->getFullPath (file);
+	text.printf (TrackloftTexts::fileNotUploaded.get (), file.text16 ());
+	error.printf (TrackloftTexts::internalError.get (), held.code);
+	text.append (u"\n");
+	text.append (error);
+	if (!held.detail.isEmpty ())
+	{
+		text.append (u"\n");
+		text.append (held.detail);
+	}
+	setAlertShowing (true);
+	showAlert (text.text16 (), 0, StandardTexts::ok.get ());
+	setAlertShowing (false);
 }
 
 bool PTrackloftApplication::hasUnsentTracks ()

@@ -9,6 +9,7 @@
 #include "gui/app/uapp.h"
 
 #include <mutex>
+#include <vector>
 
 class FMessage;
 class FNPath;
@@ -17,6 +18,7 @@ class FUrl;
 class GHTMLBrowser;
 class CmDictionary;
 class FPath;
+struct FTranslatedString;
 class IProgressDialog;
 class UploadRequest;
 class UploadThread;
@@ -100,8 +102,9 @@ public:
 	// when the address names no known host or there is no token.
 	bool storeAccessToken (FUrl* url, CmDictionary* parameters);
 	// A logout address: clears the stored token of the host it names (the
-	// in-memory token stays for this process) and sets finishPending. An
-	// address that names no known host clears nothing.
+	// in-memory token stays for this process) and sets finishPending unless
+	// a request is in hand, whose run then goes on to its end. An address
+	// that names no known host clears nothing.
 	void logout (const ConstString& address);
 	// The four hosts, then the tokens of the token file (constructor).
 	void buildHostTable ();
@@ -136,8 +139,30 @@ public:
 		kErrorCurlBase = 1000
 	};
 	// Makes "Internal program error.\nError Code: %i" with the code the end
-	// message (when none is pending yet). Either thread.
-	void reportError (int32 code);
+	// message (when none is pending yet), followed by the detail, when given,
+	// on a line of its own: what went wrong in terms the user can act on.
+	// Either thread.
+	void reportError (int32 code, const char16* detail = nullptr);
+	// An error held back: its code and the detail line given with it.
+	struct HeldError
+	{
+		int32 code;
+		String detail;
+	};
+	// While a list is set, the errors reportError raises on this thread go
+	// into it instead of the end message; null ends the collecting.
+	static void collectErrors (std::vector<HeldError>* errors);
+	// reportError of 1000 + libcurl's result, with the file it could not use
+	// where that is known: the certificate authorities for 77, the track's
+	// audio file (when a request is given) for 26.
+	void reportCurlError (int32 result, class UploadRequest* request);
+	// The translated text with the full path of a file in place of its "%s".
+	static void formatFileText (FTranslatedString& format, const class FPath& file, String& text);
+	static void formatFileText (FTranslatedString& format, const ConstString& path, String& text);
+	// Why a file cannot be used, with its path: a path of 260 units or more
+	// is too long for the system's paths; otherwise it could not be found, or
+	// (when it is there) not be read.
+	static void describeUnusableFile (const class FPath& file, String& text);
 	// ---- End of error codes and texts ----
 
 	// ---- Request file reader ----
@@ -290,6 +315,9 @@ public:
 	// its own, or for a login redirect the one that waits for the login.
 	// False when it names none.
 	bool describeArgumentNotTaken (FPath* path, String& text);
+	// A request file that could not be read while another request is in
+	// hand: an alert names it and the code, and the run goes on.
+	void reportUnreadRequestFile (FPath* path, const HeldError& error);
 	// ---- End of browser login and opening a request ----
 
 	// The fields of one run, in order. The upload thread reads and writes

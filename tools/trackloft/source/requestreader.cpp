@@ -417,10 +417,8 @@ UploadRequest* PTrackloftApplication::readTrack (Element* track, UploadRequest* 
 
 	if (!fileExists (request->audioFile))
 	{
-		FString path;
-		request->getFilePath (path);
 		String note;
-		note.printf (fileNotFound.get (), path.text16 ());
+		describeUnusableFile (request->audioFile, note);
 		addNote (note.text16 ());
 		request->release ();
 		return nullptr;
@@ -491,7 +489,10 @@ int32 PTrackloftApplication::readRequestFile (FPath* path, ZlmrApplication* runn
 	Document* document = loadRequestDocument (path, &opened);
 	if (!opened)
 	{
-		reportError (8);
+		String detail;
+		if (path)
+			describeUnusableFile (*path, detail);
+		reportError (kErrorRequestNotOpened, detail.isEmpty () ? nullptr : detail.text16 ());
 		return kRequestFileNotOpened;
 	}
 	if (!document)

@@ -10,11 +10,13 @@ const char* configured (const char* variable, const char* fallback)
 	return value && *value ? value : fallback;
 }
 
+// The variable shortens a limit for the tests and the demo; it never
+// lengthens one past what ships.
 long limit (long shipped)
 {
 	const char* value = std::getenv ("TRACKLOFT_TIME_LIMIT");
 	long seconds = value ? std::strtol (value, nullptr, 10) : 0;
-	return seconds > 0 ? seconds : shipped;
+	return seconds > 0 && seconds < shipped ? seconds : shipped;
 }
 
 } // namespace
@@ -39,6 +41,11 @@ long getConnectLimit ()
 long getSilenceLimit ()
 {
 	return limit (30);
+}
+
+long getReplyLimit ()
+{
+	return limit (60);
 }
 
 long getTokenCheckLimit ()

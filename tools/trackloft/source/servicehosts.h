@@ -16,9 +16,12 @@ const char* getApiHost ();
 // and sends nothing for the silence limit is given up. The token check runs
 // on the GUI thread, so it ends within its own short limit as a whole: the
 // GUI stays frozen for no longer than that and needs no window of its own.
-// TRACKLOFT_TIME_LIMIT (a positive number of seconds) replaces all three.
+// TRACKLOFT_TIME_LIMIT (a positive number of seconds) replaces each of these
+// that it is shorter than.
 long getConnectLimit ();    // 30
 long getSilenceLimit ();    // 30
 long getTokenCheckLimit (); // 5
+// Once an upload's body has gone out, its whole reply must come within this.
+long getReplyLimit ();      // 60
 
 } // namespace ServiceHosts

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <new>
 
 int32 runApplication ()
@@ -14,6 +15,16 @@ int32 runApplication ()
 		return 0;
 	application->run ();
 	application->release ();
+	// Handing the request to the instance that runs is a success; having no
+	// window at all means nothing was done, which the caller must learn.
+	if (getStartupOutcome () == StartupOutcome::noWindow)
+	{
+		const char line[] = "trackloft: no window could be made (no desktop or display): nothing was done\n";
+		OutputDebugStringA (line);
+		fputs (line, stderr);
+		fflush (stderr);
+		return 1;
+	}
 	return 0;
 }
 

@@ -15,6 +15,7 @@ extern FTranslatedString cannotStartDirectly;
 extern FTranslatedString fileNotFound;          // %s
 extern FTranslatedString fileNotUploaded;       // %s
 extern FTranslatedString serverError;
+extern FTranslatedString serviceUnreachable;
 extern FTranslatedString soundCloudAnswered;
 extern FTranslatedString soundCloudErrorCode;   // %i
 extern FTranslatedString browserNotOpened;
@@ -30,4 +31,9 @@ extern FTranslatedString parameterWillBe;       // %s
 extern FTranslatedString internalError;         // %i
 extern FTranslatedString artworkNotUploaded;    // %s
 extern FTranslatedString artworkType;
+extern FTranslatedString fileNotRead;           // %s
+extern FTranslatedString fileNotWritten;        // %s
+extern FTranslatedString fileNotOpened;         // %s
+extern FTranslatedString pathTooLong;           // %s
+extern FTranslatedString loginNotSaved;
 } // namespace TrackloftTexts

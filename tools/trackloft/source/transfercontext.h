@@ -9,7 +9,10 @@
 #include <curl/curl.h>
 
 #include <string>
+#include <vector>
 
+class FPath;
+class FStream;
 class PTrackloftApplication;
 class UploadRequest;
 class ZlmrApplication;
@@ -28,6 +31,10 @@ struct TransferContext
 	double lastSent = 0;
 	double lastReceived = 0;
 	bool silent = false;
+	// When the whole body had gone out (ms of the steady clock, 0 before):
+	// from then the reply has the reply limit as a whole, so a server that
+	// trickles it byte by byte does not hold the track for ever.
+	int64 bodySentAt = 0;
 	// What the track was taken with: the host's token (Base64 form) and the
 	// request's "GuiMode". A login that arrives meanwhile changes neither.
 	String accessToken;
@@ -98,6 +105,11 @@ bool failTimedOutTransfer (TransferContext& context, CURLcode result);
 // transfer whatever its body says. The reply is emptied.
 void handleReply (TransferContext& context, long httpStatus);
 
+// The token check's reply as a PTrackloftApplication::TokenCheck: refused for
+// a 401 or 403 and for an "error" or "errors" reply (whose texts are added to
+// errors), valid for another XML reply of a 2xx status, unknown otherwise.
+int32 readTokenReply (const char* data, int32 size, long httpStatus, std::vector<String>& errors);
+
 // 0 for success and for the cancel (CURLE_ABORTED_BY_CALLBACK); any other
 // result is reported as internal error 1000 + result and answers -1.
 int32 checkCurlResult (int32 result, TransferContext* context);
@@ -121,7 +133,38 @@ void formatFormNumber (double value, String& text);
 // that holds a double quote unquoted.
 void formatTagList (const class CmContainer& keywords, String& text);
 
-// The multipart form of one track, part after part; the audio file goes by
-// its host path. The context's token is decoded into a copy of its own.
-void buildUploadForm (TransferContext& context, const String& audioHostPath, struct curl_httppost** first,
+// A file of a track's form, opened by the program through the native file
+// system (the system's wide file calls), so the file checked is the file
+// sent and no name is narrowed on its way to libcurl. Closed by close or
+// by the next open; the holder closes it after the form is freed.
+struct FilePartData
+{
+	FStream* stream = nullptr;
+	int64 size = 0;
+
+	// False (nothing open) when the file does not exist or cannot be read.
+	bool open (FPath& path);
+	void close ();
+};
+
+struct FormFiles
+{
+	FilePartData audio;    // opened by the caller before the form is built
+	FilePartData artwork;  // opened by buildUploadForm when the track has artwork
+	void close ()
+	{
+		audio.close ();
+		artwork.close ();
+	}
+};
+
+// libcurl's read callback of the uploads (CURLOPT_READFUNCTION): the next
+// bytes of a file part, data being its stream. A read that fails aborts the
+// transfer.
+size_t onFilePartData (char* buffer, size_t size, size_t count, void* data);
+
+// The multipart form of one track, part after part; the audio file goes from
+// its open stream. Texts and file names go out in UTF-8. The context's token
+// is decoded into a copy of its own.
+void buildUploadForm (TransferContext& context, FormFiles& files, struct curl_httppost** first,
                       struct curl_httppost** last);

@@ -1,4 +1,3 @@
-#include "hostfilepath.h"
 #include "ptrackloftapplication.h"
 #include "tracklofttexts.h"
 #include "transfercontext.h"
@@ -6,10 +5,14 @@
 #include "zlmrapplication.h"
 
 #include "base/fsecret.h"
+#include "base/fstream.h"
 #include "collect/cmstring.h"
 #include "gui/utranslator.h"
 #include "net/base64.h"
+#include "storage/ffilesystem.h"
 #include "storage/fnfilesystem.h"
+
+#include <string>
 
 // The form goes through libcurl's older form interface (curl_formadd), which
 // it still offers but marks deprecated.
@@ -18,12 +21,15 @@
 
 namespace {
 
-// Texts go into the form as 8-bit text in the system code page.
+// A web form is read as UTF-8 by the service, whatever the code page of the
+// machine that sends it.
+constexpr uint32 kUtf8 = 65001;
+
 void addTextPart (TransferContext& context, curl_httppost** first, curl_httppost** last, const char8* name,
                   const String& value)
 {
 	String narrow (value);
-	narrow.makeNarrow (0);
+	narrow.makeNarrow (kUtf8);
 	addFormField (first, last, name, CURLFORM_COPYCONTENTS, narrow.text8 (), &context);
 }
 
@@ -57,7 +63,93 @@ void addFlagPart (TransferContext& context, curl_httppost** first, curl_httppost
 	addFormField (first, last, name, CURLFORM_COPYCONTENTS, value ? "true" : "false", &context);
 }
 
+void reportRefusedPart (const char8* name, const char8* value, CURLFORMcode result, TransferContext* context)
+{
+	if (!context || !context->application)
+		return;
+	String wideName (name);
+	wideName.makeWide (0);
+	// The token is a secret: its value shows in no warning.
+	String wideValue (String (name) == "oauth_token" ? "..." : (value ? value : ""));
+	wideValue.makeWide (kUtf8);
+	FString file;
+	if (context->request)
+		context->request->getFilePath (file);
+	String text;
+	text.printf (TrackloftTexts::parameterNotSet.get (), wideName.text16 (), wideValue.text16 (), file.text16 ());
+	context->application->addWarning (text.text16 ());
+	text.printf (TrackloftTexts::soundCloudErrorCode.get (), static_cast<int32> (result));
+	context->application->addWarning (text.text16 ());
+}
+
+// The content type libcurl gives a file part of this name: by its extension,
+// else application/octet-stream. A part read through the callback would get
+// none for an unknown extension, so libcurl is asked with a throwaway part.
+std::string defaultFileType (const char8* fileName)
+{
+	curl_httppost* probeFirst = nullptr;
+	curl_httppost* probeLast = nullptr;
+	std::string type;
+	if (curl_formadd (&probeFirst, &probeLast, CURLFORM_COPYNAME, "probe", CURLFORM_BUFFER, fileName,
+	                  CURLFORM_BUFFERPTR, "", CURLFORM_BUFFERLENGTH, 0L, CURLFORM_END) == CURL_FORMADD_OK &&
+	    probeLast && probeLast->contenttype)
+		type = probeLast->contenttype;
+	curl_formfree (probeFirst);
+	return type;
+}
+
+// A file part whose data libcurl reads from the open stream while it sends
+// (onFilePartData); the part carries the file's name in UTF-8.
+void addFilePart (TransferContext& context, curl_httppost** first, curl_httppost** last, const char8* name,
+                  FPath& path, const FilePartData& data)
+{
+	String fileName (path.getName ());
+	fileName.makeNarrow (kUtf8);
+	std::string type = defaultFileType (fileName.text8 ());
+	CURLFORMcode result = curl_formadd (first, last, CURLFORM_COPYNAME, name, CURLFORM_STREAM, data.stream,
+	                                    CURLFORM_CONTENTLEN, static_cast<curl_off_t> (data.size), CURLFORM_FILENAME,
+	                                    fileName.text8 (), CURLFORM_CONTENTTYPE,
+	                                    type.empty () ? "application/octet-stream" : type.c_str (), CURLFORM_END);
+	if (result != CURL_FORMADD_OK)
+		reportRefusedPart (name, fileName.text8 (), result, &context);
+}
+
 } // namespace
+
+bool FilePartData::open (FPath& path)
+{
+	close ();
+	if (!nativeFileSystem || !nativeFileSystem->exists (&path))
+		return false;
+	stream = nativeFileSystem->openStream (&path, kOpenRead | kOpenShareRead | kOpenSequential, nullptr);
+	if (!stream)
+		return false;
+	size = stream->seek (0, FStreamer::kSeekEnd);
+	if (size < 0 || stream->seek (0, FStreamer::kSeekSet) != 0)
+	{
+		close ();
+		return false;
+	}
+	return true;
+}
+
+void FilePartData::close ()
+{
+	if (stream && nativeFileSystem)
+		nativeFileSystem->closeStream (stream);
+	stream = nullptr;
+	size = 0;
+}
+
+size_t onFilePartData (char* buffer, size_t size, size_t count, void* data)
+{
+	auto* stream = static_cast<FStream*> (data);
+	if (!stream)
+		return CURL_READFUNC_ABORT;
+	int64 got = stream->readRaw (buffer, static_cast<int64> (size * count));
+	// A file that cannot be read on is no track to send half of.
+	return got < 0 ? CURL_READFUNC_ABORT : static_cast<size_t> (got);
+}
 
 void UploadRequest::getArtworkPath (FString& path) const
 {
@@ -95,30 +187,16 @@ void addFormField (curl_httppost** first, curl_httppost** last, const char8* nam
 {
 	CURLFORMcode result = curl_formadd (first, last, CURLFORM_COPYNAME, name, static_cast<CURLformoption> (valueOption),
 	                                    value, CURLFORM_END);
-	if (result == CURL_FORMADD_OK || !context || !context->application)
-		return;
-	String wideName (name);
-	wideName.makeWide (0);
-	// The token is a secret: its value shows in no warning.
-	String wideValue (String (name) == "oauth_token" ? "..." : (value ? value : ""));
-	wideValue.makeWide (0);
-	FString file;
-	if (context->request)
-		context->request->getFilePath (file);
-	String text;
-	text.printf (TrackloftTexts::parameterNotSet.get (), wideName.text16 (), wideValue.text16 (), file.text16 ());
-	context->application->addWarning (text.text16 ());
-	text.printf (TrackloftTexts::soundCloudErrorCode.get (), static_cast<int32> (result));
-	context->application->addWarning (text.text16 ());
+	if (result != CURL_FORMADD_OK)
+		reportRefusedPart (name, value, result, context);
 }
 
-void buildUploadForm (TransferContext& context, const String& audioHostPath, curl_httppost** first,
-                      curl_httppost** last)
+void buildUploadForm (TransferContext& context, FormFiles& files, curl_httppost** first, curl_httppost** last)
 {
 	UploadRequest* request = context.request;
 	PTrackloftApplication* application = context.application;
 
-	addFormField (first, last, "track[asset_data]", CURLFORM_FILE, audioHostPath.text8 (), &context);
+	addFilePart (context, first, last, "track[asset_data]", request->audioFile, files.audio);
 
 	// The track's own copy of the token, taken when the track was, decoded
 	// here.
@@ -134,10 +212,8 @@ void buildUploadForm (TransferContext& context, const String& audioHostPath, cur
 	request->getArtworkPath (artworkPath);
 	if (!request->artworkFile.getName ().isEmpty ())
 	{
-		String artworkHostPath;
-		if (!artworkPath.isEmpty () && nativeFileSystem && nativeFileSystem->exists (&request->artworkFile) &&
-		    getHostFilePath (artworkPath, artworkHostPath))
-			addFormField (first, last, "track[artwork_data]", CURLFORM_FILE, artworkHostPath.text8 (), &context);
+		if (!artworkPath.isEmpty () && files.artwork.open (request->artworkFile))
+			addFilePart (context, first, last, "track[artwork_data]", request->artworkFile, files.artwork);
 		else
 		{
 			String text;

@@ -235,7 +235,7 @@ int32 checkCurlResult (int32 result, TransferContext* context)
 	if (result == CURLE_OK || result == CURLE_ABORTED_BY_CALLBACK)
 		return 0;
 	if (context && context->application)
-		context->application->reportError (1000 + result);
+		context->application->reportCurlError (result, context->request);
 	return -1;
 }
 
@@ -259,6 +259,13 @@ int onUploadProgress (void* data, double, double downloadNow, double uploadTotal
 		context->lastReceived = downloadNow;
 	}
 	else if (now - context->lastActivity > ServiceHosts::getSilenceLimit () * 1000)
+	{
+		context->silent = true;
+		return 1;
+	}
+	if (context->bodySentAt == 0 && uploadTotal > 0 && uploadNow >= uploadTotal)
+		context->bodySentAt = now;
+	if (context->bodySentAt != 0 && now - context->bodySentAt > ServiceHosts::getReplyLimit () * 1000)
 	{
 		context->silent = true;
 		return 1;
@@ -290,10 +297,14 @@ int onUploadProgress (void* data, double, double downloadNow, double uploadTotal
 			return 1;
 		}
 		gMessenger->post (application, new FMessage ("show are you sure"));
+		int64 asked = steadyMilliseconds ();
 		application->waitWhileAlertShowing ();
 		PTrackloftApplication::areYouSureAsked = application->isCancelRequested ();
-		// The time the user took to answer is no silence of the service.
+		// The time the user took to answer is no silence of the service, nor
+		// time its reply took.
 		context->lastActivity = steadyMilliseconds ();
+		if (context->bodySentAt != 0)
+			context->bodySentAt += context->lastActivity - asked;
 	}
 	if (thread && thread->isStopping ())
 		return 1;

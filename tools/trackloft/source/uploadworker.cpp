@@ -1,8 +1,8 @@
-#include "hostfilepath.h"
 #include "ptrackloftapplication.h"
 #include "servicehosts.h"
 #include "tracklofttexts.h"
 #include "transfercontext.h"
+#include "trustedauthorities.h"
 #include "uploadrequest.h"
 #include "uploadthread.h"
 #include "zlmrapplication.h"
@@ -19,8 +19,6 @@
 #include <new>
 
 namespace {
-
-const char16* const kCertificatesFile = u"cacert.pem";
 
 void postToApplication (PTrackloftApplication* application, FMessage* message)
 {
@@ -247,12 +245,11 @@ int32 UploadThread::run ()
 
 	String url ("");
 	url.printf ("https://%s/tracks", ServiceHosts::getApiHost ());
-	String certificates, certificatesHostPath;
-	FNPath certificatesPath (kCertificatesFile, getApplicationFolder (), FPath::kFile);
-	certificatesPath.getFullPath (certificates);
-	getHostFilePath (certificates, certificatesHostPath);
 
 	checkCurlResult (curl_easy_setopt (curl, CURLOPT_URL, url.text8 ()), &context);
+	// The resend refusal and the connection kept from the token check are
+	// built on HTTP/1.1's one request at a time on a connection.
+	checkCurlResult (curl_easy_setopt (curl, CURLOPT_HTTP_VERSION, static_cast<long> (CURL_HTTP_VERSION_1_1)), &context);
 	checkCurlResult (curl_easy_setopt (curl, CURLOPT_NOPROGRESS, 0L), &context);
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
@@ -261,7 +258,8 @@ int32 UploadThread::run ()
 #pragma GCC diagnostic pop
 	checkCurlResult (curl_easy_setopt (curl, CURLOPT_SSL_VERIFYPEER, 1L), &context);
 	checkCurlResult (curl_easy_setopt (curl, CURLOPT_SSL_VERIFYHOST, 2L), &context);
-	checkCurlResult (curl_easy_setopt (curl, CURLOPT_CAINFO, certificatesHostPath.text8 ()), &context);
+	checkCurlResult (setTrustedAuthorities (curl), &context);
+	checkCurlResult (curl_easy_setopt (curl, CURLOPT_READFUNCTION, &onFilePartData), &context);
 	checkCurlResult (curl_easy_setopt (curl, CURLOPT_WRITEFUNCTION, &onResponseData), &context);
 	checkCurlResult (curl_easy_setopt (curl, CURLOPT_WRITEDATA, &context), &context);
 	if (CURLSH* share = sharedSessions ())
@@ -302,15 +300,15 @@ int32 UploadThread::run ()
 		context.postedPercent = -1;
 		context.lastActivity = 0;
 		context.silent = false;
+		context.bodySentAt = 0;
 
 		FString audioPath;
 		request->getFilePath (audioPath);
-		String audioHostPath;
-		if (audioPath.isEmpty () || !nativeFileSystem || !nativeFileSystem->exists (&request->audioFile) ||
-		    !getHostFilePath (audioPath, audioHostPath))
+		FormFiles files;
+		if (audioPath.isEmpty () || !files.audio.open (request->audioFile))
 		{
 			String text;
-			text.printf (TrackloftTexts::fileNotFound.get (), audioPath.text16 ());
+			PTrackloftApplication::describeUnusableFile (request->audioFile, text);
 			application->addWarning (text.text16 ());
 			application->finishRequest (request);
 			continue;
@@ -318,7 +316,7 @@ int32 UploadThread::run ()
 
 		struct curl_httppost* first = nullptr;
 		struct curl_httppost* last = nullptr;
-		buildUploadForm (context, audioHostPath, &first, &last);
+		buildUploadForm (context, files, &first, &last);
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 		checkCurlResult (curl_easy_setopt (curl, CURLOPT_HTTPPOST, first), &context);
@@ -358,6 +356,7 @@ int32 UploadThread::run ()
 		curl_easy_setopt (curl, CURLOPT_HTTPPOST, static_cast<curl_httppost*> (nullptr));
 		curl_formfree (first);
 #pragma GCC diagnostic pop
+		files.close ();
 	}
 	wipeText (context.accessToken);
 

@@ -460,6 +460,9 @@ void failFileWritesAfter (long long bytes, DWORD error = 112 /* ERROR_DISK_FULL 
 // While error is not 0, CreateFileW fails with it for every file that does not
 // exist yet; files that exist open and empty as usual.
 void failFileCreation (DWORD error);
+// While error is not 0, FlushFileBuffers fails with it on files open for
+// writing, as when the disk reports the written data lost.
+void failFileFlushes (DWORD error);
 
 } // namespace winposix::testing
 
@@ -752,6 +755,9 @@ void resetSystemColours ();
 //   WINPOSIX_REFUSE_THREADS=1  CreateThread fails with ERROR_NOT_ENOUGH_MEMORY
 //       and returns null, as when the system has no room for another thread
 //       (threads made by std::thread or pthread_create are not affected).
+//   WINPOSIX_NO_DESKTOP=1  CreateWindowExW makes no top-level window (last
+//       error ERROR_ACCESS_DENIED), as for a process without a desktop; child
+//       and message-only windows are made.
 // ---- End of windows and texts of a child process ----
 
 // ---- Message boxes of a child process ----

@@ -92,8 +92,8 @@ typedef TOOLINFOW* LPTOOLINFOW;
 typedef TOOLINFOW TTTOOLINFOW;
 
 // The three forms of the structure: up to the text, up to lParam, all of it.
-// Tooltips take these sizes and the 40, 44 and 48 bytes that callers built
-// for 32 bits give; every form is read as declared here.
+// Tooltips take these sizes only, those of the build's pointer size (40, 44
+// and 48 bytes for 32 bits; 56, 64 and 72 for 64 bits).
 #define TTTOOLINFOW_V1_SIZE ((UINT) offsetof (TOOLINFOW, lParam))
 #define TTTOOLINFOW_V2_SIZE ((UINT) offsetof (TOOLINFOW, lpReserved))
 #define TTTOOLINFOW_V3_SIZE ((UINT) sizeof (TOOLINFOW))

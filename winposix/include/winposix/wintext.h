@@ -20,6 +20,9 @@
 // What a code page lacks becomes the default character, never a look-alike.
 #define WC_NO_BEST_FIT_CHARS 0x00000400
 
+// The code page CP_ACP stands for: 1252 unless a test chose another.
+WINPOSIX_API UINT GetACP ();
+
 // MultiByteToWideChar takes flags 0 or MB_ERR_INVALID_CHARS; WideCharToMultiByte
 // 0 or, except for CP_UTF8, WC_NO_BEST_FIT_CHARS; other flags fail with
 // ERROR_INVALID_FLAGS. A source length of -1 means zero-terminated, and

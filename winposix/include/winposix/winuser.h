@@ -21,6 +21,7 @@
 #define ERROR_INVALID_INDEX 1413L
 #define ERROR_INVALID_THREAD_ID 1444L
 #define ERROR_WINDOW_OF_OTHER_THREAD 1408L
+#define ERROR_TIMEOUT 1460L
 #ifndef ERROR_ACCESS_DENIED
 #define ERROR_ACCESS_DENIED 5L
 #endif
@@ -496,8 +497,8 @@ WINPOSIX_API BOOL EnumChildWindows (HWND parent, WNDENUMPROC callback, LPARAM lP
 // user's other processes are asked, through sockets in the user's runtime
 // folder (an owner-only folder that other users cannot reach). Of a window
 // found there only PostMessageW (which returns once the message is in the
-// window's queue, and fails once the window is gone), IsWindow and
-// GetWindowThreadProcessId know the handle.
+// window's queue, and fails once the window is gone), SendMessageTimeoutW,
+// IsWindow and GetWindowThreadProcessId know the handle.
 WINPOSIX_API HWND FindWindowW (LPCWSTR className, LPCWSTR windowName);
 WINPOSIX_API HWND FindWindowExW (HWND parent, HWND childAfter, LPCWSTR className, LPCWSTR windowName);
 WINPOSIX_API DWORD GetWindowThreadProcessId (HWND window, LPDWORD processId);
@@ -755,6 +756,30 @@ typedef MSG* LPMSG;
 // thread handles the messages sent to it. A window of a thread that has ended
 // answers 0.
 WINPOSIX_API LRESULT SendMessageW (HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// The data a WM_COPYDATA carries; the receiver gets a copy of the cbData
+// bytes at lpData, valid while it handles the message.
+typedef struct tagCOPYDATASTRUCT
+{
+	ULONG_PTR dwData;
+	DWORD cbData;
+	LPVOID lpData;
+} COPYDATASTRUCT, *PCOPYDATASTRUCT;
+
+#define SMTO_NORMAL 0x0000
+#define SMTO_BLOCK 0x0001
+#define SMTO_ABORTIFHUNG 0x0002
+#define SMTO_NOTIMEOUTIFNOTHUNG 0x0008
+#define SMTO_ERRORONEXIT 0x0020
+
+// As SendMessageW, but gives up after timeout milliseconds: FALSE with
+// ERROR_TIMEOUT (the message may still be handled later), or FALSE with
+// ERROR_INVALID_WINDOW_HANDLE when the window is gone. *result (when not
+// null) gets the window procedure's answer. A window of another process of
+// the user (found by FindWindowW) takes WM_COPYDATA, its bytes carried over,
+// and messages without addresses in them; SMTO_BLOCK keeps the caller from
+// handling what is sent to it meanwhile. The other flags change nothing here.
+WINPOSIX_API LRESULT SendMessageTimeoutW (HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT flags,
+                                          UINT timeout, ULONG_PTR* result);
 // As SendMessageW; WM_SETTEXT, WM_GETTEXT and WM_GETTEXTLENGTH carry narrow
 // text in code page 1252.
 WINPOSIX_API LRESULT SendMessageA (HWND window, UINT message, WPARAM wParam, LPARAM lParam);

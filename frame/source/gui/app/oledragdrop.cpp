@@ -258,13 +258,18 @@ HRESULT OleDropTarget::DragOver (DWORD keyState, POINTL point, DWORD* effect)
 	pack->addRef ();
 	busy++;
 	mouseEntry (kDragMoved, point, keyState);
-	pack->dragOver (UPoint (point.x, point.y), keyStateToModifiers (keyState), true);
+	// The entry may have closed the window: its views are not asked then.
+	const bool open = window != nullptr;
+	if (open)
+		pack->dragOver (UPoint (point.x, point.y), keyStateToModifiers (keyState), true);
 	busy--;
 	if (!window)
 		endCurrentWindowDrag ();
 	if (effect)
-		*effect = allowedEffect (pack->isAccepted () ? (pack->isCopy () ? DROPEFFECT_COPY : DROPEFFECT_MOVE) : DROPEFFECT_NONE,
-		                         *effect);
+		*effect = open ? allowedEffect (pack->isAccepted () ? (pack->isCopy () ? DROPEFFECT_COPY : DROPEFFECT_MOVE)
+		                                                    : DROPEFFECT_NONE,
+		                                *effect)
+		               : DROPEFFECT_NONE;
 	pack->release ();
 	release ();
 	return S_OK;

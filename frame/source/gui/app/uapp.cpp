@@ -38,6 +38,7 @@
 #include "collect/cmtime.h"
 #include "net/nmessenger.h"
 #include "storage/ffiletype.h"
+#include "storage/fattrfile.h"
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
 #include "storage/fskinmanager.h"
@@ -810,7 +811,8 @@ bool UApplication::writeWarnings (FNPath& file, const FNPath* document)
 {
 	if (!nativeFileSystem)
 		return false;
-	FStream* stream = nativeFileSystem->createFile (&file, kOpenWrite, nullptr);
+	FNPath temporary;
+	FStream* stream = createFileBeside (file, temporary);
 	if (!stream)
 		return false;
 
@@ -848,6 +850,5 @@ bool UApplication::writeWarnings (FNPath& file, const FNPath* document)
 		if (CmString* text = asText (warnings.at (i)))
 			ok = writeLine (*stream, text->text16 ());
 	ok = ok && writeLine (*stream, u"") && writeLine (*stream, separator.text16 ());
-	nativeFileSystem->closeStream (stream);
-	return ok;
+	return replaceWithWrittenFile (stream, temporary, file, ok);
 }

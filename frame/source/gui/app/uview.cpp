@@ -488,6 +488,13 @@ bool UView::insertView (int32 index, UView* view)
 {
 	if (!view)
 		return false;
+	// A view inside itself or one of its own subviews would make every walk
+	// of the tree go round for ever; one already here would be held twice.
+	for (UView* up = this; up; up = up->parent)
+		if (up == view)
+			return false;
+	if (std::find (subviews.begin (), subviews.end (), view) != subviews.end ())
+		return false;
 	if (index < 0 || index > countSubviews ())
 		index = countSubviews ();
 	subviews.insert (subviews.begin () + index, view);

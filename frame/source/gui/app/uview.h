@@ -130,7 +130,8 @@ public:
 	virtual int32 onDrop (const UPoint&, UDragPack*) { return 0; }
 
 	// Tree. insertView takes over the caller's reference; removeView hands it
-	// back.
+	// back. insertView refuses (false, the reference staying the caller's)
+	// null, this view or one above it, and a view that is already a subview.
 	virtual bool addView (UView* view);
 	virtual bool insertView (int32 index, UView* view);
 	virtual bool removeView (UView* view);

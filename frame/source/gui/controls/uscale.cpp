@@ -239,12 +239,14 @@ int32 UScale::positionOf (int32 index)
 		return 0;
 	validatePositions ();
 	int32 count = getCount ();
-	int32 position = 0;
+	int64 position = 0;
 	if (count > 0)
 		position = entries[size_t (std::min (index - 1, count - 1))].end;
+	// In 64 bits, then held at the largest position: default-sized rows far
+	// beyond the entries would overflow.
 	if (index > count)
-		position += defaultSize * (index - count);
-	return position;
+		position += int64 (defaultSize) * (index - count);
+	return int32 (std::clamp<int64> (position, INT32_MIN, INT32_MAX));
 }
 
 bool UScale::getPosition (int32 index, int32* position, int32)

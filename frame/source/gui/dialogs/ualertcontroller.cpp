@@ -35,9 +35,11 @@ FTranslatedString notAgainInformation ("Please, don't show this message again.")
 
 constexpr const char8* kTemplateName = "AlertBox";
 
+// The template of the alert: the outer margins are 10 pixels, so that a
+// message and the buttons keep clear of the window's edges.
 const char8 kBuiltInTemplate[] =
     "<template name=\"AlertBox\" attach=\"all\">"
-    " <rowcol style=\"vertical|equalsize\" spacing=\"2,2,0,10\">"
+    " <rowcol style=\"vertical|equalsize\" spacing=\"10,10,0,10\">"
     " <rowcol style=\"horizontal\" spacing=\"0,0,10,0\">"
     " <view name=\"icon\" size=\"0,0,50,50\"/>"
     " <rowcol style=\"vertical\" spacing=\"0,0,0,10\">"
@@ -292,7 +294,10 @@ UView* UAlertController::createView (const char8* name, UIDescriptionElement* el
 			messageView->addRef ();
 			return messageView;
 		}
-		UTextView* view = new UTextView (area, "", 0x4001, nullptr, 800);
+		// Wrapped where automatic sizing wraps: a long text stays inside the
+		// alert instead of running off its right edge.
+		UTextView* view = new UTextView (area, "", UTextView::kAutoSize | UTextView::kLeft | UTextView::kWordWrap,
+		                                 nullptr, 800);
 		// Wide all the way: a message in Japanese or Chinese has no narrow
 		// form. The view fits itself to it in its font.
 		view->setText (message ? message : u"");

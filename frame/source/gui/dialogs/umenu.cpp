@@ -605,17 +605,26 @@ int32 UMenu::popup (const UPoint& where, int32 checkIndex, int32* outTag, int32 
 
 namespace {
 
+// Whether menu is sub or lies anywhere below it. Searched down the items: an
+// item in two menus keeps only the last as its parent, so the way up misses
+// the others.
+bool holds (UMenu* sub, UMenu* menu)
+{
+	if (sub == menu)
+		return true;
+	for (int32 i = 0; i < sub->countItems (); i++)
+		if (UMenu* inner = sub->getItem (i)->getSubMenu ())
+			if (holds (inner, menu))
+				return true;
+	return false;
+}
+
 // A menu placed in itself or in one of its own sub-menus would make every
 // walk (count, find, realize, keys) recurse without end.
 bool isMenuOrParentOf (UMenuItem* item, UMenu* menu)
 {
 	UMenu* sub = item->getSubMenu ();
-	if (!sub)
-		return false;
-	for (UMenu* up = menu; up; up = up->getParentMenu ())
-		if (up == sub)
-			return true;
-	return false;
+	return sub && holds (sub, menu);
 }
 
 } // namespace

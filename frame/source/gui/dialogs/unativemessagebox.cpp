@@ -1,6 +1,7 @@
 #include "gui/dialogs/unativemessagebox.h"
 
 #include "base/fstring.h"
+#include "base/fwidechar.h"
 #include "gui/app/uapp.h"
 #include "gui/os/win/modalscope.h"
 
@@ -33,8 +34,8 @@ int32 showNativeMessageBox (const char16* message, int32 kind, int32 buttons)
 	{
 		HWND owner = nullptr;
 		ModalScope scope (owner);
-		answer = MessageBoxW (owner, reinterpret_cast<LPCWSTR> (message ? message : u""),
-		                      reinterpret_cast<LPCWSTR> (caption.text16 ()), style);
+		answer = MessageBoxW (owner, asWCHAR (message ? message : u""),
+		                      asWCHAR (caption.text16 ()), style);
 	}
 	switch (answer)
 	{

@@ -12,6 +12,7 @@
 #include "storage/fpath.h"
 #include "net/furl.h"
 #include "storage/farchivemanager.h"
+#include "storage/fattrfile.h"
 #include "storage/ffilesystem.h"
 #include "storage/fnpath.h"
 #include "base/ftaggedvalue.h"
@@ -716,12 +717,12 @@ bool UBitmap::save (const FPath& path, FUnknown* options)
 	IImageCodec* codec = findCodec (target.getFileType ());
 	if (!codec || !codec->canEncode ())
 		return false;
-	FStream* stream = nativeFileSystem->createFile (&target, kOpenWrite, nullptr);
+	FNPath temporary;
+	FStream* stream = createFileBeside (target, temporary);
 	if (!stream)
 		return false;
 	const bool done = encode (getPlatformBitmap (), codec, stream, options);
-	nativeFileSystem->closeStream (stream);
-	return done;
+	return replaceWithWrittenFile (stream, temporary, target, done);
 }
 
 bool UBitmap::save (FStream* stream, FUnknown* options)

@@ -9,6 +9,7 @@
 #include "collect/cmstring.h"
 #include "gui/skin/uidescription.h"
 #include "gui/skin/uiwizard.h"
+#include "storage/fattrfile.h"
 #include "storage/ffilesystem.h"
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
@@ -119,16 +120,15 @@ void UIDescriptionMutations::addText (const char8* text)
 		string->release ();
 }
 
-void UIDescriptionMutations::save ()
+bool UIDescriptionMutations::save ()
 {
 	// A change that keeps the count is not saved.
 	if (texts.getCount () == countAtLoad || !filePath || !nativeFileSystem)
-		return;
-	// Made anew: opening the existing file would keep its tail where the
-	// old file was longer, as when it held entries the list did not take.
-	FStream* stream = nativeFileSystem->createFile (filePath, kOpenWrite, nullptr);
+		return true;
+	FNPath temporary;
+	FStream* stream = createFileBeside (*filePath, temporary);
 	if (!stream)
-		return;
+		return false;
 	// Titles are any text: "&", "<" and quotes must not break the file. They
 	// are escaped here, into UTF-8: the writer's own full escaping takes its
 	// bytes for Latin-1 ("Café" in UTF-8 would come back as "CafÃ©").
@@ -157,7 +157,7 @@ void UIDescriptionMutations::save ()
 	writer->endElement (listName.text8 ());
 	writer->endElement (rootName.text8 ());
 	writer->release ();
-	nativeFileSystem->closeStream (stream);
+	return replaceWithWrittenFile (stream, temporary, *filePath, true);
 }
 
 MutationsXmlHandler::MutationsXmlHandler (UIDescriptionMutations* mutations) : mutations (mutations) {}

@@ -25,9 +25,10 @@ public:
 	UIDescriptionMutations ();
 	~UIDescriptionMutations () override;
 
-	// Writes the whole list when its count is not the one read; a file that
-	// does not open for writing is not written.
-	void save ();
+	// Writes the whole list when its count is not the one read, replacing the
+	// file only with a complete new one. False when that failed (the file
+	// then stays as it was); true when written or nothing was to be written.
+	bool save ();
 
 	// Appends a copy of the text, given as UTF-8.
 	void addText (const char8* text);

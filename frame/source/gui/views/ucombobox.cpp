@@ -103,8 +103,15 @@ UComboBox::UComboBox (const URect& frame, UValue* value, UValue* newMenuValue, U
 }
 
 UComboBox::UComboBox (const UComboBox& other)
-: UControl (other), menuValue (other.menuValue), edit (other.edit), listHeight (other.listHeight), flags (other.flags)
+: UControl (other)
+, menuValue (other.menuValue)
+, edit (other.edit)
+, listHeight (other.listHeight)
+, flags (other.flags)
+, copiedFrom (const_cast<UComboBox*> (&other))
 {
+	// The shared arrow's value reports to the original.
+	copiedFrom->addRef ();
 	if (menuValue)
 		menuValue->addRef ();
 }
@@ -113,6 +120,8 @@ UComboBox::~UComboBox ()
 {
 	if (menuValue)
 		menuValue->release ();
+	if (copiedFrom)
+		copiedFrom->release ();
 }
 
 CmObject* UComboBox::clone ()
@@ -250,6 +259,7 @@ int32 UComboBox::popupList ()
 	UValue* list = menuValue;
 	TRefHolder<UComboBox> keep (this);
 	TRefHolder<UValue> keepList (list);
+	const bool notifying = !list->hasOptionBits (UValue::kNotificationOff);
 	list->enableNotification (false);
 	int32 minimum = list->getMinValue ();
 	int32 maximum = list->getMaxValue ();
@@ -257,9 +267,10 @@ int32 UComboBox::popupList ()
 	UScheme* scheme = getScheme ();
 	int32 scrollBar = scheme ? scheme->getMetric (UScheme::getMetricIndex ("scrollbarwidth")) : 0;
 	auto* rows = new UStringList (URect (0, 0, getWidth () + scrollBar, listHeight), kListStyle, 0, nullptr);
-	for (int32 v = minimum; v <= maximum; v++)
+	// Counted wide: a maximum of INT32_MAX has no int32 after it.
+	for (int64 v = minimum; v <= maximum && v - minimum < UMatrixView::kMaxRowCount; v++)
 	{
-		list->setIntValue (v);
+		list->setIntValue (int32 (v));
 		String text;
 		list->toString (text);
 		text.makeWide ();
@@ -267,7 +278,7 @@ int32 UComboBox::popupList ()
 	}
 	rows->selectRow (current - minimum);
 	list->setIntValue (current);
-	list->enableNotification (true);
+	list->enableNotification (notifying);
 
 	UPoint where (0, getHeight ());
 	localToScreen (where);
@@ -315,20 +326,22 @@ int32 UComboBox::popupListAsMenu ()
 	value->toString (current);
 	current.makeWide ();
 	auto* menu = new UMenu (u"", 0, nullptr);
+	const bool notifying = !list->hasOptionBits (UValue::kNotificationOff);
 	list->enableNotification (false);
 	int32 was = list->getIntValue ();
-	for (int32 v = list->getMinValue (); v <= list->getMaxValue (); v++)
+	const int64 minimum = list->getMinValue ();
+	for (int64 v = minimum; v <= list->getMaxValue () && v - minimum < UMatrixView::kMaxRowCount; v++)
 	{
-		list->setIntValue (v);
+		list->setIntValue (int32 (v));
 		String text;
 		list->toString (text);
 		text.makeWide ();
-		UMenuItem* item = menu->appendCommandItem (text.text16 (), v, nullptr);
+		UMenuItem* item = menu->appendCommandItem (text.text16 (), int32 (v), nullptr);
 		if (item && current.compare (text) == 0)
 			item->setChecked (true);
 	}
 	list->setIntValue (was);
-	list->enableNotification (true);
+	list->enableNotification (notifying);
 	UPoint where (0, getHeight ());
 	localToScreen (where);
 	int32 tag = -1;

@@ -80,4 +80,5 @@ private:
 	UTextDisplay* edit = nullptr;  // a subview
 	int32 listHeight = 100;
 	uint32 flags = 0;
+	UComboBox* copiedFrom = nullptr;  // held: the shared arrow reports to it
 };

@@ -153,7 +153,7 @@ void UListBox::syncTable (UMatrixView* table, UValue* value, bool syncSelection)
 	int64 rows = maximum - minimum + 1;
 	if (value->isKindOf ("UStringListValue"))
 		rows = static_cast<UStringListValue*> (value)->getCount ();
-	table->setRowCount (int32 (std::clamp<int64> (rows, 0, INT32_MAX)));
+	table->setRowCount (int32 (std::clamp<int64> (rows, 0, UMatrixView::kMaxRowCount)));
 	const int64 row = value->getIntValue () - minimum;
 	if (syncSelection && row <= INT32_MAX && table->getFirstSelectedRow () != row)
 		table->UMatrixView::selectRow (int32 (row));

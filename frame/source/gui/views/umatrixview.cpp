@@ -539,6 +539,7 @@ bool UMatrixView::sizeChanged (const URect& previousSize)
 
 void UMatrixView::setRowCount (int32 count)
 {
+	count = std::min (count, kMaxRowCount);
 	if (count < 0 || count == rowCount)
 		return;
 	UMatrixClient* cell = getClientView ();

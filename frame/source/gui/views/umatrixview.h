@@ -160,7 +160,12 @@ public:
 	void setName (const char8* text) override;
 	bool sizeChanged (const URect& previousSize) override;
 
+	// The most rows a table holds: their selection set stays small and their
+	// positions fit 32 bits at any usual row height.
+	static constexpr int32 kMaxRowCount = 1 << 24;
+
 	virtual int32 getColumnCount () const;
+	// Counts above kMaxRowCount are cut to it.
 	virtual void setRowCount (int32 count);
 	virtual int32 getRowCount () const { return rowCount; }
 	virtual void setRowHeight (int32 height);

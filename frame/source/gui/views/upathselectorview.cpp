@@ -181,7 +181,10 @@ UPathSelectorView::UPathSelectorView (const UPathSelectorView& other)
 , value (other.value)
 , browseButton (other.browseButton)
 , fileTypes (other.fileTypes)
+, copiedFrom (const_cast<UPathSelectorView*> (&other))
 {
+	// The shared browse button's value reports to the original.
+	copiedFrom->addRef ();
 	if (path)
 		path->addRef ();
 	if (value)
@@ -200,6 +203,8 @@ UPathSelectorView::~UPathSelectorView ()
 	}
 	if (path)
 		path->release ();
+	if (copiedFrom)
+		copiedFrom->release ();
 }
 
 CmObject* UPathSelectorView::clone ()

@@ -85,6 +85,9 @@ protected:
 	UValue* value;
 	UControl* browseButton;
 	CmLinkedList fileTypes;  // sharing
+
+private:
+	UPathSelectorView* copiedFrom = nullptr;  // held: the shared button reports to it
 };
 
 // A path as the value "pathString" (tag 100) and a browse command as the

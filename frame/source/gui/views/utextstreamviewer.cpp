@@ -10,12 +10,14 @@
 #include "gui/app/udesktop.h"
 #include "gui/app/uvalue.h"
 #include "gui/app/uwindow.h"
+#include "gui/dialogs/ualertcontroller.h"
 #include "gui/draw/ubrush.h"
 #include "gui/draw/udrawport.h"
 #include "gui/draw/uscheme.h"
 #include "gui/skin/uiviewelement.h"
 #include "gui/utranslator.h"
 #include "gui/views/uscrollview.h"
+#include "storage/fattrfile.h"
 #include "storage/ffiletype.h"
 #include "storage/fnfilesystem.h"
 #include "storage/fnfilesystemshell.h"
@@ -46,6 +48,7 @@ constexpr uint8 kLF = 10;
 
 FTranslatedString openFileTitle ("Open File");
 FTranslatedString saveFileTitle ("Save File");
+FTranslatedString saveFailedText ("The file could not be saved.");
 
 // The next byte of the reader; false at the end.
 bool nextByte (FStream& reader, uint8& byte)
@@ -588,14 +591,16 @@ void UTextEditController::saveFile ()
 		return;
 	// Creating the shown file would empty it before it is copied: the file
 	// already holds what a save would write.
-	if (!isShownFile (chosen) && nativeFileSystem)
+	bool saved = isShownFile (chosen);
+	if (!saved && nativeFileSystem)
 	{
-		if (FStream* target = nativeFileSystem->createFile (chosen, kCreateForWriting, nullptr))
-		{
-			stream->copyAllTo (target);
-			nativeFileSystem->closeStream (target);
-		}
+		// A file of that name is replaced only by a complete copy.
+		FNPath temporary;
+		FStream* target = createFileBeside (*chosen, temporary);
+		saved = replaceWithWrittenFile (target, temporary, *chosen, target && stream->copyAllTo (target));
 	}
+	if (!saved)
+		UAlertController::showAlert (saveFailedText.get (), 0, nullptr, nullptr, nullptr, nullptr);
 	updateTitle (chosen->getName ().text16 ());
 	chosen->release ();
 }

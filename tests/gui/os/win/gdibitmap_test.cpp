@@ -14,11 +14,13 @@
 #include <gdiplus.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <stdlib.h>
@@ -321,6 +323,31 @@ TEST (GdiBitmapFactory, MakesEmptyBitmapsAndHandsOutTheirHandles)
 	TRefHolder<ForeignBitmap> foreign (new ForeignBitmap, false);
 	EXPECT_EQ (factory.getBitmapHandle (foreign, &mustDelete), nullptr);
 	EXPECT_EQ (factory.fillImageCodecList (nullptr), kResultFalse);
+}
+
+// Sizes that are no numbers, or whose pixels or rows would not fit 32 bits,
+// make no bitmap; a negative height counts by its size.
+TEST (GdiBitmapFactory, SizesBeyondThirtyTwoBitsMakeNoBitmap)
+{
+	GdiBitmapFactory factory (nullptr);
+	const std::vector<std::pair<double, double>> refused = {
+	    {1e12, 4}, {4, -1e12}, {std::nan (""), 4}, {4, HUGE_VAL}, {70000, 70000}, {(1 << 29) + 1.0, 1}};
+	for (auto [w, h] : refused)
+	{
+		const double size[2] = {w, h};
+		TRefHolder<IPlatformBitmap> made (factory.createBitmap (size), false);
+		EXPECT_EQ (made.get (), nullptr) << w << " x " << h;
+	}
+	TRefHolder<GdiBitmap> least (new GdiBitmap (4, INT32_MIN), false);
+	EXPECT_EQ (least->getHandle (), nullptr);
+
+	const double flipped[2] = {4, -3};
+	TRefHolder<IPlatformBitmap> made (factory.createBitmap (flipped), false);
+	ASSERT_NE (made.get (), nullptr);
+	double got[2] = {};
+	made->getSize (got);
+	EXPECT_EQ (got[1], 3);
+	EXPECT_EQ (got[0], 4);
 }
 
 TEST (GdiBitmapFactory, ResourcesAndIconsBecomeBitmaps)

@@ -229,12 +229,16 @@ protected:
 		root = pattern;
 	}
 	// A registered font file is in use: it is given back before it goes, or
-	// the system keeps a family whose file is gone.
+	// the system keeps a family whose file is gone. It is given back as often
+	// as it was taken: where a GDI factory lives, its GDI+ companion took the
+	// file too, which this platform counts among the process's fonts.
 	void TearDown () override
 	{
 		for (const std::string& name : written)
-			RemoveFontResourceExW (asWCHAR ((windowsPath () + u"\\" + std::u16string (name.begin (), name.end ())).c_str ()),
-			                       FR_PRIVATE, nullptr);
+			while (RemoveFontResourceExW (
+			    asWCHAR ((windowsPath () + u"\\" + std::u16string (name.begin (), name.end ())).c_str ()), FR_PRIVATE,
+			    nullptr))
+				;
 		std::filesystem::remove_all (root);
 	}
 

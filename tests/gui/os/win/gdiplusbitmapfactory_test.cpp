@@ -16,10 +16,12 @@
 #endif
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -285,6 +287,22 @@ TEST_F (GdiPlusCodecs, BitmapHandlesResourcesAndIconsBecomePremultipliedBitmaps)
 	EXPECT_EQ (formatOf (fromIcon), PixelFormat32bppPARGB);
 	EXPECT_EQ (pixelAt (fromIcon, 0, 0), 0xFFFF0000u);
 	EXPECT_EQ (pixelAt (fromIcon, 1, 0) >> 24, 0u);
+}
+
+using GdiPlusSizes = GdiPlusEngine;
+
+TEST_F (GdiPlusSizes, SizesBeyondThirtyTwoBitsMakeNoBitmap)
+{
+	const std::vector<std::pair<double, double>> refused = {
+	    {1e12, 4}, {4, 1e12}, {std::nan (""), 4}, {HUGE_VAL, 4}, {70000, 70000}, {(1 << 29) + 1.0, 1}};
+	for (auto [w, h] : refused)
+	{
+		const double size[2] = {w, h};
+		TRefHolder<IPlatformBitmap> made (factory->getBitmapFactory ()->createBitmap (size), false);
+		EXPECT_EQ (made.get (), nullptr) << w << " x " << h;
+	}
+	TRefHolder<IPlatformBitmap> fine (newBitmap (4, 3), false);
+	EXPECT_NE (fine.get (), nullptr);
 }
 
 TEST (GdiPlusImageCodec, DecodesOrEncodesExactlyWhenItsIdentifierIsNotZero)

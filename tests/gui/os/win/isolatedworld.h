@@ -3,10 +3,14 @@
 // controller: its own runtime folder (no other test process's frame counts as
 // a running instance), its own special folders and registry, no program
 // argument. Made before the fixture's members, so a controller member starts
-// inside it; the messenger pointer an application's shutdown clears is put back.
+// inside it; the messenger pointer an application's shutdown clears is put back,
+// and what the controller's end left in the thread's queue (its frame window
+// asks the thread to quit) goes with the test.
 
 #include "base/fmessenger.h"
 #include "base/fonetimesaved.h"
+
+#include <windows.h>
 
 #ifndef _WIN32
 #include "winposix/testing.h"
@@ -15,6 +19,8 @@
 #endif
 
 #include <gtest/gtest.h>
+
+#include <windows.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -38,6 +44,11 @@ public:
 	}
 	~IsolatedWorld ()
 	{
+		// The frame's end posted the quit for a run loop that never ran: it
+		// would end the next test's first loop at once.
+		MSG message;
+		while (PeekMessageW (&message, nullptr, 0, 0, PM_REMOVE))
+			;
 		gMessenger = savedMessenger;
 #ifndef _WIN32
 		winposix::testing::setSpecialFolderRoot (nullptr);

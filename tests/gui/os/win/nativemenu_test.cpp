@@ -125,7 +125,10 @@ protected:
 	{
 #ifndef _WIN32
 		testing_::clearPopupMenus ();
+		// The screens a test set go, and the rows measured on them with them.
+		testing_::setMonitors ({});
 #endif
+		UWindowsPlatformMenu::resetMenuColumnRows ();
 		LanguageSettings::instance ()->setUILanguageIndex (language);
 		MSG message;
 		while (PeekMessageW (&message, nullptr, 0, 0, PM_REMOVE))
@@ -316,9 +319,6 @@ TEST_F (NativeMenuTest, ColumnMenuBreaksAtEveryMultipleOfTheRowsPerColumn)
 		EXPECT_EQ ((entryAt (nativeOf (columns), i).type & MFT_MENUBREAK) != 0, i > 0 && i % rows == 0) << i;
 	EXPECT_FALSE (entryAt (nativeOf (plain), 0).type & MFT_MENUBREAK);
 	EXPECT_TRUE (entryAt (nativeOf (plain), 1).type & MFT_MENUBREAK) << "the item's own new-column flag";
-
-	testing_::setMonitors ({});
-	UWindowsPlatformMenu::resetMenuColumnRows ();
 }
 #endif
 

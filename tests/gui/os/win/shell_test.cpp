@@ -128,9 +128,20 @@ int runSecondStart (const std::string& folder, const char* argument)
 	posix_spawn_file_actions_destroy (&actions);
 	if (spawned != 0)
 		return -1;
+	// The second start waits for this process's frame to take its argument:
+	// the messages sent to it are delivered while it waits.
 	int status = 0;
-	if (waitpid (pid, &status, 0) != pid)
-		return -1;
+	for (;;)
+	{
+		pid_t done = waitpid (pid, &status, WNOHANG);
+		if (done == pid)
+			break;
+		if (done < 0)
+			return -1;
+		MSG message;
+		PeekMessageW (&message, nullptr, 0, 0, PM_NOREMOVE);
+		usleep (1000);
+	}
 	return WIFEXITED (status) ? WEXITSTATUS (status) : -1;
 }
 
@@ -193,19 +204,18 @@ TEST_F (ShellTest, SecondStartHandsAQuotedPathWithBlanksToTheRunningHiddenFrame)
 	EXPECT_FALSE (hasQueued (kLaunchArgumentMessage)) << "and posts nothing";
 }
 
-TEST_F (ShellTest, ArgumentTooLongForAnAtomIsNeverOpenedCutShort)
+TEST_F (ShellTest, ArgumentLongerThanAnAtomIsHandedOverWhole)
 {
 	RecordingApplication application (1);
 	ASSERT_FALSE (application.isQuitRequested ()) << "the controller started the platform";
 	HWND running = frameWindow;
-	testing_::setProgramArguments ({base + "/" + std::string (300, 'a')});
+	std::string path = base + "/" + std::string (300, 'a');
+	testing_::setProgramArguments ({path});
 	EXPECT_FALSE (MsEventHandler::instance ()->startup (1)) << "this process's own frame counts as the running one";
 	EXPECT_EQ (frameWindow, running);
-	MSG message;
-	ASSERT_TRUE (PeekMessageW (&message, nullptr, kLaunchArgumentMessage, kLaunchArgumentMessage, PM_NOREMOVE));
-	EXPECT_EQ (message.wParam, 0u) << "the atom was refused";
+	ASSERT_TRUE (hasQueued (kLaunchArgumentMessage)) << "the frame took it and will open it";
 	pump ();
-	EXPECT_TRUE (application.opened.empty ());
+	EXPECT_EQ (application.opened, (std::vector<std::u16string> {windowsForm (path)}));
 }
 
 TEST_F (ShellTest, LaunchMessageWithAtomZeroAnswersZeroAndOpensNothing)

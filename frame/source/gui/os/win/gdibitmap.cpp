@@ -2,6 +2,8 @@
 
 #include "base/fstream.h"
 #include "base/fstreamadapter.h"
+#include "base/fwidechar.h"
+#include "gui/os/win/graphicstypes.h"
 #include "storage/fpath.h"
 
 #include <windows.h>
@@ -34,7 +36,13 @@ GdiBitmap* convertImage (GpStatus status, GpBitmap* image)
 	GdipGetImageWidth (image, &w);
 	GdipGetImageHeight (image, &h);
 	GdipGetImagePixelFormat (image, &format);
-	auto* bitmap = new (std::nothrow) GdiBitmap (int32 (w), int32 (h));
+	int32 width = 0, height = 0;
+	if (!checkedBitmapSize (w, h, width, height))
+	{
+		GdipDisposeImage (image);
+		return nullptr;
+	}
+	auto* bitmap = new (std::nothrow) GdiBitmap (width, height);
 	if (!bitmap)
 	{
 		GdipDisposeImage (image);
@@ -71,6 +79,10 @@ GdiBitmap* convertImage (GpStatus status, GpBitmap* image)
 
 GdiBitmap::GdiBitmap (int32 w, int32 h)
 {
+	// A size whose pixels do not fit 32 bits makes no bitmap (and -h of the
+	// least int32 would overflow).
+	if (!checkedBitmapSize (w, h, w, h))
+		w = h = 0;
 	if (h < 0)
 		h = -h;
 	BITMAPINFO info {};
@@ -372,7 +384,7 @@ IPlatformBitmap* GdiBitmapFactory::loadBitmap (FUnknown* location)
 	if (result != kResultOk)
 		return nullptr;
 	GpBitmap* image = nullptr;
-	GpStatus status = GdipCreateBitmapFromFile (reinterpret_cast<const WCHAR*> (text), &image);
+	GpStatus status = GdipCreateBitmapFromFile (asWCHAR (text), &image);
 	return convertImage (status, image);
 }
 
@@ -392,7 +404,10 @@ IPlatformBitmap* GdiBitmapFactory::loadBitmapFromStream (FStream* stream)
 
 IPlatformBitmap* GdiBitmapFactory::createBitmap (const double size[2])
 {
-	return new (std::nothrow) GdiBitmap (int32 (size[0]), int32 (size[1]));
+	int32 w = 0, h = 0;
+	if (!checkedBitmapSize (size[0], size[1], w, h))
+		return nullptr;
+	return new (std::nothrow) GdiBitmap (w, h);
 }
 
 tresult GdiBitmapFactory::fillImageCodecList (TContainer<IImageCodec*>* list)
@@ -405,7 +420,7 @@ tresult GdiBitmapFactory::fillImageCodecList (TContainer<IImageCodec*>* list)
 IPlatformBitmap* GdiBitmapFactory::loadBitmapFromResource (HINSTANCE module, const char16* name)
 {
 	GpBitmap* image = nullptr;
-	GpStatus status = GdipCreateBitmapFromResource (module, reinterpret_cast<const WCHAR*> (name), &image);
+	GpStatus status = GdipCreateBitmapFromResource (module, asWCHAR (name), &image);
 	return convertImage (status, image);
 }
 
@@ -430,7 +445,13 @@ IPlatformBitmap* GdiBitmapFactory::createBitmapFromScreen (const double rect[4])
 	HDC screen = GetDC (nullptr);
 	if (!screen)
 		return nullptr;
-	auto* bitmap = new (std::nothrow) GdiBitmap (int32 (rect[2]), int32 (rect[3]));
+	int32 w = 0, h = 0;
+	if (!checkedBitmapSize (rect[2], rect[3], w, h))
+	{
+		ReleaseDC (nullptr, screen);
+		return nullptr;
+	}
+	auto* bitmap = new (std::nothrow) GdiBitmap (w, h);
 	bool done = false;
 	if (bitmap)
 	{

@@ -4,6 +4,8 @@
 #include "gui/os/win/gdifactory.h"
 #include "gui/os/win/gdifonts.h"
 
+#include "base/fwidechar.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -449,7 +451,7 @@ tresult GdiDrawDevice::drawText (const char16* text, const double rect[4], IFont
 		else
 			format |= DT_VCENTER;
 		RECT r = toRect (rect);
-		DrawTextW (drawDC, reinterpret_cast<LPCWSTR> (text), -1, &r, format);
+		DrawTextW (drawDC, asWCHAR (text), -1, &r, format);
 		SelectObject (drawDC, previousFont);
 		return kResultOk;
 	}

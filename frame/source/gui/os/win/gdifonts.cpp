@@ -1,6 +1,7 @@
 #include "gui/os/win/gdifonts.h"
 
 #include "base/fstring.h"
+#include "base/fwidechar.h"
 #include "gui/os/win/gdifactory.h"
 #include "storage/ffilesystem.h"
 #include "storage/fnpath.h"
@@ -68,7 +69,7 @@ uint32 GdiFontDescription::release ()
 
 const char16* GdiFontDescription::getFamilyName ()
 {
-	return reinterpret_cast<const char16*> (logFont.lfFaceName);
+	return asChar16 (logFont.lfFaceName);
 }
 
 IFontFace* GdiFontDescription::createFontFace (double size, int32 style)
@@ -191,7 +192,7 @@ tresult GdiFontFace::getTextWidth (const char16* text, double* width)
 		length++;
 	SIZE extent {};
 	bool measured = withScreenFont (font, [&] (HDC dc) {
-		return GetTextExtentPoint32W (dc, reinterpret_cast<LPCWSTR> (text), length, &extent) != FALSE;
+		return GetTextExtentPoint32W (dc, asWCHAR (text), length, &extent) != FALSE;
 	});
 	if (!measured)
 		return kResultFalse;
@@ -320,7 +321,7 @@ int CALLBACK GdiFontCollection::addFamily (const LOGFONTW* font, const TEXTMETRI
                                            LPARAM data)
 {
 	auto* collection = reinterpret_cast<GdiFontCollection*> (data);
-	const char16* name = reinterpret_cast<const char16*> (font->lfFaceName);
+	const char16* name = asChar16 (font->lfFaceName);
 	// A family comes once per character set; the first one stands for it.
 	for (GdiFontDescription* family : collection->families)
 		if (sameName (family->getFamilyName (), name))
@@ -362,7 +363,7 @@ tresult GdiFontCollection::registerFontFiles (FFileIterator* iterator)
 		static_cast<FNPath*> (entry)->getNativePath (native);
 		if (native[0] == 0)
 			continue;
-		if (AddFontResourceExW (reinterpret_cast<LPCWSTR> (native), FR_PRIVATE, nullptr) > 0)
+		if (AddFontResourceExW (asWCHAR (native), FR_PRIVATE, nullptr) > 0)
 			added++;
 	}
 	if (added == 0)

@@ -6,6 +6,7 @@
 #include "gui/draw/udrawdevice.h"
 #include "gui/os/win/gdiplusbitmap.h"
 #include "gui/os/win/gdiplusfactory.h"
+#include "gui/os/win/graphicstypes.h"
 #include "storage/fnpath.h"
 #include "storage/fpath.h"
 
@@ -55,9 +56,11 @@ IPlatformBitmap* adopt (Gdiplus::GpStatus status, Gdiplus::GpBitmap* bitmap)
 		UINT width = 0, height = 0;
 		Gp::GdipGetImageWidth (bitmap, &width);
 		Gp::GdipGetImageHeight (bitmap, &height);
+		int32 w = 0, h = 0;
 		Gdiplus::GpBitmap* clone = nullptr;
-		Gdiplus::GpStatus cloned =
-		    Gp::GdipCloneBitmapAreaI (0, 0, INT (width), INT (height), PixelFormat32bppPARGB, bitmap, &clone);
+		Gdiplus::GpStatus cloned = checkedBitmapSize (width, height, w, h)
+		                               ? Gp::GdipCloneBitmapAreaI (0, 0, w, h, PixelFormat32bppPARGB, bitmap, &clone)
+		                               : Gdiplus::OutOfMemory;
 		Gp::GdipDisposeImage (bitmap);
 		if (cloned != Gdiplus::Ok || !clone)
 		{
@@ -139,10 +142,10 @@ IPlatformBitmap* GdiPlusBitmapFactory::loadBitmapFromStream (FStream* stream)
 	UINT width = 0, height = 0;
 	Gp::GdipGetImageWidth (image, &width);
 	Gp::GdipGetImageHeight (image, &height);
+	int32 w = 0, h = 0;
 	Gdiplus::GpBitmap* bitmap = nullptr;
-	if (Gp::GdipCreateBitmapFromScan0 (INT (width), INT (height), 0, PixelFormat32bppARGB, nullptr, &bitmap)
-	        != Gdiplus::Ok
-	    || !bitmap)
+	if (!checkedBitmapSize (width, height, w, h)
+	    || Gp::GdipCreateBitmapFromScan0 (w, h, 0, PixelFormat32bppARGB, nullptr, &bitmap) != Gdiplus::Ok || !bitmap)
 	{
 		Gp::GdipDisposeImage (image);
 		return nullptr;
@@ -164,8 +167,9 @@ IPlatformBitmap* GdiPlusBitmapFactory::loadBitmapFromStream (FStream* stream)
 IPlatformBitmap* GdiPlusBitmapFactory::createBitmap (const double size[2])
 {
 	Gdiplus::GpBitmap* bitmap = nullptr;
-	if (Gp::GdipCreateBitmapFromScan0 (INT (size[0]), INT (size[1]), 0, PixelFormat32bppARGB, nullptr, &bitmap)
-	    != Gdiplus::Ok)
+	int32 w = 0, h = 0;
+	if (!checkedBitmapSize (size[0], size[1], w, h)
+	    || Gp::GdipCreateBitmapFromScan0 (w, h, 0, PixelFormat32bppARGB, nullptr, &bitmap) != Gdiplus::Ok)
 		return nullptr;
 	return wrap (bitmap);
 }

@@ -58,3 +58,9 @@ enum AccessMode : uint32
 	kAccessPremultiplied = 1,
 	kAccessWrite = 2
 };
+
+// A bitmap size in whole pixels from the size asked for (fractions cut):
+// false when either value is not a number, or when the pixels, four bytes
+// each, would not fit in 32 bits, nor a row then. A negative height keeps its
+// sign; it counts by its size.
+bool checkedBitmapSize (double width, double height, int32& w, int32& h);

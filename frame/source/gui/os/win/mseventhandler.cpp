@@ -9,6 +9,7 @@
 #include "gui/app/uscreen.h"
 #include "gui/app/uwindow.h"
 #include "base/fattributes.h"
+#include "base/fsecret.h"
 #include "gui/dialogs/umenubar.h"
 #include "gui/draw/systemcolors.h"
 #include "gui/draw/ubitmap.h"
@@ -17,6 +18,8 @@
 #include "storage/fattrfile.h"
 #include "storage/fnpath.h"
 
+#include <algorithm>
+#include <deque>
 #include <new>
 #include <string>
 
@@ -34,11 +37,20 @@ bool keyAlreadyOffered = false;
 namespace {
 
 int32 startupMode = 1;
+StartupOutcome startupOutcome = StartupOutcome::notStarted;
 Point lastPointerPosition {};
 
 constexpr int kModulePathSize = 1024;
 constexpr int kLongPathSize = 260;
 constexpr int kLaunchBufferSize = 520;
+// How long a second start waits for the running instance to take its
+// argument: longer than the GUI thread may be busy with a transfer.
+constexpr UINT kHandOverTimeout = 10000;
+// The longest argument handed over (characters); a longer one is no
+// address or path a host writes.
+constexpr DWORD kLaunchArgumentLimit = 32768;
+// Arguments handed over by second starts, opened one by one from the queue.
+std::deque<std::u16string> handedOverArguments;
 
 bool isSpace (char16 c)
 {
@@ -71,6 +83,11 @@ int32 getStartupMode ()
 void setStartupMode (int32 mode)
 {
 	startupMode = mode;
+}
+
+StartupOutcome getStartupOutcome ()
+{
+	return startupOutcome;
 }
 
 // ---- The shell object ---------------------------------------------------------------------------------
@@ -170,6 +187,7 @@ void saveFramePlacement ()
 bool MsEventHandler::startup (int32 mode)
 {
 	startupMode = mode;
+	startupOutcome = StartupOutcome::noWindow;
 	OleInitialize (nullptr);
 
 	if (mode == 3)
@@ -194,14 +212,17 @@ bool MsEventHandler::startup (int32 mode)
 		if (HWND running = FindWindowW (asWCHAR (frameClassName.text16 ()), nullptr))
 		{
 			String argument;
-			if (getCommandLineArgument (argument))
+			bool handedOver = getCommandLineArgument (argument) && handOverArgument (running, argument);
+			bool none = argument.isEmpty ();
+			// A login redirect carries a token.
+			wipeText (argument);
+			if (none || handedOver)
 			{
-				// Windows refuses atoms over 255 characters: atom 0 goes over and is ignored.
-				ATOM atom = GlobalAddAtomW (asWCHAR (argument.text16 ()));
-				if (!PostMessageW (running, kLaunchArgumentMessage, atom, 0) && atom)
-					GlobalDeleteAtom (atom);
+				startupOutcome = StartupOutcome::handedOver;
+				return false;
 			}
-			return false;
+			// The running instance did not take it (hung, or ending): this
+			// start does the work itself rather than lose the argument.
 		}
 	}
 
@@ -234,6 +255,7 @@ bool MsEventHandler::startup (int32 mode)
 		gDesktop->setFlag (UDesktop::kDesktopWindowReady, true);
 	if (mode != 3)
 		DisableProcessWindowsGhosting ();
+	startupOutcome = StartupOutcome::started;
 	return true;
 }
 
@@ -307,12 +329,27 @@ bool getCommandLineArgument (String& out)
 	return splitCommandLineArgument (asChar16 (GetCommandLineW ()), out);
 }
 
+bool handOverArgument (HWND running, const String& argument)
+{
+	if (argument.isEmpty () || static_cast<DWORD> (argument.length ()) > kLaunchArgumentLimit)
+		return false;
+	COPYDATASTRUCT data {};
+	data.dwData = kLaunchArgumentMessage;
+	data.cbData = static_cast<DWORD> (argument.length ()) * sizeof (char16);
+	data.lpData = const_cast<char16*> (argument.text16 ());
+	DWORD_PTR taken = 0;
+	return SendMessageTimeoutW (running, WM_COPYDATA, 0, reinterpret_cast<LPARAM> (&data), SMTO_NORMAL, kHandOverTimeout,
+	                            &taken) &&
+	       taken == TRUE;
+}
+
 void openLaunchArgument (UApplication* application, const char16* text)
 {
 	if (!text || !*text)
 		return;
 	// The quotes go first: the long form of a quoted text is never found.
 	std::u16string argument;
+	argument.reserve (std::char_traits<char16>::length (text));
 	for (const char16* c = text; *c; c++)
 		if (*c != u'"')
 			argument += *c;
@@ -324,6 +361,9 @@ void openLaunchArgument (UApplication* application, const char16* text)
 	if (!application)
 		return;
 	FNPath* path = new FNPath (argument.c_str (), FPath::kFile);
+	// A login redirect carries a token: the working copies go wiped.
+	wipeMemory (argument.data (), argument.capacity () * sizeof (char16));
+	wipeMemory (longForm, sizeof (longForm));
 	application->openDocument (path, 0);
 	path->release ();
 }
@@ -411,17 +451,43 @@ void createMdiClient (HWND frame)
 
 void handleLaunchArgument (WPARAM wParam)
 {
-	char16 buffer[kLaunchBufferSize] = {};
+	std::u16string argument;
 	ATOM atom = LOWORD (wParam);
 	if (atom)
 	{
+		char16 buffer[kLaunchBufferSize] = {};
 		GlobalGetAtomNameW (atom, asWCHAR (buffer), kLaunchBufferSize);
 		GlobalDeleteAtom (atom);
+		argument = buffer;
 	}
-	if (!buffer[0])
+	else if (!handedOverArguments.empty ())
+	{
+		argument = std::move (handedOverArguments.front ());
+		handedOverArguments.pop_front ();
+	}
+	if (argument.empty ())
 		return;
 	bringFrameToFront ();
-	openLaunchArgument (gApplication, buffer);
+	openLaunchArgument (gApplication, argument.c_str ());
+	wipeMemory (argument.data (), argument.capacity () * sizeof (char16));
+}
+
+// A second start's argument: taken at once and opened from the queue, so
+// that the sender is answered before the (maybe long) opening begins.
+bool takeHandedOverArgument (const COPYDATASTRUCT* data)
+{
+	if (!data || data->dwData != kLaunchArgumentMessage || !data->lpData || data->cbData % sizeof (char16) != 0 ||
+	    data->cbData / sizeof (char16) > kLaunchArgumentLimit)
+		return false;
+	std::u16string argument (static_cast<const char16*> (data->lpData), data->cbData / sizeof (char16));
+	argument.erase (std::find (argument.begin (), argument.end (), u'\0'), argument.end ());
+	if (argument.empty ())
+		return false;
+	handedOverArguments.push_back (std::move (argument));
+	if (PostMessageW (frameWindow, kLaunchArgumentMessage, 0, 0))
+		return true;
+	handedOverArguments.pop_back ();
+	return false;
 }
 
 void handleActivateApp (HWND window, WPARAM wParam)
@@ -568,6 +634,8 @@ LRESULT CALLBACK frameWindowProc (HWND window, UINT message, WPARAM wParam, LPAR
 		case kLaunchArgumentMessage:
 			handleLaunchArgument (wParam);
 			return 0;
+		case WM_COPYDATA:
+			return takeHandedOverArgument (reinterpret_cast<const COPYDATASTRUCT*> (lParam)) ? TRUE : FALSE;
 		case kInstanceQueryMessage:
 			return kInstanceSignature;
 	}

@@ -138,6 +138,17 @@ extern bool keyAlreadyOffered;
 // The start-up mode given to startup (1 before).
 int32 getStartupMode ();
 void setStartupMode (int32 mode);
+// What the last startup came to: a frame, a hand-over of the argument to the
+// instance that runs, or nothing because no window could be made (no desktop
+// or no display).
+enum class StartupOutcome
+{
+	notStarted,
+	started,
+	handedOver,
+	noWindow
+};
+StartupOutcome getStartupOutcome ();
 
 // The procedure of the frame window class.
 LRESULT CALLBACK frameWindowProc (HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -147,6 +158,10 @@ LRESULT CALLBACK frameWindowProc (HWND window, UINT message, WPARAM wParam, LPAR
 bool splitCommandLineArgument (const char16* commandLine, String& out);
 // The same for this process's command line.
 bool getCommandLineArgument (String& out);
+// Hands a second start's argument to the running instance's frame window
+// (WM_COPYDATA, any length); true once that instance has taken it, false
+// when it did not answer in time or refused it.
+bool handOverArgument (HWND running, const String& argument);
 // Opens a launch argument for the application: the long form of the path
 // (when it fits), without quotes.
 void openLaunchArgument (UApplication* application, const char16* text);

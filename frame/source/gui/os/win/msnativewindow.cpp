@@ -960,8 +960,9 @@ bool MsWindow::addTooltip (UView* view, const char16* text)
 		if (PlatformInfo::getMonitorInfo (found, monitor))
 			maxWidth = (monitor.rcMonitor.right - monitor.rcMonitor.left) / 2;
 	SendMessageW (tooltip, TTM_SETMAXTIPWIDTH, 0, maxWidth);
-	// Older common controls know only the shorter forms of the structure.
-	for (UINT size : {48u, 44u, 40u})
+	// Older common controls know only the shorter forms of the structure;
+	// the sizes are those of this build's pointer size.
+	for (UINT size : {TTTOOLINFOW_V3_SIZE, TTTOOLINFOW_V2_SIZE, TTTOOLINFOW_V1_SIZE})
 	{
 		info.cbSize = size;
 		if (SendMessageW (tooltip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM> (&info)))
@@ -976,7 +977,7 @@ bool MsWindow::removeTooltip (UView* view)
 	if (!tooltip || !view)
 		return false;
 	TOOLINFOW info {};
-	info.cbSize = 48;
+	info.cbSize = TTTOOLINFOW_V1_SIZE;  // every common controls version takes it
 	info.hwnd = handle;
 	info.uId = reinterpret_cast<UINT_PTR> (view);
 	SendMessageW (tooltip, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM> (&info));

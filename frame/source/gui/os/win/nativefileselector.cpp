@@ -75,7 +75,7 @@ LRESULT CALLBACK saveButtonProc (HWND button, UINT message, WPARAM wParam, LPARA
 	if (message == WM_SETTEXT && lParam)
 	{
 		String save (dialogWord (u"Save"));
-		if (std::u16string (reinterpret_cast<const char16*> (lParam)) != save.text16 ())
+		if (std::u16string (asChar16 (reinterpret_cast<const WCHAR*> (lParam))) != save.text16 ())
 		{
 			String open (dialogWord (u"Open"));
 			return CallWindowProcW (okButtonProcedure, button, message, wParam,

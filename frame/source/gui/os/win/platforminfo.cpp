@@ -348,7 +348,9 @@ bool PlatformInfo::getSystemVersion (uint32& major, uint32& minor, uint32& build
 
 void PlatformInfo::showLastError ()
 {
-	char16* text = nullptr;
+	LPWSTR text = nullptr;
+	// With FORMAT_MESSAGE_ALLOCATE_BUFFER the buffer argument is where the
+	// call stores the address of the text it allocated.
 	DWORD length = FormatMessageW (FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM, nullptr,
 	                               GetLastError (), 0, reinterpret_cast<LPWSTR> (&text), 0, nullptr);
 	if (length > 0 && text)
@@ -356,7 +358,7 @@ void PlatformInfo::showLastError ()
 		HWND owner = nullptr;
 		getDialogOwner (owner);
 		ModalScope scope (owner);
-		MessageBoxW (owner, asWCHAR (text), asWCHAR (u"Error"), MB_ICONEXCLAMATION);
+		MessageBoxW (owner, text, asWCHAR (u"Error"), MB_ICONEXCLAMATION);
 	}
 	if (text)
 		LocalFree (text);

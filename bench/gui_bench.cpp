@@ -1,0 +1,271 @@
+// The GUI thread's work a user waits for: the view builder making a large
+// description's views (1e3 and 1e4 views, rows of ten in a template) against
+// the same views made in code, the description read before the timing; and
+// the time a message posted from a worker thread takes to reach the GUI
+// thread through the messenger and the application's own loop, against a
+// condition variable that a waiting thread is woken by.
+
+#include "benchpair.h"
+
+#include "base/fmessage.h"
+#include "base/fmessenger.h"
+#include "base/fupdatehandler.h"
+#include "gui/app/ubaseview.h"
+#include "gui/app/uctrler.h"
+#include "gui/app/uview.h"
+#include "gui/skin/uiwizard.h"
+
+#include "winposix/testing.h"
+
+#include <windows.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <semaphore>
+#include <string>
+#include <thread>
+
+namespace {
+
+// --- The view builder
+
+constexpr int32 kRow = 10;
+
+// A template of the views: rows of ten small views, each row a view.
+std::string description (int64_t views)
+{
+	int64_t rows = views / kRow;
+	std::string text = "<skin><templates><template name=\"Large\" size=\"0,0,400," + std::to_string (rows * 20) + "\">";
+	for (int64_t r = 0; r < rows; r++)
+	{
+		text += "<view size=\"0," + std::to_string (r * 20) + ",400,20\">";
+		for (int32 i = 0; i < kRow; i++)
+			text += "<view size=\"" + std::to_string (i * 40) + ",2,36,16\"/>";
+		text += "</view>";
+	}
+	return text + "</template></templates></skin>";
+}
+
+// The same views in code.
+UView* inCode (int64_t views)
+{
+	int32 rows = static_cast<int32> (views / kRow);
+	UView* root = new UBaseView (URect (0, 0, 400, rows * 20), 0, nullptr);
+	for (int32 r = 0; r < rows; r++)
+	{
+		UView* row = new UView (URect (0, r * 20, 400, r * 20 + 20), nullptr);
+		for (int32 i = 0; i < kRow; i++)
+			row->addView (new UView (URect (i * 40, 2, i * 40 + 36, 18), nullptr));
+		root->addView (row);
+	}
+	return root;
+}
+
+// Whether two trees have the same shape and frames.
+bool sameViews (UView* a, UView* b)
+{
+	if (!a || !b || !(a->getFrame ().rect == b->getFrame ().rect) || a->countSubviews () != b->countSubviews ())
+		return false;
+	for (int32 i = 0; i < a->countSubviews (); i++)
+		if (!sameViews (a->getSubviews ()[i], b->getSubviews ()[i]))
+			return false;
+	return true;
+}
+
+int32 countViews (UView* view)
+{
+	int32 n = 1;
+	for (UView* child : view->getSubviews ())
+		n += countViews (child);
+	return n;
+}
+
+void builder (benchmark::State& state, int64_t views)
+{
+	UIWizard* wizard = new UIWizard;
+	wizard->addDescriptionText (description (views).c_str ());
+	// Both sides make the same views.
+	UView* built = wizard->createViewFromTemplate ("Large", nullptr, static_cast<UBaseView*> (nullptr));
+	UView* made = inCode (views);
+	if (!sameViews (built, made) || countViews (built) != 1 + views / kRow * (kRow + 1))
+		state.SkipWithError ("the built views differ from those made in code");
+	if (built)
+		built->release ();
+	made->release ();
+	for (auto _ : state)
+	{
+		UView* view = wizard->createViewFromTemplate ("Large", nullptr, static_cast<UBaseView*> (nullptr));
+		if (!view)
+			state.SkipWithError ("no views built");
+		else
+			view->release ();
+	}
+	wizard->release ();
+	UpdateHandler::instance ()->flushDeferredChanges (nullptr);
+}
+
+void code (benchmark::State& state, int64_t views)
+{
+	for (auto _ : state)
+		inCode (views)->release ();
+	UpdateHandler::instance ()->flushDeferredChanges (nullptr);
+}
+
+// --- A message from a worker to the GUI thread
+
+using Clock = std::chrono::steady_clock;
+
+// A worker that, each time it is let go, waits a while (0 to 10 ms, in steps
+// of 0.1 ms in a fixed order: posts come at any moment of the GUI thread's
+// 10 ms idle cycle, as a worker's do), notes the time and hands a message on
+// by the way given.
+class Worker
+{
+public:
+	explicit Worker (void (*send) ()) : send (send), thread ([this] { run (); }) {}
+	~Worker ()
+	{
+		ending = true;
+		go.release ();
+		thread.join ();
+	}
+	void release () { go.release (); }
+	Clock::time_point sent;
+
+private:
+	void run ()
+	{
+		for (;;)
+		{
+			go.acquire ();
+			if (ending)
+				return;
+			step = (step + 37) % 100;
+			std::this_thread::sleep_for (std::chrono::microseconds (100 * step));
+			sent = Clock::now ();
+			send ();
+		}
+	}
+
+	void (*send) ();
+	int step = 0;
+	std::binary_semaphore go {0};
+	std::atomic<bool> ending {false};
+	std::thread thread;
+};
+
+// Takes the posted message on the GUI thread.
+class Receiver: public CmObject
+{
+public:
+	int32 handleMessage (FMessage* message) override
+	{
+		if (!message->isMessage ("ping"))
+			return 0;
+		arrived = Clock::now ();
+		done = true;
+		return 1;
+	}
+	Clock::time_point arrived;
+	bool done = false;
+};
+
+Receiver* receiver ()
+{
+	static auto* r = new Receiver;
+	return r;
+}
+
+// The application controller with its frame window, in a private folder.
+bool applicationLoop ()
+{
+	static bool made = [] {
+		// Removed when the program ends.
+		static struct Folder
+		{
+			char path[40] = "/tmp/trackloft-guibench-XXXXXX";
+			~Folder () { std::filesystem::remove_all (path); }
+		} folder;
+		if (!mkdtemp (folder.path))
+			return false;
+		winposix::testing::useRuntimeFolder (folder.path);
+		winposix::testing::setSpecialFolderRoot (folder.path);
+		winposix::testing::setProgramArguments ({});
+		new UController (1);
+		return gController && !gController->isQuitting () && gMessenger;
+	}();
+	return made;
+}
+
+void messenger (benchmark::State& state)
+{
+	if (!applicationLoop ())
+	{
+		state.SkipWithError ("the application's loop did not start");
+		return;
+	}
+	Worker worker ([] { gMessenger->post (receiver (), new FMessage ("ping")); });
+	for (auto _ : state)
+	{
+		receiver ()->done = false;
+		worker.release ();
+		// The application's loop: native messages, the idle pass on the frame's timer.
+		MSG msg;
+		while (!receiver ()->done && GetMessageW (&msg, nullptr, 0, 0) > 0)
+		{
+			TranslateMessage (&msg);
+			DispatchMessageW (&msg);
+		}
+		state.SetIterationTime (std::chrono::duration<double> (receiver ()->arrived - worker.sent).count ());
+	}
+}
+
+std::mutex cvLock;
+std::condition_variable wake;
+bool signalled = false;
+
+void conditionVariable (benchmark::State& state)
+{
+	Worker worker ([] {
+		{
+			std::lock_guard<std::mutex> held (cvLock);
+			signalled = true;
+		}
+		wake.notify_one ();
+	});
+	for (auto _ : state)
+	{
+		std::unique_lock<std::mutex> held (cvLock);
+		signalled = false;
+		worker.release ();
+		wake.wait (held, [] { return signalled; });
+		Clock::time_point arrived = Clock::now ();
+		held.unlock ();
+		state.SetIterationTime (std::chrono::duration<double> (arrived - worker.sent).count ());
+	}
+}
+
+void registerAll ()
+{
+	for (int64_t n : {int64_t (1000), int64_t (10000)})
+		bench::registerPair (
+		    "view builder vs the same views in code (views)", n, [n] (benchmark::State& s) { builder (s, n); },
+		    [n] (benchmark::State& s) { code (s, n); });
+	// Wall-clock time from the post to the handler, 200 messages per side.
+	for (const char* side : {"ours", "base"})
+		benchmark::RegisterBenchmark ((std::string ("message from a worker to the GUI thread vs a condition variable/")
+		                               + side + "/1")
+		                                  .c_str (),
+		                              side[0] == 'o' ? messenger : conditionVariable)
+		    ->Iterations (200)
+		    ->UseManualTime ()
+		    ->Unit (benchmark::kMillisecond);
+}
+
+bench::Registrar registrar (registerAll);
+
+} // namespace

@@ -1,0 +1,315 @@
+// Repainting a dialog of 50 controls (labels, buttons, check boxes and edit
+// fields made by the view builder) through the view tree and presenting it on
+// an Xvfb display, against cairo drawing the same primitives for the same
+// rectangles (a filled box, a frame and a line of text a control) into an
+// image and putting it on an X window of the same size; with and without
+// shared memory on both sides. Starts an Xvfb server of its own.
+
+#include "benchpair.h"
+
+#include "base/fupdatehandler.h"
+#include "gui/app/icontroller.h"
+#include "gui/app/uschemescope.h"
+#include "gui/app/uvalue.h"
+#include "gui/app/uctrler.h"
+#include "gui/app/uview.h"
+#include "gui/app/uwindow.h"
+#include "gui/draw/uscheme.h"
+#include "gui/skin/uiwizard.h"
+
+#include "winposix/testing.h"
+#include "xvfbserver.h"
+
+#include <windows.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <cairo.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kWidth = 640;
+constexpr int kHeight = 420;
+
+XvfbServer& server ()
+{
+	static XvfbServer s;
+	static bool started = s.start (1280, 1024);
+	(void) started;
+	return s;
+}
+
+// One control of the dialog: what it is and where.
+struct Control
+{
+	const char* element;
+	int x, y, w, h;
+	std::string title;
+	std::string value;  // the name of its value
+};
+
+// Five columns of ten: labels, buttons, check boxes, edit fields, labels.
+std::vector<Control> controls ()
+{
+	static const char* const kinds[] = {"text", "button", "checkbox", "edit", "text"};
+	std::vector<Control> all;
+	for (int column = 0; column < 5; column++)
+		for (int row = 0; row < 10; row++)
+			all.push_back ({kinds[column], 8 + column * 126, 8 + row * 40, 118, 24,
+			                column == 3 ? std::string () : "Item " + std::to_string (row * 5 + column),
+			                "v" + std::to_string (row * 5 + column)});
+	return all;
+}
+
+std::string dialogDescription ()
+{
+	std::string text = "<skin><templates><template name=\"Dialog\" size=\"0,0," + std::to_string (kWidth) + ","
+	                   + std::to_string (kHeight) + "\">";
+	for (const Control& c : controls ())
+		text += "<" + std::string (c.element) + " size=\"" + std::to_string (c.x) + "," + std::to_string (c.y) + ","
+		        + std::to_string (c.w) + "," + std::to_string (c.h) + "\""
+		        + (c.title.empty () ? "" : " title=\"" + c.title + "\"") + " name=\"" + c.value + "\"/>";
+	return text + "</template></templates></skin>";
+}
+
+// Answers a value for every name, as a dialog's controller does.
+class Values: public IController
+{
+public:
+	~Values ()
+	{
+		for (auto& entry : values)
+			entry.second->release ();
+	}
+	tresult queryInterface (const uint8*, void**) override { return kNoInterface; }
+	uint32 addRef () override { return 1; }
+	uint32 release () override { return 1; }
+	int32 notify (FMessage*) override { return 0; }
+	CmObject* getObject (const char8* name) override { return getValue (name); }
+	UValue* getValue (const char8* name) override
+	{
+		UValue*& value = values[name];
+		if (!value)
+			value = new UIntValue (0, 1);
+		return value;
+	}
+
+private:
+	std::map<std::string, UValue*> values;
+};
+
+int32 countViews (UView* view)
+{
+	int32 n = 1;
+	for (UView* child : view->getSubviews ())
+		n += countViews (child);
+	return n;
+}
+
+// The controller, made once in a private folder.
+bool controllerMade ()
+{
+	static bool made = [] {
+		// Removed when the program ends.
+		static struct Folder
+		{
+			char path[40] = "/tmp/trackloft-repaintbench-XXXXXX";
+			~Folder () { std::filesystem::remove_all (path); }
+		} folder;
+		if (!mkdtemp (folder.path))
+			return false;
+		winposix::testing::useRuntimeFolder (folder.path);
+		winposix::testing::setSpecialFolderRoot (folder.path);
+		winposix::testing::setProgramArguments ({});
+		new UController (1);
+		return gController && !gController->isQuitting ();
+	}();
+	return made;
+}
+
+void pump ()
+{
+	MSG msg;
+	while (PeekMessageW (&msg, nullptr, 0, 0, PM_REMOVE))
+	{
+		TranslateMessage (&msg);
+		DispatchMessageW (&msg);
+	}
+}
+
+void framework (benchmark::State& state, bool sharedMemory)
+{
+	if (server ().name ().empty ())
+		return state.SkipWithError (("no X server: " + server ().error ()).c_str ());
+	if (!winposix::testing::useDisplay (server ().name ().c_str (), sharedMemory) || !controllerMade ())
+		return state.SkipWithError ("the display or the controller cannot be used");
+	UIWizard* wizard = new UIWizard;
+	wizard->addDescriptionText (dialogDescription ().c_str ());
+	static Values values;
+	// The look the controls are made and drawn with.
+	static UScheme* scheme = new UScheme;
+	static USchemeScope scope (scheme);
+	UView* dialog = wizard->createViewFromTemplate ("Dialog", &values, static_cast<UBaseView*> (nullptr));
+	auto* window = new UWindow (URect (40, 40, 40 + kWidth, 40 + kHeight), UWindow::kTitleBar | UWindow::kCloseBox,
+	                            "Dialog");
+	if (!dialog || countViews (dialog) < 51)
+		state.SkipWithError ("the dialog's controls were not built");
+	else
+	{
+		window->addView (dialog);
+		window->show ();
+		pump ();
+		winposix::testing::flushDisplay ();
+		HWND handle = window->getNativeHandle ();
+		if (!handle)
+			state.SkipWithError ("the dialog has no window");
+		else
+			for (auto _ : state)
+			{
+				window->invalid ();
+				UpdateWindow (handle);
+				winposix::testing::flushDisplay ();
+			}
+		// Closing lets go of the window's reference.
+		window->close ();
+		window = nullptr;
+	}
+	pump ();
+	if (window)
+		window->release ();
+	wizard->release ();
+	UpdateHandler::instance ()->flushDeferredChanges (nullptr);
+	winposix::testing::useDisplay (nullptr);
+}
+
+// The same boxes, frames and texts with cairo, put on a window of our own.
+struct XTarget
+{
+	Display* display = nullptr;
+	::Window window = 0;
+	GC gc = nullptr;
+	XImage* image = nullptr;
+	XShmSegmentInfo shm {};
+	bool shared = false;
+	cairo_surface_t* surface = nullptr;
+
+	bool open (const std::string& name, bool sharedMemory)
+	{
+		display = XOpenDisplay (name.c_str ());
+		if (!display)
+			return false;
+		int screen = DefaultScreen (display);
+		window = XCreateSimpleWindow (display, RootWindow (display, screen), 40, 40, kWidth, kHeight, 0, 0, 0);
+		XMapWindow (display, window);
+		gc = XCreateGC (display, window, 0, nullptr);
+		Visual* visual = DefaultVisual (display, screen);
+		int depth = DefaultDepth (display, screen);
+		shared = sharedMemory && XShmQueryExtension (display);
+		if (shared)
+		{
+			image = XShmCreateImage (display, visual, static_cast<unsigned> (depth), ZPixmap, nullptr, &shm, kWidth, kHeight);
+			shm.shmid = shmget (IPC_PRIVATE, static_cast<size_t> (image->bytes_per_line) * kHeight, IPC_CREAT | 0600);
+			shm.shmaddr = image->data = static_cast<char*> (shmat (shm.shmid, nullptr, 0));
+			shm.readOnly = False;
+			XShmAttach (display, &shm);
+			XSync (display, False);
+			shmctl (shm.shmid, IPC_RMID, nullptr);
+		}
+		else
+		{
+			char* data = static_cast<char*> (std::calloc (static_cast<size_t> (kWidth) * kHeight, 4));
+			image = XCreateImage (display, visual, static_cast<unsigned> (depth), ZPixmap, 0, data, kWidth, kHeight, 32, 0);
+		}
+		surface = cairo_image_surface_create_for_data (reinterpret_cast<unsigned char*> (image->data), CAIRO_FORMAT_RGB24,
+		                                               kWidth, kHeight, image->bytes_per_line);
+		XSync (display, False);
+		return true;
+	}
+	~XTarget ()
+	{
+		if (surface)
+			cairo_surface_destroy (surface);
+		if (image && shared)
+		{
+			XShmDetach (display, &shm);
+			shmdt (shm.shmaddr);
+			image->data = nullptr;
+		}
+		if (image)
+			XDestroyImage (image);
+		if (display)
+			XCloseDisplay (display);
+	}
+	void put ()
+	{
+		if (shared)
+			XShmPutImage (display, window, gc, image, 0, 0, 0, 0, kWidth, kHeight, False);
+		else
+			XPutImage (display, window, gc, image, 0, 0, 0, 0, kWidth, kHeight);
+		XSync (display, False);
+	}
+};
+
+void drawControls (cairo_t* cr, const std::vector<Control>& all)
+{
+	cairo_set_source_rgb (cr, 0.94, 0.94, 0.94);
+	cairo_paint (cr);
+	cairo_set_line_width (cr, 1);
+	for (const Control& c : all)
+	{
+		cairo_rectangle (cr, c.x, c.y, c.w, c.h);
+		cairo_set_source_rgb (cr, 1, 1, 1);
+		cairo_fill_preserve (cr);
+		cairo_set_source_rgb (cr, 0.5, 0.5, 0.5);
+		cairo_stroke (cr);
+		if (!c.title.empty ())
+		{
+			cairo_set_source_rgb (cr, 0, 0, 0);
+			cairo_move_to (cr, c.x + 4, c.y + 16);
+			cairo_show_text (cr, c.title.c_str ());
+		}
+	}
+}
+
+void cairoSide (benchmark::State& state, bool sharedMemory)
+{
+	if (server ().name ().empty ())
+		return state.SkipWithError (("no X server: " + server ().error ()).c_str ());
+	XTarget target;
+	if (!target.open (server ().name (), sharedMemory))
+		return state.SkipWithError ("the display cannot be used");
+	std::vector<Control> all = controls ();
+	cairo_t* cr = cairo_create (target.surface);
+	cairo_select_font_face (cr, "Liberation Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+	cairo_set_font_size (cr, 12);
+	for (auto _ : state)
+	{
+		drawControls (cr, all);
+		cairo_surface_flush (target.surface);
+		target.put ();
+	}
+	cairo_destroy (cr);
+}
+
+void registerAll ()
+{
+	for (int64_t shared : {int64_t (1), int64_t (0)})
+		bench::registerPair (
+		    std::string ("repaint a 50-control dialog and present it vs cairo + ") + (shared ? "XShmPutImage" : "XPutImage")
+		        + " (controls)",
+		    50, [shared] (benchmark::State& s) { framework (s, shared != 0); },
+		    [shared] (benchmark::State& s) { cairoSide (s, shared != 0); }, 0, true);
+}
+
+bench::Registrar registrar (registerAll);
+
+} // namespace
