@@ -542,17 +542,16 @@ TEST_F (NativeControlTest, DraggingTheThumbTracksTheValueInOneGesture)
 	window->messages.clear ();
 	LONG y = (r.top + r.bottom) / 2;
 	// The thumb starts right of the left arrow (at most as long as the bar is high).
+	// A press on it starts the bar's tracking, which holds a message loop of its
+	// own until the button goes up: the whole gesture is queued before it runs.
 	testing_::moveMouseTo (r.left + 16 + 3, y);
 	testing_::pressMouseButton (testing_::MouseButton::left);
-	pump ();
 	testing_::moveMouseTo (r.left + 16 + 43, y);
+	testing_::releaseMouseButton (testing_::MouseButton::left);
 	pump ();
 	int32 tracked = value->getIntValue ();
 	EXPECT_GT (tracked, 0);
 	EXPECT_EQ (scrollInfoOf (native).nPos, tracked);
-	testing_::releaseMouseButton (testing_::MouseButton::left);
-	pump ();
-	EXPECT_EQ (value->getIntValue (), tracked);
 	EXPECT_EQ (window->messages, (std::vector<std::string> {"HorizontalScroll", "ScrollDone"}));
 
 	// Codes from a bar that went with its control reach no object.
