@@ -282,6 +282,10 @@ TEST_F (EventLoopTest, SecondClickCountsOnlyInsideTheBoxWithTheSameFlags)
 
 TEST_F (EventLoopTest, FlushPostsKeysAndButtonReleasesBackBehindTheRest)
 {
+	// What the window's showing left in the queue goes first.
+	MSG pending;
+	while (PeekMessageW (&pending, nullptr, 0, 0, PM_REMOVE))
+		DispatchMessageW (&pending);
 	PostMessageW (native, WM_LBUTTONUP, 0, MAKELPARAM (5, 5));
 	PostMessageW (native, WM_USER + 5, 0, 0);
 	shell ().flushEvents ();

@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -105,11 +106,21 @@ TEST_F (GdiPlusCodecs, OneCodecPerFormatWithLowerCaseExtensions)
 {
 	CodecList list (bitmaps ());
 	ASSERT_EQ (list.result, kResultOk);
-	EXPECT_EQ (list.codecs.getCount (), 5);  // BMP, JPEG, GIF, TIFF, PNG: each read and (but GIF) written
+	// BMP, JPEG, GIF, TIFF and PNG, each read and written; Windows reads metafiles
+	// and icons too, and the stand-in writes no GIF. One codec a format.
+	EXPECT_GE (list.codecs.getCount (), 5);
+	std::set<std::u16string> names;
+	for (int32 i = 0; i < list.codecs.getCount (); i++)
+		EXPECT_TRUE (names.insert (list.codecs.at (i)->getName ()).second) << "a second codec for one format";
+	for (const char16* name : {u"BMP", u"JPEG", u"GIF", u"TIFF", u"PNG"})
+	{
+		IImageCodec* codec = list.named (name);
+		ASSERT_NE (codec, nullptr);
+		EXPECT_TRUE (codec->canDecode ());
+		if (std::u16string (name) != u"GIF")
+			EXPECT_TRUE (codec->canEncode ()) << "written too";
+	}
 	IImageCodec* bmp = list.named (u"BMP");
-	ASSERT_NE (bmp, nullptr);
-	EXPECT_TRUE (bmp->canDecode ());
-	EXPECT_TRUE (bmp->canEncode ());
 	ASSERT_EQ (bmp->countExtensions (), 3);
 	EXPECT_EQ (std::u16string (bmp->getExtension (0)), u"bmp");
 	EXPECT_EQ (std::u16string (bmp->getExtension (1)), u"dib");
@@ -123,9 +134,8 @@ TEST_F (GdiPlusCodecs, OneCodecPerFormatWithLowerCaseExtensions)
 
 	IImageCodec* gif = list.named (u"GIF");
 	ASSERT_NE (gif, nullptr);
-	EXPECT_TRUE (gif->canDecode ());
-	EXPECT_FALSE (gif->canEncode ());
-	EXPECT_EQ (gif->createEncoder (), nullptr);
+	Owned<IImageEncoder> gifEncoder (gif->createEncoder ());
+	EXPECT_EQ (bool (gifEncoder), gif->canEncode ()) << "an encoder only where it writes";
 
 	EXPECT_EQ (bitmaps ()->fillImageCodecList (nullptr), kInvalidArgument);
 }

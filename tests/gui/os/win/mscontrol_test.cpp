@@ -64,11 +64,17 @@ public:
 	std::vector<std::string> messages;
 };
 
+// Class names compare without case: the system registers "Button", a program
+// may ask for "BUTTON".
 std::u16string classOf (HWND handle)
 {
 	char16 name[64] = {};
 	GetClassNameW (handle, name, 64);
-	return name;
+	std::u16string upper (name);
+	for (char16& c : upper)
+		if (c >= u'a' && c <= u'z')
+			c = char16 (c - u'a' + u'A');
+	return upper;
 }
 
 std::u16string textOf (HWND handle)
@@ -149,10 +155,10 @@ TEST_F (NativeControlTest, EachFrameworkKindGetsItsNativeWindow)
 	     BS_TYPEMASK},
 	    {new UPlatformRadioButton (URect (0, 100, 80, 120), nullptr, "Radio"), "MsRadioButton", u"BUTTON",
 	     BS_RADIOBUTTON, BS_TYPEMASK},
-	    {new UPlatformProgressBar (URect (100, 0, 200, 16), nullptr, 0), "MsProgressBar", u"msctls_progress32", 0,
+	    {new UPlatformProgressBar (URect (100, 0, 200, 16), nullptr, 0), "MsProgressBar", u"MSCTLS_PROGRESS32", 0,
 	     PBS_MARQUEE},
 	    {new UPlatformProgressBar (URect (100, 30, 200, 46), nullptr, UPlatformProgressBar::kMarquee), "MsProgressBar",
-	     u"msctls_progress32", PBS_MARQUEE, PBS_MARQUEE},
+	     u"MSCTLS_PROGRESS32", PBS_MARQUEE, PBS_MARQUEE},
 	};
 	for (const Case& c : cases)
 	{

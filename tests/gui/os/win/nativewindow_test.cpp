@@ -267,8 +267,16 @@ TEST_F (NativeWindowTest, ClickWithAWindowsKeyHeldGoesToTheDefaultProcedure)
 	ASSERT_NE (handle, nullptr);
 	ShowWindow (handle, SW_SHOW);
 	SetFocus (handle);
-	testing_::pressKey (VK_LWIN);
+	// The focus may move a moment later (Wine then takes the keys' state from
+	// the display's keyboard): the key goes down after that.
 	MSG message;
+	for (int i = 0; i < 10; i++)
+	{
+		Sleep (20);
+		while (PeekMessageW (&message, nullptr, 0, 0, PM_REMOVE))
+			DispatchMessageW (&message);
+	}
+	testing_::pressKey (VK_LWIN);
 	while (PeekMessageW (&message, nullptr, 0, 0, PM_REMOVE))
 		DispatchMessageW (&message);
 	ASSERT_TRUE (GetKeyState (VK_LWIN) & 0x8000);

@@ -35,6 +35,9 @@ namespace testing_ = wintesting;
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+// Stand-in only: the reference image is the stand-in's drawing; Windows draws
+// the controls by its theme.
 namespace {
 
 class PlainController: public UController
@@ -161,3 +164,4 @@ TEST (NativeControlScreenshot, ButtonCheckBoxAndHalfProgressLookAsRecorded)
 	checked->release ();
 	half->release ();
 }
+#endif
