@@ -24,7 +24,11 @@
 #include "base/fonetimesaved.h"
 #include "platformstatekept.h"
 #include "isolatedworld.h"
+#ifndef _WIN32
 #include "winposix/testing.h"
+#else
+#include "windows/widecalls.h"
+#endif
 
 #include <gtest/gtest.h>
 
@@ -94,11 +98,17 @@ HWND nativeOf (UTextEditorView* view)
 	return object ? object->getWindow () : nullptr;
 }
 
+// Class names compare without case: the system registers "Edit", a program
+// may ask for "EDIT".
 std::u16string classOf (HWND handle)
 {
 	char16 name[64] = {};
 	GetClassNameW (handle, name, 64);
-	return name;
+	std::u16string upper (name);
+	for (char16& c : upper)
+		if (c >= u'a' && c <= u'z')
+			c = char16 (c - u'a' + u'A');
+	return upper;
 }
 
 // A shown window; rich edit loaded unless a test says otherwise.
@@ -122,14 +132,23 @@ protected:
 		if (richEditModule)
 			FreeLibrary (richEditModule);
 		richEditModule = nullptr;
+#ifndef _WIN32
 		winposix::testing::setModuleAvailable ("Riched20", true);
+#endif
 	}
 	// As the start-up procedure would load it, or not.
 	static void useRichEdit (bool state)
 	{
 		if (richEditModule)
 			FreeLibrary (richEditModule);
+		richEditModule = nullptr;
+#ifndef _WIN32
 		winposix::testing::setModuleAvailable ("Riched20", state);
+#else
+		// Windows always has it: a start-up that found none is one that left it unloaded.
+		if (!state)
+			return;
+#endif
 		richEditModule = LoadLibraryW (u"Riched20");
 		ASSERT_EQ (richEditModule != nullptr, state);
 	}
@@ -159,7 +178,7 @@ TEST_F (TextEditorTest, NativeEditorIsRichEditOrThePlainEditWithoutIt)
 		UTextEditorView* view = place (new UTextEditorView (URect (0, 0, 200, 100), UTextEditorView::kBorder));
 		HWND native = nativeOf (view);
 		ASSERT_NE (native, nullptr);
-		EXPECT_EQ (classOf (native), rich ? u"RichEdit20W" : u"EDIT");
+		EXPECT_EQ (classOf (native), rich ? u"RICHEDIT20W" : u"EDIT");
 		EXPECT_TRUE (GetWindowLongW (native, GWL_EXSTYLE) & WS_EX_CLIENTEDGE);
 		EXPECT_TRUE (GetWindowLongW (native, GWL_STYLE) & WS_HSCROLL) << "no word wrap";
 
@@ -454,6 +473,8 @@ TEST_F (TextEditorTest, LongTextsAreSetUnderTheWaitCursor)
 	EXPECT_FALSE (gDesktop->isWaitCursorShown ()) << "switched back after the call";
 }
 
+#ifndef _WIN32
+// Stand-in only: the system code page set by the test.
 TEST_F (TextEditorTest, NarrowSelectedTextHoldsDoubleByteCharacters)
 {
 	ASSERT_TRUE (winposix::testing::setSystemCodePage (932));
@@ -474,3 +495,4 @@ TEST_F (TextEditorTest, NarrowSelectedTextHoldsDoubleByteCharacters)
 	ASSERT_TRUE (editor->getSelectedText (wide, true));
 	EXPECT_EQ (wide.getUsedSize (), 14u) << "seven UTF-16 characters";
 }
+#endif
