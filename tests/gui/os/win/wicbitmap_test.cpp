@@ -12,13 +12,20 @@
 
 #include <wincodec.h>
 #include <windows.h>
+#ifndef _WIN32
 #include <winposix/addresource.h>
+#endif
 
+#ifndef _WIN32
 #include "winposix/testing.h"
+#else
+#include "windows/widecalls.h"
+#endif
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -29,7 +36,9 @@
 
 namespace wicbitmap_test {
 
+#ifndef _WIN32
 namespace wt = winposix::testing;
+#endif
 
 // The codec list as the drawing model keeps it; releases the codecs at the end.
 struct WicCodecList
@@ -66,8 +75,10 @@ protected:
 	}
 	void TearDown () override
 	{
+#ifndef _WIN32
 		wt::offerWicEncoderOnlyFormat (false);
 		wt::setWicEncoderFailures (-1, false);
+#endif
 		if (factory)
 			factory->release ();
 	}
@@ -145,8 +156,15 @@ TEST_F (WICBitmaps, AccessorConvertsBetweenStraightAndPremultiplied)
 {
 	TRefHolder<WICBitmap> bitmap (newBitmap (2, 2), false);
 	fill (bitmap, 0x80FF4020);  // alpha 0x80, red 0xFF, green 0x40, blue 0x20
-	EXPECT_EQ (pixel (bitmap, 1, 1, 1), 0x80802010u);
-	EXPECT_EQ (pixel (bitmap, 1, 1, 0), 0x80FF4020u);
+	// WIC's converter does the sums and rounds as it likes: a unit either way.
+	auto withinAUnit = [] (uint32 a, uint32 b) {
+		for (int shift = 0; shift < 32; shift += 8)
+			if (std::abs (int ((a >> shift) & 0xFF) - int ((b >> shift) & 0xFF)) > 1)
+				return false;
+		return true;
+	};
+	EXPECT_PRED2 (withinAUnit, pixel (bitmap, 1, 1, 1), 0x80802010u);
+	EXPECT_PRED2 (withinAUnit, pixel (bitmap, 1, 1, 0), 0x80FF4020u);
 }
 
 TEST_F (WICBitmaps, DecodesFilesAndStreamsIntoPremultipliedPixels)
@@ -253,8 +271,13 @@ TEST_F (WICBitmaps, BitmapResourceIsLoadedAndItsHandleDeleted)
 	std::memcpy (resource, &header, 40);
 	const uint8 rows[8] = {0xFF, 0, 0, 0xFF, 0xFF, 0xFF, 0, 0};
 	std::memcpy (resource + 40, rows, 8);
+#ifndef _WIN32
 	ASSERT_TRUE (winposixAddResource (MAKEINTRESOURCEW (2), u"WICTESTBITMAP", resource, sizeof resource));
-	TRefHolder<IPlatformBitmap> loaded (bitmapFactory->loadBitmapFromResource (nullptr, u"WICTESTBITMAP"), false);
+#else
+	// On Windows the same bitmap is in the program's resources (tests/windows/testresources.rc).
+	(void) resource;
+#endif
+	TRefHolder<IPlatformBitmap> loaded (bitmapFactory->loadBitmapFromResource (GetModuleHandleW (nullptr), u"WICTESTBITMAP"), false);
 	ASSERT_TRUE (loaded);
 	EXPECT_EQ (pixel (static_cast<WICBitmap*> (loaded.get ()), 0, 0), 0xFF0000FFu);
 	EXPECT_EQ (pixel (static_cast<WICBitmap*> (loaded.get ()), 1, 0), 0xFFFFFFFFu);
@@ -287,6 +310,8 @@ TEST (WICCodecNames, FriendlyNamesAndExtensionLists)
 	EXPECT_EQ (std::u16string (list[1].text16 ()), u"tiff");
 }
 
+#ifndef _WIN32
+// Stand-in only: a codec list with a format that WIC only encodes.
 TEST_F (WICBitmaps, CodecListJoinsDecoderAndEncoderOfOneFormat)
 {
 	EXPECT_EQ (bitmapFactory->fillImageCodecList (nullptr), kInvalidArgument);
@@ -320,6 +345,8 @@ TEST_F (WICBitmaps, CodecListJoinsDecoderAndEncoderOfOneFormat)
 	}
 }
 
+#endif
+
 //------------------------------------------------------------------------------
 // Encoder
 
@@ -329,7 +356,9 @@ protected:
 	// The codec's new encoder for the format.
 	IImageEncoder* newEncoder (const char16* format)
 	{
+#ifndef _WIN32
 		wt::offerWicEncoderOnlyFormat (true);
+#endif
 		WicCodecList list (bitmapFactory);
 		IImageCodec* codec = list.named (format);
 		return codec ? codec->createEncoder () : nullptr;
@@ -354,11 +383,16 @@ TEST_F (WICEncoder, NoFramesCommitsAtOnce)
 {
 	TRefHolder<IImageEncoder> encoder (newEncoder (u"PNG"), false);
 	ASSERT_TRUE (encoder);
+#ifndef _WIN32
+	// Stand-in only: the count of commits.
 	int commits = wt::wicEncoderCommits ();
+#endif
 	FMemoryStream out;
 	// WIC refuses an image without frames.
 	EXPECT_EQ (encoder->writeTo (&out), kResultFalse);
+#ifndef _WIN32
 	EXPECT_EQ (wt::wicEncoderCommits (), commits + 1);
+#endif
 	EXPECT_EQ (out.getSize (), 0);
 }
 
@@ -381,6 +415,8 @@ TEST_F (WICEncoder, TheStreamIsFreeOnceTheWriteReturnsAndTheEncoderIsUsedUp)
 	EXPECT_EQ (again.getSize (), 0);
 }
 
+#ifndef _WIN32
+// Stand-in only: frames and commits made to fail, and the count of commits.
 TEST_F (WICEncoder, AFailedFrameIsNoSuccessAndNothingIsCommitted)
 {
 	TRefHolder<WICBitmap> first (newBitmap (2, 2), false), second (newBitmap (3, 3), false);
@@ -410,6 +446,7 @@ TEST_F (WICEncoder, AFailedFrameIsNoSuccessAndNothingIsCommitted)
 		wt::setWicEncoderFailures (-1, false);
 	}
 }
+#endif
 
 TEST_F (WICBitmaps, ObjectsOutlivingTheFactoryDropTheirReferencesWithoutCalls)
 {
