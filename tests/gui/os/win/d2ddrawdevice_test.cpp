@@ -9,11 +9,17 @@
 #include "gui/os/win/graphicsfactory.h"
 #include "gui/os/win/wicbitmap.h"
 
+#include "base/fwidechar.h"
+
 #include <d2d1.h>
 #include <dwrite.h>
 #include <windows.h>
 
+#ifndef _WIN32
 #include "winposix/testing.h"
+#else
+#include "windows/widecalls.h"
+#endif
 
 #include <gtest/gtest.h>
 
@@ -23,7 +29,9 @@
 
 namespace d2ddrawdevice_test {
 
+#ifndef _WIN32
 namespace wt = winposix::testing;
+#endif
 
 constexpr uint32 kRed = 0xFFFF0000;
 constexpr uint32 kBlue = 0xFF0000FF;
@@ -100,8 +108,10 @@ protected:
 	}
 	void TearDown () override
 	{
+#ifndef _WIN32
 		wt::setEndDrawResult (S_OK);
 		wt::setBindDCFails (false);
+#endif
 		for (HWND window : windows)
 			DestroyWindow (window);
 		if (factory)
@@ -121,13 +131,14 @@ protected:
 	{
 		WNDCLASSW windowClass {};
 		windowClass.lpfnWndProc = &DefWindowProcW;
-		windowClass.lpszClassName = u"D2DDeviceTestWindow";
+		windowClass.lpszClassName = asWCHAR (u"D2DDeviceTestWindow");
 		RegisterClassW (&windowClass);
 		HWND window = CreateWindowExW (0, u"D2DDeviceTestWindow", u"", WS_POPUP | WS_VISIBLE, 0, 0, width, height,
 		                               nullptr, nullptr, nullptr, nullptr);
 		windows.push_back (window);
 		return window;
 	}
+#ifndef _WIN32
 	static std::vector<std::string> calls (D2DDrawDevice* device)
 	{
 		return wt::renderTargetCalls (device->getRenderTarget ());
@@ -141,6 +152,7 @@ protected:
 				return *it;
 		return std::string ();
 	}
+#endif
 	// Straight ARGB of one pixel.
 	static uint32 pixel (WICBitmap* bitmap, int32 x, int32 y)
 	{
@@ -162,6 +174,8 @@ protected:
 	std::vector<HWND> windows;
 };
 
+#ifndef _WIN32
+// Stand-in only: the render target's record of calls.
 TEST_F (D2DDevice, LineEndsAreOrderedAndSnappedWithoutAntialiasing)
 {
 	struct Case
@@ -189,7 +203,10 @@ TEST_F (D2DDevice, LineEndsAreOrderedAndSnappedWithoutAntialiasing)
 		EXPECT_EQ (lastCall (device, "DrawLine"), c.drawn);
 	}
 }
+#endif
 
+#ifndef _WIN32
+// Stand-in only: the render target's record of calls.
 TEST_F (D2DDevice, FramesFillsAndEllipses)
 {
 	TRefHolder<WICBitmap> bitmap (newBitmap (30, 30), false);
@@ -208,6 +225,7 @@ TEST_F (D2DDevice, FramesFillsAndEllipses)
 	EXPECT_EQ (calls (device), (std::vector<std::string> {"FillRectangle 0 0 10 20", "DrawRectangle 0 0 10 20 2",
 	                                                      "FillEllipse 5 10 4.5 9.5", "DrawEllipse 5 10 4.5 9.5 2"}));
 }
+#endif
 
 TEST_F (D2DDevice, DrawsRealPixelsIntoTheBitmap)
 {
@@ -233,6 +251,8 @@ TEST_F (D2DDevice, DrawsRealPixelsIntoTheBitmap)
 	EXPECT_EQ (pixel (bitmap, 8, 13), 0u);
 }
 
+#ifndef _WIN32
+// Stand-in only: the count of stroke styles made.
 TEST_F (D2DDevice, LineStylesMakeAStrokeStyleOnlyWhenChanged)
 {
 	TRefHolder<WICBitmap> bitmap (newBitmap (10, 10), false);
@@ -259,7 +279,10 @@ TEST_F (D2DDevice, LineStylesMakeAStrokeStyleOnlyWhenChanged)
 	device->setLineStyle (&plain);
 	EXPECT_EQ (device->getStrokeStyle (), nullptr);
 }
+#endif
 
+#ifndef _WIN32
+// Stand-in only: the render target's record of calls.
 TEST_F (D2DDevice, SavedStatesAndTransforms)
 {
 	TRefHolder<WICBitmap> bitmap (newBitmap (10, 10), false);
@@ -287,7 +310,10 @@ TEST_F (D2DDevice, SavedStatesAndTransforms)
 	EXPECT_EQ (lastCall (device, "DrawRectangle"), "DrawRectangle 1 1 5 5 1") << "the line width comes back too";
 	EXPECT_EQ (device->restoreState (), 1);
 }
+#endif
 
+#ifndef _WIN32
+// Stand-in only: the render target's record of calls.
 TEST_F (D2DDevice, ClipsReplaceEachOtherAndEndDrawPopsThem)
 {
 	HWND window = newWindow (40, 30);
@@ -312,7 +338,10 @@ TEST_F (D2DDevice, ClipsReplaceEachOtherAndEndDrawPopsThem)
 	EXPECT_EQ (once->endDraw (), 1);
 	EXPECT_TRUE (calls (once).empty ());
 }
+#endif
 
+#ifndef _WIN32
+// Stand-in only: the render target's record of calls and EndDraw made to fail.
 TEST_F (D2DDevice, WindowTargetsResizeAndReportALostTarget)
 {
 	HWND window = newWindow (40, 30);
@@ -343,7 +372,10 @@ TEST_F (D2DDevice, WindowTargetsResizeAndReportALostTarget)
 	device->beginDraw ();
 	EXPECT_EQ (device->endDraw (), kResultOk) << "only a lost target reaches the caller";
 }
+#endif
 
+#ifndef _WIN32
+// Stand-in only: the render target's record of calls.
 TEST_F (D2DDevice, ScrollingMovesPixelsOfAWindowTarget)
 {
 	HWND window = newWindow (40, 30);
@@ -365,6 +397,7 @@ TEST_F (D2DDevice, ScrollingMovesPixelsOfAWindowTarget)
 	TRefHolder<D2DDrawDevice> once (deviceFor (bitmap), false);
 	EXPECT_EQ (once->scrollRect (all, 5, 0), 1) << "only between passes of a window device";
 }
+#endif
 
 TEST_F (D2DDevice, OffscreenWindowTargetsHandTheirPixelsToTheTransfer)
 {
@@ -389,6 +422,8 @@ TEST_F (D2DDevice, OffscreenWindowTargetsHandTheirPixelsToTheTransfer)
 	EXPECT_EQ (recorder.count, 1) << "a per-pass device hands nothing over when it goes";
 }
 
+#ifndef _WIN32
+// Stand-in only: BindDC made to fail.
 TEST_F (D2DDevice, ContextDevicesDrawIntoTheContextDirectlyOrThroughAnOffscreen)
 {
 	struct Case
@@ -427,7 +462,10 @@ TEST_F (D2DDevice, ContextDevicesDrawIntoTheContextDirectlyOrThroughAnOffscreen)
 		EXPECT_EQ (recorder.count, c.withTransfer ? 1 : 0) << "the caller's transfer follows at the end";
 	}
 }
+#endif
 
+#ifndef _WIN32
+// Stand-in only: the render target's record of calls.
 TEST_F (D2DDevice, TextIsAlignedByTheFlags)
 {
 	IFontCollection* fonts = factory->getFontCollection ();
@@ -455,7 +493,10 @@ TEST_F (D2DDevice, TextIsAlignedByTheFlags)
 	EXPECT_GT (leftTop, 10);
 	EXPECT_EQ (elsewhere, 0);
 }
+#endif
 
+#ifndef _WIN32
+// Stand-in only: the render target's record of calls.
 TEST_F (D2DDevice, DeviceBitmapsAreKeptUntilThePixelsChange)
 {
 	TRefHolder<WICBitmap> source (newBitmap (4, 4), false);
@@ -475,6 +516,7 @@ TEST_F (D2DDevice, DeviceBitmapsAreKeptUntilThePixelsChange)
 	EXPECT_EQ (pixel (canvas, 2, 2), kBlue);
 	EXPECT_EQ (pixel (canvas, 7, 7), kRed) << "the second draw used the changed pixels";
 }
+#endif
 
 TEST_F (D2DDevice, BitmapsAndDevicesMayGoInEitherOrder)
 {
@@ -518,6 +560,8 @@ TEST_F (D2DDevice, ObjectsOfOtherKindsAreRefused)
 	EXPECT_EQ (factory->createBitmapDrawDevice (nullptr), nullptr);
 }
 
+#ifndef _WIN32
+// Stand-in only: the render target's record of calls.
 TEST_F (D2DDevice, PathsAreFilledOnlyWhereTheirFiguresAreFilled)
 {
 	TRefHolder<IGraphicsPath> path (factory->createPath (), false);
@@ -553,6 +597,7 @@ TEST_F (D2DDevice, PathsAreFilledOnlyWhereTheirFiguresAreFilled)
 	EXPECT_EQ (pixel (canvas, 3, 3), kRed);
 	EXPECT_EQ (pixel (canvas, 12, 12), 0u) << "the hollow figure is not filled";
 }
+#endif
 
 TEST_F (D2DDevice, TheEngineChooserGivesAWorkingEngine)
 {
@@ -572,6 +617,8 @@ TEST_F (D2DDevice, TheEngineChooserGivesAWorkingEngine)
 	EXPECT_EQ (pixel (static_cast<WICBitmap*> (bitmap.get ()), 3, 3), kBlue);
 }
 
+#ifndef _WIN32
+// Stand-in only: the count of refused calls.
 TEST_F (D2DDevice, DevicesOutlivingTheEngineDropTheirObjectsWithoutCalls)
 {
 	TRefHolder<WICBitmap> source (newBitmap (4, 4), false);
@@ -596,5 +643,6 @@ TEST_F (D2DDevice, DevicesOutlivingTheEngineDropTheirObjectsWithoutCalls)
 	device->release ();
 	EXPECT_EQ (wt::refusedObjectCalls ("d2d1"), refused);
 }
+#endif
 
 } // namespace d2ddrawdevice_test

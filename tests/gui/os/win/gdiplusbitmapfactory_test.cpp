@@ -118,7 +118,9 @@ TEST_F (GdiPlusCodecs, OneCodecPerFormatWithLowerCaseExtensions)
 		ASSERT_NE (codec, nullptr);
 		EXPECT_TRUE (codec->canDecode ());
 		if (std::u16string (name) != u"GIF")
+		{
 			EXPECT_TRUE (codec->canEncode ()) << "written too";
+		}
 	}
 	IImageCodec* bmp = list.named (u"BMP");
 	ASSERT_EQ (bmp->countExtensions (), 3);
