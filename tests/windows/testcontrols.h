@@ -1,7 +1,8 @@
 #pragma once
 // The test controls that Windows has a way of its own for, under the names the
 // tests use on the stand-in: the process's windows, their pixels read back
-// through GetPixel, and input through SendInput as a user's. The others (a
+// through GetPixel, input through SendInput as a user's, and cursors as
+// GetIconInfo and ShowCursor tell them. The others (a
 // test clock, scripted answers, the stand-in's monitors) have none: the tests
 // that use them run on the stand-in only.
 
@@ -139,6 +140,58 @@ inline void typeText (const char16_t* text)
 
 // The user turns to another program: the desktop's process takes the foreground.
 inline void activateOtherApplication () { SetForegroundWindow (GetDesktopWindow ()); }
+
+// A cursor as GetIconInfo describes it: a standard one is the shared cursor
+// LoadCursorW gives for its number; a monochrome one has its AND plane above
+// its XOR plane. False for a destroyed handle.
+struct CursorShape
+{
+	bool standard = false;
+	WORD number = 0;
+	POINT hotspot {0, 0};
+	int width = 0;
+	int height = 0;
+	std::vector<uint8_t> andPlane;
+	std::vector<uint8_t> xorPlane;
+};
+
+inline bool cursorShape (HCURSOR cursor, CursorShape& shape)
+{
+	shape = CursorShape ();
+	ICONINFO info {};
+	if (!cursor || !GetIconInfo (cursor, &info))
+		return false;
+	for (WORD number : {32512, 32513, 32514, 32515, 32516, 32642, 32643, 32644, 32645, 32646, 32648, 32649, 32650, 32651})
+		if (LoadCursorW (nullptr, MAKEINTRESOURCEW (number)) == cursor)
+		{
+			shape.standard = true;
+			shape.number = number;
+		}
+	shape.hotspot = POINT {LONG (info.xHotspot), LONG (info.yHotspot)};
+	BITMAP mask {};
+	GetObjectW (info.hbmMask, sizeof mask, &mask);
+	shape.width = mask.bmWidth;
+	shape.height = info.hbmColor ? mask.bmHeight : mask.bmHeight / 2;
+	if (!info.hbmColor)
+	{
+		std::vector<uint8_t> bits (size_t (mask.bmWidthBytes) * mask.bmHeight);
+		GetBitmapBits (info.hbmMask, LONG (bits.size ()), bits.data ());
+		shape.andPlane.assign (bits.begin (), bits.begin () + bits.size () / 2);
+		shape.xorPlane.assign (bits.begin () + bits.size () / 2, bits.end ());
+	}
+	DeleteObject (info.hbmMask);
+	if (info.hbmColor)
+		DeleteObject (info.hbmColor);
+	return true;
+}
+
+// The show counter of ShowCursor, read by a step up and back.
+inline int cursorShowCount ()
+{
+	int count = ShowCursor (TRUE);
+	ShowCursor (FALSE);
+	return count - 1;
+}
 
 // Windows has only the real clock.
 inline void useRealClock () {}

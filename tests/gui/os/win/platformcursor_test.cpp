@@ -8,9 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#ifndef _WIN32
 #include "winposix/testing.h"
-
 namespace wt = winposix::testing;
+#else
+#include "windows/testcontrols.h"
+namespace wt = wintesting;
+#endif
 
 namespace {
 
@@ -20,6 +24,12 @@ WORD standardNumber (HCURSOR cursor)
 	return wt::cursorShape (cursor, shape) && shape.standard ? shape.number : 0;
 }
 
+// The shared system cursor of an IDC_ value.
+HCURSOR systemCursor (const void* id)
+{
+	return LoadCursorW (nullptr, static_cast<LPCWSTR> (id));
+}
+
 } // namespace
 
 TEST (PlatformCursor, StandardNumbersLoadTheirSystemCursors)
@@ -27,7 +37,7 @@ TEST (PlatformCursor, StandardNumbersLoadTheirSystemCursors)
 	struct Case
 	{
 		int32 number;
-		LPCWSTR id;
+		const void* id;  // an IDC_ value, narrow or wide as the headers make it
 	} cases[] = {{0, IDC_ARROW},    {1, IDC_CROSS},     {2, IDC_NO},       {3, IDC_HELP},     {4, IDC_IBEAM},
 	             {5, IDC_SIZEWE},   {6, IDC_SIZENS},    {7, IDC_SIZENWSE}, {8, IDC_SIZENESW}, {9, IDC_SIZEALL},
 	             {10, IDC_WAIT},    {11, IDC_ARROW},    {12, IDC_HAND},    {13, IDC_HAND},    {14, IDC_ARROW},
@@ -50,11 +60,11 @@ TEST (PlatformCursor, ApplySetsTheHandleOrTheArrow)
 	ASSERT_NE (cross, nullptr);
 	SetCursor (nullptr);
 	EXPECT_EQ (cross->apply (), nullptr) << "answers the previous cursor";
-	EXPECT_EQ (GetCursor (), LoadCursorW (nullptr, IDC_CROSS));
+	EXPECT_EQ (GetCursor (), systemCursor (IDC_CROSS));
 
 	auto* empty = new PlatformCursor (nullptr, false);
-	EXPECT_EQ (empty->apply (), LoadCursorW (nullptr, IDC_CROSS));
-	EXPECT_EQ (GetCursor (), LoadCursorW (nullptr, IDC_ARROW)) << "no handle shows the arrow";
+	EXPECT_EQ (empty->apply (), systemCursor (IDC_CROSS));
+	EXPECT_EQ (GetCursor (), systemCursor (IDC_ARROW)) << "no handle shows the arrow";
 	empty->release ();
 	cross->release ();
 }
