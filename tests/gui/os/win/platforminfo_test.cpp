@@ -10,37 +10,47 @@
 #include <cstdlib>
 
 #include <windows.h>
+#ifndef _WIN32
 #include "winposix/testing.h"
+#endif
 
 namespace platforminfo_test {
 
+#ifndef _WIN32
 namespace wt = winposix::testing;
+#endif
 
 namespace {
 
 class PlatformInfoTest: public ::testing::Test
 {
 protected:
+#ifndef _WIN32
 	void TearDown () override
 	{
 		wt::setMonitors ({});
 		wt::setComputerName (nullptr);
 		wt::clearMessageBoxes ();
 	}
+#endif
 
 	PlatformStateKept platformState;
 	IPlatformInfo* info = PlatformInfo::instance ();
 };
 
+#ifndef _WIN32
 wt::MonitorSetup monitor (RECT rect, bool primary)
 {
 	RECT work = rect;
 	work.bottom -= 40;
 	return {rect, work, primary};
 }
+#endif
 
 } // namespace
 
+#ifndef _WIN32
+// Stand-in only: the stand-in's monitors.
 TEST_F (PlatformInfoTest, PrimaryMonitorListedSecondIsFoundAndTheListFollowsTheCount)
 {
 	ASSERT_TRUE (wt::setMonitors ({monitor ({-1280, 0, 0, 1024}, false), monitor ({0, 0, 1920, 1080}, true)}));
@@ -70,6 +80,7 @@ TEST_F (PlatformInfoTest, PrimaryMonitorListedSecondIsFoundAndTheListFollowsTheC
 	EXPECT_EQ (rect, Rect (0, 0, 1920, 1080));
 	EXPECT_FALSE (info->getMonitorRect (1, false, rect)) << "the list shrank with the count";
 }
+#endif
 
 TEST_F (PlatformInfoTest, WindowBordersOnlyForFramedWindowsOfTheFourTypes)
 {
@@ -100,6 +111,8 @@ TEST_F (PlatformInfoTest, WindowBordersOnlyForFramedWindowsOfTheFourTypes)
 	}
 }
 
+#ifndef _WIN32
+// Stand-in only: the system version set by the test.
 TEST_F (PlatformInfoTest, VersionIndexTableAndSystemName)
 {
 	constexpr DWORD k9x = VER_PLATFORM_WIN32_WINDOWS, kNT = VER_PLATFORM_WIN32_NT;
@@ -146,7 +159,10 @@ TEST_F (PlatformInfoTest, VersionIndexTableAndSystemName)
 	EXPECT_TRUE (info->getPlatformName (name));
 	EXPECT_EQ (name, "Win32");
 }
+#endif
 
+#ifndef _WIN32
+// Stand-in only: the computer name set by the test.
 TEST_F (PlatformInfoTest, NamesAndScreenDepth)
 {
 	wt::setComputerName (u"BUILD-HOST");
@@ -169,7 +185,10 @@ TEST_F (PlatformInfoTest, NamesAndScreenDepth)
 	EXPECT_EQ (info->getScreenDepth (-1), GetDeviceCaps (screen, BITSPIXEL));
 	ReleaseDC (nullptr, screen);
 }
+#endif
 
+#ifndef _WIN32
+// Stand-in only: the message boxes answered and recorded.
 TEST_F (PlatformInfoTest, LastErrorShowsInAnErrorBoxOnlyWhenTheSystemHasText)
 {
 	wt::clearMessageBoxes ();
@@ -185,6 +204,7 @@ TEST_F (PlatformInfoTest, LastErrorShowsInAnErrorBoxOnlyWhenTheSystemHasText)
 	info->showLastError ();
 	EXPECT_EQ (wt::messageBoxes ().size (), 1u) << "no text, no box";
 }
+#endif
 
 TEST_F (PlatformInfoTest, ScreenCaptureAsksTheEngineFirstThenCopiesTheScreen)
 {
