@@ -174,6 +174,13 @@ TEST_F (EventLoopTest, KeyTablesTellKeypadKeysFromMainKeys)
 
 TEST_F (EventLoopTest, ControlLetterGivesTheLetterWithTheControlModifier)
 {
+	// The window's activation may finish a moment later (Wine then takes the
+	// keys' state from the display's keyboard): the key goes down after that.
+	for (int i = 0; i < 10; i++)
+	{
+		Sleep (20);
+		pump ();
+	}
 	testing_::pressKey (VK_CONTROL);
 	pump ();
 	UKeyCode key;

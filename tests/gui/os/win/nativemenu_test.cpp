@@ -449,6 +449,7 @@ TEST_F (NativeMenuTest, SystemColourChangeRenewsTheFrameBrushAndRunsTheSchemeHoo
 {
 	ASSERT_EQ (getSystemColorsChangedHook (), nullptr);
 	SendMessageW (frameWindow, WM_SYSCOLORCHANGE, 0, 0);  // without a hook: nothing to run
+	colourReloads = 0;
 	setSystemColorsChangedHook ([] { colourReloads++; });
 	auto before = GetClassLongPtrW (frameWindow, GCLP_HBRBACKGROUND);
 	SendMessageW (frameWindow, WM_SYSCOLORCHANGE, 0, 0);
