@@ -5,13 +5,13 @@
 // image and putting it on an X window of the same size; with and without
 // shared memory on both sides. Starts an Xvfb server of its own.
 
+#include "benchcontroller.h"
 #include "benchpair.h"
 
 #include "base/fupdatehandler.h"
 #include "gui/app/icontroller.h"
 #include "gui/app/uschemescope.h"
 #include "gui/app/uvalue.h"
-#include "gui/app/uctrler.h"
 #include "gui/app/uview.h"
 #include "gui/app/uwindow.h"
 #include "gui/draw/uscheme.h"
@@ -30,7 +30,6 @@
 #include <sys/shm.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -115,27 +114,6 @@ int32 countViews (UView* view)
 	return n;
 }
 
-// The controller, made once in a private folder.
-bool controllerMade ()
-{
-	static bool made = [] {
-		// Removed when the program ends.
-		static struct Folder
-		{
-			char path[40] = "/tmp/trackloft-repaintbench-XXXXXX";
-			~Folder () { std::filesystem::remove_all (path); }
-		} folder;
-		if (!mkdtemp (folder.path))
-			return false;
-		winposix::testing::useRuntimeFolder (folder.path);
-		winposix::testing::setSpecialFolderRoot (folder.path);
-		winposix::testing::setProgramArguments ({});
-		new UController (1);
-		return gController && !gController->isQuitting ();
-	}();
-	return made;
-}
-
 void pump ()
 {
 	MSG msg;
@@ -150,7 +128,7 @@ void framework (benchmark::State& state, bool sharedMemory)
 {
 	if (server ().name ().empty ())
 		return state.SkipWithError (("no X server: " + server ().error ()).c_str ());
-	if (!winposix::testing::useDisplay (server ().name ().c_str (), sharedMemory) || !controllerMade ())
+	if (!winposix::testing::useDisplay (server ().name ().c_str (), sharedMemory) || !bench::controllerStarted ())
 		return state.SkipWithError ("the display or the controller cannot be used");
 	UIWizard* wizard = new UIWizard;
 	wizard->addDescriptionText (dialogDescription ().c_str ());
