@@ -114,6 +114,35 @@ int32 countViews (UView* view)
 	return n;
 }
 
+// What a side failed to draw, empty when it drew every control: in each
+// control's rectangle pixels other than the dialog's background, and where
+// the control has a title, the dark ink of its text on something lighter. The framework draws the controls in
+// its scheme's look and cairo plain boxes, so the two are compared control by
+// control, not pixel for pixel. Pixels are 0x..RRGGBB, rows top down.
+std::string undrawnControl (const std::vector<uint32_t>& pixels, int width, int height)
+{
+	if (width < kWidth || height < kHeight || pixels.size () < static_cast<size_t> (width) * height)
+		return "an area of " + std::to_string (width) + " x " + std::to_string (height) + " pixels";
+	// Right of the last column and below the last row: no control there.
+	const uint32_t background = pixels[static_cast<size_t> (kHeight - 3) * width + kWidth - 3] & 0xFFFFFF;
+	for (const Control& c : controls ())
+	{
+		int drawn = 0, ink = 0;
+		for (int y = c.y; y < c.y + c.h; y++)
+			for (int x = c.x; x < c.x + c.w; x++)
+			{
+				uint32_t p = pixels[static_cast<size_t> (y) * width + x] & 0xFFFFFF;
+				drawn += p != background;
+				ink += p != background && (p >> 16) < 0x80 && ((p >> 8) & 0xFF) < 0x80 && (p & 0xFF) < 0x80;
+			}
+		if (drawn < 20)
+			return std::string ("nothing drawn for the ") + c.element + " " + c.value;
+		if (!c.title.empty () && ink < 10)
+			return std::string ("no text in the ") + c.element + " " + c.value;
+	}
+	return "";
+}
+
 void pump ()
 {
 	MSG msg;
@@ -148,8 +177,13 @@ void framework (benchmark::State& state, bool sharedMemory)
 		pump ();
 		winposix::testing::flushDisplay ();
 		HWND handle = window->getNativeHandle ();
-		if (!handle)
-			state.SkipWithError ("the dialog has no window");
+		std::vector<uint32_t> pixels;
+		int width = 0, height = 0;
+		std::string undrawn = handle && winposix::testing::readWindowPixels (handle, pixels, width, height)
+		                          ? undrawnControl (pixels, width, height)
+		                          : "no window";
+		if (!undrawn.empty ())
+			state.SkipWithError (("the dialog shows " + undrawn).c_str ());
 		else
 			for (auto _ : state)
 			{
@@ -269,12 +303,21 @@ void cairoSide (benchmark::State& state, bool sharedMemory)
 	cairo_t* cr = cairo_create (target.surface);
 	cairo_select_font_face (cr, "Liberation Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
 	cairo_set_font_size (cr, 12);
-	for (auto _ : state)
-	{
-		drawControls (cr, all);
-		cairo_surface_flush (target.surface);
-		target.put ();
-	}
+	drawControls (cr, all);
+	cairo_surface_flush (target.surface);
+	const auto* data = reinterpret_cast<const uint32_t*> (cairo_image_surface_get_data (target.surface));
+	const int stride = cairo_image_surface_get_stride (target.surface) / 4;
+	std::string undrawn = undrawnControl (std::vector<uint32_t> (data, data + static_cast<size_t> (stride) * kHeight),
+	                                      stride, kHeight);
+	if (!undrawn.empty ())
+		state.SkipWithError (("cairo's image shows " + undrawn).c_str ());
+	else
+		for (auto _ : state)
+		{
+			drawControls (cr, all);
+			cairo_surface_flush (target.surface);
+			target.put ();
+		}
 	cairo_destroy (cr);
 }
 
