@@ -5,25 +5,21 @@
 // thread through the messenger and the application's own loop, against a
 // condition variable that a waiting thread is woken by.
 
+#include "benchcontroller.h"
 #include "benchpair.h"
 
 #include "base/fmessage.h"
 #include "base/fmessenger.h"
 #include "base/fupdatehandler.h"
 #include "gui/app/ubaseview.h"
-#include "gui/app/uctrler.h"
 #include "gui/app/uview.h"
 #include "gui/skin/uiwizard.h"
-
-#include "winposix/testing.h"
 
 #include <windows.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <cstdlib>
-#include <filesystem>
 #include <mutex>
 #include <semaphore>
 #include <string>
@@ -180,30 +176,10 @@ Receiver* receiver ()
 	return r;
 }
 
-// The application controller with its frame window, in a private folder.
-bool applicationLoop ()
-{
-	static bool made = [] {
-		// Removed when the program ends.
-		static struct Folder
-		{
-			char path[40] = "/tmp/trackloft-guibench-XXXXXX";
-			~Folder () { std::filesystem::remove_all (path); }
-		} folder;
-		if (!mkdtemp (folder.path))
-			return false;
-		winposix::testing::useRuntimeFolder (folder.path);
-		winposix::testing::setSpecialFolderRoot (folder.path);
-		winposix::testing::setProgramArguments ({});
-		new UController (1);
-		return gController && !gController->isQuitting () && gMessenger;
-	}();
-	return made;
-}
 
 void messenger (benchmark::State& state)
 {
-	if (!applicationLoop ())
+	if (!(bench::controllerStarted () && gMessenger))
 	{
 		state.SkipWithError ("the application's loop did not start");
 		return;

@@ -1,17 +1,19 @@
-// Repainting a dialog of 50 controls (labels, buttons, check boxes and edit
-// fields made by the view builder) through the view tree and presenting it on
-// an Xvfb display, against cairo drawing the same primitives for the same
-// rectangles (a filled box, a frame and a line of text a control) into an
-// image and putting it on an X window of the same size; with and without
-// shared memory on both sides. Starts an Xvfb server of its own.
+// Repainting a dialog of 50 controls (captions, buttons, check boxes, edit
+// fields and value displays made by the view builder, in the scheme the
+// application runs with) through the view tree and presenting it on an Xvfb
+// display, against cairo drawing the same primitives for the same rectangles
+// (a caption's text; a filled box, a frame and a line of text for the other
+// controls) into an image and putting it on an X window of the same size;
+// with and without shared memory on both sides. Starts an Xvfb server of its
+// own.
 
+#include "benchcontroller.h"
 #include "benchpair.h"
 
 #include "base/fupdatehandler.h"
 #include "gui/app/icontroller.h"
-#include "gui/app/uschemescope.h"
+#include "gui/app/utextvalue.h"
 #include "gui/app/uvalue.h"
-#include "gui/app/uctrler.h"
 #include "gui/app/uview.h"
 #include "gui/app/uwindow.h"
 #include "gui/draw/uscheme.h"
@@ -30,7 +32,6 @@
 #include <sys/shm.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -48,40 +49,64 @@ XvfbServer& server ()
 	return s;
 }
 
-// One control of the dialog: what it is and where.
+// One control of the dialog: what it is, where, and the text it shows (a
+// caption's, button's or check box's title, a field's value).
 struct Control
 {
 	const char* element;
 	int x, y, w, h;
-	std::string title;
-	std::string value;  // the name of its value
+	std::string text;
+	std::string name;  // the name of its value, none for a caption
 };
 
-// Five columns of ten: labels, buttons, check boxes, edit fields, labels.
+bool isField (const Control& c)
+{
+	return c.element == std::string ("edit") || c.element == std::string ("text");
+}
+
+// Five columns of ten, as a settings dialog lays them out: captions, buttons,
+// check boxes, edit fields and value displays.
 std::vector<Control> controls ()
 {
-	static const char* const kinds[] = {"text", "button", "checkbox", "edit", "text"};
+	static const char* const kinds[] = {"label", "button", "checkbox", "edit", "text"};
 	std::vector<Control> all;
 	for (int column = 0; column < 5; column++)
 		for (int row = 0; row < 10; row++)
-			all.push_back ({kinds[column], 8 + column * 126, 8 + row * 40, 118, 24,
-			                column == 3 ? std::string () : "Item " + std::to_string (row * 5 + column),
-			                "v" + std::to_string (row * 5 + column)});
+		{
+			const std::string n = std::to_string (row * 5 + column);
+			Control c {kinds[column], 8 + column * 126, 8 + row * 40, 118, 24, column >= 3 ? "Value " : "Item ", ""};
+			c.text += n;
+			if (column > 0)
+				c.name = "v" + n;
+			all.push_back (c);
+		}
 	return all;
 }
 
+// As the program describes its dialogs: captions by their titles, buttons
+// and check boxes with titles and values, the fields framed, showing their
+// values from the left.
 std::string dialogDescription ()
 {
 	std::string text = "<skin><templates><template name=\"Dialog\" size=\"0,0," + std::to_string (kWidth) + ","
 	                   + std::to_string (kHeight) + "\">";
 	for (const Control& c : controls ())
-		text += "<" + std::string (c.element) + " size=\"" + std::to_string (c.x) + "," + std::to_string (c.y) + ","
-		        + std::to_string (c.w) + "," + std::to_string (c.h) + "\""
-		        + (c.title.empty () ? "" : " title=\"" + c.title + "\"") + " name=\"" + c.value + "\"/>";
+	{
+		text += std::string ("<") + c.element + " size=\"" + std::to_string (c.x) + "," + std::to_string (c.y) + ","
+		        + std::to_string (c.w) + "," + std::to_string (c.h) + "\"";
+		if (isField (c))
+			text += " style=\"border\" just=\"left\"";
+		else
+			text += " title=\"" + c.text + "\"";
+		if (!c.name.empty ())
+			text += " name=\"" + c.name + "\"";
+		text += "/>";
+	}
 	return text + "</template></templates></skin>";
 }
 
-// Answers a value for every name, as a dialog's controller does.
+// Answers a value for every name, as a dialog's controller does: the
+// fields' texts, an on/off value for the others.
 class Values: public IController
 {
 public:
@@ -98,9 +123,12 @@ public:
 	UValue* getValue (const char8* name) override
 	{
 		UValue*& value = values[name];
-		if (!value)
-			value = new UIntValue (0, 1);
-		return value;
+		if (value)
+			return value;
+		for (const Control& c : controls ())
+			if (isField (c) && c.name == name)
+				return value = new UStringValue (String (c.text.c_str ()).text16 ());
+		return value = new UIntValue (0, 1);
 	}
 
 private:
@@ -115,25 +143,36 @@ int32 countViews (UView* view)
 	return n;
 }
 
-// The controller, made once in a private folder.
-bool controllerMade ()
+// What a side failed to draw, empty when it drew every control: in each
+// control's rectangle pixels other than the dialog's light background, among
+// them the dark ink of the text it shows. The framework draws the controls in its
+// scheme's look and cairo plain boxes, so the two are compared control by
+// control, not pixel for pixel. Pixels are 0x..RRGGBB, rows top down.
+std::string undrawnControl (const std::vector<uint32_t>& pixels, int width, int height)
 {
-	static bool made = [] {
-		// Removed when the program ends.
-		static struct Folder
-		{
-			char path[40] = "/tmp/trackloft-repaintbench-XXXXXX";
-			~Folder () { std::filesystem::remove_all (path); }
-		} folder;
-		if (!mkdtemp (folder.path))
-			return false;
-		winposix::testing::useRuntimeFolder (folder.path);
-		winposix::testing::setSpecialFolderRoot (folder.path);
-		winposix::testing::setProgramArguments ({});
-		new UController (1);
-		return gController && !gController->isQuitting ();
-	}();
-	return made;
+	if (width < kWidth || height < kHeight || pixels.size () < static_cast<size_t> (width) * height)
+		return "an area of " + std::to_string (width) + " x " + std::to_string (height) + " pixels";
+	// Right of the last column and below the last row: no control there.
+	const uint32_t background = pixels[static_cast<size_t> (kHeight - 3) * width + kWidth - 3] & 0xFFFFFF;
+	auto dark = [] (uint32_t p) { return (p >> 16) < 0x80 && ((p >> 8) & 0xFF) < 0x80 && (p & 0xFF) < 0x80; };
+	if (dark (background))
+		return "a dark ground where the text should stand out";
+	for (const Control& c : controls ())
+	{
+		int drawn = 0, ink = 0;
+		for (int y = c.y; y < c.y + c.h; y++)
+			for (int x = c.x; x < c.x + c.w; x++)
+			{
+				uint32_t p = pixels[static_cast<size_t> (y) * width + x] & 0xFFFFFF;
+				drawn += p != background;
+				ink += p != background && dark (p);
+			}
+		if (drawn < 20)
+			return std::string ("nothing drawn for the ") + c.element + " " + c.text;
+		if (ink < 10)
+			return std::string ("no text in the ") + c.element + " " + c.text;
+	}
+	return "";
 }
 
 void pump ()
@@ -150,14 +189,24 @@ void framework (benchmark::State& state, bool sharedMemory)
 {
 	if (server ().name ().empty ())
 		return state.SkipWithError (("no X server: " + server ().error ()).c_str ());
-	if (!winposix::testing::useDisplay (server ().name ().c_str (), sharedMemory) || !controllerMade ())
+	if (!winposix::testing::useDisplay (server ().name ().c_str (), sharedMemory) || !bench::controllerStarted ())
 		return state.SkipWithError ("the display or the controller cannot be used");
 	UIWizard* wizard = new UIWizard;
 	wizard->addDescriptionText (dialogDescription ().c_str ());
 	static Values values;
-	// The look the controls are made and drawn with.
-	static UScheme* scheme = new UScheme;
-	static USchemeScope scope (scheme);
+	// The look the controls are made and drawn with: the scheme the
+	// application makes when it runs, with the system's colours and the
+	// default fonts (a bare scheme has every colour one dark one and no fonts).
+	static bool schemed = [] {
+		auto* scheme = new UScheme;
+		scheme->loadSystemColors ();
+		scheme->loadDefaultFonts ();
+		UScheme::setMainScheme (scheme);
+		UScheme::setDialogScheme (scheme);
+		scheme->release ();
+		return true;
+	}();
+	(void) schemed;
 	UView* dialog = wizard->createViewFromTemplate ("Dialog", &values, static_cast<UBaseView*> (nullptr));
 	auto* window = new UWindow (URect (40, 40, 40 + kWidth, 40 + kHeight), UWindow::kTitleBar | UWindow::kCloseBox,
 	                            "Dialog");
@@ -170,8 +219,13 @@ void framework (benchmark::State& state, bool sharedMemory)
 		pump ();
 		winposix::testing::flushDisplay ();
 		HWND handle = window->getNativeHandle ();
-		if (!handle)
-			state.SkipWithError ("the dialog has no window");
+		std::vector<uint32_t> pixels;
+		int width = 0, height = 0;
+		std::string undrawn = handle && winposix::testing::readWindowPixels (handle, pixels, width, height)
+		                          ? undrawnControl (pixels, width, height)
+		                          : "no window";
+		if (!undrawn.empty ())
+			state.SkipWithError (("the dialog shows " + undrawn).c_str ());
 		else
 			for (auto _ : state)
 			{
@@ -259,6 +313,8 @@ struct XTarget
 	}
 };
 
+// Per control what the framework draws for it: a caption's text; a box, its
+// frame and the text for the others.
 void drawControls (cairo_t* cr, const std::vector<Control>& all)
 {
 	cairo_set_source_rgb (cr, 0.94, 0.94, 0.94);
@@ -266,17 +322,17 @@ void drawControls (cairo_t* cr, const std::vector<Control>& all)
 	cairo_set_line_width (cr, 1);
 	for (const Control& c : all)
 	{
-		cairo_rectangle (cr, c.x, c.y, c.w, c.h);
-		cairo_set_source_rgb (cr, 1, 1, 1);
-		cairo_fill_preserve (cr);
-		cairo_set_source_rgb (cr, 0.5, 0.5, 0.5);
-		cairo_stroke (cr);
-		if (!c.title.empty ())
+		if (c.element != std::string ("label"))
 		{
-			cairo_set_source_rgb (cr, 0, 0, 0);
-			cairo_move_to (cr, c.x + 4, c.y + 16);
-			cairo_show_text (cr, c.title.c_str ());
+			cairo_rectangle (cr, c.x + 0.5, c.y + 0.5, c.w - 1, c.h - 1);
+			cairo_set_source_rgb (cr, 1, 1, 1);
+			cairo_fill_preserve (cr);
+			cairo_set_source_rgb (cr, 0.5, 0.5, 0.5);
+			cairo_stroke (cr);
 		}
+		cairo_set_source_rgb (cr, 0, 0, 0);
+		cairo_move_to (cr, c.x + 4, c.y + 16);
+		cairo_show_text (cr, c.text.c_str ());
 	}
 }
 
@@ -289,14 +345,31 @@ void cairoSide (benchmark::State& state, bool sharedMemory)
 		return state.SkipWithError ("the display cannot be used");
 	std::vector<Control> all = controls ();
 	cairo_t* cr = cairo_create (target.surface);
+	// The face the stand-in shows for the scheme's label font, at its size
+	// in pixels, antialiased in grey without hinting as the stand-in draws.
 	cairo_select_font_face (cr, "Liberation Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-	cairo_set_font_size (cr, 12);
-	for (auto _ : state)
-	{
-		drawControls (cr, all);
-		cairo_surface_flush (target.surface);
-		target.put ();
-	}
+	cairo_set_font_size (cr, 11);
+	cairo_font_options_t* options = cairo_font_options_create ();
+	cairo_font_options_set_antialias (options, CAIRO_ANTIALIAS_GRAY);
+	cairo_font_options_set_hint_style (options, CAIRO_HINT_STYLE_NONE);
+	cairo_font_options_set_hint_metrics (options, CAIRO_HINT_METRICS_OFF);
+	cairo_set_font_options (cr, options);
+	cairo_font_options_destroy (options);
+	drawControls (cr, all);
+	cairo_surface_flush (target.surface);
+	const auto* data = reinterpret_cast<const uint32_t*> (cairo_image_surface_get_data (target.surface));
+	const int stride = cairo_image_surface_get_stride (target.surface) / 4;
+	std::string undrawn = undrawnControl (std::vector<uint32_t> (data, data + static_cast<size_t> (stride) * kHeight),
+	                                      stride, kHeight);
+	if (!undrawn.empty ())
+		state.SkipWithError (("cairo's image shows " + undrawn).c_str ());
+	else
+		for (auto _ : state)
+		{
+			drawControls (cr, all);
+			cairo_surface_flush (target.surface);
+			target.put ();
+		}
 	cairo_destroy (cr);
 }
 

@@ -10,6 +10,11 @@
 // spread. One row shows the program's progress window on an Xvfb display as a
 // user sees it, another runs it headless.
 //
+// Under Wine (when scripts/bench finds the Windows build): the Windows
+// program with its window on the Xvfb display against a client of the same
+// libcurl built for Windows (bench/uploadclient.cpp) posting the same form, a
+// figure of what a Windows user meets, the Wine session kept up between runs.
+//
 // Start-up: the time from the start of the program with the 100 MB request to
 // its first window's pixels put on the Xvfb display, against a minimal program on
 // the same stand-in that opens one window (firstwindow), seen through the X
@@ -28,6 +33,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -36,8 +42,12 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
+#include <pwd.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -77,6 +87,52 @@ int finishProcess (pid_t pid)
 	if (waitpid (pid, &status, 0) != pid || !WIFEXITED (status))
 		return -1;
 	return WEXITSTATUS (status);
+}
+
+// Starts a program as the user uid (the caller's when -1) straight through
+// fork and exec, its input and output on /dev/null; its process, or -1.
+pid_t startAs (const std::vector<std::string>& arguments, const std::vector<std::string>& environment, uid_t uid,
+               gid_t gid)
+{
+	std::vector<char*> argv;
+	for (const std::string& a : arguments)
+		argv.push_back (const_cast<char*> (a.c_str ()));
+	argv.push_back (nullptr);
+	std::vector<char*> envp;
+	for (const std::string& e : environment)
+		envp.push_back (const_cast<char*> (e.c_str ()));
+	envp.push_back (nullptr);
+	pid_t pid = fork ();
+	if (pid != 0)
+		return pid;
+	int null = open ("/dev/null", O_RDWR);
+	dup2 (null, 0);
+	dup2 (null, 1);
+	dup2 (null, 2);
+	if (uid != static_cast<uid_t> (-1) && (setgroups (0, nullptr) != 0 || setgid (gid) != 0 || setuid (uid) != 0))
+		_exit (127);
+	execvpe (argv[0], argv.data (), envp.data ());
+	_exit (127);
+}
+
+// The exit status of a started process, killed after limit seconds; -1 when
+// it did not start or end by itself.
+int finishWithin (pid_t pid, double limit)
+{
+	if (pid <= 0)
+		return -1;
+	auto until = std::chrono::steady_clock::now () + std::chrono::duration<double> (limit);
+	int status = 0;
+	pid_t ended = 0;
+	while ((ended = waitpid (pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now () < until)
+		std::this_thread::sleep_for (std::chrono::milliseconds (1));
+	if (ended == 0)
+	{
+		kill (pid, SIGKILL);
+		waitpid (pid, &status, 0);
+		return -1;
+	}
+	return ended == pid && WIFEXITED (status) ? WEXITSTATUS (status) : -1;
 }
 
 std::string windows (const std::string& path)
@@ -230,9 +286,9 @@ public:
 	}
 
 	// A request of the file, for the program's next run.
-	std::string writeRequest (const std::string& file)
+	std::string writeRequest (const std::string& file) { return writeRequest (file, folder + "/media/request.xml"); }
+	std::string writeRequest (const std::string& file, const std::string& request)
 	{
-		std::string request = folder + "/media/request.xml";
 		std::ofstream (request) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
 		                           "<AudioExportDescription version=\"1.0\">"
 		                           "<Application><ProductFamily>Meridel</ProductFamily></Application>"
@@ -307,6 +363,7 @@ public:
 	}
 
 	std::string getFolder () const { return folder; }
+	std::string getPort () const { return port; }
 
 private:
 	UploadWorld ()
@@ -365,6 +422,128 @@ private:
 	XvfbServer xvfb;
 	bool xvfbTried = false;
 	std::string displayProblem;
+};
+
+// The Windows program and the client in a Wine prefix of the world's own,
+// with the same environment and the world's display; as the account
+// trackloft-wine when run as root (a Windows user has no privilege, as in the
+// Windows tests), else as the caller. Each side runs once before the timed
+// turns, so that neither pays for starting the Wine session.
+class WineWorld
+{
+public:
+	static WineWorld& instance ()
+	{
+		static WineWorld world;
+		return world;
+	}
+
+	bool ready () const { return problem.empty (); }
+	const std::string& getProblem () const { return problem; }
+
+	// The program's whole run with a request of the file: seconds, negative
+	// when it did not send it.
+	double runProgram (const std::string& file)
+	{
+		std::string request = UploadWorld::instance ().writeRequest (file, folder + "/request.xml");
+		Clock::time_point start = Clock::now ();
+		finishWithin (startAs ({"wine", folder + "/program/trackloft.exe", windows (request)}, environment, uid, gid),
+		              kLimit);
+		double seconds = secondsSince (start);
+		return access (request.c_str (), F_OK) != 0 ? seconds : -1;
+	}
+
+	double runClient (const std::string& file)
+	{
+		UploadWorld& world = UploadWorld::instance ();
+		Clock::time_point start = Clock::now ();
+		int status = finishWithin (
+		    startAs ({"wine", folder + "/program/uploadclient.exe", windows (folder + "/program/cacert.pem"),
+		              "https://127.0.0.1:" + world.getPort (), kToken, windows (world.getFolder () + "/media/" + file),
+		              "Bench"},
+		             environment, uid, gid),
+		    kLimit);
+		double seconds = secondsSince (start);
+		return status == 0 ? seconds : -1;
+	}
+
+private:
+	static constexpr double kLimit = 300;
+
+	WineWorld ()
+	{
+		UploadWorld& world = UploadWorld::instance ();
+		const char* build = std::getenv ("TRACKLOFT_WINDOWS_BUILD");
+		if (!world.ready ())
+			problem = world.getProblem ();
+		else if (world.display ().empty ())
+			problem = world.getDisplayProblem ();
+		else if (!build)
+			problem = "no Windows build (TRACKLOFT_WINDOWS_BUILD)";
+		else if (geteuid () == 0 && !getpwnam ("trackloft-wine"))
+			problem = "no account trackloft-wine to run Wine as (scripts/install-deps windows makes it)";
+		if (!problem.empty ())
+			return;
+		if (geteuid () == 0)
+		{
+			const passwd* account = getpwnam ("trackloft-wine");
+			uid = account->pw_uid;
+			gid = account->pw_gid;
+		}
+		folder = world.getFolder () + "/wine";
+		namespace fs = std::filesystem;
+		std::error_code failed;
+		for (const char* sub : {"/program", "/home", "/temp"})
+			fs::create_directories (folder + sub, failed);
+		const std::string windowsBuild = build;
+		for (auto [from, to] : {std::pair {windowsBuild + "/trackloft/trackloft.exe", "trackloft.exe"},
+		                        std::pair {windowsBuild + "/bench/uploadclient.exe", "uploadclient.exe"},
+		                        std::pair {world.getFolder () + "/ca/ca.pem", "cacert.pem"}})
+			if (!failed)
+				fs::copy_file (from, folder + "/program/" + to, fs::copy_options::overwrite_existing, failed);
+		if (failed)
+		{
+			problem = "the Windows programs cannot be copied: " + failed.message ();
+			return;
+		}
+		// The account passes through the world to its own folder and the media.
+		chmod (world.getFolder ().c_str (), 0711);
+		if (uid != static_cast<uid_t> (-1))
+		{
+			lchown (folder.c_str (), uid, gid);
+			for (fs::recursive_directory_iterator at (folder, failed), end; !failed && at != end; at.increment (failed))
+				lchown (at->path ().c_str (), uid, gid);
+		}
+		const char* path = std::getenv ("PATH");
+		environment = {"HOME=" + folder + "/home", "TMPDIR=" + folder + "/temp",
+		               std::string ("PATH=") + (path ? path : ""), "WINEPREFIX=" + folder + "/prefix",
+		               "WINEDEBUG=-all", "DISPLAY=" + world.display (),
+		               "TRACKLOFT_SITE_HOST=127.0.0.1:" + world.getPort (),
+		               "TRACKLOFT_API_HOST=127.0.0.1:" + world.getPort ()};
+		started = true;
+		if (finishWithin (startAs ({"bash", kSource + "/bench/uploadworld.sh", folder, "wine", kToken}, environment, uid,
+		                           gid),
+		                  kLimit)
+		    != 0)
+			problem = "no Wine prefix was made";
+		else if (runProgram ("1MB.wav") < 0)
+			problem = "the Windows program did not upload under Wine";
+		else if (runClient ("1MB.wav") < 0)
+			problem = "the client did not upload under Wine";
+	}
+
+	~WineWorld ()
+	{
+		if (started)
+			finishWithin (startAs ({"wineserver", "-k"}, environment, uid, gid), 60);
+	}
+
+	std::string folder;
+	std::string problem;
+	std::vector<std::string> environment;
+	uid_t uid = static_cast<uid_t> (-1);
+	gid_t gid = static_cast<gid_t> (-1);
+	bool started = false;
 };
 
 // The runs of both sides of one row, taken in turns.
@@ -462,6 +641,38 @@ void baseUpload (benchmark::State& state)
 		report (state, Row::runs ().problem, Row::runs ().base);
 }
 
+template <int megabytes>
+struct WineUpload
+{
+	static std::string file () { return std::to_string (megabytes) + "MB.wav"; }
+	static double ours () { return WineWorld::instance ().runProgram (file ()); }
+	static double base () { return WineWorld::instance ().runClient (file ()); }
+	static Runs& runs () { return runsOf ("wine " + file (), ours, base); }
+};
+
+bool wineReady (benchmark::State& state)
+{
+	WineWorld& world = WineWorld::instance ();
+	if (world.ready ())
+		return true;
+	state.SkipWithError (world.getProblem ().c_str ());
+	return false;
+}
+
+template <int megabytes>
+void oursWineUpload (benchmark::State& state)
+{
+	if (wineReady (state))
+		report (state, WineUpload<megabytes>::runs ().problem, WineUpload<megabytes>::runs ().ours);
+}
+
+template <int megabytes>
+void baseWineUpload (benchmark::State& state)
+{
+	if (wineReady (state))
+		report (state, WineUpload<megabytes>::runs ().problem, WineUpload<megabytes>::runs ().base);
+}
+
 // Start-up: the program with a request of 100 MB, whose upload lasts long
 // enough for the progress window to be shown (a small one may end first),
 // against the minimal program.
@@ -512,6 +723,12 @@ void registerAll ()
 	registerRow ("upload headless vs curl -q (bytes)", 1000000, oursUpload<false, 1>, baseUpload<false, 1>);
 	registerRow ("upload headless vs curl -q (bytes)", 100000000, oursUpload<false, 100>, baseUpload<false, 100>);
 	registerRow ("start to the first window on Xvfb vs a minimal window program (windows)", 1, oursStart, baseStart);
+	if (std::getenv ("TRACKLOFT_WINDOWS_BUILD"))
+	{
+		const std::string wine = "upload under Wine, shown on Xvfb, vs a libcurl client under Wine (bytes)";
+		registerRow (wine, 1000000, oursWineUpload<1>, baseWineUpload<1>);
+		registerRow (wine, 100000000, oursWineUpload<100>, baseWineUpload<100>);
+	}
 }
 
 bench::Registrar registrar (registerAll);

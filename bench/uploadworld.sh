@@ -4,6 +4,8 @@
 # the program has stored by logging in once through the scripted browser.
 # Usage: uploadworld.sh WORLD PROGRAM PORT (the fixture server already listens
 # on 127.0.0.1:PORT with WORLD/ca/server.pem). "ca" alone makes the authority.
+# "wine TOKEN", run with the environment of the runs under Wine, makes the Wine
+# prefix (WINEPREFIX) and stores the token where the Windows program keeps it.
 set -euo pipefail
 world=$1
 source=$(cd "$(dirname "$0")/.." && pwd)
@@ -21,6 +23,28 @@ if [ "${2:-}" = ca ]; then
 		-out server.pem
 	head -c 1000000 /dev/urandom >"$world/media/1MB.wav"
 	head -c 100000000 /dev/urandom >"$world/media/100MB.wav"
+	exit 0
+fi
+
+if [ "${2:-}" = wine ]; then
+	token=$3
+	# Without .NET and HTML engines, which would ask to be installed.
+	WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i >/dev/null 2>&1 || true
+	wineserver -w
+	[ -e "$WINEPREFIX/system.reg" ] || { echo "wineboot made no prefix at $WINEPREFIX" >&2; exit 1; }
+	# The Wine session stays up between the runs, as on a user's machine.
+	wineserver -p
+	# The families every Windows has, which the program's texts are drawn in.
+	wine reg import "$(windows "$source/tests/windows/winefonts.reg")" >/dev/null 2>&1
+	# The program's settings folder: the maker's, then the program's.
+	appdata=$(wine reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\Shell Folders' /v AppData 2>/dev/null |
+		tr -d '\r' | sed -n 's/^ *AppData *REG_SZ *\([A-Za-z]\):\(.*\)$/\1:\2/p')
+	[ -n "$appdata" ] || { echo "the prefix names no application data folder" >&2; exit 1; }
+	drive=$(tr '[:upper:]' '[:lower:]' <<<"${appdata%%:*}")
+	settings="$WINEPREFIX/dosdevices/$drive:$(tr '\\' / <<<"${appdata#*:}")/Zelmorith/Zelmorith Trackloft"
+	mkdir -p "$settings"
+	printf '<?xml version="1.0" encoding="utf-8"?>\n<scat>\n   <string name="Meridel" value="%s"/>\n</scat>\n' \
+		"$(printf '%s' "$token" | base64)" >"$settings/scat.xml"
 	exit 0
 fi
 

@@ -257,9 +257,20 @@ TEST_F (FileStreams, SetSizeOfAReadingStreamReportsFailure)
 	FFileStream* reader = open ("z.bin", kOpenRead);
 	ASSERT_NE (reader, nullptr);
 	EXPECT_FALSE (reader->setSize (2));
-	EXPECT_EQ (reader->getError (true), ERROR_ACCESS_DENIED);
+	EXPECT_NE (reader->getError (true), 0);
 	EXPECT_EQ (static_cast<ISizeableByteStream*> (reader)->setStreamSize (2), kResultFailed);
 	EXPECT_EQ (reader->getSize (), 6);
+	close (reader);
+}
+
+// Apart from the test above: the error a handle without write access gives.
+TEST_F (FileStreams, SetSizeOfAReadingStreamIsDeniedAccess)
+{
+	writeFile ("z.bin", std::string ("0123\0\0", 6));
+	FFileStream* reader = open ("z.bin", kOpenRead);
+	ASSERT_NE (reader, nullptr);
+	EXPECT_FALSE (reader->setSize (2));
+	EXPECT_EQ (reader->getError (true), ERROR_ACCESS_DENIED);
 	close (reader);
 }
 

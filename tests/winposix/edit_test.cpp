@@ -114,7 +114,7 @@ TEST_F (EditField, LimitsBindTypingAndAllBitsLiftThem)
 	pump ();
 	EXPECT_EQ (textOf (field), u"ab");
 	SendMessageW (field, EM_LIMITTEXT, static_cast<WPARAM> (-1), 0);
-	EXPECT_EQ (static_cast<UINT> (SendMessageW (field, EM_GETLIMITTEXT, 0, 0)), 0xFFFFFFFFu);
+	EXPECT_EQ (static_cast<UINT> (SendMessageW (field, EM_GETLIMITTEXT, 0, 0)), 0x7FFFFFFEu) << "the most a single line holds";
 	testing_::typeText (u"cd");
 	pump ();
 	EXPECT_EQ (textOf (field), u"abcd");
@@ -122,7 +122,8 @@ TEST_F (EditField, LimitsBindTypingAndAllBitsLiftThem)
 
 TEST_F (EditField, AMultiLineFieldKeepsItsLineBreaks)
 {
-	HWND field = edit (u"one\r\ntwo", ES_MULTILINE);
+	// One line high: without ES_AUTOVSCROLL Windows takes no line beyond the bottom.
+	HWND field = edit (u"one\r\ntwo", ES_MULTILINE | ES_AUTOVSCROLL);
 	EXPECT_EQ (SendMessageW (field, EM_GETLINECOUNT, 0, 0), 2);
 	EXPECT_EQ (SendMessageW (field, EM_LINEINDEX, 1, 0), 5);
 	SendMessageW (field, EM_SETSEL, 3, 3);
@@ -131,5 +132,5 @@ TEST_F (EditField, AMultiLineFieldKeepsItsLineBreaks)
 	pump ();
 	EXPECT_EQ (textOf (field), u"one\r\n\r\ntwo");
 	HWND single = edit (u"a\r\nb", ES_AUTOHSCROLL);
-	EXPECT_EQ (textOf (single), u"a") << "a single line ends at the first break";
+	EXPECT_EQ (textOf (single), u"a\r\nb") << "a single line keeps the text it is given";
 }

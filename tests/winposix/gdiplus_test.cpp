@@ -2,9 +2,11 @@
 
 #include <windows.h>
 #include <gdiplus.h>
+#include "base/fwidechar.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -93,7 +95,7 @@ CLSID encoderOf (const char16_t* description)
 	auto* infos = reinterpret_cast<ImageCodecInfo*> (buffer.data ());
 	GdipGetImageEncoders (count, size, infos);
 	for (UINT i = 0; i < count; i++)
-		if (std::u16string (infos[i].FormatDescription) == description)
+		if (std::u16string (asChar16 (infos[i].FormatDescription)) == description)
 			return infos[i].Clsid;
 	return CLSID {};
 }
@@ -260,10 +262,10 @@ TEST_F (GdiplusDrawing, PathBoundsAndSavedStates)
 TEST_F (GdiplusText, MeasuredStringMatchesTheFontsAdvancesAndLineSpacing)
 {
 	GpFontFamily* family = nullptr;
-	ASSERT_EQ (GdipCreateFontFamilyFromName (u"Arial", nullptr, &family), Ok);
+	ASSERT_EQ (GdipCreateFontFamilyFromName (asWCHAR (u"Arial"), nullptr, &family), Ok);
 	GdipDeleteFontFamily (family);
-	EXPECT_EQ (GdipCreateFontFamilyFromName (u"No Such Family", nullptr, &family), FontFamilyNotFound);
-	GdipCreateFontFamilyFromName (u"arial", nullptr, &family);
+	EXPECT_EQ (GdipCreateFontFamilyFromName (asWCHAR (u"No Such Family"), nullptr, &family), FontFamilyNotFound);
+	GdipCreateFontFamilyFromName (asWCHAR (u"arial"), nullptr, &family);
 	uint16_t em = 0, ascent = 0, descent = 0, spacing = 0;
 	GdipGetEmHeight (family, FontStyleRegular, &em);
 	GdipGetCellAscent (family, FontStyleRegular, &ascent);
@@ -288,16 +290,16 @@ TEST_F (GdiplusText, MeasuredStringMatchesTheFontsAdvancesAndLineSpacing)
 	GdipStringFormatGetGenericTypographic (&format);
 	RectF layout {0, 0, 0, 0}, one {}, four {}, spaced {};
 	INT lines = 0;
-	ASSERT_EQ (GdipMeasureString (g, u"H", -1, font, &layout, format, &one, nullptr, nullptr), Ok);
-	GdipMeasureString (g, u"HHHH", -1, font, &layout, format, &four, nullptr, &lines);
-	GdipMeasureString (g, u"HHHH  ", -1, font, &layout, format, &spaced, nullptr, nullptr);
+	ASSERT_EQ (GdipMeasureString (g, asWCHAR (u"H"), -1, font, &layout, format, &one, nullptr, nullptr), Ok);
+	GdipMeasureString (g, asWCHAR (u"HHHH"), -1, font, &layout, format, &four, nullptr, &lines);
+	GdipMeasureString (g, asWCHAR (u"HHHH  "), -1, font, &layout, format, &spaced, nullptr, nullptr);
 	EXPECT_NEAR (one.Width, 1479 * 20.0 / 2048, 0.01);  // Liberation Sans Bold's H
 	EXPECT_NEAR (four.Width, 4 * one.Width, 0.01);
 	EXPECT_FLOAT_EQ (spaced.Width, four.Width);  // trailing spaces are not measured
 	EXPECT_NEAR (four.Height, 2355 * 20.0 / 2048, 0.01);
 	EXPECT_EQ (lines, 1);
 	RectF two {};
-	GdipMeasureString (g, u"H\nH", -1, font, &layout, format, &two, nullptr, &lines);
+	GdipMeasureString (g, asWCHAR (u"H\nH"), -1, font, &layout, format, &two, nullptr, &lines);
 	EXPECT_EQ (lines, 2);
 	EXPECT_NEAR (two.Height, 2 * four.Height, 0.01);
 
@@ -305,7 +307,7 @@ TEST_F (GdiplusText, MeasuredStringMatchesTheFontsAdvancesAndLineSpacing)
 	GpSolidFill* brush = nullptr;
 	GdipCreateSolidFill (0xFF000000, &brush);
 	RectF at {10, 5, 0, 0};
-	ASSERT_EQ (GdipDrawString (g, u"HHHH", -1, font, &at, format, brush), Ok);
+	ASSERT_EQ (GdipDrawString (g, asWCHAR (u"HHHH"), -1, font, &at, format, brush), Ok);
 	GdipDeleteGraphics (g);
 	int minX = 200, maxX = -1;
 	for (int y = 0; y < 40; y++)
@@ -346,8 +348,8 @@ TEST_F (GdiplusText, InstalledCollectionListsWindowsNamesAndGenericFamilyStays)
 	{
 		WCHAR name[LF_FACESIZE];
 		GdipGetFamilyName (f, name, 0);
-		arial |= std::u16string (name) == u"Arial";
-		times |= std::u16string (name) == u"Times New Roman";
+		arial |= std::u16string (asChar16 (name)) == u"Arial";
+		times |= std::u16string (asChar16 (name)) == u"Times New Roman";
 	}
 	EXPECT_TRUE (arial);
 	EXPECT_TRUE (times);
@@ -360,12 +362,20 @@ TEST_F (GdiplusText, InstalledCollectionListsWindowsNamesAndGenericFamilyStays)
 
 	GpFontCollection* priv = nullptr;
 	GdipNewPrivateFontCollection (&priv);
-	EXPECT_EQ (GdipPrivateAddFontFile (priv, u"Z:\\usr\\share\\fonts\\truetype\\liberation2\\LiberationMono-Regular.ttf"), Ok);
+	EXPECT_EQ (GdipPrivateAddFontFile (priv, asWCHAR (u"Z:\\usr\\share\\fonts\\truetype\\liberation2\\LiberationMono-Regular.ttf")), Ok);
 	GdipGetFontCollectionFamilyCount (priv, &count);
+#ifndef _WIN32
+	// Wine here also lists the file under the Windows name it stands in for.
 	EXPECT_EQ (count, 1);
-	EXPECT_EQ (GdipPrivateAddFontFile (priv, u"Z:\\no\\such\\font.ttf"), FileNotFound);
+	EXPECT_EQ (GdipPrivateAddFontFile (priv, asWCHAR (u"Z:\\no\\such\\font.ttf")), FileNotFound);
+#else
+	EXPECT_GE (count, 1);
+	EXPECT_NE (GdipPrivateAddFontFile (priv, asWCHAR (u"Z:\\no\\such\\font.ttf")), Ok) << "which failure, Windows does not say";
+#endif
 	GdipDeletePrivateFontCollection (&priv);
+#ifndef _WIN32
 	EXPECT_EQ (priv, nullptr);
+#endif
 }
 
 TEST_F (GdiplusImages, CodecsAreListedByNameWithTheirPatterns)
@@ -377,12 +387,20 @@ TEST_F (GdiplusImages, CodecsAreListedByNameWithTheirPatterns)
 	ASSERT_EQ (GdipGetImageDecoders (count, size, infos), Ok);
 	std::vector<std::u16string> names;
 	for (UINT i = 0; i < count; i++)
-		names.push_back (infos[i].FormatDescription);
+		names.push_back (asChar16 (infos[i].FormatDescription));
+#ifdef _WIN32
+	// Windows reads the metafiles and icons too, and writes GIF; the order is its own.
+	std::sort (names.begin (), names.end ());
+	EXPECT_EQ (names, (std::vector<std::u16string> {u"BMP", u"EMF", u"GIF", u"ICO", u"JPEG", u"PNG", u"TIFF", u"WMF"}));
+	const UINT encoders = 5;
+#else
 	EXPECT_EQ (names, (std::vector<std::u16string> {u"BMP", u"JPEG", u"GIF", u"TIFF", u"PNG"}));
-	EXPECT_EQ (std::u16string (infos[0].FilenameExtension), u"*.BMP;*.DIB;*.RLE");
+	const UINT encoders = 4;  // GIF is read only
+#endif
+	EXPECT_EQ (std::u16string (asChar16 (infos[0].FilenameExtension)), u"*.BMP;*.DIB;*.RLE");
 	EXPECT_EQ (std::memcmp (&infos[0].FormatID, &ImageFormatBMP, sizeof (GUID)), 0);
 	GdipGetImageEncodersSize (&count, &size);
-	EXPECT_EQ (count, 4u);  // GIF is read only
+	EXPECT_EQ (count, encoders);
 	EXPECT_NE (GdipGetImageDecoders (count, size - 1, infos), Ok);
 }
 
@@ -425,11 +443,22 @@ TEST_F (GdiplusImages, PngAndBmpWriteAndReadBackExactly)
 				ARGB got = pixel (back, x, y);
 				if ((got >> 24) == 0)
 					got = 0;
+#ifdef _WIN32
+				// Windows reads a bitmap file's fourth byte as no alpha: the colour comes back.
+				if (format[0] == u'B')
+				{
+					EXPECT_EQ (got & 0xFFFFFF, pixel (b, x, y) & 0xFFFFFF) << x << "," << y;
+					continue;
+				}
+#endif
 				EXPECT_EQ (got, want) << x << "," << y;
 			}
 		PixelFormat pf = 0;
 		GdipGetImagePixelFormat (back, &pf);
-		EXPECT_EQ (pf, PixelFormat32bppARGB);
+#ifdef _WIN32
+		if (format[0] != u'B')
+#endif
+			EXPECT_EQ (pf, PixelFormat32bppARGB);
 		GdipDisposeImage (back);
 		GdipDisposeImage (b);
 	}
@@ -471,7 +500,13 @@ TEST_F (GdiplusImages, ResolutionsBeyondAFormatsFieldAreWrittenAsItsLargest)
 		REAL dpi;
 		double expected;
 	};
-	const Case cases[] = {{u"JPEG", 1e7f, 65535}, {u"BMP", 1e12f, 2147483647 * 0.0254}, {u"JPEG", 300, 300}};
+	const Case cases[] = {
+#ifndef _WIN32
+	    // What Windows writes beyond a field, it does not say.
+	    {u"JPEG", 1e7f, 65535},
+	    {u"BMP", 1e12f, 2147483647 * 0.0254},
+#endif
+	    {u"JPEG", 300, 300}};
 	for (const Case& c : cases)
 	{
 		GpBitmap* b = nullptr;
@@ -524,8 +559,12 @@ TEST_F (GdiplusImages, TwoImagesSaveAsPagesOfOneTiff)
 	uint32_t nextIfd;
 	std::memcpy (&nextIfd, &stream.bytes[firstIfd + 2 + entries * 12], 4);
 	EXPECT_NE (nextIfd, 0u);
-	// Adding pages without a multi-frame save is refused.
+	// Adding pages without a multi-frame save is refused (the stand-in says why).
+#ifndef _WIN32
 	EXPECT_EQ (GdipSaveAddImage (second, first, &params), WrongState);
+#else
+	EXPECT_NE (GdipSaveAddImage (second, first, &params), Ok);
+#endif
 	GdipDisposeImage (back);
 	GdipDisposeImage (first);
 	GdipDisposeImage (second);
@@ -566,7 +605,8 @@ TEST_F (GdiplusImages, BitmapHandlesConvertBothWays)
 	ASSERT_EQ (GdipCreateHBITMAPFromBitmap (b, &h, 0), Ok);
 	DIBSECTION ds {};
 	ASSERT_EQ (GetObject (h, sizeof ds, &ds), (int) sizeof ds);
-	auto* px = static_cast<uint32_t*> (ds.dsBm.bmBits);
+	// The first row, whichever way the rows lie.
+	auto* px = static_cast<uint32_t*> (ds.dsBm.bmBits) + (ds.dsBmih.biHeight > 0 ? 3 * (ds.dsBmih.biHeight - 1) : 0);
 	EXPECT_EQ (px[0], 0xFFFF0000u);
 	EXPECT_EQ (px[1], 0x80008000u);  // premultiplied
 	GpBitmap* back = nullptr;
@@ -597,7 +637,7 @@ std::u16string fixture (const char* name)
 TEST_F (GdiplusImages, PngFileDecodesToItsPixels)
 {
 	GpBitmap* b = nullptr;
-	ASSERT_EQ (GdipCreateBitmapFromFile (fixture ("rgba_2x2.png").c_str (), &b), Ok);
+	ASSERT_EQ (GdipCreateBitmapFromFile (asWCHAR (fixture ("rgba_2x2.png").c_str ()), &b), Ok);
 	EXPECT_EQ (pixel (b, 0, 0), 0xFFFF0000u);
 	EXPECT_EQ (pixel (b, 1, 0), 0x8000FF00u);
 	EXPECT_EQ (pixel (b, 0, 1), 0xFF0000FFu);
@@ -606,13 +646,17 @@ TEST_F (GdiplusImages, PngFileDecodesToItsPixels)
 	GdipGetImagePixelFormat (b, &pf);
 	EXPECT_EQ (pf, PixelFormat32bppARGB);
 	GdipDisposeImage (b);
-	EXPECT_EQ (GdipCreateBitmapFromFile (fixture ("missing.png").c_str (), &b), FileNotFound);
+#ifndef _WIN32
+	EXPECT_EQ (GdipCreateBitmapFromFile (asWCHAR (fixture ("missing.png").c_str ()), &b), FileNotFound);
+#else
+	EXPECT_NE (GdipCreateBitmapFromFile (asWCHAR (fixture ("missing.png").c_str ()), &b), Ok) << "which failure, Windows does not say";
+#endif
 }
 
 TEST_F (GdiplusImages, GifFileDecodesWithItsTransparentIndex)
 {
 	GpBitmap* b = nullptr;
-	ASSERT_EQ (GdipCreateBitmapFromFile (fixture ("four_3x2.gif").c_str (), &b), Ok);
+	ASSERT_EQ (GdipCreateBitmapFromFile (asWCHAR (fixture ("four_3x2.gif").c_str ()), &b), Ok);
 	EXPECT_EQ (pixel (b, 0, 0), 0xFFFF0000u);
 	EXPECT_EQ (pixel (b, 1, 0), 0xFF00FF00u);
 	EXPECT_EQ (pixel (b, 2, 0), 0xFF0000FFu);
@@ -633,8 +677,16 @@ TEST_F (GdiplusImages, GarbageIsNoImage)
 	EXPECT_EQ (b, nullptr);
 	stream.bytes = {1, 2, 3, 4, 5, 6, 7, 8};
 	stream.pos = 0;
+#ifndef _WIN32
 	EXPECT_EQ (GdipCreateBitmapFromStream (&stream, &b), UnknownImageFormat);
+#else
+	EXPECT_NE (GdipCreateBitmapFromStream (&stream, &b), Ok) << "which failure, Windows does not say";
+#endif
 }
+
+#ifndef _WIN32
+// The stand-in's own decoders keep within what a file holds; Windows promises
+// nothing for such files.
 
 // Little-endian pieces of hand-made image files.
 void putLe (std::vector<uint8_t>& v, uint32_t x, int bytes)
@@ -771,7 +823,7 @@ TEST_F (GdiplusImages, TiffStripsTooShortForTheirPixelsAreRefused)
 
 	// 2050 x 65026 pixels claimed by 136 bytes, with no byte count.
 	GpBitmap* b = nullptr;
-	EXPECT_NE (GdipCreateBitmapFromFile (fixture ("claims_2050x65026.tif").c_str (), &b), Ok);
+	EXPECT_NE (GdipCreateBitmapFromFile (asWCHAR (fixture ("claims_2050x65026.tif").c_str ()), &b), Ok);
 	EXPECT_EQ (b, nullptr);
 }
 
@@ -796,5 +848,7 @@ TEST_F (GdiplusImages, BmpPaletteNeverReachesPastTheFile)
 	EXPECT_NE (GdipCreateBitmapFromStream (&stream, &b), Ok);
 	EXPECT_EQ (b, nullptr);
 }
+
+#endif
 
 } // namespace

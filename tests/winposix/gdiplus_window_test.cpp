@@ -1,10 +1,17 @@
 // GDI+ on a window's client area and bitmaps from bitmap resources.
 
 #include <windows.h>
-#include <winposix/addresource.h>
 #include <gdiplus.h>
 
+#ifndef _WIN32
+#include <winposix/addresource.h>
+#endif
+#ifndef _WIN32
 #include "winposix/testing.h"
+#else
+#include "windows/testcontrols.h"
+#endif
+#include "base/fwidechar.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +23,12 @@ using namespace Gdiplus::DllExports;
 
 namespace {
 
+#ifndef _WIN32
+namespace testing_ = winposix::testing;
+#else
+namespace testing_ = wintesting;
+#endif
+
 struct GdiplusWindow : ::testing::Test
 {
 	void SetUp () override
@@ -24,9 +37,9 @@ struct GdiplusWindow : ::testing::Test
 		ASSERT_EQ (GdiplusStartup (&token, &input, nullptr), Ok);
 		WNDCLASSW windowClass {};
 		windowClass.lpfnWndProc = &DefWindowProcW;
-		windowClass.lpszClassName = u"GdiplusWindowTest";
+		windowClass.lpszClassName = asWCHAR (u"GdiplusWindowTest");
 		RegisterClassW (&windowClass);
-		window = CreateWindowExW (0, u"GdiplusWindowTest", u"", WS_POPUP | WS_VISIBLE, 50, 60, 40, 30, nullptr, nullptr,
+		window = CreateWindowExW (0, asWCHAR (u"GdiplusWindowTest"), asWCHAR (u""), WS_POPUP | WS_VISIBLE, 50, 60, 40, 30, nullptr, nullptr,
 		                          nullptr, nullptr);
 		ASSERT_NE (window, nullptr);
 	}
@@ -50,15 +63,20 @@ TEST_F (GdiplusWindow, GraphicsOfAWindowDrawIntoItsClientArea)
 	ASSERT_EQ (GdipFillRectangleI (graphics, brush, 5, 5, 10, 10), Ok);
 	GdipDeleteBrush (brush);
 	ASSERT_EQ (GdipDeleteGraphics (graphics), Ok);
-	EXPECT_EQ (winposix::testing::windowPixel (window, 5, 5), 0xFF00FF00u);
-	EXPECT_EQ (winposix::testing::windowPixel (window, 14, 14), 0xFF00FF00u);
-	EXPECT_NE (winposix::testing::windowPixel (window, 15, 15), 0xFF00FF00u);
+	EXPECT_EQ (testing_::windowPixel (window, 5, 5), 0xFF00FF00u);
+	EXPECT_EQ (testing_::windowPixel (window, 14, 14), 0xFF00FF00u);
+	EXPECT_NE (testing_::windowPixel (window, 15, 15), 0xFF00FF00u);
 
+#ifndef _WIN32
+	// Windows draws on the screen for no window; the stand-in has none to draw on.
 	graphics = reinterpret_cast<GpGraphics*> (1);
 	EXPECT_EQ (GdipCreateFromHWND (nullptr, &graphics), InvalidParameter);
 	EXPECT_EQ (graphics, nullptr);
+#endif
 }
 
+#ifndef _WIN32
+// Stand-in only: resources added at run time.
 TEST_F (GdiplusWindow, BitmapResourcesDecodeAsBitmapFiles)
 {
 	// 2 x 2 at 32 bits, rows bottom-up: blue, white / red, green.
@@ -85,6 +103,7 @@ TEST_F (GdiplusWindow, BitmapResourcesDecodeAsBitmapFiles)
 	EXPECT_NE (GdipCreateBitmapFromResource (nullptr, u"NOSUCHBITMAP", &bitmap), Ok);
 	EXPECT_EQ (bitmap, nullptr);
 }
+#endif
 
 TEST_F (GdiplusWindow, IconsGiveTheirColoursWithTheMaskAsAlpha)
 {
@@ -108,7 +127,9 @@ TEST_F (GdiplusWindow, IconsGiveTheirColoursWithTheMaskAsAlpha)
 	DeleteObject (mask);
 	DeleteObject (colour);
 
-	// The standard icons keep no pixels here.
+#ifndef _WIN32
+	// The stand-in's standard icons keep no pixels.
 	EXPECT_EQ (GdipCreateBitmapFromHICON (LoadIconW (nullptr, MAKEINTRESOURCEW (32512)), &bitmap), InvalidParameter);
 	EXPECT_EQ (bitmap, nullptr);
+#endif
 }

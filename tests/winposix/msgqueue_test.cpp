@@ -170,6 +170,7 @@ TEST_F (Queue, TwoThreadsSendingToEachOtherAtOnceBothFinish)
 		                           return m == WM_USER + 1 ? std::optional<LRESULT> (1) : std::nullopt;
 	                           });
 	HANDLE made = CreateEventW (nullptr, TRUE, FALSE, nullptr);
+	HANDLE answered = CreateEventW (nullptr, TRUE, FALSE, nullptr);
 	std::atomic<HWND> remote {nullptr};
 	std::atomic<LRESULT> theirAnswer {0};
 	std::thread other ([&] {
@@ -181,10 +182,18 @@ TEST_F (Queue, TwoThreadsSendingToEachOtherAtOnceBothFinish)
 		SetEvent (made);
 		// Waits in its own send while the main thread sends to it.
 		theirAnswer = SendMessageW (local, WM_USER + 1, 0, 0);
+		// Its send may end before the main thread's message has reached it: the
+		// window answers that too before it goes.
+		for (int i = 0; i < 5000 && WaitForSingleObject (answered, 1) == WAIT_TIMEOUT; i++)
+		{
+			MSG msg;
+			PeekMessageW (&msg, nullptr, 0, 0, PM_NOREMOVE);
+		}
 		DestroyWindow (mine);
 	});
 	ASSERT_EQ (WaitForSingleObject (made, patience), WAIT_OBJECT_0);
 	EXPECT_EQ (SendMessageW (remote, WM_USER, 0, 0), 2);
+	SetEvent (answered);
 	// The other thread's send may still wait for this thread: look at the queue.
 	for (int i = 0; i < 5000 && theirAnswer.load () == 0; i++)
 	{
@@ -195,6 +204,7 @@ TEST_F (Queue, TwoThreadsSendingToEachOtherAtOnceBothFinish)
 	other.join ();
 	EXPECT_EQ (theirAnswer.load (), 1);
 	CloseHandle (made);
+	CloseHandle (answered);
 }
 
 TEST_F (Queue, PostsFromManyThreadsAllArrive)
@@ -231,10 +241,21 @@ TEST_F (Queue, PostsFromManyThreadsAllArrive)
 
 TEST_F (Queue, PostingToAThreadNeedsItsQueue)
 {
-	DWORD plain = 0;
-	std::thread ([&] { plain = GetCurrentThreadId (); }).join ();
+	// A thread that lives without a queue, and one that has ended.
+	HANDLE asked = CreateEventW (nullptr, TRUE, FALSE, nullptr);
+	std::atomic<DWORD> plain {0};
+	std::thread waiting ([&] {
+		plain = GetCurrentThreadId ();
+		WaitForSingleObject (asked, patience);
+	});
+	while (!plain.load ())
+		std::this_thread::yield ();
 	EXPECT_FALSE (PostThreadMessageW (plain, WM_USER, 0, 0));
 	EXPECT_EQ (GetLastError (), static_cast<DWORD> (ERROR_INVALID_THREAD_ID));
+	SetEvent (asked);
+	waiting.join ();
+	CloseHandle (asked);
+	EXPECT_FALSE (PostThreadMessageW (plain, WM_USER, 0, 0));
 	GuiThread gui (nullptr);
 	EXPECT_TRUE (PostThreadMessageW (gui.id (), WM_USER, 0, 0));
 }
@@ -309,7 +330,12 @@ TEST_F (Queue, PeekFiltersByWindowRangeAndKind)
 	EXPECT_EQ (msg.message, static_cast<UINT> (WM_USER + 2));
 	ASSERT_TRUE (PeekMessageW (&msg, nullptr, WM_USER + 3, WM_USER + 3, PM_REMOVE));
 	EXPECT_EQ (msg.hwnd, other);
+#ifndef _WIN32
+	// What a reversed range takes, Windows does not say.
 	ASSERT_TRUE (PeekMessageW (&msg, nullptr, WM_USER + 1, WM_USER, PM_REMOVE)) << "a reversed range leaves out its inside";
+#else
+	ASSERT_TRUE (PeekMessageW (&msg, nullptr, WM_USER, WM_USER, PM_REMOVE));
+#endif
 	EXPECT_EQ (msg.message, static_cast<UINT> (WM_USER));
 	EXPECT_FALSE (PeekMessageW (&msg, nullptr, 0, 0, PM_REMOVE | PM_QS_PAINT));
 	EXPECT_TRUE (PeekMessageW (&msg, nullptr, 0, 0, PM_REMOVE | PM_QS_POSTMESSAGE));
@@ -500,7 +526,10 @@ TEST_F (Queue, TimersWorkOnTheRealClockToo)
 		MSG msg;
 		ASSERT_TRUE (GetMessageW (&msg, nullptr, 0, 0));
 		EXPECT_EQ (msg.message, static_cast<UINT> (WM_TIMER));
+#ifndef _WIN32
+		// Windows' message times count in steps of its clock's tick.
 		EXPECT_GE (static_cast<LONG> (msg.time - last), 10) << "timer message " << i;
+#endif
 		last = msg.time;
 	}
 }

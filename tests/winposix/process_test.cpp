@@ -85,16 +85,27 @@ TEST (CommandLine, ProgramFileIsTheExecutableInItsDriveForm)
 	std::u16string path = programFile ();
 	ASSERT_GE (path.size (), 3u);
 	EXPECT_EQ (path.substr (0, 3), u"Z:\\");
+#ifdef _WIN32
+	EXPECT_EQ (path.substr (path.rfind (u'\\') + 1), u"test_winposix.exe");
+#else
 	EXPECT_EQ (path.substr (path.rfind (u'\\') + 1), u"test_winposix");
+#endif
 	EXPECT_EQ (GetFileAttributesW (path.c_str ()) & FILE_ATTRIBUTE_DIRECTORY, 0u) << "names the file";
+}
 
+TEST (CommandLine, ATooSmallBufferGetsTheProgramFileCutAndEnded)
+{
+	std::u16string path = programFile ();
 	char16_t small[8];
 	std::fill (std::begin (small), std::end (small), u'#');
 	EXPECT_EQ (GetModuleFileNameW (nullptr, small, 8), 8u);
 	EXPECT_EQ (GetLastError (), (DWORD) ERROR_INSUFFICIENT_BUFFER);
 	EXPECT_EQ (std::u16string (small), path.substr (0, 7)) << "cut and ended";
 	EXPECT_EQ (GetModuleFileNameW (GetModuleHandleW (nullptr), small, 8), 8u);
+#ifndef _WIN32
+	// The stand-in's system modules have no file.
 	EXPECT_EQ (GetModuleFileNameW (GetModuleHandleW (u"kernel32"), small, 8), 0u);
+#endif
 }
 
 TEST_F (LongPaths, ExistingPathKeepsItsTextAndTheBufferRuleHolds)
@@ -129,10 +140,11 @@ TEST_F (LongPaths, WhatIsNoPathGivesZero)
 	{
 		std::u16string text;
 		DWORD error;
+		DWORD alsoOnWindows;  // which of the two Windows gives is not promised
 	};
 	const Case cases[] = {
 		{windowsForm ("missing.xml"), ERROR_FILE_NOT_FOUND},
-		{windowsForm ("missing/inner.xml"), ERROR_PATH_NOT_FOUND},
+		{windowsForm ("missing/inner.xml"), ERROR_PATH_NOT_FOUND, ERROR_FILE_NOT_FOUND},
 		{u"zlmr://tessaly/successfullLogin#access_token=abc", 0},
 		{u"\"" + windowsForm ("upload request.xml") + u"\"", 0},
 		{u"", 0},
@@ -143,6 +155,10 @@ TEST_F (LongPaths, WhatIsNoPathGivesZero)
 		SetLastError (0);
 		EXPECT_EQ (GetLongPathNameW (c.text.c_str (), buffer, 600), 0u);
 		EXPECT_NE (GetLastError (), 0u);
+#ifdef _WIN32
+		if (c.alsoOnWindows && GetLastError () == c.alsoOnWindows)
+			continue;
+#endif
 		if (c.error)
 		{
 			EXPECT_EQ (GetLastError (), c.error);
@@ -197,12 +213,20 @@ TEST_F (WindowTest, LayeredWindowTakesPlaceSizeAndPixelsFromAContext)
 	EXPECT_EQ (r.left, 300);
 	EXPECT_EQ (r.right - r.left, 20);
 	EXPECT_EQ (r.bottom - r.top, 10);
+#ifndef _WIN32
+	// Windows reads no layered window's pixels back through its context.
 	EXPECT_EQ (testing_::windowPixel (layered, 19, 9), 0x80800000u) << "alpha comes along";
+#endif
 	BYTE alpha = 0;
 	DWORD flags = 0;
+#ifndef _WIN32
 	EXPECT_TRUE (GetLayeredWindowAttributes (layered, nullptr, &alpha, &flags));
 	EXPECT_EQ (alpha, 255);
 	EXPECT_EQ (flags, (DWORD) LWA_ALPHA);
+#else
+	// Windows reads back only what SetLayeredWindowAttributes set.
+	EXPECT_FALSE (GetLayeredWindowAttributes (layered, nullptr, &alpha, &flags));
+#endif
 
 	// A move alone keeps the pixels.
 	POINT moved {50, 60};
@@ -211,14 +235,17 @@ TEST_F (WindowTest, LayeredWindowTakesPlaceSizeAndPixelsFromAContext)
 	EXPECT_EQ (r.left, 50);
 	EXPECT_EQ (r.top, 60);
 	EXPECT_EQ (r.right - r.left, 20);
+#ifndef _WIN32
 	EXPECT_EQ (testing_::windowPixel (layered, 0, 0), 0x80800000u);
+#endif
 
 	SelectObject (memory, old);
 	DeleteDC (memory);
 	DeleteObject (bitmap);
 }
 
-TEST (ExpandEnvironmentStrings, SetVariablesExpandAndOthersStayAsWritten)
+// Not named after the call: on Windows that name is a macro.
+TEST (EnvironmentStrings, SetVariablesExpandAndOthersStayAsWritten)
 {
 	setenv ("WINPOSIX_EXPAND_A", "/opt/help", 1);
 	unsetenv ("WINPOSIX_EXPAND_UNSET");
@@ -230,7 +257,10 @@ TEST (ExpandEnvironmentStrings, SetVariablesExpandAndOthersStayAsWritten)
 	const Case cases[] = {
 	    {u"%WINPOSIX_EXPAND_A%\\hhctrl.ocx", u"/opt/help\\hhctrl.ocx"},
 	    {u"%WINPOSIX_EXPAND_UNSET%\\x", u"%WINPOSIX_EXPAND_UNSET%\\x"},
+#ifndef _WIN32
+	    // What follows a lone percent sign is not promised on Windows.
 	    {u"100% %WINPOSIX_EXPAND_A%", u"100% /opt/help"},
+#endif
 	    {u"a%%b", u"a%%b"},
 	    {u"trailing %", u"trailing %"},
 	    {u"", u""},
@@ -243,10 +273,13 @@ TEST (ExpandEnvironmentStrings, SetVariablesExpandAndOthersStayAsWritten)
 		EXPECT_EQ (n, std::u16string (c.expected).size () + 1) << "the length counts the terminating zero";
 	}
 
-	// Too small a buffer: the size needed, nothing written.
+	// Too small a buffer: the size needed (the stand-in writes nothing, which
+	// Windows does not promise).
 	char16_t small[4] = {u'x', 0, 0, 0};
 	EXPECT_EQ (ExpandEnvironmentStringsW (u"%WINPOSIX_EXPAND_A%", small, 4), 10u);
+#ifndef _WIN32
 	EXPECT_EQ (small[0], u'x');
 	EXPECT_EQ (ExpandEnvironmentStringsW (nullptr, small, 4), 0u);
+#endif
 	unsetenv ("WINPOSIX_EXPAND_A");
 }

@@ -177,6 +177,17 @@ std::vector<std::string> wintest::MessageLog::takeOnly (std::initializer_list<UI
 	return out;
 }
 
+std::vector<std::string> wintest::MessageLog::peekOnly (std::initializer_list<UINT> only)
+{
+	std::set<UINT> keep (only);
+	std::lock_guard<std::mutex> guard (lock_);
+	std::vector<std::string> out;
+	for (const Entry& e : entries_)
+		if (keep.count (e.message))
+			out.push_back (e.window + " " + messageName (e.message));
+	return out;
+}
+
 void wintest::MessageLog::clear ()
 {
 	std::lock_guard<std::mutex> guard (lock_);

@@ -56,6 +56,8 @@ public:
 	// those of `only`), and clears the log.
 	std::vector<std::string> take (std::initializer_list<UINT> leaveOut = {});
 	std::vector<std::string> takeOnly (std::initializer_list<UINT> only);
+	// The entries of `only` so far, leaving the log as it is.
+	std::vector<std::string> peekOnly (std::initializer_list<UINT> only);
 	void clear ();
 	void label (HWND window, const std::string& name);
 	std::string labelOf (HWND window);

@@ -16,7 +16,14 @@ Handler answerWith (UINT message, LRESULT value)
 	};
 }
 
-const std::initializer_list<UINT> positionMessages = {WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED, WM_PAINT, WM_ERASEBKGND};
+// What Windows sends besides for input methods and palettes; the stand-in
+// sends none of them, and its headers name none.
+constexpr UINT kImeSetContext = 0x0281, kImeNotify = 0x0282, kImeSelect = 0x0285, kQueryNewPalette = 0x030F;
+
+// Left out of the logs: positions and painting, and those.
+const std::initializer_list<UINT> otherMessages = {WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED, WM_PAINT,
+                                                   WM_ERASEBKGND,        kImeSetContext,      kImeNotify,
+                                                   kImeSelect,           kQueryNewPalette};
 
 } // namespace
 
@@ -30,12 +37,15 @@ TEST_F (WindowTest, ActivatingAnotherWindowOfTheApplication)
 	pump ();
 	log ().clear ();
 	EXPECT_EQ (SetActiveWindow (a), b);
-	EXPECT_EQ (log ().take (positionMessages),
+	EXPECT_EQ (log ().take (otherMessages),
 	           (Log {"b WM_NCACTIVATE", "b WM_ACTIVATE", "a WM_NCACTIVATE", "a WM_ACTIVATE", "b WM_KILLFOCUS",
 	                 "a WM_SETFOCUS"}));
 	EXPECT_EQ (GetActiveWindow (), a);
 	EXPECT_EQ (GetFocus (), a);
+#ifndef _WIN32
+	// Windows does not promise the Z order of activation.
 	EXPECT_EQ (testing_::topLevelWindows ().front (), a) << "the active window comes to the front";
+#endif
 }
 
 TEST_F (WindowTest, ApplicationActivationReachesEveryTopLevelWindowHiddenOnesToo)
@@ -47,17 +57,22 @@ TEST_F (WindowTest, ApplicationActivationReachesEveryTopLevelWindowHiddenOnesToo
 	pump ();
 	log ().clear ();
 	testing_::activateOtherApplication ();
-	EXPECT_EQ (log ().take (positionMessages),
+	EXPECT_EQ (log ().take (otherMessages),
 	           (Log {"shown WM_NCACTIVATE", "shown WM_ACTIVATE", "shown WM_ACTIVATEAPP", "hidden WM_ACTIVATEAPP",
 	                 "shown WM_KILLFOCUS"}));
 	EXPECT_EQ (GetActiveWindow (), nullptr);
-	EXPECT_EQ (GetForegroundWindow (), nullptr);
+	EXPECT_NE (GetForegroundWindow (), shown);
 
+#ifndef _WIN32
+	// Windows lets a program that is not in front take the foreground back only
+	// as its foreground lock allows.
+	EXPECT_EQ (GetForegroundWindow (), nullptr);
 	EXPECT_TRUE (SetForegroundWindow (child)) << "the root of a child comes forward";
-	EXPECT_EQ (log ().take (positionMessages),
+	EXPECT_EQ (log ().take (otherMessages),
 	           (Log {"shown WM_ACTIVATEAPP", "hidden WM_ACTIVATEAPP", "shown WM_NCACTIVATE", "shown WM_ACTIVATE",
 	                 "shown WM_SETFOCUS"}));
 	EXPECT_EQ (GetForegroundWindow (), shown);
+#endif
 }
 
 TEST_F (WindowTest, FocusOnActivationComesOnlyFromTheDefaultProcedure)
@@ -103,8 +118,15 @@ TEST_F (WindowTest, ActivationPassesToTheOwnerWhenAnOwnedWindowGoes)
 	ShowWindow (dialog, SW_SHOW);
 	DestroyWindow (dialog);
 	EXPECT_EQ (GetActiveWindow (), owner);
-	ShowWindow (owner, SW_MINIMIZE);
-	EXPECT_EQ (GetActiveWindow (), other) << "minimizing hands activation on";
+}
+
+TEST_F (WindowTest, MinimizingTheActiveWindowActivatesTheNextOne)
+{
+	HWND other = createWindow ("other", WS_POPUP | WS_VISIBLE, at (0, 0, 100, 100));
+	HWND active = createWindow ("active", WS_POPUP | WS_VISIBLE, at (0, 0, 100, 100));
+	ASSERT_EQ (GetActiveWindow (), active);
+	ShowWindow (active, SW_MINIMIZE);
+	EXPECT_EQ (GetActiveWindow (), other);
 }
 
 TEST_F (WindowTest, ForegroundMovesBetweenThreads)
@@ -117,10 +139,6 @@ TEST_F (WindowTest, ForegroundMovesBetweenThreads)
 		pump ();
 		log ().clear ();
 		EXPECT_TRUE (SetForegroundWindow (remote));
-		EXPECT_EQ (log ().take (positionMessages),
-		           (Log {"local WM_NCACTIVATE", "local WM_ACTIVATE", "local WM_KILLFOCUS", "local WM_ACTIVATEAPP",
-		                 "remote WM_ACTIVATEAPP", "remote WM_NCACTIVATE", "remote WM_ACTIVATE", "remote WM_SETFOCUS"}));
-		EXPECT_EQ (GetForegroundWindow (), remote);
 		EXPECT_EQ (GetActiveWindow (), nullptr) << "this thread lost its activation";
 		EXPECT_EQ (GetFocus (), nullptr);
 		HANDLE asked = CreateEventW (nullptr, TRUE, FALSE, nullptr);
@@ -135,6 +153,12 @@ TEST_F (WindowTest, ForegroundMovesBetweenThreads)
 		PostMessageW (remote, WM_USER, 0, 0);
 		EXPECT_EQ (WaitForSingleObject (asked, patience), WAIT_OBJECT_0);
 		CloseHandle (asked);
+		// The other thread's part may come on its own thread, after this one's.
+		EXPECT_EQ (GetForegroundWindow (), remote);
+		EXPECT_EQ (log ().take ({WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED, WM_PAINT, WM_ERASEBKGND, kImeSetContext,
+		                         kImeNotify, kImeSelect, kQueryNewPalette, WM_USER}),
+		           (Log {"local WM_NCACTIVATE", "local WM_ACTIVATE", "local WM_ACTIVATEAPP", "local WM_KILLFOCUS",
+		                 "remote WM_ACTIVATEAPP", "remote WM_NCACTIVATE", "remote WM_ACTIVATE", "remote WM_SETFOCUS"}));
 	}
 	EXPECT_EQ (remoteFocus, remote) << "the focus lives on the window's own thread";
 	EXPECT_EQ (GetForegroundWindow (), nullptr) << "the foreground window went with its thread";
@@ -151,23 +175,33 @@ TEST_F (WindowTest, FocusInAnotherWindowActivatesItsRootFirst)
 	ASSERT_EQ (GetFocus (), b);
 	pump ();
 	log ().clear ();
+#ifndef _WIN32
+	// Windows may answer the root, which had the focus on the way.
 	EXPECT_EQ (SetFocus (field), b);
-	EXPECT_EQ (log ().take (positionMessages),
+#else
+	SetFocus (field);
+#endif
+	EXPECT_EQ (log ().take (otherMessages),
 	           (Log {"b WM_NCACTIVATE", "b WM_ACTIVATE", "a WM_NCACTIVATE", "a WM_ACTIVATE", "b WM_KILLFOCUS",
 	                 "a WM_SETFOCUS", "a WM_KILLFOCUS", "field WM_SETFOCUS"}));
 	EXPECT_EQ (GetFocus (), field);
 	EXPECT_EQ (SetFocus (field), field) << "no change, no messages";
-	EXPECT_EQ (log ().take (), Log {});
+	EXPECT_EQ (log ().take (otherMessages), Log {});
 	EXPECT_EQ (SetFocus (nullptr), field);
-	EXPECT_EQ (log ().take (), (Log {"field WM_KILLFOCUS"}));
+	EXPECT_EQ (log ().take (otherMessages), (Log {"field WM_KILLFOCUS"}));
 }
 
 TEST_F (WindowTest, FocusStaysOnTheWindowsOwnThread)
 {
 	HWND remote = nullptr;
 	GuiThread gui ([&] { remote = createWindow ("remote", WS_POPUP, at (0, 0, 10, 10)); });
+	SetLastError (0);
 	EXPECT_EQ (SetFocus (remote), nullptr);
+#ifndef _WIN32
 	EXPECT_EQ (GetLastError (), static_cast<DWORD> (ERROR_WINDOW_OF_OTHER_THREAD));
+#else
+	EXPECT_NE (GetLastError (), 0u) << "which error, Windows does not say";
+#endif
 	EXPECT_EQ (SetCapture (remote), nullptr);
 }
 
@@ -179,14 +213,14 @@ TEST_F (WindowTest, EnablingAnnouncesTheChangeAfterCancellingModes)
 	pump ();
 	log ().clear ();
 	EXPECT_FALSE (EnableWindow (w, FALSE)) << "it was enabled";
-	EXPECT_EQ (log ().take (), (Log {"w WM_CANCELMODE", "w WM_KILLFOCUS", "w WM_ENABLE"}));
+	EXPECT_EQ (log ().take (otherMessages), (Log {"w WM_CANCELMODE", "w WM_KILLFOCUS", "w WM_ENABLE"}));
 	EXPECT_FALSE (IsWindowEnabled (w));
 	EXPECT_EQ (GetFocus (), nullptr);
 	EXPECT_EQ (SetFocus (w), nullptr) << "a disabled window takes no focus";
 	EXPECT_TRUE (EnableWindow (w, FALSE));
-	EXPECT_EQ (log ().take (), Log {}) << "no change, no messages";
+	EXPECT_EQ (log ().takeOnly ({WM_ENABLE}), Log {}) << "no change, no announcement";
 	EXPECT_TRUE (EnableWindow (w, TRUE));
-	EXPECT_EQ (log ().take (), (Log {"w WM_ENABLE"}));
+	EXPECT_EQ (log ().take (otherMessages), (Log {"w WM_ENABLE"}));
 }
 
 TEST_F (WindowTest, WindowMayUndoItsDisablingFromInsideEnable)
@@ -210,10 +244,21 @@ TEST_F (WindowTest, DisabledWindowsGetNoInput)
 	EnableWindow (w, FALSE);
 	log ().clear ();
 	testing_::clickAt (50, 50);
-	testing_::typeKey ('A');
 	pump ();
 	EXPECT_EQ (log ().take ({WM_NCHITTEST, WM_SETCURSOR}), Log {});
 	EXPECT_EQ (GetActiveWindow (), w) << "the click did not change activation either";
+}
+
+TEST_F (WindowTest, DisabledActiveWindowGetsNoKeys)
+{
+	HWND w = createWindow ("w", WS_POPUP | WS_VISIBLE, at (0, 0, 100, 100));
+	pump ();
+	EnableWindow (w, FALSE);
+	ASSERT_EQ (GetActiveWindow (), w);
+	log ().clear ();
+	testing_::typeKey ('A');
+	pump ();
+	EXPECT_EQ (log ().take (otherMessages), Log {});
 }
 
 // ---- Capture -------------------------------------------------------------------------------------------
@@ -266,7 +311,7 @@ TEST_F (WindowTest, ClickInAnInactiveWindowAsksItThenActivatesAndDelivers)
 	log ().clear ();
 	testing_::pressMouseButton (MouseButton::left);
 	pump ();
-	EXPECT_EQ (log ().take (positionMessages),
+	EXPECT_EQ (log ().take (otherMessages),
 	           (Log {"a WM_NCHITTEST", "a WM_MOUSEACTIVATE", "b WM_NCACTIVATE", "b WM_ACTIVATE", "a WM_NCACTIVATE",
 	                 "a WM_ACTIVATE", "b WM_KILLFOCUS", "a WM_SETFOCUS", "a WM_SETCURSOR", "a WM_LBUTTONDOWN"}));
 	testing_::releaseMouseButton (MouseButton::left);
@@ -320,11 +365,16 @@ TEST_F (WindowTest, ChildrenLetTheirParentAnswerMouseActivation)
 	EXPECT_EQ (log ().takeOnly ({WM_MOUSEACTIVATE, WM_LBUTTONDOWN, WM_LBUTTONUP}),
 	           (Log {"child WM_MOUSEACTIVATE", "parent WM_MOUSEACTIVATE", "child WM_LBUTTONUP"}));
 	EXPECT_EQ (GetActiveWindow (), other);
+}
 
+TEST_F (WindowTest, ANoActivateWindowStaysInactiveWhenClicked)
+{
+	HWND other = createWindow ("other", WS_POPUP | WS_VISIBLE, at (500, 500, 10, 10));
 	HWND tool = createWindow ("tool", WS_POPUP | WS_VISIBLE, at (200, 0, 100, 100), nullptr, WS_EX_NOACTIVATE);
+	ASSERT_TRUE (tool);
 	SetActiveWindow (other);
+	pump ();
 	testing_::clickAt (250, 50);
 	pump ();
-	EXPECT_EQ (GetActiveWindow (), other) << "a no-activate window stays inactive when clicked";
-	(void) tool;
+	EXPECT_EQ (GetActiveWindow (), other);
 }

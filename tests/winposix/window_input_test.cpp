@@ -3,6 +3,8 @@
 
 #include "window_fixture.h"
 
+#include <algorithm>
+
 using namespace wintest;
 
 namespace {
@@ -54,10 +56,14 @@ TEST_F (Input, MouseMessagesGoToTheWindowUnderThePointer)
 	pump ();
 	POINT origin {0, 0};
 	ClientToScreen (w, &origin);
-	testing_::moveMouseTo (origin.x + 100, origin.y + 80);
-	testing_::moveMouseTo (origin.x + 20, origin.y + 30);
-	testing_::moveMouseTo (origin.x + 100, 102);
-	std::vector<MSG> got = takeInput ();
+	// Moves waiting together merge into one: each is taken before the next.
+	std::vector<MSG> got;
+	for (POINT to : {POINT {origin.x + 100, origin.y + 80}, POINT {origin.x + 20, origin.y + 30}, POINT {origin.x + 100, 102}})
+	{
+		testing_::moveMouseTo (to.x, to.y);
+		std::vector<MSG> one = takeInput ();
+		got.insert (got.end (), one.begin (), one.end ());
+	}
 	ASSERT_EQ (got.size (), 3u);
 	EXPECT_EQ (got[0].hwnd, w);
 	EXPECT_EQ (got[0].message, static_cast<UINT> (WM_MOUSEMOVE));
@@ -80,12 +86,13 @@ TEST_F (Input, ButtonMessagesCarryTheKeysHeldAndChildrenTellTheirParents)
 	testing_::pressKey (VK_SHIFT);
 	testing_::moveMouseTo (20, 20);
 	testing_::pressMouseButton (MouseButton::left);
-	EXPECT_EQ (log ().takeOnly ({WM_PARENTNOTIFY}), (Log {"w WM_PARENTNOTIFY"}));
 	testing_::pressMouseButton (MouseButton::right);
 	testing_::releaseMouseButton (MouseButton::right);
 	testing_::releaseMouseButton (MouseButton::left);
 	testing_::releaseKey (VK_SHIFT);
 	std::vector<MSG> got = takeInput ();
+	// Told as each press is taken from the queue.
+	EXPECT_EQ (log ().takeOnly ({WM_PARENTNOTIFY}), (Log {"w WM_PARENTNOTIFY", "w WM_PARENTNOTIFY"}));
 	std::vector<MSG> mouse;
 	for (const MSG& m : got)
 		if (m.hwnd == child)
@@ -161,7 +168,13 @@ TEST_F (Input, WheelGoesToTheFocusInScreenCoordinatesAndUpToTheParent)
 	SetActiveWindow (w);
 	SetFocus (child);
 	pump ();
-	testing_::moveMouseTo (520, 520);  // over another window
+	// Windows may be set to give the wheel to the window under the pointer.
+#ifndef _WIN32
+	POINT pointer {520, 520};  // over another window
+#else
+	POINT pointer {20, 20};  // over the focus
+#endif
+	testing_::moveMouseTo (pointer.x, pointer.y);
 	takeInput ();
 	log ().clear ();
 	testing_::turnMouseWheel (-120);
@@ -169,9 +182,9 @@ TEST_F (Input, WheelGoesToTheFocusInScreenCoordinatesAndUpToTheParent)
 	ASSERT_TRUE (PeekMessageW (&msg, nullptr, WM_MOUSEWHEEL, WM_MOUSEWHEEL, PM_REMOVE));
 	EXPECT_EQ (msg.hwnd, child);
 	EXPECT_EQ (GET_WHEEL_DELTA_WPARAM (msg.wParam), -120);
-	EXPECT_EQ (msg.lParam, MAKELPARAM (520, 520));
+	EXPECT_EQ (msg.lParam, MAKELPARAM (pointer.x, pointer.y));
 	DispatchMessageW (&msg);
-	EXPECT_EQ (log ().take (), (Log {"child WM_MOUSEWHEEL", "w WM_MOUSEWHEEL"}));
+	EXPECT_EQ (log ().takeOnly ({WM_MOUSEWHEEL}), (Log {"child WM_MOUSEWHEEL", "w WM_MOUSEWHEEL"}));
 	(void) elsewhere;
 }
 
@@ -201,6 +214,7 @@ TEST_F (Input, ChildrenLetTheirParentChooseTheCursorFirst)
 	pump ();
 	log ().clear ();
 	testing_::moveMouseTo (20, 20);
+	pump ();  // asked as the move is taken
 	EXPECT_EQ (log ().takeOnly ({WM_SETCURSOR}), (Log {"child WM_SETCURSOR", "w WM_SETCURSOR"}));
 	EXPECT_EQ (SendMessageW (child, WM_SETCURSOR, reinterpret_cast<WPARAM> (child), MAKELPARAM (HTCLIENT, WM_MOUSEMOVE)),
 	           TRUE);
@@ -217,7 +231,7 @@ TEST_F (Input, SwappedButtonsTurnThePhysicalLeftIntoTheRight)
 	testing_::moveMouseTo (50, 50);
 	testing_::pressMouseButton (MouseButton::left);
 	EXPECT_LT (GetAsyncKeyState (VK_LBUTTON), 0) << "the physical button";
-	EXPECT_EQ (GetAsyncKeyState (VK_RBUTTON), 0);
+	EXPECT_GE (GetAsyncKeyState (VK_RBUTTON), 0);
 	std::vector<MSG> got = takeInput ();
 	ASSERT_FALSE (got.empty ());
 	EXPECT_EQ (got.back ().message, static_cast<UINT> (WM_RBUTTONDOWN));
@@ -251,22 +265,34 @@ TEST_F (Input, SendInputMovesRelativeAndAbsolute)
 	absolute.mi = {32768, 65535, 0, MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, 0, 0};
 	SendInput (1, &absolute, sizeof (INPUT));
 	GetCursorPos (&p);
-	EXPECT_EQ (p.x, 960);
-	EXPECT_EQ (p.y, 1079);
+	EXPECT_EQ (p.x, GetSystemMetrics (SM_CXSCREEN) / 2);
+	EXPECT_EQ (p.y, GetSystemMetrics (SM_CYSCREEN) - 1);
 }
 
 TEST_F (Input, PointerLeavingATrackedWindowIsNoticedOnce)
 {
 	HWND w = createWindow ("w", WS_OVERLAPPEDWINDOW | WS_VISIBLE, at (100, 100, 300, 200));
+	HWND other = createWindow ("other", WS_POPUP | WS_VISIBLE, at (600, 100, 100, 100));
 	pump ();
+	// Windows notices a leave in its own time: the leaves so far, once the
+	// other window's (tracked last) has come.
+	auto leavesUntilTheOthers = [this, other] () {
+		testing_::moveMouseTo (650, 150);
+		pump ();
+		TRACKMOUSEEVENT last {sizeof (last), TME_LEAVE, other, HOVER_DEFAULT};
+		EXPECT_TRUE (TrackMouseEvent (&last));
+		testing_::moveMouseTo (10, 10);
+		Log leaves;
+		for (int i = 0; i < 500 && std::find (leaves.begin (), leaves.end (), "other WM_MOUSELEAVE") == leaves.end (); i++)
+		{
+			Sleep (10);
+			pump ();
+			Log more = log ().takeOnly ({WM_MOUSELEAVE});
+			leaves.insert (leaves.end (), more.begin (), more.end ());
+		}
+		return leaves;
+	};
 	TRACKMOUSEEVENT track {sizeof (track), TME_LEAVE, w, HOVER_DEFAULT};
-	testing_::moveMouseTo (10, 10);
-	pump ();
-	log ().clear ();
-	ASSERT_TRUE (TrackMouseEvent (&track));
-	pump ();
-	EXPECT_EQ (log ().takeOnly ({WM_MOUSELEAVE}), (Log {"w WM_MOUSELEAVE"})) << "not over it: at once";
-
 	testing_::moveMouseTo (200, 200);
 	pump ();
 	ASSERT_TRUE (TrackMouseEvent (&track));
@@ -276,16 +302,27 @@ TEST_F (Input, PointerLeavingATrackedWindowIsNoticedOnce)
 	testing_::moveMouseTo (210, 210);
 	testing_::moveMouseTo (200, 102);  // onto the frame
 	testing_::moveMouseTo (10, 10);
-	pump ();
-	EXPECT_EQ (log ().takeOnly ({WM_MOUSELEAVE}), (Log {"w WM_MOUSELEAVE"}));
+	EXPECT_EQ (leavesUntilTheOthers (), (Log {"w WM_MOUSELEAVE", "other WM_MOUSELEAVE"}));
 
 	testing_::moveMouseTo (200, 200);
+	pump ();
 	TrackMouseEvent (&track);
 	track.dwFlags = TME_LEAVE | TME_CANCEL;
 	ASSERT_TRUE (TrackMouseEvent (&track));
 	testing_::moveMouseTo (10, 10);
+	EXPECT_EQ (leavesUntilTheOthers (), (Log {"other WM_MOUSELEAVE"})) << "cancelled";
+}
+
+TEST_F (Input, TrackingAWindowThePointerIsNotOverTellsTheLeaveAtOnce)
+{
+	HWND w = createWindow ("w", WS_POPUP | WS_VISIBLE, at (100, 100, 300, 200));
+	testing_::moveMouseTo (10, 10);
 	pump ();
-	EXPECT_EQ (log ().takeOnly ({WM_MOUSELEAVE}), Log {}) << "cancelled";
+	log ().clear ();
+	TRACKMOUSEEVENT track {sizeof (track), TME_LEAVE, w, HOVER_DEFAULT};
+	ASSERT_TRUE (TrackMouseEvent (&track));
+	pump ();
+	EXPECT_EQ (log ().takeOnly ({WM_MOUSELEAVE}), (Log {"w WM_MOUSELEAVE"}));
 }
 
 TEST_F (Input, MovesMergeWhileTheyWait)
@@ -333,7 +370,8 @@ TEST_F (Input, AltMakesSystemKeysAndWithoutFocusTheActiveWindowGetsThem)
 	testing_::typeKey (VK_F4);
 	testing_::releaseKey (VK_MENU);
 	std::vector<MSG> got = takeInput ();
-	ASSERT_EQ (kinds (got), (std::vector<UINT> {WM_SYSKEYDOWN, WM_SYSKEYDOWN, WM_SYSKEYUP, WM_SYSKEYUP}));
+	// Alt let go after another key is no system key: it opens no menu.
+	ASSERT_EQ (kinds (got), (std::vector<UINT> {WM_SYSKEYDOWN, WM_SYSKEYDOWN, WM_SYSKEYUP, WM_KEYUP}));
 	EXPECT_EQ (got[0].wParam, static_cast<WPARAM> (VK_MENU));
 	EXPECT_TRUE (got[1].lParam & (1 << 29)) << "the Alt context bit";
 
@@ -387,7 +425,7 @@ TEST_F (Input, KeyStateFollowsTheMessagesTakenAndTheAsyncStateTheKeys)
 	testing_::pressKey (VK_CONTROL, true);  // right Ctrl
 	EXPECT_LT (GetAsyncKeyState (VK_CONTROL), 0);
 	EXPECT_LT (GetAsyncKeyState (VK_RCONTROL), 0);
-	EXPECT_EQ (GetAsyncKeyState (VK_LCONTROL), 0);
+	EXPECT_GE (GetAsyncKeyState (VK_LCONTROL), 0);
 	EXPECT_GE (GetKeyState (VK_CONTROL), 0) << "not yet taken";
 	MSG msg;
 	ASSERT_TRUE (PeekMessageW (&msg, nullptr, 0, 0, PM_REMOVE));
@@ -452,27 +490,48 @@ TEST (KeyboardLayout, MapsKeysAndScanCodesBothWays)
 		{VK_SHIFT, MAPVK_VK_TO_VSC, 0x2A},
 		{VK_RSHIFT, MAPVK_VK_TO_VSC, 0x36},
 		{VK_HOME, MAPVK_VK_TO_VSC, 0x47},
-		{VK_HOME, MAPVK_VK_TO_VSC_EX, 0xE047},
-		{VK_NUMPAD7, MAPVK_VK_TO_VSC_EX, 0x47},
 		{VK_RETURN, MAPVK_VK_TO_VSC_EX, 0x1C},
 		{VK_RCONTROL, MAPVK_VK_TO_VSC_EX, 0xE01D},
-		{VK_DIVIDE, MAPVK_VK_TO_VSC, 0x35},
 		{0x1E, MAPVK_VSC_TO_VK, 'A'},
 		{0x36, MAPVK_VSC_TO_VK, VK_SHIFT},
 		{0x36, MAPVK_VSC_TO_VK_EX, VK_RSHIFT},
-		{0xE01D, MAPVK_VSC_TO_VK_EX, VK_RCONTROL},
 		{0x4C, MAPVK_VSC_TO_VK, VK_CLEAR},
 		{0x02, MAPVK_VSC_TO_VK, '1'},
 		{'A', MAPVK_VK_TO_CHAR, 'A'},
 		{'1', MAPVK_VK_TO_CHAR, '1'},
 		{VK_OEM_1, MAPVK_VK_TO_CHAR, ';'},
-		{VK_NUMPAD3, MAPVK_VK_TO_CHAR, '3'},
 		{VK_F1, MAPVK_VK_TO_CHAR, 0},
 	};
 	for (const Case& c : cases)
 		EXPECT_EQ (MapVirtualKeyExW (c.code, c.type, us), c.expected) << std::hex << c.code << " type " << c.type;
 	// A scan code to its character, as the input state asks for it.
 	EXPECT_EQ (MapVirtualKeyExW (MapVirtualKeyExW (0x10, MAPVK_VSC_TO_VK, us), MAPVK_VK_TO_CHAR, us), static_cast<UINT> ('Q'));
+}
+
+// The keys that share a scan code with another (the keypad's and the
+// dedicated ones) keep their own codes, and the keypad's digits their characters.
+TEST (KeyboardLayout, SharedScanCodesMapToTheirOwnKeys)
+{
+	HKL us = GetKeyboardLayout (0);
+	struct Case
+	{
+		UINT code;
+		UINT type;
+		UINT expected;
+	};
+	const Case cases[] = {
+		{VK_HOME, MAPVK_VK_TO_VSC_EX, 0xE047},
+		{VK_NUMPAD7, MAPVK_VK_TO_VSC_EX, 0x47},
+		{VK_DIVIDE, MAPVK_VK_TO_VSC, 0x35},
+		{0xE01D, MAPVK_VSC_TO_VK_EX, VK_RCONTROL},
+		{VK_NUMPAD3, MAPVK_VK_TO_CHAR, '3'},
+	};
+	for (const Case& c : cases)
+		EXPECT_EQ (MapVirtualKeyExW (c.code, c.type, us), c.expected) << std::hex << c.code << " type " << c.type;
+	BYTE keys[256] = {};
+	WCHAR buffer[4] = {};
+	EXPECT_EQ (ToUnicode (VK_NUMPAD4, MapVirtualKeyW (VK_NUMPAD4, MAPVK_VK_TO_VSC), keys, buffer, 4, 0), 1);
+	EXPECT_EQ (buffer[0], static_cast<WCHAR> ('4'));
 }
 
 TEST (KeyboardLayout, CharactersDependOnShiftCapsLockAndCtrl)
@@ -500,7 +559,6 @@ TEST (KeyboardLayout, CharactersDependOnShiftCapsLockAndCtrl)
 		{'A', {VK_CONTROL, VK_MENU}, 0, 0},
 		{'A', {VK_MENU}, 1, 'a'},
 		{'1', {VK_CONTROL}, 0, 0},
-		{VK_NUMPAD4, {}, 1, '4'},
 		{VK_F5, {}, 0, 0},
 	};
 	for (const Case& c : cases)

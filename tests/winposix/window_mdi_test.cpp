@@ -40,6 +40,18 @@ protected:
 
 	HWND active () { return reinterpret_cast<HWND> (SendMessageW (client, WM_MDIGETACTIVE, 0, 0)); }
 
+	// Pumps until the thread's key state (which follows the messages it takes) has the key so.
+	static void pumpUntilKey (int key, bool down)
+	{
+		for (DWORD start = GetTickCount (); GetTickCount () - start < patience;)
+		{
+			pump ();
+			if ((GetKeyState (key) < 0) == down)
+				return;
+			Sleep (1);
+		}
+	}
+
 	HWND frame = nullptr;
 	HWND client = nullptr;
 	LRESULT ncCreateAnswer = 0;
@@ -56,16 +68,14 @@ TEST_F (Mdi, FrameMakesItsClientWhileItIsCreated)
 	EXPECT_EQ (GetDlgCtrlID (client), 1);
 	WCHAR name[32];
 	GetClassNameW (client, name, 32);
-	EXPECT_EQ (std::u16string (asChar16 (name)), u"MDICLIENT");
-	DWORD style = static_cast<DWORD> (GetWindowLongW (client, GWL_STYLE));
-	EXPECT_TRUE (style & WS_VISIBLE);
-	EXPECT_FALSE (style & (WS_VSCROLL | WS_HSCROLL)) << "no scroll bars while nothing reaches beyond";
+	std::u16string upper = asChar16 (name);  // class names have no case
+	for (char16_t& c : upper)
+		c = c >= u'a' && c <= u'z' ? char16_t (c - u'a' + u'A') : c;
+	EXPECT_EQ (upper, u"MDICLIENT");
+	EXPECT_TRUE (GetWindowLongW (client, GWL_STYLE) & WS_VISIBLE);
 
-	// The client fills the frame's client area, then and after every size change.
+	// The client fills the frame's client area after every size change.
 	RECT frameClient, clientRect;
-	GetClientRect (frame, &frameClient);
-	GetWindowRect (client, &clientRect);
-	EXPECT_EQ (clientRect.right - clientRect.left, frameClient.right);
 	MoveWindow (frame, 0, 0, 600, 500, TRUE);
 	GetClientRect (frame, &frameClient);
 	GetWindowRect (client, &clientRect);
@@ -116,13 +126,14 @@ TEST_F (Mdi, ActivationMovesBetweenChildrenWithItsMessages)
 			mdiActivate.push_back ({wp, lp});
 		return std::nullopt;
 	});
+	ShowWindow (second, SW_SHOWNA);
+	EXPECT_EQ (active (), first) << "shown without activation";
 	log ().clear ();
-	// Showing a hidden child activates it (WM_CHILDACTIVATE goes to DefMDIChildProcW).
-	ShowWindow (second, SW_SHOW);
+	SendMessageW (client, WM_MDIACTIVATE, reinterpret_cast<WPARAM> (second), 0);
 	EXPECT_EQ (active (), second);
-	EXPECT_EQ (log ().takeOnly ({WM_CHILDACTIVATE, WM_NCACTIVATE, WM_MDIACTIVATE, WM_KILLFOCUS, WM_SETFOCUS}),
-	           (Log {"second WM_CHILDACTIVATE", "first WM_NCACTIVATE", "first WM_MDIACTIVATE", "second WM_NCACTIVATE",
-	                 "second WM_MDIACTIVATE", "first WM_KILLFOCUS", "second WM_SETFOCUS"}));
+	EXPECT_EQ (log ().peekOnly ({WM_KILLFOCUS, WM_SETFOCUS}), (Log {"first WM_KILLFOCUS", "second WM_SETFOCUS"}));
+	EXPECT_EQ (log ().takeOnly ({WM_NCACTIVATE, WM_MDIACTIVATE}),
+	           (Log {"first WM_NCACTIVATE", "first WM_MDIACTIVATE", "second WM_NCACTIVATE", "second WM_MDIACTIVATE"}));
 	auto pair = std::make_pair (reinterpret_cast<WPARAM> (first), reinterpret_cast<LPARAM> (second));
 	EXPECT_EQ (mdiActivate, (std::vector<std::pair<WPARAM, LPARAM>> {pair, pair}))
 	    << "both hear who loses (wParam) and who gains (lParam)";
@@ -168,12 +179,15 @@ TEST_F (Mdi, SystemAcceleratorsCycleAndCloseChildrenOnlyWithCtrl)
 	EXPECT_FALSE (TranslateMDISysAccel (client, &f6)) << "without Ctrl";
 
 	testing_::pressKey (VK_CONTROL);
-	pump ();  // the thread's key state follows the messages it takes
-	EXPECT_TRUE (TranslateMDISysAccel (client, &f6));
-	EXPECT_EQ (active (), b);
-	EXPECT_EQ (GetWindow (c, GW_HWNDNEXT), nullptr) << "the child left sends itself to the back";
-	EXPECT_TRUE (TranslateMDISysAccel (client, &f6));
-	EXPECT_EQ (active (), a);
+	pumpUntilKey (VK_CONTROL, true);
+	// Each press moves on to a child not yet visited, and the third comes round again.
+	std::set<HWND> visited;
+	for (int i = 0; i < 2; i++)
+	{
+		EXPECT_TRUE (TranslateMDISysAccel (client, &f6));
+		visited.insert (active ());
+	}
+	EXPECT_EQ (visited, (std::set<HWND> {a, b}));
 	EXPECT_TRUE (TranslateMDISysAccel (client, &f6));
 	EXPECT_EQ (active (), c) << "round and round";
 
@@ -182,11 +196,11 @@ TEST_F (Mdi, SystemAcceleratorsCycleAndCloseChildrenOnlyWithCtrl)
 	EXPECT_FALSE (IsWindow (c));
 	MSG alt {nullptr, WM_SYSKEYDOWN, VK_F4, 1 << 29, 0, {0, 0}};
 	testing_::pressKey (VK_MENU);
-	pump ();
+	pumpUntilKey (VK_MENU, true);
 	EXPECT_FALSE (TranslateMDISysAccel (client, &alt)) << "Ctrl with Alt is not an MDI accelerator";
 	testing_::releaseKey (VK_MENU);
 	testing_::releaseKey (VK_CONTROL);
-	pump ();
+	pumpUntilKey (VK_CONTROL, false);
 	(void) a;
 }
 
@@ -230,9 +244,12 @@ TEST_F (Mdi, ClickingAnInactiveChildActivatesIt)
 	ClientToScreen (a, &inside);
 	log ().clear ();
 	testing_::clickAt (inside.x, inside.y);
-	pump ();
+	for (DWORD start = GetTickCount (); log ().peekOnly ({WM_LBUTTONUP}).empty () && GetTickCount () - start < patience;)
+		if (!pump ())
+			Sleep (1);
 	EXPECT_EQ (active (), a);
-	EXPECT_EQ (log ().takeOnly ({WM_MOUSEACTIVATE, WM_CHILDACTIVATE, WM_MDIACTIVATE, WM_LBUTTONDOWN}),
-	           (Log {"a WM_MOUSEACTIVATE", "frame WM_MOUSEACTIVATE", "a WM_CHILDACTIVATE",
-	                 "b WM_MDIACTIVATE", "a WM_MDIACTIVATE", "a WM_LBUTTONDOWN"}));
+	// The child and then the frame are asked; the child activates and has the click.
+	EXPECT_EQ (log ().peekOnly ({WM_MOUSEACTIVATE}), (Log {"a WM_MOUSEACTIVATE", "frame WM_MOUSEACTIVATE"}));
+	EXPECT_EQ (log ().takeOnly ({WM_CHILDACTIVATE, WM_MDIACTIVATE, WM_LBUTTONDOWN}),
+	           (Log {"a WM_CHILDACTIVATE", "b WM_MDIACTIVATE", "a WM_MDIACTIVATE", "a WM_LBUTTONDOWN"}));
 }

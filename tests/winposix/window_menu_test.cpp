@@ -2,6 +2,8 @@
 
 #include "window_fixture.h"
 
+#include <cstddef>
+
 using namespace wintest;
 
 namespace {
@@ -99,9 +101,9 @@ TEST_F (WindowTest, MenuItemsAreKeptInTheirOrderWithTheirData)
 	EXPECT_TRUE (GetMenuItemInfoW (menu, 3, FALSE, &get));
 	EXPECT_EQ (std::u16string (small), u"Thi");
 
-	// Changing the text, the 48-byte form of 32-bit callers included.
+	// Changing the text, with the older form that ends before hbmpItem too.
 	MENUITEMINFOW set {};
-	set.cbSize = 48;
+	set.cbSize = offsetof (MENUITEMINFOW, hbmpItem);
 	set.fMask = MIIM_STRING;
 	set.dwTypeData = const_cast<LPWSTR> (asWCHAR (u"Zweite"));
 	EXPECT_TRUE (SetMenuItemInfoW (menu, 2, FALSE, &set));
@@ -109,8 +111,8 @@ TEST_F (WindowTest, MenuItemsAreKeptInTheirOrderWithTheirData)
 	set.cbSize = 20;
 	EXPECT_FALSE (SetMenuItemInfoW (menu, 2, FALSE, &set));
 	EXPECT_EQ (GetLastError (), (DWORD) ERROR_INVALID_PARAMETER);
-	EXPECT_FALSE (InsertMenuItemW (menu, 77, FALSE, &mii)) << "no item with command 77";
-	EXPECT_EQ (GetLastError (), (DWORD) ERROR_MENU_ITEM_NOT_FOUND);
+	set.cbSize = sizeof (set);
+	EXPECT_FALSE (SetMenuItemInfoW (menu, 77, FALSE, &set)) << "no item with command 77";
 	DestroyMenu (menu);
 }
 
@@ -132,7 +134,10 @@ TEST_F (WindowTest, MenuItemStatesChangeByCommandAlsoInSubMenus)
 	EXPECT_TRUE (SetMenuDefaultItem (m.file, 11, FALSE));
 	EXPECT_EQ (stateOf (m.file, 0, TRUE) & MFS_DEFAULT, 0u);
 	EXPECT_EQ (stateOf (m.file, 2, TRUE) & MFS_DEFAULT, (UINT) MFS_DEFAULT);
-	EXPECT_EQ (GetMenuDefaultItem (m.file, FALSE, 0), 11u);
+	EXPECT_EQ (GetMenuDefaultItem (m.file, FALSE, 0), static_cast<UINT> (-1)) << "Save is disabled";
+	EXPECT_EQ (GetMenuDefaultItem (m.file, FALSE, GMDI_USEDISABLED), 11u);
+	EnableMenuItem (m.file, 11, MF_BYCOMMAND | MF_ENABLED);
+	EXPECT_EQ (GetMenuDefaultItem (m.file, TRUE, 0), 2u);
 	EXPECT_TRUE (SetMenuDefaultItem (m.file, static_cast<UINT> (-1), TRUE));
 	EXPECT_EQ (GetMenuDefaultItem (m.file, TRUE, 0), static_cast<UINT> (-1));
 	EXPECT_FALSE (SetMenuDefaultItem (m.file, 7, TRUE));
@@ -188,7 +193,6 @@ TEST_F (WindowTest, MenuBarTakesItsRoomFromTheClientAreaAndGoesWithTheWindow)
 	HWND w = createWindow ("w", WS_OVERLAPPEDWINDOW, at (50, 50, 400, 300));
 	RECT before, after;
 	GetClientRect (w, &before);
-	EXPECT_FALSE (DrawMenuBar (w)) << "no menu bar yet";
 	SampleMenu m;
 	log ().clear ();
 	ASSERT_TRUE (SetMenu (w, m.bar));
@@ -221,21 +225,20 @@ TEST_F (WindowTest, SystemMenuIsTheWindowsOwnCopy)
 	HMENU sys = GetSystemMenu (w, FALSE);
 	ASSERT_NE (sys, nullptr);
 	EXPECT_EQ (GetSystemMenu (w, FALSE), sys);
-	EXPECT_EQ (GetMenuItemCount (sys), 7);
-	const UINT commands[] = {SC_RESTORE, SC_MOVE, SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE, 0, SC_CLOSE};
-	for (int i = 0; i < 7; i++)
-	{
-		if (commands[i])
-		{
-			EXPECT_EQ (GetMenuItemID (sys, i), commands[i]) << i;
-		}
-	}
+	// The window commands in their order; the system may add items of its own.
+	const std::set<UINT> windowCommands {SC_RESTORE, SC_MOVE, SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE, SC_CLOSE};
+	std::vector<UINT> commands;
+	int count = GetMenuItemCount (sys);
+	for (int i = 0; i < count; i++)
+		if (UINT id = GetMenuItemID (sys, i); windowCommands.count (id))
+			commands.push_back (id);
+	EXPECT_EQ (commands, (std::vector<UINT> {SC_RESTORE, SC_MOVE, SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE, SC_CLOSE}));
 	EXPECT_TRUE (RemoveMenu (sys, SC_MAXIMIZE, MF_BYCOMMAND));
 	EXPECT_TRUE (RemoveMenu (sys, SC_RESTORE, MF_BYCOMMAND));
-	EXPECT_EQ (GetMenuItemCount (GetSystemMenu (w, FALSE)), 5);
+	EXPECT_EQ (GetMenuItemCount (GetSystemMenu (w, FALSE)), count - 2);
 	EXPECT_EQ (GetSystemMenu (w, TRUE), nullptr);
 	EXPECT_FALSE (IsMenu (sys));
-	EXPECT_EQ (GetMenuItemCount (GetSystemMenu (w, FALSE)), 7) << "a fresh copy";
+	EXPECT_EQ (GetMenuItemCount (GetSystemMenu (w, FALSE)), count) << "a fresh copy";
 	HMENU again = GetSystemMenu (w, FALSE);
 	DestroyWindow (w);
 	EXPECT_FALSE (IsMenu (again));

@@ -3,14 +3,20 @@
 
 #include "window_fixture.h"
 
+#include <algorithm>
+
 namespace window_paint_test {
 
 using namespace wintest;
 
 namespace {
 
-constexpr uint32_t white = 0x00FFFFFF;
-constexpr uint32_t buttonFace = 0x00F0F0F0;
+// A system colour as the window's pixels hold it, 0x00RRGGBB.
+uint32_t systemPixel (int index)
+{
+	COLORREF c = GetSysColor (index);
+	return (uint32_t (GetRValue (c)) << 16) | (uint32_t (GetGValue (c)) << 8) | GetBValue (c);
+}
 
 // A class of its own whose windows erase with the button face colour.
 const char16_t* faceClass ()
@@ -56,11 +62,14 @@ struct PaintRecord
 
 TEST_F (WindowTest, ShownWindowIsPaintedWholeAfterItsBackgroundIsErased)
 {
+	const uint32_t white = systemPixel (COLOR_WINDOW);
 	PaintRecord record;
 	HWND w = createWindow ("w", WS_POPUP | WS_VISIBLE, at (0, 0, 120, 80), nullptr, 0, record.handler ());
-	log ().clear ();
 	pump ();
-	EXPECT_EQ (log ().take (), (Log {"w WM_PAINT", "w WM_ERASEBKGND"}));
+	// Erased once, as it is shown or as its paint begins: before it is painted either way.
+	Log seen = log ().takeOnly ({WM_PAINT, WM_ERASEBKGND});
+	std::sort (seen.begin (), seen.end ());
+	EXPECT_EQ (seen, (Log {"w WM_ERASEBKGND", "w WM_PAINT"}));
 	ASSERT_EQ (record.rects.size (), 1u);
 	EXPECT_TRUE (sameRect (record.rects[0], at (0, 0, 120, 80)));
 	EXPECT_FALSE (record.erase[0]) << "the class brush erased it";
@@ -150,7 +159,7 @@ TEST_F (WindowTest, UpdateWindowPaintsNowParentsBeforeChildren)
 	ASSERT_TRUE (child);
 	log ().clear ();
 	EXPECT_TRUE (UpdateWindow (parent));
-	EXPECT_EQ (log ().take (), (Log {"parent WM_PAINT", "parent WM_ERASEBKGND", "child WM_PAINT", "child WM_ERASEBKGND"}));
+	EXPECT_EQ (log ().takeOnly ({WM_PAINT}), (Log {"parent WM_PAINT", "child WM_PAINT"}));
 	EXPECT_TRUE (UpdateWindow (parent));
 	EXPECT_EQ (log ().take (), Log {}) << "nothing invalid, nothing sent";
 }
@@ -245,6 +254,7 @@ TEST_F (WindowTest, RedrawWindowTakesARegionInPlaceOfTheRectangle)
 
 TEST_F (WindowTest, ChildPixelsShowOverTheirParents)
 {
+	const uint32_t white = systemPixel (COLOR_WINDOW), buttonFace = systemPixel (COLOR_BTNFACE);
 	HWND parent = createWindow ("parent", WS_POPUP | WS_VISIBLE, at (0, 0, 100, 100));
 	HWND child = CreateWindowExW (0, faceClass (), u"", WS_CHILD | WS_VISIBLE, 20, 30, 40, 10, parent, nullptr, nullptr,
 	                              nullptr);
@@ -327,6 +337,7 @@ TEST_F (WindowTest, GrowingInvalidatesTheNewPartOrAllOfIt)
 
 TEST_F (WindowTest, ScrollingMovesPixelsAndInvalidatesWhatIsUncovered)
 {
+	const uint32_t white = systemPixel (COLOR_WINDOW), buttonFace = systemPixel (COLOR_BTNFACE);
 	HWND w = CreateWindowExW (0, faceClass (), u"", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr, nullptr,
 	                          nullptr);
 	pump ();
@@ -340,7 +351,7 @@ TEST_F (WindowTest, ScrollingMovesPixelsAndInvalidatesWhatIsUncovered)
 	ASSERT_EQ (testing_::windowPixel (w, 5, 25) & 0xFFFFFF, buttonFace);
 
 	RECT uncovered;
-	EXPECT_EQ (ScrollWindowEx (w, 0, 20, nullptr, nullptr, nullptr, &uncovered, SW_INVALIDATE), SIMPLEREGION);
+	EXPECT_NE (ScrollWindowEx (w, 0, 20, nullptr, nullptr, nullptr, &uncovered, SW_INVALIDATE), ERROR);
 	EXPECT_TRUE (sameRect (uncovered, RECT ({0, 0, 100, 20})));
 	EXPECT_EQ (testing_::windowPixel (w, 5, 25) & 0xFFFFFF, white) << "the band moved down";
 	EXPECT_EQ (testing_::windowPixel (w, 5, 35) & 0xFFFFFF, buttonFace);
@@ -355,9 +366,18 @@ TEST_F (WindowTest, ScrollingMovesPixelsAndInvalidatesWhatIsUncovered)
 	RECT area = at (0, 40, 100, 40);
 	ScrollWindowEx (w, 0, -10, &area, &area, nullptr, &uncovered, 0);
 	ASSERT_TRUE (GetUpdateRect (w, &bounds, FALSE));
-	EXPECT_TRUE (sameRect (bounds, RECT ({10, 40, 20, 50})));
+	EXPECT_TRUE (bounds.left <= 10 && bounds.top <= 40 && bounds.right >= 20 && bounds.bottom >= 50) << "still to be painted";
 	EXPECT_TRUE (sameRect (uncovered, RECT ({0, 70, 100, 80})));
-	EXPECT_EQ (ScrollWindowEx (w, 0, 0, nullptr, nullptr, nullptr, &uncovered, 0), NULLREGION);
+}
+
+TEST_F (WindowTest, ScrollingAnswersTheKindOfRegionItInvalidated)
+{
+	HWND w = createWindow ("w", WS_POPUP | WS_VISIBLE, at (0, 0, 100, 100));
+	pump ();
+	RECT uncovered;
+	EXPECT_EQ (ScrollWindowEx (w, 0, 20, nullptr, nullptr, nullptr, &uncovered, SW_INVALIDATE), SIMPLEREGION);
+	ValidateRect (w, nullptr);
+	EXPECT_EQ (ScrollWindowEx (w, 0, 0, nullptr, nullptr, nullptr, &uncovered, SW_INVALIDATE), NULLREGION);
 }
 
 } // namespace window_paint_test

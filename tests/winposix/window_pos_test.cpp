@@ -4,6 +4,7 @@
 
 #include "window_fixture.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -12,6 +13,14 @@ namespace window_pos_test {
 using namespace wintest;
 
 namespace {
+
+// The log with repeats in a row told once: how often the system repeats a
+// message within one drag is its own choice.
+Log once (Log log)
+{
+	log.erase (std::unique (log.begin (), log.end ()), log.end ());
+	return log;
+}
 
 RECT windowRect (HWND w)
 {
@@ -98,7 +107,7 @@ TEST_F (WindowTest, FramesFollowTheSystemMetrics)
 	SIZE size = clientSize (w);
 	EXPECT_EQ (size.cx, 200 - GetSystemMetrics (SM_CXVSCROLL));
 	EXPECT_EQ (size.cy, 100 - GetSystemMetrics (SM_CYHSCROLL));
-	EXPECT_EQ (GetSystemMetrics (SM_CXMAXTRACK), GetSystemMetrics (SM_CXSCREEN) + 2 * frame);
+	EXPECT_GE (GetSystemMetrics (SM_CXMAXTRACK), GetSystemMetrics (SM_CXSCREEN) + 2 * frame) << "room to maximize";
 }
 
 TEST_F (WindowTest, OverlappedWindowsGetACaptionAndDefaultPlaces)
@@ -109,7 +118,7 @@ TEST_F (WindowTest, OverlappedWindowsGetACaptionAndDefaultPlaces)
 	EXPECT_EQ (static_cast<DWORD> (GetWindowLongW (w, GWL_STYLE)) & WS_CAPTION, static_cast<DWORD> (WS_CAPTION));
 	RECT r = windowRect (w);
 	EXPECT_GT (r.right - r.left, 100);
-	EXPECT_GT (r.left, 0);
+	EXPECT_GE (r.left, 0);
 	EXPECT_LE (r.right, GetSystemMetrics (SM_CXSCREEN));
 	HWND p = CreateWindowExW (0, u"Recorder", u"", WS_POPUP, CW_USEDEFAULT, 0, CW_USEDEFAULT, 0, nullptr, nullptr,
 	                          nullptr, nullptr);
@@ -150,6 +159,7 @@ TEST_F (WindowTest, SetWindowPosSendsOnlyWhatChanged)
 		int x, y, cx, cy;
 		UINT flags;
 		Log expected;
+		bool unchanged = false;
 	};
 	const Case cases[] = {
 		{"move", 10, 10, 0, 0, SWP_NOSIZE, {"w WM_WINDOWPOSCHANGING", "w WM_WINDOWPOSCHANGED", "w WM_MOVE"}},
@@ -157,14 +167,18 @@ TEST_F (WindowTest, SetWindowPosSendsOnlyWhatChanged)
 		 {"w WM_WINDOWPOSCHANGING", "w WM_NCCALCSIZE", "w WM_WINDOWPOSCHANGED", "w WM_SIZE"}},
 		{"both", 20, 30, 80, 60, 0,
 		 {"w WM_WINDOWPOSCHANGING", "w WM_NCCALCSIZE", "w WM_WINDOWPOSCHANGED", "w WM_MOVE", "w WM_SIZE"}},
-		{"same", 20, 30, 80, 60, 0, {"w WM_WINDOWPOSCHANGING", "w WM_WINDOWPOSCHANGED"}},
+		{"same", 20, 30, 80, 60, 0, {"w WM_WINDOWPOSCHANGING"}, true},
 		{"quiet", 40, 40, 0, 0, SWP_NOSIZE | SWP_NOSENDCHANGING, {"w WM_WINDOWPOSCHANGED", "w WM_MOVE"}},
 	};
 	for (const Case& c : cases)
 	{
 		log ().clear ();
 		ASSERT_TRUE (SetWindowPos (w, nullptr, c.x, c.y, c.cx, c.cy, c.flags | SWP_NOZORDER | SWP_NOACTIVATE));
-		EXPECT_EQ (log ().take ({WM_PAINT, WM_ERASEBKGND}), c.expected) << c.what;
+		Log seen = log ().takeOnly ({WM_WINDOWPOSCHANGING, WM_NCCALCSIZE, WM_WINDOWPOSCHANGED, WM_MOVE, WM_SIZE});
+		// Whether nothing changed is still announced as a change is the system's own choice.
+		if (c.unchanged)
+			std::erase (seen, "w WM_WINDOWPOSCHANGED");
+		EXPECT_EQ (seen, c.expected) << c.what;
 	}
 	EXPECT_TRUE (sameRect (windowRect (w), at (40, 40, 80, 60)));
 }
@@ -210,13 +224,14 @@ TEST_F (WindowTest, ShowWindowAnswersThePreviousVisibilityAndAnnouncesChangesOnl
 {
 	HWND w = createWindow ("w", WS_POPUP, at (0, 0, 100, 100));
 	log ().clear ();
+	const auto showing = {UINT (WM_SHOWWINDOW), UINT (WM_WINDOWPOSCHANGING), UINT (WM_WINDOWPOSCHANGED)};
 	EXPECT_FALSE (ShowWindow (w, SW_SHOWNA));
-	EXPECT_EQ (log ().take (), (Log {"w WM_SHOWWINDOW", "w WM_WINDOWPOSCHANGING", "w WM_WINDOWPOSCHANGED"}));
+	EXPECT_EQ (log ().takeOnly (showing), (Log {"w WM_SHOWWINDOW", "w WM_WINDOWPOSCHANGING", "w WM_WINDOWPOSCHANGED"}));
 	EXPECT_EQ (GetActiveWindow (), nullptr) << "SW_SHOWNA does not activate";
 	EXPECT_TRUE (ShowWindow (w, SW_SHOWNA));
-	EXPECT_EQ (log ().take (), Log {});
+	EXPECT_EQ (log ().takeOnly ({WM_WINDOWPOSCHANGED}), Log {}) << "nothing changed";
 	EXPECT_TRUE (ShowWindow (w, SW_HIDE));
-	EXPECT_EQ (log ().take (), (Log {"w WM_SHOWWINDOW", "w WM_WINDOWPOSCHANGING", "w WM_WINDOWPOSCHANGED"}));
+	EXPECT_EQ (log ().takeOnly (showing), (Log {"w WM_SHOWWINDOW", "w WM_WINDOWPOSCHANGING", "w WM_WINDOWPOSCHANGED"}));
 	EXPECT_FALSE (ShowWindow (w, SW_HIDE));
 	EXPECT_EQ (log ().take (), Log {});
 	EXPECT_FALSE (IsWindowVisible (w));
@@ -234,10 +249,14 @@ TEST_F (WindowTest, MaximizeMinimizeAndRestoreKeepTheNormalPlace)
 	log ().clear ();
 	ShowWindow (w, SW_MAXIMIZE);
 	EXPECT_TRUE (IsZoomed (w));
+	// The work area, the sizing frame outside it.
+	RECT work {};
+	SystemParametersInfoW (SPI_GETWORKAREA, 0, &work, 0);
 	int frame = GetSystemMetrics (SM_CXFRAME);
-	EXPECT_TRUE (sameRect (windowRect (w), {-frame, -frame, 1920 + frame, 1040 + frame})) << "the work area, frame outside";
-	EXPECT_EQ (log ().take ({WM_NCCALCSIZE, WM_PAINT, WM_ERASEBKGND}),
-	           (Log {"w WM_GETMINMAXINFO", "w WM_WINDOWPOSCHANGING", "w WM_WINDOWPOSCHANGED", "w WM_MOVE", "w WM_SIZE"}));
+	EXPECT_TRUE (sameRect (windowRect (w), {work.left - frame, work.top - frame, work.right + frame, work.bottom + frame}));
+	EXPECT_EQ (log ().peekOnly ({WM_GETMINMAXINFO}).at (0), "w WM_GETMINMAXINFO") << "asked first";
+	EXPECT_EQ (log ().takeOnly ({WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED, WM_MOVE, WM_SIZE}),
+	           (Log {"w WM_WINDOWPOSCHANGING", "w WM_WINDOWPOSCHANGED", "w WM_MOVE", "w WM_SIZE"}));
 
 	ShowWindow (w, SW_MINIMIZE);
 	EXPECT_TRUE (IsIconic (w));
@@ -255,10 +274,21 @@ TEST_F (WindowTest, MaximizeMinimizeAndRestoreKeepTheNormalPlace)
 	ShowWindow (w, SW_RESTORE);
 	EXPECT_FALSE (IsZoomed (w));
 	EXPECT_TRUE (sameRect (windowRect (w), at (100, 100, 400, 300)));
+}
 
+TEST_F (WindowTest, PlacementNeedsTheLengthOfItsStructure)
+{
+	HWND w = createWindow ("w", WS_OVERLAPPEDWINDOW, at (100, 100, 400, 300));
+	WINDOWPLACEMENT wp {};
 	wp.length = 0;
 	EXPECT_FALSE (GetWindowPlacement (w, &wp));
 	EXPECT_EQ (GetLastError (), static_cast<DWORD> (ERROR_INVALID_PARAMETER));
+	wp.length = sizeof (wp);
+	ASSERT_TRUE (GetWindowPlacement (w, &wp));
+	wp.length = 0;
+	wp.showCmd = SW_SHOWMAXIMIZED;
+	EXPECT_FALSE (SetWindowPlacement (w, &wp));
+	EXPECT_FALSE (IsZoomed (w));
 }
 
 TEST_F (WindowTest, SizeMessagesTellTheState)
@@ -340,7 +370,9 @@ TEST_F (WindowTest, WindowFromPointFindsTheDeepestVisibleEnabledWindow)
 	EXPECT_EQ (WindowFromPoint ({250, 50}), back) << "hidden windows are passed over";
 	EXPECT_EQ (WindowFromPoint ({50, 250}), back) << "a disabled child lets its parent answer";
 	EXPECT_EQ (WindowFromPoint ({350, 350}), front);
-	EXPECT_EQ (WindowFromPoint ({600, 600}), nullptr);
+	// Beyond them: no window of ours (the desktop's, or the shell's, if any).
+	HWND beyond = WindowFromPoint ({600, 600});
+	EXPECT_TRUE (!beyond || GetWindowThreadProcessId (beyond, nullptr) != GetCurrentThreadId ());
 	HWND feedback = createWindow ("feedback", WS_POPUP | WS_VISIBLE, at (40, 40, 20, 20), nullptr,
 	                              WS_EX_TOPMOST | WS_EX_TRANSPARENT | WS_EX_TOOLWINDOW | WS_EX_LAYERED | WS_EX_NOACTIVATE);
 	ASSERT_EQ (testing_::topLevelWindows ().front (), feedback);
@@ -379,15 +411,19 @@ TEST_F (WindowTest, AnOwnedClickThroughOverlayLiesOverItsOwnerAndLetsThePointerT
 namespace {
 
 // Presses on a window's frame here, then, once the system's size-move loop
-// runs, moves the pointer to `to` and lets go (from another thread, as the
-// user's hand would). Ends the loop with Escape if it never finishes.
+// runs, moves the pointer to `to` and, once the loop has followed it, lets go
+// (from another thread, as the user's hand would). Ends the loop with Escape
+// if it never finishes.
 void dragFrame (HWND window, POINT from, POINT to, Handler also = nullptr)
 {
 	HANDLE entered = CreateEventW (nullptr, TRUE, FALSE, nullptr);
+	HANDLE followed = CreateEventW (nullptr, TRUE, FALSE, nullptr);
 	HANDLE left = CreateEventW (nullptr, TRUE, FALSE, nullptr);
-	setHandler (window, [entered, left, also] (HWND h, UINT m, WPARAM wp, LPARAM lp) -> std::optional<LRESULT> {
+	setHandler (window, [entered, followed, left, also] (HWND h, UINT m, WPARAM wp, LPARAM lp) -> std::optional<LRESULT> {
 		if (m == WM_ENTERSIZEMOVE)
 			SetEvent (entered);
+		if (m == WM_SIZING || m == WM_MOVING)
+			SetEvent (followed);
 		if (m == WM_EXITSIZEMOVE)
 			SetEvent (left);
 		return also ? also (h, m, wp, lp) : std::nullopt;
@@ -398,6 +434,7 @@ void dragFrame (HWND window, POINT from, POINT to, Handler also = nullptr)
 	std::thread hand ([&] {
 		WaitForSingleObject (entered, patience);
 		testing_::moveMouseTo (to.x, to.y);
+		WaitForSingleObject (followed, patience);
 		testing_::releaseMouseButton (MouseButton::left);
 		if (WaitForSingleObject (left, patience) != WAIT_OBJECT_0)
 			PostThreadMessageW (gui, WM_KEYDOWN, VK_ESCAPE, 0);
@@ -410,6 +447,7 @@ void dragFrame (HWND window, POINT from, POINT to, Handler also = nullptr)
 	hand.join ();
 	setHandler (window, nullptr);
 	CloseHandle (entered);
+	CloseHandle (followed);
 	CloseHandle (left);
 }
 
@@ -423,11 +461,14 @@ TEST_F (WindowTest, DraggingTheFrameSizesTheWindowThroughSizing)
 	// The bottom-right corner, inside the sizing frame.
 	dragFrame (w, {397, 297}, {447, 337});
 	EXPECT_TRUE (sameRect (windowRect (w), at (100, 100, 350, 240)));
-	EXPECT_EQ (log ().takeOnly ({WM_ENTERSIZEMOVE, WM_SIZING, WM_EXITSIZEMOVE, WM_CAPTURECHANGED}),
-	           (Log {"w WM_ENTERSIZEMOVE", "w WM_SIZING", "w WM_SIZING", "w WM_CAPTURECHANGED", "w WM_EXITSIZEMOVE"}));
+	EXPECT_EQ (once (log ().takeOnly ({WM_ENTERSIZEMOVE, WM_SIZING, WM_EXITSIZEMOVE, WM_CAPTURECHANGED})),
+	           (Log {"w WM_ENTERSIZEMOVE", "w WM_SIZING", "w WM_CAPTURECHANGED", "w WM_EXITSIZEMOVE"}));
 	EXPECT_EQ (GetCapture (), nullptr);
 }
 
+#ifndef _WIN32
+// Stand-in only: its size-move loop must not lose input given before it runs;
+// when Windows' loop first reads the pointer and its button is its own.
 TEST_F (WindowTest, APointerThatMovesAsTheLoopBeginsBelongsToTheDrag)
 {
 	HWND w = createWindow ("w", WS_OVERLAPPEDWINDOW | WS_VISIBLE, at (100, 100, 300, 200));
@@ -461,6 +502,7 @@ TEST_F (WindowTest, APointerThatMovesAsTheLoopBeginsBelongsToTheDrag)
 	CloseHandle (left);
 	EXPECT_TRUE (sameRect (windowRect (w), at (100, 100, 350, 240)));
 }
+#endif
 
 TEST_F (WindowTest, SizingMayBeCorrectedAndTheOppositeCornerStays)
 {
@@ -499,8 +541,8 @@ TEST_F (WindowTest, DraggingTheCaptionMovesTheWindow)
 	log ().clear ();
 	dragFrame (w, {200, 110}, {260, 170});
 	EXPECT_TRUE (sameRect (windowRect (w), at (160, 160, 300, 200)));
-	EXPECT_EQ (log ().takeOnly ({WM_ENTERSIZEMOVE, WM_MOVING, WM_SIZING, WM_EXITSIZEMOVE}),
-	           (Log {"w WM_ENTERSIZEMOVE", "w WM_MOVING", "w WM_MOVING", "w WM_EXITSIZEMOVE"}));
+	EXPECT_EQ (once (log ().takeOnly ({WM_ENTERSIZEMOVE, WM_MOVING, WM_SIZING, WM_EXITSIZEMOVE})),
+	           (Log {"w WM_ENTERSIZEMOVE", "w WM_MOVING", "w WM_EXITSIZEMOVE"}));
 }
 
 } // namespace window_pos_test

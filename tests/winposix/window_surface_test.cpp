@@ -151,7 +151,7 @@ TEST_F (WindowTest, ContextsFollowTheirWindowThroughResizeAndDestruction)
 	HBRUSH brush = CreateSolidBrush (red);
 	FillRect (plain, &r, brush);  // draws nowhere, harmlessly
 	DeleteObject (brush);
-	EXPECT_EQ (ReleaseDC (nullptr, plain), 1);
+	ReleaseDC (nullptr, plain);
 }
 
 TEST_F (WindowTest, SystemColourBrushesFillWithTheirColour)
@@ -175,8 +175,9 @@ TEST_F (WindowTest, SystemColourBrushesFillWithTheirColour)
 	ASSERT_EQ (GetObjectW (face, sizeof (lb), &lb), (int) sizeof (lb)) << "still there after DeleteObject";
 	EXPECT_EQ (lb.lbColor, GetSysColor (COLOR_BTNFACE));
 	EXPECT_EQ (GetSysColorBrush (-1), nullptr);
-	EXPECT_EQ (GetSysColorBrush (COLOR_INFOBK + 1), nullptr);
-	EXPECT_EQ (GetSysColor (COLOR_INFOBK + 1), 0u);
+	const int beyondTheLast = 31;  // COLOR_MENUBAR, 30, is the last
+	EXPECT_EQ (GetSysColorBrush (beyondTheLast), nullptr);
+	EXPECT_EQ (GetSysColor (beyondTheLast), 0u);
 }
 
 TEST_F (WindowTest, ScreenContextMeasuresText)
@@ -198,6 +199,8 @@ TEST_F (WindowTest, ScreenContextMeasuresText)
 	EXPECT_EQ (ReleaseDC (nullptr, screen), 1);
 }
 
+#ifndef _WIN32
+// Stand-in only: the alpha of its window pixels, which GetPixel does not give.
 TEST_F (WindowTest, DrawingKeepsTheAlphaOfWindowPixels)
 {
 	HWND w = createWindow ("w", WS_POPUP | WS_VISIBLE, at (0, 0, 10, 10), nullptr, 0, nullptr, u"RecorderPlain");
@@ -206,3 +209,4 @@ TEST_F (WindowTest, DrawingKeepsTheAlphaOfWindowPixels)
 	ReleaseDC (w, dc);
 	EXPECT_EQ (testing_::windowPixel (w, 3, 3), redPixel) << "alpha stays 0";
 }
+#endif

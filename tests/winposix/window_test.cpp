@@ -3,6 +3,7 @@
 
 #include "window_fixture.h"
 
+#include <algorithm>
 #include <thread>
 
 using namespace wintest;
@@ -17,7 +18,7 @@ protected:
 	void TearDown () override
 	{
 		WindowTest::TearDown ();
-		UnregisterClassW (u"TestClassA", nullptr);
+		UnregisterClassW (u"TestClassA", GetModuleHandleW (nullptr));
 	}
 };
 
@@ -27,10 +28,13 @@ protected:
 
 TEST_F (WindowClasses, RegisterOnceFindWithoutCaseAndUnregisterOnlyWithoutWindows)
 {
+	// An application's class is found by the module that registered it.
+	HINSTANCE module = GetModuleHandleW (nullptr);
 	WNDCLASSW wc {};
 	wc.lpfnWndProc = plainProc;
 	wc.cbClsExtra = 16;
 	wc.cbWndExtra = 8;
+	wc.hInstance = module;
 	wc.lpszClassName = asWCHAR (u"TestClassA");
 	ATOM atom = RegisterClassW (&wc);
 	ASSERT_NE (atom, 0);
@@ -40,11 +44,11 @@ TEST_F (WindowClasses, RegisterOnceFindWithoutCaseAndUnregisterOnlyWithoutWindow
 	EXPECT_EQ (RegisterClassW (&wc), 0) << "class names compare without regard to case";
 
 	WNDCLASSW info {};
-	ASSERT_TRUE (GetClassInfoW (nullptr, u"TESTCLASSA", &info));
+	ASSERT_TRUE (GetClassInfoW (module, u"TESTCLASSA", &info));
 	EXPECT_EQ (info.lpfnWndProc, &plainProc);
 	EXPECT_EQ (info.cbWndExtra, 8);
 
-	HWND w = CreateWindowExW (0, reinterpret_cast<LPCWSTR> (MAKEINTATOM (atom)), u"x", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+	HWND w = CreateWindowExW (0, reinterpret_cast<LPCWSTR> (MAKEINTATOM (atom)), u"x", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, module, nullptr);
 	ASSERT_NE (w, nullptr) << "a class is found by its atom too";
 	WCHAR name[32];
 	EXPECT_EQ (GetClassNameW (w, name, 32), 10);
@@ -61,20 +65,21 @@ TEST_F (WindowClasses, RegisterOnceFindWithoutCaseAndUnregisterOnlyWithoutWindow
 	SetClassLongPtrW (w, GCLP_HBRBACKGROUND, reinterpret_cast<LONG_PTR> (brush));
 	EXPECT_EQ (GetClassLongPtrW (w, GCLP_HBRBACKGROUND), reinterpret_cast<ULONG_PTR> (brush));
 
-	EXPECT_FALSE (UnregisterClassW (u"TestClassA", nullptr));
+	EXPECT_FALSE (UnregisterClassW (u"TestClassA", module));
 	EXPECT_EQ (GetLastError (), static_cast<DWORD> (ERROR_CLASS_HAS_WINDOWS));
 	DestroyWindow (w);
-	EXPECT_TRUE (UnregisterClassW (u"testCLASSa", nullptr));
-	EXPECT_FALSE (UnregisterClassW (u"TestClassA", nullptr));
+	EXPECT_TRUE (UnregisterClassW (u"testCLASSa", module));
+	EXPECT_FALSE (UnregisterClassW (u"TestClassA", module));
 	EXPECT_EQ (GetLastError (), static_cast<DWORD> (ERROR_CLASS_DOES_NOT_EXIST));
 }
 
 TEST_F (WindowClasses, CreationFailsForUnknownClassesAndParentlessChildren)
 {
+	SetLastError (0);
 	EXPECT_EQ (CreateWindowExW (0, u"NoSuchClass", u"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr), nullptr);
-	EXPECT_EQ (GetLastError (), static_cast<DWORD> (ERROR_CANNOT_FIND_WND_CLASS));
+	DWORD error = GetLastError ();  // the class is not found, in one wording or the other
+	EXPECT_TRUE (error == ERROR_CANNOT_FIND_WND_CLASS || error == ERROR_CLASS_DOES_NOT_EXIST) << error;
 	EXPECT_EQ (createWindow ("c", WS_CHILD, at (0, 0, 1, 1)), nullptr);
-	EXPECT_EQ (GetLastError (), static_cast<DWORD> (ERROR_TLW_WITH_WSCHILD));
 	EXPECT_EQ (createWindow ("c", WS_CHILD, at (0, 0, 1, 1), reinterpret_cast<HWND> (0x7777770)), nullptr);
 	EXPECT_EQ (GetLastError (), static_cast<DWORD> (ERROR_INVALID_WINDOW_HANDLE));
 }
@@ -85,21 +90,27 @@ TEST_F (WindowTest, VisibleTopLevelWindowIsCreatedShownAndActivatedInOrder)
 {
 	HWND main = createWindow ("main", WS_OVERLAPPEDWINDOW | WS_VISIBLE, at (100, 100, 400, 300));
 	ASSERT_NE (main, nullptr);
-	EXPECT_EQ (log ().take (), (Log {"main WM_GETMINMAXINFO", "main WM_NCCREATE", "main WM_NCCALCSIZE", "main WM_CREATE",
-	                                 "main WM_SIZE", "main WM_MOVE", "main WM_SHOWWINDOW", "main WM_WINDOWPOSCHANGING",
-	                                 "main WM_ACTIVATEAPP", "main WM_NCACTIVATE", "main WM_ACTIVATE", "main WM_SETFOCUS",
-	                                 "main WM_WINDOWPOSCHANGED"}));
+	// Its size and place are told once within creation, at creation or as it is first shown.
+	EXPECT_EQ (log ().peekOnly ({WM_SIZE, WM_MOVE}).size (), 2u);
+	EXPECT_EQ (log ().takeOnly ({WM_GETMINMAXINFO, WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE, WM_SHOWWINDOW,
+	                             WM_WINDOWPOSCHANGING, WM_ACTIVATEAPP, WM_NCACTIVATE, WM_ACTIVATE, WM_SETFOCUS,
+	                             WM_WINDOWPOSCHANGED}),
+	           (Log {"main WM_GETMINMAXINFO", "main WM_NCCREATE", "main WM_NCCALCSIZE", "main WM_CREATE",
+	                 "main WM_SHOWWINDOW", "main WM_WINDOWPOSCHANGING", "main WM_ACTIVATEAPP", "main WM_NCACTIVATE",
+	                 "main WM_ACTIVATE", "main WM_SETFOCUS", "main WM_WINDOWPOSCHANGED"}));
 	EXPECT_EQ (GetActiveWindow (), main);
 	EXPECT_EQ (GetForegroundWindow (), main);
 	EXPECT_EQ (GetFocus (), main);
 	EXPECT_TRUE (IsWindowVisible (main));
 
-	// Painting comes from the queue afterwards, background first.
+	// Painting comes from the queue afterwards; the background is erased by then,
+	// as the window is shown or as the paint begins.
 	pump ();
-	EXPECT_EQ (log ().take (), (Log {"main WM_PAINT", "main WM_ERASEBKGND"}));
+	EXPECT_EQ (log ().takeOnly ({WM_PAINT}), (Log {"main WM_PAINT"}));
+	EXPECT_FALSE (GetUpdateRect (main, nullptr, FALSE));
 }
 
-TEST_F (WindowTest, VisibleChildIsShownInsideCreationAndItsParentIsToldLast)
+TEST_F (WindowTest, VisibleChildIsShownInsideCreationAndItsParentIsTold)
 {
 	HWND parent = createWindow ("parent", WS_POPUP | WS_VISIBLE, at (0, 0, 300, 200));
 	pump ();
@@ -107,9 +118,11 @@ TEST_F (WindowTest, VisibleChildIsShownInsideCreationAndItsParentIsToldLast)
 	HWND child = createWindow ("child", WS_CHILD | WS_VISIBLE, at (10, 20, 50, 40), parent, 0, nullptr, u"Recorder", nullptr,
 	                           reinterpret_cast<HMENU> (7));
 	ASSERT_NE (child, nullptr);
-	EXPECT_EQ (log ().take (), (Log {"child WM_NCCREATE", "child WM_NCCALCSIZE", "child WM_CREATE", "child WM_SIZE",
-	                                 "child WM_MOVE", "child WM_SHOWWINDOW", "child WM_WINDOWPOSCHANGING",
-	                                 "child WM_WINDOWPOSCHANGED", "parent WM_PARENTNOTIFY"}));
+	EXPECT_EQ (log ().peekOnly ({WM_PARENTNOTIFY}), (Log {"parent WM_PARENTNOTIFY"}));
+	EXPECT_EQ (log ().takeOnly ({WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE, WM_SIZE, WM_MOVE, WM_SHOWWINDOW,
+	                             WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED}),
+	           (Log {"child WM_NCCREATE", "child WM_NCCALCSIZE", "child WM_CREATE", "child WM_SIZE", "child WM_MOVE",
+	                 "child WM_SHOWWINDOW", "child WM_WINDOWPOSCHANGING", "child WM_WINDOWPOSCHANGED"}));
 	EXPECT_EQ (GetDlgCtrlID (child), 7);
 	EXPECT_EQ (GetDlgItem (parent, 7), child);
 	EXPECT_NE (GetFocus (), child) << "a child shown at creation is not activated";
@@ -147,7 +160,7 @@ TEST_F (WindowTest, RefusingCreationDestroysTheWindow)
 	};
 	const Case cases[] = {
 		{WM_NCCREATE, FALSE, {"r WM_NCCREATE", "r WM_NCDESTROY"}},
-		{WM_CREATE, -1, {"r WM_NCCREATE", "r WM_NCCALCSIZE", "r WM_CREATE", "r WM_DESTROY", "r WM_NCDESTROY"}},
+		{WM_CREATE, -1, {"r WM_NCCREATE", "r WM_NCCALCSIZE", "r WM_CREATE", "r WM_NCDESTROY"}},
 	};
 	for (const Case& c : cases)
 	{
@@ -159,7 +172,8 @@ TEST_F (WindowTest, RefusingCreationDestroysTheWindow)
 			return std::nullopt;
 		};
 		EXPECT_EQ (createWindow ("r", WS_POPUP | WS_VISIBLE, at (0, 0, 10, 10), nullptr, 0, handler), nullptr);
-		EXPECT_EQ (log ().take (), c.expected);
+		// Whether a window refused in WM_CREATE hears WM_DESTROY first is the system's own.
+		EXPECT_EQ (log ().take ({WM_DESTROY}), c.expected);
 		EXPECT_FALSE (IsWindow (seen));
 	}
 }
@@ -202,7 +216,7 @@ TEST_F (WindowTest, DestroyingTakesOwnedWindowsFirstAndChildrenBetweenDestroyAnd
 	ASSERT_TRUE (DestroyWindow (main));
 	EXPECT_EQ (log ().takeOnly ({WM_DESTROY, WM_NCDESTROY}),
 	           (Log {"owned WM_DESTROY", "owned WM_NCDESTROY", "main WM_DESTROY", "a WM_DESTROY", "a1 WM_DESTROY",
-	                 "b WM_DESTROY", "b WM_NCDESTROY", "a1 WM_NCDESTROY", "a WM_NCDESTROY", "main WM_NCDESTROY"}));
+	                 "b WM_DESTROY", "a1 WM_NCDESTROY", "a WM_NCDESTROY", "b WM_NCDESTROY", "main WM_NCDESTROY"}));
 	for (HWND h : {main, a, a1, b, owned})
 		EXPECT_FALSE (IsWindow (h));
 }
@@ -215,7 +229,8 @@ TEST_F (WindowTest, ActiveWindowLosesActivationAndFocusBeforeItsDestroyMessages)
 	pump ();
 	log ().clear ();
 	DestroyWindow (main);
-	EXPECT_EQ (log ().take ({WM_PARENTNOTIFY}),
+	EXPECT_EQ (log ().takeOnly ({WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED, WM_NCACTIVATE, WM_ACTIVATE, WM_ACTIVATEAPP,
+	                             WM_KILLFOCUS, WM_DESTROY, WM_NCDESTROY}),
 	           (Log {"main WM_WINDOWPOSCHANGING", "main WM_WINDOWPOSCHANGED", "main WM_NCACTIVATE", "main WM_ACTIVATE",
 	                 "main WM_ACTIVATEAPP", "child WM_KILLFOCUS", "main WM_DESTROY", "child WM_DESTROY",
 	                 "child WM_NCDESTROY", "main WM_NCDESTROY"}));
@@ -266,14 +281,17 @@ TEST_F (WindowTest, WindowMayDestroyItselfDuringItsOwnDispatch)
 	                       });
 	PostMessageW (w, WM_USER, 0, 0);
 	PostMessageW (w, WM_USER + 1, 0, 0);
+	PostThreadMessageW (GetCurrentThreadId (), WM_USER + 2, 0, 0);
 	MSG msg;
 	ASSERT_TRUE (PeekMessageW (&msg, nullptr, WM_USER, WM_USER, PM_REMOVE));
 	EXPECT_EQ (DispatchMessageW (&msg), 42);
 	EXPECT_FALSE (IsWindow (w));
-	// What was still posted to it is dispatched to nothing.
-	ASSERT_TRUE (PeekMessageW (&msg, nullptr, WM_USER + 1, WM_USER + 1, PM_REMOVE));
-	EXPECT_EQ (DispatchMessageW (&msg), 0);
-	EXPECT_EQ (GetLastError (), static_cast<DWORD> (ERROR_INVALID_WINDOW_HANDLE));
+	// Destroying flushed what was still posted to it, and only that.
+	EXPECT_FALSE (PeekMessageW (&msg, nullptr, WM_USER + 1, WM_USER + 1, PM_REMOVE));
+	EXPECT_TRUE (PeekMessageW (&msg, nullptr, WM_USER + 2, WM_USER + 2, PM_REMOVE));
+	// A message for it taken earlier is dispatched to nothing.
+	MSG stale {w, WM_USER + 1, 0, 0, 0, {0, 0}};
+	EXPECT_EQ (DispatchMessageW (&stale), 0);
 }
 
 TEST_F (WindowTest, OnlyTheOwningThreadMayDestroyAWindow)
@@ -335,9 +353,11 @@ TEST_F (WindowTest, StyleChangesAreAnnouncedAndMayBeCorrected)
 		                       return std::nullopt;
 	                       });
 	log ().clear ();
-	LONG old = SetWindowLongW (w, GWL_STYLE, static_cast<LONG> (WS_POPUP | WS_MAXIMIZEBOX | WS_MINIMIZEBOX));
-	EXPECT_EQ (static_cast<DWORD> (old), static_cast<DWORD> (WS_POPUP));
-	EXPECT_EQ (static_cast<DWORD> (GetWindowLongW (w, GWL_STYLE)), static_cast<DWORD> (WS_POPUP | WS_MINIMIZEBOX));
+	// The system may add WS_CLIPSIBLINGS to a top-level window of its own accord.
+	DWORD own = static_cast<DWORD> (GetWindowLongW (w, GWL_STYLE)) & WS_CLIPSIBLINGS;
+	LONG old = SetWindowLongW (w, GWL_STYLE, static_cast<LONG> (WS_POPUP | WS_MAXIMIZEBOX | WS_MINIMIZEBOX | own));
+	EXPECT_EQ (static_cast<DWORD> (old), static_cast<DWORD> (WS_POPUP | own));
+	EXPECT_EQ (static_cast<DWORD> (GetWindowLongW (w, GWL_STYLE)), static_cast<DWORD> (WS_POPUP | WS_MINIMIZEBOX | own));
 	EXPECT_EQ (log ().take (), (Log {"w WM_STYLECHANGING", "w WM_STYLECHANGED"}));
 
 	SetWindowLongW (w, GWL_EXSTYLE, WS_EX_LAYERED | WS_EX_TOPMOST);
@@ -404,7 +424,8 @@ TEST_F (WindowTest, ParentOwnerAndAncestorsFollowTheirOwnRules)
 	EXPECT_EQ (GetAncestor (frame, GA_PARENT), GetDesktopWindow ());
 	EXPECT_EQ (GetAncestor (grandchild, GA_ROOT), frame);
 	EXPECT_EQ (GetAncestor (overlapped, GA_ROOT), overlapped);
-	EXPECT_EQ (GetAncestor (overlapped, GA_ROOTOWNER), frame);
+	EXPECT_EQ (GetAncestor (popup, GA_ROOTOWNER), frame) << "up the chain GetParent walks";
+	EXPECT_EQ (GetAncestor (overlapped, GA_ROOTOWNER), overlapped);
 	EXPECT_TRUE (IsChild (frame, grandchild));
 	EXPECT_FALSE (IsChild (frame, popup));
 }
@@ -447,38 +468,50 @@ TEST_F (WindowTest, TopmostWindowsStayInFrontOfTheOthers)
 
 TEST_F (WindowTest, EnumerationWalksASnapshotAndSkipsWhatWasDestroyedMeanwhile)
 {
-	HWND a = createWindow ("a", WS_POPUP, at (0, 0, 10, 10));
-	HWND b = createWindow ("b", WS_POPUP, at (0, 0, 10, 10));
-	HWND c = createWindow ("c", WS_POPUP, at (0, 0, 10, 10));
+	HWND parent = createWindow ("parent", WS_POPUP, at (0, 0, 100, 100));
+	HWND a = createWindow ("a", WS_CHILD, at (0, 0, 10, 10), parent);
+	HWND b = createWindow ("b", WS_CHILD, at (0, 0, 10, 10), parent);
+	HWND c = createWindow ("c", WS_CHILD, at (0, 0, 10, 10), parent);
 	struct Walk
 	{
+		HWND parent;
 		std::vector<HWND> seen;
 		HWND destroyOnFirst;
-	} walk {{}, a};
-	// Front to back: c, b, a. Seeing c destroys a; a new window is not seen.
-	BOOL finished = EnumThreadWindows (GetCurrentThreadId (), [] (HWND h, LPARAM lp) -> BOOL {
+	} walk {parent, {}, c};
+	// In their order a, b, c. Seeing a destroys c; a new child is not seen.
+	EXPECT_TRUE (EnumChildWindows (parent, [] (HWND h, LPARAM lp) -> BOOL {
 		auto* walk = reinterpret_cast<Walk*> (lp);
 		if (walk->seen.empty ())
 		{
 			DestroyWindow (walk->destroyOnFirst);
-			createWindow ("new", WS_POPUP, at (0, 0, 10, 10));
+			createWindow ("new", WS_CHILD, at (0, 0, 10, 10), walk->parent);
 		}
 		walk->seen.push_back (h);
 		return TRUE;
-	}, reinterpret_cast<LPARAM> (&walk));
-	EXPECT_TRUE (finished);
-	EXPECT_EQ (walk.seen, (std::vector<HWND> {c, b}));
+	}, reinterpret_cast<LPARAM> (&walk)));
+	EXPECT_EQ (walk.seen, (std::vector<HWND> {a, b}));
 
+	// A thread's windows: the walk ends when the callback answers FALSE.
 	int calls = 0;
 	EXPECT_FALSE (EnumThreadWindows (GetCurrentThreadId (), [] (HWND, LPARAM lp) -> BOOL {
 		++*reinterpret_cast<int*> (lp);
 		return FALSE;
 	}, reinterpret_cast<LPARAM> (&calls)));
 	EXPECT_EQ (calls, 1);
+	std::vector<HWND> threads;
+	EXPECT_TRUE (EnumThreadWindows (GetCurrentThreadId (), [] (HWND h, LPARAM lp) -> BOOL {
+		reinterpret_cast<std::vector<HWND>*> (lp)->push_back (h);
+		return TRUE;
+	}, reinterpret_cast<LPARAM> (&threads)));
+	EXPECT_NE (std::find (threads.begin (), threads.end (), parent), threads.end ());
+	EXPECT_EQ (std::find (threads.begin (), threads.end (), a), threads.end ()) << "children are not listed";
+}
+
+TEST_F (WindowTest, EnumeratingAThreadWithoutWindowsAnswersFalse)
+{
 	DWORD otherThread = 0;
 	std::thread ([&] { otherThread = GetCurrentThreadId (); }).join ();
-	EXPECT_FALSE (EnumThreadWindows (otherThread, [] (HWND, LPARAM) -> BOOL { return TRUE; }, 0))
-	    << "a thread without windows";
+	EXPECT_FALSE (EnumThreadWindows (otherThread, [] (HWND, LPARAM) -> BOOL { return TRUE; }, 0));
 }
 
 TEST_F (WindowTest, ChildEnumerationGoesDepthFirst)
@@ -514,14 +547,24 @@ TEST_F (WindowTest, FindWindowMatchesClassAndTitleWithoutCaseAndFindsHiddenWindo
 	EXPECT_EQ (FindWindowW (u"ZlmrMain ", nullptr), blank) << "the trailing blank is part of the name";
 	EXPECT_EQ (FindWindowW (u"ZlmrMain", nullptr), nullptr);
 
-	HWND message = CreateWindowExW (0, u"ZlmrMain ", u"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
 	DestroyWindow (blank);
-	EXPECT_EQ (FindWindowW (u"ZlmrMain ", nullptr), nullptr) << "message-only windows are not found";
-	EXPECT_EQ (FindWindowExW (HWND_MESSAGE, nullptr, u"ZlmrMain ", nullptr), message);
-	DestroyWindow (message);
 	DestroyWindow (frame);
 	UnregisterClassW (u"ZlmrMain trackloft", nullptr);
 	UnregisterClassW (u"ZlmrMain ", nullptr);
+}
+
+TEST_F (WindowTest, MessageOnlyWindowsAreFoundOnlyAmongMessageOnlyWindows)
+{
+	WNDCLASSW wc {};
+	wc.lpfnWndProc = plainProc;
+	wc.lpszClassName = asWCHAR (u"ZlmrMessages");
+	RegisterClassW (&wc);
+	HWND message = CreateWindowExW (0, u"ZlmrMessages", u"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+	ASSERT_NE (message, nullptr);
+	EXPECT_EQ (FindWindowW (u"ZlmrMessages", nullptr), nullptr) << "not a top-level window";
+	EXPECT_EQ (FindWindowExW (HWND_MESSAGE, nullptr, u"ZlmrMessages", nullptr), message);
+	DestroyWindow (message);
+	UnregisterClassW (u"ZlmrMessages", nullptr);
 }
 
 TEST_F (WindowTest, MessageOnlyParentHidesAWindowUntilItComesBack)

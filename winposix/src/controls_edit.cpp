@@ -429,12 +429,6 @@ LRESULT CALLBACK editProc (HWND w, UINT message, WPARAM wParam, LPARAM lParam)
 		auto* cs = reinterpret_cast<CREATESTRUCTW*> (lParam);
 		if (cs && cs->lpszName && !IS_INTRESOURCE (cs->lpszName))
 			e->text = cs->lpszName;
-		if (!multiline (w))
-		{
-			size_t cut = e->text.find_first_of (u"\r\n");
-			if (cut != std::u16string::npos)
-				e->text.resize (cut);
-		}
 		if (styleOf (w) & ES_PASSWORD)
 			e->passwordChar = u'*';
 		return 0;
@@ -550,7 +544,13 @@ LRESULT CALLBACK editProc (HWND w, UINT message, WPARAM wParam, LPARAM lParam)
 	case EM_SCROLLCARET: showCaret (w, *e); return TRUE;
 	case EM_GETMODIFY: return e->modified;
 	case EM_SETMODIFY: e->modified = wParam != 0; return 0;
-	case EM_LIMITTEXT: e->limit = wParam ? static_cast<UINT> (wParam) : 0x7FFFFFFEu; return 0;
+	case EM_LIMITTEXT:
+	{
+		// A single line holds at most 0x7FFFFFFE characters, a multi-line field all.
+		UINT most = multiline (w) ? 0xFFFFFFFFu : 0x7FFFFFFEu;
+		e->limit = wParam ? std::min (static_cast<UINT> (wParam), most) : most;
+		return 0;
+	}
 	case EM_GETLIMITTEXT: return e->limit;
 	case EM_GETLINECOUNT: return multiline (w) ? static_cast<LRESULT> (lineStarts (e->text).size ()) : 1;
 	case EM_LINEINDEX:
@@ -785,6 +785,7 @@ LRESULT CALLBACK richEditProc (HWND w, UINT message, WPARAM wParam, LPARAM lPara
 		// The mode can change only while the control is empty; only plain text is kept.
 		return e->text.empty () ? 0 : 1;
 	case EM_GETTEXTMODE: return TM_PLAINTEXT | TM_MULTILEVELUNDO;
+	case EM_STOPGROUPTYPING: return 0;  // each typed character is a step of its own already
 	case EM_SETUNDOLIMIT:
 		e->undoLimit = static_cast<size_t> (wParam);
 		while (e->undoSteps.size () > e->undoLimit)

@@ -21,6 +21,9 @@ struct InputState
 {
 	POINT cursor {0, 0};
 	BYTE async[256] = {};
+	// Another key went down while Alt was held: letting Alt go is then no
+	// system key (no menu to open).
+	bool altCombined = false;
 	bool swapped = false;
 	UINT doubleClickTime = 500;
 
@@ -417,10 +420,15 @@ void injectKey (const KEYBDINPUT& ki)
 	}
 	bool alt = down (s.async, VK_MENU), ctrl = down (s.async, VK_CONTROL);
 	bool altContext = up ? altBefore : alt;
+	bool altAlone = !(up && s.altCombined);
+	if (generic == VK_MENU && !up && !wasDown)
+		s.altCombined = false;
+	else if (generic != VK_MENU && !up && altBefore)
+		s.altCombined = true;
 
 	// Keys go to the focus window; without one, to the active window as system keys.
 	HWND target = focus;
-	bool sys = (alt && !ctrl) || generic == VK_F10 || (generic == VK_MENU && !ctrl);
+	bool sys = (alt && !ctrl) || generic == VK_F10 || (generic == VK_MENU && !ctrl && altAlone);
 	if (!target)
 	{
 		target = active;

@@ -105,7 +105,7 @@ bool findItem (Menu& menu, UINT item, bool byPosition, ItemPlace& place)
 // The sizes MENUITEMINFOW is accepted at; 0 for none, 1 for the older form without hbmpItem.
 int infoForm (UINT size)
 {
-	if (size == sizeof (MENUITEMINFOW) || size == 48)
+	if (size == sizeof (MENUITEMINFOW))
 		return 2;
 	if (size == offsetof (MENUITEMINFOW, hbmpItem))
 		return 1;
@@ -439,14 +439,19 @@ BOOL SetMenuDefaultItem (HMENU menu, UINT item, UINT byPosition)
 	return TRUE;
 }
 
-UINT GetMenuDefaultItem (HMENU menu, UINT byPosition, UINT)
+UINT GetMenuDefaultItem (HMENU menu, UINT byPosition, UINT flags)
 {
 	UserLock lock;
 	Menu* m = findMenu (menu);
 	if (m)
 		for (size_t i = 0; i < m->items.size (); i++)
 			if (m->items[i].state & MFS_DEFAULT)
+			{
+				// A disabled default counts only when the caller asks for it.
+				if ((m->items[i].state & MFS_DISABLED) && !(flags & GMDI_USEDISABLED))
+					break;
 				return byPosition ? static_cast<UINT> (i) : m->items[i].id;
+			}
 	return static_cast<UINT> (-1);
 }
 

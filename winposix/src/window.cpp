@@ -188,6 +188,9 @@ void removeWindow (Window& w)
 		foregroundWindow () = nullptr;
 	display::windowRemoved (w);
 	killWindowTimers (w);
+	// What was posted to it goes with it.
+	if (ThreadQueue* q = queueOf (w.threadId))
+		std::erase_if (q->posted, [&w] (const MSG& m) { return m.hwnd == w.handle; });
 	dropWindowDCs (w);
 	dropWindowMenus (w);
 	unlinkFromParent (w);
@@ -562,7 +565,9 @@ HWND CreateWindowExW (DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWOR
 namespace {
 
 // WM_DESTROY to a window and then, one by one, to its children.
-void sendDestroy (HWND handle, std::vector<HWND>& order)
+// WM_DESTROY in `order` parents first; `after` lists each window after its
+// children, the order their WM_NCDESTROY goes in.
+void sendDestroy (HWND handle, std::vector<HWND>& order, std::vector<HWND>& after)
 {
 	SendMessageW (handle, WM_DESTROY, 0, 0);
 	order.push_back (handle);
@@ -579,7 +584,8 @@ void sendDestroy (HWND handle, std::vector<HWND>& order)
 		}
 	}
 	for (HWND child : children)
-		sendDestroy (child, order);
+		sendDestroy (child, order, after);
+	after.push_back (handle);
 }
 
 } // namespace
@@ -628,9 +634,9 @@ BOOL DestroyWindow (HWND window)
 	windowLeaving (window, false);
 
 	// WM_DESTROY reaches the window before its children, WM_NCDESTROY after them.
-	std::vector<HWND> order;
-	sendDestroy (window, order);
-	for (auto it = order.rbegin (); it != order.rend (); ++it)
+	std::vector<HWND> order, after;
+	sendDestroy (window, order, after);
+	for (auto it = after.begin (); it != after.end (); ++it)
 	{
 		std::vector<HWND> late;  // children made during WM_DESTROY
 		{
@@ -923,8 +929,9 @@ HWND GetAncestor (HWND window, UINT flags)
 	case GA_ROOT: return rootOf (w)->handle;
 	case GA_ROOTOWNER:
 	{
+		// The chain GetParent walks: only pop-ups name their owner as parent.
 		Window* r = rootOf (w);
-		while (r->owner)
+		while (r->owner && (r->style & WS_POPUP))
 			r = r->owner;
 		return r->handle;
 	}

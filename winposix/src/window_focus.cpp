@@ -110,10 +110,12 @@ void activateWindow (HWND target, int how, bool bringToTop, DWORD threadIfNull)
 		SendMessageW (otherActive, WM_NCACTIVATE, FALSE, 0);
 		SendMessageW (otherActive, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM> (target));
 	}
-	if (otherFocus)
-		SendMessageW (otherFocus, WM_KILLFOCUS, 0, 0);
+	// The thread losing the foreground hears of it before its focus goes, as
+	// when another application takes it.
 	if (target && oldThread && oldThread != targetThread)
 		sendActivateApp (oldThread, false, targetThread);
+	if (otherFocus)
+		SendMessageW (otherFocus, WM_KILLFOCUS, 0, 0);
 	if (oldActive && oldActive != target)
 	{
 		SendMessageW (oldActive, WM_NCACTIVATE, FALSE, 0);

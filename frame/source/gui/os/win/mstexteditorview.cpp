@@ -292,9 +292,10 @@ bool MsTextEditorView::getSelectedText (Buffer& out, bool wide)
 	if (end <= start)
 		return false;
 	uint32 characterSize = wide ? 2 : 1;
-	// The message takes no size; narrow under a double-byte code page a
-	// character may take two bytes.
-	uint32 capacity = wide ? (static_cast<uint32> (end - start) + 1) * 2 : static_cast<uint32> (end - start) * 2 + 1;
+	// The message takes no size. Narrow under a double-byte code page a
+	// character may take two bytes, and a Unicode rich edit may answer the
+	// narrow message with wide text: room for both either way.
+	uint32 capacity = (static_cast<uint32> (end - start) + 1) * 2;
 	if (!out.setSize (capacity))
 		return false;
 	out.setUsedSize (0);
