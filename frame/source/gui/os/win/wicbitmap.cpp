@@ -343,7 +343,7 @@ IPlatformBitmap* WICBitmapFactory::loadBitmap (FUnknown* location)
 	if (path[0] == 0 || std::char_traits<char16>::length (path) >= size_t (FNPath::kMaxPath))
 		return nullptr;
 	IWICBitmapDecoder* decoder = nullptr;
-	if (FAILED (factory->CreateDecoderFromFilename (asWCHAR (path), nullptr, FILE_GENERIC_READ, WICDecodeMetadataCacheOnLoad,
+	if (FAILED (factory->CreateDecoderFromFilename (asWCHAR (path), nullptr, GENERIC_READ, WICDecodeMetadataCacheOnLoad,
 	                                                &decoder))
 	    || !decoder)
 		return nullptr;
