@@ -165,26 +165,26 @@ std::vector<std::string> wintest::MessageLog::take (std::initializer_list<UINT> 
 	return out;
 }
 
-std::vector<std::string> wintest::MessageLog::takeOnly (std::initializer_list<UINT> only)
+std::vector<std::string> wintest::MessageLog::takeOnly (std::initializer_list<UINT> kept)
 {
-	std::set<UINT> keep (only);
-	std::lock_guard<std::mutex> guard (lock_);
-	std::vector<std::string> out;
-	for (const Entry& e : entries_)
-		if (keep.count (e.message))
-			out.push_back (e.window + " " + messageName (e.message));
-	entries_.clear ();
-	return out;
+	return only (kept, true);
 }
 
-std::vector<std::string> wintest::MessageLog::peekOnly (std::initializer_list<UINT> only)
+std::vector<std::string> wintest::MessageLog::peekOnly (std::initializer_list<UINT> kept)
 {
-	std::set<UINT> keep (only);
+	return only (kept, false);
+}
+
+std::vector<std::string> wintest::MessageLog::only (std::initializer_list<UINT> kept, bool clearing)
+{
+	std::set<UINT> keep (kept);
 	std::lock_guard<std::mutex> guard (lock_);
 	std::vector<std::string> out;
 	for (const Entry& e : entries_)
 		if (keep.count (e.message))
 			out.push_back (e.window + " " + messageName (e.message));
+	if (clearing)
+		entries_.clear ();
 	return out;
 }
 

@@ -68,6 +68,8 @@ private:
 		std::string window;
 		UINT message;
 	};
+	std::vector<std::string> only (std::initializer_list<UINT> kept, bool clearing);
+
 	std::mutex lock_;
 	std::vector<Entry> entries_;
 	std::map<HWND, std::string> labels_;
