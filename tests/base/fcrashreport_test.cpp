@@ -337,6 +337,24 @@ TEST_F (CrashReport, ReportsAccumulateInOneFile)
 	EXPECT_LT (text.find ("C0000005 ACCESS_VIOLATION"), text.find ("C0000094 INT_DIVIDE_BY_ZERO"));
 }
 
+// A documents folder whose name the code page cannot hold (a Cyrillic or
+// Japanese user name on a Western system) still gets the report.
+TEST_F (CrashReport, TheReportReachesADocumentsFolderBeyondTheCodePage)
+{
+	for (const char* user : {"\u041F\u043E\u043B\u044C\u0437\u043E\u0432\u0430\u0442\u0435\u043B\u044C", "\u30E6\u30FC\u30B6\u30FC"})
+	{
+		SCOPED_TRACE (user);
+		std::string home = root + "/" + user;
+		fs::create_directories (home);
+		winposix::testing::setSpecialFolderRoot (home.c_str ());
+		SyntheticException fault (EXCEPTION_ACCESS_VIOLATION, kCodeBytes);
+		FCrashHandler::unhandledExceptionFilter (&fault.pointers);
+		fs::path report = fs::path (home) / "Documents" / "Zelmorith" / "CrashDumps" / fs::path (programPath ()).filename ();
+		EXPECT_TRUE (fs::exists (report));
+		EXPECT_NE (readFile (report).find ("C0000005 ACCESS_VIOLATION"), std::string::npos);
+	}
+}
+
 TEST_F (CrashReport, ContextPartsThatAreMissingAreLeftOut)
 {
 	SyntheticException fault (EXCEPTION_ACCESS_VIOLATION, kCodeBytes);

@@ -4,9 +4,11 @@
 
 #include <string>
 
-#ifdef _WIN32
 #include <windows.h>
-#else
+
+#ifndef _WIN32
+#include "winposix/testing.h"
+
 #include <dlfcn.h>
 #endif
 
@@ -107,3 +109,57 @@ TEST (FDynLibrary, DestroyingALoadedObjectUnloadsTheLibrary)
 	FDynLibrary never;  // nothing to free
 	EXPECT_FALSE (never.isLoaded ());
 }
+
+// A library of the same name beside the program or in the current folder is
+// never what the system's own libraries are loaded from.
+TEST (SystemLibrary, ANameFoundOutsideTheSystemFolderIsNotLoaded)
+{
+#ifdef _WIN32
+	// The test library's folder made current: a plain load by bare name finds it there.
+	wchar_t previous[MAX_PATH];
+	ASSERT_NE (GetCurrentDirectoryW (MAX_PATH, previous), 0u);
+	std::u16string folder = libraryPath ("");
+	ASSERT_TRUE (SetCurrentDirectoryW (reinterpret_cast<const wchar_t*> (folder.c_str ())));
+	const char16* name = u"testlibrary";
+	HMODULE plain = LoadLibraryW (L"testlibrary");
+#else
+	// The host's library search plays the part of the folders outside the system's.
+	const char16* name = u"libm.so.6.";
+	HMODULE plain = LoadLibraryW (name);
+#endif
+	ASSERT_NE (plain, nullptr) << "the name is found by the ordinary search";
+	FreeLibrary (plain);
+	void* system = loadSystemLibrary (name);
+	EXPECT_EQ (system, nullptr);
+	if (system)
+		FreeLibrary (static_cast<HMODULE> (system));
+#ifdef _WIN32
+	SetCurrentDirectoryW (previous);
+#endif
+}
+
+TEST (SystemLibrary, TheSystemsOwnLibrariesLoad)
+{
+	void* module = loadSystemLibrary (u"avrt.dll");
+	ASSERT_NE (module, nullptr);
+	EXPECT_NE (GetProcAddress (static_cast<HMODULE> (module), "AvSetMmThreadCharacteristicsW"), nullptr);
+	FreeLibrary (static_cast<HMODULE> (module));
+}
+
+#ifndef _WIN32
+// Stand-in only: the default directories are process-wide and cannot be put
+// back on Windows. After the program's first step, even a plain load by bare
+// name keeps to the system folder, and a full path still loads.
+TEST (SystemLibrary, TheProgramsFirstStepKeepsEveryLoadToTheSystemFolder)
+{
+	limitLibrarySearch ();
+	EXPECT_EQ (winposix::testing::defaultDllDirectories (), static_cast<DWORD> (LOAD_LIBRARY_SEARCH_SYSTEM32));
+	HMODULE host = LoadLibraryW (u"libm.so.6.");
+	EXPECT_EQ (host, nullptr);
+	if (host)
+		FreeLibrary (host);
+	FDynLibrary library;
+	EXPECT_TRUE (library.init (libraryPath ("testlibrary").c_str ()));
+	winposix::testing::resetDefaultDllDirectories ();
+}
+#endif

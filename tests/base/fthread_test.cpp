@@ -640,6 +640,7 @@ TEST (MmcssSupport, LoadsWithTheFirstThreadObjectAndFreesWithTheLast)
 	ASSERT_EQ (GetModuleHandleA ("avrt.dll"), nullptr);
 	auto* a = new TestThread;
 	EXPECT_NE (GetModuleHandleA ("avrt.dll"), nullptr);
+	EXPECT_EQ (testing_::moduleLoadSearchFlags ("avrt.dll"), LOAD_LIBRARY_SEARCH_SYSTEM32) << "from the system folder alone";
 	EXPECT_TRUE (MmcssSupport::isAvailable ());
 	auto* b = new TestThread;
 	delete a;

@@ -2,8 +2,11 @@
 // tool's own error list.
 
 #include "transfercontext.h"
+#include "tracklofttexts.h"
 #include "trackloftworld.h"
 
+#include "gui/utranslator.h"
+#include "gui/utranslatorsaved.h"
 #include "storage/fnpath.h"
 
 #include <filesystem>
@@ -112,20 +115,63 @@ TEST_F (ErrorCodes, EachFailureEndsTheRunWithItsOwnCode)
 }
 
 // libcurl's results: the cancel and success are no error; any other result
-// n is the code 1000 + n.
+// n is the code 1000 + n, and the network failures a user meets most say in
+// words what happened on the line after it.
 TEST_F (ErrorCodes, LibcurlResultsBecomeCodesAboveAThousand)
 {
-	for (int32 result : {0, 42, 7, 60})
+	struct Case
 	{
-		SCOPED_TRACE (result);
+		int32 result;
+		const char* detail;  // null: no error; empty: the code alone
+	};
+	const Case cases[] = {
+	    {0, nullptr},
+	    {42, nullptr},
+	    {52, ""},
+	    {6, "The SoundCloud server could not be found. Please check your internet connection."},
+	    {7, "The connection to the SoundCloud server was refused. Please check your internet connection and "
+	        "firewall."},
+	    {28, "The SoundCloud server did not answer in time. Please try again later."},
+	    {35, "A secure connection to the SoundCloud server could not be established."},
+	    {60, "The certificate of the SoundCloud server was refused: the connection is not secure."},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE (c.result);
 		PTrackloftApplication* app = makeApplication ();
 		TransferContext context;
 		context.application = app;
-		bool failure = result != 0 && result != 42;
-		EXPECT_EQ (checkCurlResult (result, &context), failure ? -1 : 0);
-		EXPECT_EQ (text8 (app->endText),
-		           failure ? "Internal program error.\nError Code: " + std::to_string (1000 + result) : "");
+		EXPECT_EQ (checkCurlResult (c.result, &context), c.detail ? -1 : 0);
+		std::string expected;
+		if (c.detail)
+		{
+			expected = "Internal program error.\nError Code: " + std::to_string (1000 + c.result);
+			if (*c.detail)
+				expected += std::string ("\n") + c.detail;
+		}
+		EXPECT_EQ (text8 (app->endText), expected);
 		endApplication ();
+	}
+}
+
+// Each of those reasons reads in every language of the table.
+TEST_F (ErrorCodes, TheNetworkReasonsAreTranslatedIntoEveryLanguage)
+{
+	const FTranslatedString* reasons[] = {&TrackloftTexts::hostNotFound, &TrackloftTexts::connectionRefused,
+	                                      &TrackloftTexts::noAnswerInTime, &TrackloftTexts::noSecureConnection,
+	                                      &TrackloftTexts::certificateRefused};
+	TranslationTableSaved saved;
+	for (const char* language : {"de", "fr", "it", "es", "jp", "zh"})
+	{
+		SCOPED_TRACE (language);
+		FTranslationTable::instance ()->loadLanguage (language);
+		for (const FTranslatedString* reason : reasons)
+		{
+			std::u16string key (reason->key);
+			const char16* text = FTranslationTable::lookup (reason->key);
+			ASSERT_NE (text, nullptr) << String (reason->key).text8 ();
+			EXPECT_NE (std::u16string (text), key) << String (reason->key).text8 ();
+		}
 	}
 }
 

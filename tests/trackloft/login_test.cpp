@@ -271,10 +271,13 @@ TEST_F (TokenCheck, AFailedTransferIsNoAnswerAndOpensNoBrowser)
 		const char16* detail;  // the line after the code, with the file's path in place of %s
 	};
 	const Case cases[] = {
-	    {"other.pem", true, 1060, nullptr},  // the server's certificate is refused
+	    // The server's certificate is refused.
+	    {"other.pem", true, 1060, u"The certificate of the SoundCloud server was refused: the connection is not secure."},
 	    // No authorities to check it with: the user learns which file is missing.
 	    {nullptr, true, 1077, u"The file \"%s\\cacert.pem\" could not be found."},
-	    {"ca.pem", false, 1007, nullptr},  // nobody listens
+	    // Nobody listens.
+	    {"ca.pem", false, 1007,
+	     u"The connection to the SoundCloud server was refused. Please check your internet connection and firewall."},
 	};
 	for (const Case& c : cases)
 	{
@@ -294,7 +297,9 @@ TEST_F (TokenCheck, AFailedTransferIsNoAnswerAndOpensNoBrowser)
 		{
 			std::u16string detail = c.detail;
 			std::u16string folder = httptest::HttpTest::win (root + "/program");
-			expected += u"\n" + detail.replace (detail.find (u"%s"), 2, folder);
+			if (detail.find (u"%s") != std::u16string::npos)
+				detail.replace (detail.find (u"%s"), 2, folder);
+			expected += u"\n" + detail;
 		}
 		EXPECT_EQ (endText (app), expected) << c.error;
 		EXPECT_TRUE (opened.get ().empty ());

@@ -177,7 +177,9 @@ TEST_F (UploadTest, EachWayAReplyCanEndDecidesTheTrack)
 	    {"tracks error", false, true, ""},
 	    {"tracks badxml", false, true, ""},
 	    {"tracks drop", false, true, "Internal program error.\nError Code: 1052"},
-	    {"tracks ok", true, true, "Internal program error.\nError Code: 1060"},
+	    {"tracks ok", true, true,
+	     "Internal program error.\nError Code: 1060\nThe certificate of the SoundCloud server was refused: the "
+	     "connection is not secure."},
 	};
 	for (const Case& c : cases)
 	{

@@ -329,6 +329,12 @@ bool readStream (char16_t& c)
 
 using namespace winposix;
 
+BOOL AttachConsole (DWORD)
+{
+	SetLastError (ERROR_INVALID_HANDLE);
+	return FALSE;
+}
+
 HANDLE GetStdHandle (DWORD which)
 {
 	int index = indexOf (which);

@@ -49,6 +49,8 @@ struct ModuleTable
 	std::mutex lock;
 	std::vector<std::unique_ptr<Module>> modules;
 	std::unordered_map<std::string, int> attempts;
+	std::unordered_map<std::string, DWORD> searchFlags;
+	DWORD defaultDirectories = 0;
 	Module program;  // GetModuleHandle (null): the program itself
 	// Host libraries by dlopen handle, with the LoadLibrary calls not yet freed.
 	std::unordered_map<void*, int> hostLibraries;
@@ -59,7 +61,8 @@ struct ModuleTable
 		add ("kernel32.dll", true,
 		     {{"SetProcessPriorityBoost", reinterpret_cast<FARPROC> (&SetProcessPriorityBoost)},
 		      {"GetProcessPriorityBoost", reinterpret_cast<FARPROC> (&GetProcessPriorityBoost)},
-		      {"OpenThread", reinterpret_cast<FARPROC> (&OpenThread)}});
+		      {"OpenThread", reinterpret_cast<FARPROC> (&OpenThread)},
+		      {"SetDefaultDllDirectories", reinterpret_cast<FARPROC> (&SetDefaultDllDirectories)}});
 		add ("avrt.dll", false,
 		     {{"AvSetMmThreadCharacteristicsA", reinterpret_cast<FARPROC> (&AvSetMmThreadCharacteristicsA)},
 		      {"AvSetMmThreadCharacteristicsW", reinterpret_cast<FARPROC> (&AvSetMmThreadCharacteristicsW)},
@@ -208,16 +211,27 @@ HMODULE loadHostLibrary (ModuleTable& t, const std::u16string& name)
 	return reinterpret_cast<HMODULE> (handle);
 }
 
-HMODULE loadLibrary (const std::u16string& name)
+HMODULE loadLibrary (const std::u16string& name, DWORD flags = 0)
 {
 	ModuleTable& t = moduleTable ();
 	std::string key = moduleKey (narrow (name.c_str ()));
 	std::unique_lock<std::mutex> guard (t.lock);
 	t.attempts[key]++;
+	if (!(flags & (LOAD_LIBRARY_SEARCH_SYSTEM32 | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS)))
+		flags |= t.defaultDirectories;
+	t.searchFlags[key] = flags;
 	Module* m = t.find (key);
 	if (!m)
 	{
 		guard.unlock ();
+		// The system folder holds only the stand-in's modules: a bare name
+		// searched there never reaches a host library that shares it.
+		bool bare = name.find_first_of (u"\\/") == std::u16string::npos;
+		if (bare && (flags & LOAD_LIBRARY_SEARCH_SYSTEM32))
+		{
+			SetLastError (ERROR_MOD_NOT_FOUND);
+			return nullptr;
+		}
 		return loadHostLibrary (t, name);
 	}
 	if (!m->available && !m->loaded ())
@@ -284,9 +298,43 @@ HMODULE LoadLibraryW (LPCWSTR name)
 	return loadLibrary (name);
 }
 
-// The modules are the stand-in's own, so every search order finds the same ones.
-HMODULE LoadLibraryExA (LPCSTR name, HANDLE, DWORD) { return LoadLibraryA (name); }
-HMODULE LoadLibraryExW (LPCWSTR name, HANDLE, DWORD) { return LoadLibraryW (name); }
+BOOL SetDefaultDllDirectories (DWORD flags)
+{
+	if (flags == 0)
+	{
+		SetLastError (ERROR_INVALID_PARAMETER);
+		return FALSE;
+	}
+	ModuleTable& t = moduleTable ();
+	std::lock_guard<std::mutex> guard (t.lock);
+	t.defaultDirectories = flags;
+	return TRUE;
+}
+
+BOOL SetDllDirectoryW (LPCWSTR) { return TRUE; }
+
+HMODULE LoadLibraryExA (LPCSTR name, HANDLE, DWORD flags)
+{
+	if (!name)
+	{
+		SetLastError (ERROR_INVALID_PARAMETER);
+		return nullptr;
+	}
+	std::u16string text;
+	for (; *name; ++name)
+		text += static_cast<char16_t> (static_cast<unsigned char> (*name));
+	return loadLibrary (text, flags);
+}
+
+HMODULE LoadLibraryExW (LPCWSTR name, HANDLE, DWORD flags)
+{
+	if (!name)
+	{
+		SetLastError (ERROR_INVALID_PARAMETER);
+		return nullptr;
+	}
+	return loadLibrary (name, flags);
+}
 
 HMODULE GetModuleHandleA (LPCSTR name)
 {
@@ -391,6 +439,28 @@ void addModuleExport (const char* module, const char* entryPoint, WORD ordinal, 
 			return;
 		}
 	m->exports.push_back ({entryPoint, entry, true, ordinal});
+}
+
+long moduleLoadSearchFlags (const char* module)
+{
+	ModuleTable& t = moduleTable ();
+	std::lock_guard<std::mutex> guard (t.lock);
+	auto it = t.searchFlags.find (moduleKey (module));
+	return it == t.searchFlags.end () ? -1 : static_cast<long> (it->second);
+}
+
+DWORD defaultDllDirectories ()
+{
+	ModuleTable& t = moduleTable ();
+	std::lock_guard<std::mutex> guard (t.lock);
+	return t.defaultDirectories;
+}
+
+void resetDefaultDllDirectories ()
+{
+	ModuleTable& t = moduleTable ();
+	std::lock_guard<std::mutex> guard (t.lock);
+	t.defaultDirectories = 0;
 }
 
 int moduleLoadAttempts (const char* module)

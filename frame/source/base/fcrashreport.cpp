@@ -8,6 +8,7 @@
 #include "base/fcrashreport.h"
 
 #include "base/fclassregistry.h"
+#include "base/fdynlibrary.h"
 #include "base/fobject.h"
 #include "base/fstring.h"
 #include "base/fwidechar.h"
@@ -57,6 +58,9 @@ FCrashHandler* theHandler = nullptr;
 LPTOP_LEVEL_EXCEPTION_FILTER previousFilter = nullptr;
 char8 modulePath[kPathSize];
 char8 reportName[kPathSize];
+// The same name as the program's path gives it: a path the code page cannot
+// hold still names the file.
+char16 reportNameWide[kPathSize];
 uint32 linkTimeStamp = 0;
 HANDLE reportFile = INVALID_HANDLE_VALUE;
 bool suppressWarnings = false;
@@ -139,12 +143,6 @@ LONG WINAPI topLevelFilter (EXCEPTION_POINTERS* pointers)
 }
 
 // --- Texts without the heap
-
-void toWide (const char8* text, char16* out, int32 size)
-{
-	if (!ConstString::multiByteToWide (out, text, size, 0))
-		out[0] = 0;
-}
 
 void toNarrow (const char16* text, char8* out, int32 size)
 {
@@ -237,7 +235,7 @@ bool lookUp (HMODULE module, const char8* name, Function& function)
 HMODULE imageHelpModule ()
 {
 	HMODULE module = GetModuleHandleA ("IMAGEHLP.DLL");
-	return module ? module : LoadLibraryA ("IMAGEHLP.DLL");
+	return module ? module : static_cast<HMODULE> (loadSystemLibrary (u"IMAGEHLP.DLL"));
 }
 
 template <class Function>
@@ -397,34 +395,53 @@ const char16* checkedFormat (FTranslatedString& text)
 
 // --- The report
 
-bool makeCrashFolder (char8* folder, int32 size)
+// Appends to a wide text in its fixed buffer; false when it does not fit.
+bool appendWide (char16* text, int32 size, const char16* tail)
 {
-	char16 wide[kPathSize];
-	if (!SHGetSpecialFolderPathW (nullptr, asWCHAR (wide), CSIDL_PERSONAL, TRUE))
-		return false;
-	toNarrow (wide, folder, size);
-	for (const char8* leaf : {"Zelmorith", "CrashDumps"})
+	int32 used = 0;
+	while (text[used])
+		used++;
+	for (; *tail; ++tail)
 	{
-		size_t used = strlen (folder);
-		snprintf (folder + used, static_cast<size_t> (size) - used, "\\%s", leaf);
-		toWide (folder, wide, kPathSize);
-		if (GetFileAttributesW (asWCHAR (wide)) == INVALID_FILE_ATTRIBUTES)
-			CreateDirectoryW (asWCHAR (wide), nullptr);
+		if (used + 1 >= size)
+			return false;
+		text[used++] = *tail;
+	}
+	text[used] = 0;
+	return true;
+}
+
+// Wide all the way: a documents folder the code page cannot hold (a Cyrillic
+// user name on a Western system) still gets the report.
+bool makeCrashFolder (char16* folder, int32 size)
+{
+	if (size < kPathSize || !SHGetSpecialFolderPathW (nullptr, asWCHAR (folder), CSIDL_PERSONAL, TRUE))
+		return false;
+	for (const char16* leaf : {u"Zelmorith", u"CrashDumps"})
+	{
+		if (!appendWide (folder, size, u"\\") || !appendWide (folder, size, leaf))
+			return false;
+		if (GetFileAttributesW (asWCHAR (folder)) == INVALID_FILE_ATTRIBUTES)
+			CreateDirectoryW (asWCHAR (folder), nullptr);
 	}
 	return true;
 }
 
 // The crash folder and the report name's leaf, or the report name itself
 // (beside the program) when there is no documents folder.
-void makeReportPath (char8* path, int32 size)
+void makeReportPath (char16* path, int32 size)
 {
-	const char8* leaf = strrchr (reportName, '\\');
-	leaf = leaf ? leaf + 1 : reportName;
-	char8 folder[kPathSize * 2];
-	if (makeCrashFolder (folder, sizeof (folder)))
-		snprintf (path, static_cast<size_t> (size), "%s\\%s", folder, leaf);
-	else
-		snprintf (path, static_cast<size_t> (size), "%s", reportName);
+	const char16* leaf = reportNameWide;
+	for (const char16* c = reportNameWide; *c; ++c)
+		if (*c == u'\\')
+			leaf = c + 1;
+	char16 folder[kPathSize * 2];
+	path[0] = 0;
+	if (makeCrashFolder (folder, kPathSize * 2) && appendWide (path, size, folder) && appendWide (path, size, u"\\") &&
+	    appendWide (path, size, leaf))
+		return;
+	path[0] = 0;
+	appendWide (path, size, reportNameWide);
 }
 
 void writeCodeBytes (uintptr_t address)
@@ -664,10 +681,8 @@ int32 FCrashHandler::unhandledExceptionFilter (_EXCEPTION_POINTERS* pointers)
 		callback->onCrash (pointers);
 	else if (pointers && pointers->ExceptionRecord && pointers->ContextRecord)
 	{
-		char8 path[kPathSize * 2];
-		makeReportPath (path, sizeof (path));
 		char16 widePath[kPathSize * 2];
-		toWide (path, widePath, kPathSize * 2);
+		makeReportPath (widePath, kPathSize * 2);
 		// Not shared: a second thread faulting at the same moment writes nothing.
 		reportFile = CreateFileW (asWCHAR (widePath), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
 		                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr);
@@ -691,8 +706,8 @@ int32 FCrashHandler::guardedExceptionFilter (_EXCEPTION_POINTERS* pointers)
 		return EXCEPTION_EXECUTE_HANDLER;
 	unhandledExceptionFilter (pointers);
 
-	char8 path[kPathSize * 2];
-	makeReportPath (path, sizeof (path));
+	char16 path[kPathSize * 2];
+	makeReportPath (path, kPathSize * 2);
 	String reportPath (path);
 	String programName (UApplication::applicationName);
 	String warning;
@@ -746,8 +761,23 @@ void installCrashHandler ()
 	// "Z:\apps\Tool.exe" reports to "Z:\apps\Tool.LOG"; "Tool.ex" or "Tool" keeps its name.
 	memcpy (reportName, modulePath, sizeof (reportName));
 	char8* dot = strrchr (reportName, '.');
+	if (dot && strchr (dot, '\\'))
+		dot = nullptr;  // a dot of a folder's name
 	if (dot && strlen (dot + 1) >= 3)
 		memcpy (dot + 1, "LOG", 4);
+	memcpy (reportNameWide, widePath, sizeof (reportNameWide));
+	char16* wideDot = nullptr;
+	for (char16* c = reportNameWide; *c; ++c)
+		if (*c == u'.')
+			wideDot = c;
+		else if (*c == u'\\')
+			wideDot = nullptr;
+	int32 extension = 0;
+	if (wideDot)
+		while (wideDot[1 + extension])
+			extension++;
+	if (wideDot && extension >= 3)
+		memcpy (wideDot + 1, u"LOG", sizeof (u"LOG"));
 }
 
 void removeCrashHandler ()

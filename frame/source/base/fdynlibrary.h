@@ -33,3 +33,12 @@ private:
 	bool loaded;
 	void* moduleHandle;
 };
+
+// A library of the system, loaded from the system folder alone: a copy of the
+// program run from a downloads folder never loads a library planted beside
+// it. The system's module handle, which the caller frees; null when missing.
+void* loadSystemLibrary (const char16* name);
+// For the whole process: the libraries the system loads by name come from the
+// system folder too. First thing at start, before anything is loaded; where
+// the system lacks that setting, at least the current folder is left out.
+void limitLibrarySearch ();

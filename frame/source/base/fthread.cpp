@@ -1,5 +1,7 @@
 #include "base/fthread.h"
 
+#include "base/fdynlibrary.h"
+
 #include <windows.h>
 
 #include <avrt.h>
@@ -250,7 +252,7 @@ void MmcssSupport::acquire ()
 	{
 		if (s.loadFailed)
 			return;
-		s.module = LoadLibraryA ("avrt.dll");
+		s.module = static_cast<HMODULE> (loadSystemLibrary (u"avrt.dll"));
 		if (!s.module)
 		{
 			s.loadFailed = true;

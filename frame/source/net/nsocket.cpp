@@ -1,6 +1,7 @@
 #include "net/nsocket.h"
 
 #include "base/fclassregistry.h"
+#include "base/fdynlibrary.h"
 #include "base/fonetime.h"
 #include "base/fwidechar.h"
 #include "collect/cmlinkedlist.h"
@@ -65,7 +66,7 @@ void loadDialUp ()
 	if (dialUp.loaded)
 		return;
 	dialUp.loaded = true;
-	dialUp.module = LoadLibraryW (asWCHAR (u"WININET.DLL"));
+	dialUp.module = static_cast<HMODULE> (loadSystemLibrary (u"WININET.DLL"));
 	if (dialUp.module)
 	{
 		dialUp.autodial = reinterpret_cast<AutodialFunction> (GetProcAddress (dialUp.module, "InternetAutodial"));

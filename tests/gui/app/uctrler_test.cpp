@@ -481,8 +481,11 @@ TEST_F (FolderTest, IllegalCharactersOfTheNameBecomeUnderscores)
 	EXPECT_EQ (fullText (UController::getUserSettingsFolder ()), appData () + u"\\Zelmorith\\Uploads");
 }
 
-TEST_F (FolderTest, WithoutAppDataTheProgramFolderKeepsTheSettings)
+// "Shell Folders" may lack the value: the known folder keeps the settings,
+// never the program's own folder, which users cannot write under Program Files.
+TEST_F (FolderTest, WithoutTheShellFoldersValueTheKnownFolderKeepsTheSettings)
 {
+	std::u16string expected = appData () + u"\\Zelmorith\\Zelmorith Trackloft";
 	HKEY key = nullptr;
 	ASSERT_EQ (RegOpenKeyExW (HKEY_CURRENT_USER, u"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
 	                          0, KEY_ALL_ACCESS, &key),
@@ -491,7 +494,8 @@ TEST_F (FolderTest, WithoutAppDataTheProgramFolderKeepsTheSettings)
 	RegCloseKey (key);
 
 	application = new UApplication (1, "Zelmorith Trackloft");
-	EXPECT_EQ (fullText (UController::getUserSettingsFolder ()), fullText (UController::getApplicationFolder ()));
+	EXPECT_EQ (fullText (UController::getUserSettingsFolder ()), expected);
+	EXPECT_NE (fullText (UController::getUserSettingsFolder ()), fullText (UController::getApplicationFolder ()));
 }
 
 TEST (ControllerNames, UserAndComputerNamesComeFromThePlatform)

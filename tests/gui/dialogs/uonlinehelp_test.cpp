@@ -239,6 +239,7 @@ TEST_F (HelpWorld, HtmlHelpIsStartedWithTheCookieAndEndedInOrder)
 {
 	ASSERT_TRUE (initializeWith ("<Guide>\n"));
 	ASSERT_EQ (htmlHelpCalls ().size (), 1u);
+	EXPECT_EQ (winposix::testing::moduleLoadSearchFlags ("hhctrl.ocx"), LOAD_LIBRARY_SEARCH_SYSTEM32);
 	EXPECT_EQ (htmlHelpCalls ()[0].command, static_cast<UINT> (HH_INITIALIZE));
 	DWORD_PTR cookie = htmlHelpCalls ()[0].data;
 	EXPECT_NE (cookie, 0u);

@@ -44,6 +44,13 @@ FTranslatedString fileNotWritten ("The file \"%s\" could not be written.");
 FTranslatedString fileNotOpened ("The file \"%s\" could not be opened.");
 FTranslatedString pathTooLong ("The path \"%s\" is too long.");
 FTranslatedString loginNotSaved ("Your SoundCloud login could not be saved: you will be asked to log in again next time.");
+FTranslatedString hostNotFound ("The SoundCloud server could not be found. Please check your internet connection.");
+FTranslatedString connectionRefused (
+    "The connection to the SoundCloud server was refused. Please check your internet connection and firewall.");
+FTranslatedString noAnswerInTime ("The SoundCloud server did not answer in time. Please try again later.");
+FTranslatedString noSecureConnection ("A secure connection to the SoundCloud server could not be established.");
+FTranslatedString certificateRefused (
+    "The certificate of the SoundCloud server was refused: the connection is not secure.");
 } // namespace TrackloftTexts
 
 namespace {
@@ -111,6 +118,23 @@ void PTrackloftApplication::reportCurlError (int32 result, UploadRequest* reques
 	}
 	else if (result == CURLE_READ_ERROR && request)
 		formatFileText (TrackloftTexts::fileNotOpened, request->audioFile, detail);
+	else
+	{
+		// The network failures a user meets most, in words: the code alone
+		// tells nothing to anyone but us.
+		FTranslatedString* reason = nullptr;
+		switch (result)
+		{
+		case CURLE_COULDNT_RESOLVE_HOST: reason = &TrackloftTexts::hostNotFound; break;
+		case CURLE_COULDNT_CONNECT: reason = &TrackloftTexts::connectionRefused; break;
+		case CURLE_OPERATION_TIMEDOUT: reason = &TrackloftTexts::noAnswerInTime; break;
+		case CURLE_SSL_CONNECT_ERROR: reason = &TrackloftTexts::noSecureConnection; break;
+		case CURLE_PEER_FAILED_VERIFICATION: reason = &TrackloftTexts::certificateRefused; break;
+		default: break;
+		}
+		if (reason)
+			detail.assign (reason->get ());
+	}
 	reportError (kErrorCurlBase + result, detail.isEmpty () ? nullptr : detail.text16 ());
 }
 

@@ -1,12 +1,43 @@
 #include "ptrackloftapplication.h"
 
 #include "base/fcrashreport.h"
+#include "base/fdynlibrary.h"
+#include "base/fwidechar.h"
 #include "gui/os/win/mseventhandler.h"
 
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
 #include <new>
+
+namespace {
+
+// A GUI program has no console of its own: the line goes to the standard
+// error it was given, else to the console of the program that started it
+// (a command prompt), and always to the debugger's log.
+void tellNoWindow (const char* line)
+{
+	OutputDebugStringA (line);
+	HANDLE error = GetStdHandle (STD_ERROR_HANDLE);
+	if (error && error != INVALID_HANDLE_VALUE)
+	{
+		fputs (line, stderr);
+		fflush (stderr);
+		return;
+	}
+	if (!AttachConsole (ATTACH_PARENT_PROCESS))
+		return;
+	HANDLE console = CreateFileW (asWCHAR (u"CONOUT$"), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+	                              0, nullptr);
+	if (console == INVALID_HANDLE_VALUE)
+		return;
+	DWORD written = 0;
+	WriteFile (console, line, static_cast<DWORD> (strlen (line)), &written, nullptr);
+	CloseHandle (console);
+}
+
+} // namespace
 
 int32 runApplication ()
 {
@@ -19,10 +50,7 @@ int32 runApplication ()
 	// window at all means nothing was done, which the caller must learn.
 	if (getStartupOutcome () == StartupOutcome::noWindow)
 	{
-		const char line[] = "trackloft: no window could be made (no desktop or display): nothing was done\n";
-		OutputDebugStringA (line);
-		fputs (line, stderr);
-		fflush (stderr);
+		tellNoWindow ("trackloft: no window could be made (no desktop or display): nothing was done\n");
 		return 1;
 	}
 	return 0;
@@ -30,6 +58,7 @@ int32 runApplication ()
 
 int WINAPI WinMain (HINSTANCE instance, HINSTANCE, LPSTR, int)
 {
+	limitLibrarySearch ();
 	installCrashHandler ();
 	instanceHandle = instance;
 	int32 result = runApplication ();

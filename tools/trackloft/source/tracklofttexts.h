@@ -36,4 +36,9 @@ extern FTranslatedString fileNotWritten;        // %s
 extern FTranslatedString fileNotOpened;         // %s
 extern FTranslatedString pathTooLong;           // %s
 extern FTranslatedString loginNotSaved;
+extern FTranslatedString hostNotFound;
+extern FTranslatedString connectionRefused;
+extern FTranslatedString noAnswerInTime;
+extern FTranslatedString noSecureConnection;
+extern FTranslatedString certificateRefused;
 } // namespace TrackloftTexts

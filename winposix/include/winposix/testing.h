@@ -42,6 +42,13 @@ void setExportAvailable (const char* module, const char* entryPoint, bool availa
 void addModuleExport (const char* module, const char* entryPoint, WORD ordinal, void (*entry) ());
 // How often LoadLibrary was asked for the module (whether it loaded or not).
 int moduleLoadAttempts (const char* module);
+// The search flags of the last LoadLibrary(Ex) for the module, with the
+// process's default directories added in; -1 when it was never asked for.
+long moduleLoadSearchFlags (const char* module);
+// The flags SetDefaultDllDirectories was last given (0: never called), and
+// back to none.
+DWORD defaultDllDirectories ();
+void resetDefaultDllDirectories ();
 // Makes a module's factory function ("D2D1CreateFactory", "DWriteCreateFactory")
 // answer E_FAIL, or work again.
 void setFactoryFunctionFails (const char* entryPoint, bool fails);

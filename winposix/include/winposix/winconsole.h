@@ -57,6 +57,11 @@ typedef CONSOLE_CURSOR_INFO* PCONSOLE_CURSOR_INFO;
 // The same handle for every call; null when the process has no such stream.
 WINPOSIX_API HANDLE GetStdHandle (DWORD which);
 
+#define ATTACH_PARENT_PROCESS ((DWORD) -1)
+// A process here always has the streams it was started with and no console of
+// its parent to attach to: fails with ERROR_INVALID_HANDLE.
+WINPOSIX_API BOOL AttachConsole (DWORD process);
+
 // Line feed moves to the start of the next line, carriage return to the start
 // of this one; text wraps at the right edge and the buffer scrolls at the bottom.
 WINPOSIX_API BOOL WriteConsoleW (HANDLE output, const void* text, DWORD count, LPDWORD written, LPVOID reserved);

@@ -22,7 +22,15 @@ typedef void (*FARPROC) ();
 #endif
 
 #define LOAD_LIBRARY_SEARCH_SYSTEM32 0x00000800
+#define LOAD_LIBRARY_SEARCH_DEFAULT_DIRS 0x00001000
 
+// With LOAD_LIBRARY_SEARCH_SYSTEM32 (in the flags or made the default), a
+// bare name finds only the system's own modules: here the stand-in's, never
+// a host library of that name.
+WINPOSIX_API BOOL SetDefaultDllDirectories (DWORD flags);
+// The stand-in's search has no current folder to leave out: an empty text
+// is taken and changes nothing.
+WINPOSIX_API BOOL SetDllDirectoryW (LPCWSTR folder);
 WINPOSIX_API HMODULE LoadLibraryA (LPCSTR name);
 WINPOSIX_API HMODULE LoadLibraryW (LPCWSTR name);
 WINPOSIX_API HMODULE LoadLibraryExA (LPCSTR name, HANDLE reserved, DWORD flags);

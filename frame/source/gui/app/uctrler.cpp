@@ -791,7 +791,17 @@ bool UController::startupPlatform (int32 mode)
 	GetTempPathW (kTempPathSize, asWCHAR (temp));
 	getTemporaryFolder () = FNPath (temp, FPath::kFolder);
 
-	if (FNPath* appData = readShellFolder (u"AppData"))
+	FNPath* appData = readShellFolder (u"AppData");
+	if (!appData)
+	{
+		// "Shell Folders" is a copy the shell keeps for old programs and may
+		// lack the value: then the known folder, not the program's own, which
+		// is read-only under Program Files.
+		char16 known[kModulePathSize] = {};
+		if (SHGetSpecialFolderPathW (nullptr, asWCHAR (known), CSIDL_APPDATA, TRUE) && known[0])
+			appData = new (std::nothrow) FNPath (known, FPath::kFolder);
+	}
+	if (appData)
 	{
 		String text;
 		appData->getFullPath (text);

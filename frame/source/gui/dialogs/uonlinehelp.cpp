@@ -1,6 +1,7 @@
 #include "gui/dialogs/uonlinehelp.h"
 
 #include "base/fclassregistry.h"
+#include "base/fdynlibrary.h"
 #include "base/fmessage.h"
 #include "base/fonetime.h"
 #include "base/fstream.h"
@@ -107,7 +108,7 @@ HWND callHtmlHelp (HWND window, const char16* file, UINT command, DWORD_PTR data
 		htmlHelpState = HtmlHelpState::kMissing;
 		htmlHelpModule = loadRegisteredHtmlHelp ();
 		if (!htmlHelpModule)
-			htmlHelpModule = LoadLibraryW (asWCHAR (u"hhctrl.ocx"));
+			htmlHelpModule = static_cast<HMODULE> (loadSystemLibrary (u"hhctrl.ocx"));
 		if (htmlHelpModule)
 			htmlHelpFunction = reinterpret_cast<HtmlHelpProc> (
 			    GetProcAddress (htmlHelpModule, MAKEINTRESOURCEA (kHtmlHelpOrdinal)));

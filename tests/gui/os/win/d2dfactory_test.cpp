@@ -125,6 +125,9 @@ TEST_F (D2DEngine, SecondCheckLoadsNothingAgain)
 	ASSERT_TRUE (Graphics::isD2DAvailable ());
 	EXPECT_EQ (wt::moduleLoadAttempts ("d2d1"), d2dAttempts + 1);
 	EXPECT_EQ (wt::moduleLoadAttempts ("Dwrite"), writeAttempts + 1);
+	// From the system folder alone, never from beside the program.
+	EXPECT_EQ (wt::moduleLoadSearchFlags ("d2d1"), LOAD_LIBRARY_SEARCH_SYSTEM32);
+	EXPECT_EQ (wt::moduleLoadSearchFlags ("Dwrite"), LOAD_LIBRARY_SEARCH_SYSTEM32);
 	EXPECT_TRUE (Graphics::isD2DLoaded ());
 	EXPECT_EQ (wt::comInitCount (), comBefore + 1);
 

@@ -79,6 +79,7 @@ TEST (PlatformGlobals, ExitProceduresUnregisterOnlyWhatWasRegistered)
 			int attempts = winposix::testing::moduleLoadAttempts ("Riched20");
 			EXPECT_TRUE (OneTimeProcedure::runStartup (100));
 			EXPECT_EQ (winposix::testing::moduleLoadAttempts ("Riched20"), attempts + 1) << "loaded though no editor exists";
+			EXPECT_EQ (winposix::testing::moduleLoadSearchFlags ("Riched20"), LOAD_LIBRARY_SEARCH_SYSTEM32);
 
 			OneTimeProcedure::runExit ();
 			WNDCLASSW info {};

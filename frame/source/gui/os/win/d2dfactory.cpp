@@ -1,5 +1,6 @@
 #include "gui/os/win/d2dfactory.h"
 
+#include "base/fdynlibrary.h"
 #include "base/fwidechar.h"
 #include "gui/draw/bitmapfilterfactory.h"
 #include "gui/draw/ibitmapfilter.h"
@@ -82,8 +83,8 @@ bool isD2DAvailable ()
 	if (loaded)
 		return false;
 
-	library.d2dModule = LoadLibraryW (asWCHAR (u"d2d1"));
-	library.writeModule = LoadLibraryW (asWCHAR (u"Dwrite"));
+	library.d2dModule = static_cast<HMODULE> (loadSystemLibrary (u"d2d1"));
+	library.writeModule = static_cast<HMODULE> (loadSystemLibrary (u"Dwrite"));
 	if (!library.d2dModule || !library.writeModule)
 	{
 		shutdownD2D ();

@@ -1,5 +1,6 @@
 #include "gui/os/win/platformglobals.h"
 
+#include "base/fdynlibrary.h"
 #include "base/fonetime.h"
 #include "base/fwidechar.h"
 #include "gui/os/win/mseventhandler.h"
@@ -44,7 +45,7 @@ bool unregisterPluginWrapperClass ()
 
 bool loadRichEdit ()
 {
-	richEditModule = LoadLibraryW (asWCHAR (u"Riched20"));
+	richEditModule = static_cast<HMODULE> (loadSystemLibrary (u"Riched20"));
 	return true;
 }
 
