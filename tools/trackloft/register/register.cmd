@@ -7,7 +7,10 @@ if not exist "%program%" (
   echo trackloft.exe is not in "%~dp0": keep this file beside it. 1>&2
   exit /b 1
 )
-reg add "HKCU\Software\Classes\zlmr" /ve /d "URL:zlmr Protocol" /f >nul || exit /b 1
-reg add "HKCU\Software\Classes\zlmr" /v "URL Protocol" /d "" /f >nul || exit /b 1
-reg add "HKCU\Software\Classes\zlmr\shell\open\command" /ve /d "\"%program%\" \"%%1\"" /f >nul || exit /b 1
+reg add "HKCU\Software\Classes\zlmr" /ve /d "URL:zlmr Protocol" /f >nul
+if errorlevel 1 exit /b 1
+reg add "HKCU\Software\Classes\zlmr" /v "URL Protocol" /d "" /f >nul
+if errorlevel 1 exit /b 1
+reg add "HKCU\Software\Classes\zlmr\shell\open\command" /ve /d "\"%program%\" \"%%1\"" /f >nul
+if errorlevel 1 exit /b 1
 echo zlmr:// addresses now open "%program%".
