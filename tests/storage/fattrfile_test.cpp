@@ -521,6 +521,7 @@ TEST_F (AttributeFiles, AHiddenFileStaysHiddenAfterASave)
 	writeFile ("data/doc.txt", "old");
 	std::u16string path = win ("data/doc.txt");
 	ASSERT_TRUE (SetFileAttributesW (asWCHAR (path.c_str ()), FILE_ATTRIBUTE_HIDDEN));
+	ASSERT_TRUE (GetFileAttributesW (asWCHAR (path.c_str ())) & FILE_ATTRIBUTE_HIDDEN);
 	ASSERT_TRUE (saveDocument (path, "new"));
 	EXPECT_EQ (readFile ("data/doc.txt"), "new");
 	DWORD attributes = GetFileAttributesW (asWCHAR (path.c_str ()));

@@ -451,8 +451,23 @@ bool moveIntoPlace (const FNPath& temporary, const FPath& path, bool replace)
 		return false;
 	if (replace && GetFileAttributesW (asWCHAR (to.c_str ())) != INVALID_FILE_ATTRIBUTES)
 	{
+		// A file in use that may not be deleted cannot be replaced: nothing is
+		// begun (Wine's ReplaceFileW leaves a file of its own behind then).
+		HANDLE probe = CreateFileW (asWCHAR (to.c_str ()), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+		                            nullptr, OPEN_EXISTING, 0, nullptr);
+		if (probe == INVALID_HANDLE_VALUE)
+			return false;
+		CloseHandle (probe);
+		DWORD before = GetFileAttributesW (asWCHAR (to.c_str ()));
+		DWORD marks = before == INVALID_FILE_ATTRIBUTES ? 0 : before & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
 		if (ReplaceFileW (asWCHAR (to.c_str ()), asWCHAR (from.c_str ()), nullptr, 0, nullptr, nullptr))
+		{
+			// Not every Win32 merges the hidden and system marks (Wine does not).
+			DWORD now = GetFileAttributesW (asWCHAR (to.c_str ()));
+			if (now != INVALID_FILE_ATTRIBUTES && (now & marks) != marks)
+				SetFileAttributesW (asWCHAR (to.c_str ()), now | marks);
 			return true;
+		}
 		// The old file went and the new one kept its name: it is complete, so
 		// it takes the place.
 		if (GetLastError () == ERROR_UNABLE_TO_MOVE_REPLACEMENT)
