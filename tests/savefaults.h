@@ -119,6 +119,18 @@ inline std::string failEachStep (const std::filesystem::path& file, const std::u
 	};
 	const std::string old = contentOf (file);
 	const std::set<std::string> before = namesIn (file.parent_path ());
+	// The names that came or went, for the report.
+	auto changedNames = [&] () {
+		std::string changed;
+		std::set<std::string> now = namesIn (file.parent_path ());
+		for (const std::string& name : now)
+			if (!before.count (name))
+				changed += " +" + name;
+		for (const std::string& name : before)
+			if (!now.count (name))
+				changed += " -" + name;
+		return changed;
+	};
 	for (Step step : steps ())
 	{
 		const std::string name = nameOf (step);
@@ -134,11 +146,11 @@ inline std::string failEachStep (const std::filesystem::path& file, const std::u
 		}
 		expect (!reports || !saved, name + ": reported as saved");
 		expect (contentOf (file) == old, name + ": the old file changed");
-		expect (namesIn (file.parent_path ()) == before, name + ": files left beside it");
+		expect (namesIn (file.parent_path ()) == before, name + ": files left beside it:" + changedNames ());
 	}
 	expect (save (), "without a fault: not saved");
 	expect (contentOf (file) != old, "without a fault: the file is as it was");
-	expect (namesIn (file.parent_path ()) == before, "without a fault: files left beside it");
+	expect (namesIn (file.parent_path ()) == before, "without a fault: files left beside it:" + changedNames ());
 	return problems;
 }
 

@@ -4,6 +4,7 @@
 #include "base/fmemorystream.h"
 #include "collect/cmobject.h"
 #include "storage/ffiletype.h"
+#include "savefaults.h"
 #include "storage/tempfolder.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -1176,17 +1178,29 @@ TEST_F (ArchiveFiles, ReadingAdmitsOnlyTheListedClasses)
 	EXPECT_FALSE (read->child);
 }
 
-TEST_F (ArchiveFiles, AFailedWriteLeavesNoFileBehind)
+TEST_F (ArchiveFiles, AFailedWriteLeavesThePreviousFileAsItWas)
 {
-	writeFile ("data/Broken.bin", "older content");
 	TRefHolder<ArFailingWrite> failing (new ArFailingWrite (1), false);
 	EXPECT_FALSE (writeObjectToFile (u"Broken", failing));
 	EXPECT_FALSE (fileExists ("data/Broken.bin"));
 
+	writeFile ("data/Broken.bin", "older content");
+	EXPECT_FALSE (writeObjectToFile (u"Broken", failing));
 	TRefHolder<ArNode> holder (new ArNode (1, new ArFailingWrite (2)), false);
 	holder->child->release ();
 	EXPECT_FALSE (writeObjectToFile (u"Broken", holder));
-	EXPECT_FALSE (fileExists ("data/Broken.bin"));
+	EXPECT_EQ (readFile ("data/Broken.bin"), "older content");
+	EXPECT_EQ (savefaults::namesIn (host ("data")), std::set<std::string> ({"Broken.bin"}));
+}
+
+TEST_F (ArchiveFiles, EachFailedStepOfAWriteKeepsTheOlderFile)
+{
+	writeFile ("data/Kept.bin", "older content");
+	TRefHolder<ArNode> node (new ArNode (7, new ArValue (5)), false);
+	node->child->release ();
+	std::string problems = savefaults::failEachStep (host ("data/Kept.bin"), win ("data/Kept.bin"), true,
+	                                                 [&] { return writeObjectToFile (u"Kept", node); });
+	EXPECT_EQ (problems, "");
 }
 
 TEST_F (ArchiveFiles, ReadingFallsBackToTheProgramFolder)

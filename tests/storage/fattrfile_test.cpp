@@ -1,17 +1,25 @@
 // Attribute files: where they live, saves that never lose the previous file,
 // owner-only permissions, backups; and the safe replacing of any file.
+// Tests that drive the stand-in's file faults or look at POSIX permissions
+// and links run on the stand-in alone.
 
 #include "base/fattributes.h"
 #include "base/fclassregistry.h"
 #include "base/fstream.h"
 #include "base/fstring.h"
+#include "base/fwidechar.h"
+#ifndef _WIN32
 #include "gui/dialogs/alertrecorder.h"
+#endif
 #include "storage/fattrfile.h"
 #include "storage/fnfilesystem.h"
+#include "savefaults.h"
 #include "tempfolder.h"
 
 #include <windows.h>
+#ifndef _WIN32
 #include <winposix/testing.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -42,13 +50,17 @@ struct AttributeFiles: TempFolder
 		std::filesystem::create_directories (host ("program"));
 		getApplicationDataFolder () = FNPath (win ("data").c_str (), FPath::kFolder);
 		getApplicationFolder () = FNPath (win ("program").c_str (), FPath::kFolder);
+#ifndef _WIN32
 		winposix::testing::clearMessageBoxes ();
+#endif
 	}
 	void TearDown () override
 	{
+#ifndef _WIN32
 		winposix::testing::failFileWritesAfter (-1);
 		winposix::testing::failFileCreation (0);
 		winposix::testing::clearMessageBoxes ();
+#endif
 		getApplicationDataFolder () = FNPath (FPath::kFolder);
 		getApplicationFolder () = FNPath (FPath::kFolder);
 		TempFolder::TearDown ();
@@ -77,6 +89,8 @@ struct AttributeFiles: TempFolder
 	}
 };
 
+#ifndef _WIN32
+// POSIX permissions
 TEST_F (AttributeFiles, SavingANewFileMakesItOwnerOnlyWithoutSafetyCopy)
 {
 	ASSERT_TRUE (save (u"Cache", "abc"));
@@ -86,7 +100,10 @@ TEST_F (AttributeFiles, SavingANewFileMakesItOwnerOnlyWithoutSafetyCopy)
 	EXPECT_EQ (load (u"Cache"), "abc");
 	EXPECT_TRUE (attributeFileExists (u"Cache"));
 }
+#endif
 
+#ifndef _WIN32
+// POSIX permissions
 TEST_F (AttributeFiles, SavingOverAnOldFileReplacesItAndDropsTheSafetyCopy)
 {
 	writeFile ("data/Cache.xml", "old");
@@ -97,6 +114,7 @@ TEST_F (AttributeFiles, SavingOverAnOldFileReplacesItAndDropsTheSafetyCopy)
 	EXPECT_FALSE (fileExists ("data/Cache_old.xml"));
 	EXPECT_EQ (mode ("data/Cache.xml"), 0600);  // a new file, not the old one emptied
 }
+#endif
 
 TEST_F (AttributeFiles, ANameEndingInXmlGetsNoSecondExtension)
 {
@@ -128,6 +146,8 @@ TEST_F (AttributeFiles, LoadingAnObjectHandsItTheTree)
 	EXPECT_FALSE (loadObjectFromXmlFile (u"State", "OtherRoot", read));
 }
 
+#ifndef _WIN32
+// the stand-in's full disk (failFileWritesAfter)
 TEST_F (AttributeFiles, AFullDiskLeavesThePreviousFileIntact)
 {
 	ASSERT_TRUE (save (u"Cache", "first"));
@@ -146,7 +166,10 @@ TEST_F (AttributeFiles, AFullDiskLeavesThePreviousFileIntact)
 	winposix::testing::failFileWritesAfter (-1);
 	EXPECT_FALSE (fileExists ("data/Fresh.xml"));
 }
+#endif
 
+#ifndef _WIN32
+// the stand-in's full disk (failFileWritesAfter)
 // A save that ended half way leaves the safety copy beside a missing or broken
 // file: loading reads the copy, and the next save keeps it until it succeeds.
 TEST_F (AttributeFiles, TheSafetyCopyOfACrashedSaveIsReadAndKept)
@@ -186,6 +209,7 @@ TEST_F (AttributeFiles, TheSafetyCopyOfACrashedSaveIsReadAndKept)
 	std::filesystem::rename (host ("data/Fresh.xml"), host ("data/Cache.xml"));
 	EXPECT_EQ (load (u"Cache"), "fresh");
 }
+#endif
 
 TEST_F (AttributeFiles, AFailingStoreLeavesThePreviousFileIntact)
 {
@@ -219,6 +243,8 @@ TEST_F (AttributeFiles, WhenTheOldFileCannotBeMovedAsideTheSaveStops)
 	EXPECT_FALSE (fileExists ("data/Cache_old.xml"));
 }
 
+#ifndef _WIN32
+// the stand-in's refused creation (failFileCreation)
 TEST_F (AttributeFiles, WhenTheNewFileCannotBeMadeTheOldOneComesBack)
 {
 	writeFile ("data/Cache.xml", "precious");
@@ -230,7 +256,10 @@ TEST_F (AttributeFiles, WhenTheNewFileCannotBeMadeTheOldOneComesBack)
 	EXPECT_EQ (readFile ("data/Cache.xml"), "precious");
 	EXPECT_FALSE (fileExists ("data/Cache_old.xml"));
 }
+#endif
 
+#ifndef _WIN32
+// POSIX permissions
 TEST_F (AttributeFiles, TheStepsNameTheSafetyCopyOnlyWhileOneExists)
 {
 	FNPath safetyCopy;
@@ -253,7 +282,10 @@ TEST_F (AttributeFiles, TheStepsNameTheSafetyCopyOnlyWhileOneExists)
 	EXPECT_EQ (readFile ("data/Cache.xml"), "new");
 	EXPECT_FALSE (fileExists ("data/Cache_old.xml"));
 }
+#endif
 
+#ifndef _WIN32
+// the stand-in's scripted message boxes
 TEST_F (AttributeFiles, ReplacingAsksTheUserFirst)
 {
 	AlertWorld alerts;
@@ -274,7 +306,10 @@ TEST_F (AttributeFiles, ReplacingAsksTheUserFirst)
 	EXPECT_TRUE (save (u"Cache", "third", true));
 	EXPECT_EQ (load (u"Cache"), "third");
 }
+#endif
 
+#ifndef _WIN32
+// POSIX permissions
 TEST_F (AttributeFiles, ABackupIsRestoredOwnerOnlyAndThenGone)
 {
 	ASSERT_TRUE (save (u"Cache", "kept"));
@@ -291,6 +326,7 @@ TEST_F (AttributeFiles, ABackupIsRestoredOwnerOnlyAndThenGone)
 	EXPECT_FALSE (fileExists ("data/Cache.xml.backup"));
 	EXPECT_FALSE (restoreAttributeFileBackup (u"Cache"));  // no backup any more
 }
+#endif
 
 TEST_F (AttributeFiles, RestoringWithoutTheFileKeepsTheBackup)
 {
@@ -310,6 +346,8 @@ TEST_F (AttributeFiles, DeleteAndRenameWorkOnTheDataFolder)
 	EXPECT_FALSE (deleteAttributeFile (u"Other"));
 }
 
+#ifndef _WIN32
+// the stand-in's full disk (failFileWritesAfter) and POSIX permissions
 // The safe replacing of a file of another caller, with a safety copy name of its choice.
 struct Document
 {
@@ -352,6 +390,162 @@ TEST_F (AttributeFiles, AnyFileCanBeReplacedSafely)
 
 	EXPECT_TRUE (writeFileSafely (path, safetyCopy, true, &writeDocument, &full));
 	EXPECT_EQ (mode ("data/Pool.pxml"), 0600);
+}
+#endif
+
+// --- The one safe save.
+
+// Saves text over the file at the Windows path; false when any step failed.
+bool saveDocument (const std::u16string& path, const std::string& text)
+{
+	FNPath target (path.c_str (), FPath::kFile);
+	FNPath temporary;
+	FStream* stream = createFileBeside (target, temporary);
+	int64 size = static_cast<int64> (text.size ());
+	bool written = stream && stream->writeRaw (text.data (), size) == size;
+	return replaceWithWrittenFile (stream, temporary, target, written);
+}
+
+// Whatever stands where the new file would go first is left alone: the new
+// file gets another name, and nothing is followed or emptied.
+TEST_F (AttributeFiles, APlantedTemporaryNameIsNotFollowed)
+{
+	enum class Plant
+	{
+		HeldFile,
+#ifndef _WIN32  // symbolic links: the stand-in's POSIX links
+		LinkToAFile,
+		LinkToNothing,
+#endif
+	};
+	struct Case
+	{
+		const char* what;
+		Plant plant;
+	} cases[] = {
+	    {"a file held open", Plant::HeldFile},
+#ifndef _WIN32
+	    {"a link to a file", Plant::LinkToAFile},
+	    {"a link to a file not made yet", Plant::LinkToNothing},
+#endif
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE (c.what);
+		writeFile ("data/doc.txt", "old");
+		HANDLE held = INVALID_HANDLE_VALUE;
+		if (c.plant == Plant::HeldFile)
+		{
+			writeFile ("data/~doc.txt", "planted");
+			held = CreateFileW (asWCHAR (win ("data/~doc.txt").c_str ()), GENERIC_READ, FILE_SHARE_READ, nullptr,
+			                    OPEN_EXISTING, 0, nullptr);
+			ASSERT_NE (held, INVALID_HANDLE_VALUE);
+		}
+#ifndef _WIN32
+		else
+		{
+			if (c.plant == Plant::LinkToAFile)
+				writeFile ("victim.txt", "victim");
+			std::filesystem::create_symlink (host ("victim.txt"), host ("data/~doc.txt"));
+		}
+#endif
+		EXPECT_TRUE (saveDocument (win ("data/doc.txt"), "new"));
+		if (held != INVALID_HANDLE_VALUE)
+			CloseHandle (held);
+		EXPECT_EQ (readFile ("data/doc.txt"), "new");
+		EXPECT_EQ (savefaults::namesIn (host ("data")), std::set<std::string> ({"doc.txt", "~doc.txt"}));
+		if (c.plant == Plant::HeldFile)
+			EXPECT_EQ (readFile ("data/~doc.txt"), "planted");
+#ifndef _WIN32
+		else
+		{
+			EXPECT_TRUE (std::filesystem::is_symlink (host ("data/~doc.txt")));
+			if (c.plant == Plant::LinkToAFile)
+				EXPECT_EQ (readFile ("victim.txt"), "victim");
+			else
+				EXPECT_FALSE (fileExists ("victim.txt"));
+		}
+#endif
+		std::filesystem::remove (host ("data/~doc.txt"));
+		std::filesystem::remove (host ("victim.txt"));
+	}
+}
+
+#ifndef _WIN32
+// POSIX permissions and links
+TEST_F (AttributeFiles, ASaveKeepsTheFilesModeAndWritesThroughALink)
+{
+	for (int permissions : {0600, 0640, 0604})
+	{
+		writeFile ("data/doc.txt", "old");
+		std::filesystem::permissions (host ("data/doc.txt"), std::filesystem::perms (permissions));
+		ASSERT_TRUE (saveDocument (win ("data/doc.txt"), "new"));
+		EXPECT_EQ (readFile ("data/doc.txt"), "new");
+		EXPECT_EQ (mode ("data/doc.txt"), permissions);
+	}
+
+	std::filesystem::create_directories (host ("real"));
+	writeFile ("real/doc.txt", "old");
+	std::filesystem::permissions (host ("real/doc.txt"), std::filesystem::perms (0600));
+	std::filesystem::create_symlink ("../real/doc.txt", host ("data/link.txt"));
+	ASSERT_TRUE (saveDocument (win ("data/link.txt"), "new"));
+	EXPECT_TRUE (std::filesystem::is_symlink (host ("data/link.txt")));
+	EXPECT_EQ (readFile ("real/doc.txt"), "new");
+	EXPECT_EQ (mode ("real/doc.txt"), 0600);
+	EXPECT_EQ (savefaults::namesIn (host ("real")), std::set<std::string> ({"doc.txt"}));
+	EXPECT_EQ (savefaults::namesIn (host ("data")), std::set<std::string> ({"doc.txt", "link.txt"}));
+}
+#endif
+
+// What saves cut off by a crash left beside a file goes when it is saved next;
+// other names starting with "~" stay.
+TEST_F (AttributeFiles, TemporariesLeftByACrashGoAtTheNextSave)
+{
+	writeFile ("data/doc.txt", "old");
+	for (const char* left : {"data/~doc.txt", "data/~doc-2.txt", "data/~DOC-17.txt", "data/~docs.txt",
+	                         "data/~doc-x.txt", "data/~other.txt"})
+		writeFile (left, "half");
+	ASSERT_TRUE (saveDocument (win ("data/doc.txt"), "new"));
+	EXPECT_EQ (readFile ("data/doc.txt"), "new");
+	EXPECT_EQ (savefaults::namesIn (host ("data")),
+	           std::set<std::string> ({"doc.txt", "~docs.txt", "~doc-x.txt", "~other.txt"}));
+
+	TRefHolder<FNPath> temporary (new FNPath ((win ("data") + u"\\~doc.txt").c_str (), FPath::kFile), false);
+	TRefHolder<FNPath> document (new FNPath ((win ("data") + u"\\doc.txt").c_str (), FPath::kFile), false);
+	EXPECT_TRUE (isSaveTemporary (temporary));
+	EXPECT_FALSE (isSaveTemporary (document));
+}
+
+TEST_F (AttributeFiles, AHiddenFileStaysHiddenAfterASave)
+{
+	writeFile ("data/doc.txt", "old");
+	std::u16string path = win ("data/doc.txt");
+	ASSERT_TRUE (SetFileAttributesW (asWCHAR (path.c_str ()), FILE_ATTRIBUTE_HIDDEN));
+	ASSERT_TRUE (GetFileAttributesW (asWCHAR (path.c_str ())) & FILE_ATTRIBUTE_HIDDEN);
+	ASSERT_TRUE (saveDocument (path, "new"));
+	EXPECT_EQ (readFile ("data/doc.txt"), "new");
+	DWORD attributes = GetFileAttributesW (asWCHAR (path.c_str ()));
+	ASSERT_NE (attributes, INVALID_FILE_ATTRIBUTES);
+	EXPECT_TRUE (attributes & FILE_ATTRIBUTE_HIDDEN);
+	SetFileAttributesW (asWCHAR (path.c_str ()), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST_F (AttributeFiles, RestoringABackupFailedAtEachStepKeepsTheFile)
+{
+	ASSERT_TRUE (save (u"Cache", "current"));
+	ASSERT_TRUE (save (u"Other", "backed up"));
+	std::string backup = readFile ("data/Other.xml");
+	std::filesystem::remove (host ("data/Other.xml"));
+	writeFile ("data/Cache.xml.backup", backup);
+	std::string problems = savefaults::failEachStep (host ("data/Cache.xml"), win ("data/Cache.xml"), true, [&] {
+		bool restored = restoreAttributeFileBackup (u"Cache");
+		// The backup goes with a restore; put back, the folder compares.
+		if (!fileExists ("data/Cache.xml.backup"))
+			writeFile ("data/Cache.xml.backup", backup);
+		return restored;
+	});
+	EXPECT_EQ (problems, "");
+	EXPECT_EQ (load (u"Cache"), "backed up");
 }
 
 } // namespace

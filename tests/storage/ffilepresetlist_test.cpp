@@ -5,6 +5,7 @@
 #include "storage/ffilepresetlist.h"
 #include "storage/fnfilesystem.h"
 #include "storage/fpresetpool.h"
+#include "savefaults.h"
 #include "tempfolder.h"
 
 #include <gtest/gtest.h>
@@ -135,6 +136,42 @@ TEST_F (PresetFolder, AnExistingNameIsRefused)
 	EXPECT_EQ (list->addPreset (new CmString ("c"), String ("Another"), true, -1), 0);
 	EXPECT_EQ (nameAt (list, 1), "Same");
 }
+
+// A preset is written beside its name first; what a crash left there is no
+// preset, and goes when a preset of that name is stored.
+TEST_F (PresetFolder, WhatACrashedStoreLeftIsNoPresetAndGoesWithTheNext)
+{
+	writePreset ("keys/a.xml", "a");
+	writeFile ("keys/~Half.xml", "<?xml version=\"1.0\"?>\r\n<KeysPre");
+	TRefHolder<FFilePresetList> list = listOn ("keys", "Keys");
+	EXPECT_EQ (nameAt (list, 0), "a");
+	EXPECT_EQ (nameAt (list, 1), "<none>");
+	int32 index = list->addPreset (new CmString ("whole"), String ("Half"), true, -1);
+	ASSERT_NE (index, -1);
+	EXPECT_EQ (filesIn ("keys"), std::set<std::string> ({"a.xml", "Half.xml"}));
+	EXPECT_EQ (textOf (list->getPresetObject (index)), "whole");
+}
+
+#ifndef _WIN32
+// the stand-in's file faults
+TEST_F (PresetFolder, AStoreFailedAtEachStepLeavesNoFile)
+{
+	TRefHolder<FFilePresetList> list = listOn ("keys", "Keys");
+	for (savefaults::Step step : savefaults::steps ())
+	{
+		if (step == savefaults::Step::Replace)
+			continue;  // nothing to replace: a new preset never takes an old file's place
+		SCOPED_TRACE (savefaults::nameOf (step));
+		{
+			savefaults::Fault fault (step, win ("keys/New.xml"));
+			EXPECT_EQ (list->addPreset (new CmString ("new"), String ("New"), true, -1), -1);
+		}
+		EXPECT_TRUE (filesIn ("keys").empty ());
+	}
+	EXPECT_EQ (list->addPreset (new CmString ("new"), String ("New"), true, -1), 0);
+	EXPECT_EQ (filesIn ("keys"), std::set<std::string> ({"New.xml"}));
+}
+#endif
 
 TEST_F (PresetFolder, RenameKeepsTheExtension)
 {

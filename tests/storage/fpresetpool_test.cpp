@@ -9,6 +9,7 @@
 #include "storage/fnfilesystem.h"
 #include "storage/fpreset.h"
 #include "storage/fpresetpool.h"
+#include "savefaults.h"
 #include "tempfolder.h"
 
 #include <winposix/testing.h>
@@ -160,7 +161,9 @@ TEST_F (PresetFolders, ImportsPresets2BinOnceAndDeletesIt)
 	writeOldBinary ({listWith ("Synth", {"Warm", "Cold"}), listWith ("Drums", {"Kit"})});
 	pool->getPresetList (String ("Synth"), 0, nullptr)->addPreset (new CmString ("mine"), String ("Mine"), true, -1);
 	loadedCalls = 0;
-	FPresetPool::addLoadedCallback (&countLoad);
+	// Registered once for the process: callbacks are never removed.
+	static const bool registered = (FPresetPool::addLoadedCallback (&countLoad), true);
+	(void) registered;
 
 	pool->loadPresets ();
 	EXPECT_FALSE (fileExists ("program/Presets2.bin"));
@@ -298,6 +301,65 @@ TEST_F (PresetFolders, FailedWriteKeepsThePreviousFiles)
 	fresh->getPresetList (String ("New"), 1, nullptr)->addPreset (new CmObject, String ("Bad"), true, -1);
 	EXPECT_FALSE (fresh->saveToFolder (&presets));
 	EXPECT_FALSE (fileExists ("data/Presets/New.pxml"));
+}
+
+TEST_F (PresetFolders, EachFailedStepOfASaveKeepsThePoolFile)
+{
+	FNPath presets = folder ("data/Presets");
+	pool->getLists ().add (listWith ("Plain", {"P1"}));
+	ASSERT_TRUE (pool->saveToFolder (&presets));
+	pool->getPresetList (String ("Plain"), 0, nullptr)->addPreset (new CmString ("p2"), String ("P2"), true, -1);
+	std::string problems = savefaults::failEachStep (host ("data/Presets/RAMPresets.xml"),
+	                                                 win ("data/Presets/RAMPresets.xml"), true,
+	                                                 [&] { return pool->saveToFolder (&presets); });
+	EXPECT_EQ (problems, "");
+}
+
+// An earlier version moved the file aside before writing the new one: a
+// crash in between left the file missing or cut short beside its safety copy,
+// which holds the last good state. It is read, and the next save replaces both.
+TEST_F (PresetFolders, ACrashedSaveOfAnEarlierVersionIsReadFromItsSafetyCopy)
+{
+	struct Case
+	{
+		const char* what;
+		const char* left;  // what stands in the files' places; null for nothing
+	} cases[] = {
+	    {"missing", nullptr},
+	    {"cut short", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<Presets>\r\n   <obj cla"},
+	};
+	FNPath presets = folder ("data/Presets");
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE (c.what);
+		TRefHolder<FPresetPool> writer (new FPresetPool, false);
+		writer->getLists ().add (listWith ("Plain", {"P1", "P2"}));
+		writer->getLists ().add (listWith ("Own", {"O1"}, true));
+		ASSERT_TRUE (writer->saveToFolder (&presets));
+		for (std::string file : {"RAMPresets.xml", "Own.pxml"})
+		{
+			std::string place = "data/Presets/" + file;
+			std::filesystem::rename (host (place), host (place.substr (0, place.rfind ('.')) +
+			                                               (file == "Own.pxml" ? ".pxml_old" : "_old.xml")));
+			if (c.left)
+				writeFile (place, c.left);
+		}
+
+		TRefHolder<FPresetPool> read (new FPresetPool, false);
+		ASSERT_TRUE (read->loadFromFolder (&presets));
+		FPresetList* plain = read->getPresetList (String ("Plain"), 0, nullptr);
+		FPresetList* own = read->getPresetList (String ("Own"), 1, nullptr);
+		ASSERT_TRUE (plain && own);
+		EXPECT_EQ (plain->countPresets (false), 2);
+		EXPECT_EQ (own->countPresets (false), 1);
+
+		ASSERT_TRUE (read->saveToFolder (&presets));
+		EXPECT_EQ (filesIn ("data/Presets"), std::set<std::string> ({"RAMPresets.xml", "Own.pxml"}));
+		TRefHolder<FPresetPool> again (new FPresetPool, false);
+		ASSERT_TRUE (again->loadFromFolder (&presets));
+		EXPECT_EQ (again->getPresetList (String ("Plain"), 0, nullptr)->countPresets (false), 2);
+		std::filesystem::remove_all (host ("data/Presets"));
+	}
 }
 
 TEST_F (PresetFolders, SafetyCopiesAreNeverReadAsLists)

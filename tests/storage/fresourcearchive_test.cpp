@@ -248,6 +248,25 @@ TEST_F (ResourceArchiveTest, ReplacingEntryDataMovesLaterData)
 	}
 }
 
+TEST_F (ResourceArchiveTest, EachFailedStepOfReplacingEntryDataKeepsTheArchive)
+{
+	std::filesystem::create_directories (host ("src"));
+	writeFile ("src/1.txt", std::string (100, '1'));
+	writeFile ("src/2.txt", std::string (100000, '2'));
+	ASSERT_TRUE (build ("r.zrf", 0));
+	writeFile ("new.txt", std::string (300, 'x'));
+	FNPath archivePath = path ("r.zrf");
+	FNPath source = path ("new.txt");
+	FPath entry (u"1.txt", FPath::kFile);
+	std::string problems = savefaults::failEachStep (host ("r.zrf"), win ("r.zrf"), true, [&] {
+		return FResourceArchive::replaceEntryData (&archivePath, &entry, &source);
+	});
+	EXPECT_EQ (problems, "");
+	auto archive = openArchive ("r.zrf");
+	EXPECT_EQ (readEntry (archive, u"1.txt"), std::string (300, 'x'));
+	EXPECT_EQ (readEntry (archive, u"2.txt"), std::string (100000, '2'));
+}
+
 TEST_F (ResourceArchiveTest, EmptyFilesAndEmptyFoldersAreLeftOut)
 {
 	std::filesystem::create_directories (host ("src/only-empty"));

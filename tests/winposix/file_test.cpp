@@ -1,6 +1,7 @@
 #include "../../winposix/src/paths.h"
 
 #include <windows.h>
+#include <winposix/testing.h>
 
 #include <gtest/gtest.h>
 
@@ -643,6 +644,74 @@ TEST_F (Files, MovingFiles)
 	std::filesystem::create_directory (host ("dir"));
 	EXPECT_TRUE (MoveFileW (win ("dir").c_str (), win ("Dir2").c_str ()));
 	EXPECT_TRUE (std::filesystem::is_directory (host ("Dir2")));
+}
+
+TEST_F (Files, ReplacingKeepsWhatTheReplacedFileHad)
+{
+	put ("old.txt", "old");
+	put ("new.txt", "new");
+	chmod (host ("old.txt").c_str (), 0640);
+	chmod (host ("new.txt").c_str (), 0644);
+	ASSERT_TRUE (SetFileAttributesW (win ("old.txt").c_str (), FILE_ATTRIBUTE_HIDDEN));
+	ASSERT_TRUE (ReplaceFileW (win ("old.txt").c_str (), win ("new.txt").c_str (), nullptr, 0, nullptr, nullptr));
+	EXPECT_EQ (get ("old.txt"), "new");
+	EXPECT_FALSE (exists ("new.txt"));
+	struct stat info {};
+	ASSERT_EQ (stat (host ("old.txt").c_str (), &info), 0);
+	EXPECT_EQ (info.st_mode & 07777, 0640u);
+	EXPECT_TRUE (GetFileAttributesW (win ("old.txt").c_str ()) & FILE_ATTRIBUTE_HIDDEN);
+
+	// Nothing changes while the replaced file is open without sharing its deletion.
+	put ("new.txt", "newer");
+	HANDLE held = open ("old.txt", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
+	ASSERT_NE (held, INVALID_HANDLE_VALUE);
+	SetLastError (0);
+	EXPECT_FALSE (ReplaceFileW (win ("old.txt").c_str (), win ("new.txt").c_str (), nullptr, 0, nullptr, nullptr));
+	EXPECT_EQ (GetLastError (), static_cast<DWORD> (ERROR_UNABLE_TO_REMOVE_REPLACED));
+	close (held);
+	EXPECT_EQ (get ("old.txt"), "new");
+	EXPECT_EQ (get ("new.txt"), "newer");
+
+	SetLastError (0);
+	EXPECT_FALSE (ReplaceFileW (win ("missing.txt").c_str (), win ("new.txt").c_str (), nullptr, 0, nullptr, nullptr));
+	EXPECT_EQ (GetLastError (), static_cast<DWORD> (ERROR_FILE_NOT_FOUND));
+}
+
+TEST_F (Files, AHandleTellsTheFileALinkLeadsTo)
+{
+	put ("real/doc.txt", "x");
+	std::filesystem::create_symlink (host ("real/doc.txt"), host ("link.txt"));
+	HANDLE handle = open ("link.txt", 0, kShareAll, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+	ASSERT_NE (handle, INVALID_HANDLE_VALUE);
+	WCHAR text[MAX_PATH] = {};
+	DWORD length = GetFinalPathNameByHandleW (handle, text, MAX_PATH, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+	EXPECT_EQ (std::u16string (text, length), u"\\\\?\\" + win ("real/doc.txt"));
+	EXPECT_EQ (GetFinalPathNameByHandleW (handle, text, 3, 0), length + 1);
+}
+
+// A rename that is to last flushes its folder; when that fails the caller hears it.
+TEST_F (Files, AFailedFolderFlushIsReported)
+{
+	put ("a.txt", "A");
+	put ("b.txt", "B");
+	put ("c.txt", "C");
+	winposix::testing::failFileFlushes (ERROR_DISK_FULL);
+	SetLastError (0);
+	BOOL moved = MoveFileExW (win ("a.txt").c_str (), win ("moved.txt").c_str (), MOVEFILE_WRITE_THROUGH);
+	DWORD moveError = GetLastError ();
+	SetLastError (0);
+	BOOL replaced = ReplaceFileW (win ("b.txt").c_str (), win ("c.txt").c_str (), nullptr, 0, nullptr, nullptr);
+	DWORD replaceError = GetLastError ();
+	winposix::testing::failFileFlushes (0);
+	EXPECT_FALSE (moved);
+	EXPECT_EQ (moveError, static_cast<DWORD> (ERROR_DISK_FULL));
+	EXPECT_FALSE (replaced);
+	EXPECT_EQ (replaceError, static_cast<DWORD> (ERROR_DISK_FULL));
+	// Without write-through nothing is flushed, and nothing fails.
+	winposix::testing::failFileFlushes (ERROR_DISK_FULL);
+	moved = MoveFileExW (win ("moved.txt").c_str (), win ("again.txt").c_str (), 0);
+	winposix::testing::failFileFlushes (0);
+	EXPECT_TRUE (moved);
 }
 
 TEST_F (Files, CreatingAndRemovingFolders)

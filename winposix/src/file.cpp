@@ -5,10 +5,12 @@
 #include "filecontrols.h"
 #include "handles.h"
 #include "paths.h"
+#include "utf.h"
 #include "volumes.h"
 
 #include "windows.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <map>
@@ -563,6 +565,24 @@ BOOL changeUnlessOpen (const HostFileInfo& info, Change change)
 	return change (table);
 }
 
+// Makes a rename in a folder last: flushes the folder. A failure is the
+// caller's, as on Windows a write-through that did not reach the disk.
+BOOL flushFolder (const std::string& folder)
+{
+	if (DWORD refused = fileFlushError ())
+		return fail (refused);
+	int descriptor = open (folder.c_str (), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+	if (descriptor < 0)
+		return fail (errorFromErrno (errno));
+	int result = fsync (descriptor);
+	int error = errno;
+	close (descriptor);
+	// EINVAL: a file system that keeps nothing to flush.
+	if (result != 0 && error != EINVAL)
+		return fail (errorFromErrno (error, IoDirection::Write));
+	return TRUE;
+}
+
 } // namespace
 
 BOOL DeleteFileW (LPCWSTR name)
@@ -649,15 +669,79 @@ BOOL MoveFileExW (LPCWSTR existing, LPCWSTR target, DWORD flags)
 		return TRUE;
 	});
 	if (moved && (flags & MOVEFILE_WRITE_THROUGH))
-	{
-		int folder = open (destination.parent ().c_str (), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-		if (folder >= 0)
-		{
-			fsync (folder);
-			close (folder);
-		}
-	}
+		return flushFolder (destination.parent ());
 	return moved;
+}
+
+BOOL ReplaceFileW (LPCWSTR replaced, LPCWSTR replacement, LPCWSTR backup, DWORD, LPVOID exclude, LPVOID reserved)
+{
+	if (backup || exclude || reserved)
+		return fail (ERROR_INVALID_PARAMETER);
+	HostPath target = resolvePath (replaced);
+	if (target.state != PathState::Exists)
+		return fail (target.error);
+	HostPath source = resolvePath (replacement);
+	if (source.state != PathState::Exists)
+		return fail (source.error);
+	HostFileInfo targetInfo, sourceInfo;
+	if (!hostFileInfo (-1, target.path.c_str (), targetInfo) || !hostFileInfo (-1, source.path.c_str (), sourceInfo))
+		return fail (errorFromErrno (errno));
+	if (S_ISDIR (targetInfo.mode) || S_ISDIR (sourceInfo.mode))
+		return fail (ERROR_ACCESS_DENIED);
+	if (!writable (targetInfo.mode))
+		return fail (ERROR_UNABLE_TO_REMOVE_REPLACED);
+	if (targetInfo.device != sourceInfo.device)
+		return fail (ERROR_UNABLE_TO_MOVE_REPLACEMENT);
+
+	BOOL moved = changeUnlessOpen (sourceInfo, [&] (ShareTable& table) {
+		Access remove;
+		remove.remove = true;
+		if (clashesWithOpen (table, {targetInfo.device, targetInfo.inode}, remove,
+		                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE))
+			return fail (ERROR_UNABLE_TO_REMOVE_REPLACED);
+		// The replacement takes on the replaced file's permissions and owner
+		// before it takes its name, so the name never shows other ones.
+		if (chmod (source.path.c_str (), targetInfo.mode & 07777) != 0)
+			return fail (errorFromErrno (errno));
+		struct stat owner;
+		if (stat (target.path.c_str (), &owner) == 0 && chown (source.path.c_str (), owner.st_uid, owner.st_gid) != 0 &&
+		    errno != EPERM)
+			return fail (errorFromErrno (errno));
+		DWORD marks = markedAttributes (targetInfo);
+		if (rename (source.path.c_str (), target.path.c_str ()) != 0)
+			return fail (errorFromErrno (errno));
+		forgetMarkedAttributes (targetInfo);
+		setMarkedAttributes (sourceInfo, marks);
+		return TRUE;
+	});
+	return moved ? flushFolder (target.parent ()) : FALSE;
+}
+
+DWORD GetFinalPathNameByHandleW (HANDLE handle, LPWSTR buffer, DWORD size, DWORD flags)
+{
+	Retained<FileObject> file (retainHandleAs<FileObject> (handle));
+	if (!file)
+		return 0;
+	if (flags != (FILE_NAME_NORMALIZED | VOLUME_NAME_DOS))
+	{
+		SetLastError (ERROR_INVALID_PARAMETER);
+		return 0;
+	}
+	char link[64];
+	snprintf (link, sizeof (link), "/proc/self/fd/%d", file->descriptor);
+	char target[PATH_MAX];
+	ssize_t length = readlink (link, target, sizeof (target) - 1);
+	if (length <= 0)
+	{
+		SetLastError (errorFromErrno (errno));
+		return 0;
+	}
+	std::u16string text = u"\\\\?\\" + windowsPath (std::string_view (target, static_cast<size_t> (length)));
+	if (!buffer || size < text.size () + 1)
+		return static_cast<DWORD> (text.size () + 1);
+	std::copy (text.begin (), text.end (), buffer);
+	buffer[text.size ()] = 0;
+	return static_cast<DWORD> (text.size ());
 }
 
 BOOL RemoveDirectoryW (LPCWSTR name)

@@ -1,12 +1,12 @@
 #include "collect/cmarchive.h"
 
 #include "base/fclassregistry.h"
-#include "base/ffilestream.h"
 #include "base/fmemorystream.h"
 #include "base/fstream.h"
 #include "base/tarray.h"
 #include "base/tlinkedlist.h"
 #include "collect/cmobject.h"
+#include "storage/fattrfile.h"
 #include "storage/ffiletype.h"
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
@@ -890,7 +890,10 @@ bool writeObjectToFile (const char16* name, CmObject* object)
 	TRefHolder<FNPath> path (newArchivePath (name, FNPath::kApplicationDataFolder, true), false);
 	if (!path)
 		return false;
-	FStream* stream = nativeFileSystem->createFile (path, kOpenWrite, nullptr);
+	// Written beside the file, which it replaces only once it is whole: a
+	// failure (a full disk, a failed close) leaves the previous file as it was.
+	FNPath temporary;
+	FStream* stream = createFileBeside (*path, temporary);
 	if (!stream)
 		return false;
 
@@ -899,13 +902,7 @@ bool writeObjectToFile (const char16* name, CmObject* object)
 		CmOffsetArchive archive (stream, true, nullptr);
 		written = object->writeToStream (archive) && archive.getError () == 0;
 	}
-	// The file stream keeps the first failed write (a full disk).
-	if (stream->isKindOf (FFileStream::classID (), true) && static_cast<FFileStream*> (stream)->hasError ())
-		written = false;
-	nativeFileSystem->closeStream (stream);
-	if (!written)
-		nativeFileSystem->deleteFile (path);
-	return written;
+	return replaceWithWrittenFile (stream, temporary, *path, written);
 }
 
 bool readObjectFromFile (const char16* name, CmObject* object, const CmClassAllowList& allowed)

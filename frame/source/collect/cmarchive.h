@@ -236,8 +236,8 @@ private:
 // file named name + ".bin". Writing goes to the program's data folder;
 // reading tries it first, then the program's folder.
 
-// Empties or creates the file; leaves none behind when the object or the
-// stream fails.
+// Writes a new file that replaces the previous one only when it is whole:
+// when the object or the stream fails, the previous file (or none) stays.
 bool writeObjectToFile (const char16* name, CmObject* object);
 // The object reads its data from the file; nested objects may only be of the
 // classes the list admits. False when neither folder has the file.

@@ -141,7 +141,7 @@ std::vector<FNPath*> setPaths ()
 		if (!entry)
 			break;
 		FNPath* native = FNPath::cast (entry);
-		if (native && entry->isFile () && entry->getFileType () == getXmlFileType ())
+		if (native && entry->isFile () && entry->getFileType () == getXmlFileType () && !isSaveTemporary (entry))
 			if (FNPath* copy = native->clone ())
 				paths.push_back (copy);
 	}

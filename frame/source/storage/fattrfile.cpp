@@ -11,12 +11,14 @@
 #include "storage/ffiletype.h"
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
+#include "storage/fpathtext.h"
 
 #include <windows.h>
 
 #include <sddl.h>
 
 #include <new>
+#include <string>
 
 namespace {
 
@@ -101,19 +103,13 @@ bool hasStreamError (FStream* stream)
 	return stream->isKindOf (FFileStream::classID (), true) && static_cast<FFileStream*> (stream)->hasError ();
 }
 
-// Copies a file to a new owner-only file that must not exist yet; a failed
-// copy leaves no destination behind.
-bool copyToOwnerOnlyFile (FNPath& source, FNPath& destination)
+// Copies a file into a stream open for writing; false when a read or a
+// write failed. The stream stays open.
+bool copyStreamTo (FNPath& source, FStream* out)
 {
 	FStream* in = openForReading (source);
 	if (!in)
 		return false;
-	FStream* out = createOwnerOnlyFile (destination);
-	if (!out)
-	{
-		nativeFileSystem->closeStream (in);
-		return false;
-	}
 	constexpr int64 kBlockSize = 64 * 1024;
 	char8* block = new (std::nothrow) char8[kBlockSize];
 	bool copied = block != nullptr;
@@ -130,6 +126,17 @@ bool copyToOwnerOnlyFile (FNPath& source, FNPath& destination)
 	}
 	delete[] block;
 	nativeFileSystem->closeStream (in);
+	return copied;
+}
+
+// Copies a file to a new owner-only file that must not exist yet; a failed
+// copy leaves no destination behind.
+bool copyToOwnerOnlyFile (FNPath& source, FNPath& destination)
+{
+	FStream* out = createOwnerOnlyFile (destination);
+	if (!out)
+		return false;
+	bool copied = copyStreamTo (source, out);
 	if (!closeWrittenFile (out))
 		copied = false;
 	if (!copied)
@@ -152,6 +159,16 @@ bool moveFile (FNPath& from, FNPath& to)
 		return false;
 	FNPath moving (from);  // rename gives the path its new name; the caller's stays
 	return nativeFileSystem->rename (&moving, target.text16 ());
+}
+
+// Puts a closed file in the place of another in one step, written through,
+// without taking on anything of the file it replaces.
+bool moveOver (FNPath& from, FNPath& to)
+{
+	String source = nativeText (from), target = nativeText (to);
+	return !source.isEmpty () && !target.isEmpty () &&
+	       MoveFileExW (asWCHAR (source.text16 ()), asWCHAR (target.text16 ()),
+	                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
 }
 
 // The path of an attribute file name in a default folder with the file type's
@@ -300,52 +317,252 @@ bool writeFileSafely (FNPath& path, FNPath& safetyCopy, bool ownerOnly, SafeFile
 	return finishSafeFileWrite (path, safetyCopy, movedAside, written);
 }
 
-bool pathBeside (const FPath& path, FNPath& temporary)
+namespace {
+
+constexpr int32 kTemporaryNames = 100;
+
+// The parts of a leaf name that a temporary's name is made of: "a.b.xml" is
+// "a.b" and ".xml"; a name without a dot (or only a leading one) has no extension.
+void splitLeaf (const std::u16string& leaf, std::u16string& base, std::u16string& extension)
+{
+	size_t dot = leaf.rfind (u'.');
+	if (dot == std::u16string::npos || dot == 0)
+	{
+		base = leaf;
+		extension.clear ();
+		return;
+	}
+	base = leaf.substr (0, dot);
+	extension = leaf.substr (dot);
+}
+
+// The temporary names of a target "name.ext", in the order they are tried:
+// "~name.ext", then "~name-1.ext", "~name-2.ext" and on.
+std::u16string temporaryName (const std::u16string& leaf, int32 number)
+{
+	if (number == 0)
+		return u"~" + leaf;
+	std::u16string base, extension;
+	splitLeaf (leaf, base, extension);
+	std::u16string digits;
+	for (int32 rest = number; rest > 0; rest /= 10)
+		digits.insert (digits.begin (), static_cast<char16> (u'0' + rest % 10));
+	return u"~" + base + u"-" + digits + extension;
+}
+
+// Whether entry is one of the temporary names of a save of leaf.
+bool isTemporaryNameOf (const std::u16string& entry, const std::u16string& leaf)
+{
+	if (pathtext::equalNoCase (entry, u"~" + leaf))
+		return true;
+	std::u16string base, extension;
+	splitLeaf (leaf, base, extension);
+	size_t head = 1 + base.size ();
+	if (entry.size () < head + 2 + extension.size () || entry[0] != u'~' || entry[head] != u'-' ||
+	    !pathtext::equalNoCase (entry.substr (1, base.size ()), base) ||
+	    !pathtext::equalNoCase (entry.substr (entry.size () - extension.size ()), extension))
+		return false;
+	for (size_t i = head + 1; i < entry.size () - extension.size (); i++)
+		if (entry[i] < u'0' || entry[i] > u'9')
+			return false;
+	return true;
+}
+
+// The native text of a path; empty when it has none or it is too long.
+std::u16string nativeTextOf (const FNPath& path)
+{
+	char16 text[FNPath::kMaxPath] = {};
+	path.getNativePath (text);
+	return text;
+}
+
+// The file a save of path writes: the path itself or, when it is a symbolic
+// link, the file the link leads to, so that the link stays a link. False when
+// path has no full text or a link's file cannot be reached.
+bool saveTargetOf (const FPath& path, FNPath& target)
 {
 	String full;
 	if (!nativeFileSystem || !path.getFullPath (full) || full.isEmpty ())
 		return false;
-	FNPath target (full.text16 (), FPath::kFile);
-	String leaf (u"~");
-	leaf.append (target.getName ());
-	temporary = target;
-	temporary.setName (leaf.text16 ());
-	return temporary.makeUnique ();
+	target = FNPath (full.text16 (), FPath::kFile);
+	std::u16string text = nativeTextOf (target);
+	if (text.empty ())
+		return false;
+	DWORD attributes = GetFileAttributesW (asWCHAR (text.c_str ()));
+	if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+		return true;
+	HANDLE file = CreateFileW (asWCHAR (text.c_str ()), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+	                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+	if (file == INVALID_HANDLE_VALUE)
+		return false;
+	WCHAR final[FNPath::kMaxPath + 8] = {};
+	DWORD length = GetFinalPathNameByHandleW (file, final, FNPath::kMaxPath + 8, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+	CloseHandle (file);
+	if (length == 0 || length >= FNPath::kMaxPath + 8)
+		return false;
+	// "\\?\C:\x" is "C:\x", "\\?\UNC\server\x" is "\\server\x".
+	std::u16string resolved (asChar16 (final), length);
+	if (resolved.rfind (u"\\\\?\\UNC\\", 0) == 0)
+		resolved = u"\\" + resolved.substr (7);
+	else if (resolved.rfind (u"\\\\?\\", 0) == 0)
+		resolved = resolved.substr (4);
+	if (resolved.size () >= FNPath::kMaxPath)
+		return false;
+	target = FNPath (resolved.c_str (), FPath::kFile);
+	return true;
 }
 
-FStream* createFileBeside (const FPath& path, FNPath& temporary, int32* systemError)
+// Deletes what crashed saves of target left beside it. Only plain files of
+// the temporaries' names go: a link is no file a save made, and a temporary
+// that a save still writes is open without sharing its deletion and stays.
+void removeLeftTemporaries (const FNPath& target)
 {
-	if (!pathBeside (path, temporary))
-		return nullptr;
-	TRefHolder<FNPath> own (ownCopy (temporary), false);
-	return own ? nativeFileSystem->createFile (own, kOpenWrite, systemError) : nullptr;
+	std::u16string folder = nativeTextOf (target);
+	size_t separator = folder.rfind (u'\\');
+	if (separator == std::u16string::npos || separator + 1 == folder.size ())
+		return;
+	std::u16string leaf = folder.substr (separator + 1);
+	folder.resize (separator + 1);
+	WIN32_FIND_DATAW found;
+	HANDLE search = FindFirstFileW (asWCHAR ((folder + u"~*").c_str ()), &found);
+	if (search == INVALID_HANDLE_VALUE)
+		return;
+	do
+	{
+		std::u16string name (asChar16 (found.cFileName));
+		if (!(found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) &&
+		    isTemporaryNameOf (name, leaf))
+			DeleteFileW (asWCHAR ((folder + name).c_str ()));
+	} while (FindNextFileW (search, &found));
+	FindClose (search);
 }
 
-bool replaceWithWrittenFile (FStream* stream, FNPath& temporary, const FPath& path, bool written)
+// Moves the written temporary into target's place: over the old file with
+// ReplaceFileW, which keeps the old file's permissions, owner and attributes;
+// to a name that is free only when nothing is there (replace false, or no old
+// file), so that a file that appeared meanwhile is never overwritten.
+bool moveIntoPlace (const FNPath& temporary, const FPath& path, bool replace)
+{
+	FNPath target;
+	if (!saveTargetOf (path, target))
+		return false;
+	std::u16string from = nativeTextOf (temporary), to = nativeTextOf (target);
+	if (from.empty () || to.empty ())
+		return false;
+	if (replace && GetFileAttributesW (asWCHAR (to.c_str ())) != INVALID_FILE_ATTRIBUTES)
+	{
+		// A file in use that may not be deleted cannot be replaced: nothing is
+		// begun (Wine's ReplaceFileW leaves a file of its own behind then).
+		HANDLE probe = CreateFileW (asWCHAR (to.c_str ()), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+		                            nullptr, OPEN_EXISTING, 0, nullptr);
+		if (probe == INVALID_HANDLE_VALUE)
+			return false;
+		CloseHandle (probe);
+		DWORD before = GetFileAttributesW (asWCHAR (to.c_str ()));
+		DWORD marks = before == INVALID_FILE_ATTRIBUTES ? 0 : before & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+		if (ReplaceFileW (asWCHAR (to.c_str ()), asWCHAR (from.c_str ()), nullptr, 0, nullptr, nullptr))
+		{
+			// Not every Win32 merges the hidden and system marks (Wine does not).
+			DWORD now = GetFileAttributesW (asWCHAR (to.c_str ()));
+			if (now != INVALID_FILE_ATTRIBUTES && (now & marks) != marks)
+				SetFileAttributesW (asWCHAR (to.c_str ()), now | marks);
+			return true;
+		}
+		// The old file went and the new one kept its name: it is complete, so
+		// it takes the place.
+		if (GetLastError () == ERROR_UNABLE_TO_MOVE_REPLACEMENT)
+			return MoveFileExW (asWCHAR (from.c_str ()), asWCHAR (to.c_str ()), MOVEFILE_WRITE_THROUGH);
+		return false;
+	}
+	// The rename is the one step in which the target changes, written through
+	// to the disk.
+	return MoveFileExW (asWCHAR (from.c_str ()), asWCHAR (to.c_str ()), MOVEFILE_WRITE_THROUGH);
+}
+
+bool finishWrittenFile (FStream* stream, FNPath& temporary, const FPath& path, bool written, bool replace)
 {
 	if (!stream)
 		return false;
 	written = closeWrittenFile (stream) && written;
-	if (written && replaceFile (temporary, path))
+	if (written && moveIntoPlace (temporary, path, replace))
 		return true;
-	nativeFileSystem->deleteFile (&temporary);
+	// Deleted by its own name: a failed move leaves it where it was.
+	DeleteFileW (asWCHAR (nativeTextOf (temporary).c_str ()));
 	return false;
+}
+
+} // namespace
+
+bool isSaveTemporary (FPath* entry)
+{
+	if (!entry || !entry->isFile ())
+		return false;
+	std::u16string name = pathtext::of (entry->getName ());
+	return name.size () > 1 && name[0] == u'~';
+}
+
+FStream* createFileBeside (const FPath& path, FNPath& temporary, int32* systemError, bool ownerOnly)
+{
+	FNPath target;
+	if (!saveTargetOf (path, target) || !nativeFileSystem->createFolder (&target))
+		return nullptr;
+	removeLeftTemporaries (target);
+	std::u16string leaf = pathtext::of (target.getName ());
+	PSECURITY_DESCRIPTOR descriptor = ownerOnly ? makeUserOnlyDescriptor () : nullptr;
+	if (ownerOnly && !descriptor)
+		return nullptr;
+	SECURITY_ATTRIBUTES security {sizeof (SECURITY_ATTRIBUTES), descriptor, FALSE};
+	HANDLE handle = INVALID_HANDLE_VALUE;
+	DWORD error = NO_ERROR;
+	// A new file under a name nobody has: whatever stands under a name, a
+	// file or a link planted there, is left alone and the next name tried.
+	for (int32 number = 0; number < kTemporaryNames && handle == INVALID_HANDLE_VALUE; number++)
+	{
+		temporary = target;
+		temporary.setName (temporaryName (leaf, number).c_str ());
+		std::u16string text = nativeTextOf (temporary);
+		if (text.empty ())
+			break;
+		handle = CreateFileW (asWCHAR (text.c_str ()), GENERIC_WRITE, 0, ownerOnly ? &security : nullptr, CREATE_NEW,
+		                      0, nullptr);
+		error = handle == INVALID_HANDLE_VALUE ? GetLastError () : NO_ERROR;
+		if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
+			break;
+	}
+	if (descriptor)
+		LocalFree (descriptor);
+	TRefHolder<FNPath> own (ownCopy (temporary), false);
+	TRefHolder<FFileStream> stream (own ? new (std::nothrow) FFileStream (kOpenWrite) : nullptr, false);
+	if (handle == INVALID_HANDLE_VALUE || !stream)
+	{
+		if (handle != INVALID_HANDLE_VALUE)
+		{
+			CloseHandle (handle);
+			DeleteFileW (asWCHAR (nativeTextOf (temporary).c_str ()));
+		}
+		if (systemError && error != NO_ERROR)
+			*systemError = static_cast<int32> (error);
+		return nullptr;
+	}
+	stream->setPath (own);
+	stream->setFileType (target.getFileType ());
+	stream->setHandle (handle);
+	return stream.detach ();
+}
+
+bool replaceWithWrittenFile (FStream* stream, FNPath& temporary, const FPath& path, bool written)
+{
+	return finishWrittenFile (stream, temporary, path, written, true);
+}
+
+bool placeWrittenFile (FStream* stream, FNPath& temporary, const FPath& path, bool written)
+{
+	return finishWrittenFile (stream, temporary, path, written, false);
 }
 
 bool replaceFile (const FNPath& temporary, const FPath& path)
 {
-	String full;
-	if (!path.getFullPath (full) || full.isEmpty ())
-		return false;
-	FNPath target (full.text16 (), FPath::kFile);
-	char16 from[FNPath::kMaxPath] = {}, to[FNPath::kMaxPath] = {};
-	temporary.getNativePath (from);
-	target.getNativePath (to);
-	if (!from[0] || !to[0])
-		return false;
-	// The rename is the one step in which the target changes: before it the
-	// old file stands, after it the new one, and written through to the disk.
-	return MoveFileExW (asWCHAR (from), asWCHAR (to), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+	return moveIntoPlace (temporary, path, true);
 }
 
 //------------------------------------------------------------------------------
@@ -526,6 +743,21 @@ bool restoreAttributeFileBackup (const char16* name)
 	if (!dataFilePath (path, name) ||
 	    !attributeFilePath (backup, name, FNPath::kApplicationDataFolder, false, getAttributeFileBackupType ()))
 		return false;
-	return nativeFileSystem->exists (&backup) && nativeFileSystem->deleteFile (&path) &&
-	       copyToOwnerOnlyFile (backup, path) && nativeFileSystem->deleteFile (&backup);
+	if (!nativeFileSystem->exists (&backup) || !nativeFileSystem->exists (&path))
+		return false;
+	// The backup's copy takes N.xml's place in one step: until then N.xml
+	// stands as it was. Attribute files are the user's alone, so the copy is
+	// made so and does not take on the permissions of the file it replaces.
+	FNPath temporary;
+	FStream* out = createFileBeside (path, temporary, nullptr, true);
+	if (!out)
+		return false;
+	bool copied = copyStreamTo (backup, out);
+	bool placed = closeWrittenFile (out) && copied && moveOver (temporary, path);
+	if (!placed)
+	{
+		nativeFileSystem->deleteFile (&temporary);
+		return false;
+	}
+	return nativeFileSystem->deleteFile (&backup);
 }

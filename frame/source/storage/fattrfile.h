@@ -35,22 +35,32 @@ bool finishSafeFileWrite (FNPath& path, FNPath& safetyCopy, bool movedAside, boo
 using SafeFileWriter = bool (*) (FStream* stream, void* data);
 bool writeFileSafely (FNPath& path, FNPath& safetyCopy, bool ownerOnly, SafeFileWriter writer, void* data);
 
-// --- Saving over a file in one step. The new document goes to a file beside
-// the target ("~" and its name, made unique), which takes the target's place
-// only once it is written, flushed and closed; the old file is never deleted
-// before then, and any failure leaves it as it was and the new file gone.
+// --- Saving over a file in one step. The new document goes to a new file
+// beside the target ("~" and its name; "~name-1.ext" and on when that name is
+// taken), made with CREATE_NEW so that nothing planted under the name is
+// followed. It takes the target's place only once it is written, flushed and
+// closed; the old file is never deleted before then, and any failure leaves
+// it as it was and the new file gone. The replaced file's permissions, owner
+// and attributes stay; a symbolic link stays a link, and the file it leads to
+// gets the new content. Temporaries that crashed saves of the target left
+// are deleted when the next save begins.
 
-// A name beside path that no file has yet; false when path has no full text.
-bool pathBeside (const FPath& path, FNPath& temporary);
+// Whether a listed entry is a file such a save writes first ("~" and a name):
+// lists of the documents a program saved leave these out.
+bool isSaveTemporary (FPath* entry);
 // The new file beside path, open for writing; temporary receives its path.
+// With ownerOnly a file made new can be read and written by the user alone.
 // Null when it cannot be made, and then systemError (may be null) the
 // system's error when there was one.
-FStream* createFileBeside (const FPath& path, FNPath& temporary, int32* systemError = nullptr);
+FStream* createFileBeside (const FPath& path, FNPath& temporary, int32* systemError = nullptr, bool ownerOnly = false);
 // Closes the stream (closeWrittenFile); when that and written hold, temporary
 // replaces path, else temporary is deleted. True when path holds the new file.
 [[nodiscard]] bool replaceWithWrittenFile (FStream* stream, FNPath& temporary, const FPath& path, bool written);
-// Puts the file at temporary in the place of path in one step (replacing with
-// write-through); false, both files as they were, when it cannot.
+// As replaceWithWrittenFile, for a file that must not exist yet: false, and
+// the file at path untouched, when one stands there by then.
+[[nodiscard]] bool placeWrittenFile (FStream* stream, FNPath& temporary, const FPath& path, bool written);
+// Puts the closed file at temporary in the place of path in one step; false,
+// both files as they were, when it cannot.
 [[nodiscard]] bool replaceFile (const FNPath& temporary, const FPath& path);
 
 // --- Attribute files. A name (without folder or extension) N is the file
@@ -84,8 +94,9 @@ bool getAttributeFilePath (const char16* name, FNPath& path);
 bool renameAttributeFile (const char16* name, const char16* newName);
 // Copies N.xml to N.xml.backup; false when the backup exists already.
 bool backupAttributeFile (const char16* name);
-// Deletes N.xml, copies the backup to N.xml and deletes the backup; the first
-// step that fails ends it with false (so N.xml must exist).
+// Puts a copy of the backup in N.xml's place in one step and deletes the
+// backup; the first step that fails ends it with false (so N.xml must exist),
+// and until the copy is whole N.xml stands as it was.
 bool restoreAttributeFileBackup (const char16* name);
 
 // The open file of N from the application-data folder, else from the

@@ -94,6 +94,8 @@ void FFilePresetList::scanFolder ()
 		FPath* entry = iterator->next ();
 		if (!entry)
 			break;
+		if (isSaveTemporary (entry))
+			continue;
 		if (entry->isFolder ())
 		{
 			if (FNPath* subFolder = copyEntry (entry))
@@ -241,7 +243,10 @@ int32 FFilePresetList::addPreset (CmObject* object, const String& presetName, bo
 		return -1;
 
 	scanFolder ();
-	FStream* stream = nativeFileSystem->createFile (path, kOpenWrite, nullptr);
+	// Written beside and then put in place only where no file is: a preset
+	// that appears meanwhile is not overwritten, and no half preset ever shows.
+	FNPath temporary;
+	FStream* stream = createFileBeside (*path, temporary);
 	if (!stream)
 		return -1;
 	bool written = false;
@@ -256,13 +261,8 @@ int32 FFilePresetList::addPreset (CmObject* object, const String& presetName, bo
 		FAttrXmlContext context (stream, true);
 		written = writeAttributesXml (context, rootName.text8 (), tree);
 	}
-	written = closeWrittenFile (stream) && written;
-	if (!written)
-	{
-		// A partial file would show as a broken preset.
-		nativeFileSystem->deleteFile (path);
+	if (!placeWrittenFile (stream, temporary, *path, written))
 		return -1;
-	}
 
 	String fileName;
 	path->getNameWithoutExtension (fileName, true);

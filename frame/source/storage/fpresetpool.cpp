@@ -13,7 +13,9 @@
 #include "storage/fnpath.h"
 #include "storage/fpreset.h"
 
+#include <algorithm>
 #include <new>
+#include <string>
 #include <vector>
 
 namespace {
@@ -112,15 +114,42 @@ bool writeRootObjectDocument (FStream* stream, void* data)
 	return context.addRoot (document->rootObjectName, document->object) && writeRootObjectsXml (context, kDocumentRoot);
 }
 
-// Writes folder\fileName so that the previous file, kept as folder\safetyName
-// meanwhile, is replaced only by a complete new one.
+// Writes folder\fileName in one safe save: the previous file stays whole
+// until the new one replaces it. A safety copy folder\safetyName that an
+// earlier move-aside save left goes once the new file stands.
 bool writePoolFile (FNPath& folder, const char16* fileName, const char16* safetyName, const char8* rootObjectName,
                     CmObject* object)
 {
 	FNPath path (fileName, folder, FPath::kFile);
-	FNPath safetyCopy (safetyName, folder, FPath::kFile);
+	FNPath temporary;
+	FStream* stream = createFileBeside (path, temporary, nullptr, true);
 	RootObjectDocument document {rootObjectName, object};
-	return writeFileSafely (path, safetyCopy, true, &writeRootObjectDocument, &document);
+	bool written = stream && writeRootObjectDocument (stream, &document);
+	if (!replaceWithWrittenFile (stream, temporary, path, written))
+		return false;
+	FNPath safetyCopy (safetyName, folder, FPath::kFile);
+	if (nativeFileSystem->exists (&safetyCopy))
+		nativeFileSystem->deleteFile (&safetyCopy);
+	return true;
+}
+
+// Reads a root-objects document; false when the file does not open or is
+// no such document. The context is handed to use when it is read.
+template <class Use>
+bool readRootObjectDocument (FPath* file, Use use)
+{
+	FStream* stream = nativeFileSystem->openStream (file, kOpenRead | kOpenShareRead, nullptr);
+	if (!stream)
+		return false;
+	bool read;
+	{
+		FAttrXmlContext context (stream, false);
+		read = context.readRootObjects (kDocumentRoot, nullptr, false);
+		if (read)
+			use (context);
+	}
+	nativeFileSystem->closeStream (stream);
+	return read;
 }
 
 } // namespace
@@ -381,43 +410,49 @@ bool FPresetPool::loadFromFolder (FNPath* folder)
 		return false;
 	bool found = false;
 
+	// A save of an earlier version moved the file aside to its safety copy
+	// first: when it ended half way, the file is missing or broken and the
+	// copy holds the last good state.
 	FNPath poolFile (kPoolFileName, *folder, FPath::kFile);
-	if (FStream* stream = nativeFileSystem->openStream (&poolFile, kOpenRead | kOpenShareRead, nullptr))
-	{
-		{
-			FAttrXmlContext context (stream, false);
-			if (context.readRootObjects (kDocumentRoot, nullptr, false))
-				context.restoreRoot (kPoolRoot, this);
-		}
-		nativeFileSystem->closeStream (stream);
-		found = true;
-	}
+	FNPath poolSafetyCopy (kPoolSafetyCopyName, *folder, FPath::kFile);
+	auto restorePool = [this] (FAttrXmlContext& context) { context.restoreRoot (kPoolRoot, this); };
+	bool poolExists = nativeFileSystem->exists (&poolFile);
+	if (!readRootObjectDocument (&poolFile, restorePool))
+		readRootObjectDocument (&poolSafetyCopy, restorePool);
+	found = poolExists || nativeFileSystem->exists (&poolSafetyCopy);
 
+	std::vector<std::u16string> seen;
 	TRefHolder<FFileIterator> iterator (nativeFileSystem->createIterator (folder, 0), false);
 	while (iterator)
 	{
 		FPath* entry = iterator->next ();
 		if (!entry)
 			break;
-		if (!entry->isFile () || entry->getFileType () != ownListFileType)
+		if (!entry->isFile () || isSaveTemporary (entry))
 			continue;
-		FStream* stream = nativeFileSystem->openStream (entry, kOpenRead | kOpenShareRead, nullptr);
-		if (!stream)
+		// "N.pxml", or its safety copy "N.pxml_old" where N.pxml went missing.
+		std::u16string name (entry->getName ().text16 ());
+		std::u16string suffix (kOwnListSafetySuffix);
+		bool safetyCopy = name.size () > suffix.size () && name.compare (name.size () - suffix.size (), suffix.size (), suffix) == 0;
+		if (!safetyCopy && entry->getFileType () != ownListFileType)
 			continue;
-		{
-			FAttrXmlContext context (stream, false);
-			if (context.readRootObjects (kDocumentRoot, nullptr, false))
+		std::u16string base = safetyCopy ? name.substr (0, name.size () - suffix.size ()) : name.substr (0, name.rfind (u'.'));
+		if (std::find (seen.begin (), seen.end (), base) != seen.end ())
+			continue;
+		seen.push_back (base);
+		FNPath listFile ((base + kOwnListExtension).c_str (), *folder, FPath::kFile);
+		FNPath listSafetyCopy ((base + kOwnListSafetySuffix).c_str (), *folder, FPath::kFile);
+		auto restoreList = [&] (FAttrXmlContext& context) {
+			TRefHolder<FPresetListOwnFile> list (new (std::nothrow) FPresetListOwnFile, false);
+			if (list && context.restoreRoot (kListRoot, list))
 			{
-				TRefHolder<FPresetListOwnFile> list (new (std::nothrow) FPresetListOwnFile, false);
-				if (list && context.restoreRoot (kListRoot, list))
-				{
-					if (FPresetList* target = getList (list->getID (), true))
-						target->mergeList (list);
-					found = true;
-				}
+				if (FPresetList* target = getList (list->getID (), true))
+					target->mergeList (list);
+				found = true;
 			}
-		}
-		nativeFileSystem->closeStream (stream);
+		};
+		if (!readRootObjectDocument (&listFile, restoreList))
+			readRootObjectDocument (&listSafetyCopy, restoreList);
 	}
 	return found;
 }

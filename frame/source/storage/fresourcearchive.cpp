@@ -530,7 +530,12 @@ bool FResourceArchive::create (int32 options, const FUID* classID)
 		setCompressionEngine (nullptr);
 	if (!path || !nativeFileSystem)
 		return false;
-	stream = nativeFileSystem->createFile (path, kOpenRead | kOpenWrite | kOpenShareRead, nullptr);
+	return startWriting (nativeFileSystem->createFile (path, kOpenRead | kOpenWrite | kOpenShareRead, nullptr));
+}
+
+bool FResourceArchive::startWriting (FStream* created)
+{
+	stream = created;
 	if (!stream)
 		return false;
 	stream->setByteOrder (false);
@@ -875,7 +880,8 @@ bool FResourceArchive::save (int32 options, ProgressReporter* progress, FPath* d
 	// archive is complete.
 	FPath* replaced = destination && destination->isKindOf ("FNPath") ? destination : path;
 	FNPath* target = new FNPath (FPath::kFile);
-	if (!pathBeside (*replaced, *target))
+	FStream* created = createFileBeside (*replaced, *target);
+	if (!created)
 	{
 		target->release ();
 		endProgress ();
@@ -886,10 +892,14 @@ bool FResourceArchive::save (int32 options, ProgressReporter* progress, FPath* d
 	if (engine)
 		engine->getClassID (engineID);
 	auto* fresh = new FResourceArchive (target);
-	if (!fresh->create (engine ? kCompress : 0, engine ? &engineID : nullptr))
+	if (engine && !fresh->setCompressionEngine (&engineID))
+		fresh->setCompressionEngine (nullptr);
+	if (!fresh->startWriting (created))
 	{
+		// Closed and deleted by the steps that end every failed save.
+		(void) replaceWithWrittenFile (created, *target, *replaced, false);
+		fresh->stream = nullptr;
 		fresh->release ();
-		nativeFileSystem->deleteFile (target);
 		target->release ();
 		endProgress ();
 		return false;
@@ -905,18 +915,13 @@ bool FResourceArchive::save (int32 options, ProgressReporter* progress, FPath* d
 		written = fresh->finish ();
 		fresh->root = ownRoot;
 	}
-	// Closed here, where a failed flush or close is seen.
-	written = closeWrittenFile (fresh->stream) && written;
 	fresh->stream = nullptr;
 	fresh->close ();
 	fresh->release ();
 	close ();
 	// The archive's own file is closed now: a file in use is not replaced.
-	if (!written || !replaceFile (*target, *replaced))
-	{
-		written = false;
-		nativeFileSystem->deleteFile (target);
-	}
+	// Closed there, where a failed flush or close is seen.
+	written = replaceWithWrittenFile (created, *target, *replaced, written);
 	target->release ();
 	bool reopened = open ();
 	endProgress ();
@@ -959,10 +964,19 @@ void FResourceArchive::shiftOffsets (FFileArchiveNode* folder, int64 from, int64
 
 namespace {
 
-bool moveBlock (FStream* file, int64 from, int64 to, int64 size, std::vector<uint8>& buffer)
+// Copies the bytes [from, to) of one stream to the current position of another.
+bool copyRange (FStream* in, FStream* out, int64 from, int64 to, std::vector<uint8>& buffer)
 {
-	return file->seek (from, FStreamer::kSeekSet) == from && file->readRaw (buffer.data (), size) == size &&
-	       file->seek (to, FStreamer::kSeekSet) == to && file->writeRaw (buffer.data (), size) == size;
+	if (in->seek (from, FStreamer::kSeekSet) != from)
+		return false;
+	for (int64 at = from; at < to;)
+	{
+		int64 size = std::min (static_cast<int64> (buffer.size ()), to - at);
+		if (in->readRaw (buffer.data (), size) != size || out->writeRaw (buffer.data (), size) != size)
+			return false;
+		at += size;
+	}
+	return true;
 }
 
 }  // namespace
@@ -976,18 +990,15 @@ bool FResourceArchive::replaceEntryData (FPath* archivePath, FPath* entryPath, F
 	archive->setBuffered (false);
 	if (!archive->open ())
 		return false;
-	nativeFileSystem->closeStream (archive->stream);
-	archive->stream = nativeFileSystem->openStream (archivePath, kOpenRead | kOpenWrite, nullptr);
-	if (!archive->stream || !archive->stream->isKindOf ("FFileStream"))
-		return false;
-	FStream* file = archive->stream;
-	file->setByteOrder (false);
+	FStream* old = archive->stream;
+	old->setByteOrder (false);
 
 	FFileArchiveNode* node = archive->findNode (entryPath);
 	if (!node || !node->isKindOf ("FResourceEntry") || node->isFolder ())
 		return false;
 	auto* entry = static_cast<FResourceEntry*> (node);
 	int64 O = entry->getOffset (), S = entry->getSize ();
+	int64 dataEnd = archive->getDataEnd ();
 	FStream* source = nativeFileSystem->openStream (sourcePath, kOpenRead | kOpenShareRead, nullptr);
 	if (!source)
 		return false;
@@ -998,41 +1009,29 @@ bool FResourceArchive::replaceEntryData (FPath* archivePath, FPath* entryPath, F
 	if (!written)
 		return false;
 	int64 N = data.getSize (), delta = N - S;
-	int64 end = file->seek (0, FStreamer::kSeekEnd);
-	if (end < O + S)
+	if (old->seek (0, FStreamer::kSeekEnd) < dataEnd)
 		return false;
-	bool ok = true;
-	if (delta <= 0)
+
+	// The new archive is written beside the old one, which stays whole until
+	// the new one takes its place: the data before the entry, the entry's new
+	// data, the data after it, and a new directory.
+	FNPath temporary;
+	FStream* fresh = createFileBeside (*archivePath, temporary);
+	if (!fresh)
+		return false;
+	fresh->setByteOrder (false);
+	std::vector<uint8> buffer (kBlockSize);
+	bool ok = copyRange (old, fresh, 0, O, buffer) && fresh->writeRaw (data.getData (), N) == N &&
+	          copyRange (old, fresh, O + S, dataEnd, buffer);
+	if (ok)
 	{
-		ok = file->seek (O, FStreamer::kSeekSet) == O && file->writeRaw (data.getData (), N) == N;
-		std::vector<uint8> buffer (kBlockSize);
-		for (int64 from = O + S; ok && from < end; from += kBlockSize)
-		{
-			int64 size = std::min (kBlockSize, end - from);
-			ok = moveBlock (file, from, from + delta, size, buffer);
-		}
+		shiftOffsets (archive->root, O + S, delta);
+		archive->stream = fresh;
+		ok = archive->finish ();
+		archive->stream = old;
 	}
-	else
-	{
-		int64 blockSize = std::max (delta, kBlockSize);
-		std::vector<uint8> buffer (blockSize);
-		for (int64 stop = end; ok && stop > O + S;)
-		{
-			int64 size = std::min (blockSize, stop - (O + S));
-			stop -= size;
-			ok = moveBlock (file, stop, stop + delta, size, buffer);
-		}
-		ok = ok && file->seek (O, FStreamer::kSeekSet) == O && file->writeRaw (data.getData (), N) == N;
-	}
-	if (!ok)
-		return false;
-	shiftOffsets (archive->root, O + S, delta);
-	int64 dataEnd = archive->getDataEnd ();
-	if (file->seek (dataEnd, FStreamer::kSeekSet) != dataEnd || !archive->finish ())
-		return false;
-	auto* sizeable = static_cast<FFileStream*> (file);
-	sizeable->setStreamSize (file->tell ());
-	return archive->close ();
+	archive->close ();
+	return replaceWithWrittenFile (fresh, temporary, *archivePath, ok);
 }
 
 FFileSystem* FResourceArchive::openArchive (FPath* rootPath)

@@ -118,6 +118,9 @@ public:
 	static FFileSystem* openArchive (FPath* root);
 
 protected:
+	// Takes over a file just made for writing and writes the header; false
+	// (the stream kept) when there is none or the header cannot be written.
+	bool startWriting (FStream* created);
 	int32 readDirectory (FFileArchiveNode* folder, int32 count, int32 version, int32 depth, int64 directoryEnd);
 	bool writeDirectory (FFileArchiveNode* folder, FStreamer& out, int32& records);
 	bool readArchive ();

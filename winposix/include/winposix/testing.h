@@ -468,7 +468,8 @@ void failFileWritesAfter (long long bytes, DWORD error = 112 /* ERROR_DISK_FULL 
 // exist yet; files that exist open and empty as usual.
 void failFileCreation (DWORD error);
 // While error is not 0, FlushFileBuffers fails with it on files open for
-// writing, as when the disk reports the written data lost.
+// writing, as when the disk reports the written data lost; so does the flush
+// of the folder after a write-through move or a replace (ReplaceFileW).
 void failFileFlushes (DWORD error);
 
 } // namespace winposix::testing

@@ -32,6 +32,8 @@
 #define ERROR_FILE_TOO_LARGE 223L
 #define ERROR_DIRECTORY 267L
 #define ERROR_MR_MID_NOT_FOUND 317L
+#define ERROR_UNABLE_TO_REMOVE_REPLACED 1175L
+#define ERROR_UNABLE_TO_MOVE_REPLACEMENT 1176L
 #define ERROR_CANT_RESOLVE_FILENAME 1921L
 #define ERROR_FILE_READ_ONLY 6009L
 
@@ -108,6 +110,11 @@ typedef HANDLE HLOCAL;
 #define MOVEFILE_REPLACE_EXISTING 0x00000001UL
 #define MOVEFILE_WRITE_THROUGH 0x00000008UL
 
+#define REPLACEFILE_IGNORE_MERGE_ERRORS 0x00000002UL
+
+#define FILE_NAME_NORMALIZED 0x0UL
+#define VOLUME_NAME_DOS 0x0UL
+
 WINPOSIX_API HANDLE CreateFileW (LPCWSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
                                  DWORD disposition, DWORD flagsAndAttributes, HANDLE templateFile);
 // A read at the end of the file succeeds with 0 bytes. Overlapped transfers are
@@ -141,7 +148,21 @@ WINPOSIX_API DWORD GetFileAttributesW (LPCWSTR name);
 WINPOSIX_API BOOL SetFileAttributesW (LPCWSTR name, DWORD attributes);
 WINPOSIX_API BOOL DeleteFileW (LPCWSTR name);
 WINPOSIX_API BOOL MoveFileW (LPCWSTR existing, LPCWSTR target);
+// With MOVEFILE_WRITE_THROUGH the folder is flushed after the move, and a
+// failed flush fails the call (the file has moved all the same).
 WINPOSIX_API BOOL MoveFileExW (LPCWSTR existing, LPCWSTR target, DWORD flags);
+// The replacement takes the replaced file's name in one step and keeps what
+// the replaced file had: its permissions (mode), owner where the process may
+// give it, and hidden and system marks; the folder is flushed after, and a
+// failed flush fails the call. A replaced file that is read-only or open
+// without FILE_SHARE_DELETE fails with ERROR_UNABLE_TO_REMOVE_REPLACED, both
+// files as they were. A backup name is not offered (ERROR_INVALID_PARAMETER).
+WINPOSIX_API BOOL ReplaceFileW (LPCWSTR replaced, LPCWSTR replacement, LPCWSTR backup, DWORD flags, LPVOID exclude,
+                                LPVOID reserved);
+// The full path of the file an open handle reaches, links followed, as
+// "\\?\Z:\..."; the length without the terminator, or the size needed
+// with it when the buffer is short; 0 on failure.
+WINPOSIX_API DWORD GetFinalPathNameByHandleW (HANDLE file, LPWSTR buffer, DWORD size, DWORD flags);
 WINPOSIX_API BOOL CreateDirectoryW (LPCWSTR name, LPSECURITY_ATTRIBUTES security);
 // A symbolic link to a folder is removed itself; what it leads to stays.
 WINPOSIX_API BOOL RemoveDirectoryW (LPCWSTR name);
