@@ -7,6 +7,10 @@
 #include "gui/app/uwindow.h"
 #include "gui/draw/uscheme.h"
 
+#ifndef _WIN32
+#include "winposix/testing.h"
+#endif
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -36,12 +40,20 @@ public:
 		where = pointer;
 		return true;
 	}
-	// Pressed, then the pointer at each point in turn, then released.
+	// Pressed, then the pointer at each point in turn, then released; the
+	// device's button is held for the press, as a hand holds it.
 	bool clickAlong (std::vector<UPoint> points)
 	{
 		path = std::move (points);
 		rounds = 0;
-		return this->mouseDown (UPoint (1, 1));
+#ifndef _WIN32
+		winposix::testing::pressMouseButton (winposix::testing::MouseButton::left);
+#endif
+		bool handled = this->mouseDown (UPoint (1, 1));
+#ifndef _WIN32
+		winposix::testing::releaseMouseButton (winposix::testing::MouseButton::left);
+#endif
+		return handled;
 	}
 	bool click () { return clickAlong ({UPoint (1, 1)}); }
 

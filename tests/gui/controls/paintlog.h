@@ -10,6 +10,7 @@
 #include "gui/draw/ubrush.h"
 #include "gui/draw/ufont.h"
 #include "gui/draw/uphysicaldrawdevice.h"
+#include "winposix/testing.h"
 
 #include <deque>
 #include <string>
@@ -139,12 +140,16 @@ public:
 		started = true;
 		return path.empty () ? 0 : 1;
 	}
-	// Presses at the first point and follows the others.
+	// Presses at the first point and follows the others, the device's button
+	// held meanwhile.
 	bool press (std::deque<Point> points)
 	{
 		path = std::move (points);
 		started = false;
-		return this->mouseDown (UPoint (path.front ()));
+		winposix::testing::pressMouseButton (winposix::testing::MouseButton::left);
+		bool handled = this->mouseDown (UPoint (path.front ()));
+		winposix::testing::releaseMouseButton (winposix::testing::MouseButton::left);
+		return handled;
 	}
 
 	std::deque<Point> path;

@@ -95,7 +95,14 @@ protected:
 		for (int32 to : path)
 			window->script.push_back (UPoint (to, 5));
 		window->next = 0;
-		header->mouseDown (UPoint (x, 5));
+		press (UPoint (x, 5));
+	}
+	// A press on the header with the device's button held, as a hand holds it.
+	void press (const UPoint& where)
+	{
+		winposix::testing::pressMouseButton (winposix::testing::MouseButton::left);
+		header->mouseDown (where);
+		winposix::testing::releaseMouseButton (winposix::testing::MouseButton::left);
 	}
 
 	MouseScriptWindow* window = nullptr;
@@ -291,7 +298,7 @@ TEST_F (ColumnViewTest, DraggingARightEdgeResizesTheColumnDownToItsMinimum)
 	window->next = 0;
 	header->onMouseMove (UPoint (101, 5));
 	ASSERT_EQ (header->getResizeColumn (), list->findColumn (0));
-	header->mouseDown (UPoint (101, 5));
+	press (UPoint (101, 5));
 	EXPECT_EQ (list->findColumn (0)->getWidth (), 130);
 	EXPECT_GE (notices, 1) << "published at once";
 	EXPECT_FALSE (list->isWidthChanged ()) << "no change bit";
@@ -299,7 +306,7 @@ TEST_F (ColumnViewTest, DraggingARightEdgeResizesTheColumnDownToItsMinimum)
 	window->script = {UPoint (230, 5), UPoint (40, 5)};
 	window->next = 0;
 	header->onMouseMove (UPoint (129, 5));
-	header->mouseDown (UPoint (129, 5));
+	press (UPoint (129, 5));
 	EXPECT_EQ (list->findColumn (0)->getWidth (), 10);
 	list->removeDependent (&counter);
 }
@@ -325,7 +332,7 @@ TEST_F (ColumnViewTest, AResizeInAChildWindowActivatesTheWindowAroundItForItsDur
 		window->actives.clear ();
 		header->onMouseMove (UPoint (101, 5));
 		ASSERT_EQ (header->getResizeColumn (), list->findColumn (0));
-		header->mouseDown (UPoint (101, 5));
+		press (UPoint (101, 5));
 		EXPECT_EQ (list->findColumn (0)->getWidth (), 140) << "the drag itself is unchanged";
 		UWindow* during = inChild ? static_cast<UWindow*> (window) : before.get ();
 		EXPECT_EQ (window->actives, std::vector<UWindow*> (3, during));

@@ -308,6 +308,9 @@ public:
 	bool setCursorByName (const char8* name);
 	// The default cursor, without owner.
 	bool resetCursor ();
+	// For mouse-down loops: a button is down by the window's state
+	// (getMouseButtons) and on the device too.
+	bool isMouseButtonHeld ();
 	// ---- End of view input, focus and tooltips ----
 
 	// ---- View layout ----

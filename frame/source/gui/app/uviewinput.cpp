@@ -13,6 +13,8 @@
 #include "gui/app/uwindow.h"
 #include "gui/dialogs/ukeycode.h"
 
+#include <windows.h>
+
 // 13A8D4A90905364B99B1F571E4E8769A in stored byte order.
 const FUID IFocusNavigator::iid (0xA9D4A813, 0x05094B36, 0x99B1F571, 0xE4E8769A);
 // Our own identifiers for the scroll view's two interfaces.
@@ -417,6 +419,19 @@ bool UView::setCursor (UCursor* cursor)
 bool UView::setCursorByName (const char8* name)
 {
 	return setCursor (UCursor::getCursor (name));
+}
+
+// The window's state follows the messages the thread has taken: an up that
+// went to another window (capture lost) never reaches it, so the device has
+// the last word. Any button counts, as swapped buttons only rename them.
+bool UView::isMouseButtonHeld ()
+{
+	if (getMouseButtons () == 0)
+		return false;
+	for (int key : {VK_LBUTTON, VK_RBUTTON, VK_MBUTTON})
+		if (GetAsyncKeyState (key) & 0x8000)
+			return true;
+	return false;
 }
 
 bool UView::resetCursor ()

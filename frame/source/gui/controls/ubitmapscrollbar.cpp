@@ -455,12 +455,12 @@ bool UBitmapScrollBar::mouseDown (const UPoint& where)
 		redraw ();
 		uint32 delay = firstRepeat ? kFirstRepeatDelay : kRepeatDelay;
 		firstRepeat = false;
-		while (gController && gController->getTickCount () - started < delay && getMouseButtons () != 0)
+		while (gController && gController->getTickCount () - started < delay && isMouseButtonHeld ())
 			if (!gController->processEvents ())
 				break;
 			else if (!gController->hasPendingEvents ())
 				FThread::sleep (1);
-	} while (getMouseButtons () != 0);
+	} while (isMouseButtonHeld ());
 
 	pressedPart = kNone;
 	invalid ();

@@ -123,7 +123,7 @@ bool UCheckBoxBase::mouseDown (const UPoint& /*where*/)
 	uint32 drawnFlags = viewFlags;
 	// A release before the first look at the pointer counts as inside.
 	bool inside = true;
-	while (getMouseButtons () != 0)
+	while (isMouseButtonHeld ())
 	{
 		UPoint p;
 		if (getMousePosition (p))

@@ -170,7 +170,7 @@ bool UDrawnScale::mouseDown (const UPoint&)
 	TRefHolder<UDrawnScale> keep (this);
 	TRefHolder<UValue> edited (value);
 	edited->beginEdit ();
-	while (getMouseButtons () != 0)
+	while (isMouseButtonHeld ())
 	{
 		UPoint mouse;
 		if (!getMousePosition (mouse))

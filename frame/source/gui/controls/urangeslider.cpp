@@ -477,7 +477,7 @@ void URangeSliderView::rangeDrag (double a0, double b0, float p1, float p2)
 		}
 		if (gController)
 			gController->flushEvents ();
-	} while (getMouseButtons () != 0);
+	} while (isMouseButtonHeld ());
 }
 
 int32 URangeSliderView::wheel (double distance, const UPoint& where)

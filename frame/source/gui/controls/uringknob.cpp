@@ -385,7 +385,7 @@ void URingKnob::turningLoop (UValue* a, UValue* b, bool bLinear, bool aLinear)
 	UPoint start;
 	float startValue = 0.f;
 	bool fine = false;
-	while (getMouseButtons () != 0)
+	while (isMouseButtonHeld ())
 	{
 		UPoint mouse;
 		if (!getMousePosition (mouse))

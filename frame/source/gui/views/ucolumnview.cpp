@@ -518,7 +518,7 @@ void UColumnView::trackResize ()
 	if (!window->getMousePosition (start))
 		return;
 	UPoint p (start);
-	while (window->getMouseButtons () != 0 && gController && gController->processEvents ())
+	while (isMouseButtonHeld () && gController && gController->processEvents ())
 	{
 		UPoint previous (p);
 		if (!window->getMousePosition (p))
@@ -593,7 +593,7 @@ void UColumnView::clickColumn (const UPoint& where)
 	getVisibleRect (visible);
 	int32 dx = 0;
 	UPoint last (where);
-	while (window->getMouseButtons () != 0 && gController && gController->processEvents ())
+	while (isMouseButtonHeld () && gController && gController->processEvents ())
 	{
 		if (gController->isEscapePressed ())
 		{

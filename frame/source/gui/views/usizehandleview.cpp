@@ -56,15 +56,6 @@ void sizeHandleClamp (int32& lead, int32& trail, bool moveLead, int32 minimum, i
 		trail = lead + limited;
 }
 
-// Any mouse button physically down, read from the device's state.
-bool buttonHeld ()
-{
-	for (int key : {VK_LBUTTON, VK_RBUTTON, VK_MBUTTON})
-		if (GetAsyncKeyState (key) & 0x8000)
-			return true;
-	return false;
-}
-
 } // namespace
 
 bool USizeHandleView::mouseDown (const UPoint& where)
@@ -87,9 +78,7 @@ bool USizeHandleView::mouseDown (const UPoint& where)
 	UPoint last (startPoint);
 
 	window->beginLiveResize ();
-	// The held button, not only the queue's key state: an up the queue never
-	// read must still end the drag.
-	while (window->getMouseButtons () != 0 && buttonHeld ())
+	while (isMouseButtonHeld ())
 	{
 		// Escape is read as a held key: the drag loop takes no key messages.
 		if (GetAsyncKeyState (VK_ESCAPE) & 0x8000)
