@@ -100,14 +100,16 @@ bool failTimedOutTransfer (TransferContext& context, CURLcode result);
 
 // Reads the collected reply as one XML document after the transfer: an
 // "error" or "errors" reply adds its texts (warnings with a request, notes
-// without) and fails the transfer; a "track" reply opens the first uploaded
-// track's edit page. A reply with an HTTP status of 400 or more fails the
-// transfer whatever its body says. The reply is emptied.
+// without) and fails the transfer; a "track" reply with its id opens the
+// first uploaded track's edit page. A reply with an HTTP status of 400 or
+// more fails the transfer whatever its body says; any other reply is not the
+// service's: it fails the transfer, ends the run as a cancel does and leaves
+// the end message that the service cannot be reached. The reply is emptied.
 void handleReply (TransferContext& context, long httpStatus);
 
 // The token check's reply as a PTrackloftApplication::TokenCheck: refused for
 // a 401 or 403 and for an "error" or "errors" reply (whose texts are added to
-// errors), valid for another XML reply of a 2xx status, unknown otherwise.
+// errors), valid for a "user" reply of a 2xx status, unknown otherwise.
 int32 readTokenReply (const char* data, int32 size, long httpStatus, std::vector<String>& errors);
 
 // 0 for success and for the cancel (CURLE_ABORTED_BY_CALLBACK); any other
