@@ -4,6 +4,7 @@
 // and read once the transfer has ended, so a reply that arrives in several
 // blocks is one document.
 
+#include "base/fsecret.h"
 #include "base/fstring.h"
 
 #include <curl/curl.h>
@@ -153,10 +154,14 @@ struct FormFiles
 {
 	FilePartData audio;    // opened by the caller before the form is built
 	FilePartData artwork;  // opened by buildUploadForm when the track has artwork
+	// The decoded token of the form's token part: libcurl sends it from here
+	// and keeps no copy of its own, so it stays until the form is freed.
+	String token;
 	void close ()
 	{
 		audio.close ();
 		artwork.close ();
+		wipeText (token);
 	}
 };
 
@@ -167,6 +172,6 @@ size_t onFilePartData (char* buffer, size_t size, size_t count, void* data);
 
 // The multipart form of one track, part after part; the audio file goes from
 // its open stream. Texts and file names go out in UTF-8. The context's token
-// is decoded into a copy of its own.
+// is decoded into files.token, which the form points to.
 void buildUploadForm (TransferContext& context, FormFiles& files, struct curl_httppost** first,
                       struct curl_httppost** last);
