@@ -1,12 +1,14 @@
 // The upload program as a real process given a reply nested far deeper than
-// any document it reads: the track fails as for any unreadable reply, and the
-// program ends normally instead of running out of stack.
+// any document it reads: the reply is no answer of the service, so the track
+// is not counted as sent, and the program ends normally instead of running
+// out of stack, its request kept.
 
 #include "programworld.h"
 
 namespace {
 
 const std::string kAlert = "Zelmorith Trackloft";
+const char* const kUnreachable = "SoundCloud cannot be reached now.";
 const char* const kRetryQuestion = "Some files could not be uploaded. Do you want to retry?";
 
 } // namespace
@@ -15,14 +17,16 @@ class DeepReply: public ProgramWorld
 {
 };
 
-TEST_F (DeepReply, FailsTheTrackAndShowsTheRetryQuestion)
+TEST_F (DeepReply, IsNoAnswerOfTheServiceAndTheRequestIsKept)
 {
 	storeToken ();
 	writeRequest ("<GuiMode>true</GuiMode>", track (makeAudio ("deep.wav", 100)));
 	server.script ({"tracks deep"});
 
-	// Escape declines the retry.
-	EXPECT_EQ (run (windows (request), kAlert + "=Escape"), 0) << shown ();
+	// Return closes the end message.
+	EXPECT_EQ (run (windows (request), kAlert + "=Return"), 0) << shown ();
 	EXPECT_EQ (sentFiles (), std::vector<std::string> {"deep.wav"});
-	EXPECT_NE (shown ().find (kRetryQuestion), std::string::npos) << shown ();
+	EXPECT_NE (shown ().find (kUnreachable), std::string::npos) << shown ();
+	EXPECT_EQ (shown ().find (kRetryQuestion), std::string::npos) << shown ();
+	EXPECT_TRUE (std::filesystem::exists (request));
 }

@@ -310,9 +310,14 @@ TEST_F (EndToEnd, AnEndlessReplyIsCutOffAndTheProgramEnds)
 // outage page, an upload whose body is no longer read (its file larger than
 // the socket buffers) or whose reply trickles. Past the time limits (made
 // short here) the program says so, keeps the request file and ends by itself.
+// So it does when a network (a hotel's, a company's) answers in the service's
+// place with a page of its own: well-formed XML, but neither the user the
+// token check asks for nor the track with its id an upload makes.
 TEST_F (EndToEnd, AServiceThatStopsAnsweringEndsTheRunAndKeepsTheRequest)
 {
 	const std::string kServerError = "Error communicating with SoundCloud server.";
+	const std::string kUnreachable = "SoundCloud cannot be reached now.";
+	const std::string tokens = root + "/home/.config/Zelmorith/Zelmorith Trackloft/scat.xml";
 	struct Case
 	{
 		const char* script;
@@ -323,11 +328,17 @@ TEST_F (EndToEnd, AServiceThatStopsAnsweringEndsTheRunAndKeepsTheRequest)
 	    // The end message; nothing is sent.
 	    {"me silent", 100, {kServerError}, 0},
 	    // An outage of the service is no refused token: no login is asked for.
-	    {"me 503", 100, {"SoundCloud cannot be reached now."}, 0},
+	    {"me 503", 100, {kUnreachable}, 0},
 	    // The track's errors; the next track is not tried.
 	    {"tracks stall", 16 << 20, {kServerError}, 1},
 	    // A reply that comes a byte at a time never ends in time: the same.
 	    {"tracks trickle", 100, {kServerError}, 1},
+	    // A portal's page for the token check: no login, nothing sent.
+	    {"me xhtml", 100, {kUnreachable}, 0},
+	    // A portal's page, or a track without its id, for the upload: the
+	    // track is not counted as sent; the next one is not tried.
+	    {"tracks xhtml", 100, {kUnreachable}, 1},
+	    {"tracks noid", 100, {kUnreachable}, 1},
 	};
 	for (const Case& c : cases)
 	{
@@ -349,6 +360,7 @@ TEST_F (EndToEnd, AServiceThatStopsAnsweringEndsTheRunAndKeepsTheRequest)
 		auto requests = server.requests ();
 		EXPECT_EQ (static_cast<size_t> (std::count (requests.begin (), requests.end (), "POST /tracks")), c.posts);
 		EXPECT_TRUE (fs::exists (request));
+		EXPECT_NE (uploadtest::readWhole (tokens).find ("dDBrL2Vu"), std::string::npos) << "the token is kept";
 		EXPECT_TRUE (openedPages ().empty ()) << "no login page, no edit page";
 		fs::remove (root + "/media/big.wav");
 	}

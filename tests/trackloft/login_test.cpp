@@ -310,7 +310,9 @@ TEST_F (TokenCheck, AFailedTransferIsNoAnswerAndOpensNoBrowser)
 }
 
 // Only a 401, a 403 or an "errors" reply refuse the token; an outage of the
-// service says so and asks for no login; a 2xx XML reply is a good token.
+// service says so and asks for no login, and so does a page that is not the
+// service's (a portal's, well-formed XML or not); only a 2xx user reply is a
+// good token.
 TEST_F (TokenCheck, OnlyARefusalOfTheTokenSendsTheUserToTheBrowser)
 {
 	const std::u16string unreachable = u"SoundCloud cannot be reached now. Please try again later.";
@@ -327,6 +329,7 @@ TEST_F (TokenCheck, OnlyARefusalOfTheTokenSendsTheUserToTheBrowser)
 	    {"status-500-xml", PTrackloftApplication::kTokenUnknown},
 	    {"status-404", PTrackloftApplication::kTokenUnknown},
 	    {"stored", PTrackloftApplication::kTokenUnknown},  // 200, a page that is no XML
+	    {"status-200", PTrackloftApplication::kTokenUnknown},  // 200, an HTML page that is well-formed XML
 	    {"status-200-xml", PTrackloftApplication::kTokenValid},
 	};
 	for (const Case& c : cases)

@@ -366,3 +366,38 @@ TEST_F (LoginFlow, ARedirectHandedToTheRunningProcessSendsEveryTrackOnce)
 	EXPECT_FALSE (fs::exists (first));
 	EXPECT_FALSE (fs::exists (second));
 }
+
+// The process the browser starts with the login redirect runs the whole
+// upload. Every local user can read a process's command line
+// (/proc/<pid>/cmdline): while it uploads, it holds neither the token nor the
+// code the redirect carried.
+TEST_F (LoginFlow, TheUploadingProcessShowsNoTokenInItsCommandLine)
+{
+	std::string control = root + "/control";
+	std::ofstream (control) << "tracks hold\n";
+	ASSERT_TRUE (startServer ({"--control", control}));
+	// The browser leaves the redirect to the test, which starts the program
+	// with it itself and so knows the uploading process.
+	extraVariables = {"SCRIPTED_BROWSER_KEEP_REDIRECT=1"};
+	ASSERT_EQ (run (windowsPathOf (request), server.port), 0);
+	std::string pages = browserLogWith ("redirect ");
+	size_t at = pages.find ("redirect ");
+	ASSERT_NE (at, std::string::npos) << pages;
+	std::string redirect = pages.substr (at + 9, pages.find ('\n', at) - at - 9);
+	ASSERT_NE (redirect.find ("access_token=t0k/en"), std::string::npos) << redirect;
+	ASSERT_NE (redirect.find ("code=test-code"), std::string::npos) << redirect;
+
+	pid_t running = start (redirect, server.port);
+	ASSERT_TRUE (waitFor (serverLog, "\"path\": \"/tracks\"")) << "the upload never started";
+	// The upload waits for the held reply: the process is still there.
+	std::string commandLine = flowFileText ("/proc/" + std::to_string (running) + "/cmdline");
+	std::ofstream (control + ".release") << "go";
+	EXPECT_EQ (finish (running), 0);
+
+	EXPECT_NE (commandLine.find (program), std::string::npos) << "the process was read while it ran";
+	EXPECT_EQ (commandLine.find ("t0k"), std::string::npos) << commandLine;
+	EXPECT_EQ (commandLine.find ("test-code"), std::string::npos) << commandLine;
+	EXPECT_FALSE (fs::exists (request)) << "the upload got through";
+	// The edit page's browser is done before the test's folder goes.
+	EXPECT_NE (browserLogWith ("/edit\n").find ("/edit\n"), std::string::npos);
+}

@@ -161,8 +161,10 @@ TEST_F (UploadTest, AnErrorsReplyFailsTheTrackWithItsTextsAndTheNextTrackGoesOn)
 }
 
 // How one reply or transfer ends the track: the reply is read whole after
-// the transfer, any status of 400 or more fails it, and a transfer that
-// failed in libcurl fails it with the error 1000 + libcurl's code.
+// the transfer, any status of 400 or more fails it, a reply that is not the
+// service's track with its id fails it with the message that the service
+// cannot be reached, and a transfer that failed in libcurl fails it with the
+// error 1000 + libcurl's code.
 TEST_F (UploadTest, EachWayAReplyCanEndDecidesTheTrack)
 {
 	struct Case
@@ -175,7 +177,9 @@ TEST_F (UploadTest, EachWayAReplyCanEndDecidesTheTrack)
 	    {"tracks split", false, false, ""},
 	    {"tracks 500", false, true, ""},
 	    {"tracks error", false, true, ""},
-	    {"tracks badxml", false, true, ""},
+	    {"tracks badxml", false, true, "SoundCloud cannot be reached now. Please try again later."},
+	    {"tracks xhtml", false, true, "SoundCloud cannot be reached now. Please try again later."},
+	    {"tracks noid", false, true, "SoundCloud cannot be reached now. Please try again later."},
 	    {"tracks drop", false, true, "Internal program error.\nError Code: 1052"},
 	    {"tracks ok", true, true,
 	     "Internal program error.\nError Code: 1060\nThe certificate of the SoundCloud server was refused: the "

@@ -13,6 +13,7 @@
 #include "crossproc.h"
 
 #include "paths.h"
+#include "wipe.h"
 
 #include "winposix/testing.h"
 
@@ -341,6 +342,8 @@ std::string handleSend (const std::string& payload)
 		else if (GetLastError () == ERROR_TIMEOUT)
 			status = 2;
 	}
+	// A receiver that takes it late has a copy of its own.
+	wipeWorkingCopy (bytes);
 	Writer answer;
 	answer.put<uint64_t> (status);
 	answer.put<uint64_t> (static_cast<uint64_t> (result));
@@ -359,18 +362,20 @@ void serveOne (int fd)
 	    header[2] > (header[1] == sendRequest ? maxSendPayload : maxPayload))
 		return;
 	std::string payload (header[2], '\0');
-	if (!receiveAll (fd, payload.data (), payload.size ()))
-		return;
+	bool received = receiveAll (fd, payload.data (), payload.size ());
 	std::string answer;
-	switch (header[1])
+	switch (received ? header[1] : 0)
 	{
 	case findRequest: answer = handleFind (payload); break;
 	case postRequest: answer = handlePost (payload); break;
 	case aliveRequest: answer = handleAlive (payload); break;
 	case sendRequest: answer = handleSend (payload); break;
-	default: return;
+	default: break;
 	}
-	sendAll (fd, answer.data (), answer.size ());
+	// A handed-over argument may carry a secret (a login redirect's token).
+	wipeWorkingCopy (payload);
+	if (!answer.empty ())
+		sendAll (fd, answer.data (), answer.size ());
 }
 
 struct Listener
@@ -690,6 +695,12 @@ std::optional<Answer> send (HWND window, UINT message, WPARAM wParam, LPARAM lPa
 		return std::nullopt;
 	Answer outcome;
 	Writer payload;
+	// A handed-over argument may carry a secret (a login redirect's token).
+	struct Wiped
+	{
+		std::string& bytes;
+		~Wiped () { wipeWorkingCopy (bytes); }
+	} wiped {payload.bytes};
 	payload.put<uint64_t> (r->handle);
 	payload.put<uint32_t> (message);
 	payload.put<uint64_t> (static_cast<uint64_t> (wParam));

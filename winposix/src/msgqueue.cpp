@@ -9,6 +9,7 @@
 #include "paint_dc.h"
 #include "utf.h"
 #include "window.h"
+#include "wipe.h"
 #include "winposix/testing.h"
 
 #include "richedit.h"
@@ -34,6 +35,8 @@ struct SentMessage
 	// A WM_COPYDATA whose sender may stop waiting keeps its own copy.
 	COPYDATASTRUCT copy {};
 	std::string bytes;
+	// A handed-over argument may carry a secret (a login redirect's token).
+	~SentMessage () { wipeWorkingCopy (bytes); }
 };
 
 namespace {

@@ -5,7 +5,9 @@
 #include "paths.h"
 #include "utf.h"
 #include "window.h"
+#include "wipe.h"
 
+#include "winposix/entryarguments.h"
 #include "winposix/testing.h"
 #include "winposix/windisplay.h"
 #include "winposix/winpaint.h"
@@ -37,6 +39,9 @@ struct CommandLine
 	bool overridden = false;
 	std::vector<std::string> arguments;
 	std::deque<std::u16string> texts;  // every text handed out stays valid
+	// main's arguments, when the program's entry handed them over.
+	int entryCount = 0;
+	char** entryArguments = nullptr;
 };
 
 CommandLine& commandLine ()
@@ -80,7 +85,9 @@ std::u16string quoted (const std::u16string& text)
 	bool needsQuotes = text.empty () || text.find_first_of (u" \t\"") != std::u16string::npos;
 	if (!needsQuotes)
 		return text;
-	std::u16string out = u"\"";
+	std::u16string out;
+	out.reserve (2 * text.size () + 2);
+	out += u'"';
 	size_t backslashes = 0;
 	for (char16_t c : text)
 	{
@@ -100,11 +107,54 @@ std::u16string quoted (const std::u16string& text)
 	return out + u"\"";
 }
 
+// An argument may carry a secret (a login redirect's token): the working
+// copies are made at their full size (a string that grows leaves copies
+// behind in the blocks it gives back) and wiped.
 std::u16string buildCommandLine (const std::vector<std::string>& arguments)
 {
-	std::u16string text = u"\"" + windowsPath (programPath ()) + u"\"";
+	std::u16string program = windowsPath (programPath ());
+	std::vector<std::u16string> pieces;
+	pieces.reserve (arguments.size ());
+	size_t size = program.size () + 2;
 	for (const std::string& a : arguments)
-		text += u" " + quoted (!a.empty () && a[0] == '/' ? windowsPath (a) : utf8ToUtf16 (a));
+	{
+		std::u16string wide = !a.empty () && a[0] == '/' ? windowsPath (a) : utf8ToUtf16 (a);
+		pieces.push_back (quoted (wide));
+		wipeWorkingCopy (wide);
+		size += 1 + pieces.back ().size ();
+	}
+	std::u16string text;
+	text.reserve (size);
+	text += u'"';
+	text += program;
+	text += u'"';
+	for (std::u16string& piece : pieces)
+	{
+		text += u' ';
+		text += piece;
+		wipeWorkingCopy (piece);
+	}
+	return text;
+}
+
+// The command line of main's arguments; those after the program are then
+// overwritten in place, so that /proc/<pid>/cmdline no longer shows them.
+std::u16string takeEntryArguments (CommandLine& c)
+{
+	std::vector<std::string> list;
+	list.reserve (c.entryCount > 1 ? static_cast<size_t> (c.entryCount - 1) : 0);
+	for (int i = 1; i < c.entryCount; i++)
+		list.emplace_back (c.entryArguments[i] ? c.entryArguments[i] : "");
+	std::u16string text = buildCommandLine (list);
+	for (std::string& a : list)
+		wipeWorkingCopy (a);
+	for (int i = 1; i < c.entryCount; i++)
+		if (char* a = c.entryArguments[i])
+		{
+			volatile char* bytes = a;
+			for (size_t k = 0, n = strlen (a); k < n; k++)
+				bytes[k] = 0;
+		}
 	return text;
 }
 
@@ -119,7 +169,12 @@ LPWSTR GetCommandLineW ()
 	std::lock_guard<std::mutex> guard (processLock ());
 	CommandLine& c = commandLine ();
 	if (c.texts.empty ())
-		c.texts.push_back (buildCommandLine (c.overridden ? c.arguments : ownArguments ()));
+	{
+		if (c.overridden || !c.entryArguments)
+			c.texts.push_back (buildCommandLine (c.overridden ? c.arguments : ownArguments ()));
+		else
+			c.texts.push_back (takeEntryArguments (c));
+	}
 	return c.texts.back ().data ();
 }
 
@@ -236,6 +291,14 @@ void registerUser32Module ()
 	            {"GetMonitorInfoW", reinterpret_cast<FARPROC> (&GetMonitorInfoW)},
 	            {"GetMonitorInfoA", reinterpret_cast<FARPROC> (&GetMonitorInfoA)},
 	            {"DisableProcessWindowsGhosting", reinterpret_cast<FARPROC> (&DisableProcessWindowsGhosting)}});
+}
+
+void takeProgramArguments (int count, char** arguments)
+{
+	std::lock_guard<std::mutex> guard (processLock ());
+	CommandLine& c = commandLine ();
+	c.entryCount = arguments ? count : 0;
+	c.entryArguments = arguments;
 }
 
 } // namespace winposix

@@ -2,6 +2,7 @@
 
 #include "base/fattributes.h"
 #include "base/fclassregistry.h"
+#include "base/fsecret.h"
 #include "base/fstream.h"
 #include "collect/cmarchive.h"
 #include "collect/cmstring.h"
@@ -57,6 +58,9 @@ void assign (String& target, const Text& t)
 std::string toUtf8 (const Text& t)
 {
 	std::string out;
+	// At its full size at once: a string that grows leaves copies of its
+	// text in the blocks it gives back.
+	out.reserve (t.size () * 3);
 	for (size_t i = 0; i < t.size (); i++)
 	{
 		uint32 c = t[i];
@@ -93,6 +97,7 @@ std::string toUtf8 (const Text& t)
 Text fromUtf8 (const std::string& s)
 {
 	Text out;
+	out.reserve (s.size ());
 	size_t i = 0;
 	while (i < s.size ())
 	{
@@ -161,6 +166,14 @@ bool keptByEncoding (uint8 b)
 	}
 }
 
+// The whole block of a working string, not only its text.
+template <typename Units>
+void wipeWorkingCopy (Units& text)
+{
+	text.resize (text.capacity ());
+	wipeMemory (text.data (), text.size () * sizeof (text[0]));
+}
+
 uint8 hexValue (char c)
 {
 	if (c >= '0' && c <= '9')
@@ -215,8 +228,12 @@ void urlEncode (String& text)
 
 void urlDecode (String& text)
 {
-	std::string bytes = toUtf8 (textOf (text));
+	// A login redirect's address carries a token: the working copies are made
+	// at their full size and wiped before they go back to the heap.
+	Text wide = textOf (text);
+	std::string bytes = toUtf8 (wide);
 	std::string out;
+	out.reserve (bytes.size ());
 	for (size_t i = 0; i < bytes.size (); i++)
 	{
 		if (bytes[i] == '%' && i + 2 < bytes.size ())
@@ -227,7 +244,12 @@ void urlDecode (String& text)
 		else
 			out += bytes[i];
 	}
-	assign (text, fromUtf8 (out));
+	Text decoded = fromUtf8 (out);
+	assign (text, decoded);
+	wipeWorkingCopy (wide);
+	wipeWorkingCopy (bytes);
+	wipeWorkingCopy (out);
+	wipeWorkingCopy (decoded);
 }
 
 //------------------------------------------------------------------------------

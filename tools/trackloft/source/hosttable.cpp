@@ -63,6 +63,7 @@ void PTrackloftApplication::buildHostTable ()
 		String token;
 		if (cache->getString (host->displayName.text8 (), token))
 			host->accessToken.assign (token);
+		wipeText (token);
 	}
 	cache->release ();
 }
@@ -103,6 +104,8 @@ bool PTrackloftApplication::getAddressHost (const ConstString& address, String& 
 		return false;
 	String whole (address);
 	host.assign (String (whole.text16 () + start, end - start));
+	// The address of a login redirect holds the token.
+	wipeText (whole);
 	return true;
 }
 

@@ -107,9 +107,9 @@ int32 readTokenReply (const char* data, int32 size, long httpStatus, std::vector
 	}
 	if (errorReply || httpStatus == 401 || httpStatus == 403)
 		return PTrackloftApplication::kTokenRefused;
-	// An outage page, a proxy's answer, a server error: nothing is known
-	// about the token.
-	if (!root || httpStatus < 200 || httpStatus >= 300)
+	// An outage page, a proxy's answer, a server error, a portal's page in
+	// place of the service's user: nothing is known about the token.
+	if (!root || httpStatus < 200 || httpStatus >= 300 || root->name != ConstString (u"user"))
 		return PTrackloftApplication::kTokenUnknown;
 	return PTrackloftApplication::kTokenValid;
 }

@@ -9,6 +9,7 @@
 #include "zlmrapplication.h"
 
 #include "base/fattributes.h"
+#include "base/fsecret.h"
 #include "base/xmldocument.h"
 #include "base/xmlparser.h"
 #include "gui/app/udesktop.h"
@@ -46,7 +47,10 @@ bool isSchemeAddress (FPath* path)
 	if (!path || !path->getFullPath (text))
 		return false;
 	ConstString scheme (u"zlmr:");
-	return text.length () >= scheme.length () && text.compare (scheme, scheme.length (), kCaseInsensitive) == 0;
+	bool isScheme = text.length () >= scheme.length () && text.compare (scheme, scheme.length (), kCaseInsensitive) == 0;
+	// A login redirect's address holds the token.
+	wipeText (text);
+	return isScheme;
 }
 
 bool isRequestFile (FPath* path)

@@ -4,6 +4,7 @@
 // and read once the transfer has ended, so a reply that arrives in several
 // blocks is one document.
 
+#include "base/fsecret.h"
 #include "base/fstring.h"
 
 #include <curl/curl.h>
@@ -100,14 +101,16 @@ bool failTimedOutTransfer (TransferContext& context, CURLcode result);
 
 // Reads the collected reply as one XML document after the transfer: an
 // "error" or "errors" reply adds its texts (warnings with a request, notes
-// without) and fails the transfer; a "track" reply opens the first uploaded
-// track's edit page. A reply with an HTTP status of 400 or more fails the
-// transfer whatever its body says. The reply is emptied.
+// without) and fails the transfer; a "track" reply with its id opens the
+// first uploaded track's edit page. A reply with an HTTP status of 400 or
+// more fails the transfer whatever its body says; any other reply is not the
+// service's: it fails the transfer, ends the run as a cancel does and leaves
+// the end message that the service cannot be reached. The reply is emptied.
 void handleReply (TransferContext& context, long httpStatus);
 
 // The token check's reply as a PTrackloftApplication::TokenCheck: refused for
 // a 401 or 403 and for an "error" or "errors" reply (whose texts are added to
-// errors), valid for another XML reply of a 2xx status, unknown otherwise.
+// errors), valid for a "user" reply of a 2xx status, unknown otherwise.
 int32 readTokenReply (const char* data, int32 size, long httpStatus, std::vector<String>& errors);
 
 // 0 for success and for the cancel (CURLE_ABORTED_BY_CALLBACK); any other
@@ -151,10 +154,14 @@ struct FormFiles
 {
 	FilePartData audio;    // opened by the caller before the form is built
 	FilePartData artwork;  // opened by buildUploadForm when the track has artwork
+	// The decoded token of the form's token part: libcurl sends it from here
+	// and keeps no copy of its own, so it stays until the form is freed.
+	String token;
 	void close ()
 	{
 		audio.close ();
 		artwork.close ();
+		wipeText (token);
 	}
 };
 
@@ -165,6 +172,6 @@ size_t onFilePartData (char* buffer, size_t size, size_t count, void* data);
 
 // The multipart form of one track, part after part; the audio file goes from
 // its open stream. Texts and file names go out in UTF-8. The context's token
-// is decoded into a copy of its own.
+// is decoded into files.token, which the form points to.
 void buildUploadForm (TransferContext& context, FormFiles& files, struct curl_httppost** first,
                       struct curl_httppost** last);

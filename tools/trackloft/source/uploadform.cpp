@@ -199,14 +199,14 @@ void buildUploadForm (TransferContext& context, FormFiles& files, curl_httppost*
 	addFilePart (context, first, last, "track[asset_data]", request->audioFile, files.audio);
 
 	// The track's own copy of the token, taken when the track was, decoded
-	// here.
-	String token (context.accessToken);
+	// here. The part points to it rather than have libcurl copy it into a
+	// block of its own that would go back to the heap unwiped; files.close
+	// wipes it once the form is freed.
+	String& token = files.token;
+	token.assign (context.accessToken);
 	base64Decode (token);
 	token.makeNarrow (0);
-	addFormField (first, last, "oauth_token", CURLFORM_COPYCONTENTS, token.text8 (), &context);
-	// libcurl keeps a copy of its own; this one is wiped before it goes back
-	// to the heap.
-	wipeText (token);
+	addFormField (first, last, "oauth_token", CURLFORM_PTRCONTENTS, token.text8 (), &context);
 
 	FString artworkPath;
 	request->getArtworkPath (artworkPath);

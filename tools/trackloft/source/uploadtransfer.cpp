@@ -75,6 +75,15 @@ Element* firstChild (Element* parent, const char16* name)
 	return nullptr;
 }
 
+bool isTrackWithId (Element* root)
+{
+	if (!isNamed (root, u"track"))
+		return false;
+	String id;
+	Element* idElement = firstChild (root, u"id");
+	return idElement && idElement->getText (id) && !id.isEmpty ();
+}
+
 bool startsWithNoCase (const String& text, const char16* prefix)
 {
 	ConstString start (prefix);
@@ -197,19 +206,34 @@ void handleReply (TransferContext& context, long httpStatus)
 		loaded = document.load (&stream) && document.getRoot ();
 	}
 	context.reply.clear ();
-	// A refused request is a failure whatever its body says.
-	if (httpStatus >= 400 || !loaded)
-		context.status.assign ("error");
-	if (!loaded)
-		return;
-	Element* root = document.getRoot ();
+	Element* root = loaded ? document.getRoot () : nullptr;
 	if (isNamed (root, u"error") || isNamed (root, u"errors"))
 	{
 		context.status.assign ("error");
 		reportErrorTexts (context, root, isNamed (root, u"errors"));
+		return;
 	}
-	else if (isNamed (root, u"track") && httpStatus < 400 && context.request && !context.guiMode &&
-	         PTrackloftApplication::editPageOpenAllowed)
+	// A refused request is a failure whatever its body says.
+	if (httpStatus >= 400)
+	{
+		context.status.assign ("error");
+		return;
+	}
+	// Only the service's own answer, the track it made with its id, says the
+	// track got there. Any other reply (a portal's page, a proxy's, no XML at
+	// all) came from elsewhere: the track is not sent, the run ends, and the
+	// request waits for another try.
+	if (httpStatus < 200 || httpStatus >= 300 || !isTrackWithId (root))
+	{
+		context.status.assign ("error");
+		if (context.application)
+		{
+			context.application->setEndText (TrackloftTexts::serviceUnreachable.get ());
+			context.application->setCancelRequested (true);
+		}
+		return;
+	}
+	if (context.request && !context.guiMode && PTrackloftApplication::editPageOpenAllowed)
 		openTrackPage (context, root);
 }
 

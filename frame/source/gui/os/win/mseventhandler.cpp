@@ -22,6 +22,7 @@
 #include <deque>
 #include <new>
 #include <string>
+#include <string_view>
 
 HWND frameWindow = nullptr;
 HWND mdiClientWindow = nullptr;
@@ -286,7 +287,13 @@ void MsEventHandler::activate (UApplication* application)
 	showFrameWindow ();
 	String argument;
 	if (getCommandLineArgument (argument))
+	{
+		// A login redirect carries a token: it goes from the command line,
+		// which other programs can read for as long as the process runs.
+		wipeCommandLineArgument ();
 		openLaunchArgument (application, argument.text16 ());
+	}
+	wipeText (argument);
 	SetForegroundWindow (frameWindow);
 	if (application)
 		application->shellActivated ();
@@ -299,20 +306,31 @@ void MsEventHandler::cancelMode ()
 
 // ---- Launch argument ------------------------------------------------------------------------------------
 
-bool splitCommandLineArgument (const char16* commandLine, String& out)
+namespace {
+
+// The blank after the program's name (quoted or not), where the argument
+// part begins; npos when there is none.
+size_t argumentBlank (std::u16string_view line)
 {
-	std::u16string line = commandLine ? commandLine : u"";
-	size_t blank;
 	if (!line.empty () && line[0] == u'"')
 	{
 		size_t closing = line.find (u'"', 1);
-		if (closing == std::u16string::npos)
-			return false;
-		blank = line.find (u' ', closing);
+		if (closing == std::u16string_view::npos)
+			return std::u16string_view::npos;
+		return line.find (u' ', closing);
 	}
-	else
-		blank = line.find (u' ');
-	if (blank == std::u16string::npos || blank == 0)
+	return line.find (u' ');
+}
+
+} // namespace
+
+bool splitCommandLineArgument (const char16* commandLine, String& out)
+{
+	// Read in place: the argument may carry a token, and a copy would go back
+	// to the heap unwiped.
+	std::u16string_view line = commandLine ? commandLine : u"";
+	size_t blank = argumentBlank (line);
+	if (blank == std::u16string_view::npos || blank == 0)
 		return false;
 	size_t first = blank + 1;
 	size_t last = line.size ();
@@ -320,13 +338,24 @@ bool splitCommandLineArgument (const char16* commandLine, String& out)
 		first++;
 	while (last > first && isSpace (line[last - 1]))
 		last--;
-	out.assign (line.substr (first, last - first).c_str ());
+	out.assign (line.data () + first, static_cast<int32> (last - first));
 	return !out.isEmpty ();
 }
 
 bool getCommandLineArgument (String& out)
 {
 	return splitCommandLineArgument (asChar16 (GetCommandLineW ()), out);
+}
+
+void wipeCommandLineArgument ()
+{
+	char16* line = asChar16 (GetCommandLineW ());
+	if (!line)
+		return;
+	std::u16string_view text (line);
+	size_t blank = argumentBlank (text);
+	if (blank != std::u16string_view::npos)
+		wipeMemory (line + blank, (text.size () - blank) * sizeof (char16));
 }
 
 bool handOverArgument (HWND running, const String& argument)

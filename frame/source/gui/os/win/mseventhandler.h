@@ -158,6 +158,9 @@ LRESULT CALLBACK frameWindowProc (HWND window, UINT message, WPARAM wParam, LPAR
 bool splitCommandLineArgument (const char16* commandLine, String& out);
 // The same for this process's command line.
 bool getCommandLineArgument (String& out);
+// Overwrites the argument in this process's command line (GetCommandLineW's
+// text, which other programs can read) with zeros; the program's path stays.
+void wipeCommandLineArgument ();
 // Hands a second start's argument to the running instance's frame window
 // (WM_COPYDATA, any length); true once that instance has taken it, false
 // when it did not answer in time or refused it.
