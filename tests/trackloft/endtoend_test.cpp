@@ -267,6 +267,25 @@ TEST_F (EndToEnd, CancelOnTheProgressDialogStopsOrGoesOnByTheAnswer)
 	}
 }
 
+// A track whose file another writer lengthens while it goes fails with its
+// reason, and its request file stays when the retry is declined: the track
+// is still to go once the file is whole.
+TEST_F (EndToEnd, AFileThatChangesWhileItGoesKeepsTheRequest)
+{
+	storeToken ();
+	const size_t kSize = 16 << 20;  // larger than the sockets' buffers
+	writeRequest ("<GuiMode>true</GuiMode>", track (makeAudio ("growing.wav", kSize)));
+	server.script ({"tracks resize " + std::to_string (kSize + 65536) + " " + root + "/media/growing.wav"});
+
+	// The errors, then the retry question, declined.
+	EXPECT_EQ (run (windows (request), kAlert + "=Return;" + kAlert + "=Escape"), 0) << shown ();
+	std::string texts = shown ();
+	EXPECT_NE (texts.find ("growing.wav\" changed while it was being uploaded."), std::string::npos) << texts;
+	EXPECT_NE (texts.find (kRetryQuestion), std::string::npos) << texts;
+	EXPECT_TRUE (sentFiles ().empty ());
+	EXPECT_TRUE (fs::exists (request));
+}
+
 // A reply that never ends is cut off at its limit: the track fails with the
 // communication error (the upload) or the run ends with it (the token
 // check), and the program ends either way.
@@ -308,8 +327,9 @@ TEST_F (EndToEnd, AnEndlessReplyIsCutOffAndTheProgramEnds)
 
 // A service that stops answering: a token check that gets no answer or an
 // outage page, an upload whose body is no longer read (its file larger than
-// the socket buffers) or whose reply trickles. Past the time limits (made
-// short here) the program says so, keeps the request file and ends by itself.
+// the socket buffers) or whose reply trickles, also one that begins before
+// the body is in. Past the time limits (made short here) the program says
+// so, keeps the request file and ends by itself.
 TEST_F (EndToEnd, AServiceThatStopsAnsweringEndsTheRunAndKeepsTheRequest)
 {
 	const std::string kServerError = "Error communicating with SoundCloud server.";
@@ -328,6 +348,8 @@ TEST_F (EndToEnd, AServiceThatStopsAnsweringEndsTheRunAndKeepsTheRequest)
 	    {"tracks stall", 16 << 20, {kServerError}, 1},
 	    // A reply that comes a byte at a time never ends in time: the same.
 	    {"tracks trickle", 100, {kServerError}, 1},
+	    // Also when it comes before the body is in, which then stops going.
+	    {"tracks early", 16 << 20, {kServerError}, 1},
 	};
 	for (const Case& c : cases)
 	{

@@ -38,6 +38,11 @@ public:
 	// waiting for it (ms).
 	static constexpr int64 kStopLimit = 10000;
 
+	// A track of the last run failed because its file changed or could not
+	// be read: the request file stays for another try, also when the retry is
+	// declined. Set by the run, read on the GUI thread after "upload done".
+	bool hadBrokenFile () const { return brokenFile.load (); }
+
 	PTrackloftApplication* application;  // the owner, not retained
 	ZlmrApplication* host;               // whose token signs the uploads, not retained
 
@@ -49,4 +54,5 @@ public:
 private:
 	std::atomic<bool> stopping {false};
 	std::atomic<int64> readingSince {0};
+	std::atomic<bool> brokenFile {false};
 };

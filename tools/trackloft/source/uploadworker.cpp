@@ -270,6 +270,7 @@ int32 UploadThread::run ()
 {
 	TransferContext context;
 	context.application = application;
+	brokenFile = false;
 
 	// The token check's handle when it left one: its connection is open.
 	CURL* curl = takeTransferHandle ();
@@ -373,6 +374,8 @@ int32 UploadThread::run ()
 		// A file that changed or could not be read fails its track; the
 		// service is not at fault, and the run goes on.
 		bool fileFailed = failBrokenFilePart (context, files);
+		if (fileFailed)
+			brokenFile = true;
 		if (!fileFailed && failTimedOutTransfer (context, result))
 		{
 			// The service does not answer: the run ends as a confirmed
