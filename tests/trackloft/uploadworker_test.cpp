@@ -273,16 +273,19 @@ TEST_F (UploadTest, AFileThatChangesWhileItGoesFailsItsTrack)
 		std::replace (path.begin (), path.end (), '/', '\\');
 		EXPECT_EQ (warnings (), (std::vector<std::string> {"The file \"" + path + "\" could not be uploaded to SoundCloud.",
 		                                                   "The file \"" + path + "\" changed while it was being uploaded."}));
-		// A cut body is logged once the server gives up reading it, which
-		// may be after the next track's.
+		// A cut body is logged once the server has found the connection
+		// gone, which may be after the next track's and after the run.
+		auto cut = [&] {
+			std::vector<std::string> numbers;
+			for (auto& record : server.records ())
+				if (record["kind"] == "cut")
+					numbers.push_back (record["n"]);
+			return numbers;
+		};
+		ASSERT_TRUE (pumpUntil ([&] { return postNumbers (server).size () == 2 && !cut ().empty (); }, false));
 		std::vector<int> posts = postNumbers (server);
 		std::sort (posts.begin (), posts.end ());
-		ASSERT_EQ (posts.size (), 2u);
-		std::vector<std::string> cut;
-		for (auto& record : server.records ())
-			if (record["kind"] == "cut")
-				cut.push_back (record["n"]);
-		EXPECT_EQ (cut, std::vector<std::string> {std::to_string (posts[0])}) << "the body was given up, not padded or overrun";
+		EXPECT_EQ (cut (), std::vector<std::string> {std::to_string (posts[0])}) << "the body was given up, not padded or overrun";
 		EXPECT_TRUE (partsOf (server.parts (), posts[0]).empty ());
 	}
 }
