@@ -89,7 +89,7 @@ TEST_F (FileStreams, OpenModesGiveTheirAccess)
 	FFileStream* writer = open ("a.bin", kOpenWrite);
 	ASSERT_NE (writer, nullptr);
 	EXPECT_EQ (writer->writeRaw ("ab", 2), 2);  // in place: opening never empties
-	EXPECT_EQ (writer->readRaw (buffer, 1), 0);
+	EXPECT_EQ (writer->readRaw (buffer, 1), -1);  // a failure, not the end
 	EXPECT_TRUE (writer->hasError ());
 	close (writer);
 	EXPECT_EQ (readFile ("a.bin"), "ab23456789");
@@ -176,6 +176,22 @@ TEST_F (FileStreams, ShortReadAtTheEndIsNoError)
 	EXPECT_EQ (static_cast<ISizeableByteStream*> (stream)->getStreamSize (&size), kResultOk);
 	EXPECT_EQ (size, 40);
 	close (stream);
+}
+
+// A read the system refuses is no end of the file: a copy from it fails
+// instead of ending early as a whole one.
+TEST_F (FileStreams, AFailedReadAnswersMinusOneNotTheEnd)
+{
+	writeFile ("w.bin", "abc");
+	FFileStream* stream = open ("w.bin", kOpenWrite);
+	ASSERT_NE (stream, nullptr);
+	char buffer[4];
+	EXPECT_EQ (stream->readRaw (buffer, 4), -1);
+	EXPECT_EQ (stream->getError (true), ERROR_ACCESS_DENIED);
+	FMemoryStream target;
+	EXPECT_FALSE (stream->copyAllTo (&target));
+	close (stream);
+	EXPECT_EQ (readFile ("w.bin"), "abc");
 }
 
 TEST_F (FileStreams, CancelledTransfersAnswerMinusOneAndLeaveTheFile)
@@ -333,7 +349,7 @@ TEST_F (FileStreams, ClosedStreamsFromTheRegistryRefuseCopies)
 	EXPECT_EQ (stream->getPath (), nullptr);
 	EXPECT_EQ (stream->clone (), nullptr);
 	char buffer[2];
-	EXPECT_EQ (stream->readRaw (buffer, 2), 0);
+	EXPECT_EQ (stream->readRaw (buffer, 2), -1);
 	EXPECT_EQ (stream->getError (true), ERROR_INVALID_HANDLE);
 	ISizeableByteStream* sizing = nullptr;
 	EXPECT_EQ (stream->queryInterface (ISizeableByteStream::iid, reinterpret_cast<void**> (&sizing)), kResultOk);

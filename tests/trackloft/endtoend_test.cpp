@@ -267,6 +267,25 @@ TEST_F (EndToEnd, CancelOnTheProgressDialogStopsOrGoesOnByTheAnswer)
 	}
 }
 
+// A track whose file another writer lengthens while it goes fails with its
+// reason, and its request file stays when the retry is declined: the track
+// is still to go once the file is whole.
+TEST_F (EndToEnd, AFileThatChangesWhileItGoesKeepsTheRequest)
+{
+	storeToken ();
+	const size_t kSize = 16 << 20;  // larger than the sockets' buffers
+	writeRequest ("<GuiMode>true</GuiMode>", track (makeAudio ("growing.wav", kSize)));
+	server.script ({"tracks resize " + std::to_string (kSize + 65536) + " " + root + "/media/growing.wav"});
+
+	// The errors, then the retry question, declined.
+	EXPECT_EQ (run (windows (request), kAlert + "=Return;" + kAlert + "=Escape"), 0) << shown ();
+	std::string texts = shown ();
+	EXPECT_NE (texts.find ("growing.wav\" changed while it was being uploaded."), std::string::npos) << texts;
+	EXPECT_NE (texts.find (kRetryQuestion), std::string::npos) << texts;
+	EXPECT_TRUE (sentFiles ().empty ());
+	EXPECT_TRUE (fs::exists (request));
+}
+
 // A reply that never ends is cut off at its limit: the track fails with the
 // communication error (the upload) or the run ends with it (the token
 // check), and the program ends either way.
@@ -308,11 +327,12 @@ TEST_F (EndToEnd, AnEndlessReplyIsCutOffAndTheProgramEnds)
 
 // A service that stops answering: a token check that gets no answer or an
 // outage page, an upload whose body is no longer read (its file larger than
-// the socket buffers) or whose reply trickles. Past the time limits (made
-// short here) the program says so, keeps the request file and ends by itself.
-// So it does when a network (a hotel's, a company's) answers in the service's
-// place with a page of its own: well-formed XML, but neither the user the
-// token check asks for nor the track with its id an upload makes.
+// the socket buffers) or whose reply trickles, also one that begins before
+// the body is in. Past the time limits (made short here) the program says
+// so, keeps the request file and ends by itself. So it does when a network
+// (a hotel's, a company's) answers in the service's place with a page of its
+// own: well-formed XML, but neither the user the token check asks for nor
+// the track with its id an upload makes.
 TEST_F (EndToEnd, AServiceThatStopsAnsweringEndsTheRunAndKeepsTheRequest)
 {
 	const std::string kServerError = "Error communicating with SoundCloud server.";
@@ -333,6 +353,8 @@ TEST_F (EndToEnd, AServiceThatStopsAnsweringEndsTheRunAndKeepsTheRequest)
 	    {"tracks stall", 16 << 20, {kServerError}, 1},
 	    // A reply that comes a byte at a time never ends in time: the same.
 	    {"tracks trickle", 100, {kServerError}, 1},
+	    // Also when it comes before the body is in, which then stops going.
+	    {"tracks early", 16 << 20, {kServerError}, 1},
 	    // A portal's page for the token check: no login, nothing sent.
 	    {"me xhtml", 100, {kUnreachable}, 0},
 	    // A portal's page, or a track without its id, for the upload: the

@@ -130,9 +130,9 @@ TEST (ServiceHosts, RealHostsUnlessTheEnvironmentNamesOthers)
 	unsetenv ("TRACKLOFT_API_HOST");
 }
 
-// The program ships with 30 s to connect, 30 s of silence and 60 s for a
-// reply (the token check 5 s as a whole); only the tests' own setting makes
-// them shorter, never longer.
+// The program ships with 30 s to connect, 30 s of silence, 60 s for a reply
+// and windows of 60 s for the body's pace (the token check 5 s as a whole);
+// only the tests' own setting makes them shorter, never longer.
 TEST (ServiceHosts, TimeLimitsAreThoseShippedUnlessTheTestsSetTheirOwn)
 {
 	unsetenv ("TRACKLOFT_TIME_LIMIT");
@@ -140,6 +140,7 @@ TEST (ServiceHosts, TimeLimitsAreThoseShippedUnlessTheTestsSetTheirOwn)
 	EXPECT_EQ (ServiceHosts::getSilenceLimit (), 30);
 	EXPECT_EQ (ServiceHosts::getTokenCheckLimit (), 5);
 	EXPECT_EQ (ServiceHosts::getReplyLimit (), 60);
+	EXPECT_EQ (ServiceHosts::getPaceWindow (), 60);
 	for (const char* ignored : {"", "0", "-3", "soon"})
 	{
 		setenv ("TRACKLOFT_TIME_LIMIT", ignored, 1);
@@ -162,6 +163,7 @@ TEST (ServiceHosts, TimeLimitsAreThoseShippedUnlessTheTestsSetTheirOwn)
 		EXPECT_EQ (ServiceHosts::getSilenceLimit (), c.silence) << c.setting;
 		EXPECT_EQ (ServiceHosts::getTokenCheckLimit (), c.tokenCheck) << c.setting;
 		EXPECT_EQ (ServiceHosts::getReplyLimit (), c.reply) << c.setting;
+		EXPECT_EQ (ServiceHosts::getPaceWindow (), c.reply) << c.setting << ": shipped as long as the reply limit";
 	}
 	unsetenv ("TRACKLOFT_TIME_LIMIT");
 }

@@ -55,6 +55,13 @@ std::u16string utf16Of (const std::string& text)
 	return std::u16string (text.begin (), text.end ());
 }
 
+// The tests' own shorter time limits for as long as it lives.
+struct ShortTimeLimits
+{
+	explicit ShortTimeLimits (const char* seconds) { setenv ("TRACKLOFT_TIME_LIMIT", seconds, 1); }
+	~ShortTimeLimits () { unsetenv ("TRACKLOFT_TIME_LIMIT"); }
+};
+
 } // namespace
 
 TEST_F (UploadTest, SendsEveryPartInOrderWithItsExactValue)
@@ -238,6 +245,106 @@ TEST_F (UploadTest, AnArtworkFileGoneBeforeTheUploadIsNotedAndTheTrackGoesWithou
 	path.makeNarrow (65001);
 	EXPECT_EQ (notes (), std::vector<std::string> {std::string ("The artwork image for \"") + path.text8 () +
 	                                               "\" could not be uploaded."});
+}
+
+// A file that another writer cuts or lengthens while its track goes: the
+// part never goes out longer or shorter than the size the request declared
+// for it (the body is given up instead), the track fails and says why, and
+// the next track goes on. The server changes the file once it has the
+// body's first bytes, when the program has read only part of it.
+TEST_F (UploadTest, AFileThatChangesWhileItGoesFailsItsTrack)
+{
+	const size_t kSize = 16 << 20;  // larger than the sockets' buffers
+	struct Case
+	{
+		const char* change;
+		size_t newSize;
+	} cases[] = {{"grows", kSize + 65536}, {"shrinks", kSize / 2}};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE (c.change);
+		newApplication ();
+		std::filesystem::remove (server.log);
+		std::string name = std::string (c.change) + ".wav";
+		UploadRequest* changing = makeRequest (name, kSize);
+		server.script ({"tracks resize " + std::to_string (c.newSize) + " " + base + "/media/" + name});
+		queue (changing);
+		queue (makeRequest ("next.wav", 100));
+		app->startUpload (host);
+		ASSERT_TRUE (waitForRunEnd ());
+
+		EXPECT_EQ (count (app->failedRequests), 1);
+		EXPECT_EQ (count (app->doneRequests), 1) << "the next track went on";
+		std::string path = "Z:" + base + "/media/" + name;
+		std::replace (path.begin (), path.end (), '/', '\\');
+		EXPECT_EQ (warnings (), (std::vector<std::string> {"The file \"" + path + "\" could not be uploaded to SoundCloud.",
+		                                                   "The file \"" + path + "\" changed while it was being uploaded."}));
+		// A cut body is logged once the server has found the connection
+		// gone, which may be after the next track's and after the run.
+		auto cut = [&] {
+			std::vector<std::string> numbers;
+			for (auto& record : server.records ())
+				if (record["kind"] == "cut")
+					numbers.push_back (record["n"]);
+			return numbers;
+		};
+		ASSERT_TRUE (pumpUntil ([&] { return postNumbers (server).size () == 2 && !cut ().empty (); }, false));
+		std::vector<int> posts = postNumbers (server);
+		std::sort (posts.begin (), posts.end ());
+		EXPECT_EQ (cut (), std::vector<std::string> {std::to_string (posts[0])}) << "the body was given up, not padded or overrun";
+		EXPECT_TRUE (partsOf (server.parts (), posts[0]).empty ());
+	}
+}
+
+// A service that answers at once with an error and then lets the reply come
+// a byte at a time, without taking the body: the reply's limit runs from its
+// first byte, so the track ends in time, as a silent service's does.
+TEST_F (UploadTest, AReplyBeforeTheBodyIsInHasTheReplyLimit)
+{
+	ShortTimeLimits limits ("2");
+	server.script ({"tracks early"});
+	queue (makeRequest ("big.wav", 16 << 20));
+	queue (makeRequest ("next.wav", 100));
+	app->startUpload (host);
+	ASSERT_TRUE (waitForRunEnd ());
+	EXPECT_EQ (count (app->failedRequests), 1);
+	EXPECT_EQ (count (app->queue), 1) << "the run ended; the next track waits in its request";
+	std::vector<std::string> shown = warnings ();
+	ASSERT_EQ (shown.size (), 2u);
+	EXPECT_NE (shown[0].find ("big.wav\" could not be uploaded to SoundCloud."), std::string::npos) << shown[0];
+	EXPECT_EQ (shown[1], "Error communicating with SoundCloud server.");
+}
+
+// The body's pace, as libcurl reports it once it goes: a service that takes
+// a few bytes now and then (each restarts the silence limit) ends the
+// transfer within two windows; one that takes the minimum pace goes on.
+TEST_F (UploadTest, ABodyTakenTooSlowlyEndsTheTransfer)
+{
+	ShortTimeLimits limits ("2");  // a window of 2 s: at least 2 KB in each
+	struct Case
+	{
+		const char* service;
+		double bytesPerStep;  // a step every 100 ms
+		bool ended;
+	} cases[] = {{"takes 50 bytes now and then", 50, true}, {"takes 4 KB a step", 4096, false}};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE (c.service);
+		TransferContext context;
+		context.application = app;
+		double sent = 0;
+		int result = 0;
+		// Three windows and more: the slow one must have ended by then.
+		auto until = std::chrono::steady_clock::now () + std::chrono::milliseconds (6500);
+		while (result == 0 && std::chrono::steady_clock::now () < until)
+		{
+			sent += c.bytesPerStep;
+			result = onUploadProgress (&context, 0, 0, 100e6, sent);
+			std::this_thread::sleep_for (std::chrono::milliseconds (100));
+		}
+		EXPECT_EQ (result != 0, c.ended);
+		EXPECT_EQ (context.silent, c.ended) << "it ends as a silent service does";
+	}
 }
 
 // A reply that would pass its limit is not collected further: the block is

@@ -104,7 +104,12 @@ int64 FFileStream::readRaw (void* buffer, int64 size)
 	}
 	DWORD moved = 0;
 	if (!ReadFile (handle, buffer, count, &moved, nullptr))
+	{
+		// Every caller reads 0 as the file's end: a failed read says so
+		// instead, the error kept.
 		recordLastError ();
+		return -1;
+	}
 	return static_cast<int64> (moved);
 }
 

@@ -28,7 +28,8 @@ public:
 	uint32 release () override;
 
 	// FStreamer. A cancelled transfer answers -1 without touching the file; a
-	// failed one answers the bytes it moved. A failed seek answers -1.
+	// failed read answers -1 too (never 0, which is the end), a failed write
+	// the bytes it moved. A failed seek answers -1.
 	int64 readRaw (void* buffer, int64 size) override;
 	int64 writeRaw (const void* buffer, int64 size) override;
 	int64 seek (int64 position, int32 mode) override;

@@ -40,6 +40,8 @@ FTranslatedString internalError ("Internal program error.\nError Code: %i");
 FTranslatedString artworkNotUploaded ("The artwork image for \"%s\" could not be uploaded.");
 FTranslatedString artworkType ("The artwork file has to be of type \"jpeg\", \"png\" or \"gif\".");
 FTranslatedString fileNotRead ("The file \"%s\" could not be read.");
+FTranslatedString fileChanged ("The file \"%s\" changed while it was being uploaded.");
+FTranslatedString fileStalled ("Reading the file \"%s\" does not end: the upload was stopped.");
 FTranslatedString fileNotWritten ("The file \"%s\" could not be written.");
 FTranslatedString fileNotOpened ("The file \"%s\" could not be opened.");
 FTranslatedString pathTooLong ("The path \"%s\" is too long.");

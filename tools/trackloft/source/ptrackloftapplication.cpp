@@ -151,6 +151,7 @@ int32 PTrackloftApplication::handleMessage (FMessage* message)
 
 	if (!requestReceived)
 		setEndText (TrackloftTexts::cannotStartDirectly.get ());
+	endStalledUpload ();
 
 	// Held while the alert shows, so that the upload thread's next message
 	// waits for the program to close down.

@@ -218,8 +218,13 @@ public:
 	int32 handleShowAreYouSure (FMessage* message);
 	int32 handleUploadDone (FMessage* message);
 	// Ends a run of the upload thread that still goes on and waits for it, so
-	// that nothing of it outlives the application object.
+	// that nothing of it outlives the application object. A run held in a
+	// read of its file that does not return cannot be ended: the process
+	// ends then, saying why on the debug output.
 	void stopUploadThread ();
+	// On "Idle": a cancel that a run held in a read of its file has not seen
+	// for the stop limit ends the program with the end message that says so.
+	void endStalledUpload ();
 	// The run could not be started: it is over before it began, and the end
 	// message closes the program down.
 	void uploadStartFailed ();

@@ -48,6 +48,11 @@ long getReplyLimit ()
 	return limit (60);
 }
 
+long getPaceWindow ()
+{
+	return limit (60);
+}
+
 long getTokenCheckLimit ()
 {
 	return limit (5);

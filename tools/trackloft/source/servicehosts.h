@@ -23,5 +23,7 @@ long getSilenceLimit ();    // 30
 long getTokenCheckLimit (); // 5
 // Once an upload's body has gone out, its whole reply must come within this.
 long getReplyLimit ();      // 60
+// Until then the body must keep a minimum pace over each window this long.
+long getPaceWindow ();      // 60
 
 } // namespace ServiceHosts

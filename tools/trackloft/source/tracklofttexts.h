@@ -32,6 +32,8 @@ extern FTranslatedString internalError;         // %i
 extern FTranslatedString artworkNotUploaded;    // %s
 extern FTranslatedString artworkType;
 extern FTranslatedString fileNotRead;           // %s
+extern FTranslatedString fileChanged;           // %s
+extern FTranslatedString fileStalled;           // %s
 extern FTranslatedString fileNotWritten;        // %s
 extern FTranslatedString fileNotOpened;         // %s
 extern FTranslatedString pathTooLong;           // %s

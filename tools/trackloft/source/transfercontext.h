@@ -16,6 +16,7 @@ class FPath;
 class FStream;
 class PTrackloftApplication;
 class UploadRequest;
+class UploadThread;
 class ZlmrApplication;
 
 struct TransferContext
@@ -32,10 +33,16 @@ struct TransferContext
 	double lastSent = 0;
 	double lastReceived = 0;
 	bool silent = false;
-	// When the whole body had gone out (ms of the steady clock, 0 before):
-	// from then the reply has the reply limit as a whole, so a server that
-	// trickles it byte by byte does not hold the track for ever.
-	int64 bodySentAt = 0;
+	// When the whole body had gone out or the reply's first byte came,
+	// whichever was first (ms of the steady clock, 0 before): from then the
+	// reply has the reply limit as a whole, so a server that trickles it
+	// byte by byte, also one that answers before it has taken the body, does
+	// not hold the track for ever.
+	int64 replyClockFrom = 0;
+	// Until then the body must keep a minimum pace: the start of the current
+	// window (ms, 0 before the first byte went) and the bytes sent by then.
+	int64 paceWindowStart = 0;
+	double paceWindowSent = 0;
 	// What the track was taken with: the host's token (Base64 form) and the
 	// request's "GuiMode". A login that arrives meanwhile changes neither.
 	String accessToken;
@@ -117,11 +124,20 @@ int32 readTokenReply (const char* data, int32 size, long httpStatus, std::vector
 // result is reported as internal error 1000 + result and answers -1.
 int32 checkCurlResult (int32 result, TransferContext* context);
 
+// The clock of the transfers' limits: ms of the steady clock. Any thread.
+int64 steadyMilliseconds ();
+
+// The pace an upload's body must keep: at least this many bytes a second
+// over each window of ServiceHosts::getPaceWindow.
+constexpr int64 kMinimumBodyPace = 1024;
+
 // libcurl's progress callback for the uploads: posts "upload progress" when the
 // percent has changed (libcurl calls it for every block it sends, and about
 // once a second while nothing moves), asks whether a cancel is meant, and
-// answers non-zero to abort the transfer: for the cancel, or when nothing was
-// sent or received for the silence limit.
+// answers non-zero to abort the transfer: for the cancel, when nothing was
+// sent or received for the silence limit, when the body went slower than
+// kMinimumBodyPace over a window, or when the reply took longer than the
+// reply limit (these three mark the context silent).
 int onUploadProgress (void* context, double downloadTotal, double downloadNow, double uploadTotal, double uploadNow);
 
 // Adds one part to the form; a part libcurl refuses is left out with two
@@ -142,8 +158,20 @@ void formatTagList (const class CmContainer& keywords, String& text);
 // by the next open; the holder closes it after the form is freed.
 struct FilePartData
 {
+	// Why the part could not go out as declared.
+	enum Fault
+	{
+		kWhole = 0,     // no fault (so far)
+		kChanged,       // the file ended before its size taken at open, or went on past it
+		kNotReadable    // a read failed
+	};
+
 	FStream* stream = nullptr;
-	int64 size = 0;
+	int64 size = 0;  // taken at open: the part's declared length
+	int64 sent = 0;  // handed to libcurl so far
+	int32 fault = kWhole;
+	// The run whose reads are watched and which may be stopping; not retained.
+	UploadThread* thread = nullptr;
 
 	// False (nothing open) when the file does not exist or cannot be read.
 	bool open (FPath& path);
@@ -166,9 +194,15 @@ struct FormFiles
 };
 
 // libcurl's read callback of the uploads (CURLOPT_READFUNCTION): the next
-// bytes of a file part, data being its stream. A read that fails aborts the
-// transfer.
+// bytes of a file part, data being its FilePartData; never more than the
+// part's declared size. A read that fails, a file that ends before that
+// size or goes on past it aborts the transfer and leaves the part's fault;
+// a stop of the run that came meanwhile aborts it too.
 size_t onFilePartData (char* buffer, size_t size, size_t count, void* data);
+
+// After an upload's transfer: a file part with a fault fails the track with
+// its warnings; true when one did.
+bool failBrokenFilePart (TransferContext& context, FormFiles& files);
 
 // The multipart form of one track, part after part; the audio file goes from
 // its open stream. Texts and file names go out in UTF-8. The context's token

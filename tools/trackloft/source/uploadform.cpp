@@ -2,6 +2,7 @@
 #include "tracklofttexts.h"
 #include "transfercontext.h"
 #include "uploadrequest.h"
+#include "uploadthread.h"
 #include "zlmrapplication.h"
 
 #include "base/fsecret.h"
@@ -12,6 +13,7 @@
 #include "storage/ffilesystem.h"
 #include "storage/fnfilesystem.h"
 
+#include <algorithm>
 #include <string>
 
 // The form goes through libcurl's older form interface (curl_formadd), which
@@ -101,12 +103,12 @@ std::string defaultFileType (const char8* fileName)
 // A file part whose data libcurl reads from the open stream while it sends
 // (onFilePartData); the part carries the file's name in UTF-8.
 void addFilePart (TransferContext& context, curl_httppost** first, curl_httppost** last, const char8* name,
-                  FPath& path, const FilePartData& data)
+                  FPath& path, FilePartData& data)
 {
 	String fileName (path.getName ());
 	fileName.makeNarrow (kUtf8);
 	std::string type = defaultFileType (fileName.text8 ());
-	CURLFORMcode result = curl_formadd (first, last, CURLFORM_COPYNAME, name, CURLFORM_STREAM, data.stream,
+	CURLFORMcode result = curl_formadd (first, last, CURLFORM_COPYNAME, name, CURLFORM_STREAM, &data,
 	                                    CURLFORM_CONTENTLEN, static_cast<curl_off_t> (data.size), CURLFORM_FILENAME,
 	                                    fileName.text8 (), CURLFORM_CONTENTTYPE,
 	                                    type.empty () ? "application/octet-stream" : type.c_str (), CURLFORM_END);
@@ -139,16 +141,95 @@ void FilePartData::close ()
 		nativeFileSystem->closeStream (stream);
 	stream = nullptr;
 	size = 0;
+	sent = 0;
+	fault = kWhole;
 }
+
+namespace {
+
+size_t abortPart (FilePartData& part, int32 fault)
+{
+	part.fault = fault;
+	return CURL_READFUNC_ABORT;
+}
+
+// A read of the file, watched by the GUI thread: one that does not return
+// (a share that stalled) holds the run where no cancel reaches it.
+int64 readPart (FilePartData& part, void* buffer, int64 count)
+{
+	if (part.thread)
+		part.thread->setReadingSince (steadyMilliseconds ());
+	int64 got = part.stream->readRaw (buffer, count);
+	if (part.thread)
+		part.thread->setReadingSince (0);
+	return got;
+}
+
+bool isStopping (const FilePartData& part)
+{
+	return part.thread && part.thread->isStopping ();
+}
+
+} // namespace
 
 size_t onFilePartData (char* buffer, size_t size, size_t count, void* data)
 {
-	auto* stream = static_cast<FStream*> (data);
-	if (!stream)
+	auto* part = static_cast<FilePartData*> (data);
+	if (!part || !part->stream || isStopping (*part))
 		return CURL_READFUNC_ABORT;
-	int64 got = stream->readRaw (buffer, static_cast<int64> (size * count));
-	// A file that cannot be read on is no track to send half of.
-	return got < 0 ? CURL_READFUNC_ABORT : static_cast<size_t> (got);
+	// The part's length went out in the request's Content-Length: a byte more
+	// would push the form's end past the body the service reads, and a byte
+	// less leaves it waiting for the rest. A file that changed since it was
+	// opened is no track to send either way.
+	int64 wanted = std::min (static_cast<int64> (size * count), part->size - part->sent);
+	if (wanted > 0)
+	{
+		int64 got = readPart (*part, buffer, wanted);
+		if (isStopping (*part))
+			return CURL_READFUNC_ABORT;
+		if (got < 0)
+			return abortPart (*part, FilePartData::kNotReadable);
+		if (got == 0)
+			return abortPart (*part, FilePartData::kChanged);
+		part->sent += got;
+		if (part->sent < part->size)
+			return static_cast<size_t> (got);
+		wanted = got;
+	}
+	// The declared end is reached: the file must end there too.
+	char8 beyond = 0;
+	int64 more = readPart (*part, &beyond, 1);
+	if (isStopping (*part))
+		return CURL_READFUNC_ABORT;
+	if (more < 0)
+		return abortPart (*part, FilePartData::kNotReadable);
+	if (more > 0)
+		return abortPart (*part, FilePartData::kChanged);
+	return static_cast<size_t> (std::max<int64> (wanted, 0));
+}
+
+bool failBrokenFilePart (TransferContext& context, FormFiles& files)
+{
+	bool audio = files.audio.fault != FilePartData::kWhole;
+	const FilePartData& part = audio ? files.audio : files.artwork;
+	if (part.fault == FilePartData::kWhole)
+		return false;
+	context.reply.clear ();
+	context.status.assign ("error");
+	if (!context.request || !context.application)
+		return true;
+	FString file;
+	context.request->getFilePath (file);
+	String text;
+	text.printf (TrackloftTexts::fileNotUploaded.get (), file.text16 ());
+	context.application->addWarning (text.text16 ());
+	if (!audio)
+		context.request->getArtworkPath (file);
+	text.printf (part.fault == FilePartData::kChanged ? TrackloftTexts::fileChanged.get ()
+	                                                    : TrackloftTexts::fileNotRead.get (),
+	             file.text16 ());
+	context.application->addWarning (text.text16 ());
+	return true;
 }
 
 void UploadRequest::getArtworkPath (FString& path) const

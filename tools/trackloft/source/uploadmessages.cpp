@@ -162,6 +162,10 @@ int32 PTrackloftApplication::handleUploadDone (FMessage*)
 		else
 			setCancelRequested (true);  // "No" or the box closed
 		setAlertShowing (false);
+		// A file that changed while it went is no track the user gave up on:
+		// its request stays for when the file is whole.
+		if (uploadThread && uploadThread->hadBrokenFile ())
+			keepRequestFileWhenUnfinished ();
 	}
 	collectTexts (*this, noteMessages);
 	finishUploads ();

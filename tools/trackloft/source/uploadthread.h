@@ -24,9 +24,24 @@ public:
 	// when the thread could not be made.
 	bool startRun ();
 	// Ends a run that is still going on (its transfer is aborted, a question
-	// it waits for is given up) and waits until it has returned.
-	void stop ();
+	// it waits for is given up) and waits until it has returned. False when
+	// it has not: the run is held in a read of a track's file that has gone
+	// on for kStopLimit (a share that stalled), which nothing can cut short.
+	[[nodiscard]] bool stop ();
 	bool isStopping () const { return stopping.load (); }
+
+	// Since when (ms of the steady clock) the run's current read of a
+	// track's file has been under way; 0 while none is. Any thread.
+	int64 getReadingSince () const { return readingSince.load (); }
+	void setReadingSince (int64 milliseconds) { readingSince = milliseconds; }
+	// How long a read may hold a cancel or a stop before the program gives up
+	// waiting for it (ms).
+	static constexpr int64 kStopLimit = 10000;
+
+	// A track of the last run failed because its file changed or could not
+	// be read: the request file stays for another try, also when the retry is
+	// declined. Set by the run, read on the GUI thread after "upload done".
+	bool hadBrokenFile () const { return brokenFile.load (); }
 
 	PTrackloftApplication* application;  // the owner, not retained
 	ZlmrApplication* host;               // whose token signs the uploads, not retained
@@ -38,4 +53,6 @@ public:
 
 private:
 	std::atomic<bool> stopping {false};
+	std::atomic<int64> readingSince {0};
+	std::atomic<bool> brokenFile {false};
 };

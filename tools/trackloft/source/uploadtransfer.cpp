@@ -162,13 +162,13 @@ void failWithServerError (TransferContext& context)
 	}
 }
 
+} // namespace
+
 int64 steadyMilliseconds ()
 {
 	return std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now ().time_since_epoch ())
 	    .count ();
 }
-
-} // namespace
 
 bool failOverlongReply (TransferContext& context)
 {
@@ -287,12 +287,36 @@ int onUploadProgress (void* data, double, double downloadNow, double uploadTotal
 		context->silent = true;
 		return 1;
 	}
-	if (context->bodySentAt == 0 && uploadTotal > 0 && uploadNow >= uploadTotal)
-		context->bodySentAt = now;
-	if (context->bodySentAt != 0 && now - context->bodySentAt > ServiceHosts::getReplyLimit () * 1000)
+	// A service that answers before it has taken the body (an error status
+	// at once, then its text byte by byte) starts the reply's clock too.
+	if (context->replyClockFrom == 0 && (downloadNow > 0 || (uploadTotal > 0 && uploadNow >= uploadTotal)))
+		context->replyClockFrom = now;
+	if (context->replyClockFrom != 0 && now - context->replyClockFrom > ServiceHosts::getReplyLimit () * 1000)
 	{
 		context->silent = true;
 		return 1;
+	}
+	// A service that takes the body a few bytes now and then restarts the
+	// silence limit every time and would hold a large track for weeks: over
+	// each window from the first byte on, the body must keep a minimum pace.
+	if (context->replyClockFrom == 0 && uploadNow > 0)
+	{
+		int64 window = ServiceHosts::getPaceWindow ();
+		if (context->paceWindowStart == 0)
+		{
+			context->paceWindowStart = now;
+			context->paceWindowSent = uploadNow;
+		}
+		else if (now - context->paceWindowStart >= window * 1000)
+		{
+			if (uploadNow - context->paceWindowSent < static_cast<double> (kMinimumBodyPace * window))
+			{
+				context->silent = true;
+				return 1;
+			}
+			context->paceWindowStart = now;
+			context->paceWindowSent = uploadNow;
+		}
 	}
 
 	// A message for each block would keep the GUI thread redrawing the same
@@ -327,8 +351,10 @@ int onUploadProgress (void* data, double, double downloadNow, double uploadTotal
 		// The time the user took to answer is no silence of the service, nor
 		// time its reply took.
 		context->lastActivity = steadyMilliseconds ();
-		if (context->bodySentAt != 0)
-			context->bodySentAt += context->lastActivity - asked;
+		if (context->replyClockFrom != 0)
+			context->replyClockFrom += context->lastActivity - asked;
+		if (context->paceWindowStart != 0)
+			context->paceWindowStart += context->lastActivity - asked;
 	}
 	if (thread && thread->isStopping ())
 		return 1;

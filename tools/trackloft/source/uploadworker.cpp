@@ -16,6 +16,8 @@
 
 #include <windows.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <new>
 
 namespace {
@@ -170,7 +172,16 @@ void PTrackloftApplication::stopUploadThread ()
 {
 	if (!uploadThread)
 		return;
-	uploadThread->stop ();
+	if (!uploadThread->stop ())
+	{
+		// The run still uses this object and its transfer, and nothing can
+		// take it out of its read: the program ends without them.
+		const char line[] = "trackloft: reading a track's file does not end: the program ends without it\n";
+		OutputDebugStringA (line);
+		fputs (line, stderr);
+		fflush (stderr);
+		std::_Exit (1);
+	}
 	// What the run posted last must not reach an application that goes.
 	if (gMessenger)
 		for (const char8* id : {"upload progress", "show are you sure", "upload done"})
@@ -179,6 +190,24 @@ void PTrackloftApplication::stopUploadThread ()
 			gMessenger->removePosted (this, filter);
 			filter->release ();
 		}
+}
+
+void PTrackloftApplication::endStalledUpload ()
+{
+	if (!uploadThread || !isCancelRequested ())
+		return;
+	int64 since = uploadThread->getReadingSince ();
+	if (since == 0 || steadyMilliseconds () - since < UploadThread::kStopLimit)
+		return;
+	FString file;
+	{
+		FGuard guard (queueLock);
+		if (currentRequest)
+			currentRequest->getFilePath (file);
+	}
+	String text;
+	text.printf (TrackloftTexts::fileStalled.get (), file.text16 ());
+	setEndText (text.text16 ());
 }
 
 //------------------------------------------------------------------------------
@@ -215,7 +244,7 @@ bool UploadThread::startRun ()
 	return everStarted;
 }
 
-void UploadThread::stop ()
+bool UploadThread::stop ()
 {
 	// The cancel first: the run's last take then puts its current request
 	// back into the queue, so nothing is left half-held.
@@ -224,14 +253,24 @@ void UploadThread::stop ()
 	// Releases a progress callback that waits for the answer to the cancel
 	// question; it sees stopping and aborts.
 	application->setAlertShowing (false);
-	if (everStarted)
-		waitForEnd (0xFFFFFFFF);
+	if (!everStarted)
+		return true;
+	// libcurl comes back to its callbacks within its own limits; a read of a
+	// file is the one wait that nothing ends.
+	while (!waitForEnd (100))
+	{
+		int64 since = readingSince.load ();
+		if (since != 0 && steadyMilliseconds () - since >= kStopLimit)
+			return false;
+	}
+	return true;
 }
 
 int32 UploadThread::run ()
 {
 	TransferContext context;
 	context.application = application;
+	brokenFile = false;
 
 	// The token check's handle when it left one: its connection is open.
 	CURL* curl = takeTransferHandle ();
@@ -300,11 +339,15 @@ int32 UploadThread::run ()
 		context.postedPercent = -1;
 		context.lastActivity = 0;
 		context.silent = false;
-		context.bodySentAt = 0;
+		context.replyClockFrom = 0;
+		context.paceWindowStart = 0;
+		context.paceWindowSent = 0;
 
 		FString audioPath;
 		request->getFilePath (audioPath);
 		FormFiles files;
+		files.audio.thread = this;
+		files.artwork.thread = this;
 		if (audioPath.isEmpty () || !files.audio.open (request->audioFile))
 		{
 			String text;
@@ -328,7 +371,12 @@ int32 UploadThread::run ()
 		postToApplication (application, opening);
 
 		CURLcode result = takeRefusedResend (context, curl_easy_perform (curl));
-		if (failTimedOutTransfer (context, result))
+		// A file that changed or could not be read fails its track; the
+		// service is not at fault, and the run goes on.
+		bool fileFailed = failBrokenFilePart (context, files);
+		if (fileFailed)
+			brokenFile = true;
+		if (!fileFailed && failTimedOutTransfer (context, result))
 		{
 			// The service does not answer: the run ends as a confirmed
 			// cancel does, the errors are shown and the tracks not sent stay
@@ -337,7 +385,7 @@ int32 UploadThread::run ()
 		}
 		// A reply cut off at its limit fails the track with the communication
 		// error; it is no fault of the program, and the run goes on.
-		else if (!failOverlongReply (context))
+		else if (!fileFailed && !failOverlongReply (context))
 		{
 			if (checkCurlResult (result, &context) != 0)
 				context.status.assign ("error");  // the track did not get through
