@@ -571,8 +571,9 @@ TEST (FPointerArchive, ObjectsNestedTooDeepFailTheArchive)
 		}
 		EXPECT_FALSE (read) << c.levels;
 		EXPECT_EQ (archive.getError (), -100) << c.levels;
-		ASSERT_FALSE (log.entries.empty ()) << c.levels;
-		EXPECT_EQ (log.entries[0], (std::pair<int32, std::string> (-100, "CmArray"))) << c.levels;
+		using Entry = std::pair<int32, std::string>;
+		const Entry first = log.entries.empty () ? Entry () : log.entries[0];
+		EXPECT_EQ (first, Entry (-100, "CmArray")) << c.levels;
 		EXPECT_EQ (archive.readObject (nullptr), nullptr) << c.levels;
 	}
 }
