@@ -168,8 +168,7 @@ TEST (UView, InsertingRefusesTheViewItselfItsAncestorsAndAViewWithAParent)
 	EXPECT_FALSE (other.addView (middle));
 	EXPECT_EQ (other.countSubviews (), 0);
 	EXPECT_EQ (leaf->getParent (), middle);
-	// Taken out first, it moves.
-	leaf->addRef ();
+	// Taken out first (its reference handed back), it moves.
 	middle->removeView (leaf);
 	EXPECT_TRUE (other.addView (leaf));
 	EXPECT_EQ (leaf->getParent (), &other);
