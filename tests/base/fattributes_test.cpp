@@ -678,6 +678,66 @@ TEST (FAttributes, SharedCollectionsShowChangesInBothTrees)
 	EXPECT_FALSE (tree->contains ("added"));
 }
 
+// A tree that held itself, directly or through members, sub lists or a tree
+// sharing its entries, would be written and copied without end.
+TEST (FAttributes, NoEntryMayLeadBackToItsOwnTree)
+{
+	Tree tree = newTree ();
+	tree->setInt64 ("n", 1);
+	Tree member = newTree ();
+	ASSERT_TRUE (tree->setObject ("member", member, false));
+	Tree inList = newTree ();
+	ASSERT_TRUE (member->addToSubList ("items", inList));
+	inList->addRef ();  // the list's
+	Tree sharing = newTree ();
+	ASSERT_TRUE (tree->copyTo (sharing));
+
+	struct Case
+	{
+		const char* note;
+		bool (*close) (FAttributes& to, FAttributes* back);
+		FAttributes* to;
+		FAttributes* back;
+	};
+	auto setObject = [] (FAttributes& to, FAttributes* back) { return to.setObject ("back", back, false); };
+	auto subList = [] (FAttributes& to, FAttributes* back) {
+		bool added = to.addToSubList ("back", back);
+		if (added)
+			back->addRef ();  // the list's
+		return added;
+	};
+	auto setValue = [] (FAttributes& to, FAttributes* back) {
+		TaggedValue value;
+		value.assign (static_cast<FUnknown*> (static_cast<FObject*> (back)));
+		return to.setValue ("back", &value) == kResultOk;
+	};
+	auto appendValue = [] (FAttributes& to, FAttributes* back) {
+		TaggedValue value;
+		value.assign (static_cast<FUnknown*> (static_cast<FObject*> (back)));
+		return to.appendValue ("back", &value) == kResultOk;
+	};
+	const Case cases[] = {
+	    {"itself as a member", setObject, tree, tree},
+	    {"itself in a sub list", subList, tree, tree},
+	    {"itself as a value", setValue, tree, tree},
+	    {"itself appended", appendValue, tree, tree},
+	    {"its holder as a member's member", setObject, member, tree},
+	    {"its holder in a listed tree", subList, inList, tree},
+	    {"a tree sharing its entries", setObject, tree, sharing},
+	    {"the holder of a tree sharing its holder's entries", setObject, inList, sharing},
+	};
+	for (const Case& c : cases)
+	{
+		EXPECT_FALSE (c.close (*c.to, c.back)) << c.note;
+		EXPECT_FALSE (c.to->contains ("back")) << c.note;
+	}
+	// Trees that do not lead back are taken as before.
+	Tree other = newTree ();
+	EXPECT_TRUE (setObject (*inList, other)) << "a tree of its own";
+	Tree third = newTree ();
+	EXPECT_TRUE (setObject (*third, member)) << "a tree held elsewhere too";
+}
+
 //------------------------------------------------------------------------
 // IAttributeAccess
 //------------------------------------------------------------------------

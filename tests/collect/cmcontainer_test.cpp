@@ -4,6 +4,7 @@
 #include "collect/cmarray.h"
 #include "collect/cmlinkedlist.h"
 #include "collect/cmorderedarray.h"
+#include "collect/fpointerarchive.h"
 #include "collect/containervalue.h"
 
 #include "base/fclassregistry.h"
@@ -691,6 +692,43 @@ TEST (CmContainer, FailedElementStopsReadingAndKeepsWhatCameBefore)
 	CmOffsetArchive archive (truncated, false, nullptr);
 	EXPECT_FALSE (empty.readFromStream (archive));
 	EXPECT_TRUE (empty.isEmpty ());
+}
+
+// An owning container that held itself, directly or through another owning
+// one, would clone itself without end when copied: a stored reference that
+// closes such a ring fails the read.
+TEST (CmContainer, AStoredRingOfOwningContainersIsRefused)
+{
+	auto int32s = [] (std::initializer_list<uint32> values) {
+		std::vector<uint8> bytes;
+		for (uint32 value : values)
+			for (int shift = 0; shift < 32; shift += 8)
+				bytes.push_back (uint8 (value >> shift));
+		return bytes;
+	};
+	// Class 1 "CmArray" version 0, then object 2: grow step 10, owning, one element.
+	std::vector<uint8> head = int32s ({0xFFFFFFFFu, 8});
+	head.insert (head.end (), {'C', 'm', 'A', 'r', 'r', 'a', 'y', 0, 0, 0});
+	const std::vector<uint8> owningOne {10, 0, 0, 0, 1, 0, 1, 0, 0, 0};
+	struct Case
+	{
+		const char* note;
+		std::vector<std::vector<uint8>> parts;
+	} cases[] = {
+		{"the array itself", {head, owningOne, int32s ({2})}},
+		{"through an inner array", {head, owningOne, int32s ({0x80000001u}), owningOne, int32s ({2})}},
+	};
+	for (const Case& c : cases)
+	{
+		TRefHolder<FMemoryStream> stream (new FMemoryStream, false);
+		for (const std::vector<uint8>& part : c.parts)
+			stream->writeRaw (part.data (), static_cast<int32> (part.size ()));
+		stream->rewind ();
+		FPointerArchive archive (stream, false);
+		TRefHolder<CmObject> read (archive.readObject (nullptr), false);
+		EXPECT_EQ (read.get (), nullptr) << c.note;
+		EXPECT_EQ (archive.getError (), kArchiveStreamFailed) << c.note;
+	}
 }
 
 TEST (CmContainer, UnknownStoredModeIsRefusedBeforeAnyElement)

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -502,6 +503,79 @@ TEST (FPointerArchive, WithAnAllowListOnlyAdmittedClassesAreCreated)
 		EXPECT_EQ (archive.getError (), -99);  // left by the refused child
 	}
 	EXPECT_EQ (PaValue::alive, aliveBefore);
+}
+
+namespace {
+
+// Remembers the errors an archive reports.
+class ErrorLog: public IArchiveErrorListener
+{
+public:
+	void reportError (int32 code, const char8* text) override { entries.emplace_back (code, text ? text : ""); }
+	std::vector<std::pair<int32, std::string>> entries;
+};
+
+// Arrays, each holding the next, levels deep: 14 bytes a level.
+void loadNestedArrays (FMemoryStream& stream, int32 levels)
+{
+	auto int32Of = [&] (uint32 value) {
+		uint8 bytes[4] = {uint8 (value), uint8 (value >> 8), uint8 (value >> 16), uint8 (value >> 24)};
+		stream.writeRaw (bytes, 4);
+	};
+	for (int32 level = 0; level < levels; level++)
+	{
+		if (level == 0)
+		{
+			int32Of (0xFFFFFFFFu);
+			int32Of (8);
+			stream.writeRaw ("CmArray", 8);
+			stream.writeRaw ("\0\0", 2);  // version
+		}
+		else
+			int32Of (0x80000001u);  // class 1
+		int32Of (10);               // grow step
+		stream.writeRaw ("\1\0", 2);  // owning
+		int32Of (level + 1 < levels ? 1 : 0);
+	}
+	stream.rewind ();
+}
+
+} // namespace
+
+// Each level is a call deeper: a document of nested arrays a few bytes each
+// would run the stack out. Past the bound nothing is made and nothing after
+// it can be read.
+TEST (FPointerArchive, ObjectsNestedTooDeepFailTheArchive)
+{
+	const struct
+	{
+		int32 levels;
+		bool read;
+	} cases[] = {
+	    {FPointerArchive::kMaxDepth, true},
+	    {FPointerArchive::kMaxDepth + 1, false},
+	    {100000, false},
+	};
+	for (const auto& c : cases)
+	{
+		FMemoryStream stream;
+		loadNestedArrays (stream, c.levels);
+		ErrorLog log;
+		FPointerArchive archive (&stream, false, &log);
+		TRefHolder<CmObject> read (archive.readObject (nullptr), false);
+		if (c.read)
+		{
+			EXPECT_TRUE (read && read->isA ("CmArray")) << c.levels;
+			EXPECT_EQ (archive.getError (), 0) << c.levels;
+			continue;
+		}
+		EXPECT_FALSE (read) << c.levels;
+		EXPECT_EQ (archive.getError (), -100) << c.levels;
+		using Entry = std::pair<int32, std::string>;
+		const Entry first = log.entries.empty () ? Entry () : log.entries[0];
+		EXPECT_EQ (first, Entry (-100, "CmArray")) << c.levels;
+		EXPECT_EQ (archive.readObject (nullptr), nullptr) << c.levels;
+	}
 }
 
 //------------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include "collect/cmarchive.h"
 #include "collect/cmstring.h"
 #include "base/fclassregistry.h"
+#include "base/fstream.h"
 #include "graphed/gaction.h"
 #include "graphed/gactionprocessor.h"
 #include "graphed/gapplication.h"
@@ -36,6 +37,8 @@
 #include "gui/dialogs/umenubar.h"
 #include "gui/utranslator.h"
 #include "storage/ffiletype.h"
+#include "storage/ffilesystem.h"
+#include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
 
 #include <gtest/gtest.h>
@@ -83,6 +86,24 @@ FUnknown* createAppTestDocument ()
 } // namespace
 
 MetaClass GAppTestDocument::metaClass ("GAppTestDocument", &createAppTestDocument, nullptr, &GDocument::metaClass);
+
+// A document holding one object, which it does without when that cannot be read.
+class GAppHoldingDocument: public GDocument
+{
+public:
+	DECLARE_CMCLASS (GAppHoldingDocument, GDocument)
+
+	bool readFromStream (CmObjectArchive& archive) override
+	{
+		held.adopt (archive.readObject (nullptr, false));
+		return true;
+	}
+
+	TRefHolder<CmObject> held;
+};
+
+MetaClass GAppHoldingDocument::metaClass ("GAppHoldingDocument", &createFObject<GAppHoldingDocument>, nullptr,
+                                          &GDocument::metaClass);
 
 namespace gapplication_test {
 
@@ -387,6 +408,43 @@ TEST_F (EditorTest, AFailedSaveLeavesTheSavedVersion)
 				files += entry.path ().extension () == ".tdoc" ? 1 : 0;
 			check (files == 1, "no temporary file left");
 			document->release ();
+			_exit (failures);
+		},
+		::testing::ExitedWithCode (0), "");
+}
+
+// A document of nested arrays, a few bytes a level, would run the stack out:
+// it opens nothing, and the program goes on.
+TEST_F (EditorTest, ADocumentNestedTooDeepOpensNothing)
+{
+	EXPECT_EXIT (
+		{
+			TestEditor* editor = makeEditor ();
+			FNPath where (windowsText (file ("deep.tdoc")).c_str (), FPath::kFile);
+			FStream* stream = nativeFileSystem->createFile (&where, kOpenWrite, nullptr);
+			check (stream != nullptr, "the file is made");
+			if (!stream)
+				_exit (failures);
+			check (stream->writeInt32 (-1) && stream->writeNarrowString ("GAppHoldingDocument")
+			           && stream->writeInt16 (0),
+			       "the document's class");
+			// Class 2, then class references to it.
+			for (int32 level = 0; level < 100000; level++)
+			{
+				bool written = level == 0 ? stream->writeInt32 (-1) && stream->writeNarrowString ("CmArray")
+				                                && stream->writeInt16 (0)
+				                          : stream->writeInt32 (int32 (0x80000002u));
+				written = written && stream->writeInt32 (10) && stream->writeInt16 (1)
+				          && stream->writeInt32 (level + 1 < 100000 ? 1 : 0);
+				if (!written)
+				{
+					check (false, "written");
+					break;
+				}
+			}
+			nativeFileSystem->closeStream (stream);
+			check (editor->openDocument (static_cast<FPath*> (&where), false) == nullptr, "nothing opened");
+			check (editor->getDocuments ().getCount () == 0, "no document");
 			_exit (failures);
 		},
 		::testing::ExitedWithCode (0), "");

@@ -650,6 +650,22 @@ TEST_F (TreeViewerTest, DropsAndPastesTheTreeRefusesAnswerZero)
 	EXPECT_EQ (tree_testing::subLabels (root), "a b c");
 }
 
+// Entries under a built parent are moved by the tree itself: a move it
+// refuses (the informer keeps the objects where they are) drops nothing.
+TEST_F (TreeViewerTest, AMoveInsideTheViewerThatTheTreeRefusesAnswersZero)
+{
+	informer->acceptEverywhere = true;
+	informer->allowMove = false;
+	a->setFlag (GTreeEntry::kBuilt, true);
+	b->setFolder (true);
+	viewer->getSelection ()->add (a1);
+	auto* pack = new UDragPack (static_cast<CmObject*> (viewer->getSelection ()), viewer, 0);
+	EXPECT_EQ (viewer->onDrop (UPoint (40, y (4)), pack), 0);
+	EXPECT_EQ (tree_testing::subLabels (a), "a1 a2");
+	EXPECT_EQ (tree_testing::subLabels (b), "");
+	pack->release ();
+}
+
 TEST_F (TreeViewerTest, PasteFromAnEmptyClipboardInsertsNothingAndAnswersZero)
 {
 	useProcessor ();

@@ -21,6 +21,8 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -57,6 +59,37 @@ int64 truncateToInt64 (double number)
 	if (number <= -9223372036854775808.0)
 		return INT64_MIN;
 	return static_cast<int64> (number);
+}
+
+// Whether the object is the tree, or leads back to it through members and sub
+// lists: putting it into the tree would make a tree that holds itself, which
+// every walk of the tree (writing it, copying it) would follow for ever. Trees
+// that share their entries (copyTo) count as one.
+bool leadsBackTo (CmObject* object, const FAttributes& tree)
+{
+	const CmArray* entries = tree.getTable ().peekArray ();
+	std::vector<CmObject*> pending {object};
+	std::unordered_set<CmObject*> seen;
+	while (!pending.empty ())
+	{
+		CmObject* next = pending.back ();
+		pending.pop_back ();
+		if (!next || !seen.insert (next).second)
+			continue;
+		if (auto* inner = objectCast<FAttributes> (next))
+		{
+			const CmArray* own = inner->getTable ().peekArray ();
+			if (inner == &tree || (own && own == entries))
+				return true;
+			for (int32 i = 0, count = own ? own->getCount () : 0; i < count; i++)
+				if (auto* value = static_cast<FAttributeValue*> (own->at (i)); value && value->getType () == V::kObject)
+					pending.push_back (value->getObject ());
+		}
+		else if (auto* list = objectCast<FSubList> (next))
+			for (int32 i = 0; i < list->getCount (); i++)
+				pending.push_back (list->at (i));
+	}
+	return false;
 }
 
 } // namespace
@@ -396,6 +429,8 @@ const char8* FAttributes::getString8Ptr (const char8* name)
 
 bool FAttributes::setObject (const char8* name, CmObject* object, bool adopt)
 {
+	if (leadsBackTo (object, *this))
+		return false;
 	return table.setObject (name, object, adopt ? kAdopt : kPointOnly);
 }
 
@@ -585,7 +620,7 @@ FAttributes* FAttributes::findStoredState (const char8* name, const char8* class
 
 bool FAttributes::addToSubList (const char8* name, FAttributes* tree)
 {
-	if (!tree)
+	if (!tree || leadsBackTo (tree, *this))
 		return false;
 	auto* list = listToAddTo<FSubList> (name);
 	return list && list->add (tree);
@@ -775,6 +810,8 @@ int32 FAttributes::setValue (const char8* name, TaggedValue* value)
 				break;
 			}
 			bool owned = value->holdsOwnCopy ();
+			if (leadsBackTo (object, *this))
+				return kResultFalse;
 			done = table.setObject (name, object, owned ? kAdopt : kPointOnly);
 			if (done && owned)
 				value->setHoldsOwnCopy (false);  // the tree has the reference now

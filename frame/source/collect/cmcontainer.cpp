@@ -63,6 +63,29 @@ private:
 	int32 count;
 };
 
+// A container whose stream form is being read on this thread, with the mode
+// it will take; the frames of the reads one inside the other form a chain.
+struct ReadingFrame
+{
+	const CmContainer* container;
+	int16 mode;
+	const ReadingFrame* outer;
+};
+
+thread_local const ReadingFrame* innermostRead = nullptr;
+
+// Whether the object read as an element of the innermost container would close
+// a ring of owning containers: cloning any of them (copyFrom, addAll) would
+// then clone the ring again and again. A stored reference to the container
+// itself, or to one around it, makes such a ring.
+bool closesOwningRing (const CmObject* object)
+{
+	for (const ReadingFrame* frame = innermostRead; frame && frame->mode == 1; frame = frame->outer)
+		if (frame->container == object)
+			return true;
+	return false;
+}
+
 } // namespace
 
 CmContainer::CmContainer () : ownership (0), size (0) {}
@@ -431,18 +454,21 @@ bool CmContainer::readFromStream (CmObjectArchive& archive)
 	// Mode 0 while adding: the reference that the archive hands over for each
 	// object becomes the container's own.
 	ownership = 0;
+	ReadingFrame frame {this, storedOwnership, innermostRead};
+	innermostRead = &frame;
 	bool result = stream->readInt32 (storedCount) && storedCount >= 0;
 	for (int32 i = 0; result && i < storedCount; i++)
 	{
 		CmObject* object = archive.readObject (CmObject::classID ());
 		if (!object)
 			result = false;
-		else if (!add (object))
+		else if (closesOwningRing (object) || !add (object))
 		{
 			object->release ();
 			result = false;
 		}
 	}
+	innermostRead = frame.outer;
 	ownership = storedOwnership;
 	return result;
 }

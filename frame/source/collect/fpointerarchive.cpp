@@ -352,6 +352,14 @@ CmObject* FPointerArchive::readObject (const char8* expectedClass, bool share)
 		return object;
 	}
 
+	// Each level of nesting is a call deeper: a few bytes a level would run the
+	// stack out. The record cannot be skipped, so nothing after it is readable.
+	if (readDepth >= kMaxDepth)
+	{
+		setError (kArchiveStreamFailed, record->getClassName ());
+		return nullptr;
+	}
+
 	MetaClass::CreateFunction create = record->getCreateFunction ();
 	FUnknown* created = create ? create () : nullptr;
 	CmObject* object = castToCmObject (created);
@@ -390,7 +398,10 @@ CmObject* FPointerArchive::readObject (const char8* expectedClass, bool share)
 
 	int32 savedVersion = currentVersion;
 	currentVersion = version;
-	if (!object->readFromStream (*this))
+	readDepth++;
+	bool read = object->readFromStream (*this);
+	readDepth--;
+	if (!read)
 	{
 		// The stream position is lost. Released, not deleted: an object read
 		// inside this one may hold it through a reference.

@@ -63,7 +63,9 @@ private:
 // reference never reaches an object that its reader already dropped. With an
 // allow list only the classes it admits are created; a refused class counts as
 // an unknown one. An unknown class reads as null with kArchiveObjectFailed; its
-// data cannot be skipped, so the caller stops at the first error.
+// data cannot be skipped, so the caller stops at the first error. An object
+// nested deeper than kMaxDepth is not made: its data cannot be skipped either,
+// so the archive fails (kArchiveStreamFailed, reported with the class name).
 class FPointerArchive: public CmObjectArchive
 {
 public:
@@ -95,12 +97,16 @@ public:
 	// A class reference, or the class's definition.
 	bool writeClassHeader (MetaClass* classRecord);
 
+	// Objects read inside objects deeper than this fail the archive.
+	static constexpr int32 kMaxDepth = 256;
+
 private:
 	struct ReadEntry;
 
 	void clearEntry (int32 index);
 
 	int32 nextNumber;
+	int32 readDepth = 0;  // objects being read, one inside the other
 	TArray<ReadEntry>* readTable;
 	CmBTreeDictionary* writtenNumbers;
 };

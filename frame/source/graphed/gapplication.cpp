@@ -315,6 +315,13 @@ GDocument* GApplication::openDocument (FPath* path, bool /*revert*/)
 		{
 			FPointerArchive archive (stream, false);
 			object = archive.readObject (nullptr, false);
+			// A document whose reader let a failed part pass (one nested too
+			// deep, say) was not read as it was written.
+			if (object && archive.getError () == kArchiveStreamFailed)
+			{
+				object->release ();
+				object = nullptr;
+			}
 		}
 		nativeFileSystem->closeStream (stream);
 		if (object && object->isKindOf (GDocument::classID ()))

@@ -18,6 +18,7 @@
 #include "valuetesting.h"
 #include "windowtesting.h"
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -275,13 +276,21 @@ TEST_F (ControlTest, ResetClickIsTheLeftButtonWithTheBoundKeys)
 	value->release ();
 }
 
+// Earlier tests of the process may have run or dropped the start-up list, or
+// bound the modifiers themselves: a process of its own starts with the list whole.
 TEST (UControl, StartUpBindsTheResetClickToCtrl)
 {
-	OneTimeProcedure::runStartup (50);
-	GEditModifiers* set = GEditModifierPool::instance ()->findModifiers ("Controls");
-	if (!set)
-		GTEST_SKIP () << "an earlier test in this process discarded the start-up procedures";
-	EXPECT_EQ (set->getModifiers ("Reset to Default Value"), 4);
+	const std::string style = GTEST_FLAG_GET (death_test_style);
+	GTEST_FLAG_SET (death_test_style, "threadsafe");
+	EXPECT_EXIT (
+	    {
+		    bool bound = GEditModifierPool::instance ()->findModifiers ("Controls") == nullptr
+		                 && OneTimeProcedure::runStartup (50);
+		    GEditModifiers* set = GEditModifierPool::instance ()->findModifiers ("Controls");
+		    std::_Exit (bound && set && set->getModifiers ("Reset to Default Value") == 4 ? 0 : 1);
+	    },
+	    ::testing::ExitedWithCode (0), "");
+	GTEST_FLAG_SET (death_test_style, style);
 }
 
 TEST_F (ControlTest, ADestroyedValueLeavesAPrivateValueFrom0To100)

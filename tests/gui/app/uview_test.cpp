@@ -146,8 +146,8 @@ TEST (UView, InsertAtCountAppendsAndOtherIndexesInsert)
 }
 
 // A view inside itself or below itself would close a loop that every walk of
-// the tree follows; one already there would be held twice.
-TEST (UView, InsertingRefusesTheViewItselfItsAncestorsAndASubviewAgain)
+// the tree follows; one already in a list, this one or another, would be held twice.
+TEST (UView, InsertingRefusesTheViewItselfItsAncestorsAndAViewWithAParent)
 {
 	UView root (URect (0, 0, 100, 100), "root");
 	UView* middle = new UView (URect (), "middle");
@@ -161,6 +161,17 @@ TEST (UView, InsertingRefusesTheViewItselfItsAncestorsAndASubviewAgain)
 	EXPECT_EQ (middle->countSubviews (), 1);
 	EXPECT_EQ (middle->getParent (), &root);
 	EXPECT_EQ (leaf->getParent (), middle);
+
+	// A subview of another view: two lists would each release its one reference.
+	UView other (URect (0, 0, 100, 100), "other");
+	EXPECT_FALSE (other.insertView (0, leaf));
+	EXPECT_FALSE (other.addView (middle));
+	EXPECT_EQ (other.countSubviews (), 0);
+	EXPECT_EQ (leaf->getParent (), middle);
+	// Taken out first (its reference handed back), it moves.
+	middle->removeView (leaf);
+	EXPECT_TRUE (other.addView (leaf));
+	EXPECT_EQ (leaf->getParent (), &other);
 }
 
 TEST (UView, SearchesNeverTestTheViewItselfAndGoInPreOrder)

@@ -3,6 +3,7 @@
 #include "../app/windowtesting.h"
 #include "base/fattributetable.h"
 #include "base/fmessage.h"
+#include "collect/cmarray.h"
 #include "graphed/geditmodifiers.h"
 #include "gui/app/uvalue.h"
 #include "gui/controls/ubitmapslider.h"
@@ -72,6 +73,43 @@ protected:
 	}
 	UIntValue* a = nullptr;
 	UIntValue* b = nullptr;
+};
+
+// Binds the reset click to Ctrl for its own life, then leaves the global
+// modifier pool as it found it, for the tests that follow in the process.
+class ResetClickBinding
+{
+public:
+	ResetClickBinding ()
+	{
+		set = pool->findModifiers (kSet);
+		if (!set)
+		{
+			set = new GEditModifiers (kSet);
+			pool->addModifiers (set);
+			made = true;
+		}
+		else
+			before = set->getModifiers (kAction);
+		set->setModifiers (kAction, 4);
+	}
+	~ResetClickBinding ()
+	{
+		if (made)
+			pool->getModifierList ()->remove (set);
+		else
+			set->setModifiers (kAction, before);
+	}
+	ResetClickBinding (const ResetClickBinding&) = delete;
+	ResetClickBinding& operator= (const ResetClickBinding&) = delete;
+
+private:
+	static constexpr const char8* kSet = "Controls";
+	static constexpr const char8* kAction = "Reset to Default Value";
+	GEditModifierPool* pool = GEditModifierPool::instance ();
+	GEditModifiers* set = nullptr;
+	bool made = false;
+	int32 before = 0;
 };
 
 } // namespace
@@ -312,14 +350,7 @@ TEST_F (RangeSliderTest, PressesOutsideTheRangeInTouchModeDragTheRange)
 // view one value only: presses then do nothing, as drawing and the wheel.
 TEST_F (RangeSliderTest, AViewWithAValueMissingTakesNoPress)
 {
-	GEditModifierPool* pool = GEditModifierPool::instance ();
-	GEditModifiers* set = pool->findModifiers ("Controls");
-	if (!set)
-	{
-		set = new GEditModifiers ("Controls");
-		pool->addModifiers (set);
-	}
-	set->setModifiers ("Reset to Default Value", 4);
+	ResetClickBinding binding;
 	a->setIntValue (25);
 	b->setIntValue (75);
 	struct Press

@@ -159,3 +159,16 @@ TEST (UAlignView, IsASizeBarrierWithAGroup)
 	EXPECT_EQ (ungrouped->getGroupHash (), 0u);
 	ungrouped->release ();
 }
+
+// A refused view is reported as refused, and nothing is aligned.
+TEST (UAlignView, AddingAnswersWhatTheBaseAnswered)
+{
+	auto* view = new UAlignView (URect (0, 0, 100, 50), UAlignView::kRight, nullptr);
+	UView* child = plainView (Rect (0, 0, 20, 10));
+	EXPECT_TRUE (view->addView (child));
+	EXPECT_FALSE (view->addView (child)) << "a subview already";
+	EXPECT_FALSE (view->addView (view)) << "itself";
+	EXPECT_FALSE (view->addView (nullptr));
+	EXPECT_EQ (view->countSubviews (), 1);
+	view->release ();
+}

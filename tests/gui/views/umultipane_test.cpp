@@ -91,6 +91,23 @@ TEST_F (MultiPaneTest, AddedViewsBecomePanesAndOnlyTheFirstIsShown)
 	view->release ();
 }
 
+// A pane is shown inside the multi-pane: itself, a view above it, a pane
+// already or a view held by another view would be held twice or go round.
+TEST_F (MultiPaneTest, RefusesItselfItsAncestorsItsPanesAndViewsWithAParent)
+{
+	UMultiPane* view = make (0, 2);
+	window->addView (view);
+	UView* elsewhere = new UView (URect (0, 0, 10, 10), "elsewhere");
+	window->addView (elsewhere);
+	for (UView* refused : {static_cast<UView*> (view), static_cast<UView*> (window), static_cast<UView*> (pane (view, 0)),
+	                       static_cast<UView*> (pane (view, 1)), elsewhere})
+		EXPECT_FALSE (view->addView (refused)) << refused->getName ().text8 ();
+	EXPECT_FALSE (view->addView (nullptr));
+	EXPECT_EQ (view->countPanes (), 2);
+	EXPECT_EQ (view->countSubviews (), 1);
+	EXPECT_EQ (elsewhere->getParent (), window);
+}
+
 TEST_F (MultiPaneTest, RespectValueShowsThePaneOfTheValueOnAttachment)
 {
 	auto* value = new UIntValue (0, 1);

@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include <windows.h>
 #include <winposix/testing.h>
 
@@ -75,7 +77,7 @@ FMemoryStream* memoryStream (const std::string& bytes)
 std::vector<int64> lineStartsOf (const UTextStreamViewer& viewer)
 {
 	std::vector<int64> starts;
-	for (int32 i = 0; i < viewer.countLines (); i++)
+	for (int64 i = 0; i < viewer.countLines (); i++)
 		starts.push_back (viewer.getLineStart (i));
 	return starts;
 }
@@ -156,6 +158,29 @@ TEST (UTextStreamViewer, EmptyStreamIsTwoLinesHighWithoutParent)
 	viewer.updateSize ();
 	EXPECT_EQ (viewer.getFrame ().rect.getHeight (), (1 + 1) * 14);
 	EXPECT_EQ (viewer.getFrame ().rect.getWidth (), UTextStreamViewer::kWantedWidth);
+}
+
+// A line count and a pixel height past what an int32 holds stop at the
+// largest coordinate rather than wrapping round to a negative height.
+TEST (UTextStreamViewer, TallFilesStopAtTheLargestCoordinate)
+{
+	const struct
+	{
+		int64 lines;
+		int32 lineHeight;
+		int32 height;
+	} cases[] = {
+	    {0, 12, 0},
+	    {3, 12, 36},
+	    {178956970, 12, 2147483640},    // the last count that fits
+	    {178956971, 12, INT32_MAX},     // 2147483652 pixels
+	    {180000000, 12, INT32_MAX},
+	    {(int64 (1) << 31) + 5, 1, INT32_MAX},  // more lines than an int32 counts
+	    {(int64 (1) << 32) + 3, 12, INT32_MAX},  // wraps to 36 in 32 bits
+	    {-1, 12, 0},
+	};
+	for (const auto& c : cases)
+		EXPECT_EQ (UTextStreamViewer::heightOfLines (c.lines, c.lineHeight), c.height) << c.lines;
 }
 
 TEST (UTextStreamViewer, ParentSizeIsTheLeastSize)

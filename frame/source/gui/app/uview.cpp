@@ -81,7 +81,7 @@ UView::UView (const URect& frameRect, const char8* text)
 
 UView::UView (const UView& other)
 : CmObject ()
-, parent (other.parent)
+, parent (nullptr)  // no list holds the copy yet
 , subviews (other.subviews)
 , viewFlags (other.viewFlags)
 , size (other.size)
@@ -488,13 +488,15 @@ bool UView::insertView (int32 index, UView* view)
 {
 	if (!view)
 		return false;
-	// A view inside itself or one of its own subviews would make every walk
-	// of the tree go round for ever; one already here would be held twice.
+	// A view with a parent (this one or another) is held by that list
+	// already: a second list would release the one reference twice. A view
+	// inside itself or one of its own subviews would make every walk of the
+	// tree go round for ever.
+	if (view->parent)
+		return false;
 	for (UView* up = this; up; up = up->parent)
 		if (up == view)
 			return false;
-	if (std::find (subviews.begin (), subviews.end (), view) != subviews.end ())
-		return false;
 	if (index < 0 || index > countSubviews ())
 		index = countSubviews ();
 	subviews.insert (subviews.begin () + index, view);

@@ -83,7 +83,7 @@ public:
 	UView ();
 	// Size (0, 0, frame width, frame height).
 	UView (const URect& frame, const char8* name);
-	// A copy of the values; it shares the source's subviews (see clone).
+	// A copy of the values, without a parent; it shares the source's subviews (see clone).
 	UView (const UView& other);
 	~UView () override;
 
@@ -131,7 +131,8 @@ public:
 
 	// Tree. insertView takes over the caller's reference; removeView hands it
 	// back. insertView refuses (false, the reference staying the caller's)
-	// null, this view or one above it, and a view that is already a subview.
+	// null, this view or one above it, and a view that has a parent (here or
+	// elsewhere): remove it from there first.
 	virtual bool addView (UView* view);
 	virtual bool insertView (int32 index, UView* view);
 	virtual bool removeView (UView* view);

@@ -9,6 +9,7 @@
 #include "gui/draw/uscheme.h"
 #include "gui/skin/uidescriptionelement.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -472,7 +473,8 @@ void UIDescriptionElement::parseCharWidths (const char8* text, int32 cellWidth, 
 			const char8* digits = number.text8 ();
 			char8* end = nullptr;
 			double value = afterEquals ? std::strtod (digits, &end) : 0;
-			if (afterEquals && end != digits && first <= last)
+			// A width no int32 holds is no width: the entry has no effect.
+			if (afterEquals && end != digits && first <= last && value <= INT32_MAX)
 			{
 				int32 width;
 				if (number.findNext (0, '.') < 0 || value > 1.0)

@@ -38,7 +38,8 @@ bool UAlignView::isInGroup (const char8* name) const
 
 bool UAlignView::addView (UView* view)
 {
-	UView::addView (view);
+	if (!UView::addView (view))
+		return false;
 	align ();
 	return true;
 }

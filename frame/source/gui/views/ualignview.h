@@ -34,7 +34,7 @@ public:
 	UAlignView (const UAlignView& other);
 
 	CmObject* clone () override;
-	// Aligns after the base's add; true.
+	// Aligns after the base's add; false (no alignment) when the base refused.
 	bool addView (UView* view) override;
 	// Subviews follow their attachment only in split mode; then aligns.
 	bool sizeChanged (const URect& oldSize) override;

@@ -225,8 +225,11 @@ void UMultiPane::setActivePane (int32 index)
 		if (pane)
 		{
 			pane->addRef ();
-			UView::addView (pane);
-			sendSetActivePane (pane, index, false);
+			// A pane shared with a copy of this view may be shown there.
+			if (UView::addView (pane))
+				sendSetActivePane (pane, index, false);
+			else
+				pane->release ();
 		}
 		activeIndex = index;
 		if (value)
@@ -236,8 +239,13 @@ void UMultiPane::setActivePane (int32 index)
 
 bool UMultiPane::addView (UView* view)
 {
-	if (!view)
+	// As for any subview: a pane is shown inside this view, so it must not be
+	// this view or one above it, nor one that another view or this one holds.
+	if (!view || view->getParent () || panes->indexOfIdentical (view) >= 0)
 		return false;
+	for (UView* up = this; up; up = up->getParent ())
+		if (up == view)
+			return false;
 	panes->add (view);
 	if (subviews.empty () && !isRespectValue ())
 		setActivePane (0);

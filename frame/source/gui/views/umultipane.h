@@ -49,6 +49,8 @@ public:
 	virtual bool handleScrollKey (const UKeyCode& key);
 	// The view becomes a pane (the multi-pane takes over the caller's
 	// reference); pane 0 is shown when nothing is yet, unless "respectValue".
+	// False, the reference staying the caller's, for null, this view or one
+	// above it, a pane already, and a view that has a parent.
 	bool addView (UView* view) override;
 	// Takes the view out of the panes and hands the reference back to the
 	// caller; a shown pane gives way to pane 0. Answers false.

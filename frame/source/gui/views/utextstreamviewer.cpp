@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <string>
@@ -161,9 +162,18 @@ CmObject* UTextStreamViewer::clone ()
 	return new (std::nothrow) UTextStreamViewer (*this);
 }
 
-int64 UTextStreamViewer::getLineStart (int32 line) const
+int64 UTextStreamViewer::getLineStart (int64 line) const
 {
-	return line >= 0 && line < countLines () ? lineStarts[line] : -1;
+	return line >= 0 && line < countLines () ? lineStarts[static_cast<size_t> (line)] : -1;
+}
+
+int32 UTextStreamViewer::heightOfLines (int64 lines, int32 lineHeight)
+{
+	if (lines <= 0 || lineHeight <= 0)
+		return 0;
+	if (lines > INT32_MAX / lineHeight)
+		return INT32_MAX;
+	return static_cast<int32> (lines * lineHeight);
 }
 
 bool UTextStreamViewer::isShownInWindow () const
@@ -293,14 +303,14 @@ void UTextStreamViewer::applyFrame (const URect& rect, bool redraw)
 void UTextStreamViewer::updateSize ()
 {
 	int32 wantedWidth = kWantedWidth;
-	int32 wantedHeight = (countLines () + 1) * font.getSize ();
+	int32 wantedHeight = heightOfLines (countLines () + 1, font.getSize ());
 	if (parent)
 	{
 		wantedWidth = std::max (wantedWidth, parent->getWidth ());
 		wantedHeight = std::max (wantedHeight, parent->getHeight ());
 	}
 	URect rect (frame);
-	rect.rect.bottom = rect.rect.top + wantedHeight;
+	rect.rect.bottom = static_cast<int32> (std::min<int64> (int64 (rect.rect.top) + wantedHeight, INT32_MAX));
 	if (wantedWidth > frame.rect.getWidth ())
 		rect.rect.right = rect.rect.left + wantedWidth;
 	applyFrame (rect, false);
@@ -348,10 +358,13 @@ bool UTextStreamViewer::passRectToSubviews (const URect& rect)
 
 	FBlockStreamReader reader (stream, kReadBlock);
 	int32 widest = getWidth ();
-	const int32 count = countLines ();
-	for (int32 line = std::max (rect.rect.top / lineHeight - 1, 0); line < count; line++)
+	const int64 count = countLines ();
+	for (int64 line = std::max (rect.rect.top / lineHeight - 1, 0); line < count; line++)
 	{
-		widest = std::max (widest, drawLine (port, reader, line, (line + 1) * lineHeight, blankWidth, keywordFont));
+		const int64 y = (line + 1) * lineHeight;
+		if (y > INT32_MAX)
+			break;
+		widest = std::max (widest, drawLine (port, reader, line, static_cast<int32> (y), blankWidth, keywordFont));
 		if ((line - 1) * lineHeight > rect.rect.bottom)
 			break;
 	}
@@ -364,7 +377,7 @@ bool UTextStreamViewer::passRectToSubviews (const URect& rect)
 	return true;
 }
 
-int32 UTextStreamViewer::drawLine (UDrawPort& port, FStream& reader, int32 line, int32 y, int32 blankWidth,
+int32 UTextStreamViewer::drawLine (UDrawPort& port, FStream& reader, int64 line, int32 y, int32 blankWidth,
                                    const UFont& keywordFont)
 {
 	int32 x = indent * blankWidth;
@@ -381,7 +394,7 @@ int32 UTextStreamViewer::drawLine (UDrawPort& port, FStream& reader, int32 line,
 		token.clear ();
 	};
 
-	reader.seek (lineStarts[line], FStreamer::kSeekSet);
+	reader.seek (lineStarts[static_cast<size_t> (line)], FStreamer::kSeekSet);
 	for (;;)
 	{
 		uint8 byte = 0;
@@ -408,24 +421,24 @@ int32 UTextStreamViewer::drawLine (UDrawPort& port, FStream& reader, int32 line,
 	return x;
 }
 
-void UTextStreamViewer::scrollToLine (int32 line)
+void UTextStreamViewer::scrollToLine (int64 line)
 {
 	UView* scroller = getScrollView ();
 	if (!scroller)
 		return;
 	auto* scrollView = static_cast<UScrollView*> (scroller);
 	scrollView->setHScrollPosition (0);
-	scrollView->setVScrollPosition (std::max (line, 0) * font.getSize ());
+	scrollView->setVScrollPosition (heightOfLines (line, font.getSize ()));
 }
 
-bool UTextStreamViewer::find (const char8* text, int32 startLine)
+bool UTextStreamViewer::find (const char8* text, int64 startLine)
 {
 	if (!stream || !text)
 		return false;
 	FBlockStreamReader reader (stream, kReadBlock);
-	for (int32 line = std::max (startLine, 0); line < countLines (); line++)
+	for (int64 line = std::max<int64> (startLine, 0); line < countLines (); line++)
 	{
-		reader.seek (lineStarts[line], FStreamer::kSeekSet);
+		reader.seek (lineStarts[static_cast<size_t> (line)], FStreamer::kSeekSet);
 		std::string content;
 		uint8 byte = 0;
 		while (nextByte (reader, byte) && byte != kCR && byte != kLF)

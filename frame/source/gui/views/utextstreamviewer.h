@@ -87,20 +87,24 @@ public:
 	// Lines + 1 line heights high and at least 2500 wide, and at least the
 	// parent's size.
 	void updateSize ();
-	void scrollToLine (int32 line);
+	void scrollToLine (int64 line);
 	// Scrolls to the first line from startLine on that holds the text (case
 	// counts); false without a stream or a line that holds it.
-	bool find (const char8* text, int32 startLine);
+	bool find (const char8* text, int64 startLine);
 
-	int32 countLines () const { return static_cast<int32> (lineStarts.size ()); }
+	// A file may hold more lines than an int32 counts.
+	int64 countLines () const { return static_cast<int64> (lineStarts.size ()); }
 	// The stream offset of the line's start; -1 outside the table.
-	int64 getLineStart (int32 line) const;
+	int64 getLineStart (int64 line) const;
+	// The pixels that lines of lineHeight each take, up to the largest
+	// coordinate: some 180 million lines of 12 pixels are taller than that.
+	static int32 heightOfLines (int64 lines, int32 lineHeight);
 
 protected:
 	void buildLineTable ();
 	bool isShownInWindow () const;
 	// Draws one line at the baseline y; answers the x reached.
-	int32 drawLine (UDrawPort& port, FStream& reader, int32 line, int32 y, int32 blankWidth,
+	int32 drawLine (UDrawPort& port, FStream& reader, int64 line, int32 y, int32 blankWidth,
 	                const UFont& keywordFont);
 	void applyFrame (const URect& rect, bool redraw);
 
