@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -195,5 +196,29 @@ inline int cursorShowCount ()
 
 // Windows has only the real clock.
 inline void useRealClock () {}
+
+// The system colours through SetSysColors, for the session; the first colour
+// each had is kept to put back.
+inline std::map<int, COLORREF>& coloursBeforeTests ()
+{
+	static std::map<int, COLORREF> before;
+	return before;
+}
+
+inline bool setSystemColour (int index, COLORREF colour)
+{
+	COLORREF before = GetSysColor (index);
+	if (!SetSysColors (1, &index, &colour))
+		return false;
+	coloursBeforeTests ().emplace (index, before);
+	return true;
+}
+
+inline void resetSystemColours ()
+{
+	for (auto [index, colour] : coloursBeforeTests ())
+		SetSysColors (1, &index, &colour);
+	coloursBeforeTests ().clear ();
+}
 
 } // namespace wintesting

@@ -21,6 +21,11 @@ template <class T> T&& w (T&& other) { return std::forward<T> (other); }
 
 } // namespace widecalls
 
+// The system's resource numbers (IDC_ARROW, IDI_QUESTION) as the wide calls
+// take them.
+#undef MAKEINTRESOURCE
+#define MAKEINTRESOURCE MAKEINTRESOURCEW
+
 // Chosen only when a text is char16_t; the call it makes has none left.
 #define TRACKLOFT_WIDE_CALL(name)                                                                                     \
 	template <class... A>                                                                                             \

@@ -452,7 +452,7 @@ TEST_F (Controls, EditPaintsWithTheBrushItsParentGivesAndPlacesTheCaretByMouse)
 
 TEST_F (Controls, ProgressBarFillsInProportion)
 {
-	HWND bar = control (PROGRESS_CLASSW, u"", 0, at (10, 10, 200, 20));
+	HWND bar = control (u"msctls_progress32", u"", 0, at (10, 10, 200, 20));
 	ASSERT_NE (bar, nullptr);
 	EXPECT_EQ (SendMessageW (bar, PBM_SETRANGE, 0, MAKELPARAM (0, 100)), MAKELONG (0, 100));
 	EXPECT_EQ (SendMessageW (bar, PBM_SETPOS, 50, 0), 0);
@@ -486,7 +486,7 @@ TEST_F (Controls, TooltipTakesToolInfoOfEachSizeAndKeepsItsSettings)
 	ASSERT_NE (tip, nullptr);
 	TOOLINFOW ti {};
 	ti.hwnd = parent;
-	ti.lpszText = const_cast<LPWSTR> (u"tip");
+	ti.lpszText = reinterpret_cast<LPWSTR> (const_cast<char16_t*> (u"tip"));
 	ti.rect = at (0, 0, 50, 50);
 	for (UINT size : {TTTOOLINFOW_V1_SIZE, TTTOOLINFOW_V2_SIZE, TTTOOLINFOW_V3_SIZE})
 	{
@@ -512,7 +512,7 @@ TEST_F (Controls, TooltipTakesToolInfoOfEachSizeAndKeepsItsSettings)
 	get.cbSize = sizeof get;
 	get.hwnd = parent;
 	get.uId = TTTOOLINFOW_V2_SIZE;
-	get.lpszText = text;
+	get.lpszText = reinterpret_cast<LPWSTR> (text);
 	ASSERT_TRUE (SendMessageW (tip, TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM> (&get)));
 	EXPECT_EQ (std::u16string (text), u"tip");
 	EXPECT_EQ (get.rect.right, 50);
@@ -531,6 +531,8 @@ TEST_F (Controls, TooltipTakesToolInfoOfEachSizeAndKeepsItsSettings)
 	EXPECT_EQ ((COLORREF) SendMessageW (tip, TTM_GETTIPTEXTCOLOR, 0, 0), RGB (4, 5, 6));
 }
 
+#ifndef _WIN32
+// Stand-in only: the tooltip's delays on the stand-in's test clock.
 TEST_F (Controls, TooltipShowsWhereThePointerRestsOnTheDrivenClock)
 {
 	testing_::useTestClock (1000);
@@ -542,12 +544,12 @@ TEST_F (Controls, TooltipShowsWhereThePointerRestsOnTheDrivenClock)
 	ti.hwnd = parent;
 	ti.uId = 1;
 	ti.rect = at (0, 0, 100, 100);
-	ti.lpszText = const_cast<LPWSTR> (u"The corner");
+	ti.lpszText = reinterpret_cast<LPWSTR> (const_cast<char16_t*> (u"The corner"));
 	SendMessageW (tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM> (&ti));
 	TOOLINFOW native = ti;
 	native.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
 	native.uId = reinterpret_cast<UINT_PTR> (button);
-	native.lpszText = const_cast<LPWSTR> (u"The button");
+	native.lpszText = reinterpret_cast<LPWSTR> (const_cast<char16_t*> (u"The button"));
 	SendMessageW (tip, TTM_SETDELAYTIME, TTDT_INITIAL, MAKELPARAM (400, 0));
 	ASSERT_TRUE (SendMessageW (tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM> (&native)));
 	pump ();
@@ -583,3 +585,4 @@ TEST_F (Controls, TooltipShowsWhereThePointerRestsOnTheDrivenClock)
 	EXPECT_EQ (reinterpret_cast<WNDPROC> (GetWindowLongPtrW (button, GWLP_WNDPROC)), wc.lpfnWndProc)
 	    << "no longer watched";
 }
+#endif

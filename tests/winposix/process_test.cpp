@@ -219,14 +219,8 @@ TEST_F (WindowTest, LayeredWindowTakesPlaceSizeAndPixelsFromAContext)
 #endif
 	BYTE alpha = 0;
 	DWORD flags = 0;
-#ifndef _WIN32
-	EXPECT_TRUE (GetLayeredWindowAttributes (layered, nullptr, &alpha, &flags));
-	EXPECT_EQ (alpha, 255);
-	EXPECT_EQ (flags, (DWORD) LWA_ALPHA);
-#else
-	// Windows reads back only what SetLayeredWindowAttributes set.
+	// Only what SetLayeredWindowAttributes set is read back.
 	EXPECT_FALSE (GetLayeredWindowAttributes (layered, nullptr, &alpha, &flags));
-#endif
 
 	// A move alone keeps the pixels.
 	POINT moved {50, 60};

@@ -1,7 +1,11 @@
 #include <windows.h>
 #include <tlhelp32.h>
 
+#ifndef _WIN32
 #include "winposix/testing.h"
+#else
+#include "windows/widecalls.h"
+#endif
 
 #include <gtest/gtest.h>
 
@@ -12,7 +16,9 @@
 
 namespace sync_test {
 
+#ifndef _WIN32
 using winposix::testing::waitingThreads;
+#endif
 
 namespace {
 
@@ -143,6 +149,9 @@ TEST (Event, ManualResetStaysSignalledUntilReset)
 	EXPECT_EQ (WaitForSingleObject (event, 0), WAIT_TIMEOUT);
 }
 
+#ifndef _WIN32
+// Stand-in only: knows its threads are waiting through the count of waiters
+// (waitingThreads), which Windows has no way for.
 TEST (Event, SetOfAutoResetEventWakesExactlyOneWaitingThread)
 {
 	Handle event (CreateEventA (nullptr, FALSE, FALSE, nullptr));
@@ -157,7 +166,11 @@ TEST (Event, SetOfAutoResetEventWakesExactlyOneWaitingThread)
 	EXPECT_EQ (waiters.results[0], WAIT_OBJECT_0);
 	EXPECT_EQ (waiters.results[1], WAIT_OBJECT_0);
 }
+#endif
 
+#ifndef _WIN32
+// Stand-in only: knows its threads are waiting through the count of waiters
+// (waitingThreads), which Windows has no way for.
 TEST (Event, PulseReleasesEveryWaiterOfManualEventAndLeavesItReset)
 {
 	Handle event (CreateEventA (nullptr, TRUE, FALSE, nullptr));
@@ -170,7 +183,11 @@ TEST (Event, PulseReleasesEveryWaiterOfManualEventAndLeavesItReset)
 		EXPECT_EQ (result, WAIT_OBJECT_0);
 	EXPECT_EQ (WaitForSingleObject (event, 0), WAIT_TIMEOUT);
 }
+#endif
 
+#ifndef _WIN32
+// Stand-in only: knows its threads are waiting through the count of waiters
+// (waitingThreads), which Windows has no way for.
 TEST (Event, PulseReleasesOneWaiterOfAutoEvent)
 {
 	Handle event (CreateEventA (nullptr, FALSE, FALSE, nullptr));
@@ -182,6 +199,7 @@ TEST (Event, PulseReleasesOneWaiterOfAutoEvent)
 	SetEvent (event);
 	ASSERT_TRUE (eventually ([&] { return waiters.done == 2; }));
 }
+#endif
 
 TEST (Event, PulseWithoutWaitersIsLost)
 {
@@ -194,7 +212,9 @@ TEST (Event, TimedOutWaitLeavesNoWaiterBehind)
 {
 	Handle event (CreateEventA (nullptr, FALSE, FALSE, nullptr));
 	EXPECT_EQ (WaitForSingleObject (event, 50), WAIT_TIMEOUT);
+#ifndef _WIN32
 	EXPECT_EQ (waitingThreads (event), 0);
+#endif
 	SetEvent (event);  // must stay signalled for the next wait, not go to a stale waiter
 	EXPECT_EQ (WaitForSingleObject (event, 0), WAIT_OBJECT_0);
 }
@@ -224,7 +244,10 @@ TEST (Semaphore, ReleasePastMaximumFailsAndChangesNothing)
 	EXPECT_FALSE (ReleaseSemaphore (semaphore, 2, &previous));
 	EXPECT_EQ (GetLastError (), static_cast<DWORD> (ERROR_TOO_MANY_POSTS));
 	EXPECT_EQ (previous, -1);
+#ifndef _WIN32
+	// The count must be greater than zero; what Windows answers for 0 it leaves open.
 	EXPECT_FALSE (ReleaseSemaphore (semaphore, 0, nullptr));
+#endif
 	EXPECT_TRUE (ReleaseSemaphore (semaphore, 1, &previous));
 	EXPECT_EQ (previous, 1);
 }
@@ -245,6 +268,9 @@ TEST (Semaphore, CreationRefusesInvalidCounts)
 	EXPECT_TRUE (largest);
 }
 
+#ifndef _WIN32
+// Stand-in only: knows its threads are waiting through the count of waiters
+// (waitingThreads), which Windows has no way for.
 TEST (Semaphore, ReleaseWakesWaitingThreadsUpToTheCount)
 {
 	Handle semaphore (CreateSemaphoreA (nullptr, 0, 10, nullptr));
@@ -256,6 +282,7 @@ TEST (Semaphore, ReleaseWakesWaitingThreadsUpToTheCount)
 	ASSERT_TRUE (eventually ([&] { return waiters.done == 3; }));
 	EXPECT_EQ (WaitForSingleObject (semaphore, 0), WAIT_TIMEOUT);
 }
+#endif
 
 // ---- Mutexes ----------------------------------------------------------------------
 
@@ -297,6 +324,9 @@ TEST (Mutex, ReleaseByAnotherThreadFails)
 	EXPECT_TRUE (ReleaseMutex (mutex));
 }
 
+#ifndef _WIN32
+// Stand-in only: knows its threads are waiting through the count of waiters
+// (waitingThreads), which Windows has no way for.
 TEST (Mutex, HandsOverToAWaitingThreadOnRelease)
 {
 	Handle mutex (CreateMutexA (nullptr, TRUE, nullptr));
@@ -314,6 +344,7 @@ TEST (Mutex, HandsOverToAWaitingThreadOnRelease)
 	EXPECT_NE (owner.load (), 0u);
 	EXPECT_NE (owner.load (), GetCurrentThreadId ());
 }
+#endif
 
 // ---- Waiting for several objects ----------------------------------------------------
 
@@ -346,6 +377,9 @@ TEST (WaitForMultipleObjects, AllTakesNothingUntilEveryObjectIsSignalled)
 	EXPECT_EQ (WaitForSingleObject (semaphore, 0), WAIT_TIMEOUT);
 }
 
+#ifndef _WIN32
+// Stand-in only: knows its threads are waiting through the count of waiters
+// (waitingThreads), which Windows has no way for.
 TEST (WaitForMultipleObjects, WaitingAllLetsOthersTakeWhatItCannotYetUse)
 {
 	Handle first (CreateEventA (nullptr, FALSE, FALSE, nullptr));
@@ -368,6 +402,7 @@ TEST (WaitForMultipleObjects, WaitingAllLetsOthersTakeWhatItCannotYetUse)
 	EXPECT_EQ (WaitForSingleObject (first, 0), WAIT_TIMEOUT);
 	EXPECT_EQ (WaitForSingleObject (second, 0), WAIT_TIMEOUT);
 }
+#endif
 
 TEST (WaitForMultipleObjects, MutexAndSemaphoreTogetherTakeOneCount)
 {
@@ -387,9 +422,12 @@ TEST (WaitForMultipleObjects, RefusesBadArguments)
 {
 	Handle a (CreateEventA (nullptr, TRUE, TRUE, nullptr));
 	HANDLE twice[] = {a, a};
+#ifndef _WIN32
+	// The array may not hold a handle twice; what Windows answers then it leaves open.
 	SetLastError (0);
 	EXPECT_EQ (WaitForMultipleObjects (2, twice, TRUE, 0), WAIT_FAILED);
 	EXPECT_EQ (GetLastError (), static_cast<DWORD> (ERROR_INVALID_PARAMETER));
+#endif
 	EXPECT_EQ (WaitForMultipleObjects (2, twice, FALSE, 0), WAIT_OBJECT_0);
 
 	EXPECT_EQ (WaitForMultipleObjects (0, twice, FALSE, 0), WAIT_FAILED);

@@ -23,6 +23,7 @@ MONITORINFOEXW infoOf (HMONITOR monitor)
 	return info;
 }
 
+#ifndef _WIN32
 // Two monitors: a primary 1920 x 1080 one and a smaller one to its right,
 // listed first.
 class Monitors : public WindowTest
@@ -41,6 +42,8 @@ protected:
 	}
 };
 
+#endif
+
 struct Enumerated
 {
 	std::vector<HMONITOR> monitors;
@@ -48,7 +51,7 @@ struct Enumerated
 	size_t stopAfter = 100;
 };
 
-BOOL CALLBACK collect (HMONITOR monitor, HDC, LPRECT rect, LPARAM data)
+[[maybe_unused]] BOOL CALLBACK collect (HMONITOR monitor, HDC, LPRECT rect, LPARAM data)
 {
 	auto* e = reinterpret_cast<Enumerated*> (data);
 	e->monitors.push_back (monitor);
@@ -61,7 +64,7 @@ const char16_t* cursorClass (const char16_t* name, LPCWSTR cursor)
 	WNDCLASSW wc {};
 	wc.lpfnWndProc = DefWindowProcW;
 	wc.hCursor = LoadCursorW (nullptr, cursor);
-	wc.lpszClassName = name;
+	wc.lpszClassName = reinterpret_cast<LPCWSTR> (name);
 	RegisterClassW (&wc);
 	return name;
 }
@@ -74,14 +77,19 @@ TEST_F (WindowTest, OneMonitorByDefaultWithItsWorkArea)
 	HMONITOR primary = MonitorFromPoint ({10, 10}, MONITOR_DEFAULTTONULL);
 	ASSERT_NE (primary, nullptr);
 	MONITORINFOEXW info = infoOf (primary);
+	int width = GetSystemMetrics (SM_CXSCREEN), height = GetSystemMetrics (SM_CYSCREEN);
+	EXPECT_TRUE (sameRect (info.rcMonitor, at (0, 0, width, height)));
+#ifndef _WIN32
+	// The stand-in's own screen, with a task bar's room at the bottom.
 	EXPECT_TRUE (sameRect (info.rcMonitor, at (0, 0, 1920, 1080)));
 	EXPECT_TRUE (sameRect (info.rcWork, at (0, 0, 1920, 1040)));
-	EXPECT_EQ (info.dwFlags, (DWORD) MONITORINFOF_PRIMARY);
 	EXPECT_EQ (std::u16string (info.szDevice), u"\\\\.\\DISPLAY1");
+#endif
+	EXPECT_EQ (info.dwFlags, (DWORD) MONITORINFOF_PRIMARY);
 	RECT work {};
 	ASSERT_TRUE (SystemParametersInfoW (SPI_GETWORKAREA, 0, &work, 0));
 	EXPECT_TRUE (sameRect (work, info.rcWork));
-	EXPECT_EQ (GetSystemMetrics (SM_CXVIRTUALSCREEN), 1920);
+	EXPECT_EQ (GetSystemMetrics (SM_CXVIRTUALSCREEN), width);
 	EXPECT_EQ (GetSystemMetrics (SM_YVIRTUALSCREEN), 0);
 
 	// Off the screen the flags decide.
@@ -96,6 +104,9 @@ TEST_F (WindowTest, OneMonitorByDefaultWithItsWorkArea)
 	EXPECT_FALSE (GetMonitorInfoW (nullptr, &small));
 }
 
+#ifndef _WIN32
+// Stand-in only: the stand-in's monitor layouts (setMonitors); Windows has
+// the monitors it has.
 TEST_F (Monitors, EachMonitorAnswersForWhatLiesMostlyOnIt)
 {
 	EXPECT_EQ (GetSystemMetrics (SM_CMONITORS), 2);
@@ -156,7 +167,11 @@ TEST_F (Monitors, EachMonitorAnswersForWhatLiesMostlyOnIt)
 	EXPECT_EQ (std::u16string (device.DeviceName), u"\\\\.\\DISPLAY1\\Monitor0");
 	EXPECT_EQ (device.StateFlags, (DWORD) DISPLAY_DEVICE_ATTACHED_TO_DESKTOP);
 }
+#endif
 
+#ifndef _WIN32
+// Stand-in only: the stand-in's monitor layouts (setMonitors); Windows has
+// the monitors it has.
 TEST_F (Monitors, ConfigurationsThatBreakTheRulesAreRefused)
 {
 	EXPECT_FALSE (testing_::setMonitors ({{at (0, 0, 800, 600), at (0, 0, 800, 560), true},
@@ -174,7 +189,11 @@ TEST_F (Monitors, ConfigurationsThatBreakTheRulesAreRefused)
 	EXPECT_EQ (GetDeviceCaps (screen, HORZRES), 1024);
 	ReleaseDC (nullptr, screen);
 }
+#endif
 
+#ifndef _WIN32
+// Stand-in only: the stand-in's monitor layouts (setMonitors); Windows has
+// the monitors it has.
 TEST_F (Monitors, TopLevelWindowsArePostedTheNewDisplaySize)
 {
 	HWND w = createWindow ("w", WS_OVERLAPPEDWINDOW, at (0, 0, 200, 100));
@@ -188,6 +207,7 @@ TEST_F (Monitors, TopLevelWindowsArePostedTheNewDisplaySize)
 	EXPECT_EQ (log ().takeOnly ({WM_DISPLAYCHANGE}), (Log {"w 0x007E"}));
 	EXPECT_FALSE (PeekMessageW (&message, w, WM_DISPLAYCHANGE, WM_DISPLAYCHANGE, PM_REMOVE)) << "once";
 }
+#endif
 
 TEST_F (WindowTest, ScreenSaverSettingIsKeptAndAnnounced)
 {
@@ -201,11 +221,18 @@ TEST_F (WindowTest, ScreenSaverSettingIsKeptAndAnnounced)
 	EXPECT_EQ (active, !original);
 	EXPECT_EQ (log ().takeOnly ({WM_SETTINGCHANGE}), Log {});
 	ASSERT_TRUE (SystemParametersInfoW (SPI_SETSCREENSAVEACTIVE, original, nullptr, SPIF_SENDCHANGE));
+	// The broadcast may reach the window through its queue.
+	for (DWORD until = GetTickCount () + patience; log ().peekOnly ({WM_SETTINGCHANGE}).empty () && GetTickCount () < until;)
+		if (!pump ())
+			Sleep (1);
 	EXPECT_EQ (log ().takeOnly ({WM_SETTINGCHANGE}), (Log {"w 0x001A"}));
 	EXPECT_FALSE (SystemParametersInfoW (0x7777, 0, nullptr, 0));
 	(void) w;
 }
 
+#ifndef _WIN32
+// Stand-in only: what it answers for destroying the cursor in use and a shared
+// one, and for a module without cursors, which Windows leaves open.
 TEST_F (WindowTest, StandardCursorsAreSharedAndMadeOnesBelongToTheCaller)
 {
 	HCURSOR arrow = LoadCursorW (nullptr, IDC_ARROW);
@@ -257,6 +284,7 @@ TEST_F (WindowTest, StandardCursorsAreSharedAndMadeOnesBelongToTheCaller)
 	DeleteObject (colour);
 	SetCursor (arrow);
 }
+#endif
 
 TEST_F (WindowTest, ShowCursorCountsShowAndHide)
 {
@@ -276,16 +304,23 @@ TEST_F (WindowTest, PointerShowsTheClassCursorOrTheSizingCursors)
 	                              nullptr, nullptr, nullptr);
 	ASSERT_TRUE (w && child);
 	pump ();
-	testing_::moveMouseTo (200, 180);
-	EXPECT_EQ (GetCursor (), LoadCursorW (nullptr, IDC_CROSS));
-	testing_::moveMouseTo (100 + 4 + 10 + 5, 100 + 4 + 10 + 5);
-	EXPECT_EQ (GetCursor (), LoadCursorW (nullptr, IDC_IBEAM)) << "the child's own cursor";
-	testing_::moveMouseTo (101, 200);
-	EXPECT_EQ (GetCursor (), LoadCursorW (nullptr, IDC_SIZEWE));
-	testing_::moveMouseTo (200, 101);
-	EXPECT_EQ (GetCursor (), LoadCursorW (nullptr, IDC_SIZENS));
-	testing_::moveMouseTo (101, 101);
-	EXPECT_EQ (GetCursor (), LoadCursorW (nullptr, IDC_SIZENWSE));
+	RECT inChild;
+	GetWindowRect (child, &inChild);
+	// The cursor is set as the window hears of the pointer (WM_SETCURSOR): the
+	// queue is read until it shows the one awaited.
+	auto cursorAt = [] (int x, int y, LPCWSTR awaited) {
+		testing_::moveMouseTo (x, y);
+		HCURSOR cursor = LoadCursorW (nullptr, awaited);
+		for (DWORD until = GetTickCount () + patience; GetCursor () != cursor && GetTickCount () < until;)
+			if (!pump ())
+				Sleep (1);
+		return GetCursor () == cursor;
+	};
+	EXPECT_TRUE (cursorAt (200, 180, IDC_CROSS));
+	EXPECT_TRUE (cursorAt (inChild.left + 5, inChild.top + 5, IDC_IBEAM)) << "the child's own cursor";
+	EXPECT_TRUE (cursorAt (101, 200, IDC_SIZEWE));
+	EXPECT_TRUE (cursorAt (200, 101, IDC_SIZENS));
+	EXPECT_TRUE (cursorAt (101, 101, IDC_SIZENWSE));
 	DestroyWindow (w);
 	UnregisterClassW (u"CursorCross", nullptr);
 	UnregisterClassW (u"CursorBeam", nullptr);

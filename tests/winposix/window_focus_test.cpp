@@ -249,6 +249,8 @@ TEST_F (WindowTest, DisabledWindowsGetNoInput)
 	EXPECT_EQ (GetActiveWindow (), w) << "the click did not change activation either";
 }
 
+// A disabled window gets no key as the focus does; with no focus, keys may
+// come to the active window as system keys (WM_SYSKEYDOWN, WM_SYSCHAR).
 TEST_F (WindowTest, DisabledActiveWindowGetsNoKeys)
 {
 	HWND w = createWindow ("w", WS_POPUP | WS_VISIBLE, at (0, 0, 100, 100));
@@ -258,7 +260,7 @@ TEST_F (WindowTest, DisabledActiveWindowGetsNoKeys)
 	log ().clear ();
 	testing_::typeKey ('A');
 	pump ();
-	EXPECT_EQ (log ().take (otherMessages), Log {});
+	EXPECT_EQ (log ().takeOnly ({WM_KEYDOWN, WM_CHAR, WM_KEYUP}), Log {});
 }
 
 // ---- Capture -------------------------------------------------------------------------------------------

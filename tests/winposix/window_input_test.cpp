@@ -423,6 +423,11 @@ TEST_F (Input, KeyStateFollowsTheMessagesTakenAndTheAsyncStateTheKeys)
 	HWND w = createWindow ("w", WS_POPUP | WS_VISIBLE, at (0, 0, 100, 100));
 	pump ();
 	testing_::pressKey (VK_CONTROL, true);  // right Ctrl
+	// SendInput puts the key into the input stream; the asynchronous state
+	// follows when the system has taken it from there.
+	DWORD until = GetTickCount () + patience;
+	while (GetAsyncKeyState (VK_CONTROL) >= 0 && GetTickCount () < until)
+		Sleep (1);
 	EXPECT_LT (GetAsyncKeyState (VK_CONTROL), 0);
 	EXPECT_LT (GetAsyncKeyState (VK_RCONTROL), 0);
 	EXPECT_GE (GetAsyncKeyState (VK_LCONTROL), 0);

@@ -276,13 +276,22 @@ TEST_F (WindowTest, MaximizeMinimizeAndRestoreKeepTheNormalPlace)
 	EXPECT_TRUE (sameRect (windowRect (w), at (100, 100, 400, 300)));
 }
 
+// Both fail for a length that is not the structure's (which error they set
+// is not told).
 TEST_F (WindowTest, PlacementNeedsTheLengthOfItsStructure)
 {
 	HWND w = createWindow ("w", WS_OVERLAPPEDWINDOW, at (100, 100, 400, 300));
 	WINDOWPLACEMENT wp {};
 	wp.length = 0;
 	EXPECT_FALSE (GetWindowPlacement (w, &wp));
-	EXPECT_EQ (GetLastError (), static_cast<DWORD> (ERROR_INVALID_PARAMETER));
+	wp.length = sizeof (wp);
+	EXPECT_TRUE (GetWindowPlacement (w, &wp));
+}
+
+TEST_F (WindowTest, SettingThePlacementNeedsTheLengthOfItsStructure)
+{
+	HWND w = createWindow ("w", WS_OVERLAPPEDWINDOW, at (100, 100, 400, 300));
+	WINDOWPLACEMENT wp {};
 	wp.length = sizeof (wp);
 	ASSERT_TRUE (GetWindowPlacement (w, &wp));
 	wp.length = 0;
@@ -411,17 +420,28 @@ TEST_F (WindowTest, AnOwnedClickThroughOverlayLiesOverItsOwnerAndLetsThePointerT
 namespace {
 
 // Presses on a window's frame here, then, once the system's size-move loop
-// runs, moves the pointer to `to` and, once the loop has followed it, lets go
-// (from another thread, as the user's hand would). Ends the loop with Escape
-// if it never finishes.
+// reads its queue, moves the pointer to `to` and, once the loop has followed
+// it, lets go (from another thread, as the user's hand would). Ends the loop
+// with Escape if it never finishes.
 void dragFrame (HWND window, POINT from, POINT to, Handler also = nullptr)
 {
+	// Told the loop began (WM_ENTERSIZEMOVE), the window is not yet told that it
+	// has taken its starting point: a message posted then and dispatched by the
+	// loop is.
+	constexpr UINT looping = WM_APP + 1;
 	HANDLE entered = CreateEventW (nullptr, TRUE, FALSE, nullptr);
+	HANDLE reading = CreateEventW (nullptr, TRUE, FALSE, nullptr);
 	HANDLE followed = CreateEventW (nullptr, TRUE, FALSE, nullptr);
 	HANDLE left = CreateEventW (nullptr, TRUE, FALSE, nullptr);
-	setHandler (window, [entered, followed, left, also] (HWND h, UINT m, WPARAM wp, LPARAM lp) -> std::optional<LRESULT> {
+	setHandler (window, [entered, reading, followed, left, also] (HWND h, UINT m, WPARAM wp,
+	                                                             LPARAM lp) -> std::optional<LRESULT> {
 		if (m == WM_ENTERSIZEMOVE)
 			SetEvent (entered);
+		if (m == looping)
+		{
+			SetEvent (reading);
+			return 0;
+		}
 		if (m == WM_SIZING || m == WM_MOVING)
 			SetEvent (followed);
 		if (m == WM_EXITSIZEMOVE)
@@ -433,6 +453,8 @@ void dragFrame (HWND window, POINT from, POINT to, Handler also = nullptr)
 	DWORD gui = GetCurrentThreadId ();
 	std::thread hand ([&] {
 		WaitForSingleObject (entered, patience);
+		PostMessageW (window, looping, 0, 0);
+		WaitForSingleObject (reading, patience);
 		testing_::moveMouseTo (to.x, to.y);
 		WaitForSingleObject (followed, patience);
 		testing_::releaseMouseButton (MouseButton::left);
@@ -447,6 +469,7 @@ void dragFrame (HWND window, POINT from, POINT to, Handler also = nullptr)
 	hand.join ();
 	setHandler (window, nullptr);
 	CloseHandle (entered);
+	CloseHandle (reading);
 	CloseHandle (followed);
 	CloseHandle (left);
 }

@@ -133,6 +133,7 @@ struct Window
 	COLORREF layeredKey = 0;
 	BYTE layeredAlpha = 255;
 	DWORD layeredFlags = 0;
+	bool layeredByUpdate = false;  // UpdateLayeredWindow set it up: nothing to read back
 
 	std::unique_ptr<MdiClientState> mdi;  // "MDICLIENT" windows
 	ScrollValues scroll[2];               // SB_HORZ, SB_VERT

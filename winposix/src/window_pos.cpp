@@ -795,6 +795,7 @@ BOOL SetLayeredWindowAttributes (HWND window, COLORREF key, BYTE alpha, DWORD fl
 	w->layeredKey = key;
 	w->layeredAlpha = alpha;
 	w->layeredFlags = flags;
+	w->layeredByUpdate = false;
 	return TRUE;
 }
 
@@ -828,6 +829,7 @@ BOOL UpdateLayeredWindow (HWND window, HDC, POINT* position, SIZE* size, HDC sou
 		return FALSE;
 	}
 	w->layeredFlags = 0;
+	w->layeredByUpdate = true;
 	if ((flags & ULW_ALPHA) && blend)
 	{
 		w->layeredAlpha = blend->SourceConstantAlpha;
@@ -845,7 +847,8 @@ BOOL GetLayeredWindowAttributes (HWND window, COLORREF* key, BYTE* alpha, DWORD*
 {
 	UserLock lock;
 	Window* w = findWindow (window);
-	if (!w || !(w->exStyle & WS_EX_LAYERED))
+	// Only what SetLayeredWindowAttributes set is read back.
+	if (!w || !(w->exStyle & WS_EX_LAYERED) || w->layeredByUpdate)
 		return FALSE;
 	if (key)
 		*key = w->layeredKey;

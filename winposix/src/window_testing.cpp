@@ -107,6 +107,15 @@ uint32_t windowPixel (HWND window, int x, int y)
 	return pixels[static_cast<size_t> (y) * width + x];
 }
 
+int layeredWindowAlpha (HWND window)
+{
+	UserLock lock;
+	Window* w = lookupWindow (window);
+	if (!w || !(w->exStyle & WS_EX_LAYERED) || !(w->layeredFlags & LWA_ALPHA))
+		return -1;
+	return w->layeredAlpha;
+}
+
 void moveMouseTo (int x, int y) { SetCursorPos (x, y); }
 void pressMouseButton (MouseButton button) { sendMouse (buttonFlag (button, true)); }
 void releaseMouseButton (MouseButton button) { sendMouse (buttonFlag (button, false)); }

@@ -177,11 +177,7 @@ TEST_F (OverlayTest, ModeZeroMakesOneOverlayAtFourFifthsOpacityOverTheViewsWindo
 	second->fillRect (URect (5, 5, 15, 15));
 	second.reset ();
 	EXPECT_EQ (winposix::testing::windowPixel (handle, 20 + 10, 30 + 10) & 0xFFFFFFu, 0x2080C0u);
-	BYTE alpha = 0;
-	DWORD flags = 0;
-	ASSERT_TRUE (GetLayeredWindowAttributes (handle, nullptr, &alpha, &flags));
-	EXPECT_EQ (alpha, 204);
-	EXPECT_TRUE (flags & LWA_ALPHA);
+	EXPECT_EQ (winposix::testing::layeredWindowAlpha (handle), 204);
 
 	drawing->release ();
 	EXPECT_EQ (countOverlays (), before);

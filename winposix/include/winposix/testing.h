@@ -185,6 +185,9 @@ std::vector<HWND> topLevelWindows ();
 bool readWindowPixels (HWND window, std::vector<uint32_t>& pixels, int& width, int& height);
 // One pixel of the client area (with the children over it); 0 outside.
 uint32_t windowPixel (HWND window, int x, int y);
+// The constant alpha a layered window is shown with, whichever of
+// SetLayeredWindowAttributes and UpdateLayeredWindow gave it; -1 when none did.
+int layeredWindowAlpha (HWND window);
 
 // The mouse inputs SendInput took, in order, since the last clear (this
 // header's input helpers go through SendInput too).

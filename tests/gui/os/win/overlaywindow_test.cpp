@@ -153,11 +153,13 @@ TEST_F (OverlayWindowTest, UpdateLayeredShowsOnlyTheOwnPictureWithTheWindowOpaci
 	ASSERT_NE (layered, nullptr);
 	layered->updateLayered (own);
 	EXPECT_EQ (testing_::windowPixel (handle, 20, 15) & 0xFFFFFFu, 0xC02020u);
+	// A window set up through UpdateLayeredWindow has no attributes to read
+	// back (GetLayeredWindowAttributes fails): the stand-in tells its alpha.
 	BYTE alpha = 0;
-	DWORD flags = 0;
-	ASSERT_TRUE (GetLayeredWindowAttributes (handle, nullptr, &alpha, &flags));
-	EXPECT_EQ (alpha, 127);
-	EXPECT_TRUE (flags & LWA_ALPHA);
+	EXPECT_FALSE (GetLayeredWindowAttributes (handle, nullptr, &alpha, nullptr));
+#ifndef _WIN32
+	EXPECT_EQ (testing_::layeredWindowAlpha (handle), 127);
+#endif
 	EXPECT_TRUE (GetWindowLongW (handle, GWL_EXSTYLE) & WS_EX_LAYERED) << "opacity leaves overlays layered";
 
 	// Another DC while the window has its own: nothing changes.
