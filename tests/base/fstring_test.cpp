@@ -1,10 +1,12 @@
 #include "base/fsecret.h"
 #include "base/fstring.h"
+#include "base/ftaggedvalue.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -835,29 +837,186 @@ TEST (ConstString, ToStringResultWithAndWithoutIString)
 	EXPECT_EQ (receiver->getRefCount (), 1);
 }
 
-// A text that was longer keeps its old characters in the spare room behind
-// its terminator: wiping reaches the whole block, not the text alone.
-TEST (Secrets, WipingReachesTheSpareRoomBehindTheText)
+//------------------------------------------------------------------------
+// Secrets
+//------------------------------------------------------------------------
+
+// The heap's view of a secret: every block it is given back, as it was
+// just before the free.
+class Secrets: public testing::Test
 {
-	const char8* secret = "token-0123456789abcdef0123456789abcdef";
-	String text (secret);
-	ASSERT_TRUE (text.resize (8, false));
-	text.updateLength ();
-	ASSERT_EQ (text.length (), 8);
-	auto* block = static_cast<char8*> (text.detachBuffer ());
-	ASSERT_NE (block, nullptr);
-	ASSERT_EQ (memcmp (block + 9, secret + 9, strlen (secret) - 9), 0) << "the old tail is still there";
-	size_t wiped = wipeHeapBlock (block);
-#ifndef _WIN32
-	// glibc keeps a shrunk block's room in the block; the Windows heap takes
-	// the tail back at the shrink, so there the block is the text alone.
-	EXPECT_GE (wiped, strlen (secret) + 1);
-#else
-	EXPECT_GE (wiped, 9u);
-#endif
-	for (size_t i = 0; i < wiped; i++)
-		ASSERT_EQ (block[i], 0) << i;
-	free (block);
+protected:
+	struct Freed
+	{
+		const void* block;
+		size_t size;
+		bool wiped;
+	};
+
+	void SetUp () override
+	{
+		freed.clear ();
+		watchFreedSecretBlocks (&record);
+	}
+	void TearDown () override { watchFreedSecretBlocks (nullptr); }
+
+	static void record (const void* block, size_t size)
+	{
+		const auto* bytes = static_cast<const unsigned char*> (block);
+		bool wiped = true;
+		for (size_t i = 0; i < size; i++)
+			wiped = wiped && bytes[i] == 0;
+		freed.push_back ({block, size, wiped});
+	}
+
+	static inline std::vector<Freed> freed;
+	static constexpr const char8* kSecret = "token-0123456789abcdef0123456789abcdef";
+};
+
+// A text that was longer keeps its old characters in the spare room behind
+// its terminator: a shorter secret keeps its block, and the wipe reaches the
+// whole block, not the text alone.
+TEST_F (Secrets, WipingReachesTheSpareRoomBehindTheText)
+{
+	const void* block = nullptr;
+	{
+		String text;
+		text.markSecret ();
+		text.assign (kSecret);
+		block = text.rawBuffer ();
+		ASSERT_TRUE (text.resize (8, false));
+		text.updateLength ();
+		EXPECT_EQ (stringNarrow (text), "token-01");
+		EXPECT_EQ (text.rawBuffer (), block) << "the shorter text went to another block";
+		EXPECT_TRUE (freed.empty ());
+	}
+	ASSERT_EQ (freed.size (), 1u) << "the secret's block went back to the heap unwiped";
+	EXPECT_EQ (freed[0].block, block);
+	EXPECT_GE (freed[0].size, strlen (kSecret) + 1) << "the old tail went back to the heap unwiped";
+	EXPECT_TRUE (freed[0].wiped);
+}
+
+// realloc frees a block it moves without wiping it: a secret that outgrows
+// its block moves by hand, and its old block is wiped.
+TEST_F (Secrets, AGrowingSecretMovesToANewBlockAndWipesTheOldOne)
+{
+	String text;
+	text.markSecret ();
+	text.assign (kSecret);
+	const void* first = text.rawBuffer ();
+	text.append ("-and-a-tail-far-longer-than-the-spare-room-of-the-block");
+	EXPECT_EQ (stringNarrow (text), std::string (kSecret) + "-and-a-tail-far-longer-than-the-spare-room-of-the-block");
+	EXPECT_NE (text.rawBuffer (), first);
+	ASSERT_EQ (freed.size (), 1u) << "the old block went back to the heap unwiped";
+	EXPECT_EQ (freed[0].block, first);
+	EXPECT_GE (freed[0].size, strlen (kSecret) + 1);
+	EXPECT_TRUE (freed[0].wiped);
+}
+
+// Every way a secret gives its block back, or the block of a working copy
+// of its characters, wipes it first.
+TEST_F (Secrets, EveryBlockASecretGivesBackIsWipedFirst)
+{
+	struct Case
+	{
+		const char* name;
+		bool wide;
+		bool ownBlock;  // the secret's own block goes, not only a working copy
+		std::function<void (String&)> change;
+	};
+	const Case cases[] = {
+	    {"emptied", false, true, [] (String& s) { s.assign (""); }},
+	    {"widened", false, true, [] (String& s) { EXPECT_TRUE (s.makeWide ()); }},
+	    {"narrowed", true, true, [] (String& s) { EXPECT_TRUE (s.makeNarrow ()); }},
+	    {"precomposed", true, true, [] (String& s) { EXPECT_TRUE (s.normalize ()); }},
+	    {"given another buffer", false, true,
+	     [] (String& s) {
+		     auto* other = static_cast<char8*> (malloc (2));
+		     other[0] = 'x';
+		     other[1] = 0;
+		     s.adoptBuffer (other, false);
+	     }},
+	    {"given another text", false, true,
+	     [] (String& s) {
+		     String other ("x");
+		     s.takeFrom (other);
+	     }},
+	    {"given a value that is no text", false, true, [] (String& s) { EXPECT_FALSE (s.fromVariant (TaggedValue ())); }},
+	    {"wiped", false, true, [] (String& s) { wipeText (s); }},
+	    // Shortened first, so that the edit fits in the block.
+	    {"inserting its own characters", true, false,
+	     [] (String& s) {
+		     s.remove (12);
+		     s.insertAt (0, s.text16 () + 6);
+	     }},
+	    {"widening what it appends", true, false,
+	     [] (String& s) {
+		     s.remove (12);
+		     s.append ("-tail");
+	     }},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE (c.name);
+		String text;
+		text.markSecret ();
+		if (c.wide)
+			text.assign (u"token-e\u0301-0123456789abcdef0123456789abcdef");
+		else
+			text.assign (kSecret);
+		const void* block = text.rawBuffer ();
+		freed.clear ();
+		c.change (text);
+		if (freed.empty ())
+		{
+			ADD_FAILURE () << "a block went back to the heap unwiped";
+			continue;
+		}
+		for (const Freed& f : freed)
+			EXPECT_TRUE (f.wiped);
+		if (c.ownBlock)
+			EXPECT_EQ (freed[0].block, block);
+		else
+			EXPECT_EQ (text.rawBuffer (), block);
+	}
+}
+
+// Copies and texts joined with a secret hold it too; a plain text does not.
+TEST_F (Secrets, TextsThatTakeASecretAreSecrets)
+{
+	String secret;
+	secret.markSecret ();
+	secret.assign (kSecret);
+	EXPECT_TRUE (secret.isSecret ());
+	EXPECT_TRUE (ConstString (secret).isSecret ());
+	EXPECT_FALSE (String (kSecret).isSecret ());
+	EXPECT_TRUE (String (secret).isSecret ());
+	EXPECT_TRUE (String (ConstString (secret)).isSecret ());
+
+	struct Case
+	{
+		const char* name;
+		std::function<void (String& target, String& secret)> take;
+	};
+	const Case cases[] = {
+	    {"assigned", [] (String& t, String& s) { t = s; }},
+	    {"appended", [] (String& t, String& s) { t.append (s); }},
+	    {"inserted", [] (String& t, String& s) { t.insertAt (0, s); }},
+	    {"replacing", [] (String& t, String& s) { t.replace (0, 1, s); }},
+	    {"extracted", [] (String& t, String& s) { EXPECT_TRUE (s.extract (t, 6, 4)); }},
+	    {"taken over", [] (String& t, String& s) { t.takeFrom (s); }},
+	    {"swapped", [] (String& t, String& s) { t.swapWith (s); }},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE (c.name);
+		String source (secret);
+		String target ("plain");
+		ASSERT_FALSE (target.isSecret ());
+		c.take (target, source);
+		EXPECT_TRUE (target.isSecret ());
+		EXPECT_TRUE (source.isSecret ());
+	}
 }
 
 } // namespace

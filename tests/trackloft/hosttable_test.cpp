@@ -77,6 +77,7 @@ TEST_F (HostTable, HoldsTheFourHostsInOrderFoundByExactNameOrKey)
 		EXPECT_STREQ (host->displayName.text8 (), rows[i].displayName);
 		EXPECT_STREQ (host->key.text8 (), rows[i].key);
 		EXPECT_STREQ (host->clientId.text8 (), rows[i].clientId);
+		EXPECT_TRUE (host->accessToken.isSecret ());
 		EXPECT_EQ (app->findHostByDisplayName (rows[i].displayName), host);
 		EXPECT_EQ (app->findHostByKey (rows[i].key), host);
 	}
@@ -91,6 +92,7 @@ TEST_F (HostTable, HoldsTheFourHostsInOrderFoundByExactNameOrKey)
 	ZlmrApplication again (*copy);
 	EXPECT_STREQ (again.displayName.text8 (), "Orvanta");
 	EXPECT_STREQ (again.accessToken.text8 (), "dG9r");
+	EXPECT_TRUE (again.accessToken.isSecret ());
 	copy->release ();
 }
 

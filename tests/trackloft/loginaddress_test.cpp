@@ -1,5 +1,6 @@
 #include "loginaddress.h"
 
+#include "base/fsecret.h"
 #include "base/fstring.h"
 #include "collect/cmdictionary.h"
 #include "collect/cmstring.h"
@@ -68,6 +69,37 @@ TEST (LoginAddress, RedirectParametersAreSplitBeforeTheyAreDecoded)
 		EXPECT_EQ (LoginAddress::parseParameters (c.address, parameters), c.parsed) << (const char8*)String (c.address);
 		EXPECT_EQ (pairsOf (parameters), c.pairs) << (const char8*)String (c.address);
 	}
+}
+
+// The pieces of a redirect are a token or a code as often as not: they are
+// held as secrets, and every copy made of them goes back to the heap wiped.
+TEST (LoginAddress, ThePiecesOfARedirectAreHeldAsSecrets)
+{
+	static std::vector<bool> wiped;
+	wiped.clear ();
+	watchFreedSecretBlocks ([] (const void* block, size_t size) {
+		const auto* bytes = static_cast<const unsigned char*> (block);
+		bool zero = true;
+		for (size_t i = 0; i < size; i++)
+			zero = zero && bytes[i] == 0;
+		wiped.push_back (zero);
+	});
+	{
+		CmDictionary parameters;
+		parameters.ownership = 1;
+		ASSERT_TRUE (LoginAddress::parseParameters (u"zlmr://k/successfullLogin?code=c%30de#access_token=T0k3n", parameters));
+		ASSERT_EQ (parameters.getCount (), 2);
+		for (int32 i = 0; i < parameters.getCount (); i++)
+		{
+			auto* association = static_cast<CmAssociation*> (parameters.at (i));
+			EXPECT_TRUE (static_cast<CmString*> (association->getValue ())->getString ().isSecret ()) << i;
+		}
+	}
+	watchFreedSecretBlocks (nullptr);
+	// The working copy of each key and value, and the dictionary's own.
+	EXPECT_GE (wiped.size (), 8u);
+	for (bool zero : wiped)
+		EXPECT_TRUE (zero);
 }
 
 TEST (LoginAddress, TheConnectPageNamesTheHostAndTheStateUnencoded)

@@ -317,7 +317,7 @@ TEST_F (OpenRequest, AnUnreadableRequestLeavesTheOneInHandAsItIs)
 		EXPECT_TRUE (std::filesystem::exists (running)) << "the queued track was never sent";
 		EXPECT_EQ (std::filesystem::exists (bad), !c.text.empty ());
 		app->queue.removeAll ();
-		endApplication ();
+		close ();
 		std::filesystem::remove (bad);
 	}
 	PTrackloftApplication::setAlertFunction (nullptr);

@@ -350,6 +350,10 @@ TEST_F (TrackloftApplicationTest, AnEarlyEndBeforeEveryTrackWentKeepsTheRequestF
 			app->queue.removeAll ();
 			app->failedRequests.removeAll ();
 			app->currentRequest = nullptr;
+			// A run that goes on holds its request file; only the program's
+			// end (finishUploads) lets it go.
+			app->requestFileDeletable = false;
+			app->deleteRequestFile ();
 			endApplication ();
 		}
 }

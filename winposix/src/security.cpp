@@ -365,16 +365,17 @@ BOOL ConvertSidToStringSidW (PSID sid, LPWSTR* text)
 		SetLastError (ERROR_INVALID_PARAMETER);
 		return FALSE;
 	}
+	// The head says how long the SID is: only a valid one is read further.
 	SidForm copy {};
 	memcpy (&copy, sid, 8);
 	std::u16string result;
-	if (copy.count <= 15)
-		memcpy (copy.subAuthority, static_cast<const BYTE*> (sid) + 8, copy.count * sizeof (DWORD));
-	if (!sidText (copy, result))
+	if (copy.revision != 1 || copy.count > 15)
 	{
 		SetLastError (ERROR_INVALID_SID);
 		return FALSE;
 	}
+	memcpy (copy.subAuthority, static_cast<const BYTE*> (sid) + 8, copy.count * sizeof (DWORD));
+	sidText (copy, result);
 	auto* block = static_cast<WCHAR*> (malloc ((result.size () + 1) * sizeof (WCHAR)));  // LocalFree frees it
 	if (!block)
 	{

@@ -2,9 +2,16 @@
 
 #include "base/fstring.h"
 
+#include <atomic>
 #include <cstdlib>
 
 #include <malloc.h>
+
+namespace {
+
+std::atomic<SecretBlockWatcher> freedBlockWatcher {nullptr};
+
+} // namespace
 
 void wipeMemory (void* data, size_t size)
 {
@@ -28,11 +35,22 @@ size_t wipeHeapBlock (void* block)
 	return size;
 }
 
+void freeSecretBlock (void* block)
+{
+	if (!block)
+		return;
+	size_t size = wipeHeapBlock (block);
+	if (SecretBlockWatcher watcher = freedBlockWatcher.load ())
+		watcher (block, size);
+	free (block);
+}
+
 void wipeText (String& text)
 {
-	if (void* buffer = text.detachBuffer ())
-	{
-		wipeHeapBlock (buffer);
-		free (buffer);
-	}
+	freeSecretBlock (text.detachBuffer ());
+}
+
+void watchFreedSecretBlocks (SecretBlockWatcher watcher)
+{
+	freedBlockWatcher.store (watcher);
 }

@@ -1,5 +1,6 @@
 #include "base/fstring.h"
 
+#include "base/fsecret.h"
 #include "base/fstringunits.h"
 #include "base/fwidechar.h"
 #include "base/widelit.h"
@@ -350,7 +351,7 @@ ConstString::ConstString (const char16* text)
 }
 
 ConstString::ConstString (const ConstString& other, int32 offset)
-: buffer (other.buffer), len (other.len), isWide (other.isWide)
+: buffer (other.buffer), len (other.len), isWide (other.isWide), secret (other.secret)
 {
 	if (offset > 0 && buffer)
 	{
@@ -798,7 +799,7 @@ String::String (const String& other) : ConstString ()
 
 String::~String ()
 {
-	free (buffer);
+	releaseBlock (buffer);
 }
 
 String& String::operator= (const String& other)
@@ -859,11 +860,19 @@ size_t grownSize (size_t needed)
 
 } // namespace
 
+void String::releaseBlock (void* block) const
+{
+	if (secret)
+		freeSecretBlock (block);
+	else
+		free (block);
+}
+
 bool String::resize (uint32 newLength, bool wide, bool fill)
 {
 	if (newLength == 0)
 	{
-		free (buffer);
+		releaseBlock (buffer);
 		buffer = nullptr;
 		len = 0;
 		isWide = wide;
@@ -884,7 +893,19 @@ bool String::resize (uint32 newLength, bool wide, bool fill)
 			// goes back to the text's size.
 			size_t held = heapBlockSize (buffer);
 			size_t wanted = newSize > held ? grownSize (newSize) : newSize;
-			if (newSize > held || (newSize < oldSize && held / 2 > newSize))
+			if (secret && newSize > held)
+			{
+				// realloc would free the old block unwiped when it moves it.
+				void* grown = malloc (wanted);
+				if (!grown && wanted != newSize)
+					grown = malloc (newSize);
+				if (!grown)
+					return false;
+				memcpy (grown, buffer, held);
+				freeSecretBlock (buffer);
+				buffer = grown;
+			}
+			else if (!secret && (newSize > held || (newSize < oldSize && held / 2 > newSize)))
 			{
 				void* grown = realloc (buffer, wanted);
 				if (!grown && wanted != newSize)
@@ -934,7 +955,7 @@ void* String::detachBuffer ()
 void String::adoptBuffer (void* heapBuffer, bool wide)
 {
 	if (heapBuffer != buffer)
-		free (buffer);
+		releaseBlock (buffer);
 	buffer = heapBuffer;
 	isWide = wide;
 	updateLength ();
@@ -944,10 +965,11 @@ void String::takeFrom (String& other)
 {
 	if (&other == this)
 		return;
-	free (buffer);
+	releaseBlock (buffer);
 	buffer = other.buffer;
 	len = other.len;
 	isWide = other.isWide;
+	secret = other.secret = secret | other.secret;
 	other.buffer = nullptr;
 	other.len = 0;
 }
@@ -963,6 +985,7 @@ void String::swapWith (String& other)
 	buffer = otherBuffer;
 	len = otherLen;
 	isWide = otherWide;
+	secret = other.secret = secret | other.secret;
 }
 
 bool String::makeWide (uint32 sourceCodePage)
@@ -973,7 +996,7 @@ bool String::makeWide (uint32 sourceCodePage)
 	{
 		// An empty narrow buffer may be a single byte, too small to be read as a
 		// wide terminator: drop it.
-		free (buffer);
+		releaseBlock (buffer);
 		buffer = nullptr;
 		len = 0;
 		isWide = 1;
@@ -987,10 +1010,10 @@ bool String::makeWide (uint32 sourceCodePage)
 		return false;
 	if (MultiByteToWideChar (sourceCodePage, 0, buffer8 (), -1, asWCHAR (wide), needed + 1) <= 0)
 	{
-		free (wide);
+		releaseBlock (wide);
 		return false;
 	}
-	free (buffer);
+	releaseBlock (buffer);
 	buffer = wide;
 	isWide = 1;
 	updateLength ();
@@ -1040,7 +1063,7 @@ bool String::narrowTo (uint32 destCodePage, bool exact)
 	}
 	if (!buffer || len == 0)
 	{
-		free (buffer);
+		releaseBlock (buffer);
 		buffer = nullptr;
 		len = 0;
 		isWide = 0;
@@ -1058,10 +1081,10 @@ bool String::narrowTo (uint32 destCodePage, bool exact)
 		return false;
 	if (WideCharToMultiByte (destCodePage, flags, asWCHAR (buffer16 ()), -1, narrow, needed + 1, nullptr, nullptr) < 1)
 	{
-		free (narrow);
+		releaseBlock (narrow);
 		return false;
 	}
-	free (buffer);
+	releaseBlock (buffer);
 	buffer = narrow;
 	isWide = 0;
 	updateLength ();
@@ -1092,11 +1115,11 @@ bool String::normalize (int32 form)
 		return false;
 	if (FoldStringW (MAP_PRECOMPOSED, asWCHAR (buffer16 ()), static_cast<int> (len), asWCHAR (folded), needed) != needed)
 	{
-		free (folded);
+		releaseBlock (folded);
 		return false;
 	}
 	folded[needed] = 0;
-	free (buffer);
+	releaseBlock (buffer);
 	buffer = folded;
 	updateLength ();
 	return true;
@@ -1184,6 +1207,7 @@ String& String::assign (const char16* text, int32 n, bool isTerminated)
 
 String& String::assign (const ConstString& other, int32 n)
 {
+	secret |= other.isSecret ();
 	int32 count = n < 0 ? other.length () : n;
 	if (other.isWideString ())
 		return assign (other.text16 (), count, true);

@@ -55,6 +55,8 @@ public:
 
 	bool isEmpty () const { return !buffer || len == 0; }
 	bool isWideString () const { return isWide != 0; }
+	// A String that holds a secret (String::markSecret), or a view of one.
+	bool isSecret () const { return secret != 0; }
 
 	operator const char8* () const { return text8 (); }
 	operator const char16* () const { return text16 (); }
@@ -204,6 +206,7 @@ protected:
 	mutable void* buffer;
 	mutable uint32 len : 30;
 	mutable uint32 isWide : 1;
+	uint32 secret : 1 = 0;
 };
 
 bool operator== (const ConstString& a, const ConstString& b);
@@ -249,13 +252,24 @@ public:
 	bool resize (uint32 newLength, bool wide, bool fill = false);
 	// Recounts the length up to the first zero unit.
 	void updateLength ();
-	// The caller owns the returned runtime-heap buffer (free); the text becomes empty.
+	// The caller owns the returned runtime-heap buffer (free; a secret's is
+	// wiped first, see wipeText); the text becomes empty.
 	void* detachBuffer ();
 	// Takes a zero-terminated runtime-heap buffer of the given width.
 	void adoptBuffer (void* heapBuffer, bool wide);
-	// Takes the other's text; the other is left empty.
+	// Takes the other's text; the other is left empty. A secret on either
+	// side makes both secrets.
 	void takeFrom (String& other);
 	void swapWith (String& other);
+
+	// --- Secrets
+	// From now on, for good, the text holds a secret (a token, a code): its
+	// block is never reallocated (a longer text moves to a new block, a
+	// shorter one keeps its block), and every block it gives back is wiped
+	// whole first, at destruction too. Mark it before it gets the secret.
+	// Texts that take a secret's characters (copies, assigns, appends, the
+	// working copies of an edit) become secrets as well.
+	void markSecret () { secret = 1; }
 
 	// --- Width and code pages. False leaves the text as it was.
 	bool makeWide (uint32 sourceCodePage = 0);
@@ -389,6 +403,8 @@ protected:
 
 private:
 	bool narrowTo (uint32 destCodePage, bool exact);
+	// Gives a block of this text back to the heap, wiped first for a secret.
+	void releaseBlock (void* block) const;
 };
 
 // A new text made of the narrow text with the other appended.

@@ -53,6 +53,7 @@ struct StringEditing
 		if (isInside (s, text))
 		{
 			String copy;
+			copy.secret = s.secret;
 			copy.assign (text, static_cast<int32> (m), false);
 			return append (s, units<Unit> (copy), static_cast<int32> (m));
 		}
@@ -90,6 +91,7 @@ struct StringEditing
 		if (isInside (s, text))
 		{
 			String copy;
+			copy.secret = s.secret;
 			copy.assign (text, static_cast<int32> (m), false);
 			return insert (s, index, units<Unit> (copy), static_cast<int32> (m));
 		}
@@ -117,6 +119,7 @@ struct StringEditing
 		if (isInside (s, text))
 		{
 			String copy;
+			copy.secret = s.secret;
 			copy.assign (text, static_cast<int32> (m), false);
 			return replace (s, index, static_cast<int32> (removed), units<Unit> (copy), static_cast<int32> (m));
 		}
@@ -304,6 +307,7 @@ String& String::append (const char8* text, int32 n)
 	{
 		// n counts units of the widened copy.
 		String copy;
+		copy.secret = secret;
 		if (!StringEditing::widened (text, copy))
 			return *this;
 		return StringEditing::append (*this, copy.text16 (), n);
@@ -324,6 +328,7 @@ String& String::append (const char16* text, int32 n)
 
 String& String::append (const ConstString& other, int32 n)
 {
+	secret |= other.isSecret ();
 	if (other.isWideString ())
 		return append (other.text16 (), n);
 	return append (other.text8 (), n);
@@ -369,6 +374,7 @@ String& String::insertAt (uint32 index, const char8* text, int32 n)
 	if (!text)
 		return *this;
 	String copy;
+	copy.secret = secret;
 	if (!StringEditing::widened (text, copy))
 		return *this;
 	return StringEditing::insert (*this, index, copy.text16 (), n);
@@ -385,6 +391,7 @@ String& String::insertAt (uint32 index, const char16* text, int32 n)
 
 String& String::insertAt (uint32 index, const ConstString& other, int32 n)
 {
+	secret |= other.isSecret ();
 	if (other.isWideString ())
 		return insertAt (index, other.text16 (), n);
 	return insertAt (index, other.text8 (), n);
@@ -408,6 +415,7 @@ String& String::replace (uint32 index, int32 cut, const char8* text, int32 count
 	if (!isWide)
 		return StringEditing::replace (*this, index, cut, text, count);
 	String copy;
+	copy.secret = secret;
 	if (!StringEditing::widened (text, copy))
 		return *this;
 	return StringEditing::replace (*this, index, cut, copy.text16 (), count);
@@ -424,6 +432,7 @@ String& String::replace (uint32 index, int32 cut, const char16* text, int32 coun
 
 String& String::replace (uint32 index, int32 cut, const ConstString& other, int32 count)
 {
+	secret |= other.isSecret ();
 	if (other.isWideString ())
 		return replace (index, cut, other.text16 (), count);
 	return replace (index, cut, other.text8 (), count);
@@ -457,6 +466,7 @@ int32 String::replaceAll (const char8* find, const char8* replacement, bool all)
 		return 0;
 	// Operands inside this text would move under the edits.
 	String findCopy, replacementCopy;
+	findCopy.secret = replacementCopy.secret = secret;
 	if (StringEditing::isInside (*this, find))
 		find = findCopy.assign (find).text8 ();
 	if (StringEditing::isInside (*this, replacement))
@@ -482,6 +492,7 @@ int32 String::replaceAll (const char16* find, const char16* replacement, bool al
 	if (!find || !replacement)
 		return 0;
 	String findCopy, replacementCopy;
+	findCopy.secret = replacementCopy.secret = secret;
 	if (StringEditing::isInside (*this, find))
 		find = findCopy.assign (find).text16 ();
 	if (StringEditing::isInside (*this, replacement))
@@ -504,6 +515,7 @@ int32 String::replaceAll (const char16* find, const char16* replacement, bool al
 bool String::removeAll (const ConstString& other)
 {
 	String copy;
+	copy.secret = secret;
 	const ConstString* find = &other;
 	if (StringEditing::isInside (*this, other.rawBuffer ()))
 	{
@@ -664,6 +676,7 @@ bool ConstString::extract (String& result, uint32 index, int32 count) const
 	int32 n = count < 0 || static_cast<uint32> (count) > rest ? static_cast<int32> (rest) : count;
 	// Built aside, so that extracting a part of a string into itself works.
 	String part;
+	part.secret = secret;
 	if (isWide)
 		part.assign (buffer16 () + index, n, false);
 	else

@@ -55,7 +55,7 @@ void String::passToVariant (TaggedValue& value)
 	if (!buffer || len == 0)
 	{
 		// Nothing worth handing over: the value borrows the shared empty text.
-		free (buffer);
+		releaseBlock (buffer);
 		buffer = nullptr;
 		len = 0;
 		if (isWide)
@@ -90,7 +90,7 @@ bool String::fromVariant (const TaggedValue& value)
 			assign (value.asText16 ());
 			return true;
 	}
-	free (buffer);
+	releaseBlock (buffer);
 	buffer = nullptr;
 	len = 0;
 	return false;

@@ -61,6 +61,7 @@ void PTrackloftApplication::buildHostTable ()
 		if (!host)
 			continue;
 		String token;
+		token.markSecret ();
 		if (cache->getString (host->displayName.text8 (), token))
 			host->accessToken.assign (token);
 		wipeText (token);
@@ -124,6 +125,7 @@ bool PTrackloftApplication::storeAccessToken (FUrl* url, CmDictionary* parameter
 	if (!url || !parameters)
 		return false;
 	String address;
+	address.markSecret ();
 	if (!url->getFullPath (address) || address.isEmpty ())
 		return false;
 

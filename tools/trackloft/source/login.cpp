@@ -349,6 +349,7 @@ bool PTrackloftApplication::parseUrlParameters (FPath* url, CmDictionary& parame
 
 bool PTrackloftApplication::getRedirectText (FPath* url, String& text)
 {
+	text.markSecret ();
 	if (!url || !url->getFullPath (text))
 		return false;
 	// A path object turns the address's slashes into backslashes; an address
@@ -356,6 +357,7 @@ bool PTrackloftApplication::getRedirectText (FPath* url, String& text)
 	// Made at its full size first: a block that grew by moving would leave
 	// the token's beginning behind in the heap.
 	String restored;
+	restored.markSecret ();
 	if (!restored.resize (static_cast<uint32> (text.length ()), true))
 		return false;
 	restored.updateLength ();

@@ -67,6 +67,7 @@ std::u16string_view trim (std::u16string_view text)
 CmString* decoded (std::u16string_view text)
 {
 	String value (text.data (), static_cast<int32> (text.size ()), false);
+	value.markSecret ();
 	urlDecode (value);
 	CmString* made = new (std::nothrow) CmString (value);
 	wipeText (value);

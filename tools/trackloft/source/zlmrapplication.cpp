@@ -7,6 +7,7 @@ ZlmrApplication::ZlmrApplication (const char16* displayName, const char16* clien
 , clientId (clientId)
 , key (key)
 {
+	accessToken.markSecret ();
 }
 
 ZlmrApplication::ZlmrApplication (const ZlmrApplication& other)
@@ -16,6 +17,7 @@ ZlmrApplication::ZlmrApplication (const ZlmrApplication& other)
 , key (other.key.text16 ())
 , accessToken (other.accessToken.text16 ())
 {
+	accessToken.markSecret ();
 }
 
 ZlmrApplication::~ZlmrApplication ()

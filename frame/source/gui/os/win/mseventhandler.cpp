@@ -213,6 +213,7 @@ bool MsEventHandler::startup (int32 mode)
 		if (HWND running = FindWindowW (asWCHAR (frameClassName.text16 ()), nullptr))
 		{
 			String argument;
+			argument.markSecret ();
 			bool handedOver = getCommandLineArgument (argument) && handOverArgument (running, argument);
 			bool none = argument.isEmpty ();
 			// A login redirect carries a token.
