@@ -1,5 +1,5 @@
 // Reading XML: the document model (built while expat reads) against expat
-// building the same nodes in plain structures (the same work), and against
+// building the same nodes in plain structures in an arena (the same work), and against
 // expat alone with empty handlers (a floor: no tree is built); the attribute
 // tree's text form against expat alone, a floor too; documents of about 1 MB
 // and 10 MB. Writing XML: the document model writing a root with many
@@ -14,8 +14,9 @@
 
 #include <expat.h>
 
-#include <memory>
 #include <cstring>
+#include <memory>
+#include <memory_resource>
 #include <string>
 #include <vector>
 
@@ -132,17 +133,22 @@ struct HandNode
 		kData,
 		kComment
 	};
+	using Text16 = std::pmr::u16string;
 	Kind kind;
-	std::u16string name;  // the comment's text for a comment
-	std::vector<std::pair<std::u16string, std::u16string>> attributes;
-	std::string data;
-	std::vector<std::unique_ptr<HandNode>> children;
+	Text16 name;  // the comment's text for a comment
+	std::pmr::vector<std::pair<Text16, Text16>> attributes;
+	std::pmr::string data;
+	std::pmr::vector<HandNode*> children;
 	HandNode* parent = nullptr;
 
-	explicit HandNode (Kind kind) : kind (kind) {}
+	HandNode (Kind kind, std::pmr::memory_resource* arena)
+	    : kind (kind), name (arena), attributes (arena), data (arena), children (arena)
+	{
+	}
 };
 
-void widen (std::u16string& out, const char* text, size_t length)
+template <class Text16>
+void widen (Text16& out, const char* text, size_t length)
 {
 	out.resize (length);
 	char16_t* to = out.data ();
@@ -172,19 +178,37 @@ void widen (std::u16string& out, const char* text, size_t length)
 	out.resize (static_cast<size_t> (to - out.data ()));
 }
 
-void widen (std::u16string& out, const char* text) { widen (out, text, std::strlen (text)); }
+template <class Text16>
+void widen (Text16& out, const char* text)
+{
+	widen (out, text, std::strlen (text));
+}
+
+// The nodes, their texts and lists all in one arena, let go at once, as the
+// document model keeps its nodes in an arena of its own.
+struct HandDocument
+{
+	std::pmr::monotonic_buffer_resource arena;
+	HandNode* root = nullptr;
+};
 
 struct HandBuilder
 {
-	std::unique_ptr<HandNode> root;
+	HandDocument& document;
 	HandNode* current = nullptr;
 
+	HandNode* make (HandNode::Kind kind)
+	{
+		std::pmr::polymorphic_allocator<HandNode> allocator (&document.arena);
+		HandNode* node = allocator.allocate (1);
+		return new (node) HandNode (kind, &document.arena);
+	}
 	HandNode* add (HandNode::Kind kind)
 	{
 		if (!current)
 			return nullptr;
-		current->children.push_back (std::make_unique<HandNode> (kind));
-		return current->children.back ().get ();
+		current->children.push_back (make (kind));
+		return current->children.back ();
 	}
 };
 
@@ -192,8 +216,8 @@ void XMLCALL handStart (void* user, const XML_Char* name, const XML_Char** attri
 {
 	auto& b = *static_cast<HandBuilder*> (user);
 	HandNode* node = nullptr;
-	if (!b.root)
-		node = (b.root = std::make_unique<HandNode> (HandNode::kElement)).get ();
+	if (!b.document.root)
+		node = b.document.root = b.make (HandNode::kElement);
 	else
 		node = b.add (HandNode::kElement);
 	if (!node)
@@ -228,10 +252,10 @@ void XMLCALL handComment (void* user, const XML_Char* text)
 		widen (node->name, text);
 }
 
-// The tree built, then let go as the document goes.
-bool handRead (const std::string& text, std::unique_ptr<HandNode>* keep = nullptr)
+// The tree built into the document, let go as the document goes.
+bool handRead (const std::string& text, HandDocument& document)
 {
-	HandBuilder builder;
+	HandBuilder builder {document};
 	XML_Parser parser = XML_ParserCreate (nullptr);
 	XML_SetUserData (parser, &builder);
 	XML_SetElementHandler (parser, handStart, handEnd);
@@ -239,13 +263,11 @@ bool handRead (const std::string& text, std::unique_ptr<HandNode>* keep = nullpt
 	XML_SetCommentHandler (parser, handComment);
 	bool ok = XML_Parse (parser, text.data (), static_cast<int> (text.size ()), 1) == XML_STATUS_OK;
 	XML_ParserFree (parser);
-	benchmark::DoNotOptimize (builder.root.get ());
-	if (keep)
-		*keep = std::move (builder.root);
+	benchmark::DoNotOptimize (document.root);
 	return ok;
 }
 
-bool same (const String& a, const std::u16string& b)
+bool same (const String& a, std::u16string_view b)
 {
 	return std::u16string_view (a.text16 (), static_cast<size_t> (a.length ())) == b;
 }
@@ -302,15 +324,19 @@ bool sameTree (Element* element, const HandNode& node)
 void handTree (benchmark::State& state, const std::string& text)
 {
 	// Both sides build the same nodes.
-	std::unique_ptr<HandNode> built;
-	Document document;
-	auto stream = streamOf (text);
-	if (!handRead (text, &built) || !built || !document.load (stream) || !sameTree (document.getRoot (), *built))
-		state.SkipWithError ("the hand-built tree differs from the document's");
-	built.reset ();
+	{
+		HandDocument built;
+		Document document;
+		auto stream = streamOf (text);
+		if (!handRead (text, built) || !built.root || !document.load (stream) || !sameTree (document.getRoot (), *built.root))
+			state.SkipWithError ("the hand-built tree differs from the document's");
+	}
 	for (auto _ : state)
-		if (!handRead (text))
+	{
+		HandDocument document;
+		if (!handRead (text, document))
 			state.SkipWithError ("expat refused the document");
+	}
 	state.SetBytesProcessed (state.iterations () * static_cast<int64_t> (text.size ()));
 }
 
