@@ -3,7 +3,7 @@
 // the same views made in code, the description read before the timing; and
 // the time a message posted from a worker thread takes to reach the GUI
 // thread through the messenger and the application's own loop, against a
-// condition variable that a waiting thread is woken by.
+// native message posted to the GUI thread and taken by the same loop.
 
 #include "benchcontroller.h"
 #include "benchpair.h"
@@ -19,8 +19,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <semaphore>
 #include <string>
 #include <thread>
@@ -200,27 +198,35 @@ void messenger (benchmark::State& state)
 	}
 }
 
-std::mutex cvLock;
-std::condition_variable wake;
-bool signalled = false;
+// The same loop woken by the native message a worker posts to the GUI
+// thread: what the loop costs without the messenger's idle pass.
+constexpr UINT kPing = WM_APP + 7;
+DWORD guiThread = 0;
 
-void conditionVariable (benchmark::State& state)
+void postedMessage (benchmark::State& state)
 {
-	Worker worker ([] {
-		{
-			std::lock_guard<std::mutex> held (cvLock);
-			signalled = true;
-		}
-		wake.notify_one ();
-	});
+	if (!bench::controllerStarted ())
+	{
+		state.SkipWithError ("the application's loop did not start");
+		return;
+	}
+	guiThread = GetCurrentThreadId ();
+	Worker worker ([] { PostThreadMessageW (guiThread, kPing, 0, 0); });
 	for (auto _ : state)
 	{
-		std::unique_lock<std::mutex> held (cvLock);
-		signalled = false;
 		worker.release ();
-		wake.wait (held, [] { return signalled; });
-		Clock::time_point arrived = Clock::now ();
-		held.unlock ();
+		Clock::time_point arrived {};
+		MSG msg;
+		while (GetMessageW (&msg, nullptr, 0, 0) > 0)
+		{
+			if (msg.hwnd == nullptr && msg.message == kPing)
+			{
+				arrived = Clock::now ();
+				break;
+			}
+			TranslateMessage (&msg);
+			DispatchMessageW (&msg);
+		}
 		state.SetIterationTime (std::chrono::duration<double> (arrived - worker.sent).count ());
 	}
 }
@@ -233,10 +239,11 @@ void registerAll ()
 		    [n] (benchmark::State& s) { code (s, n); });
 	// Wall-clock time from the post to the handler, 200 messages per side.
 	for (const char* side : {"ours", "base"})
-		benchmark::RegisterBenchmark ((std::string ("message from a worker to the GUI thread vs a condition variable/")
+		benchmark::RegisterBenchmark ((std::string ("message from a worker to the GUI thread vs PostThreadMessageW, the same loop "
+		                                            "(design-bound: delivered on the 10 ms idle pass)/")
 		                               + side + "/1")
 		                                  .c_str (),
-		                              side[0] == 'o' ? messenger : conditionVariable)
+		                              side[0] == 'o' ? messenger : postedMessage)
 		    ->Iterations (200)
 		    ->UseManualTime ()
 		    ->Unit (benchmark::kMillisecond);
