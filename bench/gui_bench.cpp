@@ -1,6 +1,7 @@
 // The GUI thread's work a user waits for: the view builder making a large
 // description's views (1e3 and 1e4 views, rows of ten in a template) against
-// the same views made in code, the description read before the timing; and
+// the same views made in code, the description read before the timing or
+// within it; and
 // the time a message posted from a worker thread takes to reach the GUI
 // thread through the messenger and the application's own loop, against a
 // native message posted to the GUI thread and taken by the same loop.
@@ -99,6 +100,25 @@ void builder (benchmark::State& state, int64_t views)
 			view->release ();
 	}
 	wizard->release ();
+	UpdateHandler::instance ()->flushDeferredChanges (nullptr);
+}
+
+// The same, the description read anew each time, as a window opened for the
+// first time reads it.
+void builderWithParse (benchmark::State& state, int64_t views)
+{
+	std::string text = description (views);
+	for (auto _ : state)
+	{
+		UIWizard* wizard = new UIWizard;
+		wizard->addDescriptionText (text.c_str ());
+		UView* view = wizard->createViewFromTemplate ("Large", nullptr, static_cast<UBaseView*> (nullptr));
+		if (!view || countViews (view) != 1 + views / kRow * (kRow + 1))
+			state.SkipWithError ("the built views differ from those made in code");
+		if (view)
+			view->release ();
+		wizard->release ();
+	}
 	UpdateHandler::instance ()->flushDeferredChanges (nullptr);
 }
 
@@ -237,6 +257,10 @@ void registerAll ()
 		bench::registerPair (
 		    "view builder vs the same views in code (views)", n, [n] (benchmark::State& s) { builder (s, n); },
 		    [n] (benchmark::State& s) { code (s, n); });
+	for (int64_t n : {int64_t (1000), int64_t (10000)})
+		bench::registerPair (
+		    "view builder with the parse vs the same views in code (views)", n,
+		    [n] (benchmark::State& s) { builderWithParse (s, n); }, [n] (benchmark::State& s) { code (s, n); });
 	// Wall-clock time from the post to the handler, 200 messages per side.
 	for (const char* side : {"ours", "base"})
 		benchmark::RegisterBenchmark ((std::string ("message from a worker to the GUI thread vs PostThreadMessageW, the same loop "
