@@ -23,6 +23,7 @@
 #include <semaphore>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -127,6 +128,112 @@ void code (benchmark::State& state, int64_t views)
 	for (auto _ : state)
 		inCode (views)->release ();
 	UpdateHandler::instance ()->flushDeferredChanges (nullptr);
+}
+
+// --- Relayout: the root of rows of ten views widened and narrowed in turn.
+// Rows stretch with the root; in a row even views stay where they are and
+// odd ones move with its right edge.
+
+uint32 attachmentOf (int32 index) { return index % 2 ? UView::kAttachRight : UView::kAttachLeft | UView::kAttachTop; }
+
+UView* attachedInCode (int64_t views)
+{
+	UView* root = inCode (views);
+	for (UView* row : root->getSubviews ())
+	{
+		row->setAttachment (UView::kAttachLeft | UView::kAttachRight | UView::kAttachTop);
+		for (int32 i = 0; i < row->countSubviews (); i++)
+			row->getSubviews ()[i]->setAttachment (attachmentOf (i));
+	}
+	return root;
+}
+
+// The same tree in plain structures, laid out by the same rules.
+struct Box
+{
+	Rect frame;
+	uint32 attachment = 0;
+	std::vector<Box> children;
+
+	void resize (const Rect& to)
+	{
+		int32 dw = (to.right - to.left) - (frame.right - frame.left);
+		int32 dh = (to.bottom - to.top) - (frame.bottom - frame.top);
+		frame = to;
+		if (dw == 0 && dh == 0)
+			return;
+		for (Box& child : children)
+		{
+			Rect r = child.frame;
+			if (child.attachment & UView::kAttachRight)
+			{
+				r.right += dw;
+				if (!(child.attachment & UView::kAttachLeft))
+					r.left += dw;
+			}
+			if (child.attachment & UView::kAttachBottom)
+			{
+				r.bottom += dh;
+				if (!(child.attachment & UView::kAttachTop))
+					r.top += dh;
+			}
+			if (r != child.frame)
+				child.resize (r);
+		}
+	}
+};
+
+Box boxesOf (UView* view)
+{
+	Box box {view->getFrame ().rect, view->getAttachment (), {}};
+	for (UView* child : view->getSubviews ())
+		box.children.push_back (boxesOf (child));
+	return box;
+}
+
+bool sameFrames (UView* view, const Box& box)
+{
+	if (!(view->getFrame ().rect == box.frame) || view->countSubviews () != static_cast<int32> (box.children.size ()))
+		return false;
+	for (int32 i = 0; i < view->countSubviews (); i++)
+		if (!sameFrames (view->getSubviews ()[i], box.children[static_cast<size_t> (i)]))
+			return false;
+	return true;
+}
+
+Rect rootFrame (int64_t views, int turn) { return Rect (0, 0, turn % 2 ? 600 : 400, static_cast<int32> (views / kRow * 20)); }
+
+void relayout (benchmark::State& state, int64_t views)
+{
+	UView* root = attachedInCode (views);
+	Box boxes = boxesOf (root);
+	// Both sides reach the same frames.
+	for (int turn : {1, 0, 1})
+	{
+		root->setFrame (URect (rootFrame (views, turn)), false);
+		boxes.resize (rootFrame (views, turn));
+	}
+	if (!sameFrames (root, boxes))
+		state.SkipWithError ("the relaid views differ from the boxes laid out by the same rules");
+	int turn = 1;
+	for (auto _ : state)
+		root->setFrame (URect (rootFrame (views, ++turn)), false);
+	root->release ();
+	UpdateHandler::instance ()->flushDeferredChanges (nullptr);
+}
+
+void relayoutBoxes (benchmark::State& state, int64_t views)
+{
+	UView* root = attachedInCode (views);
+	Box boxes = boxesOf (root);
+	root->release ();
+	UpdateHandler::instance ()->flushDeferredChanges (nullptr);
+	int turn = 1;
+	for (auto _ : state)
+	{
+		boxes.resize (rootFrame (views, ++turn));
+		benchmark::DoNotOptimize (boxes.children.back ().frame);
+	}
 }
 
 // --- A message from a worker to the GUI thread
@@ -257,6 +364,9 @@ void registerAll ()
 		bench::registerPair (
 		    "view builder vs the same views in code (views)", n, [n] (benchmark::State& s) { builder (s, n); },
 		    [n] (benchmark::State& s) { code (s, n); });
+	bench::registerPair ("relayout of a view tree vs plain boxes by the same rules (views)", 10000,
+	                     [] (benchmark::State& s) { relayout (s, 10000); },
+	                     [] (benchmark::State& s) { relayoutBoxes (s, 10000); });
 	for (int64_t n : {int64_t (1000), int64_t (10000)})
 		bench::registerPair (
 		    "view builder with the parse vs the same views in code (views)", n,
