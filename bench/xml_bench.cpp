@@ -11,10 +11,16 @@
 #include "base/fattrxml.h"
 #include "base/fmemorystream.h"
 #include "base/xmldocument.h"
+#include "storage/fnfilesystem.h"
+#include "storage/fnpath.h"
 
 #include <expat.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <memory_resource>
 #include <string>
@@ -252,17 +258,47 @@ void XMLCALL handComment (void* user, const XML_Char* text)
 		widen (node->name, text);
 }
 
-// The tree built into the document, let go as the document goes.
-bool handRead (const std::string& text, HandDocument& document)
+XML_Parser handParser (HandBuilder& builder)
 {
-	HandBuilder builder {document};
 	XML_Parser parser = XML_ParserCreate (nullptr);
 	XML_SetUserData (parser, &builder);
 	XML_SetElementHandler (parser, handStart, handEnd);
 	XML_SetCharacterDataHandler (parser, handData);
 	XML_SetCommentHandler (parser, handComment);
+	return parser;
+}
+
+// The tree built into the document, let go as the document goes.
+bool handRead (const std::string& text, HandDocument& document)
+{
+	HandBuilder builder {document};
+	XML_Parser parser = handParser (builder);
 	bool ok = XML_Parse (parser, text.data (), static_cast<int> (text.size ()), 1) == XML_STATUS_OK;
 	XML_ParserFree (parser);
+	benchmark::DoNotOptimize (document.root);
+	return ok;
+}
+
+// The same from a file, read in pieces of 64 kB as a stream hands them on.
+bool handReadFile (const std::string& file, HandDocument& document)
+{
+	int fd = open (file.c_str (), O_RDONLY | O_CLOEXEC);
+	if (fd < 0)
+		return false;
+	HandBuilder builder {document};
+	XML_Parser parser = handParser (builder);
+	std::vector<char> piece (65536);
+	bool ok = true;
+	for (;;)
+	{
+		ssize_t got = read (fd, piece.data (), piece.size ());
+		if (got < 0 || XML_Parse (parser, piece.data (), static_cast<int> (got), got == 0) != XML_STATUS_OK)
+			ok = got == 0 && XML_GetErrorCode (parser) == XML_ERROR_NONE;
+		if (got <= 0 || !ok)
+			break;
+	}
+	XML_ParserFree (parser);
+	close (fd);
 	benchmark::DoNotOptimize (document.root);
 	return ok;
 }
@@ -338,6 +374,91 @@ void handTree (benchmark::State& state, const std::string& text)
 			state.SkipWithError ("expat refused the document");
 	}
 	state.SetBytesProcessed (state.iterations () * static_cast<int64_t> (text.size ()));
+}
+
+// --- A document of 100 MB read from a file: the model through the framework's
+// file stream against expat building the same nodes from the file's pieces.
+
+struct LargeFile
+{
+	std::string host;
+
+	LargeFile ()
+	{
+		char pattern[] = "/tmp/trackloft-xmlbench-XXXXXX";
+		int fd = mkstemp (pattern);
+		if (fd < 0)
+			return;
+		std::string text = libraryDocument (100000000);
+		bool written = write (fd, text.data (), text.size ()) == static_cast<ssize_t> (text.size ());
+		close (fd);
+		host = pattern;
+		if (!written)
+			unlink (pattern), host.clear ();
+	}
+	~LargeFile ()
+	{
+		if (!host.empty ())
+			unlink (host.c_str ());
+	}
+	std::u16string win () const
+	{
+		std::u16string text = u"Z:";
+		for (char c : host)
+			text += c == '/' ? u'\\' : static_cast<char16_t> (static_cast<unsigned char> (c));
+		return text;
+	}
+	int64_t size () const { return host.empty () ? 0 : static_cast<int64_t> (std::filesystem::file_size (host)); }
+};
+
+LargeFile& largeFile ()
+{
+	static LargeFile file;
+	return file;
+}
+
+bool documentReadFile (const std::u16string& path, Document& document)
+{
+	FNPath file (path.c_str (), FPath::kFile);
+	TRefHolder<FNPath> own (new FNPath (file), false);
+	FStream* stream = nativeFileSystem->openStream (own, kOpenRead | kOpenShareRead, nullptr);
+	if (!stream)
+		return false;
+	bool ok = document.load (stream);
+	nativeFileSystem->closeStream (stream);
+	return ok;
+}
+
+void documentFromFile (benchmark::State& state)
+{
+	LargeFile& file = largeFile ();
+	{
+		// Both sides build the same nodes from the file.
+		Document document;
+		HandDocument built;
+		if (file.host.empty () || !documentReadFile (file.win (), document) || !handReadFile (file.host, built)
+		    || !built.root || !sameTree (document.getRoot (), *built.root))
+			state.SkipWithError ("the hand-built tree differs from the document's");
+	}
+	for (auto _ : state)
+	{
+		Document document;
+		if (!documentReadFile (file.win (), document))
+			state.SkipWithError ("the document model refused the file");
+	}
+	state.SetBytesProcessed (state.iterations () * file.size ());
+}
+
+void handTreeFromFile (benchmark::State& state)
+{
+	LargeFile& file = largeFile ();
+	for (auto _ : state)
+	{
+		HandDocument document;
+		if (!handReadFile (file.host, document))
+			state.SkipWithError ("expat refused the file");
+	}
+	state.SetBytesProcessed (state.iterations () * file.size ());
 }
 
 bool attributeRead (FMemoryStream* stream)
@@ -446,6 +567,8 @@ void handWrite (benchmark::State& state, int64_t n)
 
 void registerAll ()
 {
+	bench::registerPair ("XML document model from a file vs expat building the same nodes (bytes)", 100000000,
+	                     documentFromFile, handTreeFromFile);
 	for (int64_t bytes : {int64_t (1000000), int64_t (10000000)})
 	{
 		// Made on first use, so that a filtered run makes only what it reads.
