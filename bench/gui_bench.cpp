@@ -18,6 +18,9 @@
 
 #include <windows.h>
 
+#include <time.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <semaphore>
@@ -358,6 +361,66 @@ void postedMessage (benchmark::State& state)
 	}
 }
 
+// --- Idle: a second of the GUI thread's loop with nothing to do, timed by the
+// thread's CPU time: the application's loop, which wakes on the frame's 10 ms
+// idle timer, against a loop of a thread without the frame, asleep in
+// GetMessageW until its one timer of a second.
+
+double threadSeconds ()
+{
+	timespec t {};
+	clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+	return static_cast<double> (t.tv_sec) + static_cast<double> (t.tv_nsec) * 1e-9;
+}
+
+// The thread's CPU time over a second of its loop; negative without a timer.
+double idleSecond ()
+{
+	UINT_PTR timer = SetTimer (nullptr, 0, 1000, nullptr);
+	if (!timer)
+		return -1;
+	double start = threadSeconds ();
+	MSG msg;
+	while (GetMessageW (&msg, nullptr, 0, 0) > 0)
+	{
+		if (msg.hwnd == nullptr && msg.message == WM_TIMER && msg.wParam == timer)
+			break;
+		TranslateMessage (&msg);
+		DispatchMessageW (&msg);
+	}
+	double used = threadSeconds () - start;
+	KillTimer (nullptr, timer);
+	return used;
+}
+
+void idleApplication (benchmark::State& state)
+{
+	if (!bench::controllerStarted ())
+	{
+		state.SkipWithError ("the application's loop did not start");
+		return;
+	}
+	for (auto _ : state)
+	{
+		double used = idleSecond ();
+		if (used < 0)
+			state.SkipWithError ("no timer");
+		state.SetIterationTime (std::max (used, 1e-9));
+	}
+}
+
+void idleSleeper (benchmark::State& state)
+{
+	for (auto _ : state)
+	{
+		double used = 0;
+		std::thread ([&used] { used = idleSecond (); }).join ();
+		if (used < 0)
+			state.SkipWithError ("no timer");
+		state.SetIterationTime (std::max (used, 1e-9));
+	}
+}
+
 void registerAll ()
 {
 	for (int64_t n : {int64_t (1000), int64_t (10000)})
@@ -379,6 +442,16 @@ void registerAll ()
 		                                  .c_str (),
 		                              side[0] == 'o' ? messenger : postedMessage)
 		    ->Iterations (200)
+		    ->UseManualTime ()
+		    ->Unit (benchmark::kMillisecond);
+	// The CPU time a second of idling takes, two seconds per side.
+	for (const char* side : {"ours", "base"})
+		benchmark::RegisterBenchmark ((std::string ("idle GUI thread, CPU time a second, vs a loop asleep in GetMessageW "
+		                                            "(design-bound: the 10 ms idle timer)/")
+		                               + side + "/1")
+		                                  .c_str (),
+		                              side[0] == 'o' ? idleApplication : idleSleeper)
+		    ->Iterations (2)
 		    ->UseManualTime ()
 		    ->Unit (benchmark::kMillisecond);
 }
