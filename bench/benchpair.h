@@ -8,50 +8,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <cstring>
 #include <functional>
 #include <string>
 
 namespace bench {
-
-// The peak resident memory of the process while a benchmark runs once more
-// after its timing (set-up and check included): the kernel's high-water
-// mark, reset before the run. scripts/bench shows it per side.
-class PeakMemory: public benchmark::MemoryManager
-{
-public:
-	void Start () override
-	{
-		if (FILE* f = std::fopen ("/proc/self/clear_refs", "w"))
-		{
-			std::fputs ("5", f);
-			std::fclose (f);
-		}
-	}
-	void Stop (Result& result) override
-	{
-		result.num_allocs = 0;
-		result.max_bytes_used = 0;
-		FILE* f = std::fopen ("/proc/self/status", "r");
-		if (!f)
-			return;
-		char line[256];
-		long kilobytes = 0;
-		while (std::fgets (line, sizeof (line), f))
-			if (std::sscanf (line, "VmHWM: %ld kB", &kilobytes) == 1)
-				break;
-		std::fclose (f);
-		result.max_bytes_used = static_cast<int64_t> (kilobytes) * 1024;
-	}
-	void Stop (Result* result) override { Stop (*result); }
-};
-
-inline const bool peakMemoryMeasured = [] {
-	static PeakMemory manager;
-	benchmark::RegisterMemoryManager (&manager);
-	return true;
-}();
 
 using Body = std::function<void (benchmark::State&)>;
 
