@@ -107,61 +107,77 @@ struct Reader
 	size_t offset (const uint8_t* origin) const { return static_cast<size_t> (at - origin); }
 };
 
-// Key to value by open addressing with linear probing; the key's zero marks a
-// free slot. Doubles when more than half full, as the archive's tables grow.
+// Key to value as the archive keeps its tables: per bucket the number of its
+// last entry (0: none), entries appended in the order of adding, each with
+// the number of the one before it in its bucket. The buckets double when
+// there are more entries than buckets. A pointer's bucket is its address over
+// 32 folded with the bits above the bucket count, as the archive's: objects
+// made one after the other meet neighbouring buckets. (A flat table of
+// 16-byte slots hashed at random missed the cache at 1e6 objects and took a
+// fresh 32 MiB block each run: not the archive's work.)
 template <class Key, class Value>
 class FlatTable
 {
 public:
-	FlatTable () { slots.resize (1024); }
+	FlatTable () { heads.resize (1024); }
 
-	// The value's slot, added with a zero value when the key is new.
+	// The value's entry, added with a zero value when the key is new.
 	std::pair<Value*, bool> insert (Key key)
 	{
-		if (2 * (count + 1) > slots.size ())
+		uint32_t& head = heads[bucket (key)];
+		for (uint32_t n = head; n; n = entries[n - 1].next)
+			if (entries[n - 1].key == key)
+				return {&entries[n - 1].value, false};
+		entries.push_back (Entry {key, Value {}, head});
+		head = static_cast<uint32_t> (entries.size ());
+		Value* value = &entries.back ().value;
+		if (entries.size () > heads.size ())
 			grow ();
-		Slot& slot = find (key);
-		if (slot.key == key)
-			return {&slot.value, false};
-		slot.key = key;
-		count++;
-		return {&slot.value, true};
+		return {value, true};
 	}
 	const Value* lookup (Key key) const
 	{
-		const Slot& slot = const_cast<FlatTable*> (this)->find (key);
-		return slot.key == key ? &slot.value : nullptr;
+		for (uint32_t n = heads[bucket (key)]; n; n = entries[n - 1].next)
+			if (entries[n - 1].key == key)
+				return &entries[n - 1].value;
+		return nullptr;
 	}
 
 private:
-	struct Slot
+	struct Entry
 	{
-		Key key {};
-		Value value {};
+		Key key;
+		Value value;
+		uint32_t next;
 	};
 
-	static uint64_t bits (const void* key) { return reinterpret_cast<uintptr_t> (key); }
-	static uint64_t bits (int32 key) { return static_cast<uint32> (key); }
-
-	Slot& find (Key key)
+	size_t bucket (const void* key) const
 	{
-		size_t mask = slots.size () - 1;
-		size_t i = (bits (key) * 0x9E3779B97F4A7C15ull >> 32) & mask;
-		while (slots[i].key != Key {} && slots[i].key != key)
-			i = (i + 1) & mask;
-		return slots[i];
+		uint64_t address = static_cast<uint64_t> (reinterpret_cast<uintptr_t> (key)) >> 5;
+		return (address ^ (address >> bits)) & (heads.size () - 1);
 	}
+	// An offset over 4, folded the same way: records read one after the other meet neighbouring buckets.
+	size_t bucket (int32 key) const
+	{
+		uint32_t word = static_cast<uint32> (key) >> 2;
+		return (word ^ (word >> bits)) & (heads.size () - 1);
+	}
+
 	void grow ()
 	{
-		std::vector<Slot> old (slots.size () * 2);
-		old.swap (slots);
-		for (const Slot& s : old)
-			if (s.key != Key {})
-				find (s.key) = s;
+		heads.assign (heads.size () * 2, 0);
+		bits++;
+		for (uint32_t n = 1; n <= entries.size (); n++)
+		{
+			uint32_t& head = heads[bucket (entries[n - 1].key)];
+			entries[n - 1].next = head;
+			head = n;
+		}
 	}
 
-	std::vector<Slot> slots;
-	size_t count = 0;
+	std::vector<uint32_t> heads;
+	std::vector<Entry> entries;
+	int bits = 10;  // log2 of the bucket count
 };
 
 // A track as a hand-written program keeps it: the same named values as the

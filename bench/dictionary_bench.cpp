@@ -4,7 +4,9 @@
 // references to keys made before timing (our key objects, string_views of the
 // baseline's texts); both hash sides start with the same bucket count, or
 // neither is sized; lookups and removals go through a second set of keys,
-// equal to the stored ones but not the same objects.
+// equal to the stored ones but not the same objects. Each side checks its
+// output outside the timing: every key held, every probe found, nothing left
+// after the removals, every key walked once.
 
 #include "benchpair.h"
 
@@ -14,6 +16,7 @@
 #include "collect/cmhashtable.h"
 #include "collect/cmstring.h"
 
+#include <iterator>
 #include <map>
 #include <memory>
 #include <random>
@@ -114,7 +117,8 @@ void oursInsert (benchmark::State& state, int64_t n, int64_t hint)
 	{
 		Ours ours (hint);
 		fill (ours, keys);
-		benchmark::DoNotOptimize (ours.container ().getCount ());
+		if (ours.container ().getCount () != n)
+			state.SkipWithError ("the container does not hold every key");
 	}
 }
 
@@ -125,6 +129,12 @@ void oursLookup (benchmark::State& state, int64_t n, int64_t hint)
 	ObjectKeys probes (n);
 	Ours ours (hint);
 	fill (ours, keys);
+	for (CmString* k : probes.keys)
+		if (ours.lookup (k) == nullptr)
+		{
+			state.SkipWithError ("a probe was not found");
+			break;
+		}
 	for (auto _ : state)
 		for (CmString* k : probes.keys)
 			benchmark::DoNotOptimize (ours.lookup (k));
@@ -144,6 +154,8 @@ void oursRemove (benchmark::State& state, int64_t n, int64_t hint)
 		for (CmString* k : probes.keys)
 			ours->erase (k);
 		state.PauseTiming ();
+		if (ours->container ().getCount () != 0)
+			state.SkipWithError ("keys are left after removing them all");
 		ours.reset ();
 		state.ResumeTiming ();
 	}
@@ -155,6 +167,14 @@ void oursIterate (benchmark::State& state, int64_t n, int64_t hint)
 	ObjectKeys keys (n);
 	Ours ours (hint);
 	fill (ours, keys);
+	{
+		int64_t visited = 0;
+		std::unique_ptr<CmIterator> iterator (ours.container ().newIterator ());
+		for (; !iterator->done (); iterator->next ())
+			visited++;
+		if (visited != n)
+			state.SkipWithError ("the walk does not visit every key once");
+	}
 	for (auto _ : state)
 	{
 		std::unique_ptr<CmIterator> iterator (ours.container ().newIterator ());
@@ -191,7 +211,8 @@ void stdInsert (benchmark::State& state, int64_t n, int64_t hint)
 	{
 		auto map = stdMake<Map> (hint);
 		stdFill (*map, keys);
-		benchmark::DoNotOptimize (map->size ());
+		if (map->size () != static_cast<size_t> (n))
+			state.SkipWithError ("the container does not hold every key");
 	}
 }
 
@@ -202,6 +223,12 @@ void stdLookup (benchmark::State& state, int64_t n, int64_t hint)
 	std::vector<std::string> probes = makeKeys (n);
 	auto map = stdMake<Map> (hint);
 	stdFill (*map, keys);
+	for (const std::string& k : probes)
+		if (map->find (std::string_view (k)) == map->end ())
+		{
+			state.SkipWithError ("a probe was not found");
+			break;
+		}
 	for (auto _ : state)
 		for (const std::string& k : probes)
 			benchmark::DoNotOptimize (map->find (std::string_view (k)));
@@ -221,6 +248,8 @@ void stdRemove (benchmark::State& state, int64_t n, int64_t hint)
 		for (const std::string& k : probes)
 			map->erase (std::string_view (k));
 		state.PauseTiming ();
+		if (!map->empty ())
+			state.SkipWithError ("keys are left after removing them all");
 		map.reset ();
 		state.ResumeTiming ();
 	}
@@ -232,6 +261,8 @@ void stdIterate (benchmark::State& state, int64_t n, int64_t hint)
 	std::vector<std::string> keys = makeKeys (n);
 	auto map = stdMake<Map> (hint);
 	stdFill (*map, keys);
+	if (std::distance (map->begin (), map->end ()) != n)
+		state.SkipWithError ("the walk does not visit every key once");
 	for (auto _ : state)
 		for (const auto& entry : *map)
 			benchmark::DoNotOptimize (&entry);

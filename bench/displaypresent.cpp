@@ -2,6 +2,7 @@
 // client area and a small invalidated area, painted and put on the server (with
 // shared memory, and without it as to a server on another machine). Starts an
 // Xvfb server of its own; without Xvfb the benchmarks report why and stop.
+// Timed by the wall clock, so that the server's share of the work counts.
 
 #include <windows.h>
 
@@ -100,13 +101,13 @@ void present (benchmark::State& state, const RECT* area, LONG pixels)
 }
 
 void BM_PresentFullRepaint800x600 (benchmark::State& state) { present (state, nullptr, 800 * 600); }
-BENCHMARK (BM_PresentFullRepaint800x600)->ArgName ("sharedMemory")->Arg (1)->Arg (0)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_PresentFullRepaint800x600)->ArgName ("sharedMemory")->Arg (1)->Arg (0)->UseRealTime ()->Unit (benchmark::kMicrosecond);
 
 void BM_PresentSmallArea (benchmark::State& state)
 {
 	RECT area {200, 150, 264, 182};  // a caret line or a changed label
 	present (state, &area, 64 * 32);
 }
-BENCHMARK (BM_PresentSmallArea)->ArgName ("sharedMemory")->Arg (1)->Arg (0)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_PresentSmallArea)->ArgName ("sharedMemory")->Arg (1)->Arg (0)->UseRealTime ()->Unit (benchmark::kMicrosecond);
 
 } // namespace

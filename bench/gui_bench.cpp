@@ -1,9 +1,10 @@
 // The GUI thread's work a user waits for: the view builder making a large
 // description's views (1e3 and 1e4 views, rows of ten in a template) against
-// the same views made in code, the description read before the timing; and
+// the same views made in code, the description read before the timing or
+// within it; and
 // the time a message posted from a worker thread takes to reach the GUI
 // thread through the messenger and the application's own loop, against a
-// condition variable that a waiting thread is woken by.
+// native message posted to the GUI thread and taken by the same loop.
 
 #include "benchcontroller.h"
 #include "benchpair.h"
@@ -17,13 +18,15 @@
 
 #include <windows.h>
 
+#include <time.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <semaphore>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -104,11 +107,136 @@ void builder (benchmark::State& state, int64_t views)
 	UpdateHandler::instance ()->flushDeferredChanges (nullptr);
 }
 
+// The same, the description read anew each time, as a window opened for the
+// first time reads it.
+void builderWithParse (benchmark::State& state, int64_t views)
+{
+	std::string text = description (views);
+	for (auto _ : state)
+	{
+		UIWizard* wizard = new UIWizard;
+		wizard->addDescriptionText (text.c_str ());
+		UView* view = wizard->createViewFromTemplate ("Large", nullptr, static_cast<UBaseView*> (nullptr));
+		if (!view || countViews (view) != 1 + views / kRow * (kRow + 1))
+			state.SkipWithError ("the built views differ from those made in code");
+		if (view)
+			view->release ();
+		wizard->release ();
+	}
+	UpdateHandler::instance ()->flushDeferredChanges (nullptr);
+}
+
 void code (benchmark::State& state, int64_t views)
 {
 	for (auto _ : state)
 		inCode (views)->release ();
 	UpdateHandler::instance ()->flushDeferredChanges (nullptr);
+}
+
+// --- Relayout: the root of rows of ten views widened and narrowed in turn.
+// Rows stretch with the root; in a row even views stay where they are and
+// odd ones move with its right edge.
+
+uint32 attachmentOf (int32 index) { return index % 2 ? UView::kAttachRight : UView::kAttachLeft | UView::kAttachTop; }
+
+UView* attachedInCode (int64_t views)
+{
+	UView* root = inCode (views);
+	for (UView* row : root->getSubviews ())
+	{
+		row->setAttachment (UView::kAttachLeft | UView::kAttachRight | UView::kAttachTop);
+		for (int32 i = 0; i < row->countSubviews (); i++)
+			row->getSubviews ()[i]->setAttachment (attachmentOf (i));
+	}
+	return root;
+}
+
+// The same tree in plain structures, laid out by the same rules.
+struct Box
+{
+	Rect frame;
+	uint32 attachment = 0;
+	std::vector<Box> children;
+
+	void resize (const Rect& to)
+	{
+		int32 dw = (to.right - to.left) - (frame.right - frame.left);
+		int32 dh = (to.bottom - to.top) - (frame.bottom - frame.top);
+		frame = to;
+		if (dw == 0 && dh == 0)
+			return;
+		for (Box& child : children)
+		{
+			Rect r = child.frame;
+			if (child.attachment & UView::kAttachRight)
+			{
+				r.right += dw;
+				if (!(child.attachment & UView::kAttachLeft))
+					r.left += dw;
+			}
+			if (child.attachment & UView::kAttachBottom)
+			{
+				r.bottom += dh;
+				if (!(child.attachment & UView::kAttachTop))
+					r.top += dh;
+			}
+			if (r != child.frame)
+				child.resize (r);
+		}
+	}
+};
+
+Box boxesOf (UView* view)
+{
+	Box box {view->getFrame ().rect, view->getAttachment (), {}};
+	for (UView* child : view->getSubviews ())
+		box.children.push_back (boxesOf (child));
+	return box;
+}
+
+bool sameFrames (UView* view, const Box& box)
+{
+	if (!(view->getFrame ().rect == box.frame) || view->countSubviews () != static_cast<int32> (box.children.size ()))
+		return false;
+	for (int32 i = 0; i < view->countSubviews (); i++)
+		if (!sameFrames (view->getSubviews ()[i], box.children[static_cast<size_t> (i)]))
+			return false;
+	return true;
+}
+
+Rect rootFrame (int64_t views, int turn) { return Rect (0, 0, turn % 2 ? 600 : 400, static_cast<int32> (views / kRow * 20)); }
+
+void relayout (benchmark::State& state, int64_t views)
+{
+	UView* root = attachedInCode (views);
+	Box boxes = boxesOf (root);
+	// Both sides reach the same frames.
+	for (int turn : {1, 0, 1})
+	{
+		root->setFrame (URect (rootFrame (views, turn)), false);
+		boxes.resize (rootFrame (views, turn));
+	}
+	if (!sameFrames (root, boxes))
+		state.SkipWithError ("the relaid views differ from the boxes laid out by the same rules");
+	int turn = 1;
+	for (auto _ : state)
+		root->setFrame (URect (rootFrame (views, ++turn)), false);
+	root->release ();
+	UpdateHandler::instance ()->flushDeferredChanges (nullptr);
+}
+
+void relayoutBoxes (benchmark::State& state, int64_t views)
+{
+	UView* root = attachedInCode (views);
+	Box boxes = boxesOf (root);
+	root->release ();
+	UpdateHandler::instance ()->flushDeferredChanges (nullptr);
+	int turn = 1;
+	for (auto _ : state)
+	{
+		boxes.resize (rootFrame (views, ++turn));
+		benchmark::DoNotOptimize (boxes.children.back ().frame);
+	}
 }
 
 // --- A message from a worker to the GUI thread
@@ -200,28 +328,96 @@ void messenger (benchmark::State& state)
 	}
 }
 
-std::mutex cvLock;
-std::condition_variable wake;
-bool signalled = false;
+// The same loop woken by the native message a worker posts to the GUI
+// thread: what the loop costs without the messenger's idle pass.
+constexpr UINT kPing = WM_APP + 7;
+DWORD guiThread = 0;
 
-void conditionVariable (benchmark::State& state)
+void postedMessage (benchmark::State& state)
 {
-	Worker worker ([] {
-		{
-			std::lock_guard<std::mutex> held (cvLock);
-			signalled = true;
-		}
-		wake.notify_one ();
-	});
+	if (!bench::controllerStarted ())
+	{
+		state.SkipWithError ("the application's loop did not start");
+		return;
+	}
+	guiThread = GetCurrentThreadId ();
+	Worker worker ([] { PostThreadMessageW (guiThread, kPing, 0, 0); });
 	for (auto _ : state)
 	{
-		std::unique_lock<std::mutex> held (cvLock);
-		signalled = false;
 		worker.release ();
-		wake.wait (held, [] { return signalled; });
-		Clock::time_point arrived = Clock::now ();
-		held.unlock ();
+		Clock::time_point arrived {};
+		MSG msg;
+		while (GetMessageW (&msg, nullptr, 0, 0) > 0)
+		{
+			if (msg.hwnd == nullptr && msg.message == kPing)
+			{
+				arrived = Clock::now ();
+				break;
+			}
+			TranslateMessage (&msg);
+			DispatchMessageW (&msg);
+		}
 		state.SetIterationTime (std::chrono::duration<double> (arrived - worker.sent).count ());
+	}
+}
+
+// --- Idle: a second of the GUI thread's loop with nothing to do, timed by the
+// thread's CPU time: the application's loop, which wakes on the frame's 10 ms
+// idle timer, against a loop of a thread without the frame, asleep in
+// GetMessageW until its one timer of a second.
+
+double threadSeconds ()
+{
+	timespec t {};
+	clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+	return static_cast<double> (t.tv_sec) + static_cast<double> (t.tv_nsec) * 1e-9;
+}
+
+// The thread's CPU time over a second of its loop; negative without a timer.
+double idleSecond ()
+{
+	UINT_PTR timer = SetTimer (nullptr, 0, 1000, nullptr);
+	if (!timer)
+		return -1;
+	double start = threadSeconds ();
+	MSG msg;
+	while (GetMessageW (&msg, nullptr, 0, 0) > 0)
+	{
+		if (msg.hwnd == nullptr && msg.message == WM_TIMER && msg.wParam == timer)
+			break;
+		TranslateMessage (&msg);
+		DispatchMessageW (&msg);
+	}
+	double used = threadSeconds () - start;
+	KillTimer (nullptr, timer);
+	return used;
+}
+
+void idleApplication (benchmark::State& state)
+{
+	if (!bench::controllerStarted ())
+	{
+		state.SkipWithError ("the application's loop did not start");
+		return;
+	}
+	for (auto _ : state)
+	{
+		double used = idleSecond ();
+		if (used < 0)
+			state.SkipWithError ("no timer");
+		state.SetIterationTime (std::max (used, 1e-9));
+	}
+}
+
+void idleSleeper (benchmark::State& state)
+{
+	for (auto _ : state)
+	{
+		double used = 0;
+		std::thread ([&used] { used = idleSecond (); }).join ();
+		if (used < 0)
+			state.SkipWithError ("no timer");
+		state.SetIterationTime (std::max (used, 1e-9));
 	}
 }
 
@@ -231,13 +427,31 @@ void registerAll ()
 		bench::registerPair (
 		    "view builder vs the same views in code (views)", n, [n] (benchmark::State& s) { builder (s, n); },
 		    [n] (benchmark::State& s) { code (s, n); });
+	bench::registerPair ("relayout of a view tree vs plain boxes by the same rules (views)", 10000,
+	                     [] (benchmark::State& s) { relayout (s, 10000); },
+	                     [] (benchmark::State& s) { relayoutBoxes (s, 10000); });
+	for (int64_t n : {int64_t (1000), int64_t (10000)})
+		bench::registerPair (
+		    "view builder with the parse vs the same views in code (views)", n,
+		    [n] (benchmark::State& s) { builderWithParse (s, n); }, [n] (benchmark::State& s) { code (s, n); });
 	// Wall-clock time from the post to the handler, 200 messages per side.
 	for (const char* side : {"ours", "base"})
-		benchmark::RegisterBenchmark ((std::string ("message from a worker to the GUI thread vs a condition variable/")
+		benchmark::RegisterBenchmark ((std::string ("message from a worker to the GUI thread vs PostThreadMessageW, the same loop "
+		                                            "(design-bound: delivered on the 10 ms idle pass)/")
 		                               + side + "/1")
 		                                  .c_str (),
-		                              side[0] == 'o' ? messenger : conditionVariable)
+		                              side[0] == 'o' ? messenger : postedMessage)
 		    ->Iterations (200)
+		    ->UseManualTime ()
+		    ->Unit (benchmark::kMillisecond);
+	// The CPU time a second of idling takes, two seconds per side.
+	for (const char* side : {"ours", "base"})
+		benchmark::RegisterBenchmark ((std::string ("idle GUI thread, CPU time a second, vs a loop asleep in GetMessageW "
+		                                            "(design-bound: the 10 ms idle timer)/")
+		                               + side + "/1")
+		                                  .c_str (),
+		                              side[0] == 'o' ? idleApplication : idleSleeper)
+		    ->Iterations (2)
 		    ->UseManualTime ()
 		    ->Unit (benchmark::kMillisecond);
 }

@@ -4,8 +4,8 @@
 // display, against cairo drawing the same primitives for the same rectangles
 // (a caption's text; a filled box, a frame and a line of text for the other
 // controls) into an image and putting it on an X window of the same size;
-// with and without shared memory on both sides. Starts an Xvfb server of its
-// own.
+// with and without shared memory on both sides: similar work, not the same
+// pixels, so the table gives no ratio. Starts an Xvfb server of its own.
 
 #include "benchcontroller.h"
 #include "benchpair.h"
@@ -377,8 +377,8 @@ void registerAll ()
 {
 	for (int64_t shared : {int64_t (1), int64_t (0)})
 		bench::registerPair (
-		    std::string ("repaint a 50-control dialog and present it vs cairo + ") + (shared ? "XShmPutImage" : "XPutImage")
-		        + " (controls)",
+		    std::string ("repaint a 50-control dialog and present it vs cairo boxes and text + ")
+		        + (shared ? "XShmPutImage" : "XPutImage") + ", similar work (controls)",
 		    50, [shared] (benchmark::State& s) { framework (s, shared != 0); },
 		    [shared] (benchmark::State& s) { cairoSide (s, shared != 0); }, 0, true);
 }

@@ -68,6 +68,25 @@ BENCHMARK (WidenNarrowText);
 namespace {
 
 const char8* const kPiece = "track-0042, ";
+const char8* const kPath = "Z:\\home\\me\\Music\\Export\\Track 01.wav";
+
+// Each side checks its output once before the timing against the text both
+// must make.
+void check (benchmark::State& state, const char* made, const std::string& wanted)
+{
+	if (!made || wanted != made)
+		state.SkipWithError ("the text made differs from the one both sides must make");
+}
+
+std::string appended (int64_t n)
+{
+	std::string text;
+	for (int64_t i = 0; i < n; i++)
+		text += kPiece;
+	return text;
+}
+
+std::string formatted (int64_t i) { return "Track-" + std::to_string (i) + " of 99 at -3.50 dB"; }
 
 // Each append is followed by a small allocation that stays, as in a program
 // that builds a text while it makes other objects: a text that grows in
@@ -81,6 +100,12 @@ struct OtherBlocks
 
 void stringAppend (benchmark::State& state, int64_t n)
 {
+	{
+		String text;
+		for (int64_t i = 0; i < n; i++)
+			text.append (kPiece);
+		check (state, text.text8 (), appended (n));
+	}
 	for (auto _ : state)
 	{
 		OtherBlocks others (n);
@@ -96,6 +121,12 @@ void stringAppend (benchmark::State& state, int64_t n)
 
 void stdAppend (benchmark::State& state, int64_t n)
 {
+	{
+		std::string text;
+		for (int64_t i = 0; i < n; i++)
+			text.append (kPiece);
+		check (state, text.c_str (), appended (n));
+	}
 	for (auto _ : state)
 	{
 		OtherBlocks others (n);
@@ -113,10 +144,16 @@ void stdAppend (benchmark::State& state, int64_t n)
 // collections and attribute trees hold them.
 void cmStringMake (benchmark::State& state, int64_t n)
 {
+	{
+		CmString* s = new CmString (kPath);
+		s->append (" (copy)");
+		check (state, s->text8 (), std::string (kPath) + " (copy)");
+		s->release ();
+	}
 	for (auto _ : state)
 		for (int64_t i = 0; i < n; i++)
 		{
-			CmString* s = new CmString ("Z:\\home\\me\\Music\\Export\\Track 01.wav");
+			CmString* s = new CmString (kPath);
 			s->append (" (copy)");
 			benchmark::DoNotOptimize (s->text8 ());
 			s->release ();
@@ -125,10 +162,15 @@ void cmStringMake (benchmark::State& state, int64_t n)
 
 void stdStringMake (benchmark::State& state, int64_t n)
 {
+	{
+		std::string s (kPath);
+		s.append (" (copy)");
+		check (state, s.c_str (), std::string (kPath) + " (copy)");
+	}
 	for (auto _ : state)
 		for (int64_t i = 0; i < n; i++)
 		{
-			auto* s = new std::string ("Z:\\home\\me\\Music\\Export\\Track 01.wav");
+			auto* s = new std::string (kPath);
 			s->append (" (copy)");
 			benchmark::DoNotOptimize (s->data ());
 			delete s;
@@ -137,6 +179,12 @@ void stdStringMake (benchmark::State& state, int64_t n)
 
 void stringPrintf (benchmark::State& state, int64_t n)
 {
+	for (int64_t i : {int64_t (0), n - 1})
+	{
+		String text;
+		text.printf ("%s-%d of %d at %.2f dB", "Track", static_cast<int> (i), 99, -3.5);
+		check (state, text.text8 (), formatted (i));
+	}
 	for (auto _ : state)
 		for (int64_t i = 0; i < n; i++)
 		{
@@ -148,6 +196,12 @@ void stringPrintf (benchmark::State& state, int64_t n)
 
 void snprintfToString (benchmark::State& state, int64_t n)
 {
+	for (int64_t i : {int64_t (0), n - 1})
+	{
+		char buffer[4096];
+		int length = std::snprintf (buffer, sizeof (buffer), "%s-%d of %d at %.2f dB", "Track", static_cast<int> (i), 99, -3.5);
+		check (state, std::string (buffer, length > 0 ? static_cast<size_t> (length) : 0).c_str (), formatted (i));
+	}
 	for (auto _ : state)
 		for (int64_t i = 0; i < n; i++)
 		{

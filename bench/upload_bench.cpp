@@ -712,6 +712,7 @@ void registerRow (const std::string& work, int64_t size, void (*ours) (benchmark
 	for (auto [side, body] : {std::pair {"ours", ours}, std::pair {"base", base}})
 		benchmark::RegisterBenchmark ((work + "/" + side + "/" + std::to_string (size)).c_str (), body)
 		    ->Iterations (1)
+		    ->Repetitions (1)  // the runs are the repetitions
 		    ->UseManualTime ()
 		    ->Unit (benchmark::kMillisecond);
 }
@@ -722,10 +723,13 @@ void registerAll ()
 	registerRow ("upload shown on Xvfb vs curl -q (bytes)", 100000000, oursUpload<true, 100>, baseUpload<true, 100>);
 	registerRow ("upload headless vs curl -q (bytes)", 1000000, oursUpload<false, 1>, baseUpload<false, 1>);
 	registerRow ("upload headless vs curl -q (bytes)", 100000000, oursUpload<false, 100>, baseUpload<false, 100>);
-	registerRow ("start to the first window on Xvfb vs a minimal window program (windows)", 1, oursStart, baseStart);
+	// The program checks its token and makes a request before its window
+	// shows, which the minimal program does not: a floor, not the same work.
+	registerRow ("start to first feedback on Xvfb vs a minimal window program, a floor (windows)", 1, oursStart,
+	             baseStart);
 	if (std::getenv ("TRACKLOFT_WINDOWS_BUILD"))
 	{
-		const std::string wine = "upload under Wine, shown on Xvfb, vs a libcurl client under Wine (bytes)";
+		const std::string wine = "upload under Wine, shown on Xvfb, vs a libcurl client under Wine, a figure (bytes)";
 		registerRow (wine, 1000000, oursWineUpload<1>, baseWineUpload<1>);
 		registerRow (wine, 100000000, oursWineUpload<100>, baseWineUpload<100>);
 	}

@@ -1,5 +1,5 @@
 // Reading XML: the document model (built while expat reads) against expat
-// building the same nodes in plain structures (the same work), and against
+// building the same nodes in plain structures in an arena (the same work), and against
 // expat alone with empty handlers (a floor: no tree is built); the attribute
 // tree's text form against expat alone, a floor too; documents of about 1 MB
 // and 10 MB. Writing XML: the document model writing a root with many
@@ -11,11 +11,18 @@
 #include "base/fattrxml.h"
 #include "base/fmemorystream.h"
 #include "base/xmldocument.h"
+#include "storage/fnfilesystem.h"
+#include "storage/fnpath.h"
 
 #include <expat.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
 
-#include <memory>
 #include <cstring>
+#include <filesystem>
+#include <memory>
+#include <memory_resource>
 #include <string>
 #include <vector>
 
@@ -132,17 +139,22 @@ struct HandNode
 		kData,
 		kComment
 	};
+	using Text16 = std::pmr::u16string;
 	Kind kind;
-	std::u16string name;  // the comment's text for a comment
-	std::vector<std::pair<std::u16string, std::u16string>> attributes;
-	std::string data;
-	std::vector<std::unique_ptr<HandNode>> children;
+	Text16 name;  // the comment's text for a comment
+	std::pmr::vector<std::pair<Text16, Text16>> attributes;
+	std::pmr::string data;
+	std::pmr::vector<HandNode*> children;
 	HandNode* parent = nullptr;
 
-	explicit HandNode (Kind kind) : kind (kind) {}
+	HandNode (Kind kind, std::pmr::memory_resource* arena)
+	    : kind (kind), name (arena), attributes (arena), data (arena), children (arena)
+	{
+	}
 };
 
-void widen (std::u16string& out, const char* text, size_t length)
+template <class Text16>
+void widen (Text16& out, const char* text, size_t length)
 {
 	out.resize (length);
 	char16_t* to = out.data ();
@@ -172,19 +184,37 @@ void widen (std::u16string& out, const char* text, size_t length)
 	out.resize (static_cast<size_t> (to - out.data ()));
 }
 
-void widen (std::u16string& out, const char* text) { widen (out, text, std::strlen (text)); }
+template <class Text16>
+void widen (Text16& out, const char* text)
+{
+	widen (out, text, std::strlen (text));
+}
+
+// The nodes, their texts and lists all in one arena, let go at once, as the
+// document model keeps its nodes in an arena of its own.
+struct HandDocument
+{
+	std::pmr::monotonic_buffer_resource arena;
+	HandNode* root = nullptr;
+};
 
 struct HandBuilder
 {
-	std::unique_ptr<HandNode> root;
+	HandDocument& document;
 	HandNode* current = nullptr;
 
+	HandNode* make (HandNode::Kind kind)
+	{
+		std::pmr::polymorphic_allocator<HandNode> allocator (&document.arena);
+		HandNode* node = allocator.allocate (1);
+		return new (node) HandNode (kind, &document.arena);
+	}
 	HandNode* add (HandNode::Kind kind)
 	{
 		if (!current)
 			return nullptr;
-		current->children.push_back (std::make_unique<HandNode> (kind));
-		return current->children.back ().get ();
+		current->children.push_back (make (kind));
+		return current->children.back ();
 	}
 };
 
@@ -192,8 +222,8 @@ void XMLCALL handStart (void* user, const XML_Char* name, const XML_Char** attri
 {
 	auto& b = *static_cast<HandBuilder*> (user);
 	HandNode* node = nullptr;
-	if (!b.root)
-		node = (b.root = std::make_unique<HandNode> (HandNode::kElement)).get ();
+	if (!b.document.root)
+		node = b.document.root = b.make (HandNode::kElement);
 	else
 		node = b.add (HandNode::kElement);
 	if (!node)
@@ -228,24 +258,52 @@ void XMLCALL handComment (void* user, const XML_Char* text)
 		widen (node->name, text);
 }
 
-// The tree built, then let go as the document goes.
-bool handRead (const std::string& text, std::unique_ptr<HandNode>* keep = nullptr)
+XML_Parser handParser (HandBuilder& builder)
 {
-	HandBuilder builder;
 	XML_Parser parser = XML_ParserCreate (nullptr);
 	XML_SetUserData (parser, &builder);
 	XML_SetElementHandler (parser, handStart, handEnd);
 	XML_SetCharacterDataHandler (parser, handData);
 	XML_SetCommentHandler (parser, handComment);
+	return parser;
+}
+
+// The tree built into the document, let go as the document goes.
+bool handRead (const std::string& text, HandDocument& document)
+{
+	HandBuilder builder {document};
+	XML_Parser parser = handParser (builder);
 	bool ok = XML_Parse (parser, text.data (), static_cast<int> (text.size ()), 1) == XML_STATUS_OK;
 	XML_ParserFree (parser);
-	benchmark::DoNotOptimize (builder.root.get ());
-	if (keep)
-		*keep = std::move (builder.root);
+	benchmark::DoNotOptimize (document.root);
 	return ok;
 }
 
-bool same (const String& a, const std::u16string& b)
+// The same from a file, read in pieces of 64 kB as a stream hands them on.
+bool handReadFile (const std::string& file, HandDocument& document)
+{
+	int fd = open (file.c_str (), O_RDONLY | O_CLOEXEC);
+	if (fd < 0)
+		return false;
+	HandBuilder builder {document};
+	XML_Parser parser = handParser (builder);
+	std::vector<char> piece (65536);
+	bool ok = true;
+	for (;;)
+	{
+		ssize_t got = read (fd, piece.data (), piece.size ());
+		if (got < 0 || XML_Parse (parser, piece.data (), static_cast<int> (got), got == 0) != XML_STATUS_OK)
+			ok = got == 0 && XML_GetErrorCode (parser) == XML_ERROR_NONE;
+		if (got <= 0 || !ok)
+			break;
+	}
+	XML_ParserFree (parser);
+	close (fd);
+	benchmark::DoNotOptimize (document.root);
+	return ok;
+}
+
+bool same (const String& a, std::u16string_view b)
 {
 	return std::u16string_view (a.text16 (), static_cast<size_t> (a.length ())) == b;
 }
@@ -302,16 +360,105 @@ bool sameTree (Element* element, const HandNode& node)
 void handTree (benchmark::State& state, const std::string& text)
 {
 	// Both sides build the same nodes.
-	std::unique_ptr<HandNode> built;
-	Document document;
-	auto stream = streamOf (text);
-	if (!handRead (text, &built) || !built || !document.load (stream) || !sameTree (document.getRoot (), *built))
-		state.SkipWithError ("the hand-built tree differs from the document's");
-	built.reset ();
+	{
+		HandDocument built;
+		Document document;
+		auto stream = streamOf (text);
+		if (!handRead (text, built) || !built.root || !document.load (stream) || !sameTree (document.getRoot (), *built.root))
+			state.SkipWithError ("the hand-built tree differs from the document's");
+	}
 	for (auto _ : state)
-		if (!handRead (text))
+	{
+		HandDocument document;
+		if (!handRead (text, document))
 			state.SkipWithError ("expat refused the document");
+	}
 	state.SetBytesProcessed (state.iterations () * static_cast<int64_t> (text.size ()));
+}
+
+// --- A document of 100 MB read from a file: the model through the framework's
+// file stream against expat building the same nodes from the file's pieces.
+
+struct LargeFile
+{
+	std::string host;
+
+	LargeFile ()
+	{
+		char pattern[] = "/tmp/trackloft-xmlbench-XXXXXX";
+		int fd = mkstemp (pattern);
+		if (fd < 0)
+			return;
+		std::string text = libraryDocument (100000000);
+		bool written = write (fd, text.data (), text.size ()) == static_cast<ssize_t> (text.size ());
+		close (fd);
+		host = pattern;
+		if (!written)
+			unlink (pattern), host.clear ();
+	}
+	~LargeFile ()
+	{
+		if (!host.empty ())
+			unlink (host.c_str ());
+	}
+	std::u16string win () const
+	{
+		std::u16string text = u"Z:";
+		for (char c : host)
+			text += c == '/' ? u'\\' : static_cast<char16_t> (static_cast<unsigned char> (c));
+		return text;
+	}
+	int64_t size () const { return host.empty () ? 0 : static_cast<int64_t> (std::filesystem::file_size (host)); }
+};
+
+LargeFile& largeFile ()
+{
+	static LargeFile file;
+	return file;
+}
+
+bool documentReadFile (const std::u16string& path, Document& document)
+{
+	FNPath file (path.c_str (), FPath::kFile);
+	TRefHolder<FNPath> own (new FNPath (file), false);
+	FStream* stream = nativeFileSystem->openStream (own, kOpenRead | kOpenShareRead, nullptr);
+	if (!stream)
+		return false;
+	bool ok = document.load (stream);
+	nativeFileSystem->closeStream (stream);
+	return ok;
+}
+
+void documentFromFile (benchmark::State& state)
+{
+	LargeFile& file = largeFile ();
+	{
+		// Both sides build the same nodes from the file.
+		Document document;
+		HandDocument built;
+		if (file.host.empty () || !documentReadFile (file.win (), document) || !handReadFile (file.host, built)
+		    || !built.root || !sameTree (document.getRoot (), *built.root))
+			state.SkipWithError ("the hand-built tree differs from the document's");
+	}
+	for (auto _ : state)
+	{
+		Document document;
+		if (!documentReadFile (file.win (), document))
+			state.SkipWithError ("the document model refused the file");
+	}
+	state.SetBytesProcessed (state.iterations () * file.size ());
+}
+
+void handTreeFromFile (benchmark::State& state)
+{
+	LargeFile& file = largeFile ();
+	for (auto _ : state)
+	{
+		HandDocument document;
+		if (!handReadFile (file.host, document))
+			state.SkipWithError ("expat refused the file");
+	}
+	state.SetBytesProcessed (state.iterations () * file.size ());
 }
 
 bool attributeRead (FMemoryStream* stream)
@@ -420,6 +567,8 @@ void handWrite (benchmark::State& state, int64_t n)
 
 void registerAll ()
 {
+	bench::registerPair ("XML document model from a file vs expat building the same nodes (bytes)", 100000000,
+	                     documentFromFile, handTreeFromFile);
 	for (int64_t bytes : {int64_t (1000000), int64_t (10000000)})
 	{
 		// Made on first use, so that a filtered run makes only what it reads.
