@@ -23,5 +23,9 @@ long getSilenceLimit ();    // 30
 long getTokenCheckLimit (); // 5
 // Once an upload's body has gone out, its whole reply must come within this.
 long getReplyLimit ();      // 60
+// How long a second start waits for the running instance to take its
+// argument before it does the work itself; TRACKLOFT_HANDOVER_LIMIT (seconds)
+// shortens it as well, alone.
+long getHandOverLimit ();   // 10
 
 } // namespace ServiceHosts

@@ -1,4 +1,5 @@
 #include "ptrackloftapplication.h"
+#include "servicehosts.h"
 
 #include "base/fcrashreport.h"
 #include "gui/os/win/mseventhandler.h"
@@ -10,6 +11,9 @@
 
 int32 runApplication ()
 {
+	// The application's making hands the argument to a running instance,
+	// waiting this long for it to be taken.
+	setHandOverPatience (static_cast<UINT> (ServiceHosts::getHandOverLimit () * 1000));
 	PTrackloftApplication* application = new (std::nothrow) PTrackloftApplication;
 	if (!application)
 		return 0;
