@@ -54,6 +54,14 @@ bool isRequestFile (FPath* path)
 	return path && path->getFileType () == getXmlFileType () && !isSchemeAddress (path);
 }
 
+// A path (no address in the program's scheme) that leads to a pipe or a
+// device, found without reading it.
+bool isPipeOrDevice (FPath* path)
+{
+	auto* native = dynamic_cast<FNPath*> (path);
+	return native && !isSchemeAddress (path) && RequestClaims::look (native) == RequestClaims::kNotRegular;
+}
+
 // While it lives, what this thread reports goes into the list (none: as it
 // went before); then into the list that was collecting before.
 class HeldErrors
@@ -181,10 +189,15 @@ bool PTrackloftApplication::openFile (FNPath* path, int32 /*options*/)
 	HeldErrors holding (requestInHand ? &held : nullptr);
 
 	// A request file is looked at and claimed before it is read: a pipe or a
-	// device could keep this thread waiting, and a file that another
-	// instance uploads must not go up twice.
+	// device could keep this thread waiting (even the look at its content
+	// that tells the type of a file without a known extension), and a file
+	// that another instance uploads must not go up twice.
 	bool freshClaim = false;
-	int32 claim = isRequestFile (path) ? requestClaims.claim (path, &freshClaim) : RequestClaims::kNotClaimable;
+	int32 claim = RequestClaims::kNotClaimable;
+	if (isPipeOrDevice (path))
+		claim = RequestClaims::kNotRegular;
+	else if (isRequestFile (path))
+		claim = requestClaims.claim (path, &freshClaim);
 	bool readable = claim == RequestClaims::kClaimed || claim == RequestClaims::kNotClaimable;
 	readLanguage (readable ? path : nullptr);
 	if (!path)
@@ -192,7 +205,7 @@ bool PTrackloftApplication::openFile (FNPath* path, int32 /*options*/)
 		reportError (kErrorNoArgument);
 		return false;
 	}
-	if (!isRequestFile (path))
+	if (claim != RequestClaims::kNotRegular && !isRequestFile (path))
 	{
 		bool taken = true;
 		if (path->getType () == FPath::kFile)
@@ -481,7 +494,9 @@ bool PTrackloftApplication::tellWaitingArgumentsNotTaken ()
 bool PTrackloftApplication::describeArgumentNotTaken (FPath* path, String& text)
 {
 	String file;
-	if (isRequestFile (path))
+	if (isPipeOrDevice (path))
+		path->getFullPath (file);
+	else if (isRequestFile (path))
 		path->getFullPath (file);
 	else if (path)
 	{

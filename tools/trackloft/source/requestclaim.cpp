@@ -31,6 +31,23 @@ bool RequestClaims::holds (FPath* path) const
 	return false;
 }
 
+int32 RequestClaims::look (FNPath* path)
+{
+	char16 text[FNPath::kMaxPath] = {};
+	if (path)
+		path->getNativePath (text);
+	if (!text[0])
+		return kNotClaimable;
+	// Opened for its attributes only: opening a FIFO for reading waits for
+	// a writer.
+	HANDLE handle = openExisting (text, FILE_READ_ATTRIBUTES);
+	if (handle == INVALID_HANDLE_VALUE)
+		return kNotClaimable;
+	DWORD type = GetFileType (handle);
+	CloseHandle (handle);
+	return type == FILE_TYPE_DISK ? kClaimed : kNotRegular;
+}
+
 int32 RequestClaims::claim (FNPath* path, bool* fresh)
 {
 	if (fresh)
@@ -39,19 +56,11 @@ int32 RequestClaims::claim (FNPath* path, bool* fresh)
 		return kNotClaimable;
 	if (holds (path))
 		return kClaimed;
+	int32 looked = look (path);
+	if (looked != kClaimed)
+		return looked;
 	char16 text[FNPath::kMaxPath] = {};
 	path->getNativePath (text);
-	if (!text[0])
-		return kNotClaimable;
-	// Opened for its attributes only first: opening a FIFO for reading
-	// waits for a writer.
-	HANDLE look = openExisting (text, FILE_READ_ATTRIBUTES);
-	if (look == INVALID_HANDLE_VALUE)
-		return kNotClaimable;
-	DWORD type = GetFileType (look);
-	CloseHandle (look);
-	if (type != FILE_TYPE_DISK)
-		return kNotRegular;
 	HANDLE handle = openExisting (text, GENERIC_READ);
 	if (handle == INVALID_HANDLE_VALUE)
 		return kNotClaimable;

@@ -32,6 +32,10 @@ public:
 	// claims it. fresh (may be null) tells whether the claim is new: a file
 	// this process held already is kClaimed without one.
 	int32 claim (FNPath* path, bool* fresh = nullptr);
+	// Looks at the file without reading it: kNotRegular for a pipe or a
+	// device, kNotClaimable when it cannot be opened, else kClaimed (a
+	// file, not claimed by this).
+	static int32 look (FNPath* path);
 	// The claim of that file (compared as paths are), when there is one.
 	void release (FPath* path);
 	void releaseAll ();
