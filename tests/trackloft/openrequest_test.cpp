@@ -13,7 +13,9 @@
 #include <optional>
 #include <string>
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -370,7 +372,9 @@ TEST_F (OpenRequest, AnAddressRefusedWhileARequestIsInHandIsAnAlertOfItsOwn)
 
 // A FIFO is never opened for reading (that would wait for a writer): it is
 // refused at once, as the end message when nothing else is in hand, in an
-// alert of its own when a request is.
+// alert of its own when a request is. POSIX FIFOs: under Wine
+// tests/windows/endtoend runs the program.
+#ifndef _WIN32
 TEST_F (OpenRequest, ARequestFileThatIsNoRegularFileIsRefusedUnread)
 {
 	std::string fifo = files + "/fifo.xml";
@@ -396,3 +400,4 @@ TEST_F (OpenRequest, ARequestFileThatIsNoRegularFileIsRefusedUnread)
 	close ();
 	EXPECT_TRUE (std::filesystem::exists (fifo));
 }
+#endif
