@@ -8,6 +8,8 @@
 #include <map>
 #include <set>
 
+#include <sys/stat.h>
+
 namespace endtoend_test {
 
 namespace {
@@ -508,6 +510,169 @@ TEST_F (EndToEnd, ARedirectDuringAQuestionIsTakenOnceItIsAnswered)
 	EXPECT_EQ (sent, (std::vector<std::string> {"one.wav", "refused.wav", "refused.wav", "two.wav"}));
 	EXPECT_FALSE (fs::exists (request));
 	EXPECT_FALSE (fs::exists (second));
+}
+
+// Any web page can open an address in the program's scheme. One that is
+// neither a token nor an error for the login this program waits for,
+// handed to an instance in the middle of an upload, is refused in an alert
+// of its own; the upload goes on to its end.
+TEST_F (EndToEnd, ARefusedAddressDuringAnUploadIsAnAlertAndTheUploadGoesOn)
+{
+	const std::string kRefused = "An address given to the Zelmorith Trackloft was refused";
+	const std::vector<std::string> addresses = {"zlmr://meridel/", "zlmr://meridel/successfullLogin?x=1",
+	                                            "zlmr://x/y?a&b"};
+	storeToken ();
+	writeRequest ("<GuiMode>true</GuiMode>", track (makeAudio ("one.wav", 100)));
+	server.script ({"tracks hold"});
+
+	std::string keys;
+	for (size_t i = 0; i < addresses.size (); i++)
+		keys += (i ? ";" : "") + kAlert + "=Return";
+	pid_t running = start (windows (request), keys);
+	ASSERT_NE (fileWith (server.log, "\"/tracks\"").find ("\"/tracks\""), std::string::npos);
+	for (size_t i = 0; i < addresses.size (); i++)
+	{
+		SCOPED_TRACE (addresses[i]);
+		EXPECT_EQ (run (addresses[i]), 0) << "the second start hands over and ends";
+		auto until = std::chrono::steady_clock::now () + std::chrono::seconds (kLimitSeconds);
+		while (occurrences (shown (), kRefused) < i + 1 && std::chrono::steady_clock::now () < until)
+			std::this_thread::sleep_for (std::chrono::milliseconds (50));
+		ASSERT_EQ (occurrences (shown (), kRefused), i + 1) << shown ();
+	}
+	server.release ();
+	EXPECT_EQ (finish (running), 0) << shown ();
+
+	EXPECT_EQ (sentFiles (), std::vector<std::string> {"one.wav"}) << shown ();
+	EXPECT_FALSE (fs::exists (request)) << "the upload got through";
+	EXPECT_EQ (shown ().find ("Internal program error"), std::string::npos) << shown ();
+}
+
+// A second request whose token check fails (an outage page, no answer in
+// time) reaches an instance in the middle of an upload: an alert names it
+// and says why, the request stays for another try, and the upload goes on.
+TEST_F (EndToEnd, AFailedSecondRequestDuringAnUploadIsAnAlertAndTheUploadGoesOn)
+{
+	struct Case
+	{
+		const char* script;
+		std::string reason;
+	} cases[] = {
+	    {"me 503", "SoundCloud cannot be reached now."},
+	    {"me silent", "Error communicating with SoundCloud server."},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE (c.script);
+		fs::remove (server.log);
+		fs::remove (server.control + ".release");
+		fs::remove (textLog);
+		fs::remove (boxLog);
+		storeToken ();
+		writeRequest ("<GuiMode>true</GuiMode>", track (makeAudio ("one.wav", 100)));
+		std::string second = root + "/media/second.xml";
+		writeRequestTo (second, "<GuiMode>true</GuiMode>", track (makeAudio ("two.wav", 100)));
+		server.script ({"me ok", "tracks hold", c.script});
+
+		pid_t running = start (windows (request), kAlert + "=Return");
+		ASSERT_NE (fileWith (server.log, "\"/tracks\"").find ("\"/tracks\""), std::string::npos);
+		EXPECT_EQ (run (windows (second)), 0) << "the second start hands over and ends";
+		const std::string named = "second.xml\" could not be uploaded to SoundCloud.";
+		ASSERT_NE (fileWith (textLog, named).find (named), std::string::npos) << shown ();
+		EXPECT_NE (shown ().find (c.reason), std::string::npos) << shown ();
+		server.release ();
+		EXPECT_EQ (finish (running), 0) << shown ();
+
+		EXPECT_EQ (sentFiles (), std::vector<std::string> {"one.wav"}) << shown ();
+		EXPECT_FALSE (fs::exists (request)) << "the upload got through";
+		EXPECT_TRUE (fs::exists (second)) << "kept for another try";
+		EXPECT_EQ (shown ().find ("Internal program error"), std::string::npos) << shown ();
+	}
+}
+
+// The running instance's window thread is held (here by its token check,
+// which the server answers late) past the second start's wait for the
+// hand-over: the second start uploads its request itself, and the copy the
+// system hands the first instance once it is free again is refused. The
+// server gets each track once.
+TEST_F (EndToEnd, ALateHandOverIsRefusedAndTheRequestGoesUpOnce)
+{
+	storeToken ();
+	writeRequest ("<GuiMode>true</GuiMode>", track (makeAudio ("first.wav", 100)));
+	std::string second = root + "/media/second.xml";
+	writeRequestTo (second, "<GuiMode>true</GuiMode>", track (makeAudio ("second.wav", 100)));
+	// The first instance's check, answered after 4 s (its limit is 5 s);
+	// the second start's check; its upload, held until the first has ended.
+	server.script ({"me late 4", "me ok", "tracks hold"});
+
+	pid_t running = start (windows (request));
+	ASSERT_NE (fileWith (server.log, "\"/me?").find ("\"/me?"), std::string::npos);
+	pid_t secondStart = start (windows (second), "", {"TRACKLOFT_HANDOVER_LIMIT=1"});
+	EXPECT_EQ (finish (running), 0) << shown ();
+	server.release ();
+	EXPECT_EQ (finish (secondStart), 0) << shown ();
+
+	EXPECT_EQ (sentFiles (), (std::vector<std::string> {"second.wav", "first.wav"})) << shown ();
+	EXPECT_FALSE (fs::exists (request));
+	EXPECT_FALSE (fs::exists (second));
+}
+
+// Two copies of the program that do not hand over to each other (another
+// program file) are given the same request: the second one refuses it in
+// an alert while the first uploads it, and the server gets it once.
+TEST_F (EndToEnd, ARequestFileIsTakenByOneInstanceOnly)
+{
+	storeToken ();
+	writeRequest ("<GuiMode>true</GuiMode>", track (makeAudio ("one.wav", 100)));
+	server.script ({"tracks hold"});
+	std::string other = root + "/program/trackloft-other";
+	fs::copy_file (program, other);
+
+	pid_t running = start (windows (request));
+	ASSERT_NE (fileWith (server.log, "\"/tracks\"").find ("\"/tracks\""), std::string::npos);
+	std::string first = program;
+	program = other;
+	EXPECT_EQ (run (windows (request), kAlert + "=Return"), 0);
+	program = first;
+	const std::string refused = "request.xml\" is being uploaded by another Zelmorith Trackloft already.";
+	EXPECT_NE (shown ().find (refused), std::string::npos) << shown ();
+	server.release ();
+	EXPECT_EQ (finish (running), 0) << shown ();
+
+	EXPECT_EQ (sentFiles (), std::vector<std::string> {"one.wav"}) << shown ();
+	EXPECT_FALSE (fs::exists (request)) << "the upload got through";
+}
+
+// A request file that is a FIFO is never read (reading it would wait for a
+// writer that never comes): it is refused at once, in the end message of an
+// instance that had nothing else to do, in an alert of its own during an
+// upload, which goes on.
+TEST_F (EndToEnd, AFifoAsRequestFileIsRefusedAtOnce)
+{
+	const std::string kNotRegular = "fifo.xml\" is not a regular file";
+	std::string fifo = root + "/media/fifo.xml";
+	ASSERT_EQ (mkfifo (fifo.c_str (), 0600), 0);
+	storeToken ();
+
+	auto began = std::chrono::steady_clock::now ();
+	EXPECT_EQ (run (windows (fifo), kAlert + "=Return"), 0);
+	EXPECT_LT (std::chrono::steady_clock::now () - began, std::chrono::seconds (30));
+	EXPECT_NE (shown ().find (kNotRegular), std::string::npos) << shown ();
+	EXPECT_TRUE (server.requests ().empty ());
+
+	fs::remove (textLog);
+	fs::remove (boxLog);
+	writeRequest ("<GuiMode>true</GuiMode>", track (makeAudio ("one.wav", 100)));
+	server.script ({"tracks hold"});
+	pid_t running = start (windows (request), kAlert + "=Return");
+	ASSERT_NE (fileWith (server.log, "\"/tracks\"").find ("\"/tracks\""), std::string::npos);
+	EXPECT_EQ (run (windows (fifo)), 0) << "the second start hands over and ends";
+	ASSERT_NE (fileWith (textLog, kNotRegular).find (kNotRegular), std::string::npos) << shown ();
+	EXPECT_NE (shown ().find ("fifo.xml\" could not be uploaded to SoundCloud."), std::string::npos) << shown ();
+	server.release ();
+	EXPECT_EQ (finish (running), 0) << shown ();
+	EXPECT_EQ (sentFiles (), std::vector<std::string> {"one.wav"});
+	EXPECT_FALSE (fs::exists (request));
+	EXPECT_TRUE (fs::exists (fifo));
 }
 
 // A request that names Japanese or Chinese is answered in it: the alert's

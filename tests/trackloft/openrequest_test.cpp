@@ -13,6 +13,10 @@
 #include <optional>
 #include <string>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 namespace {
 
 class OpenRequest: public ShellOpenWorld
@@ -322,3 +326,78 @@ TEST_F (OpenRequest, AnUnreadableRequestLeavesTheOneInHandAsItIs)
 	}
 	PTrackloftApplication::setAlertFunction (nullptr);
 }
+
+namespace {
+
+// An application with a track queued: a request in hand.
+PTrackloftApplication* withRequestInHand (PTrackloftApplication* app)
+{
+	UploadRequest* track = new UploadRequest;
+	app->queueRequest (track);
+	track->release ();
+	return app;
+}
+
+} // namespace
+
+// Any web page can open an address in the program's scheme: one that is
+// neither a token nor an error for the pending login is refused in an alert
+// of its own while a request is in hand, and nothing ends the run.
+TEST_F (OpenRequest, AnAddressRefusedWhileARequestIsInHandIsAnAlertOfItsOwn)
+{
+	ASSERT_TRUE (LoginCache::write (String (u"Z:\\tmp\\waiting.xml"), String (u"5eed")));
+	const std::u16string addresses[] = {u"zlmr://meridel/", u"zlmr://meridel/successfullLogin?x=1", u"zlmr://x/y?a&b",
+	                                    u"zlmr://meridel/successfullLogin?state=other#access_token=forged"};
+	alerts.clear ();
+	PTrackloftApplication::setAlertFunction (&recordAlert);
+	for (const std::u16string& address : addresses)
+	{
+		SCOPED_TRACE ((const char8*)String (address.c_str ()));
+		PTrackloftApplication* app = withRequestInHand (makeApplication ());
+		alerts.clear ();
+		EXPECT_FALSE (open (app, address));
+		EXPECT_EQ (endText (app), u"");
+		ASSERT_EQ (alerts.size (), 1u);
+		EXPECT_EQ (alerts[0], u"An address given to the Zelmorith Trackloft was refused: it is not the answer to a "
+		                      u"SoundCloud login that this program asked for.");
+		EXPECT_FALSE (app->finishPending);
+		EXPECT_EQ (app->queue.getCount (), 1);
+		app->queue.removeAll ();
+		close ();
+	}
+	PTrackloftApplication::setAlertFunction (nullptr);
+	LoginCache::Memo memo;
+	ASSERT_TRUE (LoginCache::read (memo)) << "the login that waits is untouched";
+}
+
+// A FIFO is never opened for reading (that would wait for a writer): it is
+// refused at once, as the end message when nothing else is in hand, in an
+// alert of its own when a request is. POSIX FIFOs: under Wine
+// tests/windows/endtoend runs the program.
+#ifndef _WIN32
+TEST_F (OpenRequest, ARequestFileThatIsNoRegularFileIsRefusedUnread)
+{
+	std::string fifo = files + "/fifo.xml";
+	ASSERT_EQ (mkfifo (fifo.c_str (), 0600), 0);
+	std::u16string refused = u"Internal program error.\nError Code: 8\nThe file \"" + win (fifo) +
+	                         u"\" is not a regular file: a pipe or a device is never read.";
+
+	PTrackloftApplication* app = makeApplication ();
+	EXPECT_FALSE (open (app, win (fifo)));
+	EXPECT_EQ (endText (app), refused);
+	EXPECT_EQ (app->requestFileUrl, nullptr);
+	close ();
+
+	alerts.clear ();
+	PTrackloftApplication::setAlertFunction (&recordAlert);
+	app = withRequestInHand (makeApplication ());
+	EXPECT_FALSE (open (app, win (fifo)));
+	PTrackloftApplication::setAlertFunction (nullptr);
+	EXPECT_EQ (endText (app), u"");
+	ASSERT_EQ (alerts.size (), 1u);
+	EXPECT_EQ (alerts[0], u"The file \"" + win (fifo) + u"\" could not be uploaded to SoundCloud.\n" + refused);
+	app->queue.removeAll ();
+	close ();
+	EXPECT_TRUE (std::filesystem::exists (fifo));
+}
+#endif

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -15,6 +16,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace file_test {
@@ -938,6 +940,85 @@ TEST (FormatMessageW, GivesTheSystemTextOfACode)
 	SetLastError (0);
 	EXPECT_EQ (FormatMessageW (FORMAT_MESSAGE_FROM_SYSTEM, nullptr, 0x0BADC0DE, 0, buffer, 256, nullptr), 0u);
 	EXPECT_EQ (GetLastError (), static_cast<DWORD> (ERROR_MR_MID_NOT_FOUND));
+}
+
+} // namespace file_test
+
+namespace file_test {
+
+// A FIFO opened for its attributes only: the open returns at once (POSIX
+// would wait for a writer) and the handle tells a pipe from a file.
+TEST_F (Files, AFifoOpenedForItsAttributesIsNotWaitedOnAndShowsAsAPipe)
+{
+	ASSERT_EQ (mkfifo (host ("request.xml").c_str (), 0600), 0);
+	std::ofstream (host ("plain.xml")) << "<a/>";
+	HANDLE fifo = open ("request.xml", FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
+	ASSERT_NE (fifo, INVALID_HANDLE_VALUE);
+	EXPECT_EQ (GetFileType (fifo), static_cast<DWORD> (FILE_TYPE_PIPE));
+	HANDLE plain = open ("plain.xml", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+	ASSERT_NE (plain, INVALID_HANDLE_VALUE);
+	EXPECT_EQ (GetFileType (plain), static_cast<DWORD> (FILE_TYPE_DISK));
+	HANDLE device = CreateFileW (u"Z:\\dev\\null", FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+	                             OPEN_EXISTING, 0, nullptr);
+	ASSERT_NE (device, INVALID_HANDLE_VALUE);
+	EXPECT_EQ (GetFileType (device), static_cast<DWORD> (FILE_TYPE_CHAR));
+	CloseHandle (device);
+	SetLastError (0);
+	EXPECT_EQ (GetFileType (nullptr), static_cast<DWORD> (FILE_TYPE_UNKNOWN));
+	EXPECT_NE (GetLastError (), static_cast<DWORD> (NO_ERROR));
+}
+
+// A lock of a range past the end of the file, as a claim on it: a second
+// handle, of this process or another, is refused until the first one lets
+// go or closes; reading the file stays open to all.
+TEST_F (Files, ByteRangeLocksHoldBetweenHandlesAndProcessesUntilReleased)
+{
+	std::ofstream (host ("request.xml")) << "<a/>";
+	DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+	HANDLE first = open ("request.xml", GENERIC_READ, share, OPEN_EXISTING);
+	HANDLE second = open ("request.xml", GENERIC_READ, share, OPEN_EXISTING);
+	ASSERT_NE (first, INVALID_HANDLE_VALUE);
+	ASSERT_NE (second, INVALID_HANDLE_VALUE);
+	OVERLAPPED far {};
+	far.OffsetHigh = 0x40000000;
+	DWORD exclusive = LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY;
+	ASSERT_TRUE (LockFileEx (first, exclusive, 0, 1, 0, &far));
+	SetLastError (0);
+	EXPECT_FALSE (LockFileEx (second, exclusive, 0, 1, 0, &far));
+	EXPECT_EQ (GetLastError (), static_cast<DWORD> (ERROR_LOCK_VIOLATION));
+	EXPECT_FALSE (LockFileEx (second, LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &far)) << "nor shared";
+	OVERLAPPED elsewhere {};
+	elsewhere.OffsetHigh = 0x40000001;
+	EXPECT_TRUE (LockFileEx (second, exclusive, 0, 1, 0, &elsewhere)) << "another range";
+	char buffer[4] = {};
+	DWORD read = 0;
+	EXPECT_TRUE (ReadFile (second, buffer, 4, &read, nullptr));
+	EXPECT_EQ (read, 4u);
+
+	// Another process meets the same lock.
+	pid_t child = fork ();
+	ASSERT_GE (child, 0);
+	if (child == 0)
+	{
+		HANDLE other = CreateFileW (win ("request.xml").c_str (), GENERIC_READ, share, nullptr, OPEN_EXISTING, 0, nullptr);
+		OVERLAPPED range {};
+		range.OffsetHigh = 0x40000000;
+		bool refused = other != INVALID_HANDLE_VALUE && !LockFileEx (other, exclusive, 0, 1, 0, &range) &&
+		               GetLastError () == ERROR_LOCK_VIOLATION;
+		_exit (refused ? 0 : 1);
+	}
+	int status = 0;
+	ASSERT_EQ (waitpid (child, &status, 0), child);
+	EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0);
+
+	EXPECT_TRUE (UnlockFileEx (first, 0, 1, 0, &far));
+	EXPECT_TRUE (LockFileEx (second, exclusive, 0, 1, 0, &far)) << "unlocked";
+	EXPECT_TRUE (UnlockFileEx (second, 0, 1, 0, &far));
+	ASSERT_TRUE (LockFileEx (first, exclusive, 0, 1, 0, &far));
+	CloseHandle (first);
+	handles.erase (std::find (handles.begin (), handles.end (), first));
+	EXPECT_TRUE (LockFileEx (second, exclusive, 0, 1, 0, &far)) << "closed";
+	EXPECT_FALSE (LockFileEx (second, exclusive, 0, 1, 0, nullptr));
 }
 
 } // namespace file_test

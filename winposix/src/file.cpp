@@ -49,6 +49,10 @@ struct FileObject : KernelObject
 	bool canWrite = false;
 	bool canDelete = false;
 	bool canWriteAttributes = false;
+	// A description of the same file opened for reading and writing, made
+	// for the first byte-range lock: POSIX takes a lock of either kind only
+	// through a description opened for its direction.
+	int lockDescriptor = -1;
 	DWORD share = 0;
 	std::pair<dev_t, ino_t> key {};
 	bool registered = false;
@@ -69,6 +73,8 @@ struct FileObject : KernelObject
 					break;
 				}
 		}
+		if (lockDescriptor >= 0)
+			close (lockDescriptor);
 		if (descriptor >= 0)
 			close (descriptor);
 	}
@@ -249,7 +255,12 @@ HANDLE CreateFileW (LPCWSTR name, DWORD rights, DWORD share, LPSECURITY_ATTRIBUT
 			flags |= O_DSYNC;
 
 		int descriptor;
-		if (exists)
+		// A pipe or device opened for its attributes is not waited on: the
+		// open of a FIFO waits for the other end, which Windows never does.
+		bool dataless = !access.read && !access.write && !truncate;
+		if (exists && dataless && !folder && !S_ISREG (info.mode))
+			descriptor = open (path.path.c_str (), O_PATH | O_CLOEXEC);
+		else if (exists)
 		{
 			descriptor = open (path.path.c_str (), flags);
 			if (descriptor < 0 && errno == EACCES && !access.read && !access.write && !truncate)
@@ -766,4 +777,91 @@ BOOL RemoveDirectoryW (LPCWSTR name)
 		forgetMarkedAttributes (info);
 		return TRUE;
 	});
+}
+
+DWORD GetFileType (HANDLE handle)
+{
+	Retained<FileObject> file (retainHandleAs<FileObject> (handle));
+	if (!file)
+		return FILE_TYPE_UNKNOWN;
+	struct stat info;
+	if (fstat (file->descriptor, &info) != 0)
+	{
+		SetLastError (errorFromErrno (errno));
+		return FILE_TYPE_UNKNOWN;
+	}
+	SetLastError (NO_ERROR);
+	if (S_ISREG (info.st_mode) || S_ISDIR (info.st_mode))
+		return FILE_TYPE_DISK;
+	if (S_ISCHR (info.st_mode))
+		return FILE_TYPE_CHAR;
+	if (S_ISFIFO (info.st_mode) || S_ISSOCK (info.st_mode))
+		return FILE_TYPE_PIPE;
+	return FILE_TYPE_UNKNOWN;
+}
+
+namespace {
+
+// Sets, clears or tests (by the type) a lock of the range; the caller has
+// checked the handle.
+BOOL lockRange (FileObject& file, short type, bool wait, DWORD lengthLow, DWORD lengthHigh, LPOVERLAPPED overlapped)
+{
+	if (!overlapped)
+		return fail (ERROR_INVALID_PARAMETER);
+	uint64_t start = (static_cast<uint64_t> (overlapped->OffsetHigh) << 32) | overlapped->Offset;
+	uint64_t length = (static_cast<uint64_t> (lengthHigh) << 32) | lengthLow;
+	if (length == 0)
+		return TRUE;
+	// POSIX ranges end at the largest offset; Windows's go on to 2^64.
+	if (start > static_cast<uint64_t> (INT64_MAX))
+		return fail (ERROR_INVALID_PARAMETER);
+	length = std::min<uint64_t> (length, static_cast<uint64_t> (INT64_MAX) - start);
+	if (length == 0)
+		return TRUE;
+	if (file.lockDescriptor < 0)
+	{
+		std::string self = "/proc/self/fd/" + std::to_string (file.descriptor);
+		file.lockDescriptor = open (self.c_str (), O_RDWR | O_CLOEXEC | O_NOCTTY);
+	}
+	// A file this user may not write takes the locks of the handle's own direction only.
+	int descriptor = file.lockDescriptor >= 0 ? file.lockDescriptor : file.descriptor;
+	struct flock range {};
+	range.l_type = type;
+	range.l_whence = SEEK_SET;
+	range.l_start = static_cast<off_t> (start);
+	range.l_len = static_cast<off_t> (length);
+	while (fcntl (descriptor, wait ? F_OFD_SETLKW : F_OFD_SETLK, &range) != 0)
+	{
+		if (errno == EINTR)
+			continue;
+		if (errno == EBADF)
+			return fail (ERROR_ACCESS_DENIED);
+		return fail (errno == EAGAIN || errno == EACCES ? ERROR_LOCK_VIOLATION : errorFromErrno (errno));
+	}
+	return TRUE;
+}
+
+} // namespace
+
+BOOL LockFileEx (HANDLE handle, DWORD flags, DWORD reserved, DWORD lengthLow, DWORD lengthHigh, LPOVERLAPPED overlapped)
+{
+	Retained<FileObject> file (retainHandleAs<FileObject> (handle));
+	if (!file)
+		return FALSE;
+	if (reserved != 0)
+		return fail (ERROR_INVALID_PARAMETER);
+	if (!file->canRead && !file->canWrite)
+		return fail (ERROR_ACCESS_DENIED);
+	short type = (flags & LOCKFILE_EXCLUSIVE_LOCK) ? F_WRLCK : F_RDLCK;
+	return lockRange (*file.get (), type, !(flags & LOCKFILE_FAIL_IMMEDIATELY), lengthLow, lengthHigh, overlapped);
+}
+
+BOOL UnlockFileEx (HANDLE handle, DWORD reserved, DWORD lengthLow, DWORD lengthHigh, LPOVERLAPPED overlapped)
+{
+	Retained<FileObject> file (retainHandleAs<FileObject> (handle));
+	if (!file)
+		return FALSE;
+	if (reserved != 0)
+		return fail (ERROR_INVALID_PARAMETER);
+	return lockRange (*file.get (), F_UNLCK, false, lengthLow, lengthHigh, overlapped);
 }

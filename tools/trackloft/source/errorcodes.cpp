@@ -32,6 +32,10 @@ FTranslatedString retryFailed ("Retry failed.");
 FTranslatedString outOfMemory ("Out of memory.");
 FTranslatedString twoApplications ("You cannot upload tracks from 2 different Zelmorith applications at the same "
                                    "time.\nPlease wait until the current upload has finished.");
+FTranslatedString addressRefused ("An address given to the Zelmorith Trackloft was refused: it is not the answer to a "
+                                  "SoundCloud login that this program asked for.");
+FTranslatedString notRegularFile ("The file \"%s\" is not a regular file: a pipe or a device is never read.");
+FTranslatedString claimedElsewhere ("The file \"%s\" is being uploaded by another Zelmorith Trackloft already.");
 FTranslatedString parameterNotSet ("Could not set SoundCloud parameter \"%s\" to \"%s\" for file \"%s\".");
 FTranslatedString parameterNotTakenForFile ("The parameter \"%s\" could not be set to the requested value for file \"%s\".");
 FTranslatedString parameterNotTakenForAny ("The parameter \"%s\" could not be set to the requested value for any file.");
@@ -61,9 +65,23 @@ thread_local std::vector<PTrackloftApplication::HeldError>* collectedErrors = nu
 
 } // namespace
 
-void PTrackloftApplication::collectErrors (std::vector<HeldError>* errors)
+std::vector<PTrackloftApplication::HeldError>* PTrackloftApplication::collectErrors (std::vector<HeldError>* errors)
 {
+	std::vector<HeldError>* previous = collectedErrors;
 	collectedErrors = errors;
+	return previous;
+}
+
+void PTrackloftApplication::describeHeldError (const HeldError& error, String& text)
+{
+	if (error.code != 0)
+	{
+		text.printf (TrackloftTexts::internalError.get (), error.code);
+		if (error.detail.isEmpty ())
+			return;
+		text.append (u"\n");
+	}
+	text.append (error.detail);
 }
 
 void PTrackloftApplication::reportError (int32 code, const char16* detail)
@@ -144,6 +162,11 @@ void PTrackloftApplication::setEndText (const char16* text)
 {
 	if (!text)
 		return;
+	if (collectedErrors)
+	{
+		collectedErrors->push_back ({0, String (text)});
+		return;
+	}
 	FGuard guard (messageLock);
 	// The first end message of the process is the one shown.
 	if (endText.isEmpty ())

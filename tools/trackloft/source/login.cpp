@@ -441,8 +441,6 @@ bool PTrackloftApplication::handleRedirectUrl (FPath* url)
 	                     LoginAddress::getParameter (parameters, "error");
 	if (carriesAnswer && !answersPendingLogin)
 	{
-		if (uploadThread)
-			return false;  // a running upload goes on undisturbed
 		// A memo that is there but cannot be read is a fault the user can
 		// mend: the message names the file.
 		String detail;

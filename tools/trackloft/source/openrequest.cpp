@@ -58,6 +58,39 @@ bool isRequestFile (FPath* path)
 	return path && path->getFileType () == getXmlFileType () && !isSchemeAddress (path);
 }
 
+// A path (no address in the program's scheme) that leads to a pipe or a
+// device, found without reading it.
+bool isPipeOrDevice (FPath* path)
+{
+	auto* native = dynamic_cast<FNPath*> (path);
+	return native && !isSchemeAddress (path) && RequestClaims::look (native) == RequestClaims::kNotRegular;
+}
+
+// While it lives, what this thread reports goes into the list (none: as it
+// went before); then into the list that was collecting before.
+class HeldErrors
+{
+public:
+	explicit HeldErrors (std::vector<PTrackloftApplication::HeldError>* list) : active (list != nullptr)
+	{
+		if (active)
+			previous = PTrackloftApplication::collectErrors (list);
+	}
+	~HeldErrors () { end (); }
+	HeldErrors (const HeldErrors&) = delete;
+	HeldErrors& operator= (const HeldErrors&) = delete;
+	void end ()
+	{
+		if (active)
+			PTrackloftApplication::collectErrors (previous);
+		active = false;
+	}
+
+private:
+	bool active;
+	std::vector<PTrackloftApplication::HeldError>* previous = nullptr;
+};
+
 // The first "Language" of every "Application" child; the last one wins.
 void findLanguage (Element* root, String& code)
 {
@@ -153,39 +186,103 @@ bool PTrackloftApplication::openFile (FNPath* path, int32 /*options*/)
 		return false;
 	}
 
-	readLanguage (path);
+	// Nothing handed to a running instance ends the run it has: what goes
+	// wrong with this argument is told in an alert of its own.
+	bool requestInHand = uploadThread || hasUnsentTracks ();
+	std::vector<HeldError> held;
+	HeldErrors holding (requestInHand ? &held : nullptr);
+
+	// A request file is looked at and claimed before it is read: a pipe or a
+	// device could keep this thread waiting (even the look at its content
+	// that tells the type of a file without a known extension), and a file
+	// that another instance uploads must not go up twice.
+	bool freshClaim = false;
+	int32 claim = RequestClaims::kNotClaimable;
+	if (isPipeOrDevice (path))
+		claim = RequestClaims::kNotRegular;
+	else if (isRequestFile (path))
+		claim = requestClaims.claim (path, &freshClaim);
+	bool readable = claim == RequestClaims::kClaimed || claim == RequestClaims::kNotClaimable;
+	readLanguage (readable ? path : nullptr);
 	if (!path)
 	{
 		reportError (kErrorNoArgument);
 		return false;
 	}
-	if (!isRequestFile (path))
+	if (claim != RequestClaims::kNotRegular && !isRequestFile (path))
 	{
+		bool taken = true;
 		if (path->getType () == FPath::kFile)
-			return handleRedirectUrl (path);
-		reportError (kErrorBadArgument);
-		return true;
+			taken = handleRedirectUrl (path);
+		else
+			reportError (kErrorBadArgument);
+		holding.end ();
+		if (held.empty ())
+			return taken;
+		// An address refused is told as such (with what the user can mend,
+		// when there is something), not as a fault of the program.
+		bool refused = false;
+		std::vector<HeldError> told;
+		for (HeldError& error : held)
+		{
+			bool refusal = error.code == kErrorBadRedirect || error.code == kErrorBadRedirectParameters;
+			refused = refused || refusal;
+			if (!refusal)
+				told.push_back (error);
+			else if (!error.detail.isEmpty ())
+				told.push_back ({0, error.detail});
+		}
+		tellHeldErrors (refused ? TrackloftTexts::addressRefused.get () : nullptr, told);
+		return false;
 	}
+	if (!readable)
+	{
+		String detail;
+		if (claim == RequestClaims::kNotRegular)
+		{
+			formatFileText (TrackloftTexts::notRegularFile, *path, detail);
+			reportError (kErrorRequestNotOpened, detail.text16 ());
+		}
+		else
+		{
+			formatFileText (TrackloftTexts::claimedElsewhere, *path, detail);
+			setEndText (detail.text16 ());
+		}
+		holding.end ();
+		if (claim == RequestClaims::kNotRegular && !held.empty ())
+			reportUnreadRequestFile (path, held.front ());
+		else if (!held.empty ())
+			tellHeldErrors (nullptr, held);
+		return false;
+	}
+	// A claim made for a file that is not taken goes with this call; one
+	// held before (the request that waits for this login) stays.
+	struct UntakenClaim
+	{
+		RequestClaims& claims;
+		FNPath* path;
+		bool release;
+		~UntakenClaim ()
+		{
+			if (release)
+				claims.release (path);
+		}
+	} untaken {requestClaims, path, freshClaim};
 
 	CmArray requests (0, 10);
 	requests.ownership = 2;
 	UploadRequest* defaults = nullptr;
-	// A file that cannot be read must not end a run of another request: its
-	// codes are held back until it is known whether it was read.
-	bool requestInHand = uploadThread || hasUnsentTracks ();
-	std::vector<HeldError> readErrors;
-	if (requestInHand)
-		collectErrors (&readErrors);
 	int32 read = readRequestFile (path, uploadThread ? uploadHost : nullptr, requests, &defaults);
-	collectErrors (nullptr);
 	bool unread = read == kRequestFileNotOpened || read == kRequestFileMalformed || read == kRequestFileNoDefaults;
-	if (unread && !readErrors.empty ())
-		reportUnreadRequestFile (path, readErrors.front ());
-	else
-		for (const HeldError& error : readErrors)
-			reportError (error.code, error.detail.isEmpty () ? nullptr : error.detail.text16 ());
+	if (unread && !held.empty ())
+	{
+		holding.end ();
+		reportUnreadRequestFile (path, held.front ());
+		held.clear ();
+	}
 	if (read == kRequestFileOtherHost)
 	{
+		holding.end ();
 		// The running upload and its request file stay as they are.
 		setAlertShowing (true);
 		showAlert (TrackloftTexts::twoApplications.get (), 0, nullptr);
@@ -204,6 +301,7 @@ bool PTrackloftApplication::openFile (FNPath* path, int32 /*options*/)
 	}
 
 	takeRequestFile (path);
+	untaken.release = false;
 	clearLoginMemo (path);
 
 	int32 queued = 0;
@@ -212,6 +310,7 @@ bool PTrackloftApplication::openFile (FNPath* path, int32 /*options*/)
 		queued = queue.getCount ();
 	}
 	ZlmrApplication* host = defaults ? defaults->host : nullptr;
+	bool failed = false;
 	if (queued + requests.getCount () > 0)
 	{
 		switch (startLogin (host))
@@ -248,35 +347,57 @@ bool PTrackloftApplication::openFile (FNPath* path, int32 /*options*/)
 				break;
 			}
 			case kLoginFailed:
-				// The end message tells why; the request waits for another try.
+				// The message tells why; the request waits for another try.
+				// A run in hand goes on to its end.
 				requestFileDeletable = false;
-				finishPending = true;
+				failed = true;
+				if (!requestInHand)
+					finishPending = true;
 				break;
 		}
 	}
 	else
+	{
+		failed = true;
 		reportError (kErrorQueueEmpty);
+	}
 	requests.removeAll ();
 
 	if (defaults)
 		defaults->release ();
+	holding.end ();
+	if (!held.empty ())
+	{
+		String heading;
+		if (failed)
+			formatFileText (TrackloftTexts::fileNotUploaded, *path, heading);
+		tellHeldErrors (heading.isEmpty () ? nullptr : heading.text16 (), held);
+	}
 	return true;
 }
 
 void PTrackloftApplication::reportUnreadRequestFile (FPath* path, const HeldError& held)
 {
-	String file, text, error;
+	String file, heading;
 	if (path)
 		path->getFullPath (file);
-	text.printf (TrackloftTexts::fileNotUploaded.get (), file.text16 ());
-	error.printf (TrackloftTexts::internalError.get (), held.code);
-	text.append (u"\n");
-	text.append (error);
-	if (!held.detail.isEmpty ())
+	heading.printf (TrackloftTexts::fileNotUploaded.get (), file.text16 ());
+	tellHeldErrors (heading.text16 (), {held});
+}
+
+void PTrackloftApplication::tellHeldErrors (const char16* heading, const std::vector<HeldError>& errors)
+{
+	String text (heading ? heading : u"");
+	for (const HeldError& error : errors)
 	{
-		text.append (u"\n");
-		text.append (held.detail);
+		String line;
+		describeHeldError (error, line);
+		if (!text.isEmpty ())
+			text.append (u"\n");
+		text.append (line);
 	}
+	if (text.isEmpty ())
+		return;
 	setAlertShowing (true);
 	showAlert (text.text16 (), 0, StandardTexts::ok.get ());
 	setAlertShowing (false);
@@ -296,8 +417,12 @@ void PTrackloftApplication::takeRequestFile (FNPath* path)
 		// then it waits beside the new one.
 		if (requestFileDeletable && hasUnsentTracks ())
 			earlierRequestFiles.add (requestFileUrl);
-		else if (requestFileDeletable && nativeFileSystem && nativeFileSystem->exists (requestFileUrl))
-			nativeFileSystem->deleteFile (requestFileUrl);
+		else if (!requestFileUrl->isEqual (path))
+		{
+			requestClaims.release (requestFileUrl);
+			if (requestFileDeletable && nativeFileSystem && nativeFileSystem->exists (requestFileUrl))
+				nativeFileSystem->deleteFile (requestFileUrl);
+		}
 		requestFileUrl->release ();
 		requestFileUrl = nullptr;
 	}
@@ -316,7 +441,10 @@ void PTrackloftApplication::clearLoginMemo (FPath* requestFile)
 		FNPath* waiting = new (std::nothrow) FNPath (memo.requestFile.text16 (), FPath::kFile);
 		if (waiting && nativeFileSystem && isRequestFile (waiting) && !waiting->isEqual (requestFile) &&
 		    nativeFileSystem->exists (waiting))
+		{
+			requestClaims.release (waiting);
 			nativeFileSystem->deleteFile (waiting);
+		}
 		if (waiting)
 			waiting->release ();
 	}
@@ -370,7 +498,9 @@ bool PTrackloftApplication::tellWaitingArgumentsNotTaken ()
 bool PTrackloftApplication::describeArgumentNotTaken (FPath* path, String& text)
 {
 	String file;
-	if (isRequestFile (path))
+	if (isPipeOrDevice (path))
+		path->getFullPath (file);
+	else if (isRequestFile (path))
 		path->getFullPath (file);
 	else if (path)
 	{

@@ -195,6 +195,9 @@ void PTrackloftApplication::finishUploads ()
 	finishing = true;
 	closeProgress ();
 	deleteRequestFile ();
+	// Before the frame goes, so that the start the frame no longer answers
+	// (a login redirect, the host's next try) finds its request free.
+	requestClaims.releaseAll ();
 
 	setAlertShowing (true);
 	showWarnings (nullptr);
@@ -225,12 +228,14 @@ void PTrackloftApplication::deleteRequestFile ()
 	for (int32 i = 0; i < earlierRequestFiles.getCount (); i++)
 	{
 		auto* earlier = static_cast<FPath*> (earlierRequestFiles.at (i));
+		requestClaims.release (earlier);
 		if (earlier && earlierFilesDeletable && nativeFileSystem && nativeFileSystem->exists (earlier))
 			nativeFileSystem->deleteFile (earlier);
 	}
 	earlierRequestFiles.removeAll ();
 	if (!requestFileUrl)
 		return;
+	requestClaims.release (requestFileUrl);
 	if (requestFileDeletable && nativeFileSystem && nativeFileSystem->exists (requestFileUrl))
 		nativeFileSystem->deleteFile (requestFileUrl);
 	requestFileUrl->release ();

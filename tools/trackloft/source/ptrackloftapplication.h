@@ -3,6 +3,8 @@
 // state of one run: the host table, the request queue with the done and failed
 // lists, the progress dialog, the pending end message and the collected texts.
 
+#include "requestclaim.h"
+
 #include "base/fstring.h"
 #include "base/fthread.h"
 #include "collect/cmarray.h"
@@ -149,9 +151,13 @@ public:
 		int32 code;
 		String detail;
 	};
-	// While a list is set, the errors reportError raises on this thread go
-	// into it instead of the end message; null ends the collecting.
-	static void collectErrors (std::vector<HeldError>* errors);
+	// While a list is set, the errors reportError raises and the end
+	// messages setEndText is given (as code 0, the text as detail) on this
+	// thread go into it instead of the end message; null ends the
+	// collecting. Answers the list set before, to be set again after.
+	static std::vector<HeldError>* collectErrors (std::vector<HeldError>* errors);
+	// A held error as the end message would have shown it.
+	static void describeHeldError (const HeldError& error, String& text);
 	// reportError of 1000 + libcurl's result, with the file it could not use
 	// where that is known: the certificate authorities for 77, the track's
 	// audio file (when a request is given) for 26.
@@ -287,6 +293,8 @@ public:
 	bool ensureNetworkInit ();
 
 	// A login redirect or logout address given as the program's argument.
+	// Every address refused is reported (reportError); with a request in
+	// hand openFile tells it in an alert of its own and the run goes on.
 	bool handleRedirectUrl (FPath* url);
 	// The redirect's parameters into the dictionary (give it ownership 1).
 	bool parseUrlParameters (FPath* url, CmDictionary& parameters);
@@ -323,6 +331,10 @@ public:
 	// A request file that could not be read while another request is in
 	// hand: an alert names it and the code, and the run goes on.
 	void reportUnreadRequestFile (FPath* path, const HeldError& error);
+	// What went wrong with an argument that came while a request was in
+	// hand, in one alert: the heading (may be null), then each error as the
+	// end message would have shown it. The run in hand goes on.
+	void tellHeldErrors (const char16* heading, const std::vector<HeldError>& errors);
 	// ---- End of browser login and opening a request ----
 
 	// The fields of one run, in order. The upload thread reads and writes
@@ -362,6 +374,9 @@ public:
 	bool finishing = false;
 	// Arguments that came while a question was on screen (FNPaths, shared).
 	CmArray waitingArguments;
+	// The request files this process has taken, each locked against the
+	// other instances of the program until it is done with them.
+	RequestClaims requestClaims;
 
 	// ---- Fields of the application ----
 	// "Idle" turns seen while no request had arrived.

@@ -58,4 +58,14 @@ long getTokenCheckLimit ()
 	return limit (5);
 }
 
+long getHandOverLimit ()
+{
+	// Its own setting as well: the tests hold an instance past a short wait
+	// while the transfers keep their limits.
+	const char* value = std::getenv ("TRACKLOFT_HANDOVER_LIMIT");
+	long seconds = value ? std::strtol (value, nullptr, 10) : 0;
+	long shipped = limit (10);
+	return seconds > 0 && seconds < shipped ? seconds : shipped;
+}
+
 } // namespace ServiceHosts

@@ -25,5 +25,9 @@ long getTokenCheckLimit (); // 5
 long getReplyLimit ();      // 60
 // Until then the body must keep a minimum pace over each window this long.
 long getPaceWindow ();      // 60
+// How long a second start waits for the running instance to take its
+// argument before it does the work itself; TRACKLOFT_HANDOVER_LIMIT (seconds)
+// shortens it as well, alone.
+long getHandOverLimit ();   // 10
 
 } // namespace ServiceHosts

@@ -1,4 +1,5 @@
 #include "ptrackloftapplication.h"
+#include "servicehosts.h"
 
 #include "base/fcrashreport.h"
 #include "base/fdynlibrary.h"
@@ -41,6 +42,9 @@ void tellNoWindow (const char* line)
 
 int32 runApplication ()
 {
+	// The application's making hands the argument to a running instance,
+	// waiting this long for it to be taken.
+	setHandOverPatience (static_cast<UINT> (ServiceHosts::getHandOverLimit () * 1000));
 	PTrackloftApplication* application = new (std::nothrow) PTrackloftApplication;
 	if (!application)
 		return 0;

@@ -24,6 +24,9 @@ extern FTranslatedString checkEditPage;         // "Be sure to check the edit pa
 extern FTranslatedString retryFailed;
 extern FTranslatedString outOfMemory;
 extern FTranslatedString twoApplications;
+extern FTranslatedString addressRefused;
+extern FTranslatedString notRegularFile;        // %s
+extern FTranslatedString claimedElsewhere;      // %s
 extern FTranslatedString parameterNotSet;       // %s %s %s
 extern FTranslatedString parameterNotTakenForFile;  // %s %s
 extern FTranslatedString parameterNotTakenForAny;   // %s

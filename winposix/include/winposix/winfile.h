@@ -20,6 +20,7 @@
 #define ERROR_READ_FAULT 30L
 #define ERROR_GEN_FAILURE 31L
 #define ERROR_SHARING_VIOLATION 32L
+#define ERROR_LOCK_VIOLATION 33L
 #define ERROR_HANDLE_EOF 38L
 #define ERROR_BAD_NETPATH 53L
 #define ERROR_FILE_EXISTS 80L
@@ -27,6 +28,7 @@
 #define ERROR_INVALID_NAME 123L
 #define ERROR_NEGATIVE_SEEK 131L
 #define ERROR_DIR_NOT_EMPTY 145L
+#define ERROR_NOT_LOCKED 158L
 #define ERROR_BUSY 170L
 #define ERROR_ALREADY_EXISTS 183L
 #define ERROR_FILE_TOO_LARGE 223L
@@ -57,7 +59,22 @@ typedef FILETIME* LPFILETIME;
 // permissions of their descriptor; the other calls ignore them.
 struct _SECURITY_ATTRIBUTES;
 typedef _SECURITY_ATTRIBUTES* LPSECURITY_ATTRIBUTES;
-struct OVERLAPPED;
+// Only Offset and OffsetHigh are read (the range of LockFileEx).
+struct OVERLAPPED
+{
+	ULONG_PTR Internal;
+	ULONG_PTR InternalHigh;
+	union
+	{
+		struct
+		{
+			DWORD Offset;
+			DWORD OffsetHigh;
+		};
+		LPVOID Pointer;
+	};
+	HANDLE hEvent;
+};
 typedef OVERLAPPED* LPOVERLAPPED;
 typedef HANDLE HLOCAL;
 
@@ -67,6 +84,7 @@ typedef HANDLE HLOCAL;
 #define GENERIC_EXECUTE 0x20000000UL
 #define GENERIC_ALL 0x10000000UL
 #define DELETE 0x00010000UL
+#define FILE_READ_ATTRIBUTES 0x00000080UL
 #define FILE_WRITE_ATTRIBUTES 0x00000100UL
 #define FILE_GENERIC_READ 0x00120089UL
 
@@ -137,6 +155,34 @@ WINPOSIX_API BOOL GetFileTime (HANDLE file, LPFILETIME creation, LPFILETIME last
 // The creation time cannot be set on POSIX and is ignored.
 WINPOSIX_API BOOL SetFileTime (HANDLE file, const FILETIME* creation, const FILETIME* lastAccess,
                                const FILETIME* lastWrite);
+
+// What a file handle leads to: FILE_TYPE_DISK for a file or folder,
+// FILE_TYPE_PIPE for a FIFO or socket, FILE_TYPE_CHAR for a character
+// device; FILE_TYPE_UNKNOWN with a last error for a handle that is no file.
+// A FIFO or device opened without data access (neither GENERIC_READ nor
+// GENERIC_WRITE) is not waited on, as a POSIX open of a FIFO would be.
+#define FILE_TYPE_UNKNOWN 0x0000
+#define FILE_TYPE_DISK 0x0001
+#define FILE_TYPE_CHAR 0x0002
+#define FILE_TYPE_PIPE 0x0003
+WINPOSIX_API DWORD GetFileType (HANDLE file);
+
+// Byte-range locks between handles, in this process and across processes
+// (open file description locks): a handle opened for reading or writing
+// takes a shared or an exclusive lock of a range, which may lie past the end
+// of the file; the lock goes with UnlockFileEx, the handle's close or the
+// process's end. Unlike Windows, a lock keeps no other handle from reading
+// or writing the range, a zero-length range locks nothing, unlocking a range
+// that was not locked succeeds, and a file this user may not write takes only
+// the locks of the handle's own direction (shared for reading, exclusive for
+// writing; the other fails with ERROR_ACCESS_DENIED). Without
+// LOCKFILE_FAIL_IMMEDIATELY the call waits for the range.
+#define LOCKFILE_FAIL_IMMEDIATELY 0x00000001UL
+#define LOCKFILE_EXCLUSIVE_LOCK 0x00000002UL
+WINPOSIX_API BOOL LockFileEx (HANDLE file, DWORD flags, DWORD reserved, DWORD lengthLow, DWORD lengthHigh,
+                              LPOVERLAPPED overlapped);
+WINPOSIX_API BOOL UnlockFileEx (HANDLE file, DWORD reserved, DWORD lengthLow, DWORD lengthHigh,
+                                LPOVERLAPPED overlapped);
 
 // Read-only is the owner's missing write permission; hidden is a leading dot.
 // A symbolic link shows as what it leads to, with FILE_ATTRIBUTE_REPARSE_POINT

@@ -96,6 +96,8 @@ public:
 		testing_::useRuntimeFolder (folder);
 		const char* argument = getenv ("TRACKLOFT_SECOND_ARGUMENT");
 		testing_::setProgramArguments (argument ? std::vector<std::string> {argument} : std::vector<std::string> {});
+		if (const char* patience = getenv ("TRACKLOFT_SECOND_PATIENCE"))
+			setHandOverPatience (static_cast<UINT> (atoi (patience)));
 		RecordingApplication application (1);
 		std::_Exit (application.isQuitRequested () ? 0 : 1);
 	}
@@ -103,8 +105,11 @@ public:
 
 ::testing::Environment* const secondStart = ::testing::AddGlobalTestEnvironment (new SecondStart);
 
-// Starts this program again as a second start and waits for it to end; its exit code.
-int runSecondStart (const std::string& folder, const char* argument)
+// Starts this program again as a second start and waits for it to end; its
+// exit code. Unless held, this process takes what is sent to it meanwhile;
+// held, its thread is busy elsewhere until the second start has ended. A
+// patience (milliseconds) shortens the second start's wait for the hand-over.
+int runSecondStart (const std::string& folder, const char* argument, bool held = false, int patience = 0)
 {
 	std::vector<std::string> env;
 	for (char** e = environ; *e; e++)
@@ -113,6 +118,8 @@ int runSecondStart (const std::string& folder, const char* argument)
 	env.push_back ("TRACKLOFT_SECOND_START=" + folder);
 	if (argument)
 		env.push_back (std::string ("TRACKLOFT_SECOND_ARGUMENT=") + argument);
+	if (patience > 0)
+		env.push_back ("TRACKLOFT_SECOND_PATIENCE=" + std::to_string (patience));
 	std::vector<char*> envp;
 	for (std::string& e : env)
 		envp.push_back (e.data ());
@@ -139,7 +146,8 @@ int runSecondStart (const std::string& folder, const char* argument)
 		if (done < 0)
 			return -1;
 		MSG message;
-		PeekMessageW (&message, nullptr, 0, 0, PM_NOREMOVE);
+		if (!held)
+			PeekMessageW (&message, nullptr, 0, 0, PM_NOREMOVE);
 		usleep (1000);
 	}
 	return WIFEXITED (status) ? WEXITSTATUS (status) : -1;
@@ -225,6 +233,71 @@ TEST_F (ShellTest, LaunchMessageWithAtomZeroAnswersZeroAndOpensNothing)
 	EXPECT_EQ (SendMessageW (frameWindow, kLaunchArgumentMessage, 0, 0), 0);
 	EXPECT_TRUE (application.opened.empty ());
 	EXPECT_EQ (SendMessageW (frameWindow, kInstanceQueryMessage, 0, 0), kInstanceSignature);
+}
+
+// Any process may post message 1066: a global atom it names is never opened.
+TEST_F (ShellTest, ALaunchMessageNamingAnAtomOpensNothing)
+{
+	RecordingApplication application (1);
+	ASSERT_FALSE (application.isQuitRequested ()) << "the controller started the platform";
+	std::u16string request = makeFile ("planted.xml");
+	ATOM atom = GlobalAddAtomW (request.c_str ());
+	ASSERT_NE (atom, 0);
+	ASSERT_TRUE (PostMessageW (frameWindow, kLaunchArgumentMessage, atom, 0));
+	EXPECT_EQ (SendMessageW (frameWindow, kLaunchArgumentMessage, atom, 0), 0);
+	pump ();
+	EXPECT_TRUE (application.opened.empty ());
+	GlobalDeleteAtom (atom);
+}
+
+namespace {
+
+// A second start's WM_COPYDATA with the given deadline (GetTickCount's value).
+bool sendHandOver (const std::u16string& argument, DWORD takeBy, ULONG_PTR tag = kHandOverTag)
+{
+	HandOverHeader header {takeBy, 0};
+	std::string bytes (reinterpret_cast<const char*> (&header), sizeof (header));
+	bytes.append (reinterpret_cast<const char*> (argument.data ()), argument.size () * sizeof (char16_t));
+	COPYDATASTRUCT data {tag, static_cast<DWORD> (bytes.size ()), bytes.data ()};
+	return SendMessageW (frameWindow, WM_COPYDATA, 0, reinterpret_cast<LPARAM> (&data)) == TRUE;
+}
+
+} // namespace
+
+// The deadline travels with the argument: one that has passed is refused,
+// and so is a hand-over without one.
+TEST_F (ShellTest, AHandOverPastItsDeadlineIsRefused)
+{
+	RecordingApplication application (1);
+	ASSERT_FALSE (application.isQuitRequested ()) << "the controller started the platform";
+	std::u16string request = makeFile ("request.xml");
+	EXPECT_FALSE (sendHandOver (request, GetTickCount () - 1));
+	EXPECT_FALSE (sendHandOver (request, GetTickCount () + 5000, kLaunchArgumentMessage)) << "the form without a deadline";
+	EXPECT_FALSE (hasQueued (kLaunchArgumentMessage));
+	pump ();
+	EXPECT_TRUE (application.opened.empty ());
+
+	EXPECT_TRUE (sendHandOver (request, GetTickCount () + 5000));
+	pump ();
+	EXPECT_EQ (application.opened, (std::vector<std::u16string> {request}));
+}
+
+// The running instance's thread is held past the second start's deadline:
+// the second start does the work itself, and the copy the system delivers
+// once the thread is free again is refused.
+TEST_F (ShellTest, ALateHandOverIsRefusedOnceTheSenderGaveUp)
+{
+	RecordingApplication application (1);
+	ASSERT_FALSE (application.isQuitRequested ()) << "the controller started the platform";
+	std::u16string request = makeFile ("request.xml");
+	EXPECT_EQ (runSecondStart (base, (base + "/request.xml").c_str (), true, 300), 1)
+	    << "not taken in time: the second start goes on itself";
+	pump ();
+	EXPECT_TRUE (application.opened.empty ());
+
+	EXPECT_EQ (runSecondStart (base, (base + "/request.xml").c_str (), false, 2000), 0) << "taken in time";
+	pump ();
+	EXPECT_EQ (application.opened, (std::vector<std::u16string> {request}));
 }
 
 TEST_F (ShellTest, ModeOneMakesAHiddenFrameWithItsIdleTimerAndNoDropTarget)

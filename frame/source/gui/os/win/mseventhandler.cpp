@@ -19,10 +19,12 @@
 #include "storage/fnpath.h"
 
 #include <algorithm>
+#include <cstring>
 #include <deque>
 #include <new>
 #include <string>
 #include <string_view>
+#include <vector>
 
 HWND frameWindow = nullptr;
 HWND mdiClientWindow = nullptr;
@@ -43,10 +45,10 @@ Point lastPointerPosition {};
 
 constexpr int kModulePathSize = 1024;
 constexpr int kLongPathSize = 260;
-constexpr int kLaunchBufferSize = 520;
 // How long a second start waits for the running instance to take its
 // argument: longer than the GUI thread may be busy with a transfer.
 constexpr UINT kHandOverTimeout = 10000;
+UINT handOverPatience = kHandOverTimeout;
 // The longest argument handed over (characters); a longer one is no
 // address or path a host writes.
 constexpr DWORD kLaunchArgumentLimit = 32768;
@@ -359,18 +361,39 @@ void wipeCommandLineArgument ()
 		wipeMemory (line + blank, (text.size () - blank) * sizeof (char16));
 }
 
+void setHandOverPatience (UINT milliseconds)
+{
+	handOverPatience = milliseconds > 0 && milliseconds < kHandOverTimeout ? milliseconds : kHandOverTimeout;
+}
+
+UINT getHandOverPatience ()
+{
+	return handOverPatience;
+}
+
 bool handOverArgument (HWND running, const String& argument)
 {
 	if (argument.isEmpty () || static_cast<DWORD> (argument.length ()) > kLaunchArgumentLimit)
 		return false;
+	// The receiver takes it only until a fifth of the wait is left: its
+	// answer must reach this process before it stops waiting, or both would
+	// do the work.
+	UINT patience = handOverPatience;
+	HandOverHeader header {GetTickCount () + patience - patience / 5, 0};
+	size_t textBytes = static_cast<size_t> (argument.length ()) * sizeof (char16);
+	std::vector<uint8> payload (sizeof (header) + textBytes);
+	memcpy (payload.data (), &header, sizeof (header));
+	memcpy (payload.data () + sizeof (header), argument.text16 (), textBytes);
 	COPYDATASTRUCT data {};
-	data.dwData = kLaunchArgumentMessage;
-	data.cbData = static_cast<DWORD> (argument.length ()) * sizeof (char16);
-	data.lpData = const_cast<char16*> (argument.text16 ());
+	data.dwData = kHandOverTag;
+	data.cbData = static_cast<DWORD> (payload.size ());
+	data.lpData = payload.data ();
 	DWORD_PTR taken = 0;
-	return SendMessageTimeoutW (running, WM_COPYDATA, 0, reinterpret_cast<LPARAM> (&data), SMTO_NORMAL, kHandOverTimeout,
-	                            &taken) &&
-	       taken == TRUE;
+	bool answered =
+	    SendMessageTimeoutW (running, WM_COPYDATA, 0, reinterpret_cast<LPARAM> (&data), SMTO_NORMAL, patience, &taken) != 0;
+	// A login redirect carries a token.
+	wipeMemory (payload.data (), payload.size ());
+	return answered && taken == TRUE;
 }
 
 void openLaunchArgument (UApplication* application, const char16* text)
@@ -479,22 +502,15 @@ void createMdiClient (HWND frame)
 	                                   reinterpret_cast<HMENU> (1), instanceHandle, &clientInfo);
 }
 
-void handleLaunchArgument (WPARAM wParam)
+// Opens the next argument a second start handed over. Its parameters are
+// not read: any process may post the message, and a global atom it named
+// would be opened unchecked.
+void handleLaunchArgument ()
 {
-	std::u16string argument;
-	ATOM atom = LOWORD (wParam);
-	if (atom)
-	{
-		char16 buffer[kLaunchBufferSize] = {};
-		GlobalGetAtomNameW (atom, asWCHAR (buffer), kLaunchBufferSize);
-		GlobalDeleteAtom (atom);
-		argument = buffer;
-	}
-	else if (!handedOverArguments.empty ())
-	{
-		argument = std::move (handedOverArguments.front ());
-		handedOverArguments.pop_front ();
-	}
+	if (handedOverArguments.empty ())
+		return;
+	std::u16string argument = std::move (handedOverArguments.front ());
+	handedOverArguments.pop_front ();
 	if (argument.empty ())
 		return;
 	bringFrameToFront ();
@@ -506,16 +522,28 @@ void handleLaunchArgument (WPARAM wParam)
 // that the sender is answered before the (maybe long) opening begins.
 bool takeHandedOverArgument (const COPYDATASTRUCT* data)
 {
-	if (!data || data->dwData != kLaunchArgumentMessage || !data->lpData || data->cbData % sizeof (char16) != 0 ||
-	    data->cbData / sizeof (char16) > kLaunchArgumentLimit)
+	if (!data || data->dwData != kHandOverTag || !data->lpData || data->cbData < sizeof (HandOverHeader))
 		return false;
-	std::u16string argument (static_cast<const char16*> (data->lpData), data->cbData / sizeof (char16));
+	DWORD textBytes = data->cbData - sizeof (HandOverHeader);
+	if (textBytes % sizeof (char16) != 0 || textBytes / sizeof (char16) > kLaunchArgumentLimit)
+		return false;
+	HandOverHeader header {};
+	memcpy (&header, data->lpData, sizeof (header));
+	// Past its deadline the sender has stopped waiting and does the work
+	// itself (a copy the system delivers late, once this thread is free
+	// again): taking it too would do that work twice.
+	if (static_cast<int32> (GetTickCount () - header.takeBy) > 0)
+		return false;
+	std::u16string argument (textBytes / sizeof (char16), u'\0');
+	memcpy (argument.data (), static_cast<const uint8*> (data->lpData) + sizeof (header), textBytes);
 	argument.erase (std::find (argument.begin (), argument.end (), u'\0'), argument.end ());
 	if (argument.empty ())
 		return false;
 	handedOverArguments.push_back (std::move (argument));
 	if (PostMessageW (frameWindow, kLaunchArgumentMessage, 0, 0))
 		return true;
+	std::u16string& refused = handedOverArguments.back ();
+	wipeMemory (refused.data (), refused.capacity () * sizeof (char16));
 	handedOverArguments.pop_back ();
 	return false;
 }
@@ -662,7 +690,7 @@ LRESULT CALLBACK frameWindowProc (HWND window, UINT message, WPARAM wParam, LPAR
 			drawMenuItem (reinterpret_cast<const DRAWITEMSTRUCT*> (lParam));
 			break;
 		case kLaunchArgumentMessage:
-			handleLaunchArgument (wParam);
+			handleLaunchArgument ();
 			return 0;
 		case WM_COPYDATA:
 			return takeHandedOverArgument (reinterpret_cast<const COPYDATASTRUCT*> (lParam)) ? TRUE : FALSE;

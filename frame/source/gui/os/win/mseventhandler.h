@@ -24,10 +24,24 @@ enum : UINT_PTR
 
 enum : UINT
 {
-	// A second start hands its argument over: wParam a global atom with the text.
+	// The frame posts it to itself for each argument a second start handed
+	// over (WM_COPYDATA); its parameters carry nothing, so a post from
+	// another process opens nothing that was not handed over.
 	kLaunchArgumentMessage = WM_USER + 42,
 	// Asks a window whether it is a frame of this shell: it answers kInstanceSignature.
 	kInstanceQueryMessage = WM_USER + 43
+};
+
+// A second start's WM_COPYDATA: dwData kHandOverTag; the bytes a
+// HandOverHeader, then the argument's UTF-16 units (no terminator). The
+// sender stops waiting at its deadline and then does the work itself, so the
+// receiver refuses the copy once GetTickCount has passed takeBy (a little
+// before that deadline): a late copy is never opened a second time.
+constexpr ULONG_PTR kHandOverTag = WM_USER + 44;
+struct HandOverHeader
+{
+	DWORD takeBy;    // GetTickCount's value after which the copy is refused
+	DWORD reserved;  // 0
 };
 
 // What a frame of this shell answers to kInstanceQueryMessage, the same in
@@ -162,9 +176,14 @@ bool getCommandLineArgument (String& out);
 // text, which other programs can read) with zeros; the program's path stays.
 void wipeCommandLineArgument ();
 // Hands a second start's argument to the running instance's frame window
-// (WM_COPYDATA, any length); true once that instance has taken it, false
-// when it did not answer in time or refused it.
+// (WM_COPYDATA, any length, with the deadline of HandOverHeader); true once
+// that instance has taken it, false when it did not answer in time or
+// refused it.
 bool handOverArgument (HWND running, const String& argument);
+// How long handOverArgument waits for the running instance: 10 s, or less
+// when a program asks for less (its tests); 0 restores the 10 s.
+void setHandOverPatience (UINT milliseconds);
+UINT getHandOverPatience ();
 // Opens a launch argument for the application: the long form of the path
 // (when it fits), without quotes.
 void openLaunchArgument (UApplication* application, const char16* text);
