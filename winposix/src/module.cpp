@@ -275,28 +275,9 @@ void addModule (const char* name, bool pinned, std::initializer_list<ModuleExpor
 
 using namespace winposix;
 
-HMODULE LoadLibraryA (LPCSTR name)
-{
-	if (!name)
-	{
-		SetLastError (ERROR_INVALID_PARAMETER);
-		return nullptr;
-	}
-	std::u16string text;
-	for (; *name; ++name)
-		text += static_cast<char16_t> (static_cast<unsigned char> (*name));
-	return loadLibrary (text);
-}
+HMODULE LoadLibraryA (LPCSTR name) { return LoadLibraryExA (name, nullptr, 0); }
 
-HMODULE LoadLibraryW (LPCWSTR name)
-{
-	if (!name)
-	{
-		SetLastError (ERROR_INVALID_PARAMETER);
-		return nullptr;
-	}
-	return loadLibrary (name);
-}
+HMODULE LoadLibraryW (LPCWSTR name) { return LoadLibraryExW (name, nullptr, 0); }
 
 BOOL SetDefaultDllDirectories (DWORD flags)
 {
