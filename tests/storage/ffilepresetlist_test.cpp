@@ -149,7 +149,8 @@ TEST_F (PresetFolder, WhatACrashedStoreLeftIsNoPresetAndGoesWithTheNext)
 	int32 index = list->addPreset (new CmString ("whole"), String ("Half"), true, -1);
 	ASSERT_NE (index, -1);
 	EXPECT_EQ (filesIn ("keys"), std::set<std::string> ({"a.xml", "Half.xml"}));
-	EXPECT_EQ (textOf (list->getPresetObject (index)), "whole");
+	TRefHolder<CmObject> object (list->getPresetObject (index), false);
+	EXPECT_EQ (textOf (object), "whole");
 }
 
 #ifndef _WIN32
