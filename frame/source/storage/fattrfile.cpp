@@ -745,8 +745,8 @@ bool restoreAttributeFileBackup (const char16* name)
 		return false;
 	if (!nativeFileSystem->exists (&backup) || !nativeFileSystem->exists (&path))
 		return false;
-	// The backup's copy takes N.xml's place in one step: until then N.xml
-	// stands as it was. Attribute files are the user's alone, so the copy is
+	// The backup's copy takes N.xml's place in one step, and N.xml stands as
+	// it was before that step. Attribute files are the user's alone, so the copy is
 	// made so and does not take on the permissions of the file it replaces.
 	FNPath temporary;
 	FStream* out = createFileBeside (path, temporary, nullptr, true);

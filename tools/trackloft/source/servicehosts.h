@@ -23,7 +23,7 @@ long getSilenceLimit ();    // 30
 long getTokenCheckLimit (); // 5
 // Once an upload's body has gone out, its whole reply must come within this.
 long getReplyLimit ();      // 60
-// Until then the body must keep a minimum pace over each window this long.
+// While the body goes out, it must keep a minimum pace over each window this long.
 long getPaceWindow ();      // 60
 // How long a second start waits for the running instance to take its
 // argument before it does the work itself; TRACKLOFT_HANDOVER_LIMIT (seconds)

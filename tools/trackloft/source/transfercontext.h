@@ -39,7 +39,7 @@ struct TransferContext
 	// byte by byte, also one that answers before it has taken the body, does
 	// not hold the track for ever.
 	int64 replyClockFrom = 0;
-	// Until then the body must keep a minimum pace: the start of the current
+	// While the body goes out it must keep a minimum pace: the start of the current
 	// window (ms, 0 before the first byte went) and the bytes sent by then.
 	int64 paceWindowStart = 0;
 	double paceWindowSent = 0;
