@@ -398,7 +398,7 @@ bool operator== (const HandTrack& a, const HandTrack& b)
 void handTreeWriteBench (benchmark::State& state, int64_t n)
 {
 	std::vector<HandTrack> tracks = handTracks (n);
-	for (auto _ : state)
+	for (auto _ : bench::timed (state))
 	{
 		Bytes bytes;
 		handTreeWrite (bytes, tracks);
@@ -410,7 +410,7 @@ void handTreeReadBench (benchmark::State& state, int64_t n)
 {
 	Bytes bytes;
 	handTreeWrite (bytes, handTracks (n));
-	for (auto _ : state)
+	for (auto _ : bench::timed (state))
 	{
 		std::vector<HandTrack> tracks;
 		if (!handTreeRead (bytes, tracks))
@@ -549,7 +549,7 @@ bool handObjectsRead (const uint8_t* data, size_t size, std::vector<TRefHolder<B
 void handObjectsWriteBench (benchmark::State& state, int64_t n)
 {
 	auto objects = benchObjects (n);
-	for (auto _ : state)
+	for (auto _ : bench::timed (state))
 	{
 		Bytes bytes;
 		handObjectsWrite (bytes, objects);
@@ -561,7 +561,7 @@ void handObjectsReadBench (benchmark::State& state, int64_t n)
 {
 	Bytes bytes;
 	handObjectsWrite (bytes, benchObjects (n));
-	for (auto _ : state)
+	for (auto _ : bench::timed (state))
 	{
 		std::vector<TRefHolder<BenchValue>> objects;
 		if (!handObjectsRead (bytes.data (), bytes.size (), objects))
@@ -614,7 +614,7 @@ void attributeWrite (benchmark::State& state, int64_t n)
 	handTreeWrite (hand, handTracks (n));
 	if (!sameBytes (writeTree (tree), hand))
 		state.SkipWithError ("the hand-written form differs from the framework's");
-	for (auto _ : state)
+	for (auto _ : bench::timed (state))
 		benchmark::DoNotOptimize (writeTree (tree).get ());
 }
 
@@ -656,7 +656,7 @@ void attributeRead (benchmark::State& state, int64_t n)
 		    || ours != written)
 			state.SkipWithError ("the readers do not give back the written tracks");
 	}
-	for (auto _ : state)
+	for (auto _ : bench::timed (state))
 	{
 		stream->rewind ();
 		TRefHolder<FAttributes> tree (new FAttributes, false);
@@ -684,7 +684,7 @@ void archiveWrite (benchmark::State& state, int64_t n)
 	handObjectsWrite (hand, objects);
 	if (!sameBytes (writeObjects (objects), hand))
 		state.SkipWithError ("the hand-written form differs from the archive's");
-	for (auto _ : state)
+	for (auto _ : bench::timed (state))
 		benchmark::DoNotOptimize (writeObjects (objects).get ());
 }
 
@@ -724,7 +724,7 @@ void archiveRead (benchmark::State& state, int64_t n)
 	std::vector<TRefHolder<BenchValue>> hand;
 	if (!handObjectsRead (static_cast<const uint8_t*> (stream->getData ()), static_cast<size_t> (stream->getSize ()), hand) || !isTheGraph (hand, written) || !isTheGraph (readObjects (stream), written))
 		state.SkipWithError ("the readers do not read the written graph");
-	for (auto _ : state)
+	for (auto _ : bench::timed (state))
 	{
 		auto objects = readObjects (stream);
 		if (objects.empty () || !objects.back ())

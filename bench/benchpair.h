@@ -5,13 +5,32 @@
 // them by that name into one table row. Work inside the process is timed by
 // its CPU time, which other load on the machine disturbs least; work done in
 // child processes by the wall clock (realTime), so that the children count.
+// Each side's loop is written `for (auto _ : bench::timed (state))`: on the
+// side's first run in the program the heap memory it holds is counted from
+// the loop's start to the end of the run, and scripts/bench shows the peak.
+
+#include "peakmemory.h"
 
 #include <benchmark/benchmark.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace bench {
+
+namespace detail {
+inline bool measuring = false;
+}
+
+// The state itself; starts counting when the run is the one measured. The
+// set-up and check before the loop are not counted.
+inline benchmark::State& timed (benchmark::State& state)
+{
+	if (detail::measuring)
+		memory::start ();
+	return state;
+}
 
 using Body = std::function<void (benchmark::State&)>;
 
@@ -19,7 +38,17 @@ inline benchmark::internal::Benchmark* registerOne (const std::string& work, con
                                                      const Body& body, bool realTime)
 {
 	std::string name = work + "/" + side + "/" + std::to_string (size);
-	auto* b = benchmark::RegisterBenchmark (name.c_str (), [body] (benchmark::State& state) { body (state); });
+	// The peak of the first run that reached its loop, shown with every run.
+	auto peak = std::make_shared<int64_t> (-1);
+	auto* b = benchmark::RegisterBenchmark (name.c_str (), [body, peak] (benchmark::State& state) {
+		detail::measuring = *peak < 0;
+		body (state);
+		if (detail::measuring)
+			*peak = memory::stop ();
+		detail::measuring = false;
+		if (*peak >= 0)
+			state.counters["peak_bytes"] = static_cast<double> (*peak);
+	});
 	if (realTime)
 		b->UseRealTime ();
 	return b->Unit (benchmark::kMillisecond);

@@ -113,7 +113,7 @@ template <class Ours>
 void oursInsert (benchmark::State& state, int64_t n, int64_t hint)
 {
 	ObjectKeys keys (n);
-	for (auto _ : state)
+	for (auto _ : bench::timed (state))
 	{
 		Ours ours (hint);
 		fill (ours, keys);
@@ -135,7 +135,7 @@ void oursLookup (benchmark::State& state, int64_t n, int64_t hint)
 			state.SkipWithError ("a probe was not found");
 			break;
 		}
-	for (auto _ : state)
+	for (auto _ : bench::timed (state))
 		for (CmString* k : probes.keys)
 			benchmark::DoNotOptimize (ours.lookup (k));
 }
@@ -145,7 +145,7 @@ void oursRemove (benchmark::State& state, int64_t n, int64_t hint)
 {
 	ObjectKeys keys (n);
 	ObjectKeys probes (n);
-	for (auto _ : state)
+	for (auto _ : bench::timed (state))
 	{
 		state.PauseTiming ();
 		auto ours = std::make_unique<Ours> (hint);
@@ -175,7 +175,7 @@ void oursIterate (benchmark::State& state, int64_t n, int64_t hint)
 		if (visited != n)
 			state.SkipWithError ("the walk does not visit every key once");
 	}
-	for (auto _ : state)
+	for (auto _ : bench::timed (state))
 	{
 		std::unique_ptr<CmIterator> iterator (ours.container ().newIterator ());
 		while (!iterator->done ())
@@ -207,7 +207,7 @@ template <class Map>
 void stdInsert (benchmark::State& state, int64_t n, int64_t hint)
 {
 	std::vector<std::string> keys = makeKeys (n);
-	for (auto _ : state)
+	for (auto _ : bench::timed (state))
 	{
 		auto map = stdMake<Map> (hint);
 		stdFill (*map, keys);
@@ -229,7 +229,7 @@ void stdLookup (benchmark::State& state, int64_t n, int64_t hint)
 			state.SkipWithError ("a probe was not found");
 			break;
 		}
-	for (auto _ : state)
+	for (auto _ : bench::timed (state))
 		for (const std::string& k : probes)
 			benchmark::DoNotOptimize (map->find (std::string_view (k)));
 }
@@ -239,7 +239,7 @@ void stdRemove (benchmark::State& state, int64_t n, int64_t hint)
 {
 	std::vector<std::string> keys = makeKeys (n);
 	std::vector<std::string> probes = makeKeys (n);
-	for (auto _ : state)
+	for (auto _ : bench::timed (state))
 	{
 		state.PauseTiming ();
 		auto map = stdMake<Map> (hint);
@@ -263,7 +263,7 @@ void stdIterate (benchmark::State& state, int64_t n, int64_t hint)
 	stdFill (*map, keys);
 	if (std::distance (map->begin (), map->end ()) != n)
 		state.SkipWithError ("the walk does not visit every key once");
-	for (auto _ : state)
+	for (auto _ : bench::timed (state))
 		for (const auto& entry : *map)
 			benchmark::DoNotOptimize (&entry);
 }

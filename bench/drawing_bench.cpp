@@ -269,7 +269,7 @@ void oursSide (benchmark::State& state, Work work, int64_t n)
 		return;
 	}
 	Framework f;
-	for (auto _ : state)
+	for (auto _ : bench::timed (state))
 		work.ours (f, n);
 }
 
@@ -281,7 +281,7 @@ void cairoSide (benchmark::State& state, Work work, int64_t n)
 		return;
 	}
 	Cairo c;
-	for (auto _ : state)
+	for (auto _ : bench::timed (state))
 		work.theirs (c, n);
 	cairo_surface_flush (c.target);
 }

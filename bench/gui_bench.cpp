@@ -95,7 +95,7 @@ void builder (benchmark::State& state, int64_t views)
 	if (built)
 		built->release ();
 	made->release ();
-	for (auto _ : state)
+	for (auto _ : bench::timed (state))
 	{
 		UView* view = wizard->createViewFromTemplate ("Large", nullptr, static_cast<UBaseView*> (nullptr));
 		if (!view)
@@ -112,7 +112,7 @@ void builder (benchmark::State& state, int64_t views)
 void builderWithParse (benchmark::State& state, int64_t views)
 {
 	std::string text = description (views);
-	for (auto _ : state)
+	for (auto _ : bench::timed (state))
 	{
 		UIWizard* wizard = new UIWizard;
 		wizard->addDescriptionText (text.c_str ());
@@ -128,7 +128,7 @@ void builderWithParse (benchmark::State& state, int64_t views)
 
 void code (benchmark::State& state, int64_t views)
 {
-	for (auto _ : state)
+	for (auto _ : bench::timed (state))
 		inCode (views)->release ();
 	UpdateHandler::instance ()->flushDeferredChanges (nullptr);
 }
@@ -219,7 +219,7 @@ void relayout (benchmark::State& state, int64_t views)
 	if (!sameFrames (root, boxes))
 		state.SkipWithError ("the relaid views differ from the boxes laid out by the same rules");
 	int turn = 1;
-	for (auto _ : state)
+	for (auto _ : bench::timed (state))
 		root->setFrame (URect (rootFrame (views, ++turn)), false);
 	root->release ();
 	UpdateHandler::instance ()->flushDeferredChanges (nullptr);
@@ -232,7 +232,7 @@ void relayoutBoxes (benchmark::State& state, int64_t views)
 	root->release ();
 	UpdateHandler::instance ()->flushDeferredChanges (nullptr);
 	int turn = 1;
-	for (auto _ : state)
+	for (auto _ : bench::timed (state))
 	{
 		boxes.resize (rootFrame (views, ++turn));
 		benchmark::DoNotOptimize (boxes.children.back ().frame);

@@ -227,7 +227,7 @@ void framework (benchmark::State& state, bool sharedMemory)
 		if (!undrawn.empty ())
 			state.SkipWithError (("the dialog shows " + undrawn).c_str ());
 		else
-			for (auto _ : state)
+			for (auto _ : bench::timed (state))
 			{
 				window->invalid ();
 				UpdateWindow (handle);
@@ -364,7 +364,7 @@ void cairoSide (benchmark::State& state, bool sharedMemory)
 	if (!undrawn.empty ())
 		state.SkipWithError (("cairo's image shows " + undrawn).c_str ());
 	else
-		for (auto _ : state)
+		for (auto _ : bench::timed (state))
 		{
 			drawControls (cr, all);
 			cairo_surface_flush (target.surface);

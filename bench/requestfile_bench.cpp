@@ -72,7 +72,7 @@ void reader (benchmark::State& state, int64_t tracks)
 	for (char c : windows (file.path))
 		path += static_cast<char16_t> (static_cast<unsigned char> (c));
 	PTrackloftApplication* app = new PTrackloftApplication;
-	for (auto _ : state)
+	for (auto _ : bench::timed (state))
 	{
 		FNPath request (path.c_str (), FPath::kFile);
 		CmArray requests;
@@ -91,7 +91,7 @@ void reader (benchmark::State& state, int64_t tracks)
 void expatAlone (benchmark::State& state, int64_t tracks)
 {
 	RequestFile file (tracks);
-	for (auto _ : state)
+	for (auto _ : bench::timed (state))
 	{
 		// Read from the file as the reader does.
 		std::ifstream in (file.path, std::ios::binary);

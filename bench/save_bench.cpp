@@ -111,7 +111,7 @@ void save (benchmark::State& state, int64_t size)
 		return;
 	}
 	int turn = 1;
-	for (auto _ : state)
+	for (auto _ : bench::timed (state))
 		if (!once (texts[turn ^= 1]))
 			state.SkipWithError ("a save failed");
 	state.SetBytesProcessed (state.iterations () * size);

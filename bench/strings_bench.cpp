@@ -106,7 +106,7 @@ void stringAppend (benchmark::State& state, int64_t n)
 			text.append (kPiece);
 		check (state, text.text8 (), appended (n));
 	}
-	for (auto _ : state)
+	for (auto _ : bench::timed (state))
 	{
 		OtherBlocks others (n);
 		String text;
@@ -127,7 +127,7 @@ void stdAppend (benchmark::State& state, int64_t n)
 			text.append (kPiece);
 		check (state, text.c_str (), appended (n));
 	}
-	for (auto _ : state)
+	for (auto _ : bench::timed (state))
 	{
 		OtherBlocks others (n);
 		std::string text;
@@ -150,7 +150,7 @@ void cmStringMake (benchmark::State& state, int64_t n)
 		check (state, s->text8 (), std::string (kPath) + " (copy)");
 		s->release ();
 	}
-	for (auto _ : state)
+	for (auto _ : bench::timed (state))
 		for (int64_t i = 0; i < n; i++)
 		{
 			CmString* s = new CmString (kPath);
@@ -167,7 +167,7 @@ void stdStringMake (benchmark::State& state, int64_t n)
 		s.append (" (copy)");
 		check (state, s.c_str (), std::string (kPath) + " (copy)");
 	}
-	for (auto _ : state)
+	for (auto _ : bench::timed (state))
 		for (int64_t i = 0; i < n; i++)
 		{
 			auto* s = new std::string (kPath);
@@ -185,7 +185,7 @@ void stringPrintf (benchmark::State& state, int64_t n)
 		text.printf ("%s-%d of %d at %.2f dB", "Track", static_cast<int> (i), 99, -3.5);
 		check (state, text.text8 (), formatted (i));
 	}
-	for (auto _ : state)
+	for (auto _ : bench::timed (state))
 		for (int64_t i = 0; i < n; i++)
 		{
 			String text;
@@ -202,7 +202,7 @@ void snprintfToString (benchmark::State& state, int64_t n)
 		int length = std::snprintf (buffer, sizeof (buffer), "%s-%d of %d at %.2f dB", "Track", static_cast<int> (i), 99, -3.5);
 		check (state, std::string (buffer, length > 0 ? static_cast<size_t> (length) : 0).c_str (), formatted (i));
 	}
-	for (auto _ : state)
+	for (auto _ : bench::timed (state))
 		for (int64_t i = 0; i < n; i++)
 		{
 			char buffer[4096];

@@ -102,7 +102,7 @@ bool expatRead (const std::string& text)
 void expatAlone (benchmark::State& state, const std::string& text)
 {
 	expatRead (text);
-	for (auto _ : state)
+	for (auto _ : bench::timed (state))
 		if (!expatRead (text))
 			state.SkipWithError ("expat refused the document");
 	state.SetBytesProcessed (state.iterations () * static_cast<int64_t> (text.size ()));
@@ -122,7 +122,7 @@ void documentModel (benchmark::State& state, const std::string& text)
 {
 	auto stream = streamOf (text);
 	documentRead (stream);
-	for (auto _ : state)
+	for (auto _ : bench::timed (state))
 		if (!documentRead (stream))
 			state.SkipWithError ("the document model refused the document");
 	state.SetBytesProcessed (state.iterations () * static_cast<int64_t> (text.size ()));
@@ -367,7 +367,7 @@ void handTree (benchmark::State& state, const std::string& text)
 		if (!handRead (text, built) || !built.root || !document.load (stream) || !sameTree (document.getRoot (), *built.root))
 			state.SkipWithError ("the hand-built tree differs from the document's");
 	}
-	for (auto _ : state)
+	for (auto _ : bench::timed (state))
 	{
 		HandDocument document;
 		if (!handRead (text, document))
@@ -440,7 +440,7 @@ void documentFromFile (benchmark::State& state)
 		    || !built.root || !sameTree (document.getRoot (), *built.root))
 			state.SkipWithError ("the hand-built tree differs from the document's");
 	}
-	for (auto _ : state)
+	for (auto _ : bench::timed (state))
 	{
 		Document document;
 		if (!documentReadFile (file.win (), document))
@@ -452,7 +452,7 @@ void documentFromFile (benchmark::State& state)
 void handTreeFromFile (benchmark::State& state)
 {
 	LargeFile& file = largeFile ();
-	for (auto _ : state)
+	for (auto _ : bench::timed (state))
 	{
 		HandDocument document;
 		if (!handReadFile (file.host, document))
@@ -473,7 +473,7 @@ void attributeText (benchmark::State& state, const std::string& text)
 {
 	auto stream = streamOf (text);
 	attributeRead (stream);
-	for (auto _ : state)
+	for (auto _ : bench::timed (state))
 		if (!attributeRead (stream))
 			state.SkipWithError ("the attribute reader refused the document");
 	state.SetBytesProcessed (state.iterations () * static_cast<int64_t> (text.size ()));
@@ -545,7 +545,7 @@ void documentWrite (benchmark::State& state, int64_t n)
 	if (!document.write (first, false) || first->getSize () != static_cast<int64> (hand.size ())
 	    || std::memcmp (first->getData (), hand.data (), hand.size ()) != 0)
 		state.SkipWithError ("the document's bytes differ from the hand-written ones");
-	for (auto _ : state)
+	for (auto _ : bench::timed (state))
 	{
 		TRefHolder<FMemoryStream> out (new FMemoryStream, false);
 		if (!document.write (out, false))
@@ -557,7 +557,7 @@ void documentWrite (benchmark::State& state, int64_t n)
 void handWrite (benchmark::State& state, int64_t n)
 {
 	HandList list (n);
-	for (auto _ : state)
+	for (auto _ : bench::timed (state))
 	{
 		std::string out;
 		list.write (out);
