@@ -518,6 +518,56 @@ TEST (GdiText, DrawTextAlignsAndMeasures)
 	EXPECT_EQ (c.at (minX, maxY)[3], 0);
 }
 
+// The partial extents are the extents of the text's beginnings, and
+// ExtTextOutW puts each character where the distances given say: "HH" drawn
+// 40 pixels apart shows the same ink twice, 40 columns apart.
+TEST (GdiText, PartialExtentsAndDistancesPlaceEachCharacter)
+{
+	Canvas c (120, 40);
+	c.fill (0xFF000000);
+	LOGFONTW lf {};
+	lf.lfHeight = -20;
+	lf.lfWeight = FW_NORMAL;
+	std::u16string face = u"Arial";
+	std::copy (face.begin (), face.end (), lf.lfFaceName);
+	HFONT font = CreateFontIndirectW (&lf);
+	HGDIOBJ old = SelectObject (c.dc, font);
+
+	const char16_t text[] = u"Hill, W.";
+	const int length = 8;
+	SIZE whole {};
+	ASSERT_TRUE (GetTextExtentPoint32W (c.dc, text, length, &whole));
+	int partial[length] = {};
+	int fit = -1;
+	SIZE size {};
+	ASSERT_TRUE (GetTextExtentExPointW (c.dc, text, length, whole.cx - 1, &fit, partial, &size));
+	EXPECT_EQ (size.cx, whole.cx);
+	EXPECT_EQ (size.cy, whole.cy);
+	for (int i = 0; i < length; i++)
+	{
+		SIZE beginning {};
+		GetTextExtentPoint32W (c.dc, text, i + 1, &beginning);
+		EXPECT_EQ (partial[i], beginning.cx) << i + 1 << " characters";
+	}
+	EXPECT_EQ (fit, length - 1);  // all but the last
+
+	SetTextColor (c.dc, RGB (255, 255, 255));
+	SetBkMode (c.dc, TRANSPARENT);
+	const INT distances[2] = {40, 40};
+	ASSERT_TRUE (ExtTextOutW (c.dc, 10, 5, 0, nullptr, u"HH", 2, distances));
+	int inked = 0;
+	for (int y = 0; y < 40; y++)
+		for (int x = 0; x < 40; x++)
+		{
+			inked += c.rgb (x, y) != 0;
+			EXPECT_EQ (c.rgb (x + 40, y), c.rgb (x, y)) << x << "," << y;
+			EXPECT_EQ (c.rgb (x + 80, y), 0u) << x + 80 << "," << y;
+		}
+	EXPECT_GT (inked, 20);
+	SelectObject (c.dc, old);
+	DeleteObject (font);
+}
+
 TEST (GdiText, FontFamiliesAreListedPerCharsetWithWindowsNames)
 {
 	Canvas c (1, 1);

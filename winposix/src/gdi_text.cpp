@@ -1,4 +1,4 @@
-// GDI text: fonts, metrics, extents, DrawTextW and the font list.
+// GDI text: fonts, metrics, extents, DrawTextW, ExtTextOutW and the font list.
 
 #include "gdi.h"
 #include "font.h"
@@ -129,6 +129,42 @@ std::vector<Line> breakLines (FontRealization* font, std::u16string_view text, U
 	return lines;
 }
 
+// A glyph of a surrogate pair stands for both its units.
+size_t unitsOfGlyphAt (std::u16string_view text, size_t i)
+{
+	bool pair = text[i] >= 0xD800 && text[i] < 0xDC00 && i + 1 < text.size () && text[i + 1] >= 0xDC00 &&
+	            text[i + 1] < 0xE000;
+	return pair ? 2 : 1;
+}
+
+void fillPixels (cairo_t* cr, double x, double y, double width, double height)
+{
+	cairo_save (cr);
+	cairo_set_antialias (cr, CAIRO_ANTIALIAS_NONE);
+	cairo_rectangle (cr, x, y, width, height);
+	cairo_fill (cr);
+	cairo_restore (cr);
+}
+
+// A line of text whose cell's top left is at (x, y): the background in OPAQUE
+// mode, the glyphs, the font's underline and strike-out.
+void showLine (DC* dc, cairo_t* cr, FontRealization* font, const TEXTMETRICW& tm, const GlyphRun& run, double x,
+               double y)
+{
+	const LOGFONTW& lf = dc->font->logFont;
+	if (dc->bkMode == OPAQUE)
+	{
+		setSourceColor (cr, dc->bkColor);
+		fillPixels (cr, x, y, run.width, tm.tmHeight);
+	}
+	setSourceColor (cr, dc->textColor);
+	showGlyphs (cr, font, run, x, y + tm.tmAscent, antialiased (lf));
+	if (lf.lfUnderline)
+		fillPixels (cr, x, y + tm.tmAscent + 1, run.width, 1);
+	if (lf.lfStrikeOut)
+		fillPixels (cr, x, y + tm.tmAscent - std::round (tm.tmAscent / 3.0), run.width, 1);
+}
+
 } // namespace
 
 HFONT CreateFontIndirectW (const LOGFONTW* lf)
@@ -163,6 +199,39 @@ BOOL GetTextExtentPoint32W (HDC handle, LPCWSTR text, int length, LPSIZE size)
 	TEXTMETRICW tm;
 	textMetrics (font, dc->font->logFont, tm);
 	size->cx = (LONG) layoutText (font, textOf (text, length), true).width;
+	size->cy = tm.tmHeight;
+	return TRUE;
+}
+
+BOOL GetTextExtentExPointW (HDC handle, LPCWSTR text, int length, int maxExtent, LPINT fit, LPINT widths, LPSIZE size)
+{
+	DC* dc = toDC (handle);
+	if (!dc || !size || length < 0 || (length > 0 && !text))
+		return FALSE;
+	FontRealization* font = realizationOf (dc);
+	TEXTMETRICW tm;
+	textMetrics (font, dc->font->logFont, tm);
+	std::u16string_view all = textOf (text, length);
+	GlyphRun run = layoutText (font, all, true);
+	double extent = 0;
+	int fitted = 0;
+	bool over = false;
+	size_t unit = 0;
+	for (double advance : run.advances)
+	{
+		extent += advance;
+		over = over || extent > maxExtent;
+		for (size_t end = unit + unitsOfGlyphAt (all, unit); unit < end; unit++)
+		{
+			if (widths)
+				widths[unit] = (int) extent;
+			if (!over)
+				fitted = (int) unit + 1;
+		}
+	}
+	if (fit)
+		*fit = fitted;
+	size->cx = (LONG) run.width;
 	size->cy = tm.tmHeight;
 	return TRUE;
 }
@@ -225,7 +294,6 @@ int DrawTextW (HDC handle, LPCWSTR text, int length, LPRECT rect, UINT format)
 	}
 	{
 		AlphaKeeper keep (dc->surface, cr, minX - font->em, y - font->em, maxX + font->em, y + total + font->em);
-		bool smooth = antialiased (dc->font->logFont);
 		for (const auto& l : lines)
 		{
 			double x = rect->left;
@@ -233,43 +301,15 @@ int DrawTextW (HDC handle, LPCWSTR text, int length, LPRECT rect, UINT format)
 				x = rect->right - l.width;
 			else if (format & DT_CENTER)
 				x = rect->left + std::floor ((boxWidth - l.width) / 2.0);
-			if (dc->bkMode == OPAQUE)
-			{
-				cairo_rectangle (cr, x, y, l.width, lineHeight);
-				setSourceColor (cr, dc->bkColor);
-				cairo_save (cr);
-				cairo_set_antialias (cr, CAIRO_ANTIALIAS_NONE);
-				cairo_fill (cr);
-				cairo_restore (cr);
-			}
 			GlyphRun run = layoutText (font, l.text, true);
-			setSourceColor (cr, dc->textColor);
-			showGlyphs (cr, font, run, x, y + tm.tmAscent, smooth);
-			double underlineY = y + tm.tmAscent + 1;
-			auto underline = [&] (double x0, double x1) {
-				cairo_save (cr);
-				cairo_set_antialias (cr, CAIRO_ANTIALIAS_NONE);
-				cairo_rectangle (cr, x0, underlineY, x1 - x0, 1);
-				cairo_fill (cr);
-				cairo_restore (cr);
-			};
-			if (dc->font->logFont.lfUnderline)
-				underline (x, x + l.width);
+			showLine (dc, cr, font, tm, run, x, y);
 			for (size_t pos : l.underlined)
 			{
 				double start = x;
 				for (size_t i = 0; i < pos && i < run.advances.size (); i++)
 					start += run.advances[i];
 				if (pos < run.advances.size ())
-					underline (start, start + run.advances[pos]);
-			}
-			if (dc->font->logFont.lfStrikeOut)
-			{
-				cairo_save (cr);
-				cairo_set_antialias (cr, CAIRO_ANTIALIAS_NONE);
-				cairo_rectangle (cr, x, y + tm.tmAscent - std::round (tm.tmAscent / 3.0), l.width, 1);
-				cairo_fill (cr);
-				cairo_restore (cr);
+					fillPixels (cr, start, y + tm.tmAscent + 1, run.advances[pos], 1);
 			}
 			y += lineHeight;
 		}
@@ -277,6 +317,43 @@ int DrawTextW (HDC handle, LPCWSTR text, int length, LPRECT rect, UINT format)
 	}
 	cairo_destroy (cr);
 	return result;
+}
+
+BOOL ExtTextOutW (HDC handle, int x, int y, UINT options, const RECT* /*rect*/, LPCWSTR text, UINT count, const INT* dx)
+{
+	DC* dc = toDC (handle);
+	if (!dc || options != 0 || (count > 0 && !text))
+		return FALSE;
+	FontRealization* font = realizationOf (dc);
+	TEXTMETRICW tm;
+	textMetrics (font, dc->font->logFont, tm);
+	std::u16string_view all = textOf (text, (int) count);
+	winposix::childScriptTextDrawn (all.data (), all.size ());
+	GlyphRun run = layoutText (font, all, true);
+	if (dx)
+	{
+		run.width = 0;
+		size_t unit = 0;
+		for (double& advance : run.advances)
+		{
+			advance = 0;
+			for (size_t end = unit + unitsOfGlyphAt (all, unit); unit < end; unit++)
+				advance += dx[unit];
+			run.width += advance;
+		}
+	}
+	if (!dc->surface)
+		return TRUE;
+	cairo_t* cr = dc->context ();
+	{
+		double left = std::min (double (x), x + run.width);
+		double right = std::max (double (x), x + run.width);
+		AlphaKeeper keep (dc->surface, cr, left - font->em, y - font->em, right + font->em, y + tm.tmHeight + font->em);
+		showLine (dc, cr, font, tm, run, x, y);
+		cairo_surface_flush (dc->surface);
+	}
+	cairo_destroy (cr);
+	return TRUE;
 }
 
 int EnumFontFamiliesExW (HDC dc, LPLOGFONTW request, FONTENUMPROCW proc, LPARAM data, DWORD flags)

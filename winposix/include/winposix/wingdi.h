@@ -476,7 +476,15 @@ WINPOSIX_API BOOL PolyPolyline (HDC dc, const POINT* points, const DWORD* counts
 WINPOSIX_API HFONT CreateFontIndirectW (const LOGFONTW* font);
 WINPOSIX_API BOOL GetTextMetricsW (HDC dc, LPTEXTMETRICW metrics);
 WINPOSIX_API BOOL GetTextExtentPoint32W (HDC dc, LPCWSTR text, int length, LPSIZE size);
+// Partial extents: widths[i] is the extent of the first i + 1 characters.
+WINPOSIX_API BOOL GetTextExtentExPointW (HDC dc, LPCWSTR text, int length, int maxExtent, LPINT fit, LPINT widths,
+                                         LPSIZE size);
 WINPOSIX_API int DrawTextW (HDC dc, LPCWSTR text, int length, LPRECT rect, UINT format);
+// (x, y) is the top left of the text's cell (TA_LEFT | TA_TOP, a context's
+// default); dx, when given, holds the distance from each character's origin to
+// the next. No options: any answers FALSE.
+WINPOSIX_API BOOL ExtTextOutW (HDC dc, int x, int y, UINT options, const RECT* rect, LPCWSTR text, UINT count,
+                               const INT* dx);
 WINPOSIX_API COLORREF SetTextColor (HDC dc, COLORREF color);
 WINPOSIX_API COLORREF GetTextColor (HDC dc);
 WINPOSIX_API COLORREF SetBkColor (HDC dc, COLORREF color);

@@ -20,6 +20,7 @@ typedef int64_t LONGLONG;
 typedef uint64_t ULONGLONG;
 typedef uint32_t UINT;
 typedef int32_t INT;
+typedef INT* LPINT;
 typedef char CHAR;
 typedef char16_t WCHAR;
 typedef CHAR* LPSTR;

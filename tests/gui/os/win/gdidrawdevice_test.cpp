@@ -12,6 +12,7 @@
 #include "windows/testcontrols.h"
 #endif
 
+#include "base/fstring.h"
 #include "base/fwidechar.h"
 #include "gditestobjects.h"
 
@@ -557,6 +558,33 @@ TEST_F (GdiText, OpaqueTextIsDrawnByGdiWithItsAlignment)
 		if (c.expectFirstBelow < 0 && c.expectLastAbove < 0)
 			EXPECT_NEAR (first + last, 200, 6);  // centred
 	}
+}
+
+// The ink of opaque text ends inside the width its face measures, in the sizes
+// whose drawn advances Wine's GDI takes from elsewhere than its extents.
+TEST_F (GdiText, OpaqueTextInkEndsInsideItsMeasuredWidth)
+{
+	const char16* texts[] = {u"ssssssssssssssssssss", u"Stuff as it is off",
+	                         u"The upload could not start because the track file was not found."};
+	TRefHolder<GdiFontDescription> family (new GdiFontDescription (arial ()), false);
+	for (double size : {11.0, 12.0})
+		for (const char16* text : texts)
+		{
+			SCOPED_TRACE (testing::Message () << size << " " << String (text).text8 ());
+			TRefHolder<IFontFace> sized (family->createFontFace (size, 0), false);
+			double width = 0;
+			ASSERT_EQ (sized->getTextWidth (text, &width), kResultOk);
+			bitmap = new GdiBitmap (500, 30);
+			bitmap->release ();
+			bitmap->setOptions (IPlatformBitmapOptions::kAlphaUnused);
+			device = factory->createBitmapDrawDevice (bitmap);
+			const double rect[4] = {0, 0, 500, 30};
+			EXPECT_EQ (device->drawText (text, rect, sized, 0xFFFF0000, kAlignLeft), kResultOk);
+			endDrawing ();
+			auto [first, last] = redColumns ();
+			ASSERT_GE (first, 0);
+			EXPECT_LT (last, width);
+		}
 }
 
 TEST_F (GdiText, FacesOfOtherEnginesOrWithoutFontAreRefused)

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -34,6 +35,12 @@ COLORREF toColorRef (uint32 argb)
 int toInt (double v)
 {
 	return int (std::trunc (v));
+}
+
+// Half, rounded down also below zero, where text is wider than its box.
+int halfDown (int v)
+{
+	return int (std::floor (v / 2.0));
 }
 
 RECT toRect (const double r[4])
@@ -437,21 +444,28 @@ tresult GdiDrawDevice::drawText (const char16* text, const double rect[4], IFont
 		HGDIOBJ previousFont = SelectObject (drawDC, gdiFace->getFont ());
 		SetTextColor (drawDC, toColorRef (color));
 		SetBkMode (drawDC, TRANSPARENT);
-		UINT format = DT_NOPREFIX | DT_NOCLIP | DT_SINGLELINE;
-		if (alignment & kAlignLeft)
-			format |= DT_LEFT;
-		else if (alignment & kAlignRight)
-			format |= DT_RIGHT;
-		else
-			format |= DT_CENTER;
-		if (alignment & kAlignTop)
-			format |= DT_TOP;
-		else if (alignment & kAlignBottom)
-			format |= DT_BOTTOM;
-		else
-			format |= DT_VCENTER;
-		RECT r = toRect (rect);
-		DrawTextW (drawDC, asWCHAR (text), -1, &r, format);
+		// Each character goes where this context's extents put it: that is the
+		// documented default spacing, yet Wine draws some fonts (Liberation
+		// Sans) at advances of their own, wider or narrower than it measures.
+		int length = 0;
+		while (text[length])
+			length++;
+		std::vector<INT> distances (static_cast<size_t> (length));
+		SIZE extent {};
+		if (length > 0 &&
+		    GetTextExtentExPointW (drawDC, asWCHAR (text), length, 0, nullptr, distances.data (), &extent))
+		{
+			for (int i = length - 1; i > 0; i--)
+				distances[size_t (i)] -= distances[size_t (i - 1)];
+			RECT r = toRect (rect);
+			int x = r.left;
+			if (!(alignment & kAlignLeft))
+				x = (alignment & kAlignRight) ? r.right - extent.cx : r.left + halfDown (r.right - r.left - extent.cx);
+			int y = r.top;
+			if (!(alignment & kAlignTop))
+				y = (alignment & kAlignBottom) ? r.bottom - extent.cy : r.top + halfDown (r.bottom - r.top - extent.cy);
+			ExtTextOutW (drawDC, x, y, 0, nullptr, asWCHAR (text), UINT (length), distances.data ());
+		}
 		SelectObject (drawDC, previousFont);
 		return kResultOk;
 	}
