@@ -43,6 +43,21 @@ int halfDown (int v)
 	return int (std::floor (v / 2.0));
 }
 
+// Scripts whose glyphs are shaped, joined or reordered: per-character
+// distances would break them, so DrawTextW places these as a whole.
+bool needsShaping (const char16* text)
+{
+	for (; *text; text++)
+	{
+		char16 c = *text;
+		if ((c >= 0x0590 && c <= 0x0DFF) || (c >= 0x0E00 && c <= 0x0FFF) || (c >= 0x1000 && c <= 0x109F) ||
+		    (c >= 0x1780 && c <= 0x17FF) || (c >= 0x200C && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) ||
+		    (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF))
+			return true;
+	}
+	return false;
+}
+
 RECT toRect (const double r[4])
 {
 	return RECT {toInt (r[0]), toInt (r[1]), toInt (r[0] + r[2]), toInt (r[1] + r[3])};
@@ -444,6 +459,26 @@ tresult GdiDrawDevice::drawText (const char16* text, const double rect[4], IFont
 		HGDIOBJ previousFont = SelectObject (drawDC, gdiFace->getFont ());
 		SetTextColor (drawDC, toColorRef (color));
 		SetBkMode (drawDC, TRANSPARENT);
+		if (needsShaping (text))
+		{
+			UINT format = DT_NOPREFIX | DT_NOCLIP | DT_SINGLELINE;
+			if (alignment & kAlignLeft)
+				format |= DT_LEFT;
+			else if (alignment & kAlignRight)
+				format |= DT_RIGHT;
+			else
+				format |= DT_CENTER;
+			if (alignment & kAlignTop)
+				format |= DT_TOP;
+			else if (alignment & kAlignBottom)
+				format |= DT_BOTTOM;
+			else
+				format |= DT_VCENTER;
+			RECT r = toRect (rect);
+			DrawTextW (drawDC, asWCHAR (text), -1, &r, format);
+			SelectObject (drawDC, previousFont);
+			return kResultOk;
+		}
 		// Each character goes where this context's extents put it: that is the
 		// documented default spacing, yet Wine draws some fonts (Liberation
 		// Sans) at advances of their own, wider or narrower than it measures.
