@@ -1,9 +1,17 @@
 // The least a program on the stand-in does to show a window: one window with
 // a caption, painted with a colour and a line of text, shown until a timer
 // ends the program. It starts as the program does, through the stand-in's
-// entry. The start-up pair of the upload benchmark runs it.
+// entry. The start-up pair of the upload benchmark runs it, and its Windows
+// build the start-up pair under Wine.
 
 #include <windows.h>
+
+// WCHAR is wchar_t on Windows and char16_t on the stand-in.
+#ifdef _WIN32
+#define WIDE(text) L##text
+#else
+#define WIDE(text) u##text
+#endif
 
 namespace {
 
@@ -21,7 +29,7 @@ LRESULT CALLBACK windowProc (HWND window, UINT message, WPARAM wParam, LPARAM lP
 			FillRect (dc, &ps.rcPaint, brush);
 			DeleteObject (brush);
 			RECT line {12, 12, 388, 40};
-			DrawTextW (dc, u"Uploading Track 07", -1, &line, DT_LEFT | DT_SINGLELINE);
+			DrawTextW (dc, WIDE ("Uploading Track 07"), -1, &line, DT_LEFT | DT_SINGLELINE);
 			EndPaint (window, &ps);
 			return 0;
 		}
@@ -44,10 +52,10 @@ int WINAPI WinMain (HINSTANCE instance, HINSTANCE, LPSTR, int)
 	WNDCLASSW wc {};
 	wc.lpfnWndProc = windowProc;
 	wc.hInstance = instance;
-	wc.lpszClassName = u"FirstWindow";
-	wc.hCursor = LoadCursorW (nullptr, IDC_ARROW);
+	wc.lpszClassName = WIDE ("FirstWindow");
+	wc.hCursor = LoadCursorW (nullptr, MAKEINTRESOURCEW (32512));  // IDC_ARROW
 	RegisterClassW (&wc);
-	HWND window = CreateWindowExW (0, u"FirstWindow", u"First window", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100,
+	HWND window = CreateWindowExW (0, WIDE ("FirstWindow"), WIDE ("First window"), WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100,
 	                               400, 300, nullptr, nullptr, instance, nullptr);
 	if (!window)
 		return 1;

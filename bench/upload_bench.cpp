@@ -14,11 +14,14 @@
 // program with its window on the Xvfb display against a client of the same
 // libcurl built for Windows (bench/uploadclient.cpp) posting the same form, a
 // figure of what a Windows user meets, the Wine session kept up between runs.
+// Two more rows split those times along the file's size: the fixed cost (the
+// time at 0 bytes on the line through the 1 MB and 100 MB medians) and the time
+// per MB past it.
 //
 // Start-up: the time from the start of the program with the 100 MB request to
 // its first window's pixels put on the Xvfb display, against a minimal program on
 // the same stand-in that opens one window (firstwindow), seen through the X
-// server's RECORD extension.
+// server's RECORD extension; under Wine the same with the Windows builds of both.
 
 #include "benchpair.h"
 
@@ -351,14 +354,23 @@ public:
 	// nothing was shown.
 	double runToFirstImage (const std::vector<std::string>& arguments)
 	{
+		auto environment = this->environment (true);
+		return timeToFirstImage ([&] { return startProcess (arguments, environment); },
+		                         [] (pid_t pid) { finishProcess (pid); });
+	}
+
+	// The same for a program that start () starts on the display and
+	// finish (pid) waits for.
+	template <typename Start, typename Finish>
+	double timeToFirstImage (Start start, Finish finish)
+	{
 		FirstImage first;
 		if (display ().empty () || !first.open (display ()))
 			return -1;
-		auto environment = this->environment (true);
-		Clock::time_point start = Clock::now ();
-		pid_t pid = startProcess (arguments, environment);
-		double seconds = pid > 0 ? first.waitFrom (start, 30) : -1;
-		finishProcess (pid);
+		Clock::time_point begun = Clock::now ();
+		pid_t pid = start ();
+		double seconds = pid > 0 ? first.waitFrom (begun, 30) : -1;
+		finish (pid);
 		return seconds;
 	}
 
@@ -467,6 +479,23 @@ public:
 		return status == 0 ? seconds : -1;
 	}
 
+	// Seconds from the start to the first window's pixels on the display,
+	// as UploadWorld::runToFirstImage.
+	double runToFirstImage (const std::vector<std::string>& arguments)
+	{
+		return UploadWorld::instance ().timeToFirstImage (
+		    [&] { return startAs (arguments, environment, uid, gid); },
+		    [] (pid_t pid) { finishWithin (pid, kLimit); });
+	}
+
+	double programStart ()
+	{
+		std::string request = UploadWorld::instance ().writeRequest ("100MB.wav", folder + "/request.xml");
+		return runToFirstImage ({"wine", folder + "/program/trackloft.exe", windows (request)});
+	}
+
+	double minimalStart () { return runToFirstImage ({"wine", folder + "/program/firstwindow.exe"}); }
+
 private:
 	static constexpr double kLimit = 300;
 
@@ -498,6 +527,7 @@ private:
 		const std::string windowsBuild = build;
 		for (auto [from, to] : {std::pair {windowsBuild + "/trackloft/trackloft.exe", "trackloft.exe"},
 		                        std::pair {windowsBuild + "/bench/uploadclient.exe", "uploadclient.exe"},
+		                        std::pair {windowsBuild + "/bench/firstwindow.exe", "firstwindow.exe"},
 		                        std::pair {world.getFolder () + "/ca/ca.pem", "cacert.pem"}})
 			if (!failed)
 				fs::copy_file (from, folder + "/program/" + to, fs::copy_options::overwrite_existing, failed);
@@ -530,6 +560,8 @@ private:
 			problem = "the Windows program did not upload under Wine";
 		else if (runClient ("1MB.wav") < 0)
 			problem = "the client did not upload under Wine";
+		else if (minimalStart () < 0)
+			problem = "the minimal window program showed no window under Wine";
 	}
 
 	~WineWorld ()
@@ -585,23 +617,28 @@ Runs& runsOf (const std::string& row, double (*ours) (), double (*base) ())
 	return runs;
 }
 
+double medianOf (std::vector<double> seconds)
+{
+	std::sort (seconds.begin (), seconds.end ());
+	size_t n = seconds.size ();
+	return n % 2 ? seconds[n / 2] : (seconds[n / 2 - 1] + seconds[n / 2]) / 2;
+}
+
 // The side's median as the time of one iteration, with the spread: the
 // lowest and the highest run.
-void report (benchmark::State& state, const std::string& problem, std::vector<double> seconds)
+void report (benchmark::State& state, const std::string& problem, const std::vector<double>& seconds)
 {
 	if (!problem.empty () || seconds.empty ())
 	{
 		state.SkipWithError (problem.empty () ? "no runs" : problem.c_str ());
 		return;
 	}
-	std::sort (seconds.begin (), seconds.end ());
-	size_t n = seconds.size ();
-	double median = n % 2 ? seconds[n / 2] : (seconds[n / 2 - 1] + seconds[n / 2]) / 2;
+	double median = medianOf (seconds);
 	for (auto _ : state)
 		state.SetIterationTime (median);
-	state.counters["runs"] = static_cast<double> (n);
-	state.counters["lowest"] = seconds.front ();
-	state.counters["highest"] = seconds.back ();
+	state.counters["runs"] = static_cast<double> (seconds.size ());
+	state.counters["lowest"] = *std::min_element (seconds.begin (), seconds.end ());
+	state.counters["highest"] = *std::max_element (seconds.begin (), seconds.end ());
 }
 
 template <bool shown, int megabytes>
@@ -673,6 +710,40 @@ void baseWineUpload (benchmark::State& state)
 		report (state, WineUpload<megabytes>::runs ().problem, WineUpload<megabytes>::runs ().base);
 }
 
+// A side's upload under Wine split along the file's size, from the medians
+// of the 1 MB and 100 MB rows: the fixed cost (the time at 0 bytes on the
+// line through both) or, with perMegabyte, the time each MB adds.
+template <bool perMegabyte>
+void wineUploadSplit (benchmark::State& state, bool ours)
+{
+	if (!wineReady (state))
+		return;
+	Runs& small = WineUpload<1>::runs ();
+	Runs& large = WineUpload<100>::runs ();
+	if (!small.problem.empty () || !large.problem.empty ())
+	{
+		state.SkipWithError ((small.problem.empty () ? large.problem : small.problem).c_str ());
+		return;
+	}
+	double one = medianOf (ours ? small.ours : small.base);
+	double hundred = medianOf (ours ? large.ours : large.base);
+	double rate = (hundred - one) / 99;
+	for (auto _ : state)
+		state.SetIterationTime (perMegabyte ? rate : one - rate);
+}
+
+template <bool perMegabyte>
+void oursWineSplit (benchmark::State& state)
+{
+	wineUploadSplit<perMegabyte> (state, true);
+}
+
+template <bool perMegabyte>
+void baseWineSplit (benchmark::State& state)
+{
+	wineUploadSplit<perMegabyte> (state, false);
+}
+
 // Start-up: the program with a request of 100 MB, whose upload lasts long
 // enough for the progress window to be shown (a small one may end first),
 // against the minimal program.
@@ -686,6 +757,26 @@ double minimalStart ()
 {
 	const char* build = std::getenv ("TRACKLOFT_BUILD");
 	return UploadWorld::instance ().runToFirstImage ({std::string (build ? build : "..") + "/bench/firstwindow"});
+}
+
+void oursWineStart (benchmark::State& state)
+{
+	if (wineReady (state))
+	{
+		Runs& runs = runsOf ("wine start", [] { return WineWorld::instance ().programStart (); },
+		                     [] { return WineWorld::instance ().minimalStart (); });
+		report (state, runs.problem, runs.ours);
+	}
+}
+
+void baseWineStart (benchmark::State& state)
+{
+	if (wineReady (state))
+	{
+		Runs& runs = runsOf ("wine start", [] { return WineWorld::instance ().programStart (); },
+		                     [] { return WineWorld::instance ().minimalStart (); });
+		report (state, runs.problem, runs.base);
+	}
 }
 
 void oursStart (benchmark::State& state)
@@ -732,6 +823,15 @@ void registerAll ()
 		const std::string wine = "upload under Wine, shown on Xvfb, vs a libcurl client under Wine, a figure (bytes)";
 		registerRow (wine, 1000000, oursWineUpload<1>, baseWineUpload<1>);
 		registerRow (wine, 100000000, oursWineUpload<100>, baseWineUpload<100>);
+		registerRow ("upload under Wine vs a libcurl client under Wine: fixed cost, the time at 0 bytes on the line "
+		             "through the medians, a figure",
+		             0, oursWineSplit<false>, baseWineSplit<false>);
+		registerRow ("upload under Wine vs a libcurl client under Wine: the time per MB past the fixed cost, a figure "
+		             "(bytes)",
+		             1000000, oursWineSplit<true>, baseWineSplit<true>);
+		registerRow ("start to first feedback under Wine on Xvfb vs a minimal window program under Wine, a floor "
+		             "(windows)",
+		             1, oursWineStart, baseWineStart);
 	}
 }
 

@@ -34,6 +34,10 @@ if [ "${2:-}" = wine ]; then
 	[ -e "$WINEPREFIX/system.reg" ] || { echo "wineboot made no prefix at $WINEPREFIX" >&2; exit 1; }
 	# The Wine session stays up between the runs, as on a user's machine.
 	wineserver -p
+	# No window manager runs on the display: Wine would hold each hide of a
+	# window it lets one manage for two seconds, waiting for the manager to
+	# withdraw it (the program hides its progress window before it ends).
+	wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
 	# The families every Windows has, which the program's texts are drawn in.
 	wine reg import "$(windows "$source/tests/windows/winefonts.reg")" >/dev/null 2>&1
 	# The program's settings folder: the maker's, then the program's.
