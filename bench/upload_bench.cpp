@@ -19,6 +19,11 @@
 // its first window's pixels put on the Xvfb display, against a minimal program on
 // the same stand-in that opens one window (firstwindow), seen through the X
 // server's RECORD extension.
+//
+// Each upload row also gives each side's CPU time and peak resident memory
+// (the rusage of wait4), and the program's phases: the moments it stamps
+// into the file that TRACKLOFT_PHASES names, as the median time from its
+// start, "reaped" being the moment its end was seen.
 
 #include "benchpair.h"
 
@@ -47,6 +52,7 @@
 #include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -78,14 +84,41 @@ pid_t startProcess (const std::vector<std::string>& arguments, const std::vector
 	return failed ? -1 : pid;
 }
 
+// One run of one side: seconds (negative when it failed), and where known
+// its CPU seconds, its peak resident bytes and the program's phases
+// (seconds from the start).
+struct Sample
+{
+	double seconds = -1;
+	double cpu = -1;
+	double peak = -1;
+	std::vector<std::pair<std::string, double>> phases;
+};
+
+// A run of which only the time is known.
+Sample timeOnly (double seconds)
+{
+	Sample sample;
+	sample.seconds = seconds;
+	return sample;
+}
+
 // The exit status of a started process; -1 when it did not start or end.
-int finishProcess (pid_t pid)
+// With a sample, its CPU time and peak memory go into it.
+int finishProcess (pid_t pid, Sample* sample = nullptr)
 {
 	if (pid <= 0)
 		return -1;
 	int status = 0;
-	if (waitpid (pid, &status, 0) != pid || !WIFEXITED (status))
+	rusage usage {};
+	if (wait4 (pid, &status, 0, &usage) != pid || !WIFEXITED (status))
 		return -1;
+	if (sample)
+	{
+		sample->cpu = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+		              (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+		sample->peak = usage.ru_maxrss * 1024.0;  // kB on Linux
+	}
 	return WEXITSTATUS (status);
 }
 
@@ -279,7 +312,7 @@ public:
 		std::vector<std::string> e {"HOME=" + folder + "/home", "XDG_RUNTIME_DIR=" + folder + "/runtime",
 		                            "TMPDIR=" + folder + "/temp", std::string ("PATH=") + (path ? path : ""),
 		                            "BROWSER=true", "TRACKLOFT_SITE_HOST=127.0.0.1:" + port,
-		                            "TRACKLOFT_API_HOST=127.0.0.1:" + port};
+		                            "TRACKLOFT_API_HOST=127.0.0.1:" + port, "TRACKLOFT_PHASES=" + phaseFile ()};
 		if (shown)
 			e.push_back ("DISPLAY=" + display ());
 		return e;
@@ -308,21 +341,33 @@ public:
 
 	// The program's whole run with a request of the file: seconds, negative
 	// when it did not send it.
-	double runProgram (const std::string& file, bool shown)
+	Sample runProgram (const std::string& file, bool shown)
 	{
 		std::string request = writeRequest (file);
 		auto environment = this->environment (shown);
 		auto arguments = programArguments (request);
+		unlink (phaseFile ().c_str ());
+		Sample sample;
 		Clock::time_point start = Clock::now ();
-		finishProcess (startProcess (arguments, environment));
+		finishProcess (startProcess (arguments, environment), &sample);
 		double seconds = secondsSince (start);
 		// Sent and done: the program deletes the request file.
-		return access (request.c_str (), F_OK) != 0 ? seconds : -1;
+		if (access (request.c_str (), F_OK) != 0)
+			sample.seconds = seconds;
+		// The stamps are of the steady clock, as the start is.
+		std::ifstream stamps (phaseFile ());
+		std::string name;
+		long long nanoseconds = 0;
+		auto since = std::chrono::duration_cast<std::chrono::nanoseconds> (start.time_since_epoch ()).count ();
+		while (std::getline (stamps, name, '\t') && stamps >> nanoseconds && stamps.ignore (1))
+			sample.phases.emplace_back (name, (nanoseconds - since) / 1e9);
+		sample.phases.emplace_back ("reaped", seconds);
+		return sample;
 	}
 
 	// The curl command line: the token check, then the multipart POST with
 	// the program's parts in its order (the request's defaults included).
-	double runCurl (const std::string& file, bool shown)
+	Sample runCurl (const std::string& file, bool shown)
 	{
 		std::string base = "https://127.0.0.1:" + port;
 		std::string ca = folder + "/ca/ca.pem";
@@ -340,10 +385,13 @@ public:
 		}
 		arguments.push_back (base + "/tracks");
 		auto environment = this->environment (shown);
+		Sample sample;
 		Clock::time_point start = Clock::now ();
-		int status = finishProcess (startProcess (arguments, environment));
+		int status = finishProcess (startProcess (arguments, environment), &sample);
 		double seconds = secondsSince (start);
-		return status == 0 ? seconds : -1;
+		if (status == 0)
+			sample.seconds = seconds;
+		return sample;
 	}
 
 	// Seconds from the start of a program to its first window's pixels on
@@ -364,6 +412,7 @@ public:
 
 	std::string getFolder () const { return folder; }
 	std::string getPort () const { return port; }
+	std::string phaseFile () const { return folder + "/phases.txt"; }
 
 private:
 	UploadWorld ()
@@ -549,8 +598,8 @@ private:
 // The runs of both sides of one row, taken in turns.
 struct Runs
 {
-	std::vector<double> ours;
-	std::vector<double> base;
+	std::vector<Sample> ours;
+	std::vector<Sample> base;
 	std::string problem;
 };
 
@@ -563,7 +612,7 @@ int runCount ()
 
 // Made once per row, by whichever side is measured first; the side that
 // goes first alternates from one turn to the next.
-Runs& runsOf (const std::string& row, double (*ours) (), double (*base) ())
+Runs& runsOf (const std::string& row, Sample (*ours) (), Sample (*base) ())
 {
 	static std::map<std::string, Runs> made;
 	auto found = made.find (row);
@@ -572,44 +621,74 @@ Runs& runsOf (const std::string& row, double (*ours) (), double (*base) ())
 	Runs& runs = made[row];
 	for (int i = 0; i < runCount () && runs.problem.empty (); i++)
 	{
-		double a = 0, b = 0;
+		Sample a, b;
 		if (i % 2 == 0)
 			a = ours (), b = base ();
 		else
 			b = base (), a = ours ();
-		if (a < 0 || b < 0)
-			runs.problem = a < 0 ? "the program did not finish its run" : "the baseline failed";
+		if (a.seconds < 0 || b.seconds < 0)
+			runs.problem = a.seconds < 0 ? "the program did not finish its run" : "the baseline failed";
 		runs.ours.push_back (a);
 		runs.base.push_back (b);
 	}
 	return runs;
 }
 
-// The side's median as the time of one iteration, with the spread: the
-// lowest and the highest run.
-void report (benchmark::State& state, const std::string& problem, std::vector<double> seconds)
+double median (std::vector<double> values)
 {
-	if (!problem.empty () || seconds.empty ())
+	std::sort (values.begin (), values.end ());
+	size_t n = values.size ();
+	return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The side's median as the time of one iteration, with the spread: the
+// lowest and the highest run; the medians of its CPU time ("cpu", seconds)
+// and peak memory ("peak_rss", bytes) where known, and of each phase
+// ("phase:" and its name, seconds from the start) that every run passed.
+void report (benchmark::State& state, const std::string& problem, const std::vector<Sample>& samples)
+{
+	if (!problem.empty () || samples.empty ())
 	{
 		state.SkipWithError (problem.empty () ? "no runs" : problem.c_str ());
 		return;
 	}
-	std::sort (seconds.begin (), seconds.end ());
-	size_t n = seconds.size ();
-	double median = n % 2 ? seconds[n / 2] : (seconds[n / 2 - 1] + seconds[n / 2]) / 2;
+	std::vector<double> seconds, cpu, peak;
+	std::map<std::string, std::vector<double>> phases;
+	for (const Sample& sample : samples)
+	{
+		seconds.push_back (sample.seconds);
+		if (sample.cpu >= 0)
+			cpu.push_back (sample.cpu);
+		if (sample.peak >= 0)
+			peak.push_back (sample.peak);
+		// A phase passed again (a second track) counts at its first pass.
+		std::map<std::string, double> first;
+		for (const auto& [name, at] : sample.phases)
+			first.emplace (name, at);
+		for (const auto& [name, at] : first)
+			phases[name].push_back (at);
+	}
+	double middle = median (seconds);
 	for (auto _ : state)
-		state.SetIterationTime (median);
-	state.counters["runs"] = static_cast<double> (n);
-	state.counters["lowest"] = seconds.front ();
-	state.counters["highest"] = seconds.back ();
+		state.SetIterationTime (middle);
+	state.counters["runs"] = static_cast<double> (seconds.size ());
+	state.counters["lowest"] = *std::min_element (seconds.begin (), seconds.end ());
+	state.counters["highest"] = *std::max_element (seconds.begin (), seconds.end ());
+	if (cpu.size () == seconds.size ())
+		state.counters["cpu"] = median (cpu);
+	if (peak.size () == seconds.size ())
+		state.counters["peak_rss"] = median (peak);
+	for (const auto& [name, times] : phases)
+		if (times.size () == seconds.size ())
+			state.counters["phase:" + name] = median (times);
 }
 
 template <bool shown, int megabytes>
 struct Upload
 {
 	static std::string file () { return std::to_string (megabytes) + "MB.wav"; }
-	static double ours () { return UploadWorld::instance ().runProgram (file (), shown); }
-	static double base () { return UploadWorld::instance ().runCurl (file (), shown); }
+	static Sample ours () { return UploadWorld::instance ().runProgram (file (), shown); }
+	static Sample base () { return UploadWorld::instance ().runCurl (file (), shown); }
 	static Runs& runs () { return runsOf ((shown ? "shown " : "headless ") + file (), ours, base); }
 };
 
@@ -645,8 +724,8 @@ template <int megabytes>
 struct WineUpload
 {
 	static std::string file () { return std::to_string (megabytes) + "MB.wav"; }
-	static double ours () { return WineWorld::instance ().runProgram (file ()); }
-	static double base () { return WineWorld::instance ().runClient (file ()); }
+	static Sample ours () { return timeOnly (WineWorld::instance ().runProgram (file ())); }
+	static Sample base () { return timeOnly (WineWorld::instance ().runClient (file ())); }
 	static Runs& runs () { return runsOf ("wine " + file (), ours, base); }
 };
 
@@ -676,16 +755,16 @@ void baseWineUpload (benchmark::State& state)
 // Start-up: the program with a request of 100 MB, whose upload lasts long
 // enough for the progress window to be shown (a small one may end first),
 // against the minimal program.
-double programStart ()
+Sample programStart ()
 {
 	UploadWorld& world = UploadWorld::instance ();
-	return world.runToFirstImage (world.programArguments (world.writeRequest ("100MB.wav")));
+	return timeOnly (world.runToFirstImage (world.programArguments (world.writeRequest ("100MB.wav"))));
 }
 
-double minimalStart ()
+Sample minimalStart ()
 {
 	const char* build = std::getenv ("TRACKLOFT_BUILD");
-	return UploadWorld::instance ().runToFirstImage ({std::string (build ? build : "..") + "/bench/firstwindow"});
+	return timeOnly (UploadWorld::instance ().runToFirstImage ({std::string (build ? build : "..") + "/bench/firstwindow"}));
 }
 
 void oursStart (benchmark::State& state)
