@@ -22,6 +22,11 @@
 // its first window's pixels put on the Xvfb display, against a minimal program on
 // the same stand-in that opens one window (firstwindow), seen through the X
 // server's RECORD extension; under Wine the same with the Windows builds of both.
+//
+// Each upload row also gives each side's CPU time and peak resident memory
+// (the rusage of wait4), and the program's phases: the moments it stamps
+// into the file that TRACKLOFT_PHASES names, as the median time from its
+// start, "reaped" being the moment its end was seen.
 
 #include "benchpair.h"
 
@@ -50,6 +55,7 @@
 #include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -81,14 +87,41 @@ pid_t startProcess (const std::vector<std::string>& arguments, const std::vector
 	return failed ? -1 : pid;
 }
 
+// One run of one side: seconds (negative when it failed), and where known
+// its CPU seconds, its peak resident bytes and the program's phases
+// (seconds from the start).
+struct Sample
+{
+	double seconds = -1;
+	double cpu = -1;
+	double peak = -1;
+	std::vector<std::pair<std::string, double>> phases;
+};
+
+// A run of which only the time is known.
+Sample timeOnly (double seconds)
+{
+	Sample sample;
+	sample.seconds = seconds;
+	return sample;
+}
+
 // The exit status of a started process; -1 when it did not start or end.
-int finishProcess (pid_t pid)
+// With a sample, its CPU time and peak memory go into it.
+int finishProcess (pid_t pid, Sample* sample = nullptr)
 {
 	if (pid <= 0)
 		return -1;
 	int status = 0;
-	if (waitpid (pid, &status, 0) != pid || !WIFEXITED (status))
+	rusage usage {};
+	if (wait4 (pid, &status, 0, &usage) != pid || !WIFEXITED (status))
 		return -1;
+	if (sample)
+	{
+		sample->cpu = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+		              (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+		sample->peak = usage.ru_maxrss * 1024.0;  // kB on Linux
+	}
 	return WEXITSTATUS (status);
 }
 
@@ -282,7 +315,7 @@ public:
 		std::vector<std::string> e {"HOME=" + folder + "/home", "XDG_RUNTIME_DIR=" + folder + "/runtime",
 		                            "TMPDIR=" + folder + "/temp", std::string ("PATH=") + (path ? path : ""),
 		                            "BROWSER=true", "TRACKLOFT_SITE_HOST=127.0.0.1:" + port,
-		                            "TRACKLOFT_API_HOST=127.0.0.1:" + port};
+		                            "TRACKLOFT_API_HOST=127.0.0.1:" + port, "TRACKLOFT_PHASES=" + phaseFile ()};
 		if (shown)
 			e.push_back ("DISPLAY=" + display ());
 		return e;
@@ -311,21 +344,33 @@ public:
 
 	// The program's whole run with a request of the file: seconds, negative
 	// when it did not send it.
-	double runProgram (const std::string& file, bool shown)
+	Sample runProgram (const std::string& file, bool shown)
 	{
 		std::string request = writeRequest (file);
 		auto environment = this->environment (shown);
 		auto arguments = programArguments (request);
+		unlink (phaseFile ().c_str ());
+		Sample sample;
 		Clock::time_point start = Clock::now ();
-		finishProcess (startProcess (arguments, environment));
+		finishProcess (startProcess (arguments, environment), &sample);
 		double seconds = secondsSince (start);
 		// Sent and done: the program deletes the request file.
-		return access (request.c_str (), F_OK) != 0 ? seconds : -1;
+		if (access (request.c_str (), F_OK) != 0)
+			sample.seconds = seconds;
+		// The stamps are of the steady clock, as the start is.
+		std::ifstream stamps (phaseFile ());
+		std::string name;
+		long long nanoseconds = 0;
+		auto since = std::chrono::duration_cast<std::chrono::nanoseconds> (start.time_since_epoch ()).count ();
+		while (std::getline (stamps, name, '\t') && stamps >> nanoseconds && stamps.ignore (1))
+			sample.phases.emplace_back (name, (nanoseconds - since) / 1e9);
+		sample.phases.emplace_back ("reaped", seconds);
+		return sample;
 	}
 
 	// The curl command line: the token check, then the multipart POST with
 	// the program's parts in its order (the request's defaults included).
-	double runCurl (const std::string& file, bool shown)
+	Sample runCurl (const std::string& file, bool shown)
 	{
 		std::string base = "https://127.0.0.1:" + port;
 		std::string ca = folder + "/ca/ca.pem";
@@ -343,10 +388,13 @@ public:
 		}
 		arguments.push_back (base + "/tracks");
 		auto environment = this->environment (shown);
+		Sample sample;
 		Clock::time_point start = Clock::now ();
-		int status = finishProcess (startProcess (arguments, environment));
+		int status = finishProcess (startProcess (arguments, environment), &sample);
 		double seconds = secondsSince (start);
-		return status == 0 ? seconds : -1;
+		if (status == 0)
+			sample.seconds = seconds;
+		return sample;
 	}
 
 	// Seconds from the start of a program to its first window's pixels on
@@ -376,6 +424,7 @@ public:
 
 	std::string getFolder () const { return folder; }
 	std::string getPort () const { return port; }
+	std::string phaseFile () const { return folder + "/phases.txt"; }
 
 private:
 	UploadWorld ()
@@ -581,8 +630,8 @@ private:
 // The runs of both sides of one row, taken in turns.
 struct Runs
 {
-	std::vector<double> ours;
-	std::vector<double> base;
+	std::vector<Sample> ours;
+	std::vector<Sample> base;
 	std::string problem;
 };
 
@@ -595,7 +644,7 @@ int runCount ()
 
 // Made once per row, by whichever side is measured first; the side that
 // goes first alternates from one turn to the next.
-Runs& runsOf (const std::string& row, double (*ours) (), double (*base) ())
+Runs& runsOf (const std::string& row, Sample (*ours) (), Sample (*base) ())
 {
 	static std::map<std::string, Runs> made;
 	auto found = made.find (row);
@@ -604,49 +653,74 @@ Runs& runsOf (const std::string& row, double (*ours) (), double (*base) ())
 	Runs& runs = made[row];
 	for (int i = 0; i < runCount () && runs.problem.empty (); i++)
 	{
-		double a = 0, b = 0;
+		Sample a, b;
 		if (i % 2 == 0)
 			a = ours (), b = base ();
 		else
 			b = base (), a = ours ();
-		if (a < 0 || b < 0)
-			runs.problem = a < 0 ? "the program did not finish its run" : "the baseline failed";
+		if (a.seconds < 0 || b.seconds < 0)
+			runs.problem = a.seconds < 0 ? "the program did not finish its run" : "the baseline failed";
 		runs.ours.push_back (a);
 		runs.base.push_back (b);
 	}
 	return runs;
 }
 
-double medianOf (std::vector<double> seconds)
+double median (std::vector<double> values)
 {
-	std::sort (seconds.begin (), seconds.end ());
-	size_t n = seconds.size ();
-	return n % 2 ? seconds[n / 2] : (seconds[n / 2 - 1] + seconds[n / 2]) / 2;
+	std::sort (values.begin (), values.end ());
+	size_t n = values.size ();
+	return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 // The side's median as the time of one iteration, with the spread: the
-// lowest and the highest run.
-void report (benchmark::State& state, const std::string& problem, const std::vector<double>& seconds)
+// lowest and the highest run; the medians of its CPU time ("cpu", seconds)
+// and peak memory ("peak_rss", bytes) where known, and of each phase
+// ("phase:" and its name, seconds from the start) that every run passed.
+void report (benchmark::State& state, const std::string& problem, const std::vector<Sample>& samples)
 {
-	if (!problem.empty () || seconds.empty ())
+	if (!problem.empty () || samples.empty ())
 	{
 		state.SkipWithError (problem.empty () ? "no runs" : problem.c_str ());
 		return;
 	}
-	double median = medianOf (seconds);
+	std::vector<double> seconds, cpu, peak;
+	std::map<std::string, std::vector<double>> phases;
+	for (const Sample& sample : samples)
+	{
+		seconds.push_back (sample.seconds);
+		if (sample.cpu >= 0)
+			cpu.push_back (sample.cpu);
+		if (sample.peak >= 0)
+			peak.push_back (sample.peak);
+		// A phase passed again (a second track) counts at its first pass.
+		std::map<std::string, double> first;
+		for (const auto& [name, at] : sample.phases)
+			first.emplace (name, at);
+		for (const auto& [name, at] : first)
+			phases[name].push_back (at);
+	}
+	double middle = median (seconds);
 	for (auto _ : state)
-		state.SetIterationTime (median);
+		state.SetIterationTime (middle);
 	state.counters["runs"] = static_cast<double> (seconds.size ());
 	state.counters["lowest"] = *std::min_element (seconds.begin (), seconds.end ());
 	state.counters["highest"] = *std::max_element (seconds.begin (), seconds.end ());
+	if (cpu.size () == seconds.size ())
+		state.counters["cpu"] = median (cpu);
+	if (peak.size () == seconds.size ())
+		state.counters["peak_rss"] = median (peak);
+	for (const auto& [name, times] : phases)
+		if (times.size () == seconds.size ())
+			state.counters["phase:" + name] = median (times);
 }
 
 template <bool shown, int megabytes>
 struct Upload
 {
 	static std::string file () { return std::to_string (megabytes) + "MB.wav"; }
-	static double ours () { return UploadWorld::instance ().runProgram (file (), shown); }
-	static double base () { return UploadWorld::instance ().runCurl (file (), shown); }
+	static Sample ours () { return UploadWorld::instance ().runProgram (file (), shown); }
+	static Sample base () { return UploadWorld::instance ().runCurl (file (), shown); }
 	static Runs& runs () { return runsOf ((shown ? "shown " : "headless ") + file (), ours, base); }
 };
 
@@ -682,8 +756,8 @@ template <int megabytes>
 struct WineUpload
 {
 	static std::string file () { return std::to_string (megabytes) + "MB.wav"; }
-	static double ours () { return WineWorld::instance ().runProgram (file ()); }
-	static double base () { return WineWorld::instance ().runClient (file ()); }
+	static Sample ours () { return timeOnly (WineWorld::instance ().runProgram (file ())); }
+	static Sample base () { return timeOnly (WineWorld::instance ().runClient (file ())); }
 	static Runs& runs () { return runsOf ("wine " + file (), ours, base); }
 };
 
@@ -725,8 +799,14 @@ void wineUploadSplit (benchmark::State& state, bool ours)
 		state.SkipWithError ((small.problem.empty () ? large.problem : small.problem).c_str ());
 		return;
 	}
-	double one = medianOf (ours ? small.ours : small.base);
-	double hundred = medianOf (ours ? large.ours : large.base);
+	auto secondsOf = [] (const std::vector<Sample>& samples) {
+		std::vector<double> seconds;
+		for (const Sample& sample : samples)
+			seconds.push_back (sample.seconds);
+		return median (seconds);
+	};
+	double one = secondsOf (ours ? small.ours : small.base);
+	double hundred = secondsOf (ours ? large.ours : large.base);
 	double rate = (hundred - one) / 99;
 	for (auto _ : state)
 		state.SetIterationTime (perMegabyte ? rate : one - rate);
@@ -747,24 +827,24 @@ void baseWineSplit (benchmark::State& state)
 // Start-up: the program with a request of 100 MB, whose upload lasts long
 // enough for the progress window to be shown (a small one may end first),
 // against the minimal program.
-double programStart ()
+Sample programStart ()
 {
 	UploadWorld& world = UploadWorld::instance ();
-	return world.runToFirstImage (world.programArguments (world.writeRequest ("100MB.wav")));
+	return timeOnly (world.runToFirstImage (world.programArguments (world.writeRequest ("100MB.wav"))));
 }
 
-double minimalStart ()
+Sample minimalStart ()
 {
 	const char* build = std::getenv ("TRACKLOFT_BUILD");
-	return UploadWorld::instance ().runToFirstImage ({std::string (build ? build : "..") + "/bench/firstwindow"});
+	return timeOnly (UploadWorld::instance ().runToFirstImage ({std::string (build ? build : "..") + "/bench/firstwindow"}));
 }
 
 void oursWineStart (benchmark::State& state)
 {
 	if (wineReady (state))
 	{
-		Runs& runs = runsOf ("wine start", [] { return WineWorld::instance ().programStart (); },
-		                     [] { return WineWorld::instance ().minimalStart (); });
+		Runs& runs = runsOf ("wine start", [] { return timeOnly (WineWorld::instance ().programStart ()); },
+		                     [] { return timeOnly (WineWorld::instance ().minimalStart ()); });
 		report (state, runs.problem, runs.ours);
 	}
 }
@@ -773,8 +853,8 @@ void baseWineStart (benchmark::State& state)
 {
 	if (wineReady (state))
 	{
-		Runs& runs = runsOf ("wine start", [] { return WineWorld::instance ().programStart (); },
-		                     [] { return WineWorld::instance ().minimalStart (); });
+		Runs& runs = runsOf ("wine start", [] { return timeOnly (WineWorld::instance ().programStart ()); },
+		                     [] { return timeOnly (WineWorld::instance ().minimalStart ()); });
 		report (state, runs.problem, runs.base);
 	}
 }

@@ -2,6 +2,7 @@
 #include "uploadtestfixture.h"
 
 #include "base/fmessage.h"
+#include "gui/app/uctrler.h"
 #include "gui/dialogs/progressdialogcomponent.h"
 #include "gui/dialogs/uprogressdialog.h"
 
@@ -194,6 +195,32 @@ int32 progressValue (PTrackloftApplication* app)
 }
 
 } // namespace
+
+#ifndef _WIN32
+// The end of a run reaches the GUI thread as soon as it is posted, and the
+// program's end follows at once: with the test clock the frame's timer never
+// ticks, so only what the run and the end post to the thread's queue can
+// bring them.
+TEST_F (UploadQuestions, TheRunsEndAndTheQuitComeWithoutATimerTick)
+{
+	winposix::testing::useTestClock (1000);
+	queue (makeRequest ("one.wav"));
+	app->startUpload (host);
+	auto until = std::chrono::steady_clock::now () + std::chrono::seconds (60);
+	while (!gController->isQuitting () && std::chrono::steady_clock::now () < until)
+	{
+		MSG message;
+		if (PeekMessageW (&message, nullptr, 0, 0, PM_REMOVE))
+			DispatchMessageW (&message);
+		else
+			std::this_thread::sleep_for (std::chrono::milliseconds (2));
+	}
+	EXPECT_TRUE (app->finishing) << "\"upload done\" was not handled";
+	EXPECT_TRUE (gController->isQuitting ()) << "the \"Quit\" that the end posted was not handled";
+	EXPECT_EQ (sentFiles (), std::vector<std::string> {"one.wav"});
+	EXPECT_EQ (count (app->doneRequests), 1);
+}
+#endif
 
 // "upload progress" as the GUI thread handles it: one dialog for the
 // process, the line counting the track on its way among all of the run.

@@ -188,6 +188,68 @@ TEST_F (ControllerTest, IdleCarriesTheTicksAndPacingOnlyWhenAsked)
 	EXPECT_EQ (GetTickCount (), before);
 }
 
+// With the test clock the frame's timer never ticks: only what is posted to
+// the thread's queue wakes it.
+TEST_F (ControllerTest, AnIdlePassPostedFromAnotherThreadDeliversWithoutTheTimer)
+{
+	testing_::useTestClock (1000);
+	std::thread poster ([this] {
+		gMessenger->post (&witness, new FMessage ("posted"));
+		controller->postIdlePass ();
+	});
+	poster.join ();
+	auto until = std::chrono::steady_clock::now () + std::chrono::seconds (30);
+	while (witness.log.empty () && std::chrono::steady_clock::now () < until)
+	{
+		MSG message;
+		if (PeekMessageW (&message, nullptr, 0, 0, PM_REMOVE))
+			DispatchMessageW (&message);
+		else
+			std::this_thread::sleep_for (std::chrono::milliseconds (2));
+	}
+	EXPECT_EQ (witness.log, (Log {"message posted"}));
+}
+
+// A full pass of keepResponsive dispatches an event that waits, but never
+// waits for one: the long work it serves would stop until the next input.
+TEST_F (ControllerTest, KeepResponsiveDispatchesAWaitingEventButWaitsForNone)
+{
+	testing_::useTestClock (100000);  // no timer tick comes; both passes are due
+	MSG message;
+	while (PeekMessageW (&message, nullptr, 0, 0, PM_REMOVE))
+		;
+	std::atomic<bool> returned {false};
+	std::atomic<bool> rescued {false};
+	DWORD gui = GetCurrentThreadId ();
+	// Posts to the thread only when the pass has not come back by itself.
+	std::thread rescue ([&] {
+		auto until = std::chrono::steady_clock::now () + std::chrono::seconds (30);
+		while (!returned && std::chrono::steady_clock::now () < until)
+			std::this_thread::sleep_for (std::chrono::milliseconds (2));
+		if (!returned)
+		{
+			rescued = true;
+			PostThreadMessageW (gui, WM_USER + 77, 0, 0);
+		}
+	});
+	controller->keepResponsive ();
+	returned = true;
+	rescue.join ();
+	EXPECT_FALSE (rescued) << "the pass waited for an event that nothing sent";
+	while (PeekMessageW (&message, nullptr, 0, 0, PM_REMOVE))
+		;
+
+	// Later in the long work, with a tick of the frame's timer waiting: it is
+	// dispatched, and its pass (nested, so without "Idle") delivers.
+	controller->addIdleListener (&witness);
+	testing_::advanceTestClock (1000);
+	gMessenger->post (&witness, new FMessage ("posted"));
+	PostMessageW (frameWindow, WM_TIMER, kFrameTimerID, 0);
+	controller->keepResponsive ();
+	EXPECT_EQ (witness.log, (Log {"message posted"}));
+	EXPECT_FALSE (PeekMessageW (&message, nullptr, 0, 0, PM_NOREMOVE)) << "the tick was taken";
+}
+
 TEST_F (ControllerTest, ListenersAddedDuringThePassAreReachedAndHandlersCalled)
 {
 	Witness late;

@@ -4,6 +4,7 @@
 
 #include "loginaddress.h"
 #include "logincache.h"
+#include "phasestamps.h"
 #include "ptrackloftapplication.h"
 #include "tracklofttexts.h"
 #include "transfercontext.h"
@@ -190,8 +191,10 @@ PTrackloftApplication::TokenCheck PTrackloftApplication::checkTokenState (const 
 {
 	if (accessToken.length () == 0)
 		return kTokenRefused;
+	stampPhase ("token check begun");
 	if (!ensureNetworkInit ())
 		return kTokenRefused;
+	stampPhase ("network ready");
 	CURL* handle = takeTransferHandle ();
 	if (!handle)
 	{
@@ -226,6 +229,7 @@ PTrackloftApplication::TokenCheck PTrackloftApplication::checkTokenState (const 
 		result = setTimeLimits (handle, true);
 	if (result == CURLE_OK)
 		result = curl_easy_perform (handle);
+	stampPhase ("token check ended");
 	long status = 0;
 	if (result == CURLE_OK)
 		curl_easy_getinfo (handle, CURLINFO_RESPONSE_CODE, &status);

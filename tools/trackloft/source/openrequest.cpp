@@ -3,6 +3,7 @@
 // a login redirect address.
 
 #include "logincache.h"
+#include "phasestamps.h"
 #include "ptrackloftapplication.h"
 #include "tracklofttexts.h"
 #include "uploadrequest.h"
@@ -158,6 +159,7 @@ void PTrackloftApplication::readLanguage (FNPath* path)
 
 bool PTrackloftApplication::openFile (FNPath* path, int32 /*options*/)
 {
+	stampPhase ("argument opened");
 	requestReceived = true;
 	if (gDesktop)
 	{
@@ -273,6 +275,7 @@ bool PTrackloftApplication::openFile (FNPath* path, int32 /*options*/)
 	requests.ownership = 2;
 	UploadRequest* defaults = nullptr;
 	int32 read = readRequestFile (path, uploadThread ? uploadHost : nullptr, requests, &defaults);
+	stampPhase ("request read");
 	bool unread = read == kRequestFileNotOpened || read == kRequestFileMalformed || read == kRequestFileNoDefaults;
 	if (unread && !held.empty ())
 	{

@@ -1,3 +1,4 @@
+#include "phasestamps.h"
 #include "ptrackloftapplication.h"
 #include "tracklofttexts.h"
 #include "transfercontext.h"
@@ -206,8 +207,14 @@ void PTrackloftApplication::finishUploads ()
 		;
 	setAlertShowing (false);
 
+	stampPhase ("finished");
 	if (gController)
+	{
+		// A message posted during a delivery pass waits for the next pass:
+		// the program ends on it, not on the next timer tick.
 		gController->postQuit ();
+		gController->postIdlePass ();
+	}
 }
 
 void PTrackloftApplication::keepRequestFileWhenUnfinished ()

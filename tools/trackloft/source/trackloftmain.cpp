@@ -1,3 +1,4 @@
+#include "phasestamps.h"
 #include "ptrackloftapplication.h"
 #include "servicehosts.h"
 
@@ -48,8 +49,11 @@ int32 runApplication ()
 	PTrackloftApplication* application = new (std::nothrow) PTrackloftApplication;
 	if (!application)
 		return 0;
+	stampPhase ("application made");
 	application->run ();
+	stampPhase ("loop ended");
 	application->release ();
+	stampPhase ("application released");
 	// Handing the request to the instance that runs is a success; having no
 	// window at all means nothing was done, which the caller must learn.
 	if (getStartupOutcome () == StartupOutcome::noWindow)
@@ -62,10 +66,13 @@ int32 runApplication ()
 
 int WINAPI WinMain (HINSTANCE instance, HINSTANCE, LPSTR, int)
 {
+	stampPhase ("WinMain");
 	limitLibrarySearch ();
 	installCrashHandler ();
 	instanceHandle = instance;
 	int32 result = runApplication ();
 	removeCrashHandler ();
+	stampPhase ("WinMain returns");
+	writePhaseStamps ();
 	return result;
 }

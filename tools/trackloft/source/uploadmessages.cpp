@@ -1,3 +1,4 @@
+#include "phasestamps.h"
 #include "ptrackloftapplication.h"
 #include "tracklofttexts.h"
 #include "transfercontext.h"
@@ -54,6 +55,7 @@ int32 PTrackloftApplication::handleUploadProgress (FMessage* message)
 	tresult result = 0;
 	if (!progress)
 	{
+		stampPhase ("progress dialog begun");
 		ClassFactory* factory = ClassFactory::instance (true);
 		FUnknown* instance = factory ? factory->createInstanceByID (kProgressDialogClassID) : nullptr;
 		if (instance)
@@ -69,6 +71,7 @@ int32 PTrackloftApplication::handleUploadProgress (FMessage* message)
 		fold (result, progress->open (1, TrackloftTexts::uploadingTitle.get (), &cancelRequested));
 		fold (result, progress->setMaximum (100));
 		fold (result, progress->show ());
+		stampPhase ("progress dialog shown");
 	}
 	bool held = gMessenger ? gMessenger->setDispatchFlag (true) : false;
 	int64 percent = message ? message->getInt64 ("progress") : 0;
@@ -111,6 +114,7 @@ int32 PTrackloftApplication::handleShowAreYouSure (FMessage*)
 
 int32 PTrackloftApplication::handleUploadDone (FMessage*)
 {
+	stampPhase ("upload done handled");
 	if (hasEndMessage (*this) || finishPending)
 		return 1;
 	// A request that came after this run's last take started a new run,

@@ -1,3 +1,4 @@
+#include "phasestamps.h"
 #include "ptrackloftapplication.h"
 #include "servicehosts.h"
 #include "tracklofttexts.h"
@@ -10,6 +11,7 @@
 #include "base/fmessage.h"
 #include "base/fmessenger.h"
 #include "base/fsecret.h"
+#include "gui/app/uctrler.h"
 #include "gui/utranslator.h"
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
@@ -155,6 +157,7 @@ void PTrackloftApplication::startUpload (ZlmrApplication* host)
 	}
 	if (startNow && !uploadThread->startRun ())
 		uploadStartFailed ();
+	stampPhase ("upload started");
 }
 
 void PTrackloftApplication::uploadStartFailed ()
@@ -268,6 +271,7 @@ bool UploadThread::stop ()
 
 int32 UploadThread::run ()
 {
+	stampPhase ("upload thread runs");
 	TransferContext context;
 	context.application = application;
 	brokenFile = false;
@@ -360,6 +364,7 @@ int32 UploadThread::run ()
 		struct curl_httppost* first = nullptr;
 		struct curl_httppost* last = nullptr;
 		buildUploadForm (context, files, &first, &last);
+		stampPhase ("form built");
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 		checkCurlResult (curl_easy_setopt (curl, CURLOPT_HTTPPOST, first), &context);
@@ -370,7 +375,9 @@ int32 UploadThread::run ()
 		opening->setInt64 ("progress", 0);
 		postToApplication (application, opening);
 
+		stampPhase ("transfer begun");
 		CURLcode result = takeRefusedResend (context, curl_easy_perform (curl));
+		stampPhase ("transfer ended");
 		// A file that changed or could not be read fails its track; the
 		// service is not at fault, and the run goes on.
 		bool fileFailed = failBrokenFilePart (context, files);
@@ -410,5 +417,9 @@ int32 UploadThread::run ()
 
 	curl_easy_cleanup (curl);
 	postToApplication (application, new FMessage ("upload done"));
+	// The end of the run is shown at once, not on the next timer tick.
+	if (UController* controller = gController)
+		controller->postIdlePass ();
+	stampPhase ("upload done posted");
 	return 0;
 }

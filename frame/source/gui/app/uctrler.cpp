@@ -380,6 +380,14 @@ bool UController::onIdle (bool pace)
 	return true;
 }
 
+void UController::postIdlePass ()
+{
+	// The timer's own message: the frame's procedure runs the pass. With no
+	// callback in lParam it goes to that procedure, as Windows documents.
+	if (HWND frame = frameWindow)
+		PostMessageW (frame, WM_TIMER, kFrameTimerID, 0);
+}
+
 void UController::deliverPending ()
 {
 	if (idleSuspended)
@@ -442,7 +450,9 @@ void UController::keepResponsive ()
 	if (sinceQuick <= 49 && !buttonWaiting)
 		return;
 	bool wasInIdle = setInIdle (true);
-	if (sinceFull <= 250 && !buttonWaiting)
+	// Waiting for an event here would hold the long work until the next
+	// timer tick or input.
+	if ((sinceFull <= 250 || !platform ()->hasPendingEvents ()) && !buttonWaiting)
 	{
 		flushDeferredChanges ();
 		flushEvents ();

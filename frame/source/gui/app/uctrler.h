@@ -141,6 +141,10 @@ public:
 	// A nested pass only releases, delivers and serves the busy window. False,
 	// doing nothing, while idle processing is suspended.
 	bool onIdle (bool pace);
+	// Any thread: the GUI thread runs an idle pass as soon as it is free, as
+	// on a tick of the frame's timer, so that what was just posted does not
+	// wait for the next tick. Nothing before the frame window exists.
+	void postIdlePass ();
 	// Unless idle processing is suspended: the deferred changes, the posted
 	// messages, then the deferred changes that their handlers made.
 	void deliverPending ();
@@ -155,7 +159,8 @@ public:
 	void flushAllEvents ();
 	void setNoEventFlush (bool state);
 	// For long work: at most one quick pass per 50 ms and one full event
-	// dispatch per 250 ms, unless a mouse button waits in the queue.
+	// dispatch per 250 ms, unless a mouse button waits in the queue. A full
+	// pass with no event waiting is a quick one: it never waits for one.
 	void keepResponsive ();
 	// Dispatches native events one after the other until the window is
 	// closing; the window is held meanwhile.

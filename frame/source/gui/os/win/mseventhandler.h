@@ -14,8 +14,8 @@ struct Point;
 struct UKeyCode;
 
 // The frame window's timer: every tick runs the application controller's idle
-// pass, which is how posted messages reach the GUI thread; nothing else wakes
-// the thread for them.
+// pass, which is how posted messages reach the GUI thread; a poster that must
+// not wait for the next tick posts the tick itself (UController::postIdlePass).
 enum : UINT_PTR
 {
 	kFrameTimerID = 1,

@@ -1,0 +1,12 @@
+#pragma once
+// Phase stamps: the moments one run of the program passes its phases, for the
+// upload benchmark. Only when the environment names a file in
+// TRACKLOFT_PHASES; each stamp is a read of the steady clock, and the stamps
+// are written at once at the end of the run.
+
+// Notes the phase's moment; the name must live for the process (a literal).
+// A phase passed more than once is noted each time. Any thread.
+void stampPhase (const char* name);
+// Writes the stamps to the file, one line each: the name, a tab, the steady
+// clock's nanoseconds. Nothing without the variable.
+void writePhaseStamps ();
