@@ -792,12 +792,13 @@ TEST_F (EditorTest, AnEditorMadeWhileQuittingHasNoProcessor)
 {
 	EXPECT_EXIT (
 		{
-			// A running instance: a frame of this program's class.
+			// A running instance: the session's mutex and a frame of this program's class.
+			CreateMutexW (nullptr, FALSE, u"Local\\ZlmrMain Editor");
 			WNDCLASSW frameClass {};
 			frameClass.lpfnWndProc = &DefWindowProcW;
-			frameClass.lpszClassName = u"ZlmrMain test_graphed";
+			frameClass.lpszClassName = u"ZlmrMain Editor";
 			RegisterClassW (&frameClass);
-			CreateWindowExW (0, u"ZlmrMain test_graphed", u"", WS_OVERLAPPEDWINDOW, 0, 0, 10, 10, nullptr, nullptr,
+			CreateWindowExW (0, u"ZlmrMain Editor", u"", WS_OVERLAPPEDWINDOW, 0, 0, 10, 10, nullptr, nullptr,
 			                 nullptr, nullptr);
 			TestEditor* editor = makeEditor ();
 			check (editor->isQuitRequested (), "quitting");

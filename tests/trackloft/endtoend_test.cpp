@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <sstream>
 
 #include <sys/stat.h>
 
@@ -616,23 +617,24 @@ TEST_F (EndToEnd, ALateHandOverIsRefusedAndTheRequestGoesUpOnce)
 	EXPECT_FALSE (fs::exists (second));
 }
 
-// Two copies of the program that do not hand over to each other (another
-// program file) are given the same request: the second one refuses it in
-// an alert while the first uploads it, and the server gets it once.
+// Two instances that do not hand over to each other (each in a session of
+// its own) are given the same request: the second one refuses it in an
+// alert while the first uploads it, and the server gets it once.
 TEST_F (EndToEnd, ARequestFileIsTakenByOneInstanceOnly)
 {
 	storeToken ();
 	writeRequest ("<GuiMode>true</GuiMode>", track (makeAudio ("one.wav", 100)));
 	server.script ({"tracks hold"});
-	std::string other = root + "/program/trackloft-other";
-	fs::copy_file (program, other);
+	std::string otherSession = root + "/runtime of another session";
+	fs::create_directories (otherSession);
+	fs::permissions (otherSession, fs::perms::owner_all);
 
 	pid_t running = start (windows (request));
 	ASSERT_NE (fileWith (server.log, "\"/tracks\"").find ("\"/tracks\""), std::string::npos);
-	std::string first = program;
-	program = other;
+	std::string first = runtime;
+	runtime = otherSession;
 	EXPECT_EQ (run (windows (request), kAlert + "=Return"), 0);
-	program = first;
+	runtime = first;
 	const std::string refused = "request.xml\" is being uploaded by another Zelmorith Trackloft already.";
 	EXPECT_NE (shown ().find (refused), std::string::npos) << shown ();
 	server.release ();
@@ -640,6 +642,153 @@ TEST_F (EndToEnd, ARequestFileIsTakenByOneInstanceOnly)
 
 	EXPECT_EQ (sentFiles (), std::vector<std::string> {"one.wav"}) << shown ();
 	EXPECT_FALSE (fs::exists (request)) << "the upload got through";
+}
+
+// One instance a user session: a second start, whatever its program file is
+// called and however close behind the first it comes, hands its request to
+// the running instance and ends while that one's first upload is still held.
+// That instance then uploads both.
+class OneInstance: public EndToEnd
+{
+protected:
+	void SetUp () override
+	{
+		EndToEnd::SetUp ();
+		storeToken ();
+		writeRequest ("<GuiMode>true</GuiMode>", track (makeAudio ("one.wav", 100)));
+		second = root + "/media/second.xml";
+		writeRequestTo (second, "<GuiMode>true</GuiMode>", track (makeAudio ("two.wav", 100)));
+		// A second instance would send its track while the first one's is held.
+		server.script ({"tracks hold", "tracks hold"});
+	}
+
+	size_t uploadsBegun () const { return occurrences (uploadtest::readWhole (server.log), "\"/tracks\""); }
+
+	// The second start's exit code, once it ended; -1 when a second upload
+	// began before it ended (it became an instance of its own) or neither
+	// came within the limit.
+	int endsBeforeASecondUpload (pid_t secondStart)
+	{
+		int status = 0;
+		auto until = std::chrono::steady_clock::now () + std::chrono::seconds (kLimitSeconds);
+		while (std::chrono::steady_clock::now () < until && uploadsBegun () < 2)
+		{
+			if (waitpid (secondStart, &status, WNOHANG) == secondStart)
+				return WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+			std::this_thread::sleep_for (std::chrono::milliseconds (20));
+		}
+		return -1;
+	}
+
+	// A second instance, when there is one, ends with its upload let go.
+	void endSecondInstance (pid_t secondStart)
+	{
+		server.release ();
+		finish (secondStart);
+	}
+
+	// Both tracks went up, from the one instance that ended normally.
+	void expectBothUploadedBy (pid_t running)
+	{
+		server.release ();
+		EXPECT_EQ (finish (running), 0) << shown ();
+		std::vector<std::string> sent = sentFiles ();
+		std::sort (sent.begin (), sent.end ());
+		EXPECT_EQ (sent, (std::vector<std::string> {"one.wav", "two.wav"})) << shown ();
+		EXPECT_FALSE (fs::exists (request));
+		EXPECT_FALSE (fs::exists (second));
+	}
+
+	std::string second;
+};
+
+TEST_F (OneInstance, ACopyUnderAnotherNameHandsOverToTheRunningInstance)
+{
+	pid_t running = start (windows (request));
+	ASSERT_NE (fileWith (server.log, "\"/tracks\"").find ("\"/tracks\""), std::string::npos);
+	std::string first = program;
+	program = root + "/program/trackloft (1)";
+	fs::copy_file (first, program);
+	pid_t secondStart = start (windows (second));
+	program = first;
+	int ended = endsBeforeASecondUpload (secondStart);
+	EXPECT_EQ (ended, 0) << "the copy hands over and ends\n" << shown ();
+	if (ended < 0)
+		endSecondInstance (secondStart);
+	EXPECT_EQ (uploadsBegun (), 1u);
+	expectBothUploadedBy (running);
+}
+
+namespace {
+
+// Whether the process holds a lock on one of the stand-in's named mutexes
+// in the runtime folder (/proc/locks: "1: FLOCK ADVISORY READ <pid> <dev>:<inode> ...").
+bool holdsANamedMutex (pid_t process, const std::string& runtime)
+{
+	std::set<std::string> inodes;
+	std::error_code error;
+	for (auto& entry : fs::directory_iterator (runtime + "/winposix", error))
+	{
+		std::string name = entry.path ().filename ().string ();
+		struct stat info;
+		if (name.rfind ("mutex-", 0) == 0 && stat (entry.path ().c_str (), &info) == 0)
+			inodes.insert (std::to_string (info.st_ino));
+	}
+	std::istringstream locks (uploadtest::readWhole ("/proc/locks"));
+	for (std::string line; std::getline (locks, line);)
+	{
+		std::istringstream words (line);
+		std::vector<std::string> fields;
+		for (std::string word; words >> word;)
+			fields.push_back (word);
+		// "->" marks a lock waited for, not held.
+		if (fields.size () < 6 || fields[1] != "FLOCK" || fields[4] != std::to_string (process))
+			continue;
+		if (inodes.count (fields[5].substr (fields[5].rfind (':') + 1)))
+			return true;
+	}
+	return false;
+}
+
+} // namespace
+
+// The two starts made to meet where each can miss the other: the first has
+// made its instance check and is held just before its frame is made; the
+// second makes its check then. The first goes on once the second has done so
+// (it holds the session's mutex open, or it is held before a frame of its
+// own), and the second still finds the first.
+TEST_F (OneInstance, TwoStartsAtOnceEndWithOneInstance)
+{
+	std::string hold = root + "/hold";
+	fs::create_directories (hold);
+	const std::vector<std::string> held = {"WINPOSIX_HOLD_FIRST_WINDOW=" + hold};
+	auto heldAtFrame = [&] (pid_t process) { return fs::exists (hold + "/held-" + std::to_string (process)); };
+	auto until = std::chrono::steady_clock::now () + std::chrono::seconds (kLimitSeconds);
+
+	pid_t running = start (windows (request), "", held);
+	while (!heldAtFrame (running) && std::chrono::steady_clock::now () < until)
+		std::this_thread::sleep_for (std::chrono::milliseconds (20));
+	ASSERT_TRUE (heldAtFrame (running));
+	pid_t secondStart = start (windows (second), "", held);
+	int status = 0;
+	bool secondEnded = false;
+	while (!heldAtFrame (secondStart) && !holdsANamedMutex (secondStart, runtime) &&
+	       std::chrono::steady_clock::now () < until)
+	{
+		if ((secondEnded = waitpid (secondStart, &status, WNOHANG) == secondStart))
+			break;
+		std::this_thread::sleep_for (std::chrono::milliseconds (20));
+	}
+	EXPECT_FALSE (heldAtFrame (secondStart)) << "the second start missed the first";
+	std::ofstream (hold + "/go");
+
+	int ended = secondEnded ? (WIFEXITED (status) ? WEXITSTATUS (status) : -1) : endsBeforeASecondUpload (secondStart);
+	EXPECT_EQ (ended, 0) << "the second start hands over and ends\n" << shown ();
+	if (ended < 0 && !secondEnded)
+		endSecondInstance (secondStart);
+	ASSERT_NE (fileWith (server.log, "\"/tracks\"").find ("\"/tracks\""), std::string::npos);
+	EXPECT_EQ (uploadsBegun (), 1u);
+	expectBothUploadedBy (running);
 }
 
 // A request file that is a FIFO is never read (reading it would wait for a

@@ -154,12 +154,14 @@ TEST_F (ErrorCodes, LibcurlResultsBecomeCodesAboveAThousand)
 	}
 }
 
-// Each of those reasons reads in every language of the table.
-TEST_F (ErrorCodes, TheNetworkReasonsAreTranslatedIntoEveryLanguage)
+// Each of those reasons, and those of a refused login answer, reads in
+// every language of the table.
+TEST_F (ErrorCodes, TheReasonsAfterACodeAreTranslatedIntoEveryLanguage)
 {
-	const FTranslatedString* reasons[] = {&TrackloftTexts::hostNotFound, &TrackloftTexts::connectionRefused,
-	                                      &TrackloftTexts::noAnswerInTime, &TrackloftTexts::noSecureConnection,
-	                                      &TrackloftTexts::certificateRefused};
+	const FTranslatedString* reasons[] = {&TrackloftTexts::hostNotFound,       &TrackloftTexts::connectionRefused,
+	                                      &TrackloftTexts::noAnswerInTime,     &TrackloftTexts::noSecureConnection,
+	                                      &TrackloftTexts::certificateRefused, &TrackloftTexts::staleRedirect,
+	                                      &TrackloftTexts::repeatedRedirect};
 	TranslationTableSaved saved;
 	for (const char* language : {"de", "fr", "it", "es", "jp", "zh"})
 	{

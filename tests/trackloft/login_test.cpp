@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -30,6 +31,10 @@ std::u16string internalError (int code)
 		text += static_cast<char16_t> (c);
 	return text;
 }
+
+// Why a login answer was refused.
+const std::u16string kNoLoginWaits = u"No SoundCloud login was waiting for this answer: it belongs to an earlier login.";
+const std::u16string kTakenBefore = u"This SoundCloud login answer was already taken: it came a second time.";
 
 std::string storedToken (PTrackloftApplication* app, const char16* displayName)
 {
@@ -74,15 +79,17 @@ TEST_F (LoginRedirect, ATokenIsTakenOnlyWithTheStateOfThePendingLogin)
 		const char16* pendingState;  // null: no login pending
 		const char16* address;
 		bool stored;
+		std::u16string refusal;  // the end text when not stored
 	};
 	const Case cases[] = {
-	    {u"5eed", u"zlmr://meridel/successfullLogin?code=c&state=5eed#access_token=T0k/en=&scope=x", true},
-	    {u"5eed", u"zlmr://meridel/successfullLogin?code=c&state=other#access_token=T0k/en=", false},
-	    {u"5eed", u"zlmr://meridel/successfullLogin?code=c#access_token=T0k/en=", false},
-	    {u"5eed", u"zlmr://meridel/successfullLogin?code=c&state=#access_token=T0k/en=", false},
-	    {nullptr, u"zlmr://meridel/successfullLogin?code=c&state=5eed#access_token=T0k/en=", false},
+	    {u"5eed", u"zlmr://meridel/successfullLogin?code=c&state=5eed#access_token=T0k/en=&scope=x", true, u""},
+	    {u"5eed", u"zlmr://meridel/successfullLogin?code=c&state=other#access_token=T0k/en=", false, internalError (9)},
+	    {u"5eed", u"zlmr://meridel/successfullLogin?code=c#access_token=T0k/en=", false, internalError (9)},
+	    {u"5eed", u"zlmr://meridel/successfullLogin?code=c&state=#access_token=T0k/en=", false, internalError (9)},
+	    {nullptr, u"zlmr://meridel/successfullLogin?code=c&state=5eed#access_token=T0k/en=", false,
+	     internalError (9) + u"\n" + kNoLoginWaits},
 	    // A word in the parameters makes no logout of it.
-	    {u"5eed", u"zlmr://meridel/successfullLogin?state=5eed#access_token=T0k/en=&x=logout", true},
+	    {u"5eed", u"zlmr://meridel/successfullLogin?state=5eed#access_token=T0k/en=&x=logout", true, u""},
 	};
 	for (const Case& c : cases)
 	{
@@ -97,7 +104,7 @@ TEST_F (LoginRedirect, ATokenIsTakenOnlyWithTheStateOfThePendingLogin)
 		if (!c.stored)
 		{
 			EXPECT_TRUE (answer);
-			EXPECT_EQ (endText (app), internalError (9));
+			EXPECT_EQ (endText (app), c.refusal);
 		}
 		close ();
 	}
@@ -136,6 +143,83 @@ TEST_F (LoginRedirect, TheRedirectReopensTheWaitingRequestOnce)
 	EXPECT_EQ (storedToken (app, u"Orvanta"), base64 ("first"));
 }
 
+namespace {
+
+std::vector<std::u16string> refusalAlerts;
+
+int32 recordRefusalAlert (const char16* message, int32, const char16*, const char16*, const char16*)
+{
+	refusalAlerts.push_back (message ? message : u"");
+	return 1;
+}
+
+} // namespace
+
+// An answer that no login takes says why, where that is known: no login
+// waits for it, or the same answer was taken before. The code stays: the
+// reason follows it in the end text, or the refusal in the alert while a
+// request is in hand.
+TEST_F (LoginRedirect, AnAnswerNoLoginTakesSaysWhy)
+{
+	const std::u16string refusal = u"An address given to the Zelmorith Trackloft was refused: it is not the answer to "
+	                               u"a SoundCloud login that this program asked for.";
+	struct Case
+	{
+		const char* cause;
+		bool takenBefore;  // the login waiting for state 5eed took its token first
+		const char16* address;
+		const std::u16string& reason;
+	};
+	const Case cases[] = {
+	    {"no login waits", false, u"zlmr://meridel/successfullLogin?state=5eed#access_token=late", kNoLoginWaits},
+	    {"no login waits, an error", false, u"zlmr://meridel/successfullLogin?error=access_denied&state=5eed",
+	     kNoLoginWaits},
+	    {"the token again", true, u"zlmr://meridel/successfullLogin?state=5eed#access_token=again", kTakenBefore},
+	    {"an error after the token", true, u"zlmr://meridel/successfullLogin?error=access_denied&state=5eed",
+	     kTakenBefore},
+	};
+	PTrackloftApplication::setAlertFunction (&recordRefusalAlert);
+	for (const Case& c : cases)
+		for (bool inHand : {false, true})
+		{
+			SCOPED_TRACE (std::string (c.cause) + (inHand ? ", a request in hand" : ""));
+			std::filesystem::remove (tokenFile ());
+			LoginCache::remove ();
+			PTrackloftApplication* app = makeApplication ();
+			if (c.takenBefore)
+			{
+				pendingLogin (u"5eed");
+				redirect (app, u"zlmr://meridel/successfullLogin?state=5eed#access_token=first");
+				ASSERT_EQ (storedToken (app, u"Meridel"), base64 ("first"));
+				app->endText.assign (u"");  // the waiting request is no file here
+			}
+			if (inHand)
+			{
+				UploadRequest* track = new UploadRequest;
+				app->queueRequest (track);
+				track->release ();
+			}
+			refusalAlerts.clear ();
+			FNPath* path = new FNPath (c.address, FPath::kFile);
+			app->openFile (path, 0);
+			path->release ();
+			if (inHand)
+			{
+				EXPECT_EQ (endText (app), u"");
+				EXPECT_EQ (refusalAlerts, std::vector<std::u16string> {refusal + u"\n" + c.reason});
+			}
+			else
+			{
+				EXPECT_EQ (endText (app), internalError (9) + u"\n" + c.reason);
+				EXPECT_TRUE (refusalAlerts.empty ());
+			}
+			EXPECT_EQ (storedToken (app, u"Meridel"), c.takenBefore ? base64 ("first") : "");
+			app->queue.removeAll ();
+			close ();
+		}
+	PTrackloftApplication::setAlertFunction (nullptr);
+}
+
 // A page of any site may start the program with an address of its choosing:
 // an error is shown only as the answer to the login this program waits for.
 TEST_F (LoginRedirect, AnErrorIsShownOnlyWithTheStateOfThePendingLogin)
@@ -165,7 +249,10 @@ TEST_F (LoginRedirect, AnErrorIsShownOnlyWithTheStateOfThePendingLogin)
 		if (c.pendingState)
 			pendingLogin (c.pendingState);
 		EXPECT_TRUE (redirect (app, c.address));
-		EXPECT_EQ (endText (app), c.taken ? shown : internalError (9)) << (const char8*)String (c.address);
+		std::u16string refused = internalError (9);
+		if (!c.pendingState)
+			refused += u"\n" + kNoLoginWaits;
+		EXPECT_EQ (endText (app), c.taken ? shown : refused) << (const char8*)String (c.address);
 		close ();
 	}
 

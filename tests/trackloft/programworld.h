@@ -45,6 +45,7 @@ protected:
 			std::filesystem::create_directories (root + "/" + folder);
 		// Only a private runtime folder carries the hand-over of a second start.
 		std::filesystem::permissions (root + "/runtime", std::filesystem::perms::owner_all);
+		runtime = root + "/runtime";
 		// A copy, not a link: the program finds cacert.pem beside its own file.
 		program = root + "/program/trackloft";
 		std::filesystem::copy_file (TRACKLOFT_PROGRAM, program);
@@ -123,7 +124,7 @@ protected:
 	{
 		std::vector<std::string> variables = {
 		    "HOME=" + root + "/home",
-		    "XDG_RUNTIME_DIR=" + root + "/runtime",
+		    "XDG_RUNTIME_DIR=" + runtime,
 		    "TMPDIR=" + root + "/temp",
 		    "PATH=" + std::string (getenv ("PATH") ? getenv ("PATH") : "/usr/bin:/bin"),
 		    "BROWSER=" + uploadtest::fixturesFolder () + "/scriptedbrowser.py",
@@ -249,6 +250,8 @@ protected:
 	static uploadtest::TestAuthority& authority () { return uploadtest::SuiteAuthority::get (); }
 
 	std::string root, program, browserLog, textLog, boxLog, request;
+	// The runtime folder of the processes started: their user session.
+	std::string runtime;
 	uploadtest::SoundCloudServer server;
 
 private:

@@ -169,6 +169,20 @@ bool canConnect (const char* path)
 	return connected;
 }
 
+// Opens the first process's mutex by its name without the session prefix,
+// reporting what it finds: whether the name existed, a wait that must not
+// succeed while the first owns it, then the wait that takes it once released.
+// It ends owning it.
+int mutexRole ()
+{
+	HANDLE mutex = CreateMutexW (nullptr, TRUE, u"crossproc instance");
+	report ("created " + std::to_string (mutex ? GetLastError () : 0));
+	report ("wait " + std::to_string (WaitForSingleObject (mutex, 0)));
+	report ("wait " + std::to_string (WaitForSingleObject (mutex, patienceMs)));
+	waitForParent ();
+	return 0;
+}
+
 // Tries to reach the first process's window and atoms, as the same user or as a stranger.
 int probeRole ()
 {
@@ -199,7 +213,11 @@ public:
 			return;
 		winposix::testing::useRuntimeFolder (getenv ("WINPOSIX_TEST_FOLDER"));
 		std::string name = role;
-		int code = name == "send" ? sendRole () : name == "receive" ? receiveRole () : name == "probe" ? probeRole () : 99;
+		int code = name == "send"      ? sendRole ()
+		           : name == "receive" ? receiveRole ()
+		           : name == "probe"   ? probeRole ()
+		           : name == "mutex"   ? mutexRole ()
+		                               : 99;
 		std::exit (code);
 	}
 };
@@ -677,3 +695,32 @@ TEST_F (CrossProcess, RuntimeFolderThatIsNotOwnerOnlyIsRefused)
 }
 
 } // namespace
+
+// A named mutex is the session's: another process of the user opens the same
+// object (ERROR_ALREADY_EXISTS), waits while this one owns it and takes it
+// when released; a process that ends owning it abandons it. The name goes
+// with the last handle.
+TEST_F (CrossProcess, ANamedMutexIsSharedWithTheUsersOtherProcesses)
+{
+	HANDLE mutex = CreateMutexW (nullptr, TRUE, u"Local\\crossproc instance");
+	ASSERT_NE (mutex, nullptr);
+	EXPECT_EQ (GetLastError (), static_cast<DWORD> (ERROR_SUCCESS));
+
+	Child second ("mutex", base_);
+	ASSERT_GT (second.pid (), 0);
+	EXPECT_EQ (second.line (), "created " + std::to_string (ERROR_ALREADY_EXISTS)) << "the same object, not a new one";
+	EXPECT_EQ (second.line (), "wait " + std::to_string (WAIT_TIMEOUT)) << "owned here";
+	ASSERT_TRUE (ReleaseMutex (mutex));
+	EXPECT_EQ (second.line (), "wait " + std::to_string (WAIT_OBJECT_0)) << "taken once released";
+	EXPECT_EQ (WaitForSingleObject (mutex, 0), WAIT_TIMEOUT) << "owned there";
+
+	second.kill9 ();
+	EXPECT_EQ (WaitForSingleObject (mutex, patienceMs), WAIT_ABANDONED);
+	EXPECT_TRUE (ReleaseMutex (mutex)) << "owned here after all";
+	CloseHandle (mutex);
+
+	HANDLE again = CreateMutexW (nullptr, FALSE, u"crossproc instance");
+	ASSERT_NE (again, nullptr);
+	EXPECT_EQ (GetLastError (), static_cast<DWORD> (ERROR_SUCCESS)) << "a new object: no handle was left";
+	CloseHandle (again);
+}

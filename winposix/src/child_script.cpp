@@ -9,18 +9,25 @@
 //   WINPOSIX_TEXT_LOG=<file>
 //       Every text drawn is appended to the file, one line per call, with a
 //       backslash and "n" for each line break.
+//   WINPOSIX_HOLD_FIRST_WINDOW=<folder>
+//       The first top-level window waits for <folder>/go, showing
+//       <folder>/held-<process ID> meanwhile.
 
 #include "utf.h"
 #include "window.h"
 
 #include "winposix/testing.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 namespace winposix {
 
@@ -143,6 +150,25 @@ void childScriptTextDrawn (const char16_t* text, size_t length)
 		fprintf (file, "%s\n", line.c_str ());
 		fclose (file);
 	}
+}
+
+void childScriptFirstWindowHold ()
+{
+	static const char* folder = getenv ("WINPOSIX_HOLD_FIRST_WINDOW");
+	static std::once_flag first;
+	if (!folder || !*folder)
+		return;
+	std::call_once (first, [] {
+		std::string base (folder);
+		std::string held = base + "/held-" + std::to_string (getpid ());
+		if (FILE* file = fopen (held.c_str (), "w"))
+			fclose (file);
+		std::string go = base + "/go";
+		auto until = std::chrono::steady_clock::now () + std::chrono::seconds (120);
+		while (access (go.c_str (), F_OK) != 0 && std::chrono::steady_clock::now () < until)
+			std::this_thread::sleep_for (std::chrono::milliseconds (10));
+		remove (held.c_str ());
+	});
 }
 
 } // namespace winposix

@@ -2,10 +2,14 @@
 
 #include "sync.h"
 
+#include "crossproc.h"
+#include "sync_shared.h"
 #include "windows.h"
 #include "winposix/testing.h"
 
+#include <algorithm>
 #include <chrono>
+#include <memory>
 #include <new>
 #include <string>
 #include <unordered_map>
@@ -44,17 +48,21 @@ bool trySatisfy (Waiter& w)
 	{
 		for (DWORD i = 0; i < w.count; i++)
 			if (!w.objects[i]->signalledFor (w.threadId))
+			{
+				for (DWORD j = 0; j < i; j++)
+					w.objects[j]->letGo ();
 				return false;
+			}
+		bool abandoned = false;
 		for (DWORD i = 0; i < w.count; i++)
-			w.objects[i]->take (w.threadId);
-		w.result = WAIT_OBJECT_0;
+			abandoned = w.objects[i]->take (w.threadId) || abandoned;
+		w.result = abandoned ? WAIT_ABANDONED_0 : WAIT_OBJECT_0;
 		return true;
 	}
 	for (DWORD i = 0; i < w.count; i++)
 		if (w.objects[i]->signalledFor (w.threadId))
 		{
-			w.objects[i]->take (w.threadId);
-			w.result = WAIT_OBJECT_0 + i;
+			w.result = (w.objects[i]->take (w.threadId) ? WAIT_ABANDONED_0 : WAIT_OBJECT_0) + i;
 			return true;
 		}
 	return false;
@@ -77,12 +85,33 @@ DWORD waitFor (Waitable* const* objects, DWORD count, bool all, DWORD millisecon
 	for (DWORD i = 0; i < count; i++)
 		objects[i]->waiters.push_back (&w);
 	auto done = [&w] { return w.done; };
-	if (milliseconds == INFINITE)
-		w.wake.wait (guard, done);
-	else if (!w.wake.wait_for (guard, std::chrono::milliseconds (milliseconds), done))
+	bool elsewhere = std::any_of (objects, objects + count, [] (Waitable* o) { return o->changesElsewhere (); });
+	if (!elsewhere)
 	{
-		detach (w);
-		return WAIT_TIMEOUT;
+		if (milliseconds == INFINITE)
+			w.wake.wait (guard, done);
+		else if (!w.wake.wait_for (guard, std::chrono::milliseconds (milliseconds), done))
+		{
+			detach (w);
+			return WAIT_TIMEOUT;
+		}
+		return w.result;
+	}
+	// No other process wakes this one: it looks again every few milliseconds.
+	constexpr auto kLookAgain = std::chrono::milliseconds (5);
+	auto deadline = std::chrono::steady_clock::now () + std::chrono::milliseconds (milliseconds);
+	while (!w.wake.wait_for (guard, kLookAgain, done))
+	{
+		if (trySatisfy (w))
+		{
+			detach (w);
+			return w.result;
+		}
+		if (milliseconds != INFINITE && std::chrono::steady_clock::now () >= deadline)
+		{
+			detach (w);
+			return WAIT_TIMEOUT;
+		}
 	}
 	return w.result;
 }
@@ -148,18 +177,36 @@ std::u16string widen (LPCSTR text)
 	return wide;
 }
 
+// The session's name space is the one a process uses by default: "Local\\"
+// names the same object as the name without it.
+std::u16string sessionName (LPCWSTR name)
+{
+	std::u16string text = name;
+	const std::u16string local = u"Local\\";
+	if (text.compare (0, local.size (), local) == 0)
+		text.erase (0, local.size ());
+	return text;
+}
+
+// make (name, existed) answers the new object, or null with the last error
+// set; existed tells that another process has the name already.
 template <class T, class Make>
 HANDLE createNamed (LPCWSTR name, Make make)
 {
+	bool existed = false;
 	if (!name || !*name)
 	{
-		HANDLE handle = registerHandle (make ());
+		T* object = make (std::u16string (), existed);
+		if (!object)
+			return nullptr;
+		HANDLE handle = registerHandle (object);
 		SetLastError (ERROR_SUCCESS);
 		return handle;
 	}
 	NameTable& table = names ();
 	std::lock_guard<std::mutex> guard (table.lock);
-	auto it = table.objects.find (name);
+	std::u16string key = sessionName (name);
+	auto it = table.objects.find (key);
 	if (it != table.objects.end ())
 	{
 		T* existing = dynamic_cast<T*> (it->second);
@@ -174,12 +221,14 @@ HANDLE createNamed (LPCWSTR name, Make make)
 		SetLastError (ERROR_ALREADY_EXISTS);
 		return handle;
 	}
-	T* object = make ();
-	object->name = name;
+	T* object = make (key, existed);
+	if (!object)
+		return nullptr;
+	object->name = key;
 	object->handles = 1;
 	table.objects.emplace (object->name, object);
 	HANDLE handle = registerHandle (object);
-	SetLastError (ERROR_SUCCESS);
+	SetLastError (existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
 	return handle;
 }
 
@@ -189,10 +238,11 @@ struct EventObject : NamedObject
 {
 	EventObject (bool manual, bool signalled) : manual (manual), signalled (signalled) {}
 	bool signalledFor (DWORD) const override { return signalled; }
-	void take (DWORD) override
+	bool take (DWORD) override
 	{
 		if (!manual)
 			signalled = false;
+		return false;
 	}
 	const bool manual;
 	bool signalled;
@@ -202,23 +252,55 @@ struct SemaphoreObject : NamedObject
 {
 	SemaphoreObject (LONG count, LONG maximum) : count (count), maximum (maximum) {}
 	bool signalledFor (DWORD) const override { return count > 0; }
-	void take (DWORD) override { count--; }
+	bool take (DWORD) override
+	{
+		count--;
+		return false;
+	}
 	LONG count;
 	const LONG maximum;
 };
 
-// Recursive for its owner. A mutex whose owner ends without releasing it stays
-// owned (no abandoned state).
+// Recursive for its owner. A named mutex is shared with the user's other
+// processes (shared); a process that ends owning it abandons it. Within the
+// process, a mutex whose owning thread ends stays owned (no abandoned state).
 struct MutexObject : NamedObject
 {
-	bool signalledFor (DWORD threadId) const override { return owner == 0 || owner == threadId; }
-	void take (DWORD threadId) override
+	bool signalledFor (DWORD threadId) const override
 	{
+		if (owner != 0)
+			return owner == threadId;
+		if (shared && !reserved)
+			reserved = shared->tryOwn (reservedAbandoned);
+		return !shared || reserved;
+	}
+	bool take (DWORD threadId) override
+	{
+		bool abandoned = false;
+		if (reserved)
+		{
+			shared->markOwned ();
+			abandoned = reservedAbandoned;
+			reserved = false;
+		}
 		owner = threadId;
 		recursion++;
+		return abandoned;
 	}
+	void letGo () override
+	{
+		if (reserved)
+			shared->letGo ();
+		reserved = false;
+	}
+	bool changesElsewhere () const override { return shared != nullptr; }
+
 	DWORD owner = 0;
 	DWORD recursion = 0;
+	std::unique_ptr<SharedMutexName> shared;
+	// signalledFor took the other processes' lock for a take to come.
+	mutable bool reserved = false;
+	mutable bool reservedAbandoned = false;
 };
 
 template <class T, class Change>
@@ -233,7 +315,9 @@ BOOL changeObject (HANDLE handle, Change change)
 
 HANDLE createEvent (BOOL manualReset, BOOL initialState, LPCWSTR name)
 {
-	return createNamed<EventObject> (name, [&] { return new EventObject (manualReset, initialState); });
+	return createNamed<EventObject> (name, [&] (const std::u16string&, bool&) {
+		return new EventObject (manualReset, initialState);
+	});
 }
 
 HANDLE createSemaphore (LONG initialCount, LONG maximumCount, LPCWSTR name)
@@ -243,14 +327,29 @@ HANDLE createSemaphore (LONG initialCount, LONG maximumCount, LPCWSTR name)
 		SetLastError (ERROR_INVALID_PARAMETER);
 		return nullptr;
 	}
-	return createNamed<SemaphoreObject> (name, [&] { return new SemaphoreObject (initialCount, maximumCount); });
+	return createNamed<SemaphoreObject> (name, [&] (const std::u16string&, bool&) {
+		return new SemaphoreObject (initialCount, maximumCount);
+	});
 }
 
 HANDLE createMutex (BOOL initialOwner, LPCWSTR name)
 {
-	return createNamed<MutexObject> (name, [&] {
+	return createNamed<MutexObject> (name, [&] (const std::u16string& key, bool& existed) -> MutexObject* {
 		auto* mutex = new MutexObject;
-		if (initialOwner)
+		if (!key.empty ())
+		{
+			std::string folder = crossproc::runtimeFolder ();
+			mutex->shared = std::make_unique<SharedMutexName> ();
+			if (folder.empty () || !mutex->shared->open (folder, key, initialOwner, existed))
+			{
+				if (!folder.empty ())
+					SetLastError (ERROR_ACCESS_DENIED);
+				mutex->releaseRef ();
+				return nullptr;
+			}
+		}
+		// A name that another process has keeps that process's owner.
+		if (initialOwner && !existed)
 		{
 			mutex->owner = GetCurrentThreadId ();
 			mutex->recursion = 1;
@@ -408,6 +507,8 @@ BOOL ReleaseMutex (HANDLE mutex)
 		if (--m.recursion == 0)
 		{
 			m.owner = 0;
+			if (m.shared)
+				m.shared->release ();
 			m.wakeWaiters ();
 		}
 		return TRUE;

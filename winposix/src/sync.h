@@ -22,8 +22,15 @@ struct Waitable : KernelObject
 {
 	// Both under waitLock. Whether a wait by that thread would be satisfied now,
 	// and what satisfying it takes (the auto-reset, a count, ownership).
+	// take answers whether it took an abandoned mutex.
 	virtual bool signalledFor (DWORD threadId) const = 0;
-	virtual void take (DWORD threadId) {}
+	virtual bool take (DWORD /*threadId*/) { return false; }
+	// Under waitLock: gives back what signalledFor reserved when the wait did
+	// not take it after all (a wait for all that another object held up).
+	virtual void letGo () {}
+	// Whether the object changes in other processes too, unseen by this
+	// process's waiters: a wait on it looks again now and then.
+	virtual bool changesElsewhere () const { return false; }
 
 	// Completes, in arrival order, the waits that the object's state now lets
 	// through. Called under waitLock after the object became signalled.

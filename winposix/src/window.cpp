@@ -364,6 +364,8 @@ HWND CreateWindowExW (DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWOR
 		SetLastError (ERROR_ACCESS_DENIED);
 		return nullptr;
 	}
+	if (!(style & WS_CHILD) && parent != HWND_MESSAGE)
+		childScriptFirstWindowHold ();
 	std::shared_ptr<ThreadQueue> queue = currentQueue ();
 	// A process with a top-level window can be found by the user's other processes.
 	if (!(style & WS_CHILD) && parent != HWND_MESSAGE)

@@ -347,5 +347,7 @@ void pointerTargetChanged (HWND target, LRESULT hitCode);
 // (child_script.cpp): a top-level window was shown; a text was drawn.
 void childScriptWindowShown (HWND window);
 void childScriptTextDrawn (const char16_t* text, size_t length);
+// Waits, before the process's first top-level window, as the environment says.
+void childScriptFirstWindowHold ();
 
 } // namespace winposix

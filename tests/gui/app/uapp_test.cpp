@@ -271,12 +271,14 @@ TEST_F (ApplicationTest, FailingLevelZeroDropsTheRestButRunGoesOn)
 
 TEST_F (ApplicationTest, FailedPlatformStartUpMakesRunReturnAtOnce)
 {
-	// A running instance: a frame of this program's class.
+	// A running instance: the session's mutex and a frame of this program's class.
+	HANDLE instance = CreateMutexW (nullptr, FALSE, u"Local\\ZlmrMain Staged");
+	ASSERT_NE (instance, nullptr);
 	WNDCLASSW frameClass {};
 	frameClass.lpfnWndProc = &DefWindowProcW;
-	frameClass.lpszClassName = u"ZlmrMain test_gui_app";
+	frameClass.lpszClassName = u"ZlmrMain Staged";
 	RegisterClassW (&frameClass);
-	HWND running = CreateWindowExW (0, u"ZlmrMain test_gui_app", u"", WS_OVERLAPPEDWINDOW, 0, 0, 10, 10, nullptr,
+	HWND running = CreateWindowExW (0, u"ZlmrMain Staged", u"", WS_OVERLAPPEDWINDOW, 0, 0, 10, 10, nullptr,
 	                                nullptr, nullptr, nullptr);
 	ASSERT_NE (running, nullptr);
 	add (&record0, 0);
@@ -290,7 +292,8 @@ TEST_F (ApplicationTest, FailedPlatformStartUpMakesRunReturnAtOnce)
 	EXPECT_TRUE (journal.empty ()) << "the start-up procedures were discarded";
 	endApplication ();
 	DestroyWindow (running);
-	UnregisterClassW (u"ZlmrMain test_gui_app", nullptr);
+	UnregisterClassW (u"ZlmrMain Staged", nullptr);
+	CloseHandle (instance);
 }
 
 namespace {

@@ -34,6 +34,8 @@ FTranslatedString twoApplications ("You cannot upload tracks from 2 different Ze
                                    "time.\nPlease wait until the current upload has finished.");
 FTranslatedString addressRefused ("An address given to the Zelmorith Trackloft was refused: it is not the answer to a "
                                   "SoundCloud login that this program asked for.");
+FTranslatedString staleRedirect ("No SoundCloud login was waiting for this answer: it belongs to an earlier login.");
+FTranslatedString repeatedRedirect ("This SoundCloud login answer was already taken: it came a second time.");
 FTranslatedString notRegularFile ("The file \"%s\" is not a regular file: a pipe or a device is never read.");
 FTranslatedString claimedElsewhere ("The file \"%s\" is being uploaded by another Zelmorith Trackloft already.");
 FTranslatedString parameterNotSet ("Could not set SoundCloud parameter \"%s\" to \"%s\" for file \"%s\".");

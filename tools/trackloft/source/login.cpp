@@ -446,7 +446,8 @@ bool PTrackloftApplication::handleRedirectUrl (FPath* url)
 	if (carriesAnswer && !answersPendingLogin)
 	{
 		// A memo that is there but cannot be read is a fault the user can
-		// mend: the message names the file.
+		// mend: the message names the file. Otherwise the user learns why no
+		// login took the answer, when that is known.
 		String detail;
 		if (LoginCache::exists () && !LoginCache::read (memo))
 		{
@@ -454,6 +455,10 @@ bool PTrackloftApplication::handleRedirectUrl (FPath* url)
 			LoginCache::getPathText (path);
 			formatFileText (TrackloftTexts::fileNotRead, path, detail);
 		}
+		else if (state && !answeredLoginState.isEmpty () && answeredLoginState == ConstString (state))
+			detail.assign (TrackloftTexts::repeatedRedirect.get ());
+		else if (!pending)
+			detail.assign (TrackloftTexts::staleRedirect.get ());
 		reportError (kErrorBadRedirect, detail.isEmpty () ? nullptr : detail.text16 ());
 		return true;
 	}
@@ -467,6 +472,7 @@ bool PTrackloftApplication::handleRedirectUrl (FPath* url)
 			// The state answers one login only, whatever becomes of the
 			// request that waited for it.
 			LoginCache::remove ();
+			answeredLoginState.assign (memo.state);
 			if (loggedInThisRun)
 				return true;
 			loggedInThisRun = true;

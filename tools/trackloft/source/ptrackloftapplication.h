@@ -359,6 +359,9 @@ public:
 	CmArray noteMessages;     // CmStrings, owned
 	bool finishPending;
 	bool loggedInThisRun;
+	// The state of the login whose token this process took: the same answer
+	// coming again is told apart from one no login waits for.
+	String answeredLoginState;
 	bool networkInitialised;
 	bool requireLogin;
 	bool requestFileDeletable;

@@ -25,6 +25,8 @@ extern FTranslatedString retryFailed;
 extern FTranslatedString outOfMemory;
 extern FTranslatedString twoApplications;
 extern FTranslatedString addressRefused;
+extern FTranslatedString staleRedirect;
+extern FTranslatedString repeatedRedirect;
 extern FTranslatedString notRegularFile;        // %s
 extern FTranslatedString claimedElsewhere;      // %s
 extern FTranslatedString parameterNotSet;       // %s %s %s

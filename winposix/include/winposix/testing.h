@@ -769,6 +769,10 @@ void resetSystemColours ();
 //   WINPOSIX_NO_DESKTOP=1  CreateWindowExW makes no top-level window (last
 //       error ERROR_ACCESS_DENIED), as for a process without a desktop; child
 //       and message-only windows are made.
+//   WINPOSIX_HOLD_FIRST_WINDOW=<folder>  the process's first top-level window
+//       is made only once <folder>/go exists (at most 120 s); while it waits,
+//       <folder>/held-<process ID> exists. A test lines up what two processes
+//       do before their windows are there.
 // ---- End of windows and texts of a child process ----
 
 // ---- Message boxes of a child process ----

@@ -18,6 +18,7 @@ typedef _SECURITY_ATTRIBUTES* LPSECURITY_ATTRIBUTES;
 #define MAXIMUM_WAIT_OBJECTS 64
 #define WAIT_OBJECT_0 ((DWORD) 0x00000000)
 #define WAIT_ABANDONED_0 ((DWORD) 0x00000080)
+#define WAIT_ABANDONED WAIT_ABANDONED_0
 #define WAIT_TIMEOUT ((DWORD) 0x00000102)
 #define WAIT_FAILED ((DWORD) 0xFFFFFFFF)
 
@@ -50,6 +51,10 @@ WINPOSIX_API BOOL TryEnterCriticalSection (LPCRITICAL_SECTION section);
 // an object under a name that exists opens that object (last error
 // ERROR_ALREADY_EXISTS); a name taken by another kind fails with
 // ERROR_INVALID_HANDLE. A name lives as long as a handle made by a create call.
+// "Local\\" names the same object as the name without it. A named mutex is
+// the user's session's: other processes of the user open it under its name,
+// wait for it and own it, and one that its owning process ends with is
+// abandoned (WAIT_ABANDONED); events and semaphores stay in the process.
 WINPOSIX_API HANDLE CreateEventA (LPSECURITY_ATTRIBUTES attributes, BOOL manualReset, BOOL initialState, LPCSTR name);
 WINPOSIX_API HANDLE CreateEventW (LPSECURITY_ATTRIBUTES attributes, BOOL manualReset, BOOL initialState, LPCWSTR name);
 WINPOSIX_API BOOL SetEvent (HANDLE event);

@@ -304,7 +304,8 @@ TEST_F (ShellTest, ModeOneMakesAHiddenFrameWithItsIdleTimerAndNoDropTarget)
 {
 	RecordingApplication application (1);
 	ASSERT_FALSE (application.isQuitRequested ()) << "the controller started the platform";
-	EXPECT_EQ (std::u16string (frameClassName.text16 ()), u"ZlmrMain test_gui_win");
+	// Named after the application, not its program file: copies find each other.
+	EXPECT_EQ (std::u16string (frameClassName.text16 ()), u"ZlmrMain Recording");
 	ASSERT_NE (frameWindow, nullptr);
 	ASSERT_NE (mdiClientWindow, nullptr);
 	EXPECT_EQ (GetParent (mdiClientWindow), frameWindow);

@@ -43,7 +43,6 @@ int32 startupMode = 1;
 StartupOutcome startupOutcome = StartupOutcome::notStarted;
 Point lastPointerPosition {};
 
-constexpr int kModulePathSize = 1024;
 constexpr int kLongPathSize = 260;
 // How long a second start waits for the running instance to take its
 // argument: longer than the GUI thread may be busy with a transfer.
@@ -55,23 +54,89 @@ constexpr DWORD kLaunchArgumentLimit = 32768;
 // Arguments handed over by second starts, opened one by one from the queue.
 std::deque<std::u16string> handedOverArguments;
 
+// While the frame is being made, a second start looks for it this often
+// (milliseconds).
+constexpr DWORD kInstanceLookPeriod = 20;
+// The mutex of the user session's running instance (modes other than 3);
+// instanceOwned: this process is that instance.
+HANDLE instanceMutex = nullptr;
+bool instanceOwned = false;
+
 bool isSpace (char16 c)
 {
 	return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
 }
 
-std::u16string programBaseName ()
+void endInstance ()
 {
-	char16 path[kModulePathSize] = {};
-	GetModuleFileNameW (nullptr, asWCHAR (path), kModulePathSize);
-	std::u16string text = path;
-	size_t slash = text.find_last_of (u"\\/");
-	if (slash != std::u16string::npos)
-		text.erase (0, slash + 1);
-	size_t dot = text.find_last_of (u'.');
-	if (dot != std::u16string::npos)
-		text.erase (dot);
-	return text;
+	if (instanceOwned)
+		ReleaseMutex (instanceMutex);
+	instanceOwned = false;
+	if (instanceMutex)
+		CloseHandle (instanceMutex);
+	instanceMutex = nullptr;
+}
+
+void keepInstance (HANDLE mutex)
+{
+	endInstance ();
+	instanceMutex = mutex;
+	instanceOwned = true;
+}
+
+// Another instance runs (its mutex is given): the argument goes to its frame,
+// which may still be in the making. True when this process must end: the
+// argument was taken, or there is none. False when this process does the
+// work itself: the instance did not take it in time (hung, or ending), or it
+// ended before its frame was found, leaving the mutex to this process.
+bool handOverToInstance (HANDLE mutex)
+{
+	DWORD started = GetTickCount ();
+	for (;;)
+	{
+		if (HWND running = FindWindowW (asWCHAR (frameClassName.text16 ()), nullptr))
+		{
+			String argument;
+			argument.markSecret ();
+			bool handedOver = getCommandLineArgument (argument) && handOverArgument (running, argument);
+			bool none = argument.isEmpty ();
+			// A login redirect carries a token.
+			wipeText (argument);
+			CloseHandle (mutex);
+			return none || handedOver;
+		}
+		DWORD wait = WaitForSingleObject (mutex, kInstanceLookPeriod);
+		if (wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED)
+		{
+			keepInstance (mutex);
+			return false;
+		}
+		// Rather than lose the argument.
+		if (wait != WAIT_TIMEOUT || GetTickCount () - started >= handOverPatience)
+		{
+			CloseHandle (mutex);
+			return false;
+		}
+	}
+}
+
+// One instance a user session, whatever the program file is called: the first
+// start makes the session's mutex and keeps it owned while it runs; a later
+// start (or a later start-up of this process) finds it there and hands its
+// argument to that instance's frame. True when this process must end.
+bool handOverToRunningInstance ()
+{
+	String name (u"Local\\");
+	name.append (frameClassName);
+	HANDLE mutex = CreateMutexW (nullptr, TRUE, asWCHAR (name.text16 ()));
+	if (!mutex)
+		return false;  // no instance can be told: this one goes on alone
+	if (GetLastError () != ERROR_ALREADY_EXISTS)
+	{
+		keepInstance (mutex);
+		return false;
+	}
+	return handOverToInstance (mutex);
 }
 
 } // namespace
@@ -201,7 +266,7 @@ bool MsEventHandler::startup (int32 mode)
 	else
 	{
 		frameClassName.assign (u"ZlmrMain ");
-		frameClassName.append (programBaseName ().c_str ());
+		frameClassName.append (UApplication::getApplicationName ());
 	}
 	WNDCLASSW frameClass {};
 	frameClass.lpfnWndProc = &frameWindowProc;
@@ -210,24 +275,10 @@ bool MsEventHandler::startup (int32 mode)
 	frameClass.lpszClassName = asWCHAR (frameClassName.text16 ());
 	RegisterClassW (&frameClass);
 
-	if (mode != 3)
+	if (mode != 3 && handOverToRunningInstance ())
 	{
-		if (HWND running = FindWindowW (asWCHAR (frameClassName.text16 ()), nullptr))
-		{
-			String argument;
-			argument.markSecret ();
-			bool handedOver = getCommandLineArgument (argument) && handOverArgument (running, argument);
-			bool none = argument.isEmpty ();
-			// A login redirect carries a token.
-			wipeText (argument);
-			if (none || handedOver)
-			{
-				startupOutcome = StartupOutcome::handedOver;
-				return false;
-			}
-			// The running instance did not take it (hung, or ending): this
-			// start does the work itself rather than lose the argument.
-		}
+		startupOutcome = StartupOutcome::handedOver;
+		return false;
 	}
 
 	RECT start {0, 0, GetSystemMetrics (SM_CXMAXTRACK) - 20, GetSystemMetrics (SM_CYMAXTRACK) - 50};
@@ -243,6 +294,7 @@ bool MsEventHandler::startup (int32 mode)
 		if (frameWindow)
 			DestroyWindow (frameWindow);
 		frameWindow = nullptr;
+		endInstance ();
 		return false;
 	}
 
@@ -277,6 +329,8 @@ bool MsEventHandler::shutdown (bool startupFailed)
 		DestroyWindow (frameWindow);
 	frameWindow = nullptr;
 	mdiClientWindow = nullptr;
+	// Only now may a later start become the instance: this one takes no argument any more.
+	endInstance ();
 	UnregisterClassW (asWCHAR (frameClassName.text16 ()), instanceHandle);
 	if (classBrush)
 		DeleteObject (classBrush);
