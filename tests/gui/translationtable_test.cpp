@@ -16,7 +16,9 @@
 #include "savefaults.h"
 
 #include <windows.h>
+#ifndef _WIN32
 #include <winposix/testing.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -170,7 +172,9 @@ struct StartUp: TempFolder
 		std::filesystem::create_directories (host ("program"));
 		getApplicationDataFolder () = FNPath (win ("data").c_str (), FPath::kFolder);
 		getApplicationFolder () = FNPath (win ("program").c_str (), FPath::kFolder);
+#ifndef _WIN32
 		winposix::testing::clearMessageBoxes ();
+#endif
 	}
 	void TearDown () override
 	{
@@ -198,7 +202,10 @@ TEST_F (StartUp, LangCfgChoosesTheLanguageOfTheBuiltInTable)
 	for (int32 i = 0; i < 7; i++)
 		EXPECT_EQ (std::string (table.getLanguageCodeAt (i)), codes[i]);
 	EXPECT_EQ (table.getCurrentLanguageIndex (), 1);
+#ifndef _WIN32
+	// The stand-in's record of message boxes; on Windows one would wait for an answer.
 	EXPECT_TRUE (winposix::testing::messageBoxes ().empty ());
+#endif
 }
 
 TEST_F (StartUp, EveryBuiltInLanguageTranslatesTheFrameworkTexts)

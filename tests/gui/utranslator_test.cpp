@@ -43,15 +43,21 @@ TEST (FTranslatedString, ATranslationInPlaceIsNotLookedUpAgain)
 #include "translationfile.h"
 
 #include <windows.h>
+#ifndef _WIN32
 #include <winposix/addresource.h>
+#endif
 
 namespace {
 
 const std::string germanFile = translationtest::makeFile (
 	{{"de", "Deutsch"}}, {{"Translated once", {{"de", "Einmal \xC3\xBC" "bersetzt"}}}, {"Ten chars!", {{"de", "Zehn Text!"}}}}, true);
 
+#ifndef _WIN32
 [[maybe_unused]] const bool resourceEntered =
 	winposixAddResource (RT_RCDATA, u"PLUGIN.XML", germanFile.data (), static_cast<DWORD> (germanFile.size ()));
+#else
+// On Windows the same file is in the program's resources (tests/windows/testresources.rc).
+#endif
 
 // German in the process-wide table; the caller keeps a TranslationTableSaved
 // to put the table back.

@@ -13,8 +13,6 @@
 #include "storage/fnpath.h"
 #include "storage/fresourcearchive.h"
 
-#include <winposix/testing.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,6 +24,21 @@ namespace {
 
 struct ResourceArchiveTest: TempFolder
 {
+	// An archive's cache goes to the temporary folder, which start-up fills:
+	// the test's own, not the current folder.
+	void SetUp () override
+	{
+		TempFolder::SetUp ();
+		std::filesystem::create_directories (host ("temp"));
+		savedTemporary = getTemporaryFolder ();
+		getTemporaryFolder () = FNPath (win ("temp").c_str (), FPath::kFolder);
+	}
+	void TearDown () override
+	{
+		getTemporaryFolder () = savedTemporary;
+		TempFolder::TearDown ();
+	}
+
 	FNPath path (const std::string& relative, FPath::PathType type = FPath::kFile) const
 	{
 		return FNPath (win (relative).c_str (), type);
@@ -69,6 +82,8 @@ struct ResourceArchiveTest: TempFolder
 		writeFile ("src/top.txt", "top level");
 		writeFile ("src/a/b.txt", "inside a");
 	}
+
+	FNPath savedTemporary {FPath::kFolder};
 };
 
 // An engine installed for the test only.
@@ -129,7 +144,8 @@ TEST_F (ResourceArchiveTest, NestedEntriesRoundTripWithAClosingRecord)
 TEST_F (ResourceArchiveTest, NonAsciiNamesAreStoredAsMarkedUtf8)
 {
 	std::filesystem::create_directories (host ("src"));
-	writeFile ("src/caf\xC3\xA9.txt", "coffee");
+	// Named through a wide path: Windows takes a narrow one in its ANSI code page.
+	std::ofstream (std::filesystem::path (host ("src")) / std::filesystem::path (u"caf\u00E9.txt"), std::ios::binary) << "coffee";
 	ASSERT_TRUE (build ("names.zrf", 0));
 	std::string bytes = readFile ("names.zrf");
 	EXPECT_NE (bytes.find ("\xEF\xBB\xBF" "caf\xC3\xA9.txt"), std::string::npos);

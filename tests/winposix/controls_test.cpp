@@ -20,6 +20,7 @@ struct Heard
 {
 	std::vector<std::pair<WORD, HWND>> commands;  // notification code, control
 	std::vector<std::pair<WORD, int>> scrolls;    // scroll code, position
+	std::vector<std::pair<int, int>> tracked;     // track and scroll position at each SB_THUMBTRACK
 	HBRUSH editBrush = nullptr;
 
 	Handler handler ()
@@ -29,6 +30,12 @@ struct Heard
 				commands.push_back ({HIWORD (wp), reinterpret_cast<HWND> (lp)});
 			if (m == WM_VSCROLL || m == WM_HSCROLL)
 				scrolls.push_back ({LOWORD (wp), static_cast<SHORT> (HIWORD (wp))});
+			if ((m == WM_VSCROLL || m == WM_HSCROLL) && LOWORD (wp) == SB_THUMBTRACK && lp)
+			{
+				SCROLLINFO info {sizeof (info), SIF_TRACKPOS | SIF_POS, 0, 0, 0, 0, 0};
+				GetScrollInfo (reinterpret_cast<HWND> (lp), SB_CTL, &info);
+				tracked.push_back ({info.nTrackPos, info.nPos});
+			}
 			if (m == WM_CTLCOLOREDIT && editBrush)
 				return reinterpret_cast<LRESULT> (editBrush);
 			return std::nullopt;
@@ -89,7 +96,7 @@ std::pair<int, int> selectionOf (HWND edit)
 
 } // namespace
 
-TEST_F (Controls, ClassesAreThereAndCannotBeUnregistered)
+TEST_F (Controls, ClassesAreThere)
 {
 	for (const char16_t* name : {u"BUTTON", u"scrollbar", u"Edit", u"msctls_progress32", u"tooltips_class32"})
 	{
@@ -97,9 +104,14 @@ TEST_F (Controls, ClassesAreThereAndCannotBeUnregistered)
 		EXPECT_TRUE (GetClassInfoW (nullptr, name, &wc));
 		EXPECT_NE (wc.lpfnWndProc, nullptr);
 	}
-	EXPECT_FALSE (UnregisterClassW (u"BUTTON", nullptr));
 	INITCOMMONCONTROLSEX wrong {4, ICC_PROGRESS_CLASS};
 	EXPECT_FALSE (InitCommonControlsEx (&wrong));
+}
+
+TEST_F (Controls, SystemClassesCannotBeUnregistered)
+{
+	EXPECT_FALSE (UnregisterClassW (u"BUTTON", nullptr));
+	EXPECT_NE (control (u"BUTTON", u"OK", BS_PUSHBUTTON, at (10, 10, 80, 24)), nullptr);
 }
 
 TEST_F (Controls, PushButtonTellsItsParentWhenClickedAndCanBeSubclassed)
@@ -152,10 +164,12 @@ TEST_F (Controls, PushButtonTellsItsParentWhenClickedAndCanBeSubclassed)
 
 TEST_F (Controls, CheckBoxesAndRadioButtonsKeepTheirCheck)
 {
+	// An automatic radio button unchecks every other button of its group: a
+	// and b make one, up to the next control with WS_GROUP.
 	HWND check = control (u"BUTTON", u"Check", BS_AUTOCHECKBOX, at (10, 10, 100, 20), 1);
-	HWND manual = control (u"BUTTON", u"Manual", BS_RADIOBUTTON, at (10, 40, 100, 20), 2);
-	HWND a = control (u"BUTTON", u"A", BS_AUTORADIOBUTTON, at (10, 70, 100, 20), 3);
+	HWND a = control (u"BUTTON", u"A", BS_AUTORADIOBUTTON | WS_GROUP, at (10, 70, 100, 20), 3);
 	HWND b = control (u"BUTTON", u"B", BS_AUTORADIOBUTTON, at (10, 100, 100, 20), 4);
+	HWND manual = control (u"BUTTON", u"Manual", BS_RADIOBUTTON | WS_GROUP, at (10, 40, 100, 20), 2);
 	pump ();
 	EXPECT_EQ (SendMessageW (check, BM_GETCHECK, 0, 0), BST_UNCHECKED);
 	SendMessageW (check, BM_CLICK, 0, 0);
@@ -173,7 +187,7 @@ TEST_F (Controls, CheckBoxesAndRadioButtonsKeepTheirCheck)
 	SendMessageW (b, BM_CLICK, 0, 0);
 	EXPECT_EQ (SendMessageW (a, BM_GETCHECK, 0, 0), BST_UNCHECKED) << "one of the group";
 	EXPECT_EQ (SendMessageW (b, BM_GETCHECK, 0, 0), BST_CHECKED);
-	EXPECT_EQ (SendMessageW (manual, BM_GETCHECK, 0, 0), BST_CHECKED) << "not automatic, not touched";
+	EXPECT_EQ (SendMessageW (manual, BM_GETCHECK, 0, 0), BST_CHECKED) << "another group, not touched";
 
 	// A checked box shows its mark.
 	pump ();
@@ -187,6 +201,19 @@ TEST_F (Controls, CheckBoxesAndRadioButtonsKeepTheirCheck)
 	EXPECT_EQ (pixel (check, 6, 10), rgbOf (GetSysColor (COLOR_WINDOW)));
 }
 
+TEST_F (Controls, ARadioButtonGroupRunsToTheLastControl)
+{
+	// Two groups: the first control's, and a's (WS_GROUP) to the last control.
+	HWND manual = control (u"BUTTON", u"Manual", BS_RADIOBUTTON, at (10, 10, 100, 20), 1);
+	HWND a = control (u"BUTTON", u"A", BS_AUTORADIOBUTTON | WS_GROUP, at (10, 40, 100, 20), 2);
+	HWND b = control (u"BUTTON", u"B", BS_AUTORADIOBUTTON, at (10, 70, 100, 20), 3);
+	SendMessageW (manual, BM_SETCHECK, BST_CHECKED, 0);
+	SendMessageW (a, BM_CLICK, 0, 0);
+	SendMessageW (b, BM_CLICK, 0, 0);
+	EXPECT_EQ (SendMessageW (a, BM_GETCHECK, 0, 0), BST_UNCHECKED) << "one of the group";
+	EXPECT_EQ (SendMessageW (manual, BM_GETCHECK, 0, 0), BST_CHECKED) << "another group, not touched";
+}
+
 TEST_F (Controls, ButtonStyleChangesItsLook)
 {
 	HWND button = control (u"BUTTON", u"", BS_PUSHBUTTON, at (10, 10, 80, 24));
@@ -196,7 +223,8 @@ TEST_F (Controls, ButtonStyleChangesItsLook)
 	SendMessageW (button, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
 	EXPECT_EQ (GetWindowLongW (button, GWL_STYLE) & BS_TYPEMASK, BS_DEFPUSHBUTTON);
 	EXPECT_TRUE (GetWindowLongW (button, GWL_STYLE) & WS_VISIBLE) << "only the low word changes";
-	EXPECT_EQ (pixel (button, 0, 0), rgbOf (GetSysColor (COLOR_WINDOWFRAME))) << "redrawn at once";
+	UpdateWindow (button);
+	EXPECT_EQ (pixel (button, 0, 0), rgbOf (GetSysColor (COLOR_WINDOWFRAME))) << "redrawn";
 	EXPECT_EQ (SendMessageW (button, WM_GETDLGCODE, 0, 0), DLGC_BUTTON | DLGC_DEFPUSHBUTTON);
 }
 
@@ -217,17 +245,17 @@ TEST_F (Controls, ScrollBarKeepsItsValuesWithinTheRange)
 	EXPECT_EQ (si.nPos, 0);
 	EXPECT_EQ (SetScrollPos (bar, SB_CTL, 5, TRUE), 0);
 
-	// Nothing to scroll disables the bar when asked to.
-	set = {sizeof (set), SIF_RANGE | SIF_PAGE | SIF_DISABLENOSCROLL, 0, 9, 10, 0, 0};
-	SetScrollInfo (bar, SB_CTL, &set, TRUE);
-	EXPECT_FALSE (SendMessageW (bar, SBM_ENABLE_ARROWS, ESB_DISABLE_BOTH, 0)) << "already disabled";
-
 	// Arrows and the control itself.
+	EXPECT_TRUE (EnableScrollBar (bar, SB_CTL, ESB_DISABLE_BOTH));
 	EXPECT_TRUE (EnableScrollBar (bar, SB_CTL, ESB_ENABLE_BOTH));
 	EXPECT_TRUE (EnableScrollBar (bar, SB_CTL, ESB_DISABLE_BOTH));
+#ifndef _WIN32
+	// The stand-in's choice: Windows documents no effect of the arrows on the control's own state.
 	EXPECT_FALSE (IsWindowEnabled (bar));
 	EXPECT_TRUE (EnableScrollBar (bar, SB_CTL, ESB_ENABLE_BOTH));
 	EXPECT_FALSE (IsWindowEnabled (bar)) << "the caller enables the control again";
+#endif
+	EnableScrollBar (bar, SB_CTL, ESB_ENABLE_BOTH);
 	EnableWindow (bar, TRUE);
 
 	// A window's own bars run from 0 to 100 until set.
@@ -235,7 +263,18 @@ TEST_F (Controls, ScrollBarKeepsItsValuesWithinTheRange)
 	si = {sizeof (si), SIF_RANGE, 0, 0, 0, 0, 0};
 	ASSERT_TRUE (GetScrollInfo (plain, SB_VERT, &si));
 	EXPECT_EQ (si.nMax, 100);
+#ifndef _WIN32
+	// The stand-in's choice: Windows documents SB_CTL for scroll bar controls only.
 	EXPECT_FALSE (GetScrollInfo (plain, SB_CTL, &si)) << "not a scroll bar control";
+#endif
+}
+
+TEST_F (Controls, ScrollBarWithNothingToScrollIsDisabledWhenAsked)
+{
+	HWND bar = control (u"SCROLLBAR", u"", SBS_VERT, at (300, 10, 17, 200));
+	SCROLLINFO set {sizeof (set), SIF_RANGE | SIF_PAGE | SIF_DISABLENOSCROLL, 0, 9, 10, 0, 0};
+	SetScrollInfo (bar, SB_CTL, &set, TRUE);
+	EXPECT_FALSE (SendMessageW (bar, SBM_ENABLE_ARROWS, ESB_DISABLE_BOTH, 0)) << "already disabled";
 }
 
 TEST_F (Controls, ScrollBarReportsWhatTheMouseDoesToItsParent)
@@ -256,28 +295,37 @@ TEST_F (Controls, ScrollBarReportsWhatTheMouseDoesToItsParent)
 	EXPECT_EQ (heard.scrolls, expected);
 	EXPECT_EQ (GetScrollPos (bar, SB_CTL), 0) << "the parent moves the bar, not the bar itself";
 
-	// Dragging the thumb (at the top of the track, 18 long) half-way down.
+	// Dragging the thumb (at the top of the track, 18 long) half-way down. The
+	// bar may track the thumb in a loop of its own until the release: the
+	// input waits in the queue before the press is taken.
 	heard.scrolls.clear ();
 	testing_::moveMouseTo (sx (308), sy (10 + 17 + 5));
 	testing_::pressMouseButton (testing_::MouseButton::left);
-	pump ();
 	testing_::moveMouseTo (sx (308), sy (10 + 17 + 5 + 92));
-	pump ();
-	SCROLLINFO track {sizeof (track), SIF_TRACKPOS | SIF_POS, 0, 0, 0, 0, 0};
-	GetScrollInfo (bar, SB_CTL, &track);
-	EXPECT_EQ (track.nTrackPos, 50);
-	EXPECT_EQ (track.nPos, 0);
 	testing_::releaseMouseButton (testing_::MouseButton::left);
 	pump ();
+	// Tracked as it moves (Windows may tell the press as well), then let go at 50.
+	ASSERT_GE (heard.scrolls.size (), 3u);
 	expected = {{SB_THUMBTRACK, 50}, {SB_THUMBPOSITION, 50}, {SB_ENDSCROLL, 0}};
-	EXPECT_EQ (heard.scrolls, expected);
+	EXPECT_EQ ((std::vector<std::pair<WORD, int>> (heard.scrolls.end () - 3, heard.scrolls.end ())), expected);
+	for (size_t i = 0; i + 3 < heard.scrolls.size (); i++)
+		EXPECT_EQ (heard.scrolls[i].first, SB_THUMBTRACK) << i;
+	ASSERT_FALSE (heard.tracked.empty ());
+	EXPECT_EQ (heard.tracked.back ().first, 50);
+	for (auto& [trackPosition, position] : heard.tracked)
+		EXPECT_EQ (position, 0) << "tracking leaves the position";
+}
 
-	// Disabled: nothing.
-	heard.scrolls.clear ();
+TEST_F (Controls, ADisabledArrowScrollsNothing)
+{
+	HWND bar = control (u"SCROLLBAR", u"", SBS_VERT, at (300, 10, 17, 217));
+	SCROLLINFO set {sizeof (set), SIF_RANGE | SIF_PAGE | SIF_POS, 0, 99, 10, 0, 0};
+	SetScrollInfo (bar, SB_CTL, &set, TRUE);
 	EnableScrollBar (bar, SB_CTL, ESB_DISABLE_DOWN);
-	testing_::clickAt (sx (308), sy (220));
 	pump ();
-	EXPECT_TRUE (heard.scrolls.empty ());
+	testing_::clickAt (sx (308), sy (220));  // the down arrow
+	pump ();
+	EXPECT_EQ (heard.scrolls, (std::vector<std::pair<WORD, int>> ()));
 }
 
 TEST_F (Controls, SizeGripSizesTheWindowItSitsIn)
@@ -291,13 +339,20 @@ TEST_F (Controls, SizeGripSizesTheWindowItSitsIn)
 	ASSERT_NE (grip, nullptr);
 	RECT r;
 	GetWindowRect (grip, &r);
-	EXPECT_EQ (r.right - r.left, size) << "aligned to the bottom-right corner at the system's size";
+#ifndef _WIN32
+	// The stand-in's size box is the scroll bars' width; Windows documents "the default size" only.
+	EXPECT_EQ (r.right - r.left, size) << "at the system's size";
+#else
+	(void) size;
+#endif
 	POINT corner {client.right, client.bottom};
 	ClientToScreen (frame, &corner);
-	EXPECT_EQ (r.right, corner.x);
+	EXPECT_EQ (r.right, corner.x) << "aligned to the bottom-right corner";
 	EXPECT_EQ (r.bottom, corner.y);
 	pump ();
+	// The cursor is chosen as the move is taken from the queue.
 	testing_::moveMouseTo (corner.x - 3, corner.y - 3);
+	pump ();
 	EXPECT_EQ (GetCursor (), LoadCursorW (nullptr, IDC_SIZENWSE));
 
 	RECT before;
@@ -400,12 +455,15 @@ TEST_F (Controls, EditSelectionUndoAndTheClipboard)
 	SendMessageW (edit, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELONG (2, 3));
 	EXPECT_EQ (SendMessageW (edit, EM_GETMARGINS, 0, 0), MAKELONG (2, 3));
 
-	// Typed control characters: Ctrl+A selects all, Ctrl+V pastes over it.
+#ifndef _WIN32
+	// Typed control characters: Ctrl+A selects all, Ctrl+V pastes over it (the
+	// stand-in's keys: Windows documents none for the edit control).
 	SetFocus (edit);
 	PostMessageW (edit, WM_CHAR, 1, 0);
 	PostMessageW (edit, WM_CHAR, 22, 0);
 	pump ();
 	EXPECT_EQ (controlText (edit), u"one ");
+#endif
 }
 
 TEST_F (Controls, MultiLineEditCountsItsLines)
@@ -460,8 +518,12 @@ TEST_F (Controls, ProgressBarFillsInProportion)
 	EXPECT_EQ (SendMessageW (bar, PBM_GETPOS, 0, 0), 100) << "kept within the range";
 	SendMessageW (bar, PBM_SETPOS, 50, 0);
 	UpdateWindow (bar);
+	EXPECT_NE (pixel (bar, 150, 10), pixel (bar, 50, 10)) << "filled up to the position only";
+#ifndef _WIN32
+	// The stand-in's colours; Windows documents no default colours.
 	EXPECT_EQ (pixel (bar, 50, 10), rgbOf (GetSysColor (COLOR_HIGHLIGHT)));
 	EXPECT_EQ (pixel (bar, 150, 10), rgbOf (GetSysColor (COLOR_BTNFACE)));
+#endif
 
 	EXPECT_EQ (SendMessageW (bar, PBM_SETSTEP, 30, 0), 10);
 	SendMessageW (bar, PBM_SETPOS, 80, 0);
@@ -494,17 +556,20 @@ TEST_F (Controls, TooltipTakesToolInfoOfEachSizeAndKeepsItsSettings)
 		ti.uId = size;
 		EXPECT_TRUE (SendMessageW (tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM> (&ti))) << size;
 	}
-	// The 32-bit forms' sizes, and a size of no form, are refused.
 	static_assert (sizeof (void*) == 8);
 	EXPECT_EQ (TTTOOLINFOW_V1_SIZE, 56u);
 	EXPECT_EQ (TTTOOLINFOW_V2_SIZE, 64u);
 	EXPECT_EQ (TTTOOLINFOW_V3_SIZE, 72u);
+#ifndef _WIN32
+	// The stand-in refuses the 32-bit forms' sizes and a size of no form;
+	// Windows documents no answer for them.
 	for (UINT size : {40u, 44u, 48u, 52u})
 	{
 		ti.cbSize = size;
 		ti.uId = size;
 		EXPECT_FALSE (SendMessageW (tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM> (&ti))) << size;
 	}
+#endif
 	EXPECT_EQ (SendMessageW (tip, TTM_GETTOOLCOUNT, 0, 0), 3);
 
 	char16_t text[80] = {};

@@ -103,13 +103,34 @@ TEST_F (Input, ButtonMessagesCarryTheKeysHeldAndChildrenTellTheirParents)
 	EXPECT_EQ (mouse[4].wParam, static_cast<WPARAM> (MK_SHIFT));
 }
 
-#ifndef _WIN32
-// Stand-in only: test clock.
 TEST_F (Input, DoubleClicksOnlyForClassesThatAskForThem)
 {
 	HWND wants = createWindow ("wants", WS_POPUP | WS_VISIBLE, at (0, 0, 100, 100));
 	HWND plain = createWindow ("plain", WS_POPUP | WS_VISIBLE, at (200, 0, 100, 100), nullptr, 0, nullptr, u"RecorderPlain");
 	pump ();
+	// A click of the left button `pause` ms after the one before: the stand-in's
+	// clock is driven, and Windows takes the time stamps the input gives.
+#ifndef _WIN32
+	auto clickAfter = [] (DWORD pause, int x, int y) {
+		testing_::advanceTestClock (pause);
+		testing_::clickAt (x, y);
+	};
+#else
+	DWORD clock = GetTickCount ();
+	auto clickAfter = [&clock] (DWORD pause, int x, int y) {
+		clock += pause;
+		testing_::moveMouseTo (x, y);
+		INPUT input[2] = {};
+		for (INPUT& one : input)
+		{
+			one.type = INPUT_MOUSE;
+			one.mi.time = clock;
+		}
+		input[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+		input[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+		SendInput (2, input, sizeof (INPUT));
+	};
+#endif
 	auto presses = [] () {
 		std::vector<UINT> out;
 		for (const MSG& m : takeInput ())
@@ -125,40 +146,40 @@ TEST_F (Input, DoubleClicksOnlyForClassesThatAskForThem)
 		int secondDx;
 		std::vector<UINT> expected;
 	};
+	// The double-click rectangle is 4 pixels wide around the first click.
 	const Case cases[] = {
 		{wants, 50, 50, 100, 0, {WM_LBUTTONDOWN, WM_LBUTTONDBLCLK}},
+		{wants, 50, 50, 100, 1, {WM_LBUTTONDOWN, WM_LBUTTONDBLCLK}},
+#ifndef _WIN32
+		// The stand-in counts the rectangle's edge in; Windows documents no edge.
 		{wants, 50, 50, 100, 2, {WM_LBUTTONDOWN, WM_LBUTTONDBLCLK}},
+#endif
 		{wants, 50, 50, 100, 3, {WM_LBUTTONDOWN, WM_LBUTTONDOWN}},
 		{wants, 50, 50, 501, 0, {WM_LBUTTONDOWN, WM_LBUTTONDOWN}},
 		{plain, 250, 50, 100, 0, {WM_LBUTTONDOWN, WM_LBUTTONDOWN}},
 	};
 	for (const Case& c : cases)
 	{
-		testing_::advanceTestClock (1000);  // far from any click before
-		testing_::clickAt (c.x, c.y);
-		testing_::advanceTestClock (c.pause);
-		testing_::clickAt (c.x + c.secondDx, c.y);
+		clickAfter (1000, c.x, c.y);  // far from any click before
+		clickAfter (c.pause, c.x + c.secondDx, c.y);
 		EXPECT_EQ (presses (), c.expected) << c.pause << " ms, " << c.secondDx << " px";
 	}
 	// A third click starts over.
-	testing_::advanceTestClock (1000);
-	for (int i = 0; i < 3; i++)
-		testing_::clickAt (50, 50);
+	for (DWORD pause : {1000, 0, 0})
+		clickAfter (pause, 50, 50);
 	EXPECT_EQ (presses (), (std::vector<UINT> {WM_LBUTTONDOWN, WM_LBUTTONDBLCLK, WM_LBUTTONDOWN}));
 	// The caption double-clicks without the class style.
 	HWND framed = createWindow ("framed", WS_OVERLAPPEDWINDOW | WS_VISIBLE, at (400, 400, 300, 200), nullptr, 0, nullptr,
 	                            u"RecorderPlain");
 	pump ();
-	testing_::advanceTestClock (1000);
-	testing_::clickAt (500, 410);
-	testing_::clickAt (500, 410);
+	clickAfter (1000, 500, 410);
+	clickAfter (0, 500, 410);
 	std::vector<UINT> caption;
 	for (const MSG& m : takeInput ())
 		if (m.hwnd == framed && (m.message == WM_NCLBUTTONDOWN || m.message == WM_NCLBUTTONDBLCLK))
 			caption.push_back (m.message);
 	EXPECT_EQ (caption, (std::vector<UINT> {WM_NCLBUTTONDOWN, WM_NCLBUTTONDBLCLK}));
 }
-#endif
 
 TEST_F (Input, WheelGoesToTheFocusInScreenCoordinatesAndUpToTheParent)
 {

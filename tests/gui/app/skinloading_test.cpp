@@ -10,8 +10,6 @@
 #include "storage/fnpath.h"
 #include "storage/fskinmanager.h"
 
-#include "winposix/testing.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>

@@ -49,7 +49,8 @@ public:
 
 using Ids = std::vector<std::string>;
 
-// A frame window of the shell's procedure with its 10 ms timer, on the driven clock.
+// A frame window of the shell's procedure with its 10 ms timer, on the driven
+// clock of the stand-in; Windows's clock runs.
 class FrameWindowTest: public ::testing::Test, public IsolatedWorld
 {
 protected:
@@ -88,6 +89,33 @@ protected:
 			DispatchMessageW (&message);
 	}
 
+	// Dispatches what is waiting up to and with the frame timer's next tick;
+	// false when none came.
+	bool tick ()
+	{
+#ifndef _WIN32
+		testing_::advanceTestClock (kFrameTimerPeriod);
+		pump ();
+		return true;
+#else
+		const DWORD bound = 10000, start = GetTickCount ();
+		for (;;)
+		{
+			MSG message;
+			while (PeekMessageW (&message, nullptr, 0, 0, PM_REMOVE))
+			{
+				DispatchMessageW (&message);
+				if (message.message == WM_TIMER && message.hwnd == frame && message.wParam == kFrameTimerID)
+					return true;
+			}
+			DWORD spent = GetTickCount () - start;
+			if (spent >= bound)
+				return false;
+			MsgWaitForMultipleObjects (0, nullptr, FALSE, bound - spent, QS_ALLINPUT);
+		}
+#endif
+	}
+
 	// A controller's end runs the exit list; the lists come back for the tests after.
 	OneTimeListsSaved oneTimeLists;
 	HWND savedMdiClient = mdiClientWindow;
@@ -97,11 +125,14 @@ protected:
 
 } // namespace
 
-#ifndef _WIN32
-// Stand-in only: test clock.
 TEST_F (FrameWindowTest, TimerTickDeliversWhatOtherThreadsPosted)
 {
 	UController controller (1);
+	// No tick while they are posted and the queue is emptied.
+	KillTimer (frame, kFrameTimerID);
+	MSG late;
+	while (PeekMessageW (&late, frame, WM_TIMER, WM_TIMER, PM_REMOVE))
+		;
 	std::thread poster ([this] {
 		gMessenger->post (&target, new FMessage ("upload progress"));
 		gMessenger->post (&target, new FMessage ("upload done"));
@@ -111,12 +142,11 @@ TEST_F (FrameWindowTest, TimerTickDeliversWhatOtherThreadsPosted)
 	pump ();
 	EXPECT_TRUE (target.ids.empty ()) << "posting wakes nobody; only the timer does";
 
-	testing_::advanceTestClock (kFrameTimerPeriod);
-	pump ();
+	ASSERT_NE (SetTimer (frame, kFrameTimerID, kFrameTimerPeriod, nullptr), 0u);
+	ASSERT_TRUE (tick ());
 	EXPECT_EQ (target.ids, (Ids {"upload progress", "upload done"}));
 	EXPECT_TRUE (target.onGuiThread);
 }
-#endif
 
 TEST_F (FrameWindowTest, OnlyTheFrameTimerRunsTheIdlePass)
 {
@@ -128,18 +158,14 @@ TEST_F (FrameWindowTest, OnlyTheFrameTimerRunsTheIdlePass)
 	EXPECT_EQ (target.ids, (Ids {"m"}));
 }
 
-#ifndef _WIN32
-// Stand-in only: test clock.
 TEST_F (FrameWindowTest, TickWithoutControllerDoesNothing)
 {
 	ASSERT_EQ (gController, nullptr);
 	gMessenger->post (&target, new FMessage ("m"));
-	testing_::advanceTestClock (kFrameTimerPeriod);
-	pump ();
+	ASSERT_TRUE (tick ());
 	EXPECT_TRUE (target.ids.empty ());
 	EXPECT_TRUE (gMessenger->hasPosted (&target));
 }
-#endif
 
 namespace {
 

@@ -364,8 +364,6 @@ TEST_F (NativeWindowTest, MouseActivationAnswersForModalAndNoActivateWindows)
 	gDesktop->removeWindow (&document);
 }
 
-#ifndef _WIN32
-// Stand-in only: missing exports.
 TEST_F (NativeWindowTest, OpacityMakesTheWindowLayeredUntilItIsOpaque)
 {
 	TestWindow window (UWindow::kDocument, 0);
@@ -381,7 +379,16 @@ TEST_F (NativeWindowTest, OpacityMakesTheWindowLayeredUntilItIsOpaque)
 	EXPECT_EQ (flags, static_cast<DWORD> (LWA_ALPHA));
 	native->setOpacity (1.0f);
 	EXPECT_FALSE (GetWindowLongW (handle, GWL_EXSTYLE) & WS_EX_LAYERED);
+}
 
+#ifndef _WIN32
+// Stand-in only: missing exports.
+TEST_F (NativeWindowTest, OpacityDoesNothingWithoutTheLayeredWindowCalls)
+{
+	TestWindow window (UWindow::kDocument, 0);
+	HWND handle = realize (window);
+	ASSERT_NE (handle, nullptr);
+	IPlatformWindow* native = window.getPlatformWindow ();
 	testing_::setExportAvailable ("user32.dll", "UpdateLayeredWindow", false);
 	loadLayeredWindowFunctions ();
 	native->setOpacity (0.5f);
