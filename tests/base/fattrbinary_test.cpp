@@ -73,6 +73,19 @@ public:
 };
 MetaClass BinaryLink::metaClass ("BinaryLink", &createFObject<BinaryLink>, nullptr, &CmObject::metaClass);
 
+// Counts its live objects: one inside a tree shows whether the tree was freed.
+class BinaryWatch: public CmObject
+{
+public:
+	DECLARE_CMCLASS (BinaryWatch, CmObject)
+
+	BinaryWatch () { live++; }
+	~BinaryWatch () override { live--; }
+
+	static inline int32 live = 0;
+};
+MetaClass BinaryWatch::metaClass ("BinaryWatch", &createFObject<BinaryWatch>, nullptr, &CmObject::metaClass);
+
 Bytes write (FAttributes& tree, bool* ok = nullptr)
 {
 	TRefHolder<FMemoryStream> stream (new FMemoryStream, false);
@@ -404,6 +417,41 @@ TEST (FAttributesBinary, DamagedInputFailsTheRead)
 	EXPECT_EQ (WaitForSingleObject (thread, INFINITE), WAIT_OBJECT_0);
 	CloseHandle (thread);
 	EXPECT_FALSE (deep.read);
+}
+
+// A tree stored as an archive record (kind 8) whose own record refers back to
+// it: held there, the tree would hold itself and never be freed. The back
+// reference is refused, so the tree fails to read and goes with what it read.
+TEST (FAttributesBinary, ATreeThatAnArchiveHandsBackToItselfIsRefusedAndFreed)
+{
+	// Outer entry "a", kind 8, then the class record of FAttributes; the tree's
+	// object offset is that of its length field.
+	Record head = Record ().i32 (1).text ("a").u16 (2).u16 (8).i32 (-1).text ("FAttributes").u16 (0);
+	const int32 self = static_cast<int32> (head.bytes.size ());
+	// A watched object read into the tree before the back reference.
+	Bytes watched = Record ().text ("w").u16 (2).u16 (8).i32 (-1).text ("BinaryWatch").u16 (0).i32 (0).bytes;
+	struct Case
+	{
+		const char* what;
+		Bytes backReference;  // the tree's second entry
+	} cases[] = {
+	    {"in an old object list", Record ().text ("c").u16 (2).u16 (1).i32 (1).i32 (self).bytes},
+	    {"as an old object", Record ().text ("c").u16 (2).u16 (8).i32 (self).bytes},
+	    {"in a tree inside it", Record ().text ("c").u16 (2).u16 (6).i32 (1).text ("d").u16 (2).u16 (8).i32 (self).bytes},
+	};
+	for (const Case& c : cases)
+	{
+		Bytes contents = Record ().i32 (2).raw (watched).raw (c.backReference).bytes;
+		Bytes bytes = Record (head).i32 (static_cast<int32> (contents.size ())).raw (contents).bytes;
+		int32 live = BinaryWatch::live;
+		{
+			FAttributes back;
+			read (bytes, back);
+			TRefHolder<CmObject> tree (back.getObject ("a"), false);
+			EXPECT_EQ (tree.get (), nullptr) << c.what;
+		}
+		EXPECT_EQ (BinaryWatch::live, live) << c.what;
+	}
 }
 
 TEST (FAttributesBinary, LongNumberListsRoundTripAndATruncatedOneKeepsWhatArrived)

@@ -2,6 +2,9 @@
 
 #include "collect/cmarchive.h"
 #include "collect/cmarray.h"
+#include "collect/cmbtree.h"
+#include "collect/cmdlinkedlist.h"
+#include "collect/cmhashtable.h"
 #include "collect/cmlinkedlist.h"
 #include "collect/cmorderedarray.h"
 #include "collect/fpointerarchive.h"
@@ -728,6 +731,178 @@ TEST (CmContainer, AStoredRingOfOwningContainersIsRefused)
 		TRefHolder<CmObject> read (archive.readObject (nullptr), false);
 		EXPECT_EQ (read.get (), nullptr) << c.note;
 		EXPECT_EQ (archive.getError (), kArchiveStreamFailed) << c.note;
+	}
+}
+
+// Every kind that can hold a container, for the rings made in code.
+const Kind ringKinds[] = {
+	{"CmArray", [] () -> CmContainer* { return new CmArray; }},
+	{"CmOrderedArray", [] () -> CmContainer* { return new CmOrderedArray; }},
+	{"CmLinkedList", [] () -> CmContainer* { return new CmLinkedList; }},
+	{"CmStack", [] () -> CmContainer* { return new CmStack; }},
+	{"CmQueue", [] () -> CmContainer* { return new CmQueue; }},
+	{"CmDLinkedList", [] () -> CmContainer* { return new CmDLinkedList; }},
+	{"CmBTree", [] () -> CmContainer* { return new CmBTree; }},
+	{"CmHashTable", [] () -> CmContainer* { return new CmHashTable (7); }},
+};
+
+// Takes every element out without releasing it, so that a ring the container
+// should have refused ends as a failed check, not as a double release.
+void dropWithoutRelease (CmContainer* container)
+{
+	int16 mode = container->ownership;
+	container->ownership = 0;
+	container->removeAll ();
+	container->ownership = mode;
+}
+
+// A new plain list that holds only the object.
+CmLinkedList* plainListOf (CmObject* object)
+{
+	auto* list = new CmLinkedList;
+	list->add (object);
+	return list;
+}
+
+// An owning container that held itself would clone itself without end when
+// copied and release itself twice when destroyed; plain pointers and shared
+// references neither clone nor double-release, so those modes may.
+TEST (CmContainer, AnOwningContainerRefusesToHoldItself)
+{
+	for (const Kind& kind : ringKinds)
+	{
+		for (int16 mode : {0, 1, 2})
+		{
+			SCOPED_TRACE (std::string (kind.name) + " mode " + std::to_string (mode));
+			CmContainer* container = kind.create ();
+			container->ownership = mode;
+			EXPECT_EQ (container->add (container), mode != 1);
+			if (mode != 1)
+				EXPECT_TRUE (container->remove (container));
+			else if (container->containsIdentical (container))
+				dropWithoutRelease (container);
+			EXPECT_TRUE (container->isEmpty ());
+			EXPECT_EQ (container->getRefCount (), 1);
+			container->release ();
+		}
+	}
+}
+
+// A in B in A, and a longer ring of owning containers: the add that would close
+// it is refused, and copying and releasing the rest ends.
+TEST (CmContainer, AnOwningContainerRefusesWhatHoldsIt)
+{
+	for (const Kind& kind : ringKinds)
+	{
+		for (int32 length : {2, 3, 40})
+		{
+			SCOPED_TRACE (std::string (kind.name) + " ring of " + std::to_string (length));
+			// chain[0] holds chain[1] holds ... chain[length - 1].
+			std::vector<CmContainer*> chain;
+			for (int32 i = 0; i < length; i++)
+			{
+				chain.push_back (kind.create ());
+				chain.back ()->ownership = 1;
+			}
+			for (int32 i = length - 1; i > 0; i--)
+				ASSERT_TRUE (chain[i - 1]->add (chain[i]));  // the new reference passes in
+
+			CmContainer* innermost = chain.back ();
+			EXPECT_FALSE (innermost->add (chain.front ()));
+			if (innermost->containsIdentical (chain.front ()))
+			{
+				dropWithoutRelease (innermost);
+				chain.front ()->release ();
+				continue;
+			}
+			// The copy holds copies all the way down, and ends.
+			CmObject* copy = chain.front ()->clone ();
+			ASSERT_NE (copy, nullptr);
+			int32 depth = 0;
+			for (CmObject* level = copy; level; depth++)
+			{
+				CmContainer* container = static_cast<CmContainer*> (level);
+				EXPECT_EQ (container->getCount (), depth + 1 < length ? 1 : 0);
+				level = container->at (0);
+			}
+			EXPECT_EQ (depth, length);
+			copy->release ();
+			EXPECT_EQ (chain.front ()->getRefCount (), 1);
+			chain.front ()->release ();
+		}
+	}
+}
+
+// Each way in besides add takes the same refusal.
+TEST (CmContainer, EveryAddPathOfAnOwningContainerRefusesItself)
+{
+	using Path = bool (*) (CmContainer* container, CmObject* object);
+	struct Case
+	{
+		const char* name;
+		CmContainer* (*create) ();
+		Path path;
+	};
+	auto array = [] () -> CmContainer* { return new CmArray; };
+	auto list = [] () -> CmContainer* { return new CmLinkedList; };
+	auto dlist = [] () -> CmContainer* { return new CmDLinkedList; };
+	const Case cases[] = {
+		{"CmArray::insertAt", array, [] (CmContainer* c, CmObject* o) { return static_cast<CmArray*> (c)->insertAt (0, o); }},
+		{"CmArray::replaceAt", array, [] (CmContainer* c, CmObject* o) { return static_cast<CmArray*> (c)->replaceAt (0, o); }},
+		{"CmArray::addSorted", array, [] (CmContainer* c, CmObject* o) { return static_cast<CmArray*> (c)->addSorted (o); }},
+		{"CmArray::mergeSorted", array,
+		 [] (CmContainer* c, CmObject* o) {
+			 TRefHolder<CmLinkedList> holder (plainListOf (o), false);
+			 return static_cast<CmArray*> (c)->mergeSorted (*holder);
+		 }},
+		{"CmLinkedList::prepend", list, [] (CmContainer* c, CmObject* o) { return static_cast<CmLinkedList*> (c)->prepend (o); }},
+		{"CmLinkedList::insertAt", list, [] (CmContainer* c, CmObject* o) { return static_cast<CmLinkedList*> (c)->insertAt (0, o); }},
+		{"CmLinkedList::insertBefore", list,
+		 [] (CmContainer* c, CmObject* o) { return static_cast<CmLinkedList*> (c)->insertBefore (c->at (0), o); }},
+		{"CmLinkedList::insertAfter", list,
+		 [] (CmContainer* c, CmObject* o) { return static_cast<CmLinkedList*> (c)->insertAfter (c->at (0), o); }},
+		{"CmLinkedList::addSorted", list, [] (CmContainer* c, CmObject* o) { return static_cast<CmLinkedList*> (c)->addSorted (o); }},
+		{"CmLinkedList::replaceAt", list, [] (CmContainer* c, CmObject* o) { return static_cast<CmLinkedList*> (c)->replaceAt (0, o); }},
+		{"CmStack::push", [] () -> CmContainer* { return new CmStack; },
+		 [] (CmContainer* c, CmObject* o) { return static_cast<CmStack*> (c)->push (o); }},
+		{"CmQueue::put", [] () -> CmContainer* { return new CmQueue; },
+		 [] (CmContainer* c, CmObject* o) { return static_cast<CmQueue*> (c)->put (o); }},
+		{"CmDLinkedList::prepend", dlist, [] (CmContainer* c, CmObject* o) { return static_cast<CmDLinkedList*> (c)->prepend (o); }},
+		{"CmDLinkedList::insertAt", dlist, [] (CmContainer* c, CmObject* o) { return static_cast<CmDLinkedList*> (c)->insertAt (0, o); }},
+		{"CmDLinkedList::insertBefore", dlist,
+		 [] (CmContainer* c, CmObject* o) { return static_cast<CmDLinkedList*> (c)->insertBefore (c->at (0), o); }},
+		{"CmDLinkedList::insertAfter", dlist,
+		 [] (CmContainer* c, CmObject* o) { return static_cast<CmDLinkedList*> (c)->insertAfter (c->at (0), o); }},
+		{"CmDLinkedList::replaceAt", dlist, [] (CmContainer* c, CmObject* o) { return static_cast<CmDLinkedList*> (c)->replaceAt (0, o); }},
+		{"CmContainer::addAll retaining", list,
+		 [] (CmContainer* c, CmObject* o) {
+			 TRefHolder<CmLinkedList> holder (plainListOf (o), false);
+			 c->addAll (*holder, true);
+			 return c->containsIdentical (o);
+		 }},
+		{"CmContainer::addElementsOf", array,
+		 [] (CmContainer* c, CmObject* o) {
+			 TRefHolder<CmLinkedList> holder (plainListOf (o), false);
+			 c->addElementsOf (*holder);
+			 return c->containsIdentical (o);
+		 }},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE (c.name);
+		CmContainer* container = c.create ();
+		container->ownership = 1;
+		ASSERT_TRUE (container->add (new ContainerValue (1)));
+		EXPECT_FALSE (c.path (container, container));
+		if (container->containsIdentical (container))
+		{
+			dropWithoutRelease (container);
+			releaseAll (container);
+			continue;
+		}
+		EXPECT_EQ (valuesOf (*container), (std::vector<int32> {1}));
+		EXPECT_EQ (container->getRefCount (), 1);
+		container->release ();
 	}
 }
 

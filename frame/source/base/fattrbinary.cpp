@@ -383,10 +383,38 @@ bool readNamedObject (FAttrBinaryContext& context, FAttrInstanceTable& instances
 	return true;
 }
 
-// An object of the archive's own records; false when the stream failed.
+// A tree whose record is being read on this thread; the frames of the reads
+// one inside the other form a chain.
+struct TreeFrame
+{
+	const FAttributes* tree;
+	const TreeFrame* outer;
+};
+
+thread_local const TreeFrame* innermostTree = nullptr;
+
+// An archive hands a tree it is still reading to a back reference inside
+// that tree's own record; held there, the tree would hold itself and no
+// release would ever free it.
+bool isTreeBeingRead (const CmObject* object)
+{
+	for (const TreeFrame* frame = innermostTree; frame; frame = frame->outer)
+		if (frame->tree == object)
+			return true;
+	return false;
+}
+
+// An object of the archive's own records; false when the stream failed or
+// the object is a tree still being read.
 bool readArchiveObject (CmObjectArchive* archive, CmObject*& object)
 {
 	object = archive->readObject (nullptr);
+	if (object && isTreeBeingRead (object))
+	{
+		object->release ();
+		object = nullptr;
+		return false;
+	}
 	return object || archive->getError () != kArchiveStreamFailed;
 }
 
@@ -989,8 +1017,11 @@ bool readTreeRecord (FAttrBinaryContext& context, FAttributes* target, FAttrInst
 bool readAttributesBinary (FAttrBinaryContext& context, FAttributes* target, FAttrInstanceTable& instances,
                            FAttrReferenceList& references)
 {
+	TreeFrame frame {target, innermostTree};
+	innermostTree = &frame;
 	bool read = context.enterTree () && readTreeRecord (context, target, instances, references);
 	context.leaveTree ();
+	innermostTree = frame.outer;
 	return read;
 }
 

@@ -148,7 +148,8 @@ bool writeObjectInstanceBinary (FAttrBinaryContext& context, CmObject* object, F
 
 // Reads a tree record into target. Objects are not made: they arrive as
 // stored instances and references. False on any unreadable or unknown
-// record; the entries read before it stay in target.
+// record, and on an archive object that is a tree still being read; the
+// entries read before it stay in target.
 bool readAttributesBinary (FAttrBinaryContext& context, FAttributes* target, FAttrInstanceTable& instances,
                            FAttrReferenceList& references);
 // An instance record; the table holds the result (no reference for the

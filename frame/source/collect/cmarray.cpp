@@ -246,7 +246,7 @@ CmObject* CmArray::clone ()
 
 bool CmArray::add (CmObject* object)
 {
-	if (!object || (count == size && !grow ()))
+	if (!object || wouldOwnItself (object) || (count == size && !grow ()))
 		return false;
 	insertPlace (count, object);
 	return true;
@@ -254,7 +254,7 @@ bool CmArray::add (CmObject* object)
 
 bool CmArray::insertAt (int32 index, CmObject* object)
 {
-	if (!object || index < 0 || index > count || (count == size && !grow ()))
+	if (!object || index < 0 || index > count || wouldOwnItself (object) || (count == size && !grow ()))
 		return false;
 	insertPlace (index, object);
 	return true;
@@ -262,7 +262,7 @@ bool CmArray::insertAt (int32 index, CmObject* object)
 
 bool CmArray::replaceAt (int32 index, CmObject* object)
 {
-	if (!object || index < 0 || index >= count)
+	if (!object || index < 0 || index >= count || wouldOwnItself (object))
 		return false;
 	// Retained before the old one is released, so that replacing an element
 	// by itself cannot free it on the way.
@@ -400,6 +400,13 @@ bool CmArray::mergeSorted (const CmContainer& other)
 		delete iterator;
 	}
 	m = taken;
+	// All or nothing, as for a block that cannot be had.
+	for (int32 j = 0; j < m; j++)
+		if (wouldOwnItself (incoming[j]))
+		{
+			delete[] incoming;
+			return false;
+		}
 
 	if (m == 0)
 	{

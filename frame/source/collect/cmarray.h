@@ -125,7 +125,8 @@ public:
 	// Inserts the elements of other, sorted by compare as this array is, in
 	// one pass. They are retained in mode 2 and never cloned: in mode 1 this
 	// array takes no reference of its own, so an element that other owns as
-	// well then has two owners. False when the grown block cannot be had.
+	// well then has two owners. False when the grown block cannot be had, or
+	// when an element would make this array own itself (none is merged).
 	bool mergeSorted (const CmContainer& other);
 
 	// Applies the functor to every element on worker threads, one share of

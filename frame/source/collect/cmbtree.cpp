@@ -281,7 +281,7 @@ int32 CmBTree::indexInParent (const Node* child)
 
 bool CmBTree::add (CmObject* object)
 {
-	if (!object)
+	if (!object || wouldOwnItself (object))
 		return false;
 	Node* node = root;
 	if (node)

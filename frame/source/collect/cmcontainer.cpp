@@ -86,6 +86,32 @@ bool closesOwningRing (const CmObject* object)
 	return false;
 }
 
+// Whether container, or an owning container among its elements, holds target.
+// Only owning containers are walked: copying a sharing or plain one copies
+// pointers and ends there.
+bool ownsTransitively (const CmContainer* container, const CmObject* target, int32 depth)
+{
+	if (depth > CmOffsetArchive::kMaxDepth)
+		return true;
+	IteratorHolder iterator (container->newIterator ());
+	if (!iterator)
+		return false;
+	KindOfMemo containers;
+	while (!iterator->done ())
+	{
+		CmObject* element = iterator->next ();
+		if (element == target)
+			return true;
+		if (element && containers.isKindOf (element, CmContainer::classID ()))
+		{
+			auto* inner = static_cast<const CmContainer*> (element);
+			if (inner->ownership == 1 && ownsTransitively (inner, target, depth + 1))
+				return true;
+		}
+	}
+	return false;
+}
+
 } // namespace
 
 CmContainer::CmContainer () : ownership (0), size (0) {}
@@ -102,6 +128,19 @@ void CmContainer::releaseElement (CmObject* object) const
 {
 	if (object && (ownership == 1 || ownership == 2))
 		object->release ();
+}
+
+bool CmContainer::wouldOwnItself (const CmObject* object) const
+{
+	if (ownership != 1 || !object)
+		return false;
+	if (object == this)
+		return true;
+	// Cheap for the common case: an element that is no container.
+	if (!object->isKindOf (CmContainer::classID (), true))
+		return false;
+	auto* container = static_cast<const CmContainer*> (object);
+	return container->ownership == 1 && ownsTransitively (container, this, 1);
 }
 
 int32 CmContainer::getSize () const

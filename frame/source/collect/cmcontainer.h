@@ -16,8 +16,9 @@ class FStreamer;
 //      one is released, a copied one is cloned;
 //   2  sharing: an element added gains a reference, a removed one is released.
 // Operations that hand an element to the caller (removeFirst and the like)
-// pass the container's reference on. Containers refuse null elements, take
-// no locks and belong to one thread at a time.
+// pass the container's reference on. Containers refuse null elements, and an
+// owning one refuses an element that is itself or owns it (wouldOwnItself).
+// They take no locks and belong to one thread at a time.
 class CmContainer: public CmObject
 {
 public:
@@ -106,6 +107,12 @@ protected:
 	// The two reference steps of the ownership mode; nothing for null.
 	void retainElement (CmObject* object) const;
 	void releaseElement (CmObject* object) const;
+	// Whether this container, owning (mode 1), would come to own itself by
+	// holding object: object is this container, or an owning container that
+	// holds it through owning containers only, or one nested deeper than an
+	// archive reads. Copying or destroying such a ring would never end, so
+	// every add path refuses the object. False in modes 0 and 2.
+	bool wouldOwnItself (const CmObject* object) const;
 
 	int32 size;
 };

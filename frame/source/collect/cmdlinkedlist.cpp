@@ -71,6 +71,8 @@ CmObject* CmDLinkedList::clone ()
 
 bool CmDLinkedList::linkAfter (Node* previous, CmObject* object)
 {
+	if (wouldOwnItself (object))
+		return false;
 	Node* following = previous ? previous->next : first;
 	Node* node = new (std::nothrow) Node {following, object, previous};
 	if (!node)
@@ -179,7 +181,7 @@ bool CmDLinkedList::insertAt (int32 index, CmObject* object)
 bool CmDLinkedList::replaceAt (int32 index, CmObject* object)
 {
 	Node* node = object ? nodeAt (index) : nullptr;
-	if (!node)
+	if (!node || wouldOwnItself (object))
 		return false;
 	// Retained first, so that replacing an element by itself cannot free it.
 	CmObject* old = node->object;

@@ -248,7 +248,7 @@ bool CmHashTable::isEmpty () const
 
 bool CmHashTable::add (CmObject* object)
 {
-	if (!object || !buckets)
+	if (!object || !buckets || wouldOwnItself (object))
 		return false;
 	return insert (object, placeOf (object));
 }

@@ -98,6 +98,8 @@ CmLinkedList::Node* CmLinkedList::findPrevious (const Node* node) const
 
 bool CmLinkedList::linkAfter (Node* previous, CmObject* object)
 {
+	if (wouldOwnItself (object))
+		return false;
 	Node* node = new (std::nothrow) Node {nullptr, object};
 	if (!node)
 		return false;
@@ -203,7 +205,7 @@ bool CmLinkedList::addSorted (CmObject* object)
 
 bool CmLinkedList::replaceAt (int32 index, CmObject* object)
 {
-	if (!object || index < 0 || index >= size)
+	if (!object || index < 0 || index >= size || wouldOwnItself (object))
 		return false;
 	Node* node = head;
 	for (int32 i = 0; i < index; i++)

@@ -60,7 +60,7 @@ CmObject* CmOrderedArray::clone ()
 
 bool CmOrderedArray::add (CmObject* object)
 {
-	if (!object || (count == size && !grow ()))
+	if (!object || wouldOwnItself (object) || (count == size && !grow ()))
 		return false;
 	int32 index = findInsertPosition (object);
 	if (index == -1)
