@@ -118,13 +118,15 @@ protected:
 		return server.start (options);
 	}
 
-	// The token file as a login leaves it: "t0k/en" for Meridel.
-	void storeToken ()
+	// The token file as a login leaves it: "t0k/en" for Meridel, or another
+	// token in its Base64 form.
+	void storeToken (const char* base64 = "dDBrL2Vu")
 	{
 		std::string folder = root + "/home/.config/Zelmorith/Zelmorith Trackloft";
 		fs::create_directories (folder);
 		std::ofstream (folder + "/scat.xml") << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<scat>\n"
-		                                        "   <string name=\"Meridel\" value=\"dDBrL2Vu\"/>\n</scat>\n";
+		                                        "   <string name=\"Meridel\" value=\""
+		                                     << base64 << "\"/>\n</scat>\n";
 	}
 
 	std::string requestText (const char* host, const char* title)
@@ -252,6 +254,10 @@ TEST_F (LoginFlow, AFailedTokenCheckEndsTheRunWithoutBrowserAndKeepsTheRequest)
 	EXPECT_TRUE (fs::exists (request));          // nothing lost
 }
 
+// Whatever a second start hands over, the running upload goes on to its end
+// and its request file goes with it. The held reply is released only once
+// the running process has taken the argument (its alert drawn, the logout's
+// token gone), so the outcome never hangs on the program's silence limit.
 TEST_F (LoginFlow, ASecondStartHandsItsRequestToTheRunningUpload)
 {
 	struct Case
@@ -259,22 +265,24 @@ TEST_F (LoginFlow, ASecondStartHandsItsRequestToTheRunningUpload)
 		const char* name;
 		std::string secondText;  // the second request file; empty: none is written
 		bool secondIsFile;       // else the second argument is a logout address
+		const char* told;        // what the running process draws once it took the argument
 		int uploads;             // tracks the server receives in all
-		bool firstKept;          // the first request file is still there at the end
 		bool secondKept;         // the second request file is still there at the end
 	};
 	const Case cases[] = {
 	    // Same host: queued behind the running track.
-	    {"same host", requestText ("Meridel", "Second Take"), true, 2, false, false},
+	    {"same host", requestText ("Meridel", "Second Take"), true, nullptr, 2, false},
 	    // Another host: refused with the alert, its file untouched.
-	    {"other host", requestText ("Pellino", "Second Take"), true, 1, false, true},
-	    // A file that cannot be read ends the run with its error; the running
-	    // request, whose track was cut off, keeps its file.
-	    {"other root", "<Other/>", true, 1, true, true},
-	    {"no file", "", true, 1, true, false},
-	    // A logout ends the run too, the first request file kept.
-	    {"logout", "", false, 1, true, false},
+	    {"other host", requestText ("Pellino", "Second Take"), true, "2 different Zelmorith applications", 1, true},
+	    // A file that cannot be read is told in an alert of its own.
+	    {"other root", "<Other/>", true, "second.xml", 1, true},
+	    {"no file", "", true, "second.xml", 1, false},
+	    // A logout takes the stored token away and leaves the run as it is.
+	    {"logout", "", false, nullptr, 1, false},
 	};
+	std::string textLog = root + "/texts.log";
+	std::string tokenFile = root + "/home/.config/Zelmorith/Zelmorith Trackloft/scat.xml";
+	extraVariables = {"WINPOSIX_TEXT_LOG=" + textLog};
 	for (const Case& c : cases)
 	{
 		SCOPED_TRACE (c.name);
@@ -282,6 +290,7 @@ TEST_F (LoginFlow, ASecondStartHandsItsRequestToTheRunningUpload)
 		std::ofstream (control) << "tracks hold\n";
 		fs::remove (control + ".release");
 		fs::remove (serverLog);
+		fs::remove (textLog);
 		ASSERT_TRUE (startServer ({"--control", control}));
 		storeToken ();
 		std::string first = root + "/request/first.xml";
@@ -295,16 +304,18 @@ TEST_F (LoginFlow, ASecondStartHandsItsRequestToTheRunningUpload)
 		ASSERT_TRUE (waitFor (serverLog, "\"path\": \"/tracks\"")) << "the first upload never started";
 		// The second start hands its argument over and ends.
 		EXPECT_EQ (run (c.secondIsFile ? windowsPathOf (second) : "zlmr://meridel/logout", server.port), 0);
-		// A run that is cut short ends while its track waits for the reply.
-		if (c.firstKept)
+		if (c.told)
 		{
-			EXPECT_EQ (finish (running), 0);
+			EXPECT_TRUE (waitFor (textLog, c.told)) << "the running process never took the argument";
+		}
+		if (!c.secondIsFile)
+		{
+			for (int i = 0; i < 600 && flowFileText (tokenFile).find ("dDBrL2Vu") != std::string::npos; i++)
+				std::this_thread::sleep_for (std::chrono::milliseconds (100));
+			EXPECT_EQ (flowFileText (tokenFile).find ("dDBrL2Vu"), std::string::npos) << "no logout";
 		}
 		std::ofstream (control + ".release") << "go";
-		if (!c.firstKept)
-		{
-			EXPECT_EQ (finish (running), 0);
-		}
+		EXPECT_EQ (finish (running), 0);
 
 		std::string received = flowFileText (serverLog);
 		size_t posts = 0;
@@ -312,7 +323,7 @@ TEST_F (LoginFlow, ASecondStartHandsItsRequestToTheRunningUpload)
 			posts++;
 		EXPECT_EQ (posts, static_cast<size_t> (c.uploads));
 		EXPECT_EQ (received.find ("Second Take") != std::string::npos, c.uploads == 2);
-		EXPECT_EQ (fs::exists (first), c.firstKept);
+		EXPECT_FALSE (fs::exists (first));
 		EXPECT_EQ (fs::exists (second), c.secondKept);
 		server.stop ();
 	}
@@ -365,6 +376,71 @@ TEST_F (LoginFlow, ARedirectHandedToTheRunningProcessSendsEveryTrackOnce)
 	EXPECT_EQ (seconds, 1u) << received;
 	EXPECT_FALSE (fs::exists (first));
 	EXPECT_FALSE (fs::exists (second));
+}
+
+// A second start with a request file that the running process has in hand
+// already: the one it uploads, or one that waits for the browser login
+// behind that upload. Nothing is read again: each track goes up once, and
+// the login the file waits for is the one whose answer takes it.
+TEST_F (LoginFlow, ARequestFileInHandHandedOverAgainIsNotReadAgain)
+{
+	std::string control = root + "/control";
+	std::string first = root + "/request/first.xml";
+	std::string second = root + "/request/second.xml";
+	auto count = [] (const std::string& text, const std::string& word) {
+		size_t found = 0;
+		for (size_t at = 0; (at = text.find (word, at)) != std::string::npos; at++)
+			found++;
+		return found;
+	};
+	for (bool waitsForLogin : {false, true})
+	{
+		SCOPED_TRACE (waitsForLogin ? "waiting for the login" : "uploading");
+		fs::remove (control + ".release");
+		fs::remove (serverLog);
+		fs::remove (browserLog);
+		// The first check passes whatever the token. Waiting for the login,
+		// the stored token ("old") is refused after it, so the second request
+		// needs a login, and every check of the old code's second reading
+		// would open the connect page anew.
+		std::ofstream (control) << "me valid\ntracks hold\n";
+		storeToken (waitsForLogin ? "b2xk" : "dDBrL2Vu");
+		extraVariables = {"SCRIPTED_BROWSER_KEEP_REDIRECT=1"};
+		ASSERT_TRUE (startServer ({"--control", control}));
+		std::ofstream (first) << requestText ("Meridel", "First Take");
+		std::ofstream (second) << requestText ("Meridel", "Second Take");
+
+		pid_t running = start (windowsPathOf (first), server.port);
+		ASSERT_TRUE (waitFor (serverLog, "\"path\": \"/tracks\"")) << "the first upload never started";
+		std::string again = first;
+		if (waitsForLogin)
+		{
+			EXPECT_EQ (run (windowsPathOf (second), server.port), 0);
+			ASSERT_TRUE (waitFor (browserLog, "redirect ")) << "no login was asked for";
+			again = second;
+		}
+		EXPECT_EQ (run (windowsPathOf (again), server.port), 0);
+		if (waitsForLogin)
+		{
+			// The browser's answer to the one login asked for.
+			std::string pages = flowFileText (browserLog);
+			size_t at = pages.find ("redirect ");
+			std::string redirect = pages.substr (at + 9, pages.find ('\n', at) - at - 9);
+			EXPECT_EQ (run (redirect, server.port), 0);
+			EXPECT_TRUE (waitFor (serverLog, "/me?oauth_token=t0k/en")) << "the login's answer was not taken";
+		}
+		std::ofstream (control + ".release") << "go";
+		EXPECT_EQ (finish (running), 0);
+
+		std::string received = flowFileText (serverLog);
+		EXPECT_EQ (count (received, "\"path\": \"/tracks\""), waitsForLogin ? 2u : 1u) << received;
+		EXPECT_EQ (count (received, "First Take"), 1u);
+		EXPECT_EQ (count (received, "Second Take"), waitsForLogin ? 1u : 0u);
+		EXPECT_EQ (count (flowFileText (browserLog), "/connect?"), waitsForLogin ? 1u : 0u);
+		EXPECT_FALSE (fs::exists (first));
+		EXPECT_EQ (fs::exists (second), !waitsForLogin);
+		server.stop ();
+	}
 }
 
 // The process the browser starts with the login redirect runs the whole

@@ -167,6 +167,11 @@ bool PTrackloftApplication::openFile (FNPath* path, int32 /*options*/)
 			if (HWND handle = modal->getNativeHandle ())
 				SetForegroundWindow (handle);
 	}
+	// A request file in hand already is not read again: its tracks would go
+	// up twice. The run goes on as it is; the hand-over has brought the
+	// program forward.
+	if (hasRequestInHand (path))
+		return true;
 	// No request is taken while a question is on screen: it waits until the
 	// question is answered.
 	if (isAlertShowing () && path)
@@ -321,6 +326,7 @@ bool PTrackloftApplication::openFile (FNPath* path, int32 /*options*/)
 			case kUseStoredToken:
 				for (int32 i = 0; i < requests.getCount (); i++)
 					queueRequest (static_cast<UploadRequest*> (requests.at (i)));
+				requestFileQueued = true;
 				if (!uploadThread)
 					uploadHost = host;
 				startUpload (host);
@@ -406,6 +412,18 @@ void PTrackloftApplication::tellHeldErrors (const char16* heading, const std::ve
 	setAlertShowing (false);
 }
 
+bool PTrackloftApplication::hasRequestInHand (FPath* path)
+{
+	if (!path || !requestClaims.holds (path))
+		return false;
+	// The newest file after a failed login waits for another try: it is
+	// read again. The redirect clears waitingForLogin before it reopens it.
+	if (requestFileUrl && requestFileUrl->isEqual (path))
+		return requestFileQueued || waitingForLogin;
+	// An earlier file, held while its tracks go.
+	return true;
+}
+
 bool PTrackloftApplication::hasUnsentTracks ()
 {
 	FGuard guard (queueLock);
@@ -432,6 +450,7 @@ void PTrackloftApplication::takeRequestFile (FNPath* path)
 	path->addRef ();
 	requestFileUrl = path;
 	requestFileDeletable = true;
+	requestFileQueued = false;
 	waitingForLogin = false;
 }
 

@@ -261,7 +261,8 @@ public:
 
 	// ---- Browser login and opening a request ----
 	// The program's argument: a request file or a login redirect address.
-	// False when it was refused or not read at all.
+	// False when it was refused or not read at all; true, unread, for a
+	// request file in hand already.
 	bool openFile (FNPath* path, int32 options);
 	// Chooses the user-interface language once per process: the request's
 	// "Language" when it is a known one (and remembered), else the one
@@ -310,6 +311,11 @@ public:
 	// Makes the file the request file; the previous one is deleted when
 	// allowed, or kept beside it while tracks are still to be sent.
 	void takeRequestFile (FNPath* path);
+	// Whether the file is one this process has taken and not done with: an
+	// earlier request file whose tracks still go, or the newest one when its
+	// tracks are queued or it waits for the browser login. Paths compared as
+	// the claims compare them.
+	bool hasRequestInHand (FPath* path);
 	// Tracks queued, being sent, or failed (queueLock).
 	bool hasUnsentTracks ();
 	// Consumes the login memo: deletes the request file that waited for a
@@ -373,6 +379,8 @@ public:
 	// The connect page was opened for the request file in requestFileUrl and
 	// this process waits for the redirect (finishPending was set for it).
 	bool waitingForLogin = false;
+	// The tracks of the request file in requestFileUrl went to the queue.
+	bool requestFileQueued = false;
 	// finishUploads has run: the program is closing and takes no argument.
 	bool finishing = false;
 	// Arguments that came while a question was on screen (FNPaths, shared).
