@@ -5,6 +5,7 @@
 // times per run. Each pair's pixels are compared before the timing.
 
 #include "benchpair.h"
+#include "standintext.h"
 
 #include "gui/os/win/gdibitmap.h"
 #include "gui/os/win/gdifactory.h"
@@ -80,12 +81,7 @@ struct Cairo
 		FcPatternDestroy (pattern);
 		cairo_set_font_face (cr, face);
 		cairo_set_font_size (cr, 14);
-		cairo_font_options_t* options = cairo_font_options_create ();
-		cairo_font_options_set_antialias (options, CAIRO_ANTIALIAS_GRAY);
-		cairo_font_options_set_hint_style (options, CAIRO_HINT_STYLE_NONE);
-		cairo_font_options_set_hint_metrics (options, CAIRO_HINT_METRICS_OFF);
-		cairo_set_font_options (cr, options);
-		cairo_font_options_destroy (options);
+		bench::drawTextAsTheStandIn (cr);
 	}
 	~Cairo ()
 	{

@@ -9,6 +9,7 @@
 
 #include "benchcontroller.h"
 #include "benchpair.h"
+#include "standintext.h"
 
 #include "base/fupdatehandler.h"
 #include "gui/app/icontroller.h"
@@ -349,12 +350,7 @@ void cairoSide (benchmark::State& state, bool sharedMemory)
 	// in pixels, antialiased in grey without hinting as the stand-in draws.
 	cairo_select_font_face (cr, "Liberation Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
 	cairo_set_font_size (cr, 11);
-	cairo_font_options_t* options = cairo_font_options_create ();
-	cairo_font_options_set_antialias (options, CAIRO_ANTIALIAS_GRAY);
-	cairo_font_options_set_hint_style (options, CAIRO_HINT_STYLE_NONE);
-	cairo_font_options_set_hint_metrics (options, CAIRO_HINT_METRICS_OFF);
-	cairo_set_font_options (cr, options);
-	cairo_font_options_destroy (options);
+	bench::drawTextAsTheStandIn (cr);
 	drawControls (cr, all);
 	cairo_surface_flush (target.surface);
 	const auto* data = reinterpret_cast<const uint32_t*> (cairo_image_surface_get_data (target.surface));

@@ -11,6 +11,7 @@
 
 #include "benchcontroller.h"
 #include "benchpair.h"
+#include "standintext.h"
 
 #include "base/fupdatehandler.h"
 #include "gui/app/uwindow.h"
@@ -265,12 +266,7 @@ struct Cairo
 		// draws; lines without antialiasing, as the stand-in's pen.
 		cairo_select_font_face (cr, "Liberation Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
 		cairo_set_font_size (cr, 11);
-		cairo_font_options_t* options = cairo_font_options_create ();
-		cairo_font_options_set_antialias (options, CAIRO_ANTIALIAS_GRAY);
-		cairo_font_options_set_hint_style (options, CAIRO_HINT_STYLE_NONE);
-		cairo_font_options_set_hint_metrics (options, CAIRO_HINT_METRICS_OFF);
-		cairo_set_font_options (cr, options);
-		cairo_font_options_destroy (options);
+		bench::drawTextAsTheStandIn (cr);
 		cairo_set_antialias (cr, CAIRO_ANTIALIAS_NONE);
 		cairo_set_line_width (cr, 1);
 		cairo_font_extents_t extents;

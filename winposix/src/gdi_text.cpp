@@ -190,19 +190,6 @@ BOOL GetTextMetricsW (HDC handle, LPTEXTMETRICW metrics)
 	return TRUE;
 }
 
-BOOL GetTextExtentPoint32W (HDC handle, LPCWSTR text, int length, LPSIZE size)
-{
-	DC* dc = toDC (handle);
-	if (!dc || !size || length < 0 || (length > 0 && !text))
-		return FALSE;
-	FontRealization* font = realizationOf (dc);
-	TEXTMETRICW tm;
-	textMetrics (font, dc->font->logFont, tm);
-	size->cx = (LONG) layoutText (font, textOf (text, length), true).width;
-	size->cy = tm.tmHeight;
-	return TRUE;
-}
-
 BOOL GetTextExtentExPointW (HDC handle, LPCWSTR text, int length, int maxExtent, LPINT fit, LPINT widths, LPSIZE size)
 {
 	DC* dc = toDC (handle);
@@ -234,6 +221,11 @@ BOOL GetTextExtentExPointW (HDC handle, LPCWSTR text, int length, int maxExtent,
 	size->cx = (LONG) run.width;
 	size->cy = tm.tmHeight;
 	return TRUE;
+}
+
+BOOL GetTextExtentPoint32W (HDC handle, LPCWSTR text, int length, LPSIZE size)
+{
+	return GetTextExtentExPointW (handle, text, length, 0, nullptr, nullptr, size);
 }
 
 int DrawTextW (HDC handle, LPCWSTR text, int length, LPRECT rect, UINT format)
