@@ -116,8 +116,9 @@ bool failTimedOutTransfer (TransferContext& context, CURLcode result);
 void handleReply (TransferContext& context, long httpStatus);
 
 // The token check's reply as a PTrackloftApplication::TokenCheck: refused for
-// a 401 or 403 and for an "error" or "errors" reply (whose texts are added to
-// errors), valid for a "user" reply of a 2xx status, unknown otherwise.
+// a 4xx status other than 408 and 429 and for an "error" or "errors" reply
+// (whose texts are added to errors), valid for a "user" reply of a 2xx
+// status, unknown otherwise.
 int32 readTokenReply (const char* data, int32 size, long httpStatus, std::vector<String>& errors);
 
 // 0 for success and for the cancel (CURLE_ABORTED_BY_CALLBACK); any other
