@@ -1,14 +1,18 @@
 #pragma once
 // The host names of the SoundCloud web site and API. They are deployment
 // configuration: the environment variables TRACKLOFT_SITE_HOST and
-// TRACKLOFT_API_HOST (a host name, optionally with ":port") replace the real
-// ones, so that tests and the demo can point the program at a local server.
+// TRACKLOFT_API_HOST replace the real ones when they name this machine, so
+// that tests and the demo can point the program at a local server; the token
+// never goes anywhere else.
 
 namespace ServiceHosts {
 
-// "soundcloud.com" unless TRACKLOFT_SITE_HOST is set and not empty.
+// "soundcloud.com" unless TRACKLOFT_SITE_HOST names a loopback host,
+// optionally with ":port": "localhost" (in any case), an address of
+// 127.0.0.0/8 in four decimal parts, or "[::1]". Any other text (another
+// name, a user part, a path) is ignored.
 const char* getSiteHost ();
-// "api.soundcloud.com" unless TRACKLOFT_API_HOST is set and not empty.
+// "api.soundcloud.com" unless TRACKLOFT_API_HOST names a loopback host.
 const char* getApiHost ();
 
 // The time limits of a transfer, in seconds. A connection (with its TLS
