@@ -2,9 +2,17 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include <sddl.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -22,6 +30,36 @@ const char* phaseFile ()
 {
 	static const char* file = std::getenv ("TRACKLOFT_PHASES");
 	return file && *file ? file : nullptr;
+}
+
+// Writes the text to the file named, emptied first, or made for its user
+// alone: it may be named anywhere, also where others can look. A file that is
+// there keeps its rights. This is the one file the program writes in place
+// of the safe save, by design: a benchmark's own file, written once at the
+// end of the run, which nothing reads back. False when it was not written.
+bool writePhaseFile (const char* file, const std::string& text)
+{
+#ifdef _WIN32
+	// Full access for the file's owner, nobody else, nothing inherited.
+	PSECURITY_DESCRIPTOR descriptor = nullptr;
+	if (!ConvertStringSecurityDescriptorToSecurityDescriptorW (L"D:P(A;;FA;;;OW)", SDDL_REVISION_1, &descriptor, nullptr))
+		return false;
+	SECURITY_ATTRIBUTES security {sizeof (SECURITY_ATTRIBUTES), descriptor, FALSE};
+	HANDLE handle = CreateFileA (file, GENERIC_WRITE, 0, &security, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+	LocalFree (descriptor);
+	if (handle == INVALID_HANDLE_VALUE)
+		return false;
+	DWORD written = 0;
+	bool whole = WriteFile (handle, text.data (), static_cast<DWORD> (text.size ()), &written, nullptr) &&
+	             written == text.size ();
+	return CloseHandle (handle) && whole;
+#else
+	int descriptor = open (file, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+	if (descriptor < 0)
+		return false;
+	bool whole = write (descriptor, text.data (), text.size ()) == static_cast<ssize_t> (text.size ());
+	return close (descriptor) == 0 && whole;
+#endif
 }
 
 } // namespace
@@ -47,9 +85,6 @@ void writePhaseStamps ()
 	std::string text;
 	for (int i = 0; i < count && i < kStampCount; i++)
 		text.append (stamps[i].name).append ("\t").append (std::to_string (stamps[i].nanoseconds)).append ("\n");
-	if (FILE* out = std::fopen (file, "wb"))
-	{
-		std::fwrite (text.data (), 1, text.size (), out);
-		std::fclose (out);
-	}
+	// The benchmark finds the file missing or short: nothing more to tell.
+	(void)writePhaseFile (file, text);
 }
