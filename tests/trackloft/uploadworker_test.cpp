@@ -1,3 +1,4 @@
+#include "servicehosts.h"
 #include "transfercontext.h"
 #include "uploadtestfixture.h"
 
@@ -344,7 +345,46 @@ TEST_F (UploadTest, ABodyTakenTooSlowlyEndsTheTransfer)
 		}
 		EXPECT_EQ (result != 0, c.ended);
 		EXPECT_EQ (context.silent, c.ended) << "it ends as a silent service does";
+		EXPECT_EQ (context.tooSlow, c.ended) << "for the pace, which it is told by";
 	}
+}
+
+// A service that takes the body, but slower than the minimum pace: once the
+// sockets' buffers are full the body goes at the service's pace, the window
+// after passes with less than its minimum, and the track fails saying that
+// the connection was too slow (not that the service gave a wrong answer).
+// The run ends as for a service that no longer answers.
+TEST_F (UploadTest, ABodyTheServiceTakesTooSlowlyEndsTheTrackAsTooSlow)
+{
+	// Windows of 2 s; the silence limit stays at its 30 s, so the service's
+	// slowness is what ends the transfer.
+	struct ShortPaceWindow
+	{
+		ShortPaceWindow () { ServiceHosts::setPaceWindowForTests (2); }
+		~ShortPaceWindow () { ServiceHosts::setPaceWindowForTests (0); }
+	} window;
+	server.script ({"tracks slow 512"});
+	queue (makeRequest ("big.wav", 16 << 20));  // more than the sockets' buffers hold
+	queue (makeRequest ("next.wav", 100));
+	app->startUpload (host);
+	ASSERT_TRUE (waitForRunEnd ());
+	EXPECT_EQ (count (app->failedRequests), 1);
+	EXPECT_EQ (count (app->queue), 1) << "the run ended; the next track waits in its request";
+	std::string path = "Z:" + base + "/media/big.wav";
+	std::replace (path.begin (), path.end (), '/', '\\');
+	EXPECT_EQ (warnings (), (std::vector<std::string> {
+	                            "The file \"" + path + "\" could not be uploaded to SoundCloud.",
+	                            "The connection to the SoundCloud server was too slow, so the upload was stopped. "
+	                            "Please try again later."}));
+	EXPECT_EQ (endText (), "");
+	// The service was still taking the body, a little at a time, when the
+	// program gave up on it: no service that had stopped reading.
+	std::vector<long> taken;
+	for (auto& record : server.records ())
+		if (record["kind"] == "slow")
+			taken.push_back (std::stol (record["received"]));
+	ASSERT_GE (taken.size (), 2u);
+	EXPECT_GT (taken.back (), taken.front ());
 }
 
 // A reply that would pass its limit is not collected further: the block is

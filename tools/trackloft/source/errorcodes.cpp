@@ -59,6 +59,8 @@ FTranslatedString noAnswerInTime ("The SoundCloud server did not answer in time.
 FTranslatedString noSecureConnection ("A secure connection to the SoundCloud server could not be established.");
 FTranslatedString certificateRefused (
     "The certificate of the SoundCloud server was refused: the connection is not secure.");
+FTranslatedString connectionTooSlow (
+    "The connection to the SoundCloud server was too slow, so the upload was stopped. Please try again later.");
 } // namespace TrackloftTexts
 
 namespace {

@@ -85,6 +85,8 @@ long limit (long shipped)
 	return seconds > 0 && seconds < shipped ? seconds : shipped;
 }
 
+std::atomic<long> paceWindowForTests {0};
+
 } // namespace
 
 namespace ServiceHosts {
@@ -116,7 +118,14 @@ long getReplyLimit ()
 
 long getPaceWindow ()
 {
-	return limit (60);
+	long window = limit (60);
+	long forTests = paceWindowForTests.load ();
+	return forTests > 0 && forTests < window ? forTests : window;
+}
+
+void setPaceWindowForTests (long seconds)
+{
+	paceWindowForTests.store (seconds);
 }
 
 long getTokenCheckLimit ()

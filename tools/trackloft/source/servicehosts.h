@@ -29,6 +29,10 @@ long getTokenCheckLimit (); // 5
 long getReplyLimit ();      // 60
 // While the body goes out, it must keep a minimum pace over each window this long.
 long getPaceWindow ();      // 60
+// Tests only, nothing in the program calls it: a pace window this many
+// seconds long while it is shorter and not 0, the other limits unchanged (a
+// slow service is then told apart from a silent one in a few seconds).
+void setPaceWindowForTests (long seconds);
 // How long a second start waits for the running instance to take its
 // argument before it does the work itself; TRACKLOFT_HANDOVER_LIMIT (seconds)
 // shortens it as well, alone.

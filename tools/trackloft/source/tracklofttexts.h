@@ -48,4 +48,5 @@ extern FTranslatedString connectionRefused;
 extern FTranslatedString noAnswerInTime;
 extern FTranslatedString noSecureConnection;
 extern FTranslatedString certificateRefused;
+extern FTranslatedString connectionTooSlow;
 } // namespace TrackloftTexts

@@ -33,6 +33,8 @@ struct TransferContext
 	double lastSent = 0;
 	double lastReceived = 0;
 	bool silent = false;
+	// Of those ends, the one for a body that went slower than the minimum pace.
+	bool tooSlow = false;
 	// When the whole body had gone out or the reply's first byte came,
 	// whichever was first (ms of the steady clock, 0 before): from then the
 	// reply has the reply limit as a whole, so a server that trickles it
@@ -103,7 +105,8 @@ bool failOverlongReply (TransferContext& context);
 CURLcode setTimeLimits (CURL* handle, bool whole);
 
 // After an upload's transfer: one that passed its connect or silence limit
-// fails the track with the communication error; true when it did.
+// fails the track with the communication error, one whose body went too
+// slowly with the text that says so; true when it did.
 bool failTimedOutTransfer (TransferContext& context, CURLcode result);
 
 // Reads the collected reply as one XML document after the transfer: an
@@ -137,8 +140,9 @@ constexpr int64 kMinimumBodyPace = 1024;
 // once a second while nothing moves), asks whether a cancel is meant, and
 // answers non-zero to abort the transfer: for the cancel, when nothing was
 // sent or received for the silence limit, when the body went slower than
-// kMinimumBodyPace over a window, or when the reply took longer than the
-// reply limit (these three mark the context silent).
+// kMinimumBodyPace over a window (which marks it tooSlow as well), or when
+// the reply took longer than the reply limit (these three mark the context
+// silent).
 int onUploadProgress (void* context, double downloadTotal, double downloadNow, double uploadTotal, double uploadNow);
 
 // Adds one part to the form; a part libcurl refuses is left out with two
