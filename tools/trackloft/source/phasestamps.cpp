@@ -32,6 +32,35 @@ const char* phaseFile ()
 	return file && *file ? file : nullptr;
 }
 
+#ifdef _WIN32
+// Read, write and delete, and its entries, for the user this process runs as,
+// named by SID (Wine gives "OW", the owner's rights, to nobody), nobody else,
+// nothing inherited. Null when the user cannot be found; freed with LocalFree.
+PSECURITY_DESCRIPTOR makeUserOnlyDescriptor ()
+{
+	HANDLE token = nullptr;
+	if (!OpenProcessToken (GetCurrentProcess (), TOKEN_QUERY, &token))
+		return nullptr;
+	DWORD size = 0;
+	GetTokenInformation (token, TokenUser, nullptr, 0, &size);
+	std::string block (size, '\0');
+	LPWSTR sid = nullptr;
+	if (size && GetTokenInformation (token, TokenUser, block.data (), size, &size))
+		ConvertSidToStringSidW (reinterpret_cast<TOKEN_USER*> (block.data ())->User.Sid, &sid);
+	CloseHandle (token);
+	if (!sid)
+		return nullptr;
+	std::wstring text = L"D:P(A;;FRFWSDRCWDWO;;;";
+	text += sid;
+	text += L")";
+	LocalFree (sid);
+	PSECURITY_DESCRIPTOR descriptor = nullptr;
+	if (!ConvertStringSecurityDescriptorToSecurityDescriptorW (text.c_str (), SDDL_REVISION_1, &descriptor, nullptr))
+		return nullptr;
+	return descriptor;
+}
+#endif
+
 // Writes the text to the file named, emptied first, or made for its user
 // alone: it may be named anywhere, also where others can look. A file that is
 // there keeps its rights. This is the one file the program writes in place
@@ -40,9 +69,8 @@ const char* phaseFile ()
 bool writePhaseFile (const char* file, const std::string& text)
 {
 #ifdef _WIN32
-	// Full access for the file's owner, nobody else, nothing inherited.
-	PSECURITY_DESCRIPTOR descriptor = nullptr;
-	if (!ConvertStringSecurityDescriptorToSecurityDescriptorW (L"D:P(A;;FA;;;OW)", SDDL_REVISION_1, &descriptor, nullptr))
+	PSECURITY_DESCRIPTOR descriptor = makeUserOnlyDescriptor ();
+	if (!descriptor)
 		return false;
 	SECURITY_ATTRIBUTES security {sizeof (SECURITY_ATTRIBUTES), descriptor, FALSE};
 	HANDLE handle = CreateFileA (file, GENERIC_WRITE, 0, &security, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
