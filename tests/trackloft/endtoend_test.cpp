@@ -619,29 +619,44 @@ TEST_F (EndToEnd, ALateHandOverIsRefusedAndTheRequestGoesUpOnce)
 
 // Two instances that do not hand over to each other (each in a session of
 // its own) are given the same request: the second one refuses it in an
-// alert while the first uploads it, and the server gets it once.
+// alert while the first uploads it, and the server gets it once. A request
+// file the user may only read is claimed all the same: Windows locks through
+// a handle that only reads.
 TEST_F (EndToEnd, ARequestFileIsTakenByOneInstanceOnly)
 {
-	storeToken ();
-	writeRequest ("<GuiMode>true</GuiMode>", track (makeAudio ("one.wav", 100)));
-	server.script ({"tracks hold"});
 	std::string otherSession = root + "/runtime of another session";
 	fs::create_directories (otherSession);
 	fs::permissions (otherSession, fs::perms::owner_all);
-
-	pid_t running = start (windows (request));
-	ASSERT_NE (fileWith (server.log, "\"/tracks\"").find ("\"/tracks\""), std::string::npos);
 	std::string first = runtime;
-	runtime = otherSession;
-	EXPECT_EQ (run (windows (request), kAlert + "=Return"), 0);
-	runtime = first;
-	const std::string refused = "request.xml\" is being uploaded by another Zelmorith Trackloft already.";
-	EXPECT_NE (shown ().find (refused), std::string::npos) << shown ();
-	server.release ();
-	EXPECT_EQ (finish (running), 0) << shown ();
+	storeToken ();
+	for (bool readOnly : {false, true})
+	{
+		SCOPED_TRACE (readOnly ? "read-only" : "writable");
+		fs::remove (server.log);
+		fs::remove (server.control + ".release");
+		fs::remove (textLog);
+		fs::remove (boxLog);
+		fs::remove (request);
+		writeRequest ("<GuiMode>true</GuiMode>", track (makeAudio ("one.wav", 100)));
+		if (readOnly)
+			fs::permissions (request, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+		asUser = readOnly;
+		server.script ({"tracks hold"});
 
-	EXPECT_EQ (sentFiles (), std::vector<std::string> {"one.wav"}) << shown ();
-	EXPECT_FALSE (fs::exists (request)) << "the upload got through";
+		pid_t running = start (windows (request));
+		ASSERT_NE (fileWith (server.log, "\"/tracks\"").find ("\"/tracks\""), std::string::npos);
+		runtime = otherSession;
+		EXPECT_EQ (run (windows (request), kAlert + "=Return"), 0);
+		runtime = first;
+		const std::string refused = "request.xml\" is being uploaded by another Zelmorith Trackloft already.";
+		EXPECT_NE (shown ().find (refused), std::string::npos) << shown ();
+		server.release ();
+		EXPECT_EQ (finish (running), 0) << shown ();
+
+		EXPECT_EQ (sentFiles (), std::vector<std::string> {"one.wav"}) << shown ();
+		EXPECT_FALSE (fs::exists (request)) << "the upload got through";
+	}
+	asUser = false;
 }
 
 // One instance a user session: a second start, whatever its program file is

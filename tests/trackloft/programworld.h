@@ -19,8 +19,10 @@
 #include <thread>
 #include <vector>
 
+#include <linux/capability.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -148,6 +150,20 @@ protected:
 			argv.push_back (argumentText.data ());
 		argv.push_back (nullptr);
 		pid_t child = -1;
+		if (asUser && geteuid () == 0)
+		{
+			// Root writes any file; a user's program does not. Dropped from
+			// the bounding set, the rights are gone from the program it runs.
+			child = fork ();
+			if (child == 0)
+			{
+				if (prctl (PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0) == 0 &&
+				    prctl (PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0) == 0)
+					execve (program.c_str (), argv.data (), environment.data ());
+				_exit (127);
+			}
+			return child;
+		}
 		if (posix_spawn (&child, program.c_str (), nullptr, nullptr, argv.data (), environment.data ()) != 0)
 			return -1;
 		return child;
@@ -252,6 +268,9 @@ protected:
 	std::string root, program, browserLog, textLog, boxLog, request;
 	// The runtime folder of the processes started: their user session.
 	std::string runtime;
+	// The processes started have a user's rights to files, also when the
+	// tests run as root: a file's read-only mode holds for them.
+	bool asUser = false;
 	uploadtest::SoundCloudServer server;
 
 private:

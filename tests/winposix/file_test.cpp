@@ -13,8 +13,10 @@
 #include <thread>
 #include <vector>
 
+#include <linux/capability.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -1019,6 +1021,136 @@ TEST_F (Files, ByteRangeLocksHoldBetweenHandlesAndProcessesUntilReleased)
 	handles.erase (std::find (handles.begin (), handles.end (), first));
 	EXPECT_TRUE (LockFileEx (second, exclusive, 0, 1, 0, &far)) << "closed";
 	EXPECT_FALSE (LockFileEx (second, exclusive, 0, 1, 0, nullptr));
+}
+
+namespace {
+
+// In a child process: gives up the rights to read and write any file that
+// root has, so a file's mode holds as it does for a user.
+bool dropFileOverrides ()
+{
+	if (geteuid () != 0)
+		return true;
+	__user_cap_header_struct header {_LINUX_CAPABILITY_VERSION_3, 0};
+	__user_cap_data_struct data[2] {};
+	if (syscall (SYS_capget, &header, data) != 0)
+		return false;
+	for (int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH})
+		data[0].effective &= ~(1u << capability);
+	return syscall (SYS_capset, &header, data) == 0;
+}
+
+} // namespace
+
+// Windows locks a range through any handle that reads: an exclusive lock
+// through a read-only handle of a file the process may not write holds
+// against another process, and that one's lock against it.
+TEST_F (Files, AnExclusiveLockNeedsOnlyAHandleThatReads)
+{
+	put ("request.xml", "<a/>");
+	ASSERT_EQ (chmod (host ("request.xml").c_str (), 0444), 0);
+	DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+	DWORD exclusive = LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY;
+	OVERLAPPED far {};
+	far.OffsetHigh = 0x40000000;
+	int toChild[2], fromChild[2];
+	ASSERT_EQ (pipe (toChild), 0);
+	ASSERT_EQ (pipe (fromChild), 0);
+	pid_t child = fork ();
+	ASSERT_GE (child, 0);
+	if (child == 0)
+	{
+		// Locks, tells, waits for the parent's try, then ends (its lock goes).
+		char answer = 'x';
+		HANDLE own = INVALID_HANDLE_VALUE;
+		if (dropFileOverrides ())
+			own = CreateFileW (win ("request.xml").c_str (), GENERIC_READ, share, nullptr, OPEN_EXISTING, 0, nullptr);
+		if (own != INVALID_HANDLE_VALUE)
+			answer = LockFileEx (own, exclusive, 0, 1, 0, &far) ? 'l' : static_cast<char> ('0' + GetLastError () % 64);
+		char go = 0;
+		if (write (fromChild[1], &answer, 1) != 1 || read (toChild[0], &go, 1) != 1)
+			_exit (2);
+		_exit (0);
+	}
+	char answer = 0;
+	ASSERT_EQ (read (fromChild[0], &answer, 1), 1);
+	EXPECT_EQ (answer, 'l') << "the child's lock through a handle that reads";
+	HANDLE mine = open ("request.xml", GENERIC_READ, share, OPEN_EXISTING);
+	ASSERT_NE (mine, INVALID_HANDLE_VALUE);
+	SetLastError (0);
+	EXPECT_FALSE (LockFileEx (mine, exclusive, 0, 1, 0, &far)) << "the child holds the range";
+	EXPECT_EQ (GetLastError (), static_cast<DWORD> (ERROR_LOCK_VIOLATION));
+	char go = 'g';
+	ASSERT_EQ (write (toChild[1], &go, 1), 1);
+	int status = 0;
+	ASSERT_EQ (waitpid (child, &status, 0), child);
+	EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0);
+	for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1]})
+		::close (fd);
+	EXPECT_TRUE (LockFileEx (mine, exclusive, 0, 1, 0, &far)) << "the child has ended";
+}
+
+// A lock that cannot be taken where the locks meet fails: it never answers
+// TRUE with nothing held.
+TEST_F (Files, ALockWhereLocksCannotMeetFails)
+{
+	put ("request.xml", "<a/>");
+	std::string temporary = host ("temp");
+	std::filesystem::create_directories (temporary);
+	// Someone else's name in the lock files' place.
+	put ("temp/winposix-" + std::to_string (geteuid ()) + "-locks", "");
+	const char* before = getenv ("TMPDIR");
+	std::string saved = before ? before : "";
+	setenv ("TMPDIR", temporary.c_str (), 1);
+	HANDLE handle = open ("request.xml", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+	OVERLAPPED far {};
+	far.OffsetHigh = 0x40000000;
+	SetLastError (0);
+	EXPECT_FALSE (LockFileEx (handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &far));
+	EXPECT_EQ (GetLastError (), static_cast<DWORD> (ERROR_NOT_SUPPORTED));
+	if (before)
+		setenv ("TMPDIR", saved.c_str (), 1);
+	else
+		unsetenv ("TMPDIR");
+}
+
+// A file's volume serial and index tell it from every other file while it
+// lives, through any handle; its size and last-write time follow its content.
+TEST_F (Files, InformationByHandleTellsTheFileAndItsContent)
+{
+	put ("request.xml", "<a/>");
+	DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+	HANDLE first = open ("request.xml", GENERIC_READ, share, OPEN_EXISTING);
+	HANDLE attributes = open ("request.xml", FILE_READ_ATTRIBUTES, share, OPEN_EXISTING);
+	ASSERT_NE (first, INVALID_HANDLE_VALUE);
+	ASSERT_NE (attributes, INVALID_HANDLE_VALUE);
+	BY_HANDLE_FILE_INFORMATION one {}, two {};
+	ASSERT_TRUE (GetFileInformationByHandle (first, &one));
+	ASSERT_TRUE (GetFileInformationByHandle (attributes, &two));
+	EXPECT_EQ (one.dwVolumeSerialNumber, two.dwVolumeSerialNumber);
+	EXPECT_EQ (one.nFileIndexHigh, two.nFileIndexHigh);
+	EXPECT_EQ (one.nFileIndexLow, two.nFileIndexLow);
+	EXPECT_EQ (one.nFileSizeLow, 4u);
+	EXPECT_EQ (one.nFileSizeHigh, 0u);
+	EXPECT_EQ (one.nNumberOfLinks, 1u);
+	EXPECT_EQ (one.dwFileAttributes, static_cast<DWORD> (FILE_ATTRIBUTE_ARCHIVE));
+	FILETIME written {};
+	ASSERT_TRUE (GetFileTime (first, nullptr, nullptr, &written));
+	EXPECT_EQ (one.ftLastWriteTime.dwLowDateTime, written.dwLowDateTime);
+	EXPECT_EQ (one.ftLastWriteTime.dwHighDateTime, written.dwHighDateTime);
+
+	// Another file put in its place by a rename is another file.
+	put ("new.xml", "<b/>");
+	ASSERT_TRUE (MoveFileExW (win ("new.xml").c_str (), win ("request.xml").c_str (), MOVEFILE_REPLACE_EXISTING));
+	HANDLE replaced = open ("request.xml", FILE_READ_ATTRIBUTES, share, OPEN_EXISTING);
+	BY_HANDLE_FILE_INFORMATION three {};
+	ASSERT_TRUE (GetFileInformationByHandle (replaced, &three));
+	EXPECT_FALSE (three.nFileIndexLow == one.nFileIndexLow && three.nFileIndexHigh == one.nFileIndexHigh);
+	// The one held open is still itself.
+	ASSERT_TRUE (GetFileInformationByHandle (first, &two));
+	EXPECT_EQ (two.nFileIndexLow, one.nFileIndexLow);
+	EXPECT_EQ (two.nNumberOfLinks, 0u);
+	EXPECT_FALSE (GetFileInformationByHandle (first, nullptr));
 }
 
 } // namespace file_test

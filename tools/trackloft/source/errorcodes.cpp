@@ -38,6 +38,8 @@ FTranslatedString staleRedirect ("No SoundCloud login was waiting for this answe
 FTranslatedString repeatedRedirect ("This SoundCloud login answer was already taken: it came a second time.");
 FTranslatedString notRegularFile ("The file \"%s\" is not a regular file: a pipe or a device is never read.");
 FTranslatedString claimedElsewhere ("The file \"%s\" is being uploaded by another Zelmorith Trackloft already.");
+FTranslatedString notLockable ("The file \"%s\" was not uploaded: it could not be locked against another Zelmorith "
+                               "Trackloft uploading it at the same time.");
 FTranslatedString parameterNotSet ("Could not set SoundCloud parameter \"%s\" to \"%s\" for file \"%s\".");
 FTranslatedString parameterNotTakenForFile ("The parameter \"%s\" could not be set to the requested value for file \"%s\".");
 FTranslatedString parameterNotTakenForAny ("The parameter \"%s\" could not be set to the requested value for any file.");

@@ -12,6 +12,7 @@
 #include "gui/utranslator.h"
 #include "net/furl.h"
 #include "storage/fnfilesystem.h"
+#include "storage/fnpath.h"
 
 #include "uploadthread.h"
 
@@ -234,19 +235,32 @@ void PTrackloftApplication::deleteRequestFile ()
 	// were still to go; a login the newest one waits for does not keep them.
 	for (int32 i = 0; i < earlierRequestFiles.getCount (); i++)
 	{
-		auto* earlier = static_cast<FPath*> (earlierRequestFiles.at (i));
-		requestClaims.release (earlier);
-		if (earlier && earlierFilesDeletable && nativeFileSystem && nativeFileSystem->exists (earlier))
-			nativeFileSystem->deleteFile (earlier);
+		RequestIdentity read;
+		if (i < static_cast<int32> (earlierRequestReads.size ()))
+			read = earlierRequestReads[static_cast<size_t> (i)];
+		dropRequestFile (static_cast<FPath*> (earlierRequestFiles.at (i)), read, earlierFilesDeletable);
 	}
 	earlierRequestFiles.removeAll ();
+	earlierRequestReads.clear ();
 	if (!requestFileUrl)
 		return;
-	requestClaims.release (requestFileUrl);
-	if (requestFileDeletable && nativeFileSystem && nativeFileSystem->exists (requestFileUrl))
-		nativeFileSystem->deleteFile (requestFileUrl);
+	dropRequestFile (requestFileUrl, requestFileRead, requestFileDeletable);
 	requestFileUrl->release ();
 	requestFileUrl = nullptr;
+	requestFileRead = {};
+}
+
+void PTrackloftApplication::dropRequestFile (FPath* path, const RequestIdentity& read, bool deletable)
+{
+	// The host may have written a new request under the name since: that
+	// one is not this one's to delete. The claim goes after the delete, so
+	// that no other instance takes the file in between.
+	auto* native = dynamic_cast<FNPath*> (path);
+	RequestIdentity now;
+	if (deletable && native && nativeFileSystem && requestClaims.holds (read) && RequestClaims::identify (native, now) &&
+	    now == read)
+		nativeFileSystem->deleteFile (path);
+	requestClaims.release (read);
 }
 
 void PTrackloftApplication::closeProgress ()

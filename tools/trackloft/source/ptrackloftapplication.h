@@ -64,9 +64,13 @@ public:
 	// Closes the progress dialog, deletes the request file when allowed,
 	// shows the collected texts and asks the controller to quit. GUI thread.
 	void finishUploads ();
-	// Deletes the request file when requestFileDeletable (and it is there),
-	// then drops its URL.
+	// Deletes the request file when requestFileDeletable (and it is still
+	// what was read), then drops its URL; the earlier files likewise.
 	void deleteRequestFile ();
+	// Deletes a request file taken before when asked and it is still what
+	// was read (the path names the same file with the same size and
+	// last-write time) while its claim holds it; then gives the claim back.
+	void dropRequestFile (FPath* path, const RequestIdentity& read, bool deletable);
 	// Every early end (an end message, a pending finish, a confirmed cancel)
 	// keeps the request files while a request is still queued, being sent or
 	// failed without a retry offered.
@@ -308,19 +312,22 @@ public:
 	// The browser opener, made on first use with the file association and
 	// kept for the process; null when it cannot be made.
 	GHTMLBrowser* getBrowserOpener ();
-	// Makes the file the request file; the previous one is deleted when
-	// allowed, or kept beside it while tracks are still to be sent.
-	void takeRequestFile (FNPath* path);
-	// Whether the file is one this process has taken and not done with: an
-	// earlier request file whose tracks still go, or the newest one when its
-	// tracks are queued or it waits for the browser login. Paths compared as
-	// the claims compare them.
+	// Makes the file, read as read (its claim taken for it), the request
+	// file; the previous one is deleted when allowed, or kept beside it
+	// while tracks are still to be sent.
+	void takeRequestFile (FNPath* path, const RequestIdentity& read);
+	// Whether the path names one that this process has taken and not done
+	// with: an earlier request whose tracks still go, or the newest one when
+	// its tracks are queued or it waits for the browser login. The same file
+	// with the same size and last-write time as when it was read, whatever
+	// its name: a request written again under the name is a new one.
 	bool hasRequestInHand (FPath* path);
 	// Tracks queued, being sent, or failed (queueLock).
 	bool hasUnsentTracks ();
 	// Consumes the login memo: deletes the request file that waited for a
-	// login (when it is another request file) and the memo itself.
-	void clearLoginMemo (FPath* requestFile);
+	// login (when it is another file than the one just read, still what was
+	// read then, and this process can claim it) and the memo itself.
+	void clearLoginMemo (const RequestIdentity& requestFile);
 	// An argument that comes while a question is on screen waits until it is
 	// answered; the next "Idle" that finds no question, no end message and no
 	// finish pending opens it. When the program closes down first, an alert
@@ -349,6 +356,7 @@ public:
 	bool guiMode;
 	bool alertShowing;
 	FPath* requestFileUrl;    // the request file (a native path)
+	RequestIdentity requestFileRead;  // what it was when it was read
 	UploadThread* uploadThread;
 	CmArray hosts;            // ZlmrApplication entries, owned
 	CmArray queue;            // UploadRequests waiting, shared
@@ -375,6 +383,7 @@ public:
 	// Request files read before requestFileUrl whose tracks were still to be
 	// sent when the next one came; they go (or stay) with it. FPaths, shared.
 	CmArray earlierRequestFiles;
+	std::vector<RequestIdentity> earlierRequestReads;  // what each was when read, in the same order
 	bool earlierFilesDeletable = true;
 	// The connect page was opened for the request file in requestFileUrl and
 	// this process waits for the redirect (finishPending was set for it).

@@ -29,6 +29,7 @@ extern FTranslatedString staleRedirect;
 extern FTranslatedString repeatedRedirect;
 extern FTranslatedString notRegularFile;        // %s
 extern FTranslatedString claimedElsewhere;      // %s
+extern FTranslatedString notLockable;           // %s
 extern FTranslatedString parameterNotSet;       // %s %s %s
 extern FTranslatedString parameterNotTakenForFile;  // %s %s
 extern FTranslatedString parameterNotTakenForAny;   // %s

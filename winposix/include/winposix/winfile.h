@@ -22,6 +22,7 @@
 #define ERROR_SHARING_VIOLATION 32L
 #define ERROR_LOCK_VIOLATION 33L
 #define ERROR_HANDLE_EOF 38L
+#define ERROR_NOT_SUPPORTED 50L
 #define ERROR_BAD_NETPATH 53L
 #define ERROR_FILE_EXISTS 80L
 #define ERROR_DISK_FULL 112L
@@ -167,22 +168,44 @@ WINPOSIX_API BOOL SetFileTime (HANDLE file, const FILETIME* creation, const FILE
 #define FILE_TYPE_PIPE 0x0003
 WINPOSIX_API DWORD GetFileType (HANDLE file);
 
-// Byte-range locks between handles, in this process and across processes
-// (open file description locks): a handle opened for reading or writing
-// takes a shared or an exclusive lock of a range, which may lie past the end
-// of the file; the lock goes with UnlockFileEx, the handle's close or the
-// process's end. Unlike Windows, a lock keeps no other handle from reading
-// or writing the range, a zero-length range locks nothing, unlocking a range
-// that was not locked succeeds, and a file this user may not write takes only
-// the locks of the handle's own direction (shared for reading, exclusive for
-// writing; the other fails with ERROR_ACCESS_DENIED). Without
-// LOCKFILE_FAIL_IMMEDIATELY the call waits for the range.
+// Byte-range locks between handles, in this process and across processes:
+// a handle opened for reading or writing takes a shared or an exclusive lock
+// of a range, which may lie past the end of the file, whatever this user may
+// do with the file itself (a read-only file or medium included); the lock
+// goes with UnlockFileEx, the handle's close or the process's end. Unlike
+// Windows, a lock keeps no other handle from reading or writing the range, a
+// zero-length range locks nothing, unlocking a range that was not locked
+// succeeds, and the locks of one user's processes (all of the user's
+// sessions) meet, not those of different users. Where the user's folder of
+// lock files cannot be had (it is not the user's own) the call fails with
+// ERROR_NOT_SUPPORTED. Without LOCKFILE_FAIL_IMMEDIATELY the call waits for
+// the range.
 #define LOCKFILE_FAIL_IMMEDIATELY 0x00000001UL
 #define LOCKFILE_EXCLUSIVE_LOCK 0x00000002UL
 WINPOSIX_API BOOL LockFileEx (HANDLE file, DWORD flags, DWORD reserved, DWORD lengthLow, DWORD lengthHigh,
                               LPOVERLAPPED overlapped);
 WINPOSIX_API BOOL UnlockFileEx (HANDLE file, DWORD reserved, DWORD lengthLow, DWORD lengthHigh,
                                 LPOVERLAPPED overlapped);
+
+// What an open file is: its attributes, times and size, its number of links,
+// and the volume serial and index that together tell it from every other
+// file while it exists. Here the volume serial is the file's device number
+// folded to 32 bits and the index its inode.
+struct BY_HANDLE_FILE_INFORMATION
+{
+	DWORD dwFileAttributes;
+	FILETIME ftCreationTime;
+	FILETIME ftLastAccessTime;
+	FILETIME ftLastWriteTime;
+	DWORD dwVolumeSerialNumber;
+	DWORD nFileSizeHigh;
+	DWORD nFileSizeLow;
+	DWORD nNumberOfLinks;
+	DWORD nFileIndexHigh;
+	DWORD nFileIndexLow;
+};
+typedef BY_HANDLE_FILE_INFORMATION* LPBY_HANDLE_FILE_INFORMATION;
+WINPOSIX_API BOOL GetFileInformationByHandle (HANDLE file, LPBY_HANDLE_FILE_INFORMATION information);
 
 // Read-only is the owner's missing write permission; hidden is a leading dot.
 // A symbolic link shows as what it leads to, with FILE_ATTRIBUTE_REPARSE_POINT
