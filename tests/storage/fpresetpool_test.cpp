@@ -209,6 +209,29 @@ TEST_F (PresetFolders, OldPresetFolderIsCopiedBeforeLoading)
 	EXPECT_TRUE (fileExists ("program/Presets2.bin"));
 }
 
+// A link to a folder in the old preset folder may lead anywhere: to the home
+// folder, or back up to the preset folder itself. It is not followed, so
+// nothing of where it leads is copied; the presets are.
+TEST_F (PresetFolders, FolderLinksInTheOldPresetFolderAreNotFollowed)
+{
+	TRefHolder<FPresetPool> writer (new FPresetPool, false);
+	writer->getLists ().add (listWith ("Synth", {"Warm"}));
+	FNPath oldFolder = folder ("program/Presets");
+	ASSERT_TRUE (writer->saveToFolder (&oldFolder));
+	std::filesystem::create_directories (host ("home/.ssh"));
+	writeFile ("home/.ssh/id", "secret");
+	std::filesystem::create_directories (host ("program/Presets/Nested"));
+	writeFile ("program/Presets/Nested/x.xml", "<a/>");
+	std::filesystem::create_directory_symlink (host ("home"), host ("program/Presets/Home"));
+	std::filesystem::create_directory_symlink (host ("program/Presets"), host ("program/Presets/Nested/up"));
+
+	pool->loadPresets ();
+	EXPECT_TRUE (fileExists ("data/Presets/Nested/x.xml"));
+	EXPECT_EQ (filesIn ("data/Presets"), std::set<std::string> ({"RAMPresets.xml", "Nested"}));
+	EXPECT_EQ (filesIn ("data/Presets/Nested"), std::set<std::string> ({"x.xml"}));
+	EXPECT_EQ (poolNameAt (pool->getPresetList (String ("Synth"), 0, nullptr), 0), "Warm");
+}
+
 TEST_F (PresetFolders, SavedFilesReadBackByKind)
 {
 	pool->getLists ().add (listWith ("Plain", {"P1", "P2"}));
