@@ -10,6 +10,7 @@
 #include "storage/fpreset.h"
 #include "storage/fpresetpool.h"
 #include "savefaults.h"
+#include "saveprobe.h"
 #include "tempfolder.h"
 
 #include <winposix/testing.h>
@@ -326,16 +327,24 @@ TEST_F (PresetFolders, FailedWriteKeepsThePreviousFiles)
 	EXPECT_FALSE (fileExists ("data/Presets/New.pxml"));
 }
 
+// The pool file stands whole at its name through every step of a save, also
+// while the new one is written (where a crash would end it), and after a
+// failed step; the probe preset looks at it while it is stored.
 TEST_F (PresetFolders, EachFailedStepOfASaveKeepsThePoolFile)
 {
 	FNPath presets = folder ("data/Presets");
 	pool->getLists ().add (listWith ("Plain", {"P1"}));
 	ASSERT_TRUE (pool->saveToFolder (&presets));
-	pool->getPresetList (String ("Plain"), 0, nullptr)->addPreset (new CmString ("p2"), String ("P2"), true, -1);
+	const std::string saved = readFile ("data/Presets/RAMPresets.xml");
+	SaveProbe::watch (host ("data/Presets/RAMPresets.xml"));
+	pool->getPresetList (String ("Plain"), 0, nullptr)->addPreset (new SaveProbe, String ("P2"), true, -1);
 	std::string problems = savefaults::failEachStep (host ("data/Presets/RAMPresets.xml"),
 	                                                 win ("data/Presets/RAMPresets.xml"), true,
 	                                                 [&] { return pool->saveToFolder (&presets); });
 	EXPECT_EQ (problems, "");
+	ASSERT_FALSE (SaveProbe::seen.empty ()) << "the probe was never stored";
+	for (const std::string& seen : SaveProbe::seen)
+		EXPECT_EQ (seen, saved) << "while the new file was written";
 }
 
 // An earlier version moved the file aside before writing the new one: a
