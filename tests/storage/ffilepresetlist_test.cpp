@@ -6,6 +6,7 @@
 #include "storage/fnfilesystem.h"
 #include "storage/fpresetpool.h"
 #include "savefaults.h"
+#include "saveprobe.h"
 #include "tempfolder.h"
 
 #include <gtest/gtest.h>
@@ -155,9 +156,13 @@ TEST_F (PresetFolder, WhatACrashedStoreLeftIsNoPresetAndGoesWithTheNext)
 
 #ifndef _WIN32
 // the stand-in's file faults
+// No file shows under the preset's name until it is whole: neither after a
+// failed step nor while the preset is written (where a crash would end it),
+// as the probe preset sees while it is stored.
 TEST_F (PresetFolder, AStoreFailedAtEachStepLeavesNoFile)
 {
 	TRefHolder<FFilePresetList> list = listOn ("keys", "Keys");
+	SaveProbe::watch (host ("keys/New.xml"));
 	for (savefaults::Step step : savefaults::steps ())
 	{
 		if (step == savefaults::Step::Replace)
@@ -165,12 +170,15 @@ TEST_F (PresetFolder, AStoreFailedAtEachStepLeavesNoFile)
 		SCOPED_TRACE (savefaults::nameOf (step));
 		{
 			savefaults::Fault fault (step, win ("keys/New.xml"));
-			EXPECT_EQ (list->addPreset (new CmString ("new"), String ("New"), true, -1), -1);
+			EXPECT_EQ (list->addPreset (new SaveProbe, String ("New"), true, -1), -1);
 		}
 		EXPECT_TRUE (filesIn ("keys").empty ());
 	}
-	EXPECT_EQ (list->addPreset (new CmString ("new"), String ("New"), true, -1), 0);
+	EXPECT_EQ (list->addPreset (new SaveProbe, String ("New"), true, -1), 0);
 	EXPECT_EQ (filesIn ("keys"), std::set<std::string> ({"New.xml"}));
+	ASSERT_FALSE (SaveProbe::seen.empty ()) << "the probe was never stored";
+	for (const std::string& seen : SaveProbe::seen)
+		EXPECT_EQ (seen, "<none>") << "a half preset showed while it was written";
 }
 #endif
 

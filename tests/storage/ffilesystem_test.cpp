@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -281,6 +282,32 @@ TEST_F (Counting, FilesAlwaysFoldersWhenAsked)
 	int64 total = 5;
 	EXPECT_EQ (nativeFileSystem->countEntries (&missing, true, true, &total), 0);
 	EXPECT_EQ (total, 5);
+}
+
+// A link to a folder is counted as a folder and not gone into: it may lead
+// anywhere, back up to a folder above or over to another tree (such as the
+// home folder), which followed would be counted down to the path's limit.
+TEST_F (Counting, LinksToFoldersAreCountedAndNotFollowed)
+{
+	std::filesystem::create_directories (host ("elsewhere/inner"));
+	writeFile ("elsewhere/e.txt", "eeeeeeeeeeeeeeeeeee");
+	for (auto [target, link] : {std::pair<std::string, std::string> ("", "sub/up"), {"elsewhere", "sub/other"}})
+	{
+#ifdef _WIN32
+		ASSERT_TRUE (CreateSymbolicLinkW (asWCHAR (win (link).c_str ()), asWCHAR (win (target).c_str ()),
+		                                  SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE));
+#else
+		std::filesystem::create_directory_symlink (target.empty () ? root : host (target), host (link));
+#endif
+	}
+	FNPath sub (win ("sub").c_str (), FPath::kFolder);
+	int64 total = 0;
+	// c.txt, deeper, deeper/d.txt and the two links.
+	EXPECT_EQ (nativeFileSystem->countEntries (&sub, true, true, &total), 5);
+	EXPECT_EQ (total, 18);
+	total = 0;
+	EXPECT_EQ (nativeFileSystem->countEntries (&sub, false, true, &total), 2);
+	EXPECT_EQ (total, 18);
 }
 
 //------------------------------------------------------------------------------
