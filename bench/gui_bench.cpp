@@ -135,7 +135,9 @@ void code (benchmark::State& state, int64_t views)
 
 // --- Relayout: the root of rows of ten views widened and narrowed in turn.
 // Rows stretch with the root; in a row even views stay where they are and
-// odd ones move with its right edge.
+// odd ones move with its right edge. A view that moves or changes size
+// notifies its dependents of the change; a box notifies no one, so the pair is
+// a floor.
 
 uint32 attachmentOf (int32 index) { return index % 2 ? UView::kAttachRight : UView::kAttachLeft | UView::kAttachTop; }
 
@@ -427,7 +429,8 @@ void registerAll ()
 		bench::registerPair (
 		    "view builder vs the same views in code (views)", n, [n] (benchmark::State& s) { builder (s, n); },
 		    [n] (benchmark::State& s) { code (s, n); });
-	bench::registerPair ("relayout of a view tree vs plain boxes by the same rules (views)", 10000,
+	bench::registerPair ("relayout of a view tree vs plain boxes by the same rules, which notify no one, a floor (views)",
+	                     10000,
 	                     [] (benchmark::State& s) { relayout (s, 10000); },
 	                     [] (benchmark::State& s) { relayoutBoxes (s, 10000); });
 	for (int64_t n : {int64_t (1000), int64_t (10000)})

@@ -5,12 +5,14 @@
 #include <cstdlib>
 #include <string>
 
+#include <curl/curl.h>
 #ifdef _WIN32
 #include <windows.h>
 
 #include <sddl.h>
 #else
 #include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 #endif
 
@@ -115,4 +117,36 @@ void writePhaseStamps ()
 		text.append (stamps[i].name).append ("\t").append (std::to_string (stamps[i].nanoseconds)).append ("\n");
 	// The benchmark finds the file missing or short: nothing more to tell.
 	(void)writePhaseFile (file, text);
+}
+
+void stampFigure (const char* name, long long nanoseconds)
+{
+	if (!phaseFile ())
+		return;
+	int at = stampsTaken.fetch_add (1);
+	if (at < kStampCount)
+		stamps[at] = {name, nanoseconds};
+}
+
+void stampTransferFigures (void* curl)
+{
+	if (!phaseFile ())
+		return;
+	curl_off_t microseconds = 0;
+	if (curl_easy_getinfo (curl, CURLINFO_PRETRANSFER_TIME_T, &microseconds) == CURLE_OK)
+		stampFigure ("figure POST pre-transfer", microseconds * 1000);
+	if (curl_easy_getinfo (curl, CURLINFO_TOTAL_TIME_T, &microseconds) == CURLE_OK)
+		stampFigure ("figure POST total", microseconds * 1000);
+#ifdef _WIN32
+	FILETIME created, ended, kernel, user;
+	if (GetThreadTimes (GetCurrentThread (), &created, &ended, &kernel, &user))
+	{
+		auto ticks = [] (const FILETIME& t) { return (static_cast<long long> (t.dwHighDateTime) << 32) | t.dwLowDateTime; };
+		stampFigure ("figure upload thread CPU", (ticks (kernel) + ticks (user)) * 100);
+	}
+#else
+	timespec cpu {};
+	if (clock_gettime (CLOCK_THREAD_CPUTIME_ID, &cpu) == 0)
+		stampFigure ("figure upload thread CPU", cpu.tv_sec * 1000000000LL + cpu.tv_nsec);
+#endif
 }

@@ -378,6 +378,7 @@ int32 UploadThread::run ()
 		stampPhase ("transfer begun");
 		CURLcode result = takeRefusedResend (context, curl_easy_perform (curl));
 		stampPhase ("transfer ended");
+		stampTransferFigures (curl);
 		// A file that changed or could not be read fails its track; the
 		// service is not at fault, and the run goes on.
 		bool fileFailed = failBrokenFilePart (context, files);
