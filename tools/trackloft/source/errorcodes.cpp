@@ -59,6 +59,10 @@ FTranslatedString noAnswerInTime ("The SoundCloud server did not answer in time.
 FTranslatedString noSecureConnection ("A secure connection to the SoundCloud server could not be established.");
 FTranslatedString certificateRefused (
     "The certificate of the SoundCloud server was refused: the connection is not secure.");
+FTranslatedString tracksUploaded ("These files were uploaded to SoundCloud:");
+FTranslatedString tracksNotUploaded ("These files were not uploaded:");
+FTranslatedString uploadsNotNoted (
+    "The Zelmorith Trackloft could not note which files were uploaded: the next try uploads them again.");
 } // namespace TrackloftTexts
 
 namespace {

@@ -48,4 +48,7 @@ extern FTranslatedString connectionRefused;
 extern FTranslatedString noAnswerInTime;
 extern FTranslatedString noSecureConnection;
 extern FTranslatedString certificateRefused;
+extern FTranslatedString tracksUploaded;        // a heading: file names follow, one a line
+extern FTranslatedString tracksNotUploaded;     // the same
+extern FTranslatedString uploadsNotNoted;
 } // namespace TrackloftTexts
