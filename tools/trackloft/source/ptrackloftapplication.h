@@ -238,11 +238,11 @@ public:
 	// whole.
 	void forgetNotesOfDeletedFiles ();
 
-	// The request files read, each with the digest of its bytes (the file
-	// object that was read, with a reference). GUI thread.
+	// The request files read (the full path text), each with the digest of
+	// its bytes. GUI thread.
 	struct ReadRequestFile
 	{
-		TRefHolder<FPath> file;
+		String path;
 		String digest;
 	};
 	std::vector<ReadRequestFile> readRequestFiles;

@@ -111,12 +111,13 @@ void PTrackloftApplication::recordSentTrack (UploadRequest* request, const Const
 
 void PTrackloftApplication::rememberRequestDigest (FPath* file, const ConstString& digest)
 {
-	if (!file || digest.isEmpty ())
+	String path;
+	if (!file || digest.isEmpty () || !file->getFullPath (path) || path.isEmpty ())
 		return;
 	for (const ReadRequestFile& read : readRequestFiles)
-		if (read.file == file && read.digest == digest)
+		if (read.path == path && read.digest == digest)
 			return;
-	readRequestFiles.push_back ({TRefHolder<FPath> (file), String (digest)});
+	readRequestFiles.push_back ({path, String (digest)});
 }
 
 void PTrackloftApplication::describeKeptTracks (String& text)
@@ -160,9 +161,12 @@ void PTrackloftApplication::describeKeptTracks (String& text)
 
 void PTrackloftApplication::tellTracksSentBefore (FPath* requestFile)
 {
+	String path;
 	String digest;
+	if (requestFile)
+		requestFile->getFullPath (path);
 	for (const ReadRequestFile& read : readRequestFiles)
-		if (read.file == requestFile)
+		if (read.path == path)
 			digest.assign (read.digest);
 	std::vector<String> names;
 	for (const TrackSentBefore& before : tracksSentBeforeRun)
@@ -176,8 +180,11 @@ void PTrackloftApplication::tellTracksSentBefore (FPath* requestFile)
 void PTrackloftApplication::forgetNotesOfDeletedFiles ()
 {
 	for (const ReadRequestFile& read : readRequestFiles)
-		if (read.file && nativeFileSystem && !nativeFileSystem->exists (read.file))
+	{
+		FNPath file (read.path.text16 (), FPath::kFile);
+		if (nativeFileSystem && !nativeFileSystem->exists (&file))
 			SentNote::forget (read.digest);
+	}
 	readRequestFiles.clear ();
 }
 
