@@ -462,4 +462,33 @@ TEST_F (KeptRequest, HandedOverAgainItSendsOnlyWhatDidNotGo)
 	EXPECT_EQ (sentFiles (), (std::vector<std::string> {"two.wav", "three.wav"}));
 }
 
+// A run that ended right after its last track went (the program was ended,
+// the machine went down) leaves the request and a note of all its tracks.
+// Handed over again, nothing is sent: the message names what went, and the
+// request goes as a sent one does, its note with it.
+TEST_F (KeptRequest, ARequestWhoseEveryTrackWentSendsNothingAndGoes)
+{
+	String digest (hexOf (uploadtest::readWhole (requestFile)).c_str ());
+	int32 index = 0;
+	for (const char* name : {"one.wav", "two.wav", "three.wav"})
+	{
+		SentNote::Track track;
+		track.index = index++;
+		track.path.assign (win (base + "/media/" + name).c_str ());
+		FNPath file (track.path.text16 (), FPath::kFile);
+		ASSERT_TRUE (SentNote::lookAtFile (file, track.size, track.modified));
+		ASSERT_TRUE (SentNote::add (digest, track));
+	}
+	ASSERT_TRUE (handOver ());
+	FMessage idle ("Idle");
+	app->handleMessage (&idle);
+	ASSERT_EQ (alertTexts.size (), 1u);
+	EXPECT_EQ (alertTexts[0], "These files were uploaded to SoundCloud:\none.wav\ntwo.wav\nthree.wav");
+	EXPECT_TRUE (server.parts ().empty ());
+	EXPECT_FALSE (fs::exists (requestFile));
+	std::vector<SentNote::Track> tracks;
+	SentNote::find (digest, tracks);
+	EXPECT_TRUE (tracks.empty ());
+}
+
 } // namespace sentnote_test

@@ -185,8 +185,8 @@ public:
 	// order. Each accepted track is added to requests (a sharing list: it takes
 	// its own reference); each dropped one raises error 4. A track that the
 	// sent note has as gone up from this very file is neither read nor added
-	// (tracksSentBefore counts them). runningHost is the
-	// host of an upload that runs, or null. *defaults gets the defaults request
+	// (tracksSentBefore counts them). runningHost is the host of an upload
+	// that runs, or null. *defaults gets the defaults request
 	// with one reference for the caller for kRequestFileRead and
 	// kRequestFileOtherHost, else null. The file is closed on every path.
 	int32 readRequestFile (class FPath* path, ZlmrApplication* runningHost, CmArray& requests,

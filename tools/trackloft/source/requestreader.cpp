@@ -548,14 +548,17 @@ Document* PTrackloftApplication::loadRequestDocument (FPath* path, bool* opened,
 		*opened = true;
 	Document* document = new (std::nothrow) Document;
 	bool loaded = false;
+	if (digest)
 	{
 		// The request is known by the bytes that were read, not by a second
 		// read that could find another export.
 		DigestingStream digesting (stream);
-		loaded = document && document->load (digest ? static_cast<FStream*> (&digesting) : stream);
-		if (loaded && digest)
+		loaded = document && document->load (&digesting);
+		if (loaded)
 			digesting.finish (*digest);
 	}
+	else
+		loaded = document && document->load (stream);
 	nativeFileSystem->closeStream (stream);
 
 	Element* root = loaded ? document->getRoot () : nullptr;

@@ -117,6 +117,9 @@ void PTrackloftApplication::rememberRequestDigest (FPath* file, const ConstStrin
 	for (const ReadRequestFile& read : readRequestFiles)
 		if (read.path == path && read.digest == digest)
 			return;
+	// The note keeps no more requests than these.
+	if (readRequestFiles.size () >= static_cast<size_t> (SentNote::kMaxRequests))
+		readRequestFiles.erase (readRequestFiles.begin ());
 	readRequestFiles.push_back ({path, String (digest)});
 }
 
@@ -129,20 +132,20 @@ void PTrackloftApplication::describeKeptTracks (String& text)
 	bool notNoted = false;
 	{
 		FGuard guard (queueLock);
-		auto sort = [&] (CmObject* object) {
+		auto place = [&] (CmObject* object) {
 			if (!object || !object->isKindOf ("UploadRequest"))
 				return;
 			auto* request = static_cast<UploadRequest*> (object);
 			(request->sent ? sent : unsent).push_back (String (request->audioFile.getName ()));
 		};
 		for (int32 i = 0; i < doneRequests.getCount (); i++)
-			sort (doneRequests.at (i));
+			place (doneRequests.at (i));
 		// Roughly in request order: the failed ones were tried first.
 		for (int32 i = 0; i < failedRequests.getCount (); i++)
-			sort (failedRequests.at (i));
-		sort (currentRequest);
+			place (failedRequests.at (i));
+		place (currentRequest);
 		for (int32 i = 0; i < queue.getCount (); i++)
-			sort (queue.at (i));
+			place (queue.at (i));
 		notNoted = sentNotNoted;
 	}
 	// Nothing went, or nothing is kept: the message needs no list.
