@@ -63,6 +63,10 @@ FTranslatedString certificateRefused (
     "The certificate of the SoundCloud server was refused: the connection is not secure.");
 FTranslatedString connectionTooSlow (
     "The connection to the SoundCloud server was too slow, so the upload was stopped. Please try again later.");
+FTranslatedString tracksUploaded ("These files were uploaded to SoundCloud:");
+FTranslatedString tracksNotUploaded ("These files were not uploaded:");
+FTranslatedString uploadsNotNoted (
+    "The Zelmorith Trackloft could not note which files were uploaded: the next try uploads them again.");
 } // namespace TrackloftTexts
 
 namespace {

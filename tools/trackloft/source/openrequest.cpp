@@ -378,6 +378,8 @@ bool PTrackloftApplication::openFile (FNPath* path, int32 /*options*/)
 				break;
 		}
 	}
+	else if (tracksSentBefore > 0)
+		tellTracksSentBefore (path);
 	else
 	{
 		failed = true;

@@ -162,8 +162,10 @@ int32 PTrackloftApplication::handleMessage (FMessage* message)
 	{
 		closeProgress ();
 		keepRequestFileWhenUnfinished ();
+		String text (endText);
+		describeKeptTracks (text);
 		setAlertShowing (true);
-		showAlert (endText.text16 (), 0, StandardTexts::ok.get ());
+		showAlert (text.text16 (), 0, StandardTexts::ok.get ());
 		setAlertShowing (false);
 		finishUploads ();
 		return 1;
@@ -197,6 +199,7 @@ void PTrackloftApplication::finishUploads ()
 	finishing = true;
 	closeProgress ();
 	deleteRequestFile ();
+	forgetNotesOfDeletedFiles ();
 	// Before the frame goes, so that the start the frame no longer answers
 	// (a login redirect, the host's next try) finds its request free.
 	requestClaims.releaseAll ();

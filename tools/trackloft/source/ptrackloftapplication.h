@@ -187,8 +187,10 @@ public:
 	};
 	// Reads a whole request file: its defaults, then every "Track" in document
 	// order. Each accepted track is added to requests (a sharing list: it takes
-	// its own reference); each dropped one raises error 4. runningHost is the
-	// host of an upload that runs, or null. *defaults gets the defaults request
+	// its own reference); each dropped one raises error 4. A track that the
+	// sent note has as gone up from this very file is neither read nor added
+	// (tracksSentBefore counts them). runningHost is the host of an upload
+	// that runs, or null. *defaults gets the defaults request
 	// with one reference for the caller for kRequestFileRead and
 	// kRequestFileOtherHost, else null. The file is closed on every path.
 	int32 readRequestFile (class FPath* path, ZlmrApplication* runningHost, CmArray& requests,
@@ -196,8 +198,10 @@ public:
 	// Opens the file for reading (mode 5), parses and closes it. The document,
 	// for the caller to release, when its root is an "AudioExportDescription"
 	// element of version 1.0 or more; else null. opened (may be null) tells
-	// whether the file could be opened at all.
-	class Document* loadRequestDocument (class FPath* path, bool* opened);
+	// whether the file could be opened at all; digest (may be null) gets the
+	// SHA-256 of every byte of the file as read, in hexadecimal, for a
+	// document (empty when it could not be made).
+	class Document* loadRequestDocument (class FPath* path, bool* opened, String* digest = nullptr);
 	// The defaults request (one reference for the caller) made from the
 	// root's "Application" and "Configuration", or null (errors 15, 16). Also
 	// sets requireLogin and guiMode.
@@ -219,6 +223,49 @@ public:
 	// nothing. Callable from both threads.
 	void addNote (const char16* text);
 	// ---- End of request file reader ----
+
+	// ---- Tracks sent before ----
+	// The upload thread's step once the service's reply names the track it
+	// made: the request counts as sent, and the sent note of its request
+	// file says so (when it cannot, sentNotNoted tells it).
+	void recordSentTrack (UploadRequest* request, const ConstString& trackId);
+	// The lines, for the message of a run that keeps its request files, that
+	// name the files of the tracks that went up (also in an earlier run) and
+	// of those that did not; nothing while no track of them went, or none is
+	// left to send.
+	void describeKeptTracks (String& text);
+	// A request whose every track went up before has nothing left to send:
+	// the end message names them, and the file goes as a sent one does.
+	void tellTracksSentBefore (FPath* requestFile);
+	// The notes of the request files this process read and that are gone
+	// now (sent whole, or given up): the same export handed over again goes
+	// whole.
+	void forgetNotesOfDeletedFiles ();
+
+	// The request files read (the full path text), each with the digest of
+	// its bytes. GUI thread.
+	struct ReadRequestFile
+	{
+		String path;
+		String digest;
+	};
+	std::vector<ReadRequestFile> readRequestFiles;
+	void rememberRequestDigest (FPath* file, const ConstString& digest);
+	// The tracks of the request files read that the note had as gone up
+	// before, once each, with their audio file's name; and their count in
+	// the file read last. GUI thread.
+	struct TrackSentBefore
+	{
+		String digest;
+		int32 index;
+		String fileName;
+	};
+	std::vector<TrackSentBefore> tracksSentBeforeRun;
+	int32 tracksSentBefore = 0;
+	// A track went up that the note could not keep: a retry sends it again.
+	// Under queueLock.
+	bool sentNotNoted = false;
+	// ---- End of tracks sent before ----
 
 	// ---- Upload worker, progress, cancel and retry ----
 	// The GUI thread's side of the upload thread's messages "upload progress",

@@ -50,4 +50,7 @@ extern FTranslatedString noAnswerInTime;
 extern FTranslatedString noSecureConnection;
 extern FTranslatedString certificateRefused;
 extern FTranslatedString connectionTooSlow;
+extern FTranslatedString tracksUploaded;        // a heading: file names follow, one a line
+extern FTranslatedString tracksNotUploaded;     // the same
+extern FTranslatedString uploadsNotNoted;
 } // namespace TrackloftTexts

@@ -239,6 +239,14 @@ void handleReply (TransferContext& context, long httpStatus)
 		}
 		return;
 	}
+	// Noted at once: a run that ends after this track keeps its request,
+	// whose next try must not send the track again.
+	if (context.request && context.application)
+	{
+		String id;
+		firstChild (root, u"id")->getText (id);
+		context.application->recordSentTrack (context.request, id);
+	}
 	if (context.request && !context.guiMode && PTrackloftApplication::editPageOpenAllowed)
 		openTrackPage (context, root);
 }
