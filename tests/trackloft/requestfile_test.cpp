@@ -50,7 +50,8 @@ protected:
 	}
 
 	// Writes the file as an audio program does: over the old one in place,
-	// or as a new file renamed over it.
+	// or as a new file renamed over it. Windows replaces no file that is
+	// open (the claim holds it): there the old one is moved aside first.
 	static void writeRequest (const std::string& file, const std::string& text, bool inPlace)
 	{
 		if (inPlace)
@@ -59,6 +60,10 @@ protected:
 			return;
 		}
 		std::ofstream (file + ".new", std::ios::binary) << text;
+#ifdef _WIN32
+		if (fs::exists (file))
+			fs::rename (file, file + ".old");
+#endif
 		fs::rename (file + ".new", file);
 	}
 
