@@ -50,7 +50,8 @@ protected:
 	}
 
 	// Writes the file as an audio program does: over the old one in place,
-	// or as a new file renamed over it.
+	// or as a new file renamed over it. Windows replaces no file that is
+	// open (the claim holds it): there the old one is moved aside first.
 	static void writeRequest (const std::string& file, const std::string& text, bool inPlace)
 	{
 		if (inPlace)
@@ -59,6 +60,10 @@ protected:
 			return;
 		}
 		std::ofstream (file + ".new", std::ios::binary) << text;
+#ifdef _WIN32
+		if (fs::exists (file))
+			fs::rename (file, file + ".old");
+#endif
 		fs::rename (file + ".new", file);
 	}
 
@@ -95,8 +100,9 @@ protected:
 
 // While the first request's track is on its way the audio program writes its
 // next request under the same name, in place or as a new file renamed over
-// it. Handed over, it is a request of its own: both tracks go up once each,
-// and the file goes at the end. Not handed over, it is not the file that was
+// it (even the same text again: the same track exported anew). Handed over,
+// it is a request of its own: both tracks go up once each, and the file goes
+// at the end. Not handed over, it is not the file that was
 // read: only the first track goes, and the new request stays for the host.
 TEST_F (RequestFile, ARequestWrittenAgainUnderItsNameIsANewRequest)
 {
@@ -105,12 +111,14 @@ TEST_F (RequestFile, ARequestWrittenAgainUnderItsNameIsANewRequest)
 		const char* name;
 		bool inPlace;
 		bool handedOver;
+		bool sameText = false;  // the export of the same track again
 	};
 	const Case cases[] = {
 	    {"in place, handed over", true, true},
 	    {"renamed over it, handed over", false, true},
 	    {"in place, not handed over", true, false},
 	    {"renamed over it, not handed over", false, false},
+	    {"the same text again in place, handed over", true, true, true},
 	};
 	for (const Case& c : cases)
 	{
@@ -126,7 +134,8 @@ TEST_F (RequestFile, ARequestWrittenAgainUnderItsNameIsANewRequest)
 		// Two requests of the same length: only the time of writing tells
 		// the second one from the first when it is written in place.
 		writeRequest (request, requestText ("first.wav", "First Take"), false);
-		std::string second = requestText ("other.wav", "Other Take");
+		std::string second =
+		    c.sameText ? requestText ("first.wav", "First Take") : requestText ("other.wav", "Other Take");
 		ASSERT_EQ (second.size (), requestText ("first.wav", "First Take").size ());
 		server.script ({"tracks hold"});
 
@@ -142,7 +151,7 @@ TEST_F (RequestFile, ARequestWrittenAgainUnderItsNameIsANewRequest)
 
 		if (c.handedOver)
 		{
-			EXPECT_EQ (sentFiles (), (std::vector<std::string> {"first.wav", "other.wav"}));
+			EXPECT_EQ (sentFiles (), (std::vector<std::string> {"first.wav", c.sameText ? "first.wav" : "other.wav"}));
 			EXPECT_FALSE (fs::exists (request)) << "both requests went up";
 		}
 		else
