@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -143,7 +144,9 @@ TEST_F (PresetFolder, AnExistingNameIsRefused)
 TEST_F (PresetFolder, WhatACrashedStoreLeftIsNoPresetAndGoesWithTheNext)
 {
 	writePreset ("keys/a.xml", "a");
-	writeFile ("keys/~Half.xml", "<?xml version=\"1.0\"?>\r\n<KeysPre");
+	writeFile ("keys/Half.xml.~tmp-0", "<?xml version=\"1.0\"?>\r\n<KeysPre");
+	std::filesystem::last_write_time (host ("keys/Half.xml.~tmp-0"),
+	                                  std::filesystem::file_time_type::clock::now () - std::chrono::hours (2));
 	TRefHolder<FFilePresetList> list = listOn ("keys", "Keys");
 	EXPECT_EQ (nameAt (list, 0), "a");
 	EXPECT_EQ (nameAt (list, 1), "<none>");
@@ -266,4 +269,29 @@ TEST_F (PresetFolder, LastReleaseLeavesThePool)
 	list = pool->getPresetList (String ("KeyCommands"), 2, &base);
 	pool = nullptr;
 	list->releaseList ();
+}
+
+// "~" starts a name like any other: "~Lead" is a preset of its own, listed,
+// and storing "Lead" again (the old one removed first, as the store does)
+// leaves it be.
+TEST_F (PresetFolder, ATildeNameIsAPresetOfItsOwn)
+{
+	writePreset ("keys/~Lead.xml", "mine");
+	writePreset ("keys/Lead.xml", "old lead");
+	TRefHolder<FFilePresetList> list = listOn ("keys", "Keys");
+	ASSERT_EQ (nameAt (list, 0), "Lead");
+	EXPECT_EQ (nameAt (list, 1), "~Lead");
+	ASSERT_TRUE (list->removePreset (0));
+	ASSERT_NE (list->addPreset (new CmString ("new lead"), String ("Lead"), true, -1), -1);
+	EXPECT_NE (list->addPreset (new CmString ("tilde"), String ("~Mine"), true, -1), -1);
+	EXPECT_EQ (filesIn ("keys"), std::set<std::string> ({"Lead.xml", "~Lead.xml", "~Mine.xml"}));
+
+	TRefHolder<FFilePresetList> again = listOn ("keys", "Keys");
+	EXPECT_EQ (nameAt (again, 0), "Lead");
+	EXPECT_EQ (nameAt (again, 1), "~Lead");
+	EXPECT_EQ (nameAt (again, 2), "~Mine");
+	TRefHolder<CmObject> lead (again->getPresetObject (0), false);
+	EXPECT_EQ (textOf (lead), "new lead");
+	TRefHolder<CmObject> mine (again->getPresetObject (1), false);
+	EXPECT_EQ (textOf (mine), "mine");
 }

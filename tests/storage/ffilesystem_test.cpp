@@ -328,6 +328,28 @@ TEST_F (FileCopy, RefusesAnExistingDestinationUnlessOverwriting)
 	EXPECT_EQ (readFile ("dst.txt"), "new content");
 }
 
+// Without overwriting, the destination is put in place only where nothing
+// stands when the copy is done: a file that appears while the copy runs (made
+// here by the progress report) stays, and nothing is left beside it.
+TEST_F (FileCopy, AFileThatAppearsDuringACopyIsNotOverwritten)
+{
+	struct Appearing: RecordingProgress
+	{
+		FileCopy* test = nullptr;
+		void setValue (int32 value) override
+		{
+			RecordingProgress::setValue (value);
+			if (values.size () == 2)
+				test->writeFile ("dst.bin", "appeared");
+		}
+	} progress;
+	progress.test = this;
+	writeFile ("src.bin", std::string (200000, 'x'));
+	EXPECT_EQ (copy (nativeFileSystem, "src.bin", "dst.bin", &progress), nullptr);
+	EXPECT_EQ (readFile ("dst.bin"), "appeared");
+	EXPECT_EQ (savefaults::namesIn (host ("")), std::set<std::string> ({"src.bin", "dst.bin"}));
+}
+
 TEST_F (FileCopy, CopiesContentThroughTheBaseCopy)
 {
 	std::string content;

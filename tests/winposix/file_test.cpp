@@ -681,6 +681,81 @@ TEST_F (Files, ReplacingKeepsWhatTheReplacedFileHad)
 	EXPECT_EQ (GetLastError (), static_cast<DWORD> (ERROR_FILE_NOT_FOUND));
 }
 
+// With a backup name the replaced file goes to that name, marks and all, and
+// a file there before is replaced.
+TEST_F (Files, ReplacingWithABackupNameKeepsTheReplacedFileThere)
+{
+	put ("old.txt", "old");
+	put ("new.txt", "new");
+	put ("backup.txt", "stale");
+	ASSERT_TRUE (SetFileAttributesW (win ("old.txt").c_str (), FILE_ATTRIBUTE_HIDDEN));
+	ASSERT_TRUE (ReplaceFileW (win ("old.txt").c_str (), win ("new.txt").c_str (), win ("backup.txt").c_str (), 0,
+	                           nullptr, nullptr));
+	EXPECT_EQ (get ("old.txt"), "new");
+	EXPECT_EQ (get ("backup.txt"), "old");
+	EXPECT_FALSE (exists ("new.txt"));
+	EXPECT_TRUE (GetFileAttributesW (win ("old.txt").c_str ()) & FILE_ATTRIBUTE_HIDDEN);
+	EXPECT_TRUE (GetFileAttributesW (win ("backup.txt").c_str ()) & FILE_ATTRIBUTE_HIDDEN);
+
+	// A backup name in a folder that is not there changes nothing.
+	put ("new.txt", "newer");
+	SetLastError (0);
+	EXPECT_FALSE (ReplaceFileW (win ("old.txt").c_str (), win ("new.txt").c_str (), win ("none/backup.txt").c_str (),
+	                            0, nullptr, nullptr));
+	EXPECT_EQ (GetLastError (), static_cast<DWORD> (ERROR_PATH_NOT_FOUND));
+	EXPECT_EQ (get ("old.txt"), "new");
+	EXPECT_EQ (get ("new.txt"), "newer");
+}
+
+// A replace that stops half way answers as Windows documents: the replaced
+// file has left its name (gone, or under the backup name), the replacement
+// is still under its own.
+TEST_F (Files, AReplaceStoppedHalfWayLeavesTheReplacementUnderItsName)
+{
+	struct Case
+	{
+		const char* backup;  // null: none
+		DWORD error;
+	} cases[] = {
+	    {nullptr, ERROR_UNABLE_TO_MOVE_REPLACEMENT},
+	    {"backup.txt", ERROR_UNABLE_TO_MOVE_REPLACEMENT_2},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE (c.backup ? c.backup : "no backup");
+		put ("old.txt", "old");
+		put ("new.txt", "new");
+		chmod (host ("old.txt").c_str (), 0640);
+		winposix::testing::stopFileReplacesHalfWay (1);
+		SetLastError (0);
+		std::u16string backup = c.backup ? win (c.backup) : u"";
+		BOOL replaced = ReplaceFileW (win ("old.txt").c_str (), win ("new.txt").c_str (),
+		                              c.backup ? backup.c_str () : nullptr, 0, nullptr, nullptr);
+		DWORD error = GetLastError ();
+		winposix::testing::stopFileReplacesHalfWay (0);
+		EXPECT_FALSE (replaced);
+		EXPECT_EQ (error, c.error);
+		EXPECT_FALSE (exists ("old.txt"));
+		EXPECT_EQ (get ("new.txt"), "new");
+		struct stat info {};
+		ASSERT_EQ (stat (host ("new.txt").c_str (), &info), 0);
+		EXPECT_EQ (info.st_mode & 07777, 0640u) << "the replacement has taken on what the replaced file had";
+		if (c.backup)
+			EXPECT_EQ (get (c.backup), "old");
+		EXPECT_TRUE (MoveFileExW (win ("new.txt").c_str (), win ("old.txt").c_str (), 0));
+		std::filesystem::remove (host ("old.txt"));
+		std::filesystem::remove (host ("backup.txt"));
+	}
+
+	put ("a.txt", "A");
+	winposix::testing::failFileMoves (1, ERROR_ACCESS_DENIED);
+	SetLastError (0);
+	EXPECT_FALSE (MoveFileExW (win ("a.txt").c_str (), win ("b.txt").c_str (), 0));
+	EXPECT_EQ (GetLastError (), static_cast<DWORD> (ERROR_ACCESS_DENIED));
+	EXPECT_TRUE (MoveFileExW (win ("a.txt").c_str (), win ("b.txt").c_str (), 0));
+	EXPECT_EQ (get ("b.txt"), "A");
+}
+
 TEST_F (Files, AHandleTellsTheFileALinkLeadsTo)
 {
 	put ("real/doc.txt", "x");

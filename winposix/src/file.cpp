@@ -621,6 +621,8 @@ BOOL MoveFileW (LPCWSTR existing, LPCWSTR target) { return MoveFileExW (existing
 
 BOOL MoveFileExW (LPCWSTR existing, LPCWSTR target, DWORD flags)
 {
+	if (DWORD refused = fileMoveError ())
+		return fail (refused);
 	HostPath source = resolvePath (existing);
 	if (source.state != PathState::Exists)
 		return fail (source.error);
@@ -687,7 +689,7 @@ BOOL MoveFileExW (LPCWSTR existing, LPCWSTR target, DWORD flags)
 
 BOOL ReplaceFileW (LPCWSTR replaced, LPCWSTR replacement, LPCWSTR backup, DWORD, LPVOID exclude, LPVOID reserved)
 {
-	if (backup || exclude || reserved)
+	if (exclude || reserved)
 		return fail (ERROR_INVALID_PARAMETER);
 	HostPath target = resolvePath (replaced);
 	if (target.state != PathState::Exists)
@@ -695,7 +697,7 @@ BOOL ReplaceFileW (LPCWSTR replaced, LPCWSTR replacement, LPCWSTR backup, DWORD,
 	HostPath source = resolvePath (replacement);
 	if (source.state != PathState::Exists)
 		return fail (source.error);
-	HostFileInfo targetInfo, sourceInfo;
+	HostFileInfo targetInfo, sourceInfo, backupInfo;
 	if (!hostFileInfo (-1, target.path.c_str (), targetInfo) || !hostFileInfo (-1, source.path.c_str (), sourceInfo))
 		return fail (errorFromErrno (errno));
 	if (S_ISDIR (targetInfo.mode) || S_ISDIR (sourceInfo.mode))
@@ -704,12 +706,31 @@ BOOL ReplaceFileW (LPCWSTR replaced, LPCWSTR replacement, LPCWSTR backup, DWORD,
 		return fail (ERROR_UNABLE_TO_REMOVE_REPLACED);
 	if (targetInfo.device != sourceInfo.device)
 		return fail (ERROR_UNABLE_TO_MOVE_REPLACEMENT);
+	HostPath backupPath;
+	bool replacesBackup = false;
+	if (backup)
+	{
+		backupPath = resolvePath (backup);
+		if (backupPath.state == PathState::Invalid || backupPath.state == PathState::PathMissing)
+			return fail (backupPath.error);
+		if (backupPath.isRoot || backupPath.trailingSeparator)
+			return fail (ERROR_UNABLE_TO_REMOVE_REPLACED);
+		if (backupPath.state == PathState::Exists)
+		{
+			if (!hostFileInfo (-1, backupPath.path.c_str (), backupInfo))
+				return fail (errorFromErrno (errno));
+			if (S_ISDIR (backupInfo.mode) || !writable (backupInfo.mode))
+				return fail (ERROR_UNABLE_TO_REMOVE_REPLACED);
+			replacesBackup = true;
+		}
+	}
 
 	BOOL moved = changeUnlessOpen (sourceInfo, [&] (ShareTable& table) {
 		Access remove;
 		remove.remove = true;
-		if (clashesWithOpen (table, {targetInfo.device, targetInfo.inode}, remove,
-		                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE))
+		const DWORD anyShare = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+		if (clashesWithOpen (table, {targetInfo.device, targetInfo.inode}, remove, anyShare) ||
+		    (replacesBackup && clashesWithOpen (table, {backupInfo.device, backupInfo.inode}, remove, anyShare)))
 			return fail (ERROR_UNABLE_TO_REMOVE_REPLACED);
 		// The replacement takes on the replaced file's permissions and owner
 		// before it takes its name, so the name never shows other ones.
@@ -720,9 +741,31 @@ BOOL ReplaceFileW (LPCWSTR replaced, LPCWSTR replacement, LPCWSTR backup, DWORD,
 		    errno != EPERM)
 			return fail (errorFromErrno (errno));
 		DWORD marks = markedAttributes (targetInfo);
-		if (rename (source.path.c_str (), target.path.c_str ()) != 0)
-			return fail (errorFromErrno (errno));
-		forgetMarkedAttributes (targetInfo);
+		// The replaced file leaves its name first: to the backup name, or
+		// away once the replacement has taken the name.
+		if (backup)
+		{
+			if (rename (target.path.c_str (), backupPath.path.c_str ()) != 0)
+				return fail (ERROR_UNABLE_TO_REMOVE_REPLACED);
+			if (replacesBackup)
+				forgetMarkedAttributes (backupInfo);
+		}
+		bool stops = replaceStopsHalfWay ();
+		if (stops && !backup)
+		{
+			unlink (target.path.c_str ());
+			forgetMarkedAttributes (targetInfo);
+		}
+		if (stops || rename (source.path.c_str (), target.path.c_str ()) != 0)
+		{
+			// Without a backup name a failed rename left the replaced file in place.
+			if (!stops && !backup)
+				return fail (errorFromErrno (errno));
+			setMarkedAttributes (sourceInfo, marks);
+			return fail (backup ? ERROR_UNABLE_TO_MOVE_REPLACEMENT_2 : ERROR_UNABLE_TO_MOVE_REPLACEMENT);
+		}
+		if (!backup)
+			forgetMarkedAttributes (targetInfo);
 		setMarkedAttributes (sourceInfo, marks);
 		return TRUE;
 	});

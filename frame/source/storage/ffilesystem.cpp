@@ -330,8 +330,9 @@ FPath* copyFileBetween (FFileSystem* sourceSystem, FPath* source, FFileSystem* d
 	FStream* input = sourceSystem->openStream (source, kOpenRead | kOpenShareRead, systemError);
 	if (!input)
 		return nullptr;  // nothing made yet, nothing to undo
-	// A native destination is written beside itself first and then replaced
-	// in one step: a failed copy leaves a file it was to overwrite as it was.
+	// A native destination is written beside itself first and then put in
+	// place in one step: a failed copy leaves a file it was to overwrite as it
+	// was, and without overwriting a file that appeared meanwhile is kept.
 	FNPath temporary;
 	const bool beside = destinationSystem == nativeFileSystem;
 	FStream* output = beside ? createFileBeside (*destination, temporary, systemError)
@@ -371,7 +372,11 @@ FPath* copyFileBetween (FFileSystem* sourceSystem, FPath* source, FFileSystem* d
 	}
 	sourceSystem->closeStream (input);
 	if (beside)
-		return replaceWithWrittenFile (output, temporary, *destination, !failed) ? destination : nullptr;
+	{
+		bool placed = overwrite ? replaceWithWrittenFile (output, temporary, *destination, !failed)
+		                        : placeWrittenFile (output, temporary, *destination, !failed);
+		return placed ? destination : nullptr;
+	}
 	destinationSystem->closeStream (output);
 
 	// No partial copy stays behind.

@@ -37,6 +37,7 @@
 #define ERROR_MR_MID_NOT_FOUND 317L
 #define ERROR_UNABLE_TO_REMOVE_REPLACED 1175L
 #define ERROR_UNABLE_TO_MOVE_REPLACEMENT 1176L
+#define ERROR_UNABLE_TO_MOVE_REPLACEMENT_2 1177L
 #define ERROR_CANT_RESOLVE_FILENAME 1921L
 #define ERROR_FILE_READ_ONLY 6009L
 
@@ -225,7 +226,12 @@ WINPOSIX_API BOOL MoveFileExW (LPCWSTR existing, LPCWSTR target, DWORD flags);
 // give it, and hidden and system marks; the folder is flushed after, and a
 // failed flush fails the call. A replaced file that is read-only or open
 // without FILE_SHARE_DELETE fails with ERROR_UNABLE_TO_REMOVE_REPLACED, both
-// files as they were. A backup name is not offered (ERROR_INVALID_PARAMETER).
+// files as they were. With a backup name the replaced file is first renamed
+// to it (a file under that name is replaced), and keeps its marks there.
+// A replace that stops after the replaced file left its name leaves the
+// replacement under its own name: without a backup name the replaced file is
+// gone (ERROR_UNABLE_TO_MOVE_REPLACEMENT), with one it is under that name
+// (ERROR_UNABLE_TO_MOVE_REPLACEMENT_2).
 WINPOSIX_API BOOL ReplaceFileW (LPCWSTR replaced, LPCWSTR replacement, LPCWSTR backup, DWORD flags, LPVOID exclude,
                                 LPVOID reserved);
 // The full path of the file an open handle reaches, links followed, as
