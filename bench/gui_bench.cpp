@@ -18,6 +18,7 @@
 
 #include <windows.h>
 
+#include <malloc.h>
 #include <time.h>
 
 #include <algorithm>
@@ -425,6 +426,14 @@ void idleSleeper (benchmark::State& state)
 
 void registerAll ()
 {
+	// Freed memory stays in the process. By default the C library hands the
+	// heap's top back to the kernel after a large free (and moves its mmap
+	// threshold as blocks come and go), so a side whose views lie at the top
+	// faults all their pages in again on every run while a side whose views
+	// fit a hole left by an earlier benchmark does not: the order of the
+	// benchmarks, not their work, chose which side paid.
+	mallopt (M_TRIM_THRESHOLD, 1 << 30);
+	mallopt (M_MMAP_THRESHOLD, 32 << 20);
 	for (int64_t n : {int64_t (1000), int64_t (10000)})
 		bench::registerPair (
 		    "view builder vs the same views in code (views)", n, [n] (benchmark::State& s) { builder (s, n); },
