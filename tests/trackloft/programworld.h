@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -118,7 +119,8 @@ protected:
 
 	// Starts the program with one argument (none when empty). windowKeys
 	// answers its windows by title (WINPOSIX_WINDOW_KEYS); more are further
-	// "NAME=value" entries of its environment.
+	// "NAME=value" entries of its environment. Its standard error goes to
+	// errorLog when that is set.
 	pid_t start (const std::string& argument, const std::string& windowKeys = "",
 	             const std::vector<std::string>& more = {})
 	{
@@ -147,10 +149,14 @@ protected:
 		if (!argumentText.empty ())
 			argv.push_back (argumentText.data ());
 		argv.push_back (nullptr);
+		posix_spawn_file_actions_t actions;
+		posix_spawn_file_actions_init (&actions);
+		if (!errorLog.empty ())
+			posix_spawn_file_actions_addopen (&actions, 2, errorLog.c_str (), O_WRONLY | O_CREAT | O_APPEND, 0600);
 		pid_t child = -1;
-		if (posix_spawn (&child, program.c_str (), nullptr, nullptr, argv.data (), environment.data ()) != 0)
-			return -1;
-		return child;
+		int spawned = posix_spawn (&child, program.c_str (), &actions, nullptr, argv.data (), environment.data ());
+		posix_spawn_file_actions_destroy (&actions);
+		return spawned == 0 ? child : -1;
 	}
 
 	// The exit code of the process; -1 when it did not end within the limit
@@ -250,6 +256,8 @@ protected:
 	static uploadtest::TestAuthority& authority () { return uploadtest::SuiteAuthority::get (); }
 
 	std::string root, program, browserLog, textLog, boxLog, request;
+	// Where the standard error of the programs started goes (empty: the test's own).
+	std::string errorLog;
 	// The runtime folder of the processes started: their user session.
 	std::string runtime;
 	uploadtest::SoundCloudServer server;
