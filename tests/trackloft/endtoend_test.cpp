@@ -871,6 +871,48 @@ TEST_F (EndToEnd, AnOpenThatDoesNotReturnIsEndedByTheCancelAfterTheStopLimit)
 	EXPECT_TRUE (fs::exists (request));
 }
 
+// Started where nobody sees its windows (no display and no test answering
+// them: from a terminal over SSH, as a service, from a script), the program
+// does not wait for answers that cannot come: each alert's text goes to its
+// standard error, nothing is tried again, and the run ends by itself with
+// the request of the track that failed kept.
+TEST_F (EndToEnd, WithoutADisplayTheAlertsGoToStandardErrorAndTheRunEndsByItself)
+{
+	struct Case
+	{
+		const char* mode;
+		std::vector<std::string> told;  // in this order
+	} cases[] = {
+	    // An empty 500: the retry question alone.
+	    {"500", {kRetryQuestion}},
+	    // The service's texts (the list of the collected texts), then the question.
+	    {"errors", {"refused.wav\" could not be uploaded to SoundCloud.", "Title is too long", "Asset data is invalid",
+	                kRetryQuestion}},
+	};
+	unattended = true;
+	errorLog = root + "/stderr.log";
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE (c.mode);
+		fs::remove (server.log);
+		fs::remove (errorLog);
+		storeToken ();
+		writeRequest ("<GuiMode>true</GuiMode>", track (makeAudio ("refused.wav", 100)));
+		server.script ({std::string ("tracks ") + c.mode});
+
+		EXPECT_EQ (run (windows (request)), 0) << uploadtest::readWhole (errorLog);
+		std::string told = uploadtest::readWhole (errorLog);
+		size_t at = 0;
+		for (const std::string& text : c.told)
+		{
+			at = told.find (text, at);
+			ASSERT_NE (at, std::string::npos) << text << "\n" << told;
+		}
+		EXPECT_EQ (sentFiles (), std::vector<std::string> {"refused.wav"}) << "no retry";
+		EXPECT_TRUE (fs::exists (request));
+	}
+}
+
 // A request that names Japanese or Chinese is answered in it: the alert's
 // message and button titles are drawn with their own characters.
 TEST_F (EndToEnd, AlertsAreDrawnInTheLanguageOfTheRequest)

@@ -118,9 +118,9 @@ protected:
 	}
 
 	// Starts the program with one argument (none when empty). windowKeys
-	// answers its windows by title (WINPOSIX_WINDOW_KEYS); more are further
-	// "NAME=value" entries of its environment. Its standard error goes to
-	// errorLog when that is set.
+	// answers its windows by title (WINPOSIX_WINDOW_KEYS), unless the world
+	// is unattended; more are further "NAME=value" entries of its
+	// environment. Its standard error goes to errorLog when that is set.
 	pid_t start (const std::string& argument, const std::string& windowKeys = "",
 	             const std::vector<std::string>& more = {})
 	{
@@ -137,8 +137,9 @@ protected:
 		    "TRACKLOFT_API_HOST=" + server.hostAndPort (),
 		    "WINPOSIX_TEXT_LOG=" + textLog,
 		    "WINPOSIX_MESSAGE_BOX_LOG=" + boxLog,
-		    "WINPOSIX_WINDOW_KEYS=" + windowKeys,
 		};
+		if (!unattended)
+			variables.push_back ("WINPOSIX_WINDOW_KEYS=" + windowKeys);
 		variables.insert (variables.end (), more.begin (), more.end ());
 		std::vector<char*> environment;
 		for (auto& variable : variables)
@@ -258,6 +259,9 @@ protected:
 	std::string root, program, browserLog, textLog, boxLog, request;
 	// Where the standard error of the programs started goes (empty: the test's own).
 	std::string errorLog;
+	// The programs started get no scripted answers for their windows: with
+	// no display either, nobody answers them.
+	bool unattended = false;
 	// The runtime folder of the processes started: their user session.
 	std::string runtime;
 	uploadtest::SoundCloudServer server;

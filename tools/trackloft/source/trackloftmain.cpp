@@ -1,4 +1,5 @@
 #include "phasestamps.h"
+#include "processtexts.h"
 #include "ptrackloftapplication.h"
 #include "servicehosts.h"
 
@@ -13,13 +14,9 @@
 #include <cstring>
 #include <new>
 
-namespace {
-
-// A GUI program has no console of its own: the line goes to the standard
-// error it was given, else to the console of the program that started it
-// (a command prompt), and always to the debugger's log.
-void tellNoWindow (const char* line)
+void tellOnStandardError (const char* line)
 {
+	// A GUI program has no console of its own.
 	OutputDebugStringA (line);
 	HANDLE error = GetStdHandle (STD_ERROR_HANDLE);
 	if (error && error != INVALID_HANDLE_VALUE)
@@ -28,7 +25,9 @@ void tellNoWindow (const char* line)
 		fflush (stderr);
 		return;
 	}
-	if (!AttachConsole (ATTACH_PARENT_PROCESS))
+	// Once for the process; a later try fails as the console is attached.
+	static const bool attached = AttachConsole (ATTACH_PARENT_PROCESS) != FALSE;
+	if (!attached)
 		return;
 	HANDLE console = CreateFileW (asWCHAR (u"CONOUT$"), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
 	                              0, nullptr);
@@ -38,8 +37,6 @@ void tellNoWindow (const char* line)
 	WriteFile (console, line, static_cast<DWORD> (strlen (line)), &written, nullptr);
 	CloseHandle (console);
 }
-
-} // namespace
 
 int32 runApplication ()
 {
@@ -58,7 +55,7 @@ int32 runApplication ()
 	// window at all means nothing was done, which the caller must learn.
 	if (getStartupOutcome () == StartupOutcome::noWindow)
 	{
-		tellNoWindow ("trackloft: no window could be made (no desktop or display): nothing was done\n");
+		tellOnStandardError ("trackloft: no window could be made (no desktop or display): nothing was done\n");
 		return 1;
 	}
 	return 0;
