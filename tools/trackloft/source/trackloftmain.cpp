@@ -5,14 +5,20 @@
 
 #include "base/fcrashreport.h"
 #include "base/fdynlibrary.h"
+#include "base/fsecret.h"
 #include "base/fwidechar.h"
 #include "gui/os/win/mseventhandler.h"
 
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
+
+#ifdef _WIN32
+#include <corecrt_startup.h>
+#endif
 
 void tellOnStandardError (const char* line)
 {
@@ -38,6 +44,62 @@ void tellOnStandardError (const char* line)
 	CloseHandle (console);
 }
 
+#ifdef _WIN32
+namespace {
+
+template <typename Char>
+size_t lengthOf (const Char* text)
+{
+	size_t length = 0;
+	while (text[length])
+		length++;
+	return length;
+}
+
+// The argument part of a command line: from the blank after the program's
+// name (quoted or not) to the end.
+template <typename Char>
+void wipeArgumentPart (Char* line)
+{
+	if (!line)
+		return;
+	size_t length = lengthOf (line);
+	size_t at = 0;
+	if (line[0] == '"')
+		for (at = 1; at < length && line[at] != '"'; at++)
+			;
+	while (at < length && line[at] != ' ')
+		at++;
+	wipeMemory (line + at, (length - at) * sizeof (Char));
+}
+
+template <typename Char>
+void wipeArguments (Char** arguments, int count)
+{
+	for (int i = 1; arguments && i < count; i++)
+		if (Char* argument = arguments[i])
+			wipeMemory (argument, lengthOf (argument) * sizeof (Char));
+}
+
+} // namespace
+#endif
+
+void wipeNarrowCommandLines ()
+{
+#ifdef _WIN32
+	wipeArgumentPart (GetCommandLineA ());
+	// The runtime's own copy, which WinMain's text points into.
+	if (_acmdln != GetCommandLineA ())
+		wipeArgumentPart (_acmdln);
+	wipeArguments (__argv, __argc);
+	// The runtime's wide copies, where it made them; GetCommandLineW's own
+	// text is the frame's to wipe once it has read it.
+	if (_wcmdln != GetCommandLineW ())
+		wipeArgumentPart (_wcmdln);
+	wipeArguments (__wargv, __argc);
+#endif
+}
+
 int32 runApplication ()
 {
 	// The application's making hands the argument to a running instance,
@@ -61,8 +123,12 @@ int32 runApplication ()
 	return 0;
 }
 
-int WINAPI WinMain (HINSTANCE instance, HINSTANCE, LPSTR, int)
+int WINAPI WinMain (HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
 {
+	// The program reads its argument from the wide command line only.
+	wipeNarrowCommandLines ();
+	if (commandLine)
+		wipeMemory (commandLine, strlen (commandLine));
 	stampPhase ("WinMain");
 	limitLibrarySearch ();
 	installCrashHandler ();
