@@ -12,6 +12,12 @@
 #include <chrono>
 #include <cstring>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 struct Part
@@ -224,6 +230,48 @@ TEST_F (UploadTest, AMissingAudioFileIsReportedAndNeverSent)
 	EXPECT_NE (warnings ()[0].find ("gone.wav\" could not be found."), std::string::npos) << warnings ()[0];
 }
 
+// A pipe or a device as a track's file is refused before it is opened for
+// reading (a FIFO would wait for a writer for good, a device would go up as
+// whatever it gives): its track fails saying why, and the next goes on.
+// POSIX FIFOs: under Wine tests/windows/endtoend runs the program.
+#ifndef _WIN32
+TEST_F (UploadTest, ATrackWhoseFileIsAPipeOrADeviceIsRefusedUnread)
+{
+	std::string fifo = base + "/media/fifo.wav";
+	ASSERT_EQ (mkfifo (fifo.c_str (), 0600), 0);
+	for (const std::u16string& path : {win (fifo), std::u16string (u"Z:\\dev\\null")})
+	{
+		UploadRequest* request = new UploadRequest;
+		request->audioFile = FNPath (path.c_str (), FPath::kFile);
+		request->host = host;
+		queue (request);
+	}
+	queue (makeRequest ("next.wav", 100));
+	app->startUpload (host);
+	bool ended = pumpUntil ([&] { return !app->isUploadRunning (); }, false);
+	if (!ended)
+	{
+		// A reader held in the FIFO's open gets its end of file.
+		int writer = ::open (fifo.c_str (), O_WRONLY | O_NONBLOCK);
+		if (writer >= 0)
+			::close (writer);
+	}
+	ASSERT_TRUE (waitForRunEnd ());
+	ASSERT_TRUE (ended) << "the run waited for the FIFO";
+
+	EXPECT_EQ (count (app->failedRequests), 2);
+	EXPECT_EQ (count (app->doneRequests), 1) << "the next track went on";
+	std::vector<int> posts = postNumbers (server);
+	ASSERT_EQ (posts.size (), 1u);
+	EXPECT_EQ (partsOf (server.parts (), posts[0])[0].value, "next.wav");
+	std::string named = "Z:" + fifo;
+	std::replace (named.begin (), named.end (), '/', '\\');
+	EXPECT_EQ (warnings (),
+	           (std::vector<std::string> {"The file \"" + named + "\" is not a regular file: a pipe or a device is never read.",
+	                                      "The file \"Z:\\dev\\null\" is not a regular file: a pipe or a device is never read."}));
+}
+#endif
+
 TEST_F (UploadTest, AnArtworkFileGoneBeforeTheUploadIsNotedAndTheTrackGoesWithoutIt)
 {
 	UploadRequest* request = makeRequest ("song.wav", 100);
@@ -248,19 +296,26 @@ TEST_F (UploadTest, AnArtworkFileGoneBeforeTheUploadIsNotedAndTheTrackGoesWithou
 	                                               "\" could not be uploaded."});
 }
 
-// A file that another writer cuts or lengthens while its track goes: the
-// part never goes out longer or shorter than the size the request declared
-// for it (the body is given up instead), the track fails and says why, and
-// the next track goes on. The server changes the file once it has the
-// body's first bytes, when the program has read only part of it.
+// A file that another writer cuts, lengthens, writes anew in place or
+// replaces under its name while its track goes: the part never goes out
+// longer or shorter than the size the request declared for it, nor as a mix
+// of two versions (the body is given up instead), the track fails and says
+// why, and the next track goes on. The server changes the file once it has
+// the body's first bytes, when the program has read only part of it.
 TEST_F (UploadTest, AFileThatChangesWhileItGoesFailsItsTrack)
 {
 	const size_t kSize = 16 << 20;  // larger than the sockets' buffers
 	struct Case
 	{
 		const char* change;
-		size_t newSize;
-	} cases[] = {{"grows", kSize + 65536}, {"shrinks", kSize / 2}};
+		std::string script;  // the server's, with the file's path to follow
+	} cases[] = {
+	    {"grows", "tracks resize " + std::to_string (kSize + 65536)},
+	    {"shrinks", "tracks resize " + std::to_string (kSize / 2)},
+	    // The same size: only the file's last write or its identity tells.
+	    {"rewritten", "tracks rewrite"},
+	    {"replaced", "tracks replace"},
+	};
 	for (const Case& c : cases)
 	{
 		SCOPED_TRACE (c.change);
@@ -268,7 +323,7 @@ TEST_F (UploadTest, AFileThatChangesWhileItGoesFailsItsTrack)
 		std::filesystem::remove (server.log);
 		std::string name = std::string (c.change) + ".wav";
 		UploadRequest* changing = makeRequest (name, kSize);
-		server.script ({"tracks resize " + std::to_string (c.newSize) + " " + base + "/media/" + name});
+		server.script ({c.script + " " + base + "/media/" + name});
 		queue (changing);
 		queue (makeRequest ("next.wav", 100));
 		app->startUpload (host);

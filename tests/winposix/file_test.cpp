@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <linux/capability.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -939,6 +940,53 @@ TEST_F (Files, FileTimesRoundTrip)
 	SetLastError (0);
 	EXPECT_FALSE (SetFileTime (reader, nullptr, nullptr, &written));
 	EXPECT_EQ (GetLastError (), static_cast<DWORD> (ERROR_ACCESS_DENIED));
+}
+
+// A handle tells its file by volume and index, whatever name reached it: a
+// second name of the same file (a hard link) tells the same, another file
+// at the name (replaced by a rename) another; a write in place keeps the
+// file and moves its last-write time.
+TEST_F (Files, AHandleTellsItsFileByVolumeAndIndex)
+{
+	put ("a.wav", std::string (100, 'a'));
+	ASSERT_EQ (link (host ("a.wav").c_str (), host ("second name.wav").c_str ()), 0);
+	put ("other.wav", std::string (100, 'a'));
+	auto infoOf = [&] (const std::string& name) {
+		BY_HANDLE_FILE_INFORMATION info {};
+		HANDLE handle = open (name, GENERIC_READ, kShareAll, OPEN_EXISTING);
+		EXPECT_NE (handle, INVALID_HANDLE_VALUE) << name;
+		EXPECT_TRUE (GetFileInformationByHandle (handle, &info)) << name;
+		return info;
+	};
+	auto sameFile = [] (const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
+		return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+		       a.nFileIndexLow == b.nFileIndexLow;
+	};
+	BY_HANDLE_FILE_INFORMATION first = infoOf ("a.wav");
+	EXPECT_EQ (first.nFileSizeLow, 100u);
+	EXPECT_EQ (first.nNumberOfLinks, 2u);
+	EXPECT_TRUE (sameFile (first, infoOf ("second name.wav")));
+	EXPECT_FALSE (sameFile (first, infoOf ("other.wav")));
+
+	HANDLE held = open ("a.wav", GENERIC_READ, kShareAll, OPEN_EXISTING);
+	ASSERT_NE (held, INVALID_HANDLE_VALUE);
+	struct timespec times[2] = {{0, UTIME_OMIT}, {1000000000, 0}};
+	ASSERT_EQ (utimensat (AT_FDCWD, host ("a.wav").c_str (), times, 0), 0);
+	BY_HANDLE_FILE_INFORMATION rewritten {};
+	ASSERT_TRUE (GetFileInformationByHandle (held, &rewritten));
+	EXPECT_TRUE (sameFile (first, rewritten));
+	EXPECT_NE (rewritten.ftLastWriteTime.dwLowDateTime, first.ftLastWriteTime.dwLowDateTime);
+
+	ASSERT_EQ (rename (host ("other.wav").c_str (), host ("a.wav").c_str ()), 0);
+	EXPECT_FALSE (sameFile (first, infoOf ("a.wav")));
+	BY_HANDLE_FILE_INFORMATION stillHeld {};
+	ASSERT_TRUE (GetFileInformationByHandle (held, &stillHeld));
+	EXPECT_TRUE (sameFile (first, stillHeld)) << "the handle keeps its file";
+	EXPECT_EQ (stillHeld.nNumberOfLinks, 1u);
+
+	SetLastError (0);
+	EXPECT_FALSE (GetFileInformationByHandle (held, nullptr));
+	EXPECT_EQ (GetLastError (), static_cast<DWORD> (ERROR_INVALID_PARAMETER));
 }
 
 TEST_F (Files, FoldersOpenOnlyWithBackupSemantics)

@@ -88,6 +88,17 @@ public:
 	static void setAlertFunction (AlertFunction function);
 	static int32 showAlert (const char16* message, int32 kind, const char16* button1,
 	                        const char16* button2 = nullptr, const char16* button3 = nullptr);
+	// Whether nobody can see the program's windows (no display, no desktop
+	// anyone looks at, no test that answers them). Then each alert's text
+	// goes to the standard error (tellUnseen) and the alert is closed, which
+	// starts nothing more; a question so closed keeps the request file of
+	// the tracks not sent. Any thread.
+	static bool nobodySeesAlerts ();
+	static void tellUnseen (const char16* text);
+	// The base's list of the collected texts in one alert, or each text on
+	// the standard error when nobody sees alerts. Hides the base's, for the
+	// calls of this class.
+	bool showWarnings (const FNPath* document);
 	// Closes the progress dialog when there is one; it stays for release.
 	void closeProgress ();
 	void releaseProgress ();

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-class FPath;
+class FNPath;
 class FStream;
 class PTrackloftApplication;
 class UploadRequest;
@@ -167,8 +167,16 @@ struct FilePartData
 	enum Fault
 	{
 		kWhole = 0,     // no fault (so far)
-		kChanged,       // the file ended before its size taken at open, or went on past it
+		kChanged,       // the file ended before its size taken at open, went on past it, or was
+		                // written or replaced since it was opened
 		kNotReadable    // a read failed
+	};
+	// What open found.
+	enum Opened
+	{
+		kOpened = 0,
+		kNotOpened,     // it does not exist or cannot be read
+		kNotRegular     // a pipe or a device: never opened for reading
 	};
 
 	FStream* stream = nullptr;
@@ -177,9 +185,18 @@ struct FilePartData
 	int32 fault = kWhole;
 	// The run whose reads are watched and which may be stopping; not retained.
 	UploadThread* thread = nullptr;
+	// What the file was when it was opened: which file (its volume and
+	// index), its last write (FILETIME ticks), and the native path that led
+	// to it.
+	uint64 volume = 0;
+	uint64 index = 0;
+	uint64 lastWrite = 0;
+	std::u16string nativePath;
 
-	// False (nothing open) when the file does not exist or cannot be read.
-	bool open (FPath& path);
+	// Looks at the file without reading it, then opens it; both are watched
+	// as the reads are, since either may wait (a share that stalled).
+	// Nothing stays open but for kOpened.
+	int32 open (FNPath& path);
 	void close ();
 };
 
@@ -202,7 +219,10 @@ struct FormFiles
 // bytes of a file part, data being its FilePartData; never more than the
 // part's declared size. A read that fails, a file that ends before that
 // size or goes on past it aborts the transfer and leaves the part's fault;
-// a stop of the run that came meanwhile aborts it too.
+// so does a file that, after its last read, is no longer the file opened,
+// unchanged (written in place, or another file under its name): its last
+// bytes are not handed over, so the service never gets a whole body. A
+// stop of the run that came meanwhile aborts it too.
 size_t onFilePartData (char* buffer, size_t size, size_t count, void* data);
 
 // After an upload's transfer: a file part with a fault fails the track with

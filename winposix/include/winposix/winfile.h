@@ -158,6 +158,27 @@ WINPOSIX_API BOOL GetFileTime (HANDLE file, LPFILETIME creation, LPFILETIME last
 WINPOSIX_API BOOL SetFileTime (HANDLE file, const FILETIME* creation, const FILETIME* lastAccess,
                                const FILETIME* lastWrite);
 
+// What a handle knows of its file. The volume serial number is the number
+// of the device that holds it (files of several mounts share drive Z:), and
+// the file index its inode: together they tell one file from another,
+// whatever names it has. A handle has no name, so a leading dot does not
+// show as hidden here.
+struct BY_HANDLE_FILE_INFORMATION
+{
+	DWORD dwFileAttributes;
+	FILETIME ftCreationTime;
+	FILETIME ftLastAccessTime;
+	FILETIME ftLastWriteTime;
+	DWORD dwVolumeSerialNumber;
+	DWORD nFileSizeHigh;
+	DWORD nFileSizeLow;
+	DWORD nNumberOfLinks;
+	DWORD nFileIndexHigh;
+	DWORD nFileIndexLow;
+};
+typedef BY_HANDLE_FILE_INFORMATION* LPBY_HANDLE_FILE_INFORMATION;
+WINPOSIX_API BOOL GetFileInformationByHandle (HANDLE file, LPBY_HANDLE_FILE_INFORMATION information);
+
 // What a file handle leads to: FILE_TYPE_DISK for a file or folder,
 // FILE_TYPE_PIPE for a FIFO or socket, FILE_TYPE_CHAR for a character
 // device; FILE_TYPE_UNKNOWN with a last error for a handle that is no file.
