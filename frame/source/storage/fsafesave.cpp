@@ -296,10 +296,13 @@ Placed replaceOldFile (const std::u16string& from, const std::u16string& to, DWO
 	if (probe == INVALID_HANDLE_VALUE)
 		return Placed::no;
 	CloseHandle (probe);
+	// A file the user made read-only is not replaced (not every Win32's
+	// rename refuses it).
+	if (before & FILE_ATTRIBUTE_READONLY)
+		return Placed::no;
 	DWORD marks = before & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
 	if (placing == Placing::keepingRights)
 		return replaceKeepingRights (from, to, marks);
-	// A read-only file is not replaced: MoveFileExW refuses it as ReplaceFileW does.
 	if (!MoveFileExW (asWCHAR (from.c_str ()), asWCHAR (to.c_str ()), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
 		return Placed::no;
 	keepMarks (to, marks);
