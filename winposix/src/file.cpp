@@ -522,34 +522,6 @@ BOOL GetFileTime (HANDLE handle, LPFILETIME creation, LPFILETIME lastAccess, LPF
 	return TRUE;
 }
 
-BOOL GetFileInformationByHandle (HANDLE handle, LPBY_HANDLE_FILE_INFORMATION information)
-{
-	Retained<FileObject> file (retainHandleAs<FileObject> (handle));
-	if (!file)
-		return FALSE;
-	if (!information)
-		return fail (ERROR_INVALID_PARAMETER);
-	struct stat status;
-	HostFileInfo info;
-	if (fstat (file->descriptor, &status) != 0 || !hostFileInfo (file->descriptor, nullptr, info))
-		return fail (errorFromErrno (errno));
-	*information = {};
-	information->dwFileAttributes = attributesOf ("", info.mode) | markedAttributes (info);
-	toFileTime (info.createdNs, information->ftCreationTime);
-	toFileTime (info.accessedNs, information->ftLastAccessTime);
-	toFileTime (info.modifiedNs, information->ftLastWriteTime);
-	uint64_t device = static_cast<uint64_t> (info.device);
-	information->dwVolumeSerialNumber = static_cast<DWORD> (device ^ (device >> 32));
-	uint64_t size = S_ISDIR (info.mode) ? 0 : static_cast<uint64_t> (info.size);
-	information->nFileSizeHigh = static_cast<DWORD> (size >> 32);
-	information->nFileSizeLow = static_cast<DWORD> (size);
-	information->nNumberOfLinks = static_cast<DWORD> (status.st_nlink);
-	uint64_t index = static_cast<uint64_t> (info.inode);
-	information->nFileIndexHigh = static_cast<DWORD> (index >> 32);
-	information->nFileIndexLow = static_cast<DWORD> (index);
-	return TRUE;
-}
-
 BOOL SetFileTime (HANDLE handle, const FILETIME* creation, const FILETIME* lastAccess, const FILETIME* lastWrite)
 {
 	Retained<FileObject> file (retainHandleAs<FileObject> (handle));

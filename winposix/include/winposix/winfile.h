@@ -161,8 +161,7 @@ WINPOSIX_API BOOL SetFileTime (HANDLE file, const FILETIME* creation, const FILE
 // What a handle knows of its file. The volume serial number is the number
 // of the device that holds it (files of several mounts share drive Z:), and
 // the file index its inode: together they tell one file from another,
-// whatever names it has. A handle has no name, so a leading dot does not
-// show as hidden here.
+// whatever names it has.
 struct BY_HANDLE_FILE_INFORMATION
 {
 	DWORD dwFileAttributes;
@@ -208,26 +207,6 @@ WINPOSIX_API BOOL LockFileEx (HANDLE file, DWORD flags, DWORD reserved, DWORD le
                               LPOVERLAPPED overlapped);
 WINPOSIX_API BOOL UnlockFileEx (HANDLE file, DWORD reserved, DWORD lengthLow, DWORD lengthHigh,
                                 LPOVERLAPPED overlapped);
-
-// What an open file is: its attributes, times and size, its number of links,
-// and the volume serial and index that together tell it from every other
-// file while it exists. Here the volume serial is the file's device number
-// folded to 32 bits and the index its inode.
-struct BY_HANDLE_FILE_INFORMATION
-{
-	DWORD dwFileAttributes;
-	FILETIME ftCreationTime;
-	FILETIME ftLastAccessTime;
-	FILETIME ftLastWriteTime;
-	DWORD dwVolumeSerialNumber;
-	DWORD nFileSizeHigh;
-	DWORD nFileSizeLow;
-	DWORD nNumberOfLinks;
-	DWORD nFileIndexHigh;
-	DWORD nFileIndexLow;
-};
-typedef BY_HANDLE_FILE_INFORMATION* LPBY_HANDLE_FILE_INFORMATION;
-WINPOSIX_API BOOL GetFileInformationByHandle (HANDLE file, LPBY_HANDLE_FILE_INFORMATION information);
 
 // Read-only is the owner's missing write permission; hidden is a leading dot.
 // A symbolic link shows as what it leads to, with FILE_ATTRIBUTE_REPARSE_POINT
