@@ -444,6 +444,19 @@ TEST_F (TreeArchive, AnEntryBeingReadIsNotTakenAsData)
 	EXPECT_EQ (read->getFirstSubEntry ()->getDataObject (), nullptr);
 }
 
+// Nor may an entry hold the tree it stands in: tree and root would hold each
+// other for good.
+TEST_F (TreeArchive, TheTreeBeingReadIsNotTakenAsData)
+{
+	TRefHolder<GTree> tree (new GTree, false);
+	ASSERT_NE (tree->setRootObject (tree.get ()), nullptr);
+	ASSERT_EQ (tree->getRoot ()->getDataObject (), tree.get ());
+	TRefHolder<FMemoryStream> stream (writeArchive ({tree.get ()}), false);
+	TRefHolder<GTree> read (readTree (stream), false);
+	ASSERT_TRUE (read && read->getRoot ());
+	EXPECT_EQ (read->getRoot ()->getDataObject (), nullptr);
+}
+
 TEST_F (TreeFiles, AnEntryBeingRestoredIsNotTakenAsData)
 {
 	writeFile ("data/Own.xml", R"(<?xml version="1.0" encoding="utf-8"?>

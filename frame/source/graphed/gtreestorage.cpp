@@ -26,20 +26,20 @@ bool storesRoot (const GTree& tree)
 	return root && (!root->isBuilt () || tree.hasTreeFlag (GTree::kStoresBuiltEntries));
 }
 
-// The entries whose stored form is being read on this thread, innermost last.
-// A stored form may refer back to one of them (a shared object): taking it in
-// as a sub entry would close a cycle.
-thread_local std::vector<GTreeEntry*> entriesInReading;
+// The entries and trees whose stored form is being read on this thread,
+// innermost last. A stored form may refer back to one of them (a shared
+// object): taking it in as a sub entry or as data would close a cycle.
+thread_local std::vector<CmObject*> objectsInReading;
 
 struct ReadingScope
 {
-	explicit ReadingScope (GTreeEntry* entry) { entriesInReading.push_back (entry); }
-	~ReadingScope () { entriesInReading.pop_back (); }
+	explicit ReadingScope (CmObject* object) { objectsInReading.push_back (object); }
+	~ReadingScope () { objectsInReading.pop_back (); }
 };
 
-bool isInReading (GTreeEntry* entry)
+bool isInReading (CmObject* object)
 {
-	return std::find (entriesInReading.begin (), entriesInReading.end (), entry) != entriesInReading.end ();
+	return std::find (objectsInReading.begin (), objectsInReading.end (), object) != objectsInReading.end ();
 }
 
 // Whether the entry already has a place: linked, held by a parent, or a root.
@@ -132,9 +132,9 @@ bool GTreeEntry::readFromStream (CmObjectArchive& archive)
 	data = archive.readObject ("CmObject");
 	if (!data && archive.getError () != 0)
 		return false;
-	// A back reference to an entry being read (this one or one it stands in)
-	// would close a cycle that no release ends.
-	if (data && data->isKindOf ("GTreeEntry") && gtree_storage::isInReading (static_cast<GTreeEntry*> (data)))
+	// A back reference to an entry or tree being read (this entry, one it
+	// stands in, the tree that holds it) would close a cycle no release ends.
+	if (data && gtree_storage::isInReading (data))
 	{
 		data->release ();
 		data = nullptr;
@@ -335,6 +335,7 @@ bool GTree::readFromStream (CmObjectArchive& archive)
 		return false;
 	int32 version = archive.getVersion ();
 	setRoot (nullptr);
+	gtree_storage::ReadingScope reading (this);
 	CmObject* object = archive.readObject ("GTreeEntry");
 	setRoot (object ? gtree_storage::takeReadEntry (object) : nullptr);
 	// The writer always stores the flags, also for a container tree, whose class version is 0.
