@@ -146,7 +146,10 @@ TEST_F (Input, DoubleClicksOnlyForClassesThatAskForThem)
 		int secondDx;
 		std::vector<UINT> expected;
 	};
-	// The double-click rectangle is 4 pixels wide around the first click.
+	// The double-click rectangle is 4 pixels wide around the first click; the
+	// time is the system's setting, which a user may have changed.
+	const DWORD doubleClick = GetDoubleClickTime ();
+	const DWORD apart = std::max<DWORD> (1000, 2 * doubleClick + 1);  // far from any click before
 	const Case cases[] = {
 		{wants, 50, 50, 100, 0, {WM_LBUTTONDOWN, WM_LBUTTONDBLCLK}},
 		{wants, 50, 50, 100, 1, {WM_LBUTTONDOWN, WM_LBUTTONDBLCLK}},
@@ -155,24 +158,24 @@ TEST_F (Input, DoubleClicksOnlyForClassesThatAskForThem)
 		{wants, 50, 50, 100, 2, {WM_LBUTTONDOWN, WM_LBUTTONDBLCLK}},
 #endif
 		{wants, 50, 50, 100, 3, {WM_LBUTTONDOWN, WM_LBUTTONDOWN}},
-		{wants, 50, 50, 501, 0, {WM_LBUTTONDOWN, WM_LBUTTONDOWN}},
+		{wants, 50, 50, doubleClick + 1, 0, {WM_LBUTTONDOWN, WM_LBUTTONDOWN}},
 		{plain, 250, 50, 100, 0, {WM_LBUTTONDOWN, WM_LBUTTONDOWN}},
 	};
 	for (const Case& c : cases)
 	{
-		clickAfter (1000, c.x, c.y);  // far from any click before
+		clickAfter (apart, c.x, c.y);
 		clickAfter (c.pause, c.x + c.secondDx, c.y);
 		EXPECT_EQ (presses (), c.expected) << c.pause << " ms, " << c.secondDx << " px";
 	}
 	// A third click starts over.
-	for (DWORD pause : {1000, 0, 0})
+	for (DWORD pause : {apart, DWORD (0), DWORD (0)})
 		clickAfter (pause, 50, 50);
 	EXPECT_EQ (presses (), (std::vector<UINT> {WM_LBUTTONDOWN, WM_LBUTTONDBLCLK, WM_LBUTTONDOWN}));
 	// The caption double-clicks without the class style.
 	HWND framed = createWindow ("framed", WS_OVERLAPPEDWINDOW | WS_VISIBLE, at (400, 400, 300, 200), nullptr, 0, nullptr,
 	                            u"RecorderPlain");
 	pump ();
-	clickAfter (1000, 500, 410);
+	clickAfter (apart, 500, 410);
 	clickAfter (0, 500, 410);
 	std::vector<UINT> caption;
 	for (const MSG& m : takeInput ())

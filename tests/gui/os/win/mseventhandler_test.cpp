@@ -128,10 +128,15 @@ protected:
 TEST_F (FrameWindowTest, TimerTickDeliversWhatOtherThreadsPosted)
 {
 	UController controller (1);
-	// No tick while they are posted and the queue is emptied.
-	KillTimer (frame, kFrameTimerID);
+	// No tick while they are posted and the queue is emptied: neither this
+	// frame's nor that of the frame the controller's start made, whose
+	// procedure runs the same pass (on a busy machine its first tick came
+	// before the queue was emptied).
+	ASSERT_NE (frameWindow, nullptr);
+	for (HWND window : {frame, frameWindow})
+		KillTimer (window, kFrameTimerID);
 	MSG late;
-	while (PeekMessageW (&late, frame, WM_TIMER, WM_TIMER, PM_REMOVE))
+	while (PeekMessageW (&late, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE))
 		;
 	std::thread poster ([this] {
 		gMessenger->post (&target, new FMessage ("upload progress"));
