@@ -128,13 +128,13 @@ TEST (OtherProcesses, AProcessOpenedForQueryTellsItsProgramFile)
 	{
 		std::fill (std::begin (buffer), std::end (buffer), u'#');
 		DWORD size = 1024;
-		ASSERT_TRUE (QueryFullProcessImageNameW (process, 0, buffer, &size));
+		ASSERT_TRUE (QueryFullProcessImageNameW (process, 0, reinterpret_cast<LPWSTR> (buffer), &size));
 		EXPECT_EQ (std::u16string (buffer), own);
 		EXPECT_EQ (size, own.size ()) << "without the terminating zero";
 	}
 	DWORD size = static_cast<DWORD> (own.size ());  // no room for the terminating zero
 	SetLastError (0);
-	EXPECT_FALSE (QueryFullProcessImageNameW (self, 0, buffer, &size));
+	EXPECT_FALSE (QueryFullProcessImageNameW (self, 0, reinterpret_cast<LPWSTR> (buffer), &size));
 	EXPECT_EQ (GetLastError (), static_cast<DWORD> (ERROR_INSUFFICIENT_BUFFER));
 	EXPECT_TRUE (CloseHandle (self));
 
@@ -166,14 +166,14 @@ TEST (OtherProcesses, AnotherProgramIsNamedWhileItRunsAndUnknownOnceItEnded)
 	for (int i = 0; i < 500; i++)
 	{
 		size = 1024;
-		if (QueryFullProcessImageNameW (process, 0, buffer, &size) && std::u16string (buffer) == expected)
+		if (QueryFullProcessImageNameW (process, 0, reinterpret_cast<LPWSTR> (buffer), &size) && std::u16string (buffer) == expected)
 			break;
 		Sleep (10);
 	}
 	EXPECT_EQ (std::u16string (buffer), expected);
 	size = 1024;
 	SetLastError (0);
-	EXPECT_FALSE (QueryFullProcessImageNameW (process, PROCESS_NAME_NATIVE, buffer, &size));
+	EXPECT_FALSE (QueryFullProcessImageNameW (process, PROCESS_NAME_NATIVE, reinterpret_cast<LPWSTR> (buffer), &size));
 	EXPECT_EQ (GetLastError (), static_cast<DWORD> (ERROR_INVALID_PARAMETER));
 	SetLastError (0);
 	EXPECT_EQ (OpenProcess (PROCESS_QUERY_LIMITED_INFORMATION | 0x0001, FALSE, static_cast<DWORD> (child)), nullptr);
@@ -183,7 +183,7 @@ TEST (OtherProcesses, AnotherProgramIsNamedWhileItRunsAndUnknownOnceItEnded)
 	int status = 0;
 	waitpid (child, &status, 0);
 	size = 1024;
-	EXPECT_FALSE (QueryFullProcessImageNameW (process, 0, buffer, &size)) << "it has ended";
+	EXPECT_FALSE (QueryFullProcessImageNameW (process, 0, reinterpret_cast<LPWSTR> (buffer), &size)) << "it has ended";
 	CloseHandle (process);
 	SetLastError (0);
 	EXPECT_EQ (OpenProcess (PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD> (child)), nullptr);

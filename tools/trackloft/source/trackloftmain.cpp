@@ -39,6 +39,16 @@ void tellNoWindow (const char* line)
 	CloseHandle (console);
 }
 
+// The system DLLs the Windows build delay-loads rather than imports
+// (cmake/windows.cmake), loaded once the search is limited: every later load
+// by name, the program's own and the system's (a theme library loading
+// msimg32), finds these and looks in no folder.
+void loadDelayedSystemLibraries ()
+{
+	for (const char16* name : {u"winmm.dll", u"msimg32.dll", u"crypt32.dll", u"bcrypt.dll"})
+		loadSystemLibrary (name);
+}
+
 } // namespace
 
 int32 runApplication ()
@@ -68,6 +78,7 @@ int WINAPI WinMain (HINSTANCE instance, HINSTANCE, LPSTR, int)
 {
 	stampPhase ("WinMain");
 	limitLibrarySearch ();
+	loadDelayedSystemLibraries ();
 	installCrashHandler ();
 	instanceHandle = instance;
 	int32 result = runApplication ();

@@ -59,7 +59,7 @@ std::string roleLog;
 
 void writeLine (const std::string& line)
 {
-	std::ofstream (roleLog, std::ios::app) << line << "\n" << std::flush;
+	std::ofstream (roleLog, std::ios::app | std::ios::binary) << line << "\n" << std::flush;
 }
 
 LRESULT CALLBACK roleProc (HWND window, UINT message, WPARAM wParam, LPARAM lParam)
