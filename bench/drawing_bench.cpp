@@ -265,6 +265,10 @@ void oursSide (benchmark::State& state, Work work, int64_t n)
 		return;
 	}
 	Framework f;
+	// Once before the loop, so that a side's caches (glyphs, fonts) are warm
+	// in its first run too, as in every run after it: an instruction count of
+	// one run (bench/profile) then counts the drawing alone.
+	work.ours (f, n);
 	for (auto _ : bench::timed (state))
 		work.ours (f, n);
 }
@@ -277,6 +281,7 @@ void cairoSide (benchmark::State& state, Work work, int64_t n)
 		return;
 	}
 	Cairo c;
+	work.theirs (c, n);  // warm, as above
 	for (auto _ : bench::timed (state))
 		work.theirs (c, n);
 	cairo_surface_flush (c.target);

@@ -18,6 +18,7 @@
 
 #include <windows.h>
 
+#include <malloc.h>
 #include <time.h>
 
 #include <algorithm>
@@ -135,7 +136,9 @@ void code (benchmark::State& state, int64_t views)
 
 // --- Relayout: the root of rows of ten views widened and narrowed in turn.
 // Rows stretch with the root; in a row even views stay where they are and
-// odd ones move with its right edge.
+// odd ones move with its right edge. A view that moves or changes size
+// notifies its dependents of the change; a box notifies no one, so the pair is
+// a floor.
 
 uint32 attachmentOf (int32 index) { return index % 2 ? UView::kAttachRight : UView::kAttachLeft | UView::kAttachTop; }
 
@@ -423,11 +426,20 @@ void idleSleeper (benchmark::State& state)
 
 void registerAll ()
 {
+	// Freed memory stays in the process. By default the C library hands the
+	// heap's top back to the kernel after a large free (and moves its mmap
+	// threshold as blocks come and go), so a side whose views lie at the top
+	// faults all their pages in again on every run while a side whose views
+	// fit a hole left by an earlier benchmark does not: the order of the
+	// benchmarks, not their work, chose which side paid.
+	mallopt (M_TRIM_THRESHOLD, 1 << 30);
+	mallopt (M_MMAP_THRESHOLD, 32 << 20);
 	for (int64_t n : {int64_t (1000), int64_t (10000)})
 		bench::registerPair (
 		    "view builder vs the same views in code (views)", n, [n] (benchmark::State& s) { builder (s, n); },
 		    [n] (benchmark::State& s) { code (s, n); });
-	bench::registerPair ("relayout of a view tree vs plain boxes by the same rules (views)", 10000,
+	bench::registerPair ("relayout of a view tree vs plain boxes by the same rules, which notify no one, a floor (views)",
+	                     10000,
 	                     [] (benchmark::State& s) { relayout (s, 10000); },
 	                     [] (benchmark::State& s) { relayoutBoxes (s, 10000); });
 	for (int64_t n : {int64_t (1000), int64_t (10000)})

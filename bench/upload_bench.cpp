@@ -10,6 +10,12 @@
 // spread. One row shows the program's progress window on an Xvfb display as a
 // user sees it, another runs it headless.
 //
+// Before its timed turns each upload row checks its set-up: each side runs
+// once against a second fixture server that logs every connection, request
+// and part, and both must have sent the same requests and the same parts
+// (names, values, the file part's size and sha256, which are the file's),
+// each side on one connection; else the row reports what differs.
+//
 // Under Wine (when scripts/bench finds the Windows build): the Windows
 // program with its window on the Xvfb display against a client of the same
 // libcurl built for Windows (bench/uploadclient.cpp) posting the same form, a
@@ -21,12 +27,18 @@
 // Start-up: the time from the start of the program with the 100 MB request to
 // its first window's pixels put on the Xvfb display, against a minimal program on
 // the same stand-in that opens one window (firstwindow), seen through the X
-// server's RECORD extension; under Wine the same with the Windows builds of both.
+// server's RECORD extension; and, like for like, the framework showing the
+// program's first dialog without network (firstdialog) against the same
+// minimal program. Under Wine the same with the Windows builds of all three.
 //
 // Each upload row also gives each side's CPU time and peak resident memory
-// (the rusage of wait4), and the program's phases: the moments it stamps
-// into the file that TRACKLOFT_PHASES names, as the median time from its
-// start, "reaped" being the moment its end was seen.
+// (the rusage of wait4; the start-up rows read them from /proc at the first
+// image), and the program's phases: the moments it stamps into the file that
+// TRACKLOFT_PHASES names, as the median time from its start, "reaped" being
+// the moment its end was seen. Each run is also reported on its own: its
+// time, which side went first, and the POST's pre-transfer and total times as
+// libcurl measured them in the program (stamped as figures with its upload
+// thread's CPU time) and in curl (-w), for the comparison run by run.
 
 #include "benchpair.h"
 
@@ -66,8 +78,10 @@ const std::string kSource = TRACKLOFT_SOURCE_DIR;
 const std::string kToken = "test-token-1";
 
 // Starts a program straight, without a shell between (each side pays one
-// exec, as a user's start does), its output dropped; its process, or -1.
-pid_t startProcess (const std::vector<std::string>& arguments, const std::vector<std::string>& environment)
+// exec, as a user's start does), its standard output into the file output,
+// its errors dropped; its process, or -1.
+pid_t startProcess (const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
+                    const std::string& output = "/dev/null")
 {
 	std::vector<char*> argv;
 	for (const std::string& a : arguments)
@@ -79,8 +93,8 @@ pid_t startProcess (const std::vector<std::string>& arguments, const std::vector
 	envp.push_back (nullptr);
 	posix_spawn_file_actions_t actions;
 	posix_spawn_file_actions_init (&actions);
-	posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
-	posix_spawn_file_actions_adddup2 (&actions, 1, 2);
+	posix_spawn_file_actions_addopen (&actions, 1, output.c_str (), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+	posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
 	pid_t pid = 0;
 	int failed = posix_spawnp (&pid, argv[0], &actions, nullptr, argv.data (), envp.data ());
 	posix_spawn_file_actions_destroy (&actions);
@@ -88,22 +102,55 @@ pid_t startProcess (const std::vector<std::string>& arguments, const std::vector
 }
 
 // One run of one side: seconds (negative when it failed), and where known
-// its CPU seconds, its peak resident bytes and the program's phases
-// (seconds from the start).
+// its CPU seconds, its peak resident bytes, the program's phases (seconds
+// from the start) and the run's figures by name (seconds: the POST's times
+// as libcurl measured them, the upload thread's CPU time).
 struct Sample
 {
 	double seconds = -1;
 	double cpu = -1;
 	double peak = -1;
 	std::vector<std::pair<std::string, double>> phases;
+	std::map<std::string, double> figures;
 };
 
-// A run of which only the time is known.
-Sample timeOnly (double seconds)
+// The rusage's CPU seconds and peak resident bytes into the sample.
+void takeUsage (const rusage& usage, Sample* sample)
 {
-	Sample sample;
-	sample.seconds = seconds;
-	return sample;
+	if (!sample)
+		return;
+	sample->cpu = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+	              (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+	sample->peak = usage.ru_maxrss * 1024.0;  // kB on Linux
+}
+
+// The CPU seconds and the peak resident bytes of a running process so far,
+// from /proc (the CPU time of its threads that still run, to the
+// nanosecond); false when it has gone.
+bool usageSoFar (pid_t pid, Sample& sample)
+{
+	const std::string folder = "/proc/" + std::to_string (pid);
+	std::error_code failed;
+	double cpu = 0;
+	for (std::filesystem::directory_iterator at (folder + "/task", failed), end; !failed && at != end;
+	     at.increment (failed))
+	{
+		std::ifstream stat (at->path () / "schedstat");
+		long long nanoseconds = 0;
+		if (stat >> nanoseconds)
+			cpu += nanoseconds / 1e9;
+	}
+	std::ifstream status (folder + "/status");
+	std::string line;
+	double peak = -1;
+	while (std::getline (status, line))
+		if (line.compare (0, 6, "VmHWM:") == 0)
+			peak = std::atof (line.c_str () + 6) * 1024.0;  // kB
+	if (failed || peak < 0)
+		return false;
+	sample.cpu = cpu;
+	sample.peak = peak;
+	return true;
 }
 
 // The exit status of a started process; -1 when it did not start or end.
@@ -116,12 +163,7 @@ int finishProcess (pid_t pid, Sample* sample = nullptr)
 	rusage usage {};
 	if (wait4 (pid, &status, 0, &usage) != pid || !WIFEXITED (status))
 		return -1;
-	if (sample)
-	{
-		sample->cpu = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
-		              (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-		sample->peak = usage.ru_maxrss * 1024.0;  // kB on Linux
-	}
+	takeUsage (usage, sample);
 	return WEXITSTATUS (status);
 }
 
@@ -152,15 +194,17 @@ pid_t startAs (const std::vector<std::string>& arguments, const std::vector<std:
 }
 
 // The exit status of a started process, killed after limit seconds; -1 when
-// it did not start or end by itself.
-int finishWithin (pid_t pid, double limit)
+// it did not start or end by itself. With a sample, its CPU time and peak
+// memory go into it.
+int finishWithin (pid_t pid, double limit, Sample* sample = nullptr)
 {
 	if (pid <= 0)
 		return -1;
 	auto until = std::chrono::steady_clock::now () + std::chrono::duration<double> (limit);
 	int status = 0;
+	rusage usage {};
 	pid_t ended = 0;
-	while ((ended = waitpid (pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now () < until)
+	while ((ended = wait4 (pid, &status, WNOHANG, &usage)) == 0 && std::chrono::steady_clock::now () < until)
 		std::this_thread::sleep_for (std::chrono::milliseconds (1));
 	if (ended == 0)
 	{
@@ -168,7 +212,10 @@ int finishWithin (pid_t pid, double limit)
 		waitpid (pid, &status, 0);
 		return -1;
 	}
-	return ended == pid && WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+	if (ended != pid || !WIFEXITED (status))
+		return -1;
+	takeUsage (usage, sample);
+	return WEXITSTATUS (status);
 }
 
 std::string windows (const std::string& path)
@@ -281,7 +328,34 @@ private:
 	Clock::time_point when;
 };
 
-// The world, the server and the stored token, made once for the run.
+// Compares what the two sides of a pair sent in their set-up runs, from the
+// logging server's records of each (bench/uploadcheck.py): empty when both
+// sent the same requests and parts, the file part as the file, each on one
+// connection; else what differs.
+std::string compareSent (const std::string& ours, const std::string& base, const std::string& file)
+{
+	std::string command = "python3 '" + kSource + "/bench/uploadcheck.py' '" + ours + "' '" + base + "' '" + file + "' 2>&1";
+	FILE* check = popen (command.c_str (), "r");
+	if (!check)
+		return "the check of what was sent did not start";
+	std::string said;
+	char buffer[512];
+	while (size_t n = std::fread (buffer, 1, sizeof buffer, check))
+		said.append (buffer, n);
+	int status = pclose (check);
+	while (!said.empty () && (said.back () == '\n' || said.back () == ' '))
+		said.pop_back ();
+	for (char& c : said)
+		if (c == '\n')
+			c = ';';
+	if (status == 0)
+		return {};
+	return said.empty () ? "the check of what was sent failed" : said;
+}
+
+// The world, the servers and the stored token, made once for the run: the
+// timed runs go to a server that reads and discards what it is sent, the
+// set-up check of each pair to one that logs every request and part.
 class UploadWorld
 {
 public:
@@ -308,14 +382,16 @@ public:
 	const std::string& getDisplayProblem () const { return displayProblem; }
 
 	// The environment of both sides: the world's folders, no settings of the
-	// caller, the display when shown.
-	std::vector<std::string> environment (bool shown)
+	// caller, the display when shown, the server at the port (the timed
+	// server's when empty).
+	std::vector<std::string> environment (bool shown, const std::string& serverPort = {})
 	{
+		const std::string& at = serverPort.empty () ? port : serverPort;
 		const char* path = std::getenv ("PATH");
 		std::vector<std::string> e {"HOME=" + folder + "/home", "XDG_RUNTIME_DIR=" + folder + "/runtime",
 		                            "TMPDIR=" + folder + "/temp", std::string ("PATH=") + (path ? path : ""),
-		                            "BROWSER=true", "TRACKLOFT_SITE_HOST=127.0.0.1:" + port,
-		                            "TRACKLOFT_API_HOST=127.0.0.1:" + port, "TRACKLOFT_PHASES=" + phaseFile ()};
+		                            "BROWSER=true", "TRACKLOFT_SITE_HOST=127.0.0.1:" + at,
+		                            "TRACKLOFT_API_HOST=127.0.0.1:" + at, "TRACKLOFT_PHASES=" + phaseFile ()};
 		if (shown)
 			e.push_back ("DISPLAY=" + display ());
 		return e;
@@ -343,11 +419,11 @@ public:
 	}
 
 	// The program's whole run with a request of the file: seconds, negative
-	// when it did not send it.
-	Sample runProgram (const std::string& file, bool shown)
+	// when it did not send it; its phases and the figures it stamped.
+	Sample runProgram (const std::string& file, bool shown, const std::string& serverPort = {})
 	{
 		std::string request = writeRequest (file);
-		auto environment = this->environment (shown);
+		auto environment = this->environment (shown, serverPort);
 		auto arguments = programArguments (request);
 		unlink (phaseFile ().c_str ());
 		Sample sample;
@@ -357,26 +433,32 @@ public:
 		// Sent and done: the program deletes the request file.
 		if (access (request.c_str (), F_OK) != 0)
 			sample.seconds = seconds;
-		// The stamps are of the steady clock, as the start is.
+		// The stamps are of the steady clock, as the start is; a figure is a
+		// time of its own. A figure noted again (a second track) counts at
+		// its first note.
 		std::ifstream stamps (phaseFile ());
 		std::string name;
 		long long nanoseconds = 0;
 		auto since = std::chrono::duration_cast<std::chrono::nanoseconds> (start.time_since_epoch ()).count ();
 		while (std::getline (stamps, name, '\t') && stamps >> nanoseconds && stamps.ignore (1))
-			sample.phases.emplace_back (name, (nanoseconds - since) / 1e9);
+			if (name.compare (0, 7, "figure ") == 0)
+				sample.figures.emplace (name.substr (7), nanoseconds / 1e9);
+			else
+				sample.phases.emplace_back (name, (nanoseconds - since) / 1e9);
 		sample.phases.emplace_back ("reaped", seconds);
 		return sample;
 	}
 
 	// The curl command line: the token check, then the multipart POST with
-	// the program's parts in its order (the request's defaults included).
-	Sample runCurl (const std::string& file, bool shown)
+	// the program's parts in its order (the request's defaults included);
+	// the POST's times as libcurl measured them (-w) become its figures.
+	Sample runCurl (const std::string& file, bool shown, const std::string& serverPort = {})
 	{
-		std::string base = "https://127.0.0.1:" + port;
+		std::string base = "https://127.0.0.1:" + (serverPort.empty () ? port : serverPort);
 		std::string ca = folder + "/ca/ca.pem";
 		std::vector<std::string> arguments {"curl", "-q", "--cacert", ca, "-s", "-f", "-o", "/dev/null",
 		                                    base + "/me?oauth_token=" + kToken, "--next", "--cacert", ca,
-		                                    "-s", "-f", "-o", "/dev/null"};
+		                                    "-s", "-f", "-o", "/dev/null", "-w", "%{time_pretransfer} %{time_total}\n"};
 		for (const std::string& part :
 		     {"track[asset_data]=@" + folder + "/media/" + file, "oauth_token=" + kToken,
 		      std::string ("track[title]=Bench"), std::string ("track[license]=all-rights-reserved"),
@@ -387,20 +469,47 @@ public:
 			arguments.push_back (part);
 		}
 		arguments.push_back (base + "/tracks");
-		auto environment = this->environment (shown);
+		auto environment = this->environment (shown, serverPort);
+		const std::string times = folder + "/curl-times.txt";
 		Sample sample;
 		Clock::time_point start = Clock::now ();
-		int status = finishProcess (startProcess (arguments, environment), &sample);
+		int status = finishProcess (startProcess (arguments, environment, times), &sample);
 		double seconds = secondsSince (start);
 		if (status == 0)
 			sample.seconds = seconds;
+		std::ifstream written (times);
+		double pretransfer = 0, total = 0;
+		if (written >> pretransfer >> total)
+		{
+			sample.figures["POST pre-transfer"] = pretransfer;
+			sample.figures["POST total"] = total;
+		}
 		return sample;
 	}
 
+	// The set-up check of a pair: each side once against the logging
+	// server, then what they sent compared; empty when it is the same.
+	template <typename Ours, typename Base>
+	std::string checkSent (const std::string& file, Ours ours, Base base)
+	{
+		if (checkPort.empty ())
+			return "the logging fixture server did not start";
+		const std::string log = checkLog (), oursLog = folder + "/sent-ours.log", baseLog = folder + "/sent-base.log";
+		unlink (log.c_str ());
+		if (!ours (checkPort))
+			return "the program did not send its upload to the logging server";
+		rename (log.c_str (), oursLog.c_str ());
+		if (!base (checkPort))
+			return "the baseline did not send its upload to the logging server";
+		rename (log.c_str (), baseLog.c_str ());
+		return compareSent (oursLog, baseLog, folder + "/media/" + file);
+	}
+
 	// Seconds from the start of a program to its first window's pixels on
-	// the display, the program then left to end by itself; negative when
-	// nothing was shown.
-	double runToFirstImage (const std::vector<std::string>& arguments)
+	// the display, with the CPU time and peak memory it had then, the
+	// program then left to end by itself; negative seconds when nothing was
+	// shown.
+	Sample runToFirstImage (const std::vector<std::string>& arguments)
 	{
 		auto environment = this->environment (true);
 		return timeToFirstImage ([&] { return startProcess (arguments, environment); },
@@ -410,21 +519,26 @@ public:
 	// The same for a program that start () starts on the display and
 	// finish (pid) waits for.
 	template <typename Start, typename Finish>
-	double timeToFirstImage (Start start, Finish finish)
+	Sample timeToFirstImage (Start start, Finish finish)
 	{
+		Sample sample;
 		FirstImage first;
 		if (display ().empty () || !first.open (display ()))
-			return -1;
+			return sample;
 		Clock::time_point begun = Clock::now ();
 		pid_t pid = start ();
 		double seconds = pid > 0 ? first.waitFrom (begun, 30) : -1;
+		// Read at once: the process goes on meanwhile.
+		if (seconds >= 0 && usageSoFar (pid, sample))
+			sample.seconds = seconds;
 		finish (pid);
-		return seconds;
+		return sample;
 	}
 
 	std::string getFolder () const { return folder; }
 	std::string getPort () const { return port; }
 	std::string phaseFile () const { return folder + "/phases.txt"; }
+	std::string checkLog () const { return folder + "/sent.log"; }
 
 private:
 	UploadWorld ()
@@ -442,24 +556,13 @@ private:
 			problem = "no certificate authority (openssl)";
 			return;
 		}
-		std::string portFile = folder + "/port.txt";
-		std::string command = "exec python3 '" + kSource + "/tests/fixtures/soundcloudserver.py' --tls '" + folder +
-		                      "/ca/server.pem' '" + folder + "/ca/server.key' --discard --token " + kToken + " >'" +
-		                      portFile + "'";
-		server = popen (command.c_str (), "w");
-		for (int i = 0; i < 200 && port.empty (); i++)
-		{
-			std::this_thread::sleep_for (std::chrono::milliseconds (50));
-			std::ifstream in (portFile);
-			std::string word;
-			if (in >> word >> port && word != "PORT")
-				port.clear ();
-		}
+		port = startServer ("--discard", folder + "/port.txt", server);
 		if (port.empty ())
 		{
 			problem = "the fixture server did not start";
 			return;
 		}
+		checkPort = startServer ("--log '" + checkLog () + "'", folder + "/check-port.txt", checkServer);
 		const char* build = std::getenv ("TRACKLOFT_BUILD");
 		std::string program = std::string (build ? build : "..") + "/trackloft/trackloft";
 		if (std::system (("bash '" + script + "' '" + folder + "' '" + program + "' " + port + " >&2").c_str ()) != 0)
@@ -468,18 +571,41 @@ private:
 
 	~UploadWorld ()
 	{
-		// Xvfb, started later, holds the server's input open too.
+		// Xvfb, started later, holds the servers' input open too.
 		xvfb.stop ();
-		if (server)
-			pclose (server);  // its standard input closes: the server ends
+		for (FILE* running : {server, checkServer})
+			if (running)
+				pclose (running);  // its standard input closes: the server ends
 		if (!folder.empty ())
 			std::system (("rm -rf '" + folder + "'").c_str ());
 	}
 
+	// Starts the fixture server with the options; its port, empty when it
+	// did not start.
+	std::string startServer (const std::string& options, const std::string& portFile, FILE*& running)
+	{
+		std::string command = "exec python3 '" + kSource + "/tests/fixtures/soundcloudserver.py' --tls '" + folder +
+		                      "/ca/server.pem' '" + folder + "/ca/server.key' " + options + " --token " + kToken +
+		                      " >'" + portFile + "'";
+		running = popen (command.c_str (), "w");
+		std::string found;
+		for (int i = 0; i < 200 && found.empty (); i++)
+		{
+			std::this_thread::sleep_for (std::chrono::milliseconds (50));
+			std::ifstream in (portFile);
+			std::string word;
+			if (in >> word >> found && word != "PORT")
+				found.clear ();
+		}
+		return found;
+	}
+
 	std::string folder;
 	std::string port;
+	std::string checkPort;
 	std::string problem;
 	FILE* server = nullptr;
+	FILE* checkServer = nullptr;
 	XvfbServer xvfb;
 	bool xvfbTried = false;
 	std::string displayProblem;
@@ -503,47 +629,64 @@ public:
 	const std::string& getProblem () const { return problem; }
 
 	// The program's whole run with a request of the file: seconds, negative
-	// when it did not send it.
-	double runProgram (const std::string& file)
+	// when it did not send it, with its CPU time and peak memory; against
+	// the server at the port (the timed server's when empty).
+	Sample runProgram (const std::string& file, const std::string& serverPort = {})
 	{
 		std::string request = UploadWorld::instance ().writeRequest (file, folder + "/request.xml");
+		Sample sample;
 		Clock::time_point start = Clock::now ();
-		finishWithin (startAs ({"wine", folder + "/program/trackloft.exe", windows (request)}, environment, uid, gid),
-		              kLimit);
+		finishWithin (startAs ({"wine", folder + "/program/trackloft.exe", windows (request)}, environmentAt (serverPort),
+		                       uid, gid),
+		              kLimit, &sample);
 		double seconds = secondsSince (start);
-		return access (request.c_str (), F_OK) != 0 ? seconds : -1;
+		if (access (request.c_str (), F_OK) != 0)
+			sample.seconds = seconds;
+		return sample;
 	}
 
-	double runClient (const std::string& file)
+	Sample runClient (const std::string& file, const std::string& serverPort = {})
 	{
 		UploadWorld& world = UploadWorld::instance ();
+		Sample sample;
 		Clock::time_point start = Clock::now ();
 		int status = finishWithin (
 		    startAs ({"wine", folder + "/program/uploadclient.exe", windows (folder + "/program/cacert.pem"),
-		              "https://127.0.0.1:" + world.getPort (), kToken, windows (world.getFolder () + "/media/" + file),
-		              "Bench"},
-		             environment, uid, gid),
-		    kLimit);
+		              "https://127.0.0.1:" + (serverPort.empty () ? world.getPort () : serverPort), kToken,
+		              windows (world.getFolder () + "/media/" + file), "Bench"},
+		             environmentAt (serverPort), uid, gid),
+		    kLimit, &sample);
 		double seconds = secondsSince (start);
-		return status == 0 ? seconds : -1;
+		if (status == 0)
+			sample.seconds = seconds;
+		return sample;
+	}
+
+	// The set-up check of the pair under Wine, as UploadWorld::checkSent.
+	std::string checkSent (const std::string& file)
+	{
+		return UploadWorld::instance ().checkSent (
+		    file, [&] (const std::string& port) { return runProgram (file, port).seconds >= 0; },
+		    [&] (const std::string& port) { return runClient (file, port).seconds >= 0; });
 	}
 
 	// Seconds from the start to the first window's pixels on the display,
 	// as UploadWorld::runToFirstImage.
-	double runToFirstImage (const std::vector<std::string>& arguments)
+	Sample runToFirstImage (const std::vector<std::string>& arguments)
 	{
 		return UploadWorld::instance ().timeToFirstImage (
 		    [&] { return startAs (arguments, environment, uid, gid); },
 		    [] (pid_t pid) { finishWithin (pid, kLimit); });
 	}
 
-	double programStart ()
+	Sample programStart ()
 	{
 		std::string request = UploadWorld::instance ().writeRequest ("100MB.wav", folder + "/request.xml");
 		return runToFirstImage ({"wine", folder + "/program/trackloft.exe", windows (request)});
 	}
 
-	double minimalStart () { return runToFirstImage ({"wine", folder + "/program/firstwindow.exe"}); }
+	Sample minimalStart () { return runToFirstImage ({"wine", folder + "/program/firstwindow.exe"}); }
+	Sample dialogStart () { return runToFirstImage ({"wine", folder + "/program/firstdialog.exe"}); }
 
 private:
 	static constexpr double kLimit = 300;
@@ -577,6 +720,7 @@ private:
 		for (auto [from, to] : {std::pair {windowsBuild + "/trackloft/trackloft.exe", "trackloft.exe"},
 		                        std::pair {windowsBuild + "/bench/uploadclient.exe", "uploadclient.exe"},
 		                        std::pair {windowsBuild + "/bench/firstwindow.exe", "firstwindow.exe"},
+		                        std::pair {windowsBuild + "/bench/firstdialog.exe", "firstdialog.exe"},
 		                        std::pair {world.getFolder () + "/ca/ca.pem", "cacert.pem"}})
 			if (!failed)
 				fs::copy_file (from, folder + "/program/" + to, fs::copy_options::overwrite_existing, failed);
@@ -605,18 +749,33 @@ private:
 		                  kLimit)
 		    != 0)
 			problem = "no Wine prefix was made";
-		else if (runProgram ("1MB.wav") < 0)
+		else if (runProgram ("1MB.wav").seconds < 0)
 			problem = "the Windows program did not upload under Wine";
-		else if (runClient ("1MB.wav") < 0)
+		else if (runClient ("1MB.wav").seconds < 0)
 			problem = "the client did not upload under Wine";
-		else if (minimalStart () < 0)
+		else if (minimalStart ().seconds < 0)
 			problem = "the minimal window program showed no window under Wine";
+		else if (dialogStart ().seconds < 0)
+			problem = "the framework's first dialog showed no window under Wine";
 	}
 
 	~WineWorld ()
 	{
 		if (started)
 			finishWithin (startAs ({"wineserver", "-k"}, environment, uid, gid), 60);
+	}
+
+	// The environment with the server at the port (the timed server's when
+	// empty).
+	std::vector<std::string> environmentAt (const std::string& serverPort) const
+	{
+		std::vector<std::string> e = environment;
+		if (!serverPort.empty ())
+			for (std::string& entry : e)
+				for (const std::string name : {"TRACKLOFT_SITE_HOST=", "TRACKLOFT_API_HOST="})
+					if (entry.compare (0, name.size (), name) == 0)
+						entry = name + "127.0.0.1:" + serverPort;
+		return e;
 	}
 
 	std::string folder;
@@ -642,15 +801,20 @@ int runCount ()
 	return n > 0 ? n : 11;
 }
 
-// Made once per row, by whichever side is measured first; the side that
-// goes first alternates from one turn to the next.
-Runs& runsOf (const std::string& row, Sample (*ours) (), Sample (*base) ())
+// Made once per row, by whichever side is measured first, after the row's
+// set-up check (when it has one) found both sides sending the same; the
+// side that goes first alternates from one turn to the next, ours first in
+// the even turns.
+Runs& runsOf (const std::string& row, Sample (*ours) (), Sample (*base) (), std::string (*check) () = nullptr)
 {
 	static std::map<std::string, Runs> made;
 	auto found = made.find (row);
 	if (found != made.end ())
 		return found->second;
 	Runs& runs = made[row];
+	if (check)
+		if (std::string differs = check (); !differs.empty ())
+			runs.problem = "set-up check: " + differs;
 	for (int i = 0; i < runCount () && runs.problem.empty (); i++)
 	{
 		Sample a, b;
@@ -677,7 +841,10 @@ double median (std::vector<double> values)
 // lowest and the highest run; the medians of its CPU time ("cpu", seconds)
 // and peak memory ("peak_rss", bytes) where known, and of each phase
 // ("phase:" and its name, seconds from the start) that every run passed.
-void report (benchmark::State& state, const std::string& problem, const std::vector<Sample>& samples)
+// Each run also on its own ("run N:" and "seconds", "first" when this side
+// went first in that turn, "cpu" and its figures), for the comparison run by
+// run under the table.
+void report (benchmark::State& state, const std::string& problem, const std::vector<Sample>& samples, bool ours)
 {
 	if (!problem.empty () || samples.empty ())
 	{
@@ -686,8 +853,9 @@ void report (benchmark::State& state, const std::string& problem, const std::vec
 	}
 	std::vector<double> seconds, cpu, peak;
 	std::map<std::string, std::vector<double>> phases;
-	for (const Sample& sample : samples)
+	for (size_t i = 0; i < samples.size (); i++)
 	{
+		const Sample& sample = samples[i];
 		seconds.push_back (sample.seconds);
 		if (sample.cpu >= 0)
 			cpu.push_back (sample.cpu);
@@ -699,6 +867,13 @@ void report (benchmark::State& state, const std::string& problem, const std::vec
 			first.emplace (name, at);
 		for (const auto& [name, at] : first)
 			phases[name].push_back (at);
+		const std::string run = "run " + std::to_string (i + 1) + ":";
+		state.counters[run + "seconds"] = sample.seconds;
+		state.counters[run + "first"] = (i % 2 == 0) == ours ? 1 : 0;
+		if (sample.cpu >= 0)
+			state.counters[run + "cpu"] = sample.cpu;
+		for (const auto& [name, value] : sample.figures)
+			state.counters[run + name] = value;
 	}
 	double middle = median (seconds);
 	for (auto _ : state)
@@ -721,7 +896,13 @@ struct Upload
 	static std::string file () { return std::to_string (megabytes) + "MB.wav"; }
 	static Sample ours () { return UploadWorld::instance ().runProgram (file (), shown); }
 	static Sample base () { return UploadWorld::instance ().runCurl (file (), shown); }
-	static Runs& runs () { return runsOf ((shown ? "shown " : "headless ") + file (), ours, base); }
+	static std::string check ()
+	{
+		return UploadWorld::instance ().checkSent (
+		    file (), [] (const std::string& port) { return UploadWorld::instance ().runProgram (file (), shown, port).seconds >= 0; },
+		    [] (const std::string& port) { return UploadWorld::instance ().runCurl (file (), shown, port).seconds >= 0; });
+	}
+	static Runs& runs () { return runsOf ((shown ? "shown " : "headless ") + file (), ours, base, check); }
 };
 
 bool worldReady (benchmark::State& state, bool shown)
@@ -741,7 +922,7 @@ void oursUpload (benchmark::State& state)
 {
 	using Row = Upload<shown, megabytes>;
 	if (worldReady (state, shown))
-		report (state, Row::runs ().problem, Row::runs ().ours);
+		report (state, Row::runs ().problem, Row::runs ().ours, true);
 }
 
 template <bool shown, int megabytes>
@@ -749,16 +930,17 @@ void baseUpload (benchmark::State& state)
 {
 	using Row = Upload<shown, megabytes>;
 	if (worldReady (state, shown))
-		report (state, Row::runs ().problem, Row::runs ().base);
+		report (state, Row::runs ().problem, Row::runs ().base, false);
 }
 
 template <int megabytes>
 struct WineUpload
 {
 	static std::string file () { return std::to_string (megabytes) + "MB.wav"; }
-	static Sample ours () { return timeOnly (WineWorld::instance ().runProgram (file ())); }
-	static Sample base () { return timeOnly (WineWorld::instance ().runClient (file ())); }
-	static Runs& runs () { return runsOf ("wine " + file (), ours, base); }
+	static Sample ours () { return WineWorld::instance ().runProgram (file ()); }
+	static Sample base () { return WineWorld::instance ().runClient (file ()); }
+	static std::string check () { return WineWorld::instance ().checkSent (file ()); }
+	static Runs& runs () { return runsOf ("wine " + file (), ours, base, check); }
 };
 
 bool wineReady (benchmark::State& state)
@@ -774,14 +956,14 @@ template <int megabytes>
 void oursWineUpload (benchmark::State& state)
 {
 	if (wineReady (state))
-		report (state, WineUpload<megabytes>::runs ().problem, WineUpload<megabytes>::runs ().ours);
+		report (state, WineUpload<megabytes>::runs ().problem, WineUpload<megabytes>::runs ().ours, true);
 }
 
 template <int megabytes>
 void baseWineUpload (benchmark::State& state)
 {
 	if (wineReady (state))
-		report (state, WineUpload<megabytes>::runs ().problem, WineUpload<megabytes>::runs ().base);
+		report (state, WineUpload<megabytes>::runs ().problem, WineUpload<megabytes>::runs ().base, false);
 }
 
 // A side's upload under Wine split along the file's size, from the medians
@@ -826,55 +1008,50 @@ void baseWineSplit (benchmark::State& state)
 
 // Start-up: the program with a request of 100 MB, whose upload lasts long
 // enough for the progress window to be shown (a small one may end first),
-// against the minimal program.
+// against the minimal program; and, like for like, the framework showing the
+// program's first dialog with no network against the same minimal program.
+// Each side's CPU time and peak memory are read from /proc at its first
+// image, not at its end (the program goes on to upload 100 MB).
+std::string benchProgram (const char* name)
+{
+	const char* build = std::getenv ("TRACKLOFT_BUILD");
+	return std::string (build ? build : "..") + "/bench/" + name;
+}
+
 Sample programStart ()
 {
 	UploadWorld& world = UploadWorld::instance ();
-	return timeOnly (world.runToFirstImage (world.programArguments (world.writeRequest ("100MB.wav"))));
+	return world.runToFirstImage (world.programArguments (world.writeRequest ("100MB.wav")));
 }
 
-Sample minimalStart ()
-{
-	const char* build = std::getenv ("TRACKLOFT_BUILD");
-	return timeOnly (UploadWorld::instance ().runToFirstImage ({std::string (build ? build : "..") + "/bench/firstwindow"}));
-}
+Sample minimalStart () { return UploadWorld::instance ().runToFirstImage ({benchProgram ("firstwindow")}); }
+Sample dialogStart () { return UploadWorld::instance ().runToFirstImage ({benchProgram ("firstdialog")}); }
+Sample wineProgramStart () { return WineWorld::instance ().programStart (); }
+Sample wineMinimalStart () { return WineWorld::instance ().minimalStart (); }
+Sample wineDialogStart () { return WineWorld::instance ().dialogStart (); }
 
-void oursWineStart (benchmark::State& state)
+// The start-up pairs: their runs' name, their two sides, whether under Wine.
+struct StartRow
 {
-	if (wineReady (state))
-	{
-		Runs& runs = runsOf ("wine start", [] { return timeOnly (WineWorld::instance ().programStart ()); },
-		                     [] { return timeOnly (WineWorld::instance ().minimalStart ()); });
-		report (state, runs.problem, runs.ours);
-	}
-}
+	const char* runs;
+	Sample (*ours) ();
+	Sample (*base) ();
+	bool wine;
+};
 
-void baseWineStart (benchmark::State& state)
-{
-	if (wineReady (state))
-	{
-		Runs& runs = runsOf ("wine start", [] { return timeOnly (WineWorld::instance ().programStart ()); },
-		                     [] { return timeOnly (WineWorld::instance ().minimalStart ()); });
-		report (state, runs.problem, runs.base);
-	}
-}
+constexpr StartRow kStartRows[] = {{"start", programStart, minimalStart, false},
+                                   {"dialog start", dialogStart, minimalStart, false},
+                                   {"wine start", wineProgramStart, wineMinimalStart, true},
+                                   {"wine dialog start", wineDialogStart, wineMinimalStart, true}};
 
-void oursStart (benchmark::State& state)
+template <int row, bool ours>
+void startSide (benchmark::State& state)
 {
-	if (worldReady (state, true))
-	{
-		Runs& runs = runsOf ("start", programStart, minimalStart);
-		report (state, runs.problem, runs.ours);
-	}
-}
-
-void baseStart (benchmark::State& state)
-{
-	if (worldReady (state, true))
-	{
-		Runs& runs = runsOf ("start", programStart, minimalStart);
-		report (state, runs.problem, runs.base);
-	}
+	const StartRow& start = kStartRows[row];
+	if (start.wine ? !wineReady (state) : !worldReady (state, true))
+		return;
+	Runs& runs = runsOf (start.runs, start.ours, start.base);
+	report (state, runs.problem, ours ? runs.ours : runs.base, ours);
 }
 
 void registerRow (const std::string& work, int64_t size, void (*ours) (benchmark::State&),
@@ -896,8 +1073,11 @@ void registerAll ()
 	registerRow ("upload headless vs curl -q (bytes)", 100000000, oursUpload<false, 100>, baseUpload<false, 100>);
 	// The program checks its token and makes a request before its window
 	// shows, which the minimal program does not: a floor, not the same work.
-	registerRow ("start to first feedback on Xvfb vs a minimal window program, a floor (windows)", 1, oursStart,
-	             baseStart);
+	registerRow ("start to first feedback on Xvfb vs a minimal window program, a floor (windows)", 1,
+	             startSide<0, true>, startSide<0, false>);
+	registerRow ("start to first window on Xvfb, the framework's first dialog without network vs a minimal window "
+	             "program (windows)",
+	             1, startSide<1, true>, startSide<1, false>);
 	if (std::getenv ("TRACKLOFT_WINDOWS_BUILD"))
 	{
 		const std::string wine = "upload under Wine, shown on Xvfb, vs a libcurl client under Wine, a figure (bytes)";
@@ -911,7 +1091,10 @@ void registerAll ()
 		             1000000, oursWineSplit<true>, baseWineSplit<true>);
 		registerRow ("start to first feedback under Wine on Xvfb vs a minimal window program under Wine, a floor "
 		             "(windows)",
-		             1, oursWineStart, baseWineStart);
+		             1, startSide<2, true>, startSide<2, false>);
+		registerRow ("start to first window under Wine on Xvfb, the framework's first dialog without network vs a "
+		             "minimal window program under Wine (windows)",
+		             1, startSide<3, true>, startSide<3, false>);
 	}
 }
 

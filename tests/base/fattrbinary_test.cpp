@@ -20,6 +20,7 @@
 #include <windows.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -417,6 +418,53 @@ TEST (FAttributesBinary, DamagedInputFailsTheRead)
 	EXPECT_EQ (WaitForSingleObject (thread, INFINITE), WAIT_OBJECT_0);
 	CloseHandle (thread);
 	EXPECT_FALSE (deep.read);
+}
+
+// A tree nested deeper than the reader takes would be written whole and
+// never read back: the writer refuses it at the reader's bound, counting
+// trees as the reader does (the top one is the first), whether they nest as
+// members or as items of sub-lists.
+TEST (FAttributesBinary, WritingStopsAtTheDepthTheReaderTakes)
+{
+	const int32 deepest = FAttrBinaryContext::kMaxDepth - 1;  // levels below the top tree
+	for (bool subLists : {false, true})
+		for (int32 levels : {deepest, deepest + 1, 300})
+		{
+			SCOPED_TRACE (std::string (subLists ? "sub-lists, " : "members, ") + std::to_string (levels));
+			TRefHolder<FAttributes> tree (new FAttributes, false);
+			tree->setInt64 ("x", 7);
+			for (int32 level = 0; level < levels; level++)
+			{
+				TRefHolder<FAttributes> outer (new FAttributes, false);
+				if (subLists)
+				{
+					auto* list = new FSubList;
+					list->add (tree.detach ());
+					outer->setObject ("l", list, true);
+				}
+				else
+					outer->setObject ("m", tree.detach (), true);
+				tree = outer;
+			}
+			bool written = false;
+			Bytes bytes = write (*tree, &written);
+			EXPECT_EQ (written, levels <= deepest);
+			if (!written)
+				continue;
+			FAttributes back;
+			ASSERT_TRUE (read (bytes, back));
+			FAttributes* level = &back;
+			int32 found = 0;
+			while (level && !level->contains ("x"))
+			{
+				auto* list = objectCast<FSubList> (level->getObject ("l"));
+				level = subLists ? (list ? objectCast<FAttributes> (list->at (0)) : nullptr) : level->getSubAttributes ("m");
+				found++;
+			}
+			ASSERT_NE (level, nullptr);
+			EXPECT_EQ (level->getInt64 ("x"), 7);
+			EXPECT_EQ (found, levels);
+		}
 }
 
 // A tree stored as an archive record (kind 8) whose own record refers back to

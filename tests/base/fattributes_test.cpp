@@ -1,17 +1,20 @@
 #include "base/fattributes.h"
 
 #include "base/fattributelist.h"
+#include "base/fattrxml.h"
 #include "base/fclassregistry.h"
 #include "base/fidattribute.h"
 #include "base/fmemorystream.h"
 #include "base/fstring.h"
 #include "base/ftaggedvalue.h"
 #include "base/fxmlobject.h"
+#include "collect/cmarchive.h"
 #include "collect/cmbuffer.h"
 #include "collect/cmstring.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -625,6 +628,66 @@ TEST (FAttributes, ByteBlocksAreCopiedOrReferred)
 //------------------------------------------------------------------------
 // Whole trees
 //------------------------------------------------------------------------
+
+// A memory stream over 16 real bytes that says it holds 4 GiB more: a size
+// cut to 32 bits is 16, so a writer that cuts it writes 16 bytes and reports
+// the block saved. Its class is the memory stream's own.
+class ClaimingStream: public FMemoryStream
+{
+public:
+	explicit ClaimingStream (int64 claimed)
+	{
+		std::memset (real, 0xAB, sizeof (real));
+		data = real;
+		allocated = size = claimed;
+		ownsMemory = false;
+	}
+	~ClaimingStream () override
+	{
+		data = nullptr;
+		allocated = size = 0;
+	}
+
+private:
+	uint8 real[16];
+};
+
+// A byte block larger than the size it is stored or handed on with is
+// refused, never cut and reported done: the tree hands out a block's bytes
+// and the text form stores them up to a 32-bit size, the binary form up to
+// its int32 count. Nothing of a refused block is read.
+TEST (FAttributes, ABlockLargerThanItsStoredSizeIsRefusedNotCut)
+{
+	const struct
+	{
+		int64 size;
+		bool handedOn;  // within 32 bits: the tree hands it out, the text form stores it
+	} cases[] = {
+	    {(int64 (1) << 32) + 16, false},
+	    {int64 (INT32_MAX) + 1, true},
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE (c.size);
+		Tree tree = newTree ();
+		tree->setObject ("block", new ClaimingStream (c.size), true);
+		TRefHolder<FMemoryStream> binary (new FMemoryStream, false);
+		CmOffsetArchive archive (binary, true, nullptr);
+		EXPECT_FALSE (tree->writeToStream (archive));
+		if (c.handedOn)
+		{
+			EXPECT_EQ (tree->getBinarySize ("block"), uint32 (c.size));
+			continue;
+		}
+		TRefHolder<FMemoryStream> text (new FMemoryStream, false);
+		FAttrXmlContext context (text, true);
+		EXPECT_FALSE (writeAttributesXml (context, "Cfg", tree));
+		EXPECT_EQ (tree->getBinarySize ("block"), 0u);
+		EXPECT_EQ (tree->getBinaryData ("block"), nullptr);
+		uint8 sixteen[16];
+		EXPECT_EQ (tree->getBinary ("block", sixteen, 16), kResultFalse);
+	}
+}
 
 TEST (FAttributes, CloneCopiesEntriesExceptThoseMarkedNotToBeCopied)
 {

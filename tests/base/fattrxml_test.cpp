@@ -2,6 +2,7 @@
 // back, shared objects, root-objects documents, errors and a random round trip.
 
 #include "base/fattributelist.h"
+#include "base/fattrbinary.h"
 #include "base/fattributes.h"
 #include "base/fattributevalue.h"
 #include "base/fattrxml.h"
@@ -340,6 +341,118 @@ TEST (AttributesXml, NestingDeeperThanTheLimitFailsToRead)
 			EXPECT_EQ (level->getInt64 ("x"), 7);
 		}
 	}
+}
+
+// The ways a tree nests in the text form: each level a member, a member with
+// a byte block at the bottom, or a sub-list's item (a list and an item
+// element each level). The innermost tree holds x = 7.
+enum class Nesting
+{
+	Members,
+	BlockUnderMembers,
+	SubLists
+};
+
+TRefHolder<FAttributes> nestedTree (Nesting how, int32 levels)
+{
+	TRefHolder<FAttributes> inner (new FAttributes, false);
+	inner->setInt64 ("x", 7);
+	if (how == Nesting::BlockUnderMembers)
+	{
+		auto* block = new FMemoryStream;
+		block->writeRaw ("\1\2\3", 3);
+		inner->setObject ("b", block, true);
+	}
+	for (int32 level = 0; level < levels; level++)
+	{
+		TRefHolder<FAttributes> outer (new FAttributes, false);
+		if (how == Nesting::SubLists)
+		{
+			auto* list = new FSubList;
+			list->add (inner.detach ());
+			outer->setObject ("l", list, true);
+		}
+		else
+			outer->setObject ("m", inner.detach (), true);
+		inner = outer;
+	}
+	return inner;
+}
+
+// The levels above the innermost tree; -1 where it lacks x = 7.
+int32 levelsOf (Nesting how, FAttributes* tree)
+{
+	int32 levels = 0;
+	for (;;)
+	{
+		FAttributes* next = nullptr;
+		if (how == Nesting::SubLists)
+		{
+			auto* list = objectCast<FSubList> (tree->getObject ("l"));
+			next = list && list->getCount () == 1 ? objectCast<FAttributes> (list->at (0)) : nullptr;
+		}
+		else
+			next = tree->getSubAttributes ("m");
+		if (!next)
+			return tree->getInt64 ("x") == 7 ? levels : -1;
+		tree = next;
+		levels++;
+	}
+}
+
+// A tree nested deeper than the reader takes would be written "successfully"
+// and never read back: the writer refuses it at the reader's bound, in a
+// plain tree document and inside a root of a root-objects document (one
+// level deeper there). The deepest tree written reads back whole.
+TEST (AttributesXml, WritingStopsAtTheDepthTheReaderTakes)
+{
+	const int32 bound = FAttrBinaryContext::kMaxDepth;
+	const struct
+	{
+		const char* what;
+		Nesting how;
+		bool inRoot;
+		int32 deepest;  // levels that still read back
+	} cases[] = {
+	    {"members", Nesting::Members, false, bound},
+	    {"a block under members", Nesting::BlockUnderMembers, false, bound - 1},
+	    {"sub-lists", Nesting::SubLists, false, bound / 2},
+	    {"members in a root", Nesting::Members, true, bound - 1},
+	};
+	for (const auto& c : cases)
+	{
+		for (int32 levels : {c.deepest, c.deepest + 1, 300})
+		{
+			SCOPED_TRACE (std::string (c.what) + ", " + std::to_string (levels) + " levels");
+			TRefHolder<FAttributes> tree = nestedTree (c.how, levels);
+			TRefHolder<FMemoryStream> stream (new FMemoryStream, false);
+			bool written;
+			{
+				FAttrXmlContext context (stream, true);
+				written = c.inRoot ? context.addRoot ("r", tree) && writeRootObjectsXml (context, "Doc")
+				                   : writeAttributesXml (context, "Cfg", tree);
+			}
+			EXPECT_EQ (written, levels <= c.deepest);
+			if (!written)
+				continue;
+			stream->rewind ();
+			TRefHolder<FAttributes> back (new FAttributes, false);
+			FAttrXmlContext reading (stream, false);
+			bool readBack = c.inRoot ? reading.readRootObjects ("Doc", nullptr, false) && reading.restoreRoot ("r", back)
+			                         : reading.read ("Cfg", back);
+			EXPECT_TRUE (readBack);
+			EXPECT_EQ (levelsOf (c.how, back), levels);
+		}
+	}
+
+	// One member more around the deepest document written: the reader refuses it.
+	std::string text = write (nestedTree (Nesting::Members, bound));
+	const std::string open = "<Cfg>\r\n", close = "</Cfg>\r\n";
+	text.insert (text.rfind (close), "</member>\r\n");
+	text.insert (text.find (open) + open.size (), "<member name=\"w\">\r\n");
+	bool ok = true;
+	read (text, ok);
+	EXPECT_FALSE (ok);
 }
 
 TEST (AttributesXml, NumbersThatDoNotParseBecomeZero)

@@ -854,6 +854,49 @@ TEST (CmOffsetArchive, NestingIsLimited)
 	}
 }
 
+namespace {
+
+// A chain of nodes, levels deep, each holding the next.
+TRefHolder<ArNode> arChain (int32 levels)
+{
+	TRefHolder<ArNode> top;
+	for (int32 level = levels; level > 0; level--)
+		top.adopt (new ArNode (level, top));
+	return top;
+}
+
+} // namespace
+
+// Deeper records read as failed objects, so that a save of them would
+// replace a good file with one that does not read back: the writer fails at
+// the reader's bound.
+TEST (CmOffsetArchive, WritingStopsAtTheDepthTheReaderTakes)
+{
+	for (int32 levels : {CmOffsetArchive::kMaxDepth - 1, CmOffsetArchive::kMaxDepth, CmOffsetArchive::kMaxDepth + 1,
+	                     300})
+	{
+		SCOPED_TRACE (levels);
+		const bool readable = levels <= CmOffsetArchive::kMaxDepth;
+		TRefHolder<ArNode> top = arChain (levels);
+		FMemoryStream stream;
+		{
+			CmOffsetArchive archive (&stream, true, nullptr);
+			EXPECT_EQ (archive.writeObject (top), readable);
+			EXPECT_EQ (archive.getError (), readable ? 0 : kArchiveStreamFailed);
+		}
+		if (!readable)
+			continue;
+		stream.rewind ();
+		CmOffsetArchive reader (&stream, false, nullptr);
+		TRefHolder<CmObject> read (reader.readObject ("ArNode"), false);
+		EXPECT_EQ (reader.getError (), 0);
+		int32 length = 0;
+		for (CmObject* node = read; node; node = as<ArNode> (node)->child.get ())
+			length++;
+		EXPECT_EQ (length, levels);
+	}
+}
+
 TEST (CmOffsetArchive, ANegativeLengthInAClassReferenceGivesMinus97)
 {
 	FMemoryStream stream;
@@ -1141,6 +1184,7 @@ struct ArchiveFiles: TempFolder
 };
 
 const char8* const kValueClasses[] = {"ArValue", nullptr};
+const char8* const kNodeClasses[] = {"ArNode", nullptr};
 const CmClassAllowList kValuesOnly (kValueClasses);
 
 } // namespace
@@ -1191,6 +1235,29 @@ TEST_F (ArchiveFiles, AFailedWriteLeavesThePreviousFileAsItWas)
 	EXPECT_FALSE (writeObjectToFile (u"Broken", holder));
 	EXPECT_EQ (readFile ("data/Broken.bin"), "older content");
 	EXPECT_EQ (savefaults::namesIn (host ("data")), std::set<std::string> ({"Broken.bin"}));
+}
+
+// An archive file's top object holds its nested records directly: a chain
+// one level deeper than the reader takes fails to save, the older file kept.
+TEST_F (ArchiveFiles, AnObjectNestedDeeperThanTheReaderTakesIsNotSaved)
+{
+	ASSERT_TRUE (writeObjectToFile (u"Deep", arChain (10)));
+	const std::string older = readFile ("data/Deep.bin");
+	for (int32 levels : {CmOffsetArchive::kMaxDepth + 2, 300})
+	{
+		SCOPED_TRACE (levels);
+		EXPECT_FALSE (writeObjectToFile (u"Deep", arChain (levels)));
+		EXPECT_EQ (readFile ("data/Deep.bin"), older);
+		EXPECT_EQ (savefaults::namesIn (host ("data")), std::set<std::string> ({"Deep.bin"}));
+	}
+	// The top object's own data has no record: it is one level above the bound.
+	ASSERT_TRUE (writeObjectToFile (u"Deep", arChain (CmOffsetArchive::kMaxDepth + 1)));
+	TRefHolder<ArNode> read (new ArNode, false);
+	ASSERT_TRUE (readObjectFromFile (u"Deep", read, CmClassAllowList (kNodeClasses)));
+	int32 length = 0;
+	for (CmObject* node = read; node; node = as<ArNode> (node)->child.get ())
+		length++;
+	EXPECT_EQ (length, CmOffsetArchive::kMaxDepth + 1);
 }
 
 TEST_F (ArchiveFiles, EachFailedStepOfAWriteKeepsTheOlderFile)

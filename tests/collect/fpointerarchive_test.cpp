@@ -578,6 +578,58 @@ TEST (FPointerArchive, ObjectsNestedTooDeepFailTheArchive)
 	}
 }
 
+namespace {
+
+// A chain of nodes, levels deep, each holding the next.
+TRefHolder<CmObject> paChain (int32 levels)
+{
+	TRefHolder<CmObject> top;
+	for (int32 level = levels; level > 0; level--)
+		top.adopt (new PaNode (level, top));
+	return top;
+}
+
+int32 paChainLength (CmObject* node)
+{
+	int32 levels = 0;
+	for (; node; node = static_cast<PaNode*> (node)->child.get ())
+		levels++;
+	return levels;
+}
+
+} // namespace
+
+// What the reader refuses is never written: a save of a document nested
+// deeper fails (and so keeps the file it would replace), naming the class.
+TEST (FPointerArchive, WritingStopsAtTheDepthTheReaderTakes)
+{
+	for (int32 levels : {FPointerArchive::kMaxDepth - 1, FPointerArchive::kMaxDepth, FPointerArchive::kMaxDepth + 1,
+	                     300})
+	{
+		SCOPED_TRACE (levels);
+		const bool readable = levels <= FPointerArchive::kMaxDepth;
+		TRefHolder<CmObject> top = paChain (levels);
+		FMemoryStream stream;
+		ErrorLog log;
+		{
+			FPointerArchive archive (&stream, true, &log);
+			EXPECT_EQ (archive.writeObject (top), readable);
+			EXPECT_EQ (archive.getError (), readable ? 0 : -100);
+		}
+		if (!readable)
+		{
+			using Entry = std::pair<int32, std::string>;
+			EXPECT_EQ (log.entries.empty () ? Entry () : log.entries[0], Entry (-100, "PaNode"));
+			continue;
+		}
+		stream.rewind ();
+		FPointerArchive reader (&stream, false);
+		TRefHolder<CmObject> read (reader.readObject (nullptr), false);
+		EXPECT_EQ (reader.getError (), 0);
+		EXPECT_EQ (paChainLength (read), levels);
+	}
+}
+
 //------------------------------------------------------------------------------
 // Writing failures and wrong directions
 

@@ -11,7 +11,9 @@
 #include "base/fattributes.h"
 #include "base/fmessage.h"
 #include "collect/cmarchive.h"
+#include "collect/cmarray.h"
 #include "collect/cmstring.h"
+#include "collect/fpointerarchive.h"
 #include "base/fclassregistry.h"
 #include "base/fstream.h"
 #include "graphed/gaction.h"
@@ -98,6 +100,7 @@ public:
 		held.adopt (archive.readObject (nullptr, false));
 		return true;
 	}
+	bool writeToStream (CmObjectArchive& archive) override { return archive.writeObject (held, false); }
 
 	TRefHolder<CmObject> held;
 };
@@ -445,6 +448,64 @@ TEST_F (EditorTest, ADocumentNestedTooDeepOpensNothing)
 			nativeFileSystem->closeStream (stream);
 			check (editor->openDocument (static_cast<FPath*> (&where), false) == nullptr, "nothing opened");
 			check (editor->getDocuments ().getCount () == 0, "no document");
+			_exit (failures);
+		},
+		::testing::ExitedWithCode (0), "");
+}
+
+// A document nested deeper than its reader takes would be saved over the
+// good version and never open again: the save fails and the saved version
+// stays. The document and its arrays, each holding the next, make the levels.
+TEST_F (EditorTest, ADocumentDeeperThanItsReaderTakesIsNotSaved)
+{
+	EXPECT_EXIT (
+		{
+			auto arrays = [] (int32 levels) {
+				CmArray* top = nullptr;
+				for (int32 level = 0; level < levels; level++)
+				{
+					// Each holds a reference: owning arrays refuse to nest this deep.
+					auto* array = new CmArray;
+					array->ownership = 2;
+					if (top)
+					{
+						array->add (top);
+						top->release ();
+					}
+					top = array;
+				}
+				return top;
+			};
+			auto depthOf = [] (CmObject* object) {
+				int32 levels = 0;
+				for (; object && object->isKindOf (CmArray::classID ()); levels++)
+				{
+					auto* array = static_cast<CmArray*> (object);
+					object = array->getCount () > 0 ? array->at (0) : nullptr;
+				}
+				return levels;
+			};
+			TestEditor* editor = makeEditor ();
+			std::filesystem::create_directories (file ("docs"));
+			auto* document = new GAppHoldingDocument;
+			document->held.adopt (arrays (3));
+			FNPath where (windowsText (file ("docs/deep.tdoc")).c_str (), FPath::kFile);
+			document->setPath (&where);
+			check (editor->saveDocument (document, nullptr), "the shallow version is saved");
+			const std::string saved = savefaults::contentOf (file ("docs/deep.tdoc"));
+
+			document->held.adopt (arrays (299));
+			check (!editor->saveDocument (document, nullptr), "300 levels are not saved");
+			check (savefaults::contentOf (file ("docs/deep.tdoc")) == saved, "the saved version stays");
+			check (savefaults::namesIn (file ("docs")) == std::set<std::string> ({"deep.tdoc"}), "nothing beside it");
+			auto* read = static_cast<GAppHoldingDocument*> (editor->openDocument (static_cast<FPath*> (&where), false));
+			check (read && depthOf (read->held) == 3, "the saved version opens");
+
+			document->held.adopt (arrays (FPointerArchive::kMaxDepth - 1));
+			check (editor->saveDocument (document, nullptr), "as deep as the reader takes is saved");
+			read = static_cast<GAppHoldingDocument*> (editor->openDocument (static_cast<FPath*> (&where), false));
+			check (read && depthOf (read->held) == FPointerArchive::kMaxDepth - 1, "and opens");
+			document->release ();
 			_exit (failures);
 		},
 		::testing::ExitedWithCode (0), "");

@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -116,6 +117,41 @@ TEST_F (AttributeFiles, SavingOverAnOldFileReplacesItAndDropsTheSafetyCopy)
 }
 #endif
 
+// Settings, tokens, logins and layouts are saved through the safe save: a
+// link to the file stays a link, a hidden file stays hidden, and a file the
+// user made read-only is not replaced.
+TEST_F (AttributeFiles, ASaveKeepsALinkTheHiddenMarkAndAReadOnlyFile)
+{
+	std::u16string file = win ("data/Cache.xml");
+	LPCWSTR name = asWCHAR (file.c_str ());
+	ASSERT_TRUE (save (u"Cache", "first"));
+	ASSERT_TRUE (SetFileAttributesW (name, FILE_ATTRIBUTE_HIDDEN));
+	ASSERT_TRUE (save (u"Cache", "second"));
+	EXPECT_EQ (load (u"Cache"), "second");
+	DWORD attributes = GetFileAttributesW (name);
+	ASSERT_NE (attributes, INVALID_FILE_ATTRIBUTES);
+	EXPECT_TRUE (attributes & FILE_ATTRIBUTE_HIDDEN);
+
+	std::string before = readFile ("data/Cache.xml");
+	ASSERT_TRUE (SetFileAttributesW (name, FILE_ATTRIBUTE_READONLY));
+	EXPECT_FALSE (save (u"Cache", "third"));
+	EXPECT_EQ (readFile ("data/Cache.xml"), before);
+	EXPECT_TRUE (GetFileAttributesW (name) & FILE_ATTRIBUTE_READONLY);
+	EXPECT_EQ (savefaults::namesIn (host ("data")), std::set<std::string> ({"Cache.xml"}));
+	ASSERT_TRUE (SetFileAttributesW (name, FILE_ATTRIBUTE_NORMAL));
+
+#ifndef _WIN32  // symbolic links: the stand-in's POSIX links
+	std::filesystem::create_directories (host ("real"));
+	std::filesystem::rename (host ("data/Cache.xml"), host ("real/Cache.xml"));
+	std::filesystem::create_symlink ("../real/Cache.xml", host ("data/Cache.xml"));
+	ASSERT_TRUE (save (u"Cache", "linked"));
+	EXPECT_TRUE (std::filesystem::is_symlink (host ("data/Cache.xml")));
+	EXPECT_EQ (load (u"Cache"), "linked");
+	EXPECT_EQ (mode ("real/Cache.xml"), 0600);
+	EXPECT_EQ (savefaults::namesIn (host ("real")), std::set<std::string> ({"Cache.xml"}));
+#endif
+}
+
 TEST_F (AttributeFiles, ANameEndingInXmlGetsNoSecondExtension)
 {
 	ASSERT_TRUE (save (u"Cfg.xml", "x"));
@@ -158,7 +194,7 @@ TEST_F (AttributeFiles, AFullDiskLeavesThePreviousFileIntact)
 		EXPECT_FALSE (save (u"Cache", "second")) << bytes;
 		winposix::testing::failFileWritesAfter (-1);
 		EXPECT_EQ (readFile ("data/Cache.xml"), before) << bytes;
-		EXPECT_FALSE (fileExists ("data/Cache_old.xml")) << bytes;
+		EXPECT_EQ (savefaults::namesIn (host ("data")), std::set<std::string> ({"Cache.xml"})) << bytes;
 	}
 	// Nothing is left behind when there was no previous file.
 	winposix::testing::failFileWritesAfter (10);
@@ -223,24 +259,23 @@ TEST_F (AttributeFiles, AFailingStoreLeavesThePreviousFileIntact)
 	EXPECT_FALSE (fileExists ("data/State_old.xml"));
 }
 
-TEST_F (AttributeFiles, WhenTheOldFileCannotBeMovedAsideTheSaveStops)
+TEST_F (AttributeFiles, WhenTheOldFileCannotBeReplacedTheSaveStops)
 {
 	writeFile ("data/Cache.xml", "precious");
-	// A folder in the safety copy's place can be neither deleted nor replaced.
-	std::filesystem::create_directories (host ("data/Cache_old.xml/inside"));
-	EXPECT_FALSE (save (u"Cache", "new"));
-	EXPECT_EQ (readFile ("data/Cache.xml"), "precious");
-	EXPECT_TRUE (std::filesystem::is_directory (host ("data/Cache_old.xml/inside")));
-
 	// Another program holds the file open and does not share its deletion.
-	std::filesystem::remove_all (host ("data/Cache_old.xml"));
 	HANDLE holder = CreateFileW (reinterpret_cast<LPCWSTR> ((win ("data") + u"\\Cache.xml").c_str ()), GENERIC_READ,
 	                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
 	ASSERT_NE (holder, INVALID_HANDLE_VALUE);
 	EXPECT_FALSE (save (u"Cache", "new"));
 	CloseHandle (holder);
 	EXPECT_EQ (readFile ("data/Cache.xml"), "precious");
-	EXPECT_FALSE (fileExists ("data/Cache_old.xml"));
+	EXPECT_EQ (savefaults::namesIn (host ("data")), std::set<std::string> ({"Cache.xml"}));
+
+	// A folder where earlier versions kept their safety copy is in no save's way.
+	std::filesystem::create_directories (host ("data/Cache_old.xml/inside"));
+	EXPECT_TRUE (save (u"Cache", "new"));
+	EXPECT_EQ (load (u"Cache"), "new");
+	EXPECT_TRUE (std::filesystem::is_directory (host ("data/Cache_old.xml/inside")));
 }
 
 #ifndef _WIN32
@@ -260,27 +295,30 @@ TEST_F (AttributeFiles, WhenTheNewFileCannotBeMadeTheOldOneComesBack)
 
 #ifndef _WIN32
 // POSIX permissions
-TEST_F (AttributeFiles, TheStepsNameTheSafetyCopyOnlyWhileOneExists)
+// The steps write beside N.xml, which stands as it was until the last one.
+TEST_F (AttributeFiles, TheStepsWriteBesideTheFileUntilTheyFinish)
 {
-	FNPath safetyCopy;
-	FStream* stream = openAttributeFileForWriting (u"Cache", false, safetyCopy);
+	FNPath temporary;
+	FStream* stream = openAttributeFileForWriting (u"Cache", false, temporary);
 	ASSERT_NE (stream, nullptr);
-	EXPECT_TRUE (safetyCopy.getName ().isEmpty ());
+	EXPECT_EQ (std::u16string (temporary.getName ().text16 ()), u"Cache.xml.~tmp-0");
 	EXPECT_TRUE (closeWrittenFile (stream));
-	EXPECT_FALSE (finishAttributeFileWrite (u"Cache", false, safetyCopy));
-	EXPECT_FALSE (fileExists ("data/Cache.xml"));
+	EXPECT_FALSE (finishAttributeFileWrite (u"Cache", false, temporary));
+	EXPECT_TRUE (savefaults::namesIn (host ("data")).empty ());
 
 	writeFile ("data/Cache.xml", "old");
-	stream = openAttributeFileForWriting (u"Cache", false, safetyCopy);
+	chmod (host ("data/Cache.xml").c_str (), 0644);
+	stream = openAttributeFileForWriting (u"Cache", false, temporary);
 	ASSERT_NE (stream, nullptr);
-	EXPECT_EQ (std::u16string (safetyCopy.getName ().text16 ()), u"Cache_old.xml");
-	EXPECT_EQ (readFile ("data/Cache_old.xml"), "old");
-	EXPECT_EQ (mode ("data/Cache.xml"), 0600);
+	EXPECT_EQ (readFile ("data/Cache.xml"), "old");
+	EXPECT_EQ (mode ("data/Cache.xml.~tmp-0"), 0600);
 	EXPECT_EQ (stream->writeRaw ("new", 3), 3);
 	EXPECT_TRUE (closeWrittenFile (stream));
-	EXPECT_TRUE (finishAttributeFileWrite (u"Cache", true, safetyCopy));
+	EXPECT_EQ (readFile ("data/Cache.xml"), "old");
+	EXPECT_TRUE (finishAttributeFileWrite (u"Cache", true, temporary));
 	EXPECT_EQ (readFile ("data/Cache.xml"), "new");
-	EXPECT_FALSE (fileExists ("data/Cache_old.xml"));
+	EXPECT_EQ (mode ("data/Cache.xml"), 0600);
+	EXPECT_EQ (savefaults::namesIn (host ("data")), std::set<std::string> ({"Cache.xml"}));
 }
 #endif
 
@@ -367,28 +405,26 @@ TEST_F (AttributeFiles, AnyFileCanBeReplacedSafely)
 	writeFile ("data/Pool.pxml", "old");
 	chmod (host ("data/Pool.pxml").c_str (), 0644);
 	FNPath path ((win ("data") + u"\\Pool.pxml").c_str (), FPath::kFile);
-	FNPath safetyCopy ((win ("data") + u"\\Pool.pxml.old").c_str (), FPath::kFile);
 
 	Document failing {"half", true};
-	EXPECT_FALSE (writeFileSafely (path, safetyCopy, false, &writeDocument, &failing));
+	EXPECT_FALSE (writeFileSafely (path, false, &writeDocument, &failing));
 	EXPECT_EQ (readFile ("data/Pool.pxml"), "old");
-	EXPECT_FALSE (fileExists ("data/Pool.pxml.old"));
+	EXPECT_EQ (savefaults::namesIn (host ("data")), std::set<std::string> ({"Pool.pxml"}));
 
 	winposix::testing::failFileWritesAfter (2);
 	Document full {"new content"};
-	EXPECT_FALSE (writeFileSafely (path, safetyCopy, false, &writeDocument, &full));
+	EXPECT_FALSE (writeFileSafely (path, false, &writeDocument, &full));
 	winposix::testing::failFileWritesAfter (-1);
 	EXPECT_EQ (readFile ("data/Pool.pxml"), "old");
 
-	EXPECT_TRUE (writeFileSafely (path, safetyCopy, false, &writeDocument, &full));
+	EXPECT_TRUE (writeFileSafely (path, false, &writeDocument, &full));
 	EXPECT_EQ (readFile ("data/Pool.pxml"), "new content");
-	EXPECT_FALSE (fileExists ("data/Pool.pxml.old"));
-	EXPECT_NE (mode ("data/Pool.pxml"), 0600);  // made by the native file system
-	// The path objects keep their names.
+	EXPECT_EQ (savefaults::namesIn (host ("data")), std::set<std::string> ({"Pool.pxml"}));
+	EXPECT_EQ (mode ("data/Pool.pxml"), 0644);  // the replaced file's rights
+	// The path object keeps its name.
 	EXPECT_EQ (std::u16string (path.getName ().text16 ()), u"Pool.pxml");
-	EXPECT_EQ (std::u16string (safetyCopy.getName ().text16 ()), u"Pool.pxml.old");
 
-	EXPECT_TRUE (writeFileSafely (path, safetyCopy, true, &writeDocument, &full));
+	EXPECT_TRUE (writeFileSafely (path, true, &writeDocument, &full));
 	EXPECT_EQ (mode ("data/Pool.pxml"), 0600);
 }
 #endif
@@ -436,8 +472,8 @@ TEST_F (AttributeFiles, APlantedTemporaryNameIsNotFollowed)
 		HANDLE held = INVALID_HANDLE_VALUE;
 		if (c.plant == Plant::HeldFile)
 		{
-			writeFile ("data/~doc.txt", "planted");
-			held = CreateFileW (asWCHAR (win ("data/~doc.txt").c_str ()), GENERIC_READ, FILE_SHARE_READ, nullptr,
+			writeFile ("data/doc.txt.~tmp-0", "planted");
+			held = CreateFileW (asWCHAR (win ("data/doc.txt.~tmp-0").c_str ()), GENERIC_READ, FILE_SHARE_READ, nullptr,
 			                    OPEN_EXISTING, 0, nullptr);
 			ASSERT_NE (held, INVALID_HANDLE_VALUE);
 		}
@@ -446,27 +482,27 @@ TEST_F (AttributeFiles, APlantedTemporaryNameIsNotFollowed)
 		{
 			if (c.plant == Plant::LinkToAFile)
 				writeFile ("victim.txt", "victim");
-			std::filesystem::create_symlink (host ("victim.txt"), host ("data/~doc.txt"));
+			std::filesystem::create_symlink (host ("victim.txt"), host ("data/doc.txt.~tmp-0"));
 		}
 #endif
 		EXPECT_TRUE (saveDocument (win ("data/doc.txt"), "new"));
 		if (held != INVALID_HANDLE_VALUE)
 			CloseHandle (held);
 		EXPECT_EQ (readFile ("data/doc.txt"), "new");
-		EXPECT_EQ (savefaults::namesIn (host ("data")), std::set<std::string> ({"doc.txt", "~doc.txt"}));
+		EXPECT_EQ (savefaults::namesIn (host ("data")), std::set<std::string> ({"doc.txt", "doc.txt.~tmp-0"}));
 		if (c.plant == Plant::HeldFile)
-			EXPECT_EQ (readFile ("data/~doc.txt"), "planted");
+			EXPECT_EQ (readFile ("data/doc.txt.~tmp-0"), "planted");
 #ifndef _WIN32
 		else
 		{
-			EXPECT_TRUE (std::filesystem::is_symlink (host ("data/~doc.txt")));
+			EXPECT_TRUE (std::filesystem::is_symlink (host ("data/doc.txt.~tmp-0")));
 			if (c.plant == Plant::LinkToAFile)
 				EXPECT_EQ (readFile ("victim.txt"), "victim");
 			else
 				EXPECT_FALSE (fileExists ("victim.txt"));
 		}
 #endif
-		std::filesystem::remove (host ("data/~doc.txt"));
+		std::filesystem::remove (host ("data/doc.txt.~tmp-0"));
 		std::filesystem::remove (host ("victim.txt"));
 	}
 }
@@ -497,23 +533,21 @@ TEST_F (AttributeFiles, ASaveKeepsTheFilesModeAndWritesThroughALink)
 }
 #endif
 
-// What saves cut off by a crash left beside a file goes when it is saved next;
-// other names starting with "~" stay.
+// What saves cut off by a crash left beside a file goes once the file is
+// saved again; names starting with "~" are the user's and stay (more cases
+// in fsafesave_test.cpp).
 TEST_F (AttributeFiles, TemporariesLeftByACrashGoAtTheNextSave)
 {
 	writeFile ("data/doc.txt", "old");
-	for (const char* left : {"data/~doc.txt", "data/~doc-2.txt", "data/~DOC-17.txt", "data/~docs.txt",
-	                         "data/~doc-x.txt", "data/~other.txt"})
+	for (const char* left : {"data/doc.txt.~tmp-0", "data/doc.txt.~tmp-2", "data/~doc.txt", "data/~doc-2.txt"})
+	{
 		writeFile (left, "half");
+		std::filesystem::last_write_time (host (left),
+		                                  std::filesystem::file_time_type::clock::now () - std::chrono::hours (2));
+	}
 	ASSERT_TRUE (saveDocument (win ("data/doc.txt"), "new"));
 	EXPECT_EQ (readFile ("data/doc.txt"), "new");
-	EXPECT_EQ (savefaults::namesIn (host ("data")),
-	           std::set<std::string> ({"doc.txt", "~docs.txt", "~doc-x.txt", "~other.txt"}));
-
-	TRefHolder<FNPath> temporary (new FNPath ((win ("data") + u"\\~doc.txt").c_str (), FPath::kFile), false);
-	TRefHolder<FNPath> document (new FNPath ((win ("data") + u"\\doc.txt").c_str (), FPath::kFile), false);
-	EXPECT_TRUE (isSaveTemporary (temporary));
-	EXPECT_FALSE (isSaveTemporary (document));
+	EXPECT_EQ (savefaults::namesIn (host ("data")), std::set<std::string> ({"doc.txt", "~doc.txt", "~doc-2.txt"}));
 }
 
 TEST_F (AttributeFiles, AHiddenFileStaysHiddenAfterASave)

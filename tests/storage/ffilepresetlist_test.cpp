@@ -6,10 +6,12 @@
 #include "storage/fnfilesystem.h"
 #include "storage/fpresetpool.h"
 #include "savefaults.h"
+#include "saveprobe.h"
 #include "tempfolder.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -142,7 +144,9 @@ TEST_F (PresetFolder, AnExistingNameIsRefused)
 TEST_F (PresetFolder, WhatACrashedStoreLeftIsNoPresetAndGoesWithTheNext)
 {
 	writePreset ("keys/a.xml", "a");
-	writeFile ("keys/~Half.xml", "<?xml version=\"1.0\"?>\r\n<KeysPre");
+	writeFile ("keys/Half.xml.~tmp-0", "<?xml version=\"1.0\"?>\r\n<KeysPre");
+	std::filesystem::last_write_time (host ("keys/Half.xml.~tmp-0"),
+	                                  std::filesystem::file_time_type::clock::now () - std::chrono::hours (2));
 	TRefHolder<FFilePresetList> list = listOn ("keys", "Keys");
 	EXPECT_EQ (nameAt (list, 0), "a");
 	EXPECT_EQ (nameAt (list, 1), "<none>");
@@ -155,9 +159,13 @@ TEST_F (PresetFolder, WhatACrashedStoreLeftIsNoPresetAndGoesWithTheNext)
 
 #ifndef _WIN32
 // the stand-in's file faults
+// No file shows under the preset's name until it is whole: neither after a
+// failed step nor while the preset is written (where a crash would end it),
+// as the probe preset sees while it is stored.
 TEST_F (PresetFolder, AStoreFailedAtEachStepLeavesNoFile)
 {
 	TRefHolder<FFilePresetList> list = listOn ("keys", "Keys");
+	SaveProbe::watch (host ("keys/New.xml"));
 	for (savefaults::Step step : savefaults::steps ())
 	{
 		if (step == savefaults::Step::Replace)
@@ -165,12 +173,15 @@ TEST_F (PresetFolder, AStoreFailedAtEachStepLeavesNoFile)
 		SCOPED_TRACE (savefaults::nameOf (step));
 		{
 			savefaults::Fault fault (step, win ("keys/New.xml"));
-			EXPECT_EQ (list->addPreset (new CmString ("new"), String ("New"), true, -1), -1);
+			EXPECT_EQ (list->addPreset (new SaveProbe, String ("New"), true, -1), -1);
 		}
 		EXPECT_TRUE (filesIn ("keys").empty ());
 	}
-	EXPECT_EQ (list->addPreset (new CmString ("new"), String ("New"), true, -1), 0);
+	EXPECT_EQ (list->addPreset (new SaveProbe, String ("New"), true, -1), 0);
 	EXPECT_EQ (filesIn ("keys"), std::set<std::string> ({"New.xml"}));
+	ASSERT_FALSE (SaveProbe::seen.empty ()) << "the probe was never stored";
+	for (const std::string& seen : SaveProbe::seen)
+		EXPECT_EQ (seen, "<none>") << "a half preset showed while it was written";
 }
 #endif
 
@@ -258,4 +269,29 @@ TEST_F (PresetFolder, LastReleaseLeavesThePool)
 	list = pool->getPresetList (String ("KeyCommands"), 2, &base);
 	pool = nullptr;
 	list->releaseList ();
+}
+
+// "~" starts a name like any other: "~Lead" is a preset of its own, listed,
+// and storing "Lead" again (the old one removed first, as the store does)
+// leaves it be.
+TEST_F (PresetFolder, ATildeNameIsAPresetOfItsOwn)
+{
+	writePreset ("keys/~Lead.xml", "mine");
+	writePreset ("keys/Lead.xml", "old lead");
+	TRefHolder<FFilePresetList> list = listOn ("keys", "Keys");
+	ASSERT_EQ (nameAt (list, 0), "Lead");
+	EXPECT_EQ (nameAt (list, 1), "~Lead");
+	ASSERT_TRUE (list->removePreset (0));
+	ASSERT_NE (list->addPreset (new CmString ("new lead"), String ("Lead"), true, -1), -1);
+	EXPECT_NE (list->addPreset (new CmString ("tilde"), String ("~Mine"), true, -1), -1);
+	EXPECT_EQ (filesIn ("keys"), std::set<std::string> ({"Lead.xml", "~Lead.xml", "~Mine.xml"}));
+
+	TRefHolder<FFilePresetList> again = listOn ("keys", "Keys");
+	EXPECT_EQ (nameAt (again, 0), "Lead");
+	EXPECT_EQ (nameAt (again, 1), "~Lead");
+	EXPECT_EQ (nameAt (again, 2), "~Mine");
+	TRefHolder<CmObject> lead (again->getPresetObject (0), false);
+	EXPECT_EQ (textOf (lead), "new lead");
+	TRefHolder<CmObject> mine (again->getPresetObject (1), false);
+	EXPECT_EQ (textOf (mine), "mine");
 }

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -283,6 +284,32 @@ TEST_F (Counting, FilesAlwaysFoldersWhenAsked)
 	EXPECT_EQ (total, 5);
 }
 
+// A link to a folder is counted as a folder and not gone into: it may lead
+// anywhere, back up to a folder above or over to another tree (such as the
+// home folder), which followed would be counted down to the path's limit.
+TEST_F (Counting, LinksToFoldersAreCountedAndNotFollowed)
+{
+	std::filesystem::create_directories (host ("elsewhere/inner"));
+	writeFile ("elsewhere/e.txt", "eeeeeeeeeeeeeeeeeee");
+	for (auto [target, link] : {std::pair<std::string, std::string> ("", "sub/up"), {"elsewhere", "sub/other"}})
+	{
+#ifdef _WIN32
+		ASSERT_TRUE (CreateSymbolicLinkW (asWCHAR (win (link).c_str ()), asWCHAR (win (target).c_str ()),
+		                                  SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE));
+#else
+		std::filesystem::create_directory_symlink (target.empty () ? root : host (target), host (link));
+#endif
+	}
+	FNPath sub (win ("sub").c_str (), FPath::kFolder);
+	int64 total = 0;
+	// c.txt, deeper, deeper/d.txt and the two links.
+	EXPECT_EQ (nativeFileSystem->countEntries (&sub, true, true, &total), 5);
+	EXPECT_EQ (total, 18);
+	total = 0;
+	EXPECT_EQ (nativeFileSystem->countEntries (&sub, false, true, &total), 2);
+	EXPECT_EQ (total, 18);
+}
+
 //------------------------------------------------------------------------------
 
 TEST_F (FileCopy, RefusesAnExistingDestinationUnlessOverwriting)
@@ -299,6 +326,28 @@ TEST_F (FileCopy, RefusesAnExistingDestinationUnlessOverwriting)
 
 	EXPECT_NE (copy (nativeFileSystem, "src.txt", "dst.txt", nullptr, true), nullptr);
 	EXPECT_EQ (readFile ("dst.txt"), "new content");
+}
+
+// Without overwriting, the destination is put in place only where nothing
+// stands when the copy is done: a file that appears while the copy runs (made
+// here by the progress report) stays, and nothing is left beside it.
+TEST_F (FileCopy, AFileThatAppearsDuringACopyIsNotOverwritten)
+{
+	struct Appearing: RecordingProgress
+	{
+		FileCopy* test = nullptr;
+		void setValue (int32 value) override
+		{
+			RecordingProgress::setValue (value);
+			if (values.size () == 2)
+				test->writeFile ("dst.bin", "appeared");
+		}
+	} progress;
+	progress.test = this;
+	writeFile ("src.bin", std::string (200000, 'x'));
+	EXPECT_EQ (copy (nativeFileSystem, "src.bin", "dst.bin", &progress), nullptr);
+	EXPECT_EQ (readFile ("dst.bin"), "appeared");
+	EXPECT_EQ (savefaults::namesIn (host ("")), std::set<std::string> ({"src.bin", "dst.bin"}));
 }
 
 TEST_F (FileCopy, CopiesContentThroughTheBaseCopy)

@@ -10,6 +10,7 @@
 #include "storage/fpreset.h"
 #include "storage/fpresetpool.h"
 #include "savefaults.h"
+#include "saveprobe.h"
 #include "tempfolder.h"
 
 #include <winposix/testing.h>
@@ -209,6 +210,29 @@ TEST_F (PresetFolders, OldPresetFolderIsCopiedBeforeLoading)
 	EXPECT_TRUE (fileExists ("program/Presets2.bin"));
 }
 
+// A link to a folder in the old preset folder may lead anywhere: to the home
+// folder, or back up to the preset folder itself. It is not followed, so
+// nothing of where it leads is copied; the presets are.
+TEST_F (PresetFolders, FolderLinksInTheOldPresetFolderAreNotFollowed)
+{
+	TRefHolder<FPresetPool> writer (new FPresetPool, false);
+	writer->getLists ().add (listWith ("Synth", {"Warm"}));
+	FNPath oldFolder = folder ("program/Presets");
+	ASSERT_TRUE (writer->saveToFolder (&oldFolder));
+	std::filesystem::create_directories (host ("home/.ssh"));
+	writeFile ("home/.ssh/id", "secret");
+	std::filesystem::create_directories (host ("program/Presets/Nested"));
+	writeFile ("program/Presets/Nested/x.xml", "<a/>");
+	std::filesystem::create_directory_symlink (host ("home"), host ("program/Presets/Home"));
+	std::filesystem::create_directory_symlink (host ("program/Presets"), host ("program/Presets/Nested/up"));
+
+	pool->loadPresets ();
+	EXPECT_TRUE (fileExists ("data/Presets/Nested/x.xml"));
+	EXPECT_EQ (filesIn ("data/Presets"), std::set<std::string> ({"RAMPresets.xml", "Nested"}));
+	EXPECT_EQ (filesIn ("data/Presets/Nested"), std::set<std::string> ({"x.xml"}));
+	EXPECT_EQ (poolNameAt (pool->getPresetList (String ("Synth"), 0, nullptr), 0), "Warm");
+}
+
 TEST_F (PresetFolders, SavedFilesReadBackByKind)
 {
 	pool->getLists ().add (listWith ("Plain", {"P1", "P2"}));
@@ -303,16 +327,24 @@ TEST_F (PresetFolders, FailedWriteKeepsThePreviousFiles)
 	EXPECT_FALSE (fileExists ("data/Presets/New.pxml"));
 }
 
+// The pool file stands whole at its name through every step of a save, also
+// while the new one is written (where a crash would end it), and after a
+// failed step; the probe preset looks at it while it is stored.
 TEST_F (PresetFolders, EachFailedStepOfASaveKeepsThePoolFile)
 {
 	FNPath presets = folder ("data/Presets");
 	pool->getLists ().add (listWith ("Plain", {"P1"}));
 	ASSERT_TRUE (pool->saveToFolder (&presets));
-	pool->getPresetList (String ("Plain"), 0, nullptr)->addPreset (new CmString ("p2"), String ("P2"), true, -1);
+	const std::string saved = readFile ("data/Presets/RAMPresets.xml");
+	SaveProbe::watch (host ("data/Presets/RAMPresets.xml"));
+	pool->getPresetList (String ("Plain"), 0, nullptr)->addPreset (new SaveProbe, String ("P2"), true, -1);
 	std::string problems = savefaults::failEachStep (host ("data/Presets/RAMPresets.xml"),
 	                                                 win ("data/Presets/RAMPresets.xml"), true,
 	                                                 [&] { return pool->saveToFolder (&presets); });
 	EXPECT_EQ (problems, "");
+	ASSERT_FALSE (SaveProbe::seen.empty ()) << "the probe was never stored";
+	for (const std::string& seen : SaveProbe::seen)
+		EXPECT_EQ (seen, saved) << "while the new file was written";
 }
 
 // An earlier version moved the file aside before writing the new one: a

@@ -9,7 +9,9 @@
 #include <set>
 #include <sstream>
 
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 namespace endtoend_test {
 
@@ -619,29 +621,44 @@ TEST_F (EndToEnd, ALateHandOverIsRefusedAndTheRequestGoesUpOnce)
 
 // Two instances that do not hand over to each other (each in a session of
 // its own) are given the same request: the second one refuses it in an
-// alert while the first uploads it, and the server gets it once.
+// alert while the first uploads it, and the server gets it once. A request
+// file the user may only read is claimed all the same: Windows locks through
+// a handle that only reads.
 TEST_F (EndToEnd, ARequestFileIsTakenByOneInstanceOnly)
 {
-	storeToken ();
-	writeRequest ("<GuiMode>true</GuiMode>", track (makeAudio ("one.wav", 100)));
-	server.script ({"tracks hold"});
 	std::string otherSession = root + "/runtime of another session";
 	fs::create_directories (otherSession);
 	fs::permissions (otherSession, fs::perms::owner_all);
-
-	pid_t running = start (windows (request));
-	ASSERT_NE (fileWith (server.log, "\"/tracks\"").find ("\"/tracks\""), std::string::npos);
 	std::string first = runtime;
-	runtime = otherSession;
-	EXPECT_EQ (run (windows (request), kAlert + "=Return"), 0);
-	runtime = first;
-	const std::string refused = "request.xml\" is being uploaded by another Zelmorith Trackloft already.";
-	EXPECT_NE (shown ().find (refused), std::string::npos) << shown ();
-	server.release ();
-	EXPECT_EQ (finish (running), 0) << shown ();
+	storeToken ();
+	for (bool readOnly : {false, true})
+	{
+		SCOPED_TRACE (readOnly ? "read-only" : "writable");
+		fs::remove (server.log);
+		fs::remove (server.control + ".release");
+		fs::remove (textLog);
+		fs::remove (boxLog);
+		fs::remove (request);
+		writeRequest ("<GuiMode>true</GuiMode>", track (makeAudio ("one.wav", 100)));
+		if (readOnly)
+			fs::permissions (request, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+		asUser = readOnly;
+		server.script ({"tracks hold"});
 
-	EXPECT_EQ (sentFiles (), std::vector<std::string> {"one.wav"}) << shown ();
-	EXPECT_FALSE (fs::exists (request)) << "the upload got through";
+		pid_t running = start (windows (request));
+		ASSERT_NE (fileWith (server.log, "\"/tracks\"").find ("\"/tracks\""), std::string::npos);
+		runtime = otherSession;
+		EXPECT_EQ (run (windows (request), kAlert + "=Return"), 0);
+		runtime = first;
+		const std::string refused = "request.xml\" is being uploaded by another Zelmorith Trackloft already.";
+		EXPECT_NE (shown ().find (refused), std::string::npos) << shown ();
+		server.release ();
+		EXPECT_EQ (finish (running), 0) << shown ();
+
+		EXPECT_EQ (sentFiles (), std::vector<std::string> {"one.wav"}) << shown ();
+		EXPECT_FALSE (fs::exists (request)) << "the upload got through";
+	}
+	asUser = false;
 }
 
 // One instance a user session: a second start, whatever its program file is
@@ -822,6 +839,93 @@ TEST_F (EndToEnd, AFifoAsRequestFileIsRefusedAtOnce)
 	EXPECT_EQ (sentFiles (), std::vector<std::string> {"one.wav"});
 	EXPECT_FALSE (fs::exists (request));
 	EXPECT_TRUE (fs::exists (fifo));
+}
+
+// A track's file whose open does not return: another process holds it and
+// does not let go (here with a lease, as a share that stalled would hold
+// it). The progress dialog is there first, and its Cancel ends the program
+// once the open has gone on for the stop limit, saying why, with the
+// request kept for another try.
+TEST_F (EndToEnd, AnOpenThatDoesNotReturnIsEndedByTheCancelAfterTheStopLimit)
+{
+	// The kernel lets go of a lease after this many seconds; the stop limit
+	// (10 s) must pass well before.
+	if (std::atoi (uploadtest::readWhole ("/proc/sys/fs/lease-break-time").c_str ()) < 30)
+		GTEST_SKIP () << "leases are broken too soon here";
+	storeToken ();
+	writeRequest ("<GuiMode>true</GuiMode>", track (makeAudio ("held.wav", 1000)));
+	std::string held = root + "/media/held.wav";
+	std::string leaseLog = root + "/lease.log";
+	std::string script = uploadtest::fixturesFolder () + "/leaseholder.py";
+	char* holderArguments[] = {const_cast<char*> ("python3"), script.data (), held.data (), leaseLog.data (), nullptr};
+	pid_t holder = -1;
+	ASSERT_EQ (posix_spawnp (&holder, "python3", nullptr, nullptr, holderArguments, environ), 0);
+	auto release = [&] {
+		std::ofstream (held + ".release");
+		waitpid (holder, nullptr, 0);
+	};
+	std::string leased = fileWith (leaseLog, "leased");
+	if (leased.find ("leased") == std::string::npos)
+	{
+		release ();
+		GTEST_SKIP () << "no lease: " << leased;
+	}
+
+	errorLog = root + "/stderr.log";
+	pid_t child = start (windows (request), kProgress + "=Escape;" + kAlert + "=Return");
+	EXPECT_NE (fileWith (leaseLog, "break").find ("break"), std::string::npos) << "the program's open waits";
+	const std::string stalled = "held.wav\" does not end: the upload was stopped.";
+	EXPECT_NE (fileWith (textLog, stalled).find (stalled), std::string::npos) << shown ();
+	// The run is still held in the open: the program ends without it.
+	EXPECT_EQ (finish (child), 1) << shown ();
+	release ();
+
+	EXPECT_NE (uploadtest::readWhole (errorLog).find ("reading a track's file does not end"), std::string::npos)
+	    << uploadtest::readWhole (errorLog);
+	EXPECT_TRUE (sentFiles ().empty ());
+	EXPECT_TRUE (fs::exists (request));
+}
+
+// Started where nobody sees its windows (no display and no test answering
+// them: from a terminal over SSH, as a service, from a script), the program
+// does not wait for answers that cannot come: each alert's text goes to its
+// standard error, nothing is tried again, and the run ends by itself with
+// the request of the track that failed kept.
+TEST_F (EndToEnd, WithoutADisplayTheAlertsGoToStandardErrorAndTheRunEndsByItself)
+{
+	struct Case
+	{
+		const char* mode;
+		std::vector<std::string> told;  // in this order
+	} cases[] = {
+	    // An empty 500: the retry question alone.
+	    {"500", {kRetryQuestion}},
+	    // The service's texts (the list of the collected texts), then the question.
+	    {"errors", {"refused.wav\" could not be uploaded to SoundCloud.", "Title is too long", "Asset data is invalid",
+	                kRetryQuestion}},
+	};
+	unattended = true;
+	errorLog = root + "/stderr.log";
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE (c.mode);
+		fs::remove (server.log);
+		fs::remove (errorLog);
+		storeToken ();
+		writeRequest ("<GuiMode>true</GuiMode>", track (makeAudio ("refused.wav", 100)));
+		server.script ({std::string ("tracks ") + c.mode});
+
+		EXPECT_EQ (run (windows (request)), 0) << uploadtest::readWhole (errorLog);
+		std::string told = uploadtest::readWhole (errorLog);
+		size_t at = 0;
+		for (const std::string& text : c.told)
+		{
+			at = told.find (text, at);
+			ASSERT_NE (at, std::string::npos) << text << "\n" << told;
+		}
+		EXPECT_EQ (sentFiles (), std::vector<std::string> {"refused.wav"}) << "no retry";
+		EXPECT_TRUE (fs::exists (request));
+	}
 }
 
 // A request that names Japanese or Chinese is answered in it: the alert's

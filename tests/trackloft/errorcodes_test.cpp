@@ -154,14 +154,14 @@ TEST_F (ErrorCodes, LibcurlResultsBecomeCodesAboveAThousand)
 	}
 }
 
-// Each of those reasons, and those of a refused login answer, reads in
-// every language of the table.
+// Each of those reasons, those of a refused login answer and that of a
+// service too slow to upload to, reads in every language of the table.
 TEST_F (ErrorCodes, TheReasonsAfterACodeAreTranslatedIntoEveryLanguage)
 {
 	const FTranslatedString* reasons[] = {&TrackloftTexts::hostNotFound,       &TrackloftTexts::connectionRefused,
 	                                      &TrackloftTexts::noAnswerInTime,     &TrackloftTexts::noSecureConnection,
 	                                      &TrackloftTexts::certificateRefused, &TrackloftTexts::staleRedirect,
-	                                      &TrackloftTexts::repeatedRedirect};
+	                                      &TrackloftTexts::repeatedRedirect,   &TrackloftTexts::connectionTooSlow};
 	TranslationTableSaved saved;
 	for (const char* language : {"de", "fr", "it", "es", "jp", "zh"})
 	{

@@ -1,3 +1,4 @@
+#include "loginaddress.h"
 #include "logincache.h"
 #include "uploadrequest.h"
 #include "trackloftworld.h"
@@ -284,13 +285,49 @@ TEST_F (LoginRedirect, ALogoutEndsTheProgramOnlyWithoutARequestInHand)
 	}
 }
 
-TEST_F (LoginRedirect, AMalformedPieceIsReportedAndThePairsBeforeItStillCount)
+// An address whose parameters are refused (a piece that does not parse, a
+// key twice, a token no service hands out) is reported and taken no further:
+// no token is stored, the waiting request is not read, and the login that
+// waits keeps its memo, so the browser's proper answer still finds it.
+TEST_F (LoginRedirect, RefusedParametersStoreNothingAndTheLoginStillWaits)
 {
-	PTrackloftApplication* app = makeApplication ();
-	pendingLogin (u"5eed");
-	redirect (app, u"zlmr://meridel/successfullLogin?state=5eed&access_token=kept&broken&error=late");
-	EXPECT_EQ (endText (app), internalError (22));
-	EXPECT_EQ (storedToken (app, u"Meridel"), base64 ("kept"));
+	const std::u16string longToken (100 * 1024, u'k');
+	struct Case
+	{
+		const char* fault;
+		std::u16string address;
+	};
+	const Case cases[] = {
+	    {"a piece without \"=\"", u"zlmr://meridel/successfullLogin?state=5eed&access_token=kept&broken&error=late"},
+	    {"two tokens", u"zlmr://meridel/successfullLogin?code=c&state=5eed&access_token=one#access_token=two"},
+	    {"a 100 KB token", u"zlmr://meridel/successfullLogin?code=c&state=5eed#access_token=" + longToken},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE (c.fault);
+		std::filesystem::remove (tokenFile ());
+		LoginCache::remove ();
+		PTrackloftApplication* app = makeApplication ();
+		pendingLogin (u"5eed");
+		EXPECT_TRUE (redirect (app, c.address.c_str ()));
+		EXPECT_EQ (endText (app), internalError (22));
+		EXPECT_EQ (storedToken (app, u"Meridel"), "");
+		EXPECT_FALSE (std::filesystem::exists (tokenFile ()));
+		EXPECT_FALSE (app->loggedInThisRun);
+		EXPECT_FALSE (app->requestReceived) << "the waiting request was read";
+		LoginCache::Memo memo;
+		ASSERT_TRUE (LoginCache::read (memo)) << "the login memo went";
+		EXPECT_EQ (std::u16string (memo.state.text16 ()), u"5eed");
+		EXPECT_EQ (std::u16string (memo.requestFile.text16 ()), u"Z:\\tmp\\waiting request.xml");
+
+		// The browser's proper answer comes after it.
+		app->endText.assign (u"");
+		redirect (app, u"zlmr://meridel/successfullLogin?code=c&state=5eed#access_token=proper");
+		EXPECT_EQ (storedToken (app, u"Meridel"), base64 ("proper"));
+		EXPECT_TRUE (app->requestReceived) << "the waiting request was not read";
+		EXPECT_FALSE (LoginCache::read (memo)) << "the memo was not used up";
+		close ();
+	}
 }
 
 //------------------------------------------------------------------------------
@@ -396,10 +433,12 @@ TEST_F (TokenCheck, AFailedTransferIsNoAnswerAndOpensNoBrowser)
 	}
 }
 
-// Only a 401, a 403 or an "errors" reply refuse the token; an outage of the
-// service says so and asks for no login, and so does a page that is not the
-// service's (a portal's, well-formed XML or not); only a 2xx user reply is a
-// good token.
+// A 401, a 403, an "errors" reply and any other refusal of the request (a
+// 4xx status: the token is all that varies in it) refuse the token, so the
+// user can log in again; a busy or timed-out request, an outage of the
+// service and a page that is not the service's (a portal's, well-formed XML
+// or not) say that it cannot be reached and ask for no login; only a 2xx
+// user reply is a good token.
 TEST_F (TokenCheck, OnlyARefusalOfTheTokenSendsTheUserToTheBrowser)
 {
 	const std::u16string unreachable = u"SoundCloud cannot be reached now. Please try again later.";
@@ -414,7 +453,11 @@ TEST_F (TokenCheck, OnlyARefusalOfTheTokenSendsTheUserToTheBrowser)
 	    {"errors", PTrackloftApplication::kTokenRefused},
 	    {"status-503", PTrackloftApplication::kTokenUnknown},
 	    {"status-500-xml", PTrackloftApplication::kTokenUnknown},
-	    {"status-404", PTrackloftApplication::kTokenUnknown},
+	    {"status-400", PTrackloftApplication::kTokenRefused},
+	    {"status-404", PTrackloftApplication::kTokenRefused},
+	    {"status-414", PTrackloftApplication::kTokenRefused},
+	    {"status-408", PTrackloftApplication::kTokenUnknown},
+	    {"status-429", PTrackloftApplication::kTokenUnknown},
 	    {"stored", PTrackloftApplication::kTokenUnknown},  // 200, a page that is no XML
 	    {"status-200", PTrackloftApplication::kTokenUnknown},  // 200, an HTML page that is well-formed XML
 	    {"status-200-xml", PTrackloftApplication::kTokenValid},
@@ -469,4 +512,28 @@ TEST_F (TokenCheck, WithoutATokenTheBrowserOpensWithoutAnyNetworkAccess)
 	EXPECT_TRUE (server.requests ().empty ());
 	EXPECT_FALSE (app->networkInitialised);
 	EXPECT_EQ (opened.get ().size (), 1u);
+}
+
+// A token longer than any the service hands out (one stored before such
+// tokens were refused) never goes out: it is refused at once, and the user
+// logs in again instead of being told for good that the service cannot be
+// reached.
+TEST_F (TokenCheck, ATokenLongerThanTheBoundIsRefusedWithoutAnyNetworkAccess)
+{
+	PTrackloftApplication* app = makeApplicationTrusting ("ca.pem");
+	ZlmrApplication* host = app->findHostByDisplayName (u"Meridel");
+	host->accessToken.assign (base64 (std::string (100 * 1024, 'k').c_str ()).c_str ());
+	EXPECT_EQ (app->checkTokenState (host->accessToken), PTrackloftApplication::kTokenRefused);
+	EXPECT_EQ (app->startLogin (host), PTrackloftApplication::kBrowserOpened);
+	EXPECT_EQ (endText (app), u"");
+	EXPECT_TRUE (server.requests ().empty ());
+	EXPECT_EQ (opened.get ().size (), 1u);
+
+	// The longest one taken still goes to the check (the fixture answers it by
+	// its beginning).
+	std::string longest = "status-401-";
+	longest.resize (LoginAddress::kMaxTokenLength, 'k');
+	host->accessToken.assign (base64 (longest.c_str ()).c_str ());
+	EXPECT_EQ (app->checkTokenState (host->accessToken), PTrackloftApplication::kTokenRefused);
+	EXPECT_EQ (server.requests ().size (), 1u);
 }

@@ -117,6 +117,61 @@ TEST (LoginAddress, TheConnectPageNamesTheHostAndTheStateUnencoded)
 	           u"&redirect_uri=zlmr://orvanta/successfullLogin&state=s");
 }
 
+// The token goes wherever the check's address points: the environment may
+// point the program at a server on this machine (the tests, the demo), never
+// anywhere else. Seen in the addresses built, so nothing leaves the machine.
+TEST (LoginAddress, OnlyALoopbackHostReplacesTheServiceHosts)
+{
+	struct Case
+	{
+		const char* setting;
+		bool honoured;
+	};
+	const Case cases[] = {
+	    {"127.0.0.1:4431", true},
+	    {"127.0.0.1", true},
+	    {"127.45.6.254:443", true},
+	    {"localhost:8443", true},
+	    {"LocalHost", true},
+	    {"[::1]:4431", true},
+	    {"[::1]", true},
+	    {"example.invalid", false},
+	    {"example.invalid:443", false},
+	    {"127.0.0.1.example.invalid", false},
+	    {"127.0.0.1@example.invalid", false},
+	    {"127.0.0.1:4431@example.invalid", false},
+	    {"127.0.0.1:4431/x", false},
+	    {"127.0.0.1:", false},
+	    {"127.0.0.1:65536", false},
+	    {"localhost.example.invalid", false},
+	    {"128.0.0.1", false},
+	    {"127.0.0.256", false},
+	    {"127.0.1", false},
+	    {"0x7f.0.0.1", false},
+	    {"[::2]", false},
+	    {"::1", false},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE (c.setting);
+		setenv ("TRACKLOFT_API_HOST", c.setting, 1);
+		setenv ("TRACKLOFT_SITE_HOST", c.setting, 1);
+		std::string host = c.honoured ? c.setting : "";
+		String check;
+		LoginAddress::buildTokenCheckAddress (String ("t0k"), check);
+		check.makeNarrow ();
+		EXPECT_EQ (std::string (check.text8 ()), "https://" + (c.honoured ? host : "api.soundcloud.com") + "/me?oauth_token=t0k");
+		String connect;
+		LoginAddress::buildConnectAddress (u"id", u"meridel", u"s", connect);
+		connect.makeNarrow ();
+		EXPECT_EQ (std::string (connect.text8 ()),
+		           "https://" + (c.honoured ? host : "soundcloud.com") +
+		               "/connect?response_type=code_and_token&client_id=id&redirect_uri=zlmr://meridel/successfullLogin&state=s");
+	}
+	unsetenv ("TRACKLOFT_API_HOST");
+	unsetenv ("TRACKLOFT_SITE_HOST");
+}
+
 TEST (LoginAddress, EveryLoginGetsAStateOfItsOwn)
 {
 	std::set<std::u16string> seen;

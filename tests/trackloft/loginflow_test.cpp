@@ -477,3 +477,47 @@ TEST_F (LoginFlow, TheUploadingProcessShowsNoTokenInItsCommandLine)
 	// The edit page's browser is done before the test's folder goes.
 	EXPECT_NE (browserLogWith ("/edit\n").find ("/edit\n"), std::string::npos);
 }
+
+// A login answer whose parameters are refused (the token twice, a token no
+// service hands out) takes nothing: no token is stored, nothing goes to the
+// service and the request waits with its login. The browser's proper answer
+// after it still logs in and uploads the request.
+TEST_F (LoginFlow, ARefusedLoginAnswerSendsNothingAndTheLoginStillWaits)
+{
+	ASSERT_TRUE (startServer ());
+	extraVariables = {"SCRIPTED_BROWSER_KEEP_REDIRECT=1"};
+	ASSERT_EQ (run (windowsPathOf (request), server.port), 0);
+	std::string pages = browserLogWith ("redirect ");
+	size_t at = pages.find ("redirect ");
+	ASSERT_NE (at, std::string::npos) << pages;
+	std::string redirect = pages.substr (at + 9, pages.find ('\n', at) - at - 9);
+	size_t token = redirect.find ("access_token=t0k/en");
+	ASSERT_NE (token, std::string::npos) << redirect;
+	std::string longToken = redirect;
+	longToken.replace (token + 13, 6, std::string (100 * 1024, 'k'));
+	std::string tokenFile = root + "/home/.config/Zelmorith/Zelmorith Trackloft/scat.xml";
+	struct Case
+	{
+		const char* fault;
+		std::string address;
+	};
+	const Case cases[] = {{"two tokens", redirect + "&access_token=other"}, {"a 100 KB token", longToken}};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE (c.fault);
+		EXPECT_EQ (run (c.address, server.port), 0);
+		EXPECT_FALSE (std::regex_search (flowFileText (tokenFile), std::regex ("value=\"[^\"]"))) << flowFileText (tokenFile);
+		std::string received = flowFileText (serverLog);
+		EXPECT_EQ (received.find ("/me?"), std::string::npos) << received;
+		EXPECT_EQ (received.find ("\"path\": \"/tracks\""), std::string::npos) << received;
+		EXPECT_TRUE (fs::exists (request));
+	}
+
+	EXPECT_EQ (run (redirect, server.port), 0);
+	std::string received = flowFileText (serverLog);
+	EXPECT_NE (received.find ("/me?oauth_token=t0k/en"), std::string::npos) << received;
+	EXPECT_NE (received.find ("\"path\": \"/tracks\""), std::string::npos) << received;
+	EXPECT_FALSE (fs::exists (request));
+	// The edit page's browser is done before the test's folder goes.
+	EXPECT_NE (browserLogWith ("/edit\n").find ("/edit\n"), std::string::npos);
+}

@@ -159,17 +159,23 @@ TEST_F (OpenRequest, AnAddressInTheProgramsSchemeIsNeverAFile)
 	}
 }
 
+// The memo names the request file that waited for a login, and what that
+// file was when it was read.
 TEST_F (OpenRequest, TheNextRequestFileUsesUpTheLoginMemo)
 {
 	struct Case
 	{
 		std::string waiting;  // the file the memo names
 		bool deleted;
+		bool writtenAgain = false;  // under its name since the memo was written
+		bool told = true;           // the memo says what the file was
 	};
 	const Case cases[] = {
 	    {"waiting.xml", true},
 	    {"notes.txt", false},     // only a request file is ever deleted for the memo
-	    {"NEW REQUEST.XML", false},  // the new request itself (names compare without case)
+	    {"NEW REQUEST.XML", false},  // the new request itself (the name finds it without regard to case)
+	    {"waiting.xml", false, true},  // another request now, not the one that waited
+	    {"waiting.xml", false, false, false},  // not known to be the one that waited
 	};
 	for (const Case& c : cases)
 	{
@@ -177,7 +183,14 @@ TEST_F (OpenRequest, TheNextRequestFileUsesUpTheLoginMemo)
 		std::string request = write ("new request.xml", requestFor ("Meridel", "us", "Z:\\nowhere\\gone.wav"));
 		std::string waiting = c.waiting == "NEW REQUEST.XML" ? request : write (c.waiting);
 		std::u16string named = c.waiting == "NEW REQUEST.XML" ? win (files + "/" + c.waiting) : win (waiting);
-		ASSERT_TRUE (LoginCache::write (String (named.c_str ()), String (u"5eed")));
+		FNPath waitingPath (named.c_str (), FPath::kFile);
+		RequestIdentity waited;
+		ASSERT_TRUE (RequestClaims::identify (&waitingPath, waited));
+		String identity;
+		waited.toText (identity);
+		ASSERT_TRUE (LoginCache::write (String (named.c_str ()), String (u"5eed"), c.told ? identity : String ()));
+		if (c.writtenAgain)
+			write (c.waiting, "<AudioExportDescription version=\"1.0\"/>");
 		PTrackloftApplication* app = makeApplication ();
 		open (app, win (request));
 		EXPECT_EQ (std::filesystem::exists (waiting), !c.deleted) << c.waiting;

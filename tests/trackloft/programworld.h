@@ -19,8 +19,11 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <linux/capability.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -117,8 +120,9 @@ protected:
 	}
 
 	// Starts the program with one argument (none when empty). windowKeys
-	// answers its windows by title (WINPOSIX_WINDOW_KEYS); more are further
-	// "NAME=value" entries of its environment.
+	// answers its windows by title (WINPOSIX_WINDOW_KEYS), unless the world
+	// is unattended; more are further "NAME=value" entries of its
+	// environment. Its standard error goes to errorLog when that is set.
 	pid_t start (const std::string& argument, const std::string& windowKeys = "",
 	             const std::vector<std::string>& more = {})
 	{
@@ -135,8 +139,9 @@ protected:
 		    "TRACKLOFT_API_HOST=" + server.hostAndPort (),
 		    "WINPOSIX_TEXT_LOG=" + textLog,
 		    "WINPOSIX_MESSAGE_BOX_LOG=" + boxLog,
-		    "WINPOSIX_WINDOW_KEYS=" + windowKeys,
 		};
+		if (!unattended)
+			variables.push_back ("WINPOSIX_WINDOW_KEYS=" + windowKeys);
 		variables.insert (variables.end (), more.begin (), more.end ());
 		std::vector<char*> environment;
 		for (auto& variable : variables)
@@ -147,10 +152,35 @@ protected:
 		if (!argumentText.empty ())
 			argv.push_back (argumentText.data ());
 		argv.push_back (nullptr);
+		posix_spawn_file_actions_t actions;
+		posix_spawn_file_actions_init (&actions);
+		if (!errorLog.empty ())
+			posix_spawn_file_actions_addopen (&actions, 2, errorLog.c_str (), O_WRONLY | O_CREAT | O_APPEND, 0600);
 		pid_t child = -1;
-		if (posix_spawn (&child, program.c_str (), nullptr, nullptr, argv.data (), environment.data ()) != 0)
-			return -1;
-		return child;
+		if (asUser && geteuid () == 0)
+		{
+			posix_spawn_file_actions_destroy (&actions);
+			// Root writes any file; a user's program does not. Dropped from
+			// the bounding set, the rights are gone from the program it runs.
+			child = fork ();
+			if (child == 0)
+			{
+				if (!errorLog.empty ())
+				{
+					int log = open (errorLog.c_str (), O_WRONLY | O_CREAT | O_APPEND, 0600);
+					if (log >= 0)
+						dup2 (log, 2);
+				}
+				if (prctl (PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0) == 0 &&
+				    prctl (PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0) == 0)
+					execve (program.c_str (), argv.data (), environment.data ());
+				_exit (127);
+			}
+			return child;
+		}
+		int spawned = posix_spawn (&child, program.c_str (), &actions, nullptr, argv.data (), environment.data ());
+		posix_spawn_file_actions_destroy (&actions);
+		return spawned == 0 ? child : -1;
 	}
 
 	// The exit code of the process; -1 when it did not end within the limit
@@ -250,8 +280,16 @@ protected:
 	static uploadtest::TestAuthority& authority () { return uploadtest::SuiteAuthority::get (); }
 
 	std::string root, program, browserLog, textLog, boxLog, request;
+	// Where the standard error of the programs started goes (empty: the test's own).
+	std::string errorLog;
+	// The programs started get no scripted answers for their windows: with
+	// no display either, nobody answers them.
+	bool unattended = false;
 	// The runtime folder of the processes started: their user session.
 	std::string runtime;
+	// The processes started have a user's rights to files, also when the
+	// tests run as root: a file's read-only mode holds for them.
+	bool asUser = false;
 	uploadtest::SoundCloudServer server;
 
 private:

@@ -8,7 +8,6 @@
 #include "gui/app/uctrler.h"
 #include "gui/app/udesktop.h"
 #include "gui/app/uwindow.h"
-#include "net/furl.h"
 
 #include <atomic>
 #include <chrono>
@@ -84,16 +83,20 @@ protected:
 	}
 	bool quitPosted () { return gMessenger && gMessenger->hasPosted (static_cast<CmObject*> (gController), "Quit"); }
 
-	// A request file and the application's URL of it.
+	// A request file, taken by the application as a read takes it: its
+	// path, its claim and what it was when read.
 	std::string makeRequestFile (PTrackloftApplication* app)
 	{
 		std::string path = base + "/request.xml";
 		std::ofstream (path) << "<AudioExportDescription/>";
-		std::u16string url = u"file://Z:";
-		for (char c : path)
-			url += static_cast<char16_t> (c);
-		app->requestFileUrl = new FUrl (url.c_str ());
+		FNPath* native = nativePathOf (path);
+		EXPECT_EQ (app->requestClaims.claim (native, &app->requestFileRead), RequestClaims::kClaimed);
+		app->requestFileUrl = native;
 		return path;
+	}
+	static FNPath* nativePathOf (const std::string& path)
+	{
+		return new FNPath (String (("Z:" + path).c_str ()).text16 (), FPath::kFile);
 	}
 };
 
@@ -330,8 +333,11 @@ TEST_F (TrackloftApplicationTest, AnEarlyEndBeforeEveryTrackWentKeepsTheRequestF
 			// An earlier request file of the same run shares the rule.
 			std::string earlier = base + "/earlier.xml";
 			std::ofstream (earlier) << "<AudioExportDescription/>";
-			FNPath* earlierPath = new FNPath (String (("Z:" + earlier).c_str ()).text16 (), FPath::kFile);
+			FNPath* earlierPath = nativePathOf (earlier);
+			RequestIdentity earlierRead;
+			EXPECT_EQ (app->requestClaims.claim (earlierPath, &earlierRead), RequestClaims::kClaimed);
 			app->earlierRequestFiles.add (earlierPath);
+			app->earlierRequestReads.push_back (earlierRead);
 			earlierPath->release ();
 			CmObject waiting;
 			if (c.queued)

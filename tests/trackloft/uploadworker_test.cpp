@@ -1,3 +1,4 @@
+#include "servicehosts.h"
 #include "transfercontext.h"
 #include "uploadtestfixture.h"
 
@@ -10,6 +11,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -223,6 +230,48 @@ TEST_F (UploadTest, AMissingAudioFileIsReportedAndNeverSent)
 	EXPECT_NE (warnings ()[0].find ("gone.wav\" could not be found."), std::string::npos) << warnings ()[0];
 }
 
+// A pipe or a device as a track's file is refused before it is opened for
+// reading (a FIFO would wait for a writer for good, a device would go up as
+// whatever it gives): its track fails saying why, and the next goes on.
+// POSIX FIFOs: under Wine tests/windows/endtoend runs the program.
+#ifndef _WIN32
+TEST_F (UploadTest, ATrackWhoseFileIsAPipeOrADeviceIsRefusedUnread)
+{
+	std::string fifo = base + "/media/fifo.wav";
+	ASSERT_EQ (mkfifo (fifo.c_str (), 0600), 0);
+	for (const std::u16string& path : {win (fifo), std::u16string (u"Z:\\dev\\null")})
+	{
+		UploadRequest* request = new UploadRequest;
+		request->audioFile = FNPath (path.c_str (), FPath::kFile);
+		request->host = host;
+		queue (request);
+	}
+	queue (makeRequest ("next.wav", 100));
+	app->startUpload (host);
+	bool ended = pumpUntil ([&] { return !app->isUploadRunning (); }, false);
+	if (!ended)
+	{
+		// A reader held in the FIFO's open gets its end of file.
+		int writer = ::open (fifo.c_str (), O_WRONLY | O_NONBLOCK);
+		if (writer >= 0)
+			::close (writer);
+	}
+	ASSERT_TRUE (waitForRunEnd ());
+	ASSERT_TRUE (ended) << "the run waited for the FIFO";
+
+	EXPECT_EQ (count (app->failedRequests), 2);
+	EXPECT_EQ (count (app->doneRequests), 1) << "the next track went on";
+	std::vector<int> posts = postNumbers (server);
+	ASSERT_EQ (posts.size (), 1u);
+	EXPECT_EQ (partsOf (server.parts (), posts[0])[0].value, "next.wav");
+	std::string named = "Z:" + fifo;
+	std::replace (named.begin (), named.end (), '/', '\\');
+	EXPECT_EQ (warnings (),
+	           (std::vector<std::string> {"The file \"" + named + "\" is not a regular file: a pipe or a device is never read.",
+	                                      "The file \"Z:\\dev\\null\" is not a regular file: a pipe or a device is never read."}));
+}
+#endif
+
 TEST_F (UploadTest, AnArtworkFileGoneBeforeTheUploadIsNotedAndTheTrackGoesWithoutIt)
 {
 	UploadRequest* request = makeRequest ("song.wav", 100);
@@ -247,19 +296,26 @@ TEST_F (UploadTest, AnArtworkFileGoneBeforeTheUploadIsNotedAndTheTrackGoesWithou
 	                                               "\" could not be uploaded."});
 }
 
-// A file that another writer cuts or lengthens while its track goes: the
-// part never goes out longer or shorter than the size the request declared
-// for it (the body is given up instead), the track fails and says why, and
-// the next track goes on. The server changes the file once it has the
-// body's first bytes, when the program has read only part of it.
+// A file that another writer cuts, lengthens, writes anew in place or
+// replaces under its name while its track goes: the part never goes out
+// longer or shorter than the size the request declared for it, nor as a mix
+// of two versions (the body is given up instead), the track fails and says
+// why, and the next track goes on. The server changes the file once it has
+// the body's first bytes, when the program has read only part of it.
 TEST_F (UploadTest, AFileThatChangesWhileItGoesFailsItsTrack)
 {
 	const size_t kSize = 16 << 20;  // larger than the sockets' buffers
 	struct Case
 	{
 		const char* change;
-		size_t newSize;
-	} cases[] = {{"grows", kSize + 65536}, {"shrinks", kSize / 2}};
+		std::string script;  // the server's, with the file's path to follow
+	} cases[] = {
+	    {"grows", "tracks resize " + std::to_string (kSize + 65536)},
+	    {"shrinks", "tracks resize " + std::to_string (kSize / 2)},
+	    // The same size: only the file's last write or its identity tells.
+	    {"rewritten", "tracks rewrite"},
+	    {"replaced", "tracks replace"},
+	};
 	for (const Case& c : cases)
 	{
 		SCOPED_TRACE (c.change);
@@ -267,7 +323,7 @@ TEST_F (UploadTest, AFileThatChangesWhileItGoesFailsItsTrack)
 		std::filesystem::remove (server.log);
 		std::string name = std::string (c.change) + ".wav";
 		UploadRequest* changing = makeRequest (name, kSize);
-		server.script ({"tracks resize " + std::to_string (c.newSize) + " " + base + "/media/" + name});
+		server.script ({c.script + " " + base + "/media/" + name});
 		queue (changing);
 		queue (makeRequest ("next.wav", 100));
 		app->startUpload (host);
@@ -344,7 +400,46 @@ TEST_F (UploadTest, ABodyTakenTooSlowlyEndsTheTransfer)
 		}
 		EXPECT_EQ (result != 0, c.ended);
 		EXPECT_EQ (context.silent, c.ended) << "it ends as a silent service does";
+		EXPECT_EQ (context.tooSlow, c.ended) << "for the pace, which it is told by";
 	}
+}
+
+// A service that takes the body, but slower than the minimum pace: once the
+// sockets' buffers are full the body goes at the service's pace, the window
+// after passes with less than its minimum, and the track fails saying that
+// the connection was too slow (not that the service gave a wrong answer).
+// The run ends as for a service that no longer answers.
+TEST_F (UploadTest, ABodyTheServiceTakesTooSlowlyEndsTheTrackAsTooSlow)
+{
+	// Windows of 2 s; the silence limit stays at its 30 s, so the service's
+	// slowness is what ends the transfer.
+	struct ShortPaceWindow
+	{
+		ShortPaceWindow () { ServiceHosts::setPaceWindowForTests (2); }
+		~ShortPaceWindow () { ServiceHosts::setPaceWindowForTests (0); }
+	} window;
+	server.script ({"tracks slow 512"});
+	queue (makeRequest ("big.wav", 16 << 20));  // more than the sockets' buffers hold
+	queue (makeRequest ("next.wav", 100));
+	app->startUpload (host);
+	ASSERT_TRUE (waitForRunEnd ());
+	EXPECT_EQ (count (app->failedRequests), 1);
+	EXPECT_EQ (count (app->queue), 1) << "the run ended; the next track waits in its request";
+	std::string path = "Z:" + base + "/media/big.wav";
+	std::replace (path.begin (), path.end (), '/', '\\');
+	EXPECT_EQ (warnings (), (std::vector<std::string> {
+	                            "The file \"" + path + "\" could not be uploaded to SoundCloud.",
+	                            "The connection to the SoundCloud server was too slow, so the upload was stopped. "
+	                            "Please try again later."}));
+	EXPECT_EQ (endText (), "");
+	// The service was still taking the body, a little at a time, when the
+	// program gave up on it: no service that had stopped reading.
+	std::vector<long> taken;
+	for (auto& record : server.records ())
+		if (record["kind"] == "slow")
+			taken.push_back (std::stol (record["received"]));
+	ASSERT_GE (taken.size (), 2u);
+	EXPECT_GT (taken.back (), taken.front ());
 }
 
 // A reply that would pass its limit is not collected further: the block is

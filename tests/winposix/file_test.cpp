@@ -13,8 +13,11 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <linux/capability.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -679,6 +682,81 @@ TEST_F (Files, ReplacingKeepsWhatTheReplacedFileHad)
 	EXPECT_EQ (GetLastError (), static_cast<DWORD> (ERROR_FILE_NOT_FOUND));
 }
 
+// With a backup name the replaced file goes to that name, marks and all, and
+// a file there before is replaced.
+TEST_F (Files, ReplacingWithABackupNameKeepsTheReplacedFileThere)
+{
+	put ("old.txt", "old");
+	put ("new.txt", "new");
+	put ("backup.txt", "stale");
+	ASSERT_TRUE (SetFileAttributesW (win ("old.txt").c_str (), FILE_ATTRIBUTE_HIDDEN));
+	ASSERT_TRUE (ReplaceFileW (win ("old.txt").c_str (), win ("new.txt").c_str (), win ("backup.txt").c_str (), 0,
+	                           nullptr, nullptr));
+	EXPECT_EQ (get ("old.txt"), "new");
+	EXPECT_EQ (get ("backup.txt"), "old");
+	EXPECT_FALSE (exists ("new.txt"));
+	EXPECT_TRUE (GetFileAttributesW (win ("old.txt").c_str ()) & FILE_ATTRIBUTE_HIDDEN);
+	EXPECT_TRUE (GetFileAttributesW (win ("backup.txt").c_str ()) & FILE_ATTRIBUTE_HIDDEN);
+
+	// A backup name in a folder that is not there changes nothing.
+	put ("new.txt", "newer");
+	SetLastError (0);
+	EXPECT_FALSE (ReplaceFileW (win ("old.txt").c_str (), win ("new.txt").c_str (), win ("none/backup.txt").c_str (),
+	                            0, nullptr, nullptr));
+	EXPECT_EQ (GetLastError (), static_cast<DWORD> (ERROR_PATH_NOT_FOUND));
+	EXPECT_EQ (get ("old.txt"), "new");
+	EXPECT_EQ (get ("new.txt"), "newer");
+}
+
+// A replace that stops half way answers as Windows documents: the replaced
+// file has left its name (gone, or under the backup name), the replacement
+// is still under its own.
+TEST_F (Files, AReplaceStoppedHalfWayLeavesTheReplacementUnderItsName)
+{
+	struct Case
+	{
+		const char* backup;  // null: none
+		DWORD error;
+	} cases[] = {
+	    {nullptr, ERROR_UNABLE_TO_MOVE_REPLACEMENT},
+	    {"backup.txt", ERROR_UNABLE_TO_MOVE_REPLACEMENT_2},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE (c.backup ? c.backup : "no backup");
+		put ("old.txt", "old");
+		put ("new.txt", "new");
+		chmod (host ("old.txt").c_str (), 0640);
+		winposix::testing::stopFileReplacesHalfWay (1);
+		SetLastError (0);
+		std::u16string backup = c.backup ? win (c.backup) : u"";
+		BOOL replaced = ReplaceFileW (win ("old.txt").c_str (), win ("new.txt").c_str (),
+		                              c.backup ? backup.c_str () : nullptr, 0, nullptr, nullptr);
+		DWORD error = GetLastError ();
+		winposix::testing::stopFileReplacesHalfWay (0);
+		EXPECT_FALSE (replaced);
+		EXPECT_EQ (error, c.error);
+		EXPECT_FALSE (exists ("old.txt"));
+		EXPECT_EQ (get ("new.txt"), "new");
+		struct stat info {};
+		ASSERT_EQ (stat (host ("new.txt").c_str (), &info), 0);
+		EXPECT_EQ (info.st_mode & 07777, 0640u) << "the replacement has taken on what the replaced file had";
+		if (c.backup)
+			EXPECT_EQ (get (c.backup), "old");
+		EXPECT_TRUE (MoveFileExW (win ("new.txt").c_str (), win ("old.txt").c_str (), 0));
+		std::filesystem::remove (host ("old.txt"));
+		std::filesystem::remove (host ("backup.txt"));
+	}
+
+	put ("a.txt", "A");
+	winposix::testing::failFileMoves (1, ERROR_ACCESS_DENIED);
+	SetLastError (0);
+	EXPECT_FALSE (MoveFileExW (win ("a.txt").c_str (), win ("b.txt").c_str (), 0));
+	EXPECT_EQ (GetLastError (), static_cast<DWORD> (ERROR_ACCESS_DENIED));
+	EXPECT_TRUE (MoveFileExW (win ("a.txt").c_str (), win ("b.txt").c_str (), 0));
+	EXPECT_EQ (get ("b.txt"), "A");
+}
+
 TEST_F (Files, AHandleTellsTheFileALinkLeadsTo)
 {
 	put ("real/doc.txt", "x");
@@ -864,6 +942,53 @@ TEST_F (Files, FileTimesRoundTrip)
 	EXPECT_EQ (GetLastError (), static_cast<DWORD> (ERROR_ACCESS_DENIED));
 }
 
+// A handle tells its file by volume and index, whatever name reached it: a
+// second name of the same file (a hard link) tells the same, another file
+// at the name (replaced by a rename) another; a write in place keeps the
+// file and moves its last-write time.
+TEST_F (Files, AHandleTellsItsFileByVolumeAndIndex)
+{
+	put ("a.wav", std::string (100, 'a'));
+	ASSERT_EQ (link (host ("a.wav").c_str (), host ("second name.wav").c_str ()), 0);
+	put ("other.wav", std::string (100, 'a'));
+	auto infoOf = [&] (const std::string& name) {
+		BY_HANDLE_FILE_INFORMATION info {};
+		HANDLE handle = open (name, GENERIC_READ, kShareAll, OPEN_EXISTING);
+		EXPECT_NE (handle, INVALID_HANDLE_VALUE) << name;
+		EXPECT_TRUE (GetFileInformationByHandle (handle, &info)) << name;
+		return info;
+	};
+	auto sameFile = [] (const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
+		return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+		       a.nFileIndexLow == b.nFileIndexLow;
+	};
+	BY_HANDLE_FILE_INFORMATION first = infoOf ("a.wav");
+	EXPECT_EQ (first.nFileSizeLow, 100u);
+	EXPECT_EQ (first.nNumberOfLinks, 2u);
+	EXPECT_TRUE (sameFile (first, infoOf ("second name.wav")));
+	EXPECT_FALSE (sameFile (first, infoOf ("other.wav")));
+
+	HANDLE held = open ("a.wav", GENERIC_READ, kShareAll, OPEN_EXISTING);
+	ASSERT_NE (held, INVALID_HANDLE_VALUE);
+	struct timespec times[2] = {{0, UTIME_OMIT}, {1000000000, 0}};
+	ASSERT_EQ (utimensat (AT_FDCWD, host ("a.wav").c_str (), times, 0), 0);
+	BY_HANDLE_FILE_INFORMATION rewritten {};
+	ASSERT_TRUE (GetFileInformationByHandle (held, &rewritten));
+	EXPECT_TRUE (sameFile (first, rewritten));
+	EXPECT_NE (rewritten.ftLastWriteTime.dwLowDateTime, first.ftLastWriteTime.dwLowDateTime);
+
+	ASSERT_EQ (rename (host ("other.wav").c_str (), host ("a.wav").c_str ()), 0);
+	EXPECT_FALSE (sameFile (first, infoOf ("a.wav")));
+	BY_HANDLE_FILE_INFORMATION stillHeld {};
+	ASSERT_TRUE (GetFileInformationByHandle (held, &stillHeld));
+	EXPECT_TRUE (sameFile (first, stillHeld)) << "the handle keeps its file";
+	EXPECT_EQ (stillHeld.nNumberOfLinks, 1u);
+
+	SetLastError (0);
+	EXPECT_FALSE (GetFileInformationByHandle (held, nullptr));
+	EXPECT_EQ (GetLastError (), static_cast<DWORD> (ERROR_INVALID_PARAMETER));
+}
+
 TEST_F (Files, FoldersOpenOnlyWithBackupSemantics)
 {
 	std::filesystem::create_directory (host ("dir"));
@@ -1019,6 +1144,136 @@ TEST_F (Files, ByteRangeLocksHoldBetweenHandlesAndProcessesUntilReleased)
 	handles.erase (std::find (handles.begin (), handles.end (), first));
 	EXPECT_TRUE (LockFileEx (second, exclusive, 0, 1, 0, &far)) << "closed";
 	EXPECT_FALSE (LockFileEx (second, exclusive, 0, 1, 0, nullptr));
+}
+
+namespace {
+
+// In a child process: gives up the rights to read and write any file that
+// root has, so a file's mode holds as it does for a user.
+bool dropFileOverrides ()
+{
+	if (geteuid () != 0)
+		return true;
+	__user_cap_header_struct header {_LINUX_CAPABILITY_VERSION_3, 0};
+	__user_cap_data_struct data[2] {};
+	if (syscall (SYS_capget, &header, data) != 0)
+		return false;
+	for (int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH})
+		data[0].effective &= ~(1u << capability);
+	return syscall (SYS_capset, &header, data) == 0;
+}
+
+} // namespace
+
+// Windows locks a range through any handle that reads: an exclusive lock
+// through a read-only handle of a file the process may not write holds
+// against another process, and that one's lock against it.
+TEST_F (Files, AnExclusiveLockNeedsOnlyAHandleThatReads)
+{
+	put ("request.xml", "<a/>");
+	ASSERT_EQ (chmod (host ("request.xml").c_str (), 0444), 0);
+	DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+	DWORD exclusive = LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY;
+	OVERLAPPED far {};
+	far.OffsetHigh = 0x40000000;
+	int toChild[2], fromChild[2];
+	ASSERT_EQ (pipe (toChild), 0);
+	ASSERT_EQ (pipe (fromChild), 0);
+	pid_t child = fork ();
+	ASSERT_GE (child, 0);
+	if (child == 0)
+	{
+		// Locks, tells, waits for the parent's try, then ends (its lock goes).
+		char answer = 'x';
+		HANDLE own = INVALID_HANDLE_VALUE;
+		if (dropFileOverrides ())
+			own = CreateFileW (win ("request.xml").c_str (), GENERIC_READ, share, nullptr, OPEN_EXISTING, 0, nullptr);
+		if (own != INVALID_HANDLE_VALUE)
+			answer = LockFileEx (own, exclusive, 0, 1, 0, &far) ? 'l' : static_cast<char> ('0' + GetLastError () % 64);
+		char go = 0;
+		if (write (fromChild[1], &answer, 1) != 1 || read (toChild[0], &go, 1) != 1)
+			_exit (2);
+		_exit (0);
+	}
+	char answer = 0;
+	ASSERT_EQ (read (fromChild[0], &answer, 1), 1);
+	EXPECT_EQ (answer, 'l') << "the child's lock through a handle that reads";
+	HANDLE mine = open ("request.xml", GENERIC_READ, share, OPEN_EXISTING);
+	ASSERT_NE (mine, INVALID_HANDLE_VALUE);
+	SetLastError (0);
+	EXPECT_FALSE (LockFileEx (mine, exclusive, 0, 1, 0, &far)) << "the child holds the range";
+	EXPECT_EQ (GetLastError (), static_cast<DWORD> (ERROR_LOCK_VIOLATION));
+	char go = 'g';
+	ASSERT_EQ (write (toChild[1], &go, 1), 1);
+	int status = 0;
+	ASSERT_EQ (waitpid (child, &status, 0), child);
+	EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0);
+	for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1]})
+		::close (fd);
+	EXPECT_TRUE (LockFileEx (mine, exclusive, 0, 1, 0, &far)) << "the child has ended";
+}
+
+// A lock that cannot be taken where the locks meet fails: it never answers
+// TRUE with nothing held.
+TEST_F (Files, ALockWhereLocksCannotMeetFails)
+{
+	put ("request.xml", "<a/>");
+	std::string temporary = host ("temp");
+	std::filesystem::create_directories (temporary);
+	// Someone else's name in the lock files' place.
+	put ("temp/winposix-" + std::to_string (geteuid ()) + "-locks", "");
+	const char* before = getenv ("TMPDIR");
+	std::string saved = before ? before : "";
+	setenv ("TMPDIR", temporary.c_str (), 1);
+	HANDLE handle = open ("request.xml", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+	OVERLAPPED far {};
+	far.OffsetHigh = 0x40000000;
+	SetLastError (0);
+	EXPECT_FALSE (LockFileEx (handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &far));
+	EXPECT_EQ (GetLastError (), static_cast<DWORD> (ERROR_NOT_SUPPORTED));
+	if (before)
+		setenv ("TMPDIR", saved.c_str (), 1);
+	else
+		unsetenv ("TMPDIR");
+}
+
+// A file's volume serial and index tell it from every other file while it
+// lives, through any handle; its size and last-write time follow its content.
+TEST_F (Files, InformationByHandleTellsTheFileAndItsContent)
+{
+	put ("request.xml", "<a/>");
+	DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+	HANDLE first = open ("request.xml", GENERIC_READ, share, OPEN_EXISTING);
+	HANDLE attributes = open ("request.xml", FILE_READ_ATTRIBUTES, share, OPEN_EXISTING);
+	ASSERT_NE (first, INVALID_HANDLE_VALUE);
+	ASSERT_NE (attributes, INVALID_HANDLE_VALUE);
+	BY_HANDLE_FILE_INFORMATION one {}, two {};
+	ASSERT_TRUE (GetFileInformationByHandle (first, &one));
+	ASSERT_TRUE (GetFileInformationByHandle (attributes, &two));
+	EXPECT_EQ (one.dwVolumeSerialNumber, two.dwVolumeSerialNumber);
+	EXPECT_EQ (one.nFileIndexHigh, two.nFileIndexHigh);
+	EXPECT_EQ (one.nFileIndexLow, two.nFileIndexLow);
+	EXPECT_EQ (one.nFileSizeLow, 4u);
+	EXPECT_EQ (one.nFileSizeHigh, 0u);
+	EXPECT_EQ (one.nNumberOfLinks, 1u);
+	EXPECT_EQ (one.dwFileAttributes, static_cast<DWORD> (FILE_ATTRIBUTE_ARCHIVE));
+	FILETIME written {};
+	ASSERT_TRUE (GetFileTime (first, nullptr, nullptr, &written));
+	EXPECT_EQ (one.ftLastWriteTime.dwLowDateTime, written.dwLowDateTime);
+	EXPECT_EQ (one.ftLastWriteTime.dwHighDateTime, written.dwHighDateTime);
+
+	// Another file put in its place by a rename is another file.
+	put ("new.xml", "<b/>");
+	ASSERT_TRUE (MoveFileExW (win ("new.xml").c_str (), win ("request.xml").c_str (), MOVEFILE_REPLACE_EXISTING));
+	HANDLE replaced = open ("request.xml", FILE_READ_ATTRIBUTES, share, OPEN_EXISTING);
+	BY_HANDLE_FILE_INFORMATION three {};
+	ASSERT_TRUE (GetFileInformationByHandle (replaced, &three));
+	EXPECT_FALSE (three.nFileIndexLow == one.nFileIndexLow && three.nFileIndexHigh == one.nFileIndexHigh);
+	// The one held open is still itself.
+	ASSERT_TRUE (GetFileInformationByHandle (first, &two));
+	EXPECT_EQ (two.nFileIndexLow, one.nFileIndexLow);
+	EXPECT_EQ (two.nNumberOfLinks, 0u);
+	EXPECT_FALSE (GetFileInformationByHandle (first, nullptr));
 }
 
 } // namespace file_test

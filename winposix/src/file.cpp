@@ -49,12 +49,12 @@ struct FileObject : KernelObject
 	bool canWrite = false;
 	bool canDelete = false;
 	bool canWriteAttributes = false;
-	// A description of the same file opened for reading and writing, made
-	// for the first byte-range lock: POSIX takes a lock of either kind only
-	// through a description opened for its direction.
+	// The file's lock file (see lockRange), opened for the first byte-range lock.
 	int lockDescriptor = -1;
 	DWORD share = 0;
 	std::pair<dev_t, ino_t> key {};
+	// The name the file was opened by, for its attributes.
+	std::string leaf;
 	bool registered = false;
 
 	~FileObject () override
@@ -293,6 +293,7 @@ HANDLE CreateFileW (LPCWSTR name, DWORD rights, DWORD share, LPSECURITY_ATTRIBUT
 		file->canDelete = access.remove;
 		file->canWriteAttributes = access.write || (rights & FILE_WRITE_ATTRIBUTES);
 		file->share = share;
+		file->leaf = path.path.substr (path.path.find_last_of ('/') + 1);
 		if (!hostFileInfo (descriptor, nullptr, info))
 		{
 			DWORD error = errorFromErrno (errno);
@@ -620,6 +621,8 @@ BOOL MoveFileW (LPCWSTR existing, LPCWSTR target) { return MoveFileExW (existing
 
 BOOL MoveFileExW (LPCWSTR existing, LPCWSTR target, DWORD flags)
 {
+	if (DWORD refused = fileMoveError ())
+		return fail (refused);
 	HostPath source = resolvePath (existing);
 	if (source.state != PathState::Exists)
 		return fail (source.error);
@@ -686,7 +689,7 @@ BOOL MoveFileExW (LPCWSTR existing, LPCWSTR target, DWORD flags)
 
 BOOL ReplaceFileW (LPCWSTR replaced, LPCWSTR replacement, LPCWSTR backup, DWORD, LPVOID exclude, LPVOID reserved)
 {
-	if (backup || exclude || reserved)
+	if (exclude || reserved)
 		return fail (ERROR_INVALID_PARAMETER);
 	HostPath target = resolvePath (replaced);
 	if (target.state != PathState::Exists)
@@ -694,7 +697,7 @@ BOOL ReplaceFileW (LPCWSTR replaced, LPCWSTR replacement, LPCWSTR backup, DWORD,
 	HostPath source = resolvePath (replacement);
 	if (source.state != PathState::Exists)
 		return fail (source.error);
-	HostFileInfo targetInfo, sourceInfo;
+	HostFileInfo targetInfo, sourceInfo, backupInfo;
 	if (!hostFileInfo (-1, target.path.c_str (), targetInfo) || !hostFileInfo (-1, source.path.c_str (), sourceInfo))
 		return fail (errorFromErrno (errno));
 	if (S_ISDIR (targetInfo.mode) || S_ISDIR (sourceInfo.mode))
@@ -703,12 +706,31 @@ BOOL ReplaceFileW (LPCWSTR replaced, LPCWSTR replacement, LPCWSTR backup, DWORD,
 		return fail (ERROR_UNABLE_TO_REMOVE_REPLACED);
 	if (targetInfo.device != sourceInfo.device)
 		return fail (ERROR_UNABLE_TO_MOVE_REPLACEMENT);
+	HostPath backupPath;
+	bool replacesBackup = false;
+	if (backup)
+	{
+		backupPath = resolvePath (backup);
+		if (backupPath.state == PathState::Invalid || backupPath.state == PathState::PathMissing)
+			return fail (backupPath.error);
+		if (backupPath.isRoot || backupPath.trailingSeparator)
+			return fail (ERROR_UNABLE_TO_REMOVE_REPLACED);
+		if (backupPath.state == PathState::Exists)
+		{
+			if (!hostFileInfo (-1, backupPath.path.c_str (), backupInfo))
+				return fail (errorFromErrno (errno));
+			if (S_ISDIR (backupInfo.mode) || !writable (backupInfo.mode))
+				return fail (ERROR_UNABLE_TO_REMOVE_REPLACED);
+			replacesBackup = true;
+		}
+	}
 
 	BOOL moved = changeUnlessOpen (sourceInfo, [&] (ShareTable& table) {
 		Access remove;
 		remove.remove = true;
-		if (clashesWithOpen (table, {targetInfo.device, targetInfo.inode}, remove,
-		                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE))
+		const DWORD anyShare = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+		if (clashesWithOpen (table, {targetInfo.device, targetInfo.inode}, remove, anyShare) ||
+		    (replacesBackup && clashesWithOpen (table, {backupInfo.device, backupInfo.inode}, remove, anyShare)))
 			return fail (ERROR_UNABLE_TO_REMOVE_REPLACED);
 		// The replacement takes on the replaced file's permissions and owner
 		// before it takes its name, so the name never shows other ones.
@@ -719,9 +741,31 @@ BOOL ReplaceFileW (LPCWSTR replaced, LPCWSTR replacement, LPCWSTR backup, DWORD,
 		    errno != EPERM)
 			return fail (errorFromErrno (errno));
 		DWORD marks = markedAttributes (targetInfo);
-		if (rename (source.path.c_str (), target.path.c_str ()) != 0)
-			return fail (errorFromErrno (errno));
-		forgetMarkedAttributes (targetInfo);
+		// The replaced file leaves its name first: to the backup name, or
+		// away once the replacement has taken the name.
+		if (backup)
+		{
+			if (rename (target.path.c_str (), backupPath.path.c_str ()) != 0)
+				return fail (ERROR_UNABLE_TO_REMOVE_REPLACED);
+			if (replacesBackup)
+				forgetMarkedAttributes (backupInfo);
+		}
+		bool stops = replaceStopsHalfWay ();
+		if (stops && !backup)
+		{
+			unlink (target.path.c_str ());
+			forgetMarkedAttributes (targetInfo);
+		}
+		if (stops || rename (source.path.c_str (), target.path.c_str ()) != 0)
+		{
+			// Without a backup name a failed rename left the replaced file in place.
+			if (!stops && !backup)
+				return fail (errorFromErrno (errno));
+			setMarkedAttributes (sourceInfo, marks);
+			return fail (backup ? ERROR_UNABLE_TO_MOVE_REPLACEMENT_2 : ERROR_UNABLE_TO_MOVE_REPLACEMENT);
+		}
+		if (!backup)
+			forgetMarkedAttributes (targetInfo);
 		setMarkedAttributes (sourceInfo, marks);
 		return TRUE;
 	});
@@ -800,7 +844,66 @@ DWORD GetFileType (HANDLE handle)
 	return FILE_TYPE_UNKNOWN;
 }
 
+BOOL GetFileInformationByHandle (HANDLE handle, LPBY_HANDLE_FILE_INFORMATION information)
+{
+	Retained<FileObject> file (retainHandleAs<FileObject> (handle));
+	if (!file)
+		return FALSE;
+	if (!information)
+		return fail (ERROR_INVALID_PARAMETER);
+	HostFileInfo info;
+	struct stat links;
+	if (!hostFileInfo (file->descriptor, nullptr, info) || fstat (file->descriptor, &links) != 0)
+		return fail (errorFromErrno (errno));
+	*information = {};
+	information->dwFileAttributes = attributesOf (file->leaf, info.mode) | markedAttributes (info);
+	toFileTime (info.createdNs, information->ftCreationTime);
+	toFileTime (info.accessedNs, information->ftLastAccessTime);
+	toFileTime (info.modifiedNs, information->ftLastWriteTime);
+	uint64_t device = static_cast<uint64_t> (info.device);
+	information->dwVolumeSerialNumber = static_cast<DWORD> (device ^ (device >> 32));
+	information->nFileSizeHigh = static_cast<DWORD> (static_cast<uint64_t> (info.size) >> 32);
+	information->nFileSizeLow = static_cast<DWORD> (info.size);
+	information->nNumberOfLinks = static_cast<DWORD> (links.st_nlink);
+	uint64_t index = static_cast<uint64_t> (info.inode);
+	information->nFileIndexHigh = static_cast<DWORD> (index >> 32);
+	information->nFileIndexLow = static_cast<DWORD> (index);
+	return TRUE;
+}
+
 namespace {
+
+// The locks of a file are taken in a lock file of its own (named by the
+// file's device and inode), at the same ranges. POSIX takes an exclusive
+// lock only through a description opened for writing, which a handle that
+// reads, a read-only file or a read-only medium does not give; Windows locks
+// through any handle that reads or writes. The lock files live in a folder
+// of the user's under the temporary folder, which all of the user's
+// sessions share (the runtime folder is a session's own). They stay, empty,
+// until the temporary folder is cleared: removing one safely would need a
+// lock of its own. -1 with the error when the folder is not the user's own
+// or the file cannot be made.
+int openRangeLockFile (std::pair<dev_t, ino_t> key, DWORD& error)
+{
+	const char* temporary = getenv ("TMPDIR");
+	std::string folder = temporary && temporary[0] == '/' ? temporary : "/tmp";
+	folder += "/winposix-" + std::to_string (geteuid ()) + "-locks";
+	mkdir (folder.c_str (), 0700);
+	struct stat info;
+	if (lstat (folder.c_str (), &info) != 0 || !S_ISDIR (info.st_mode) || info.st_uid != geteuid () ||
+	    (info.st_mode & 077) != 0)
+	{
+		error = ERROR_NOT_SUPPORTED;
+		return -1;
+	}
+	char name[48];
+	snprintf (name, sizeof (name), "/%llx-%llx", static_cast<unsigned long long> (key.first),
+	          static_cast<unsigned long long> (key.second));
+	int descriptor = open ((folder + name).c_str (), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
+	if (descriptor < 0)
+		error = ERROR_NOT_SUPPORTED;
+	return descriptor;
+}
 
 // Sets, clears or tests (by the type) a lock of the range; the caller has
 // checked the handle.
@@ -820,11 +923,15 @@ BOOL lockRange (FileObject& file, short type, bool wait, DWORD lengthLow, DWORD 
 		return TRUE;
 	if (file.lockDescriptor < 0)
 	{
-		std::string self = "/proc/self/fd/" + std::to_string (file.descriptor);
-		file.lockDescriptor = open (self.c_str (), O_RDWR | O_CLOEXEC | O_NOCTTY);
+		// Nothing was locked through this handle.
+		if (type == F_UNLCK)
+			return TRUE;
+		DWORD error = NO_ERROR;
+		file.lockDescriptor = openRangeLockFile (file.key, error);
+		if (file.lockDescriptor < 0)
+			return fail (error);
 	}
-	// A file this user may not write takes the locks of the handle's own direction only.
-	int descriptor = file.lockDescriptor >= 0 ? file.lockDescriptor : file.descriptor;
+	int descriptor = file.lockDescriptor;
 	struct flock range {};
 	range.l_type = type;
 	range.l_whence = SEEK_SET;
@@ -834,8 +941,6 @@ BOOL lockRange (FileObject& file, short type, bool wait, DWORD lengthLow, DWORD 
 	{
 		if (errno == EINTR)
 			continue;
-		if (errno == EBADF)
-			return fail (ERROR_ACCESS_DENIED);
 		return fail (errno == EAGAIN || errno == EACCES ? ERROR_LOCK_VIOLATION : errorFromErrno (errno));
 	}
 	return TRUE;

@@ -1,6 +1,6 @@
 // Faults that tests make the file calls meet: a disk that fills up after some
-// bytes, a folder in which no new file can be made, and a flush to the disk
-// that fails.
+// bytes, a folder in which no new file can be made, a flush to the disk that
+// fails, renames that fail and replaces that stop half way.
 
 #include "filecontrols.h"
 
@@ -19,6 +19,9 @@ struct Faults
 	DWORD writeError = 0;
 	DWORD createError = 0;
 	DWORD flushError = 0;
+	int movesToFail = 0;
+	DWORD moveError = 0;
+	int replacesToStop = 0;
 };
 
 Faults& faults ()
@@ -55,6 +58,26 @@ DWORD fileFlushError ()
 	return f.flushError;
 }
 
+DWORD fileMoveError ()
+{
+	Faults& f = faults ();
+	std::lock_guard<std::mutex> guard (f.lock);
+	if (f.movesToFail <= 0)
+		return 0;
+	f.movesToFail--;
+	return f.moveError;
+}
+
+bool replaceStopsHalfWay ()
+{
+	Faults& f = faults ();
+	std::lock_guard<std::mutex> guard (f.lock);
+	if (f.replacesToStop <= 0)
+		return false;
+	f.replacesToStop--;
+	return true;
+}
+
 } // namespace winposix
 
 void winposix::testing::failFileWritesAfter (long long bytes, DWORD error)
@@ -77,4 +100,19 @@ void winposix::testing::failFileFlushes (DWORD error)
 	Faults& f = faults ();
 	std::lock_guard<std::mutex> guard (f.lock);
 	f.flushError = error;
+}
+
+void winposix::testing::failFileMoves (int count, DWORD error)
+{
+	Faults& f = faults ();
+	std::lock_guard<std::mutex> guard (f.lock);
+	f.movesToFail = count < 0 ? 0 : count;
+	f.moveError = error;
+}
+
+void winposix::testing::stopFileReplacesHalfWay (int count)
+{
+	Faults& f = faults ();
+	std::lock_guard<std::mutex> guard (f.lock);
+	f.replacesToStop = count < 0 ? 0 : count;
 }

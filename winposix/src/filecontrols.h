@@ -15,6 +15,10 @@ DWORD allowedWriteBytes (DWORD size, DWORD& error);
 DWORD fileCreationError ();
 // The error that flushing a file open for writing fails with, or 0.
 DWORD fileFlushError ();
+// The error that this rename (MoveFileExW) fails with, or 0; counts it.
+DWORD fileMoveError ();
+// Whether this replace (ReplaceFileW) stops half way; counts it.
+bool replaceStopsHalfWay ();
 // The permission bits a new file takes from the attributes; fallback when they
 // carry no descriptor with an access list.
 mode_t modeFromSecurity (LPSECURITY_ATTRIBUTES security, mode_t fallback);

@@ -1,6 +1,7 @@
 // The process as Windows shows it: command line, program file, long path
 // names, window ghosting, and the window system's entry points of "user32.dll".
 
+#include "display.h"
 #include "handles.h"
 #include "module.h"
 #include "paths.h"
@@ -44,6 +45,8 @@ struct CommandLine
 	// main's arguments, when the program's entry handed them over.
 	int entryCount = 0;
 	char** entryArguments = nullptr;
+	// The process is a program started through the entry, not a test program.
+	bool program = false;
 };
 
 CommandLine& commandLine ()
@@ -195,6 +198,56 @@ LPWSTR GetCommandLineW ()
 			c.texts.push_back (takeEntryArguments (c));
 	}
 	return c.texts.back ().data ();
+}
+
+namespace {
+
+// Whether anyone answers what the windows show: a person on the display, or
+// the test that runs the process (in its own code, or through the scripted
+// answers of the environment).
+bool someoneAnswers ()
+{
+	if (display::active ())
+		return true;
+	{
+		std::lock_guard<std::mutex> guard (processLock ());
+		if (!commandLine ().program)
+			return true;
+	}
+	return getenv ("WINPOSIX_WINDOW_KEYS") || getenv ("WINPOSIX_MESSAGE_BOX_ANSWERS");
+}
+
+} // namespace
+
+HWINSTA GetProcessWindowStation ()
+{
+	static char station;
+	return reinterpret_cast<HWINSTA> (&station);
+}
+
+BOOL GetUserObjectInformationW (HANDLE object, int index, PVOID information, DWORD length, LPDWORD needed)
+{
+	if (!object || object != static_cast<HANDLE> (GetProcessWindowStation ()))
+	{
+		SetLastError (ERROR_INVALID_HANDLE);
+		return FALSE;
+	}
+	if (index != UOI_FLAGS)
+	{
+		SetLastError (ERROR_INVALID_PARAMETER);
+		return FALSE;
+	}
+	if (needed)
+		*needed = sizeof (USEROBJECTFLAGS);
+	if (!information || length < sizeof (USEROBJECTFLAGS))
+	{
+		SetLastError (ERROR_INSUFFICIENT_BUFFER);
+		return FALSE;
+	}
+	USEROBJECTFLAGS flags {};
+	flags.dwFlags = someoneAnswers () ? WSF_VISIBLE : 0;
+	memcpy (information, &flags, sizeof (flags));
+	return TRUE;
 }
 
 DWORD GetModuleFileNameW (HMODULE module, LPWSTR buffer, DWORD size)
@@ -368,6 +421,7 @@ void takeProgramArguments (int count, char** arguments)
 	CommandLine& c = commandLine ();
 	c.entryCount = arguments ? count : 0;
 	c.entryArguments = arguments;
+	c.program = true;
 }
 
 } // namespace winposix

@@ -12,6 +12,7 @@
 #include "collect/cmarray.h"
 #include "collect/cmbuffer.h"
 
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -159,8 +160,9 @@ const char8* storedClassName (CmObject* object)
 	return object->className ();
 }
 
-// The bytes of a byte block; false for an object that is none.
-bool blockOf (CmObject* object, const void*& bytes, uint32& size)
+// The bytes of a byte block; false for an object that is none. The size is
+// the whole block's, which may be more than a stored count holds.
+bool blockOf (CmObject* object, const void*& bytes, int64& size)
 {
 	if (object->isA (CmBuffer::classID ()))
 	{
@@ -180,7 +182,7 @@ bool blockOf (CmObject* object, const void*& bytes, uint32& size)
 	{
 		auto* memory = static_cast<FMemoryStream*> (object);
 		bytes = memory->getData ();
-		size = static_cast<uint32> (memory->getSize ());
+		size = memory->getSize ();
 		return true;
 	}
 	return false;
@@ -912,7 +914,24 @@ bool writeObjectInstanceBinary (FAttrBinaryContext& context, CmObject* object, F
 	return writeAttributesBinary (context, tree, written);
 }
 
+namespace {
+
+bool writeTreeRecord (FAttrBinaryContext& context, FAttributes* tree, FAttrWrittenSet& written);
+
+} // namespace
+
 bool writeAttributesBinary (FAttrBinaryContext& context, FAttributes* tree, FAttrWrittenSet& written)
+{
+	// Counted as readAttributesBinary counts: a deeper tree would be written
+	// whole and never read back.
+	bool result = context.enterTree () && writeTreeRecord (context, tree, written);
+	context.leaveTree ();
+	return result;
+}
+
+namespace {
+
+bool writeTreeRecord (FAttrBinaryContext& context, FAttributes* tree, FAttrWrittenSet& written)
 {
 	FStream& stream = *context.getStream ();
 	CmArray* entries = tree ? tree->getTable ().peekArray () : nullptr;
@@ -960,7 +979,7 @@ bool writeAttributesBinary (FAttrBinaryContext& context, FAttributes* tree, FAtt
 			{
 				CmObject* object = value->getObject ();
 				const void* bytes = nullptr;
-				uint32 size = 0;
+				int64 size = 0;
 				if (object->isKindOf (FAttributes::classID ()))
 				{
 					stream.writeUInt16 (kKindTree);
@@ -976,6 +995,10 @@ bool writeAttributesBinary (FAttrBinaryContext& context, FAttributes* tree, FAtt
 				}
 				else if (blockOf (object, bytes, size))
 				{
+					// The reader refuses a negative count: a larger block
+					// would be written cut, or not read at all.
+					if (size > INT32_MAX)
+						return false;
 					stream.writeUInt16 (kKindBytes);
 					stream.writeInt32 (static_cast<int32> (size));
 					writeBytes (stream, bytes, bytes ? size : 0);
@@ -1003,6 +1026,8 @@ bool writeAttributesBinary (FAttrBinaryContext& context, FAttributes* tree, FAtt
 	}
 	return true;
 }
+
+} // namespace
 
 //------------------------------------------------------------------------------
 // Reading

@@ -30,7 +30,8 @@ public:
 	// archive or allow-list, else only a registered class the list admits.
 	bool mayCreate (const char8* className) const;
 
-	// Nesting of the tree being read; damaged input nested deeper is refused.
+	// Nesting of the tree being read or written; damaged input nested deeper
+	// is refused, and so is a tree to be written deeper.
 	bool enterTree () { return ++depth <= kMaxDepth; }
 	void leaveTree () { --depth; }
 	static constexpr int32 kMaxDepth = 256;
@@ -140,9 +141,11 @@ private:
 	FAttrLinks links;
 };
 
-// Writes the tree record; false when an object cannot store its state (the
-// stream then holds a partial record). Stream failures are the archive's to
-// notice. Entries holding no object, or lists of no known kind, are left out.
+// Writes the tree record; false when an object cannot store its state, a
+// tree lies deeper than the reader takes (kMaxDepth trees, one inside the
+// other) or a byte block is larger than its int32 count holds (the stream
+// then holds a partial record). Stream failures are the archive's to notice.
+// Entries holding no object, or lists of no known kind, are left out.
 bool writeAttributesBinary (FAttrBinaryContext& context, FAttributes* tree, FAttrWrittenSet& written);
 bool writeObjectInstanceBinary (FAttrBinaryContext& context, CmObject* object, FAttrWrittenSet& written);
 

@@ -19,6 +19,7 @@
 #include "collect/cmstring.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <unordered_set>
@@ -715,11 +716,14 @@ int32 FAttributes::setBinary (const char8* name, const void* data, uint32 size, 
 namespace {
 
 // The bytes and size of a byte block; false for any other object. A CmBuffer
-// counts with its whole block, not its used size.
+// counts with its whole block, not its used size. A stream larger than a
+// 32-bit size is no block here: its bytes would be handed on cut.
 bool blockOf (CmObject* object, const void*& data, uint32& size)
 {
 	if (auto* stream = objectCast<FMemoryStream> (object))
 	{
+		if (stream->getSize () > UINT32_MAX)
+			return false;
 		data = stream->getData ();
 		size = static_cast<uint32> (stream->getSize ());
 		return true;

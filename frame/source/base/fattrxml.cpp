@@ -15,6 +15,7 @@
 #include "collect/cmbuffer.h"
 
 #include <cinttypes>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -162,6 +163,18 @@ public:
 
 	bool failed () const { return writeFailed; }
 
+	// Around each element with content. The reader opens one level for each,
+	// besides the document's, and refuses more than kMaxDepth: false where a
+	// tree goes deeper, so that no save writes what never reads back.
+	bool enter ()
+	{
+		if (open > FAttrBinaryContext::kMaxDepth)
+			return false;
+		open++;
+		return true;
+	}
+	void leave () { open--; }
+
 private:
 	void hold (CmObject* object)
 	{
@@ -177,6 +190,7 @@ private:
 	std::unordered_set<uint64> written;
 	std::vector<CmObject*> held;
 	std::deque<CmObject*> pending;
+	int32 open = 1;  // the reader's levels: the document's, one for each element with content
 	bool writeFailed = false;
 };
 
@@ -227,6 +241,8 @@ bool writeObjectInstanceXml (XmlWritePass& pass, CmObject* object, int32 level, 
 		tree = made;
 		className = storedClassName (real);
 	}
+	if (!pass.enter ())
+		return false;
 	pass.begin (level);
 	pass.put ("<obj");
 	pass.attribute ("class", className);
@@ -238,16 +254,17 @@ bool writeObjectInstanceXml (XmlWritePass& pass, CmObject* object, int32 level, 
 	if (!writeAttributeValuesXml (pass, tree, level + 1))
 		return false;
 	pass.line0 (level, "</obj>");
+	pass.leave ();
 	return true;
 }
 
-void writeBytes (XmlWritePass& pass, const uint8* bytes, uint32 count, int32 level)
+void writeBytes (XmlWritePass& pass, const uint8* bytes, int64 count, int32 level)
 {
 	static const char8 kDigits[] = "0123456789ABCDEF";
-	for (uint32 start = 0; start < count; start += 32)
+	for (int64 start = 0; start < count; start += 32)
 	{
 		std::string text (level, '\t');
-		for (uint32 i = start; i < count && i < start + 32; i++)
+		for (int64 i = start; i < count && i < start + 32; i++)
 		{
 			text += kDigits[bytes[i] >> 4];
 			text += kDigits[bytes[i] & 0x0F];
@@ -275,6 +292,8 @@ bool writeList (XmlWritePass& pass, const char8* name, FAttrList* list, int32 le
 		type = "string";
 	else
 		return true;
+	if (!pass.enter ())
+		return false;
 	pass.begin (level);
 	pass.put ("<list");
 	pass.escapedAttribute ("name", name);
@@ -317,10 +336,13 @@ bool writeList (XmlWritePass& pass, const char8* name, FAttrList* list, int32 le
 			CmObject* item = static_cast<FObjectList*> (list)->at (i);
 			if (!item || !item->isKindOf (FAttributes::classID ()))
 				continue;
+			if (!pass.enter ())
+				return false;
 			pass.line0 (level + 1, "<item>");
 			if (!writeAttributeValuesXml (pass, static_cast<FAttributes*> (item), level + 2))
 				return false;
 			pass.line0 (level + 1, "</item>");
+			pass.leave ();
 		}
 		else
 		{
@@ -344,6 +366,7 @@ bool writeList (XmlWritePass& pass, const char8* name, FAttrList* list, int32 le
 	}
 	list->rewind ();
 	pass.line0 (level, "</list>");
+	pass.leave ();
 	return true;
 }
 
@@ -399,6 +422,8 @@ bool writeAttributeValuesXml (XmlWritePass& pass, FAttributes* tree, int32 level
 					break;
 				if (object->isKindOf (FAttributes::classID ()))
 				{
+					if (!pass.enter ())
+						return false;
 					pass.begin (level);
 					pass.put ("<member");
 					pass.escapedAttribute ("name", name);
@@ -407,6 +432,7 @@ bool writeAttributeValuesXml (XmlWritePass& pass, FAttributes* tree, int32 level
 					if (!writeAttributeValuesXml (pass, static_cast<FAttributes*> (object), level + 1))
 						return false;
 					pass.line0 (level, "</member>");
+					pass.leave ();
 					break;
 				}
 				if (object->isKindOf (FAttrList::classID ()))
@@ -416,7 +442,7 @@ bool writeAttributeValuesXml (XmlWritePass& pass, FAttributes* tree, int32 level
 					break;
 				}
 				const uint8* bytes = nullptr;
-				uint32 size = 0;
+				int64 size = 0;
 				bool isBlock = true;
 				if (object->isA (CmBuffer::classID ()))
 				{
@@ -434,12 +460,16 @@ bool writeAttributeValuesXml (XmlWritePass& pass, FAttributes* tree, int32 level
 				{
 					auto* memory = static_cast<FMemoryStream*> (object);
 					bytes = static_cast<const uint8*> (memory->getData ());
-					size = static_cast<uint32> (memory->getSize ());
+					size = memory->getSize ();
 				}
 				else
 					isBlock = false;
 				if (isBlock)
 				{
+					// A block's size is 32-bit wherever it is handed on
+					// (getBinarySize): a larger one would be read back cut.
+					if (size > UINT32_MAX || !pass.enter ())
+						return false;
 					pass.begin (level);
 					pass.put ("<bin");
 					pass.escapedAttribute ("name", name);
@@ -448,6 +478,7 @@ bool writeAttributeValuesXml (XmlWritePass& pass, FAttributes* tree, int32 level
 					if (bytes)
 						writeBytes (pass, bytes, size, level + 1);
 					pass.line0 (level, "</bin>");
+					pass.leave ();
 					break;
 				}
 				CmObject* target = throughReference (object);
@@ -552,6 +583,8 @@ bool writeRootObjectsXml (FAttrXmlContext& context, const char8* rootName)
 		CmObject* object = tableObject (value);
 		if (!object)
 			return false;
+		if (!pass.enter ())
+			return false;
 		pass.begin (2);
 		pass.put ("<root");
 		pass.escapedAttribute ("name", value->getName ().text8 ());
@@ -561,6 +594,7 @@ bool writeRootObjectsXml (FAttrXmlContext& context, const char8* rootName)
 		if (!tree || !object->storeAttributes (tree) || !writeAttributeValuesXml (pass, tree, 3))
 			return false;
 		pass.line0 (2, "</root>");
+		pass.leave ();
 	}
 	pass.line0 (1, "</rootObjects>");
 	if (!writePending (pass))

@@ -432,6 +432,14 @@ bool CmOffsetArchive::writeObject (CmObject* object, bool share)
 			return false;
 		}
 
+	// Deeper records read as failed objects: a save that wrote one would
+	// replace a good file with one that does not read back.
+	if (writeDepth >= kMaxDepth)
+	{
+		setError (kArchiveStreamFailed, object->className ());
+		return false;
+	}
+
 	MetaClass* record = object->getMetaClass ();
 	// Mostly the class of the record before, referred to without a search.
 	bool headed = record && (record == lastClass ? putInt32 (classReference (lastClassOffset)) : writeClassHeader (record));
@@ -452,7 +460,10 @@ bool CmOffsetArchive::writeObject (CmObject* object, bool share)
 	if (share)
 		insertWritten (object, static_cast<int32> (static_cast<uint32> (lengthPosition) - static_cast<uint32> (origin)));
 
-	if (!object->writeToStream (*this))
+	writeDepth++;
+	bool written = object->writeToStream (*this);
+	writeDepth--;
+	if (!written)
 	{
 		setError (kArchiveStreamFailed, object->className ());
 		return false;

@@ -198,7 +198,8 @@ public:
 
 	int32 getOrigin () const { return origin; }
 
-	// Objects read inside objects deeper than this fail to read.
+	// Objects read inside objects deeper than this fail to read; writing one
+	// fails the archive (kArchiveStreamFailed), as no reader would take it back.
 	static constexpr int32 kMaxDepth = 256;
 
 private:
@@ -221,6 +222,7 @@ private:
 
 	int32 origin;
 	int32 readDepth = 0;    // records being read, one inside the other
+	int32 writeDepth = 0;   // records being written, one inside the other
 	int64 recordEnd = -1;   // the end of the innermost of them; -1 at the top
 	TOrderedArray<UObjectEntry, UObjectEntry>* objectTable;
 	TOrderedArray<UClassEntry, UClassEntry>* classTable;

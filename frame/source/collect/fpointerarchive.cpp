@@ -230,6 +230,14 @@ bool FPointerArchive::writeObject (CmObject* object, bool share)
 			return false;
 		}
 
+	// The reader fails a record nested deeper: a save must fail here rather
+	// than replace a readable file with one that never opens again.
+	if (writeDepth >= kMaxDepth)
+	{
+		setError (kArchiveStreamFailed, object->className ());
+		return false;
+	}
+
 	MetaClass* record = object->getMetaClass ();
 	if (!record || !writeClassHeader (record))
 	{
@@ -241,7 +249,10 @@ bool FPointerArchive::writeObject (CmObject* object, bool share)
 
 	// The reader cannot skip a broken record, so a failed object fails the
 	// whole archive.
-	if (!object->writeToStream (*this))
+	writeDepth++;
+	bool written = object->writeToStream (*this);
+	writeDepth--;
+	if (!written)
 	{
 		setError (kArchiveStreamFailed, object->className ());
 		return false;

@@ -66,6 +66,8 @@ private:
 // data cannot be skipped, so the caller stops at the first error. An object
 // nested deeper than kMaxDepth is not made: its data cannot be skipped either,
 // so the archive fails (kArchiveStreamFailed, reported with the class name).
+// The writer stops at the same depth with the same failure, so that nothing
+// is written that no reader takes back.
 class FPointerArchive: public CmObjectArchive
 {
 public:
@@ -97,7 +99,7 @@ public:
 	// A class reference, or the class's definition.
 	bool writeClassHeader (MetaClass* classRecord);
 
-	// Objects read inside objects deeper than this fail the archive.
+	// Objects read or written inside objects deeper than this fail the archive.
 	static constexpr int32 kMaxDepth = 256;
 
 private:
@@ -106,7 +108,8 @@ private:
 	void clearEntry (int32 index);
 
 	int32 nextNumber;
-	int32 readDepth = 0;  // objects being read, one inside the other
+	int32 readDepth = 0;   // objects being read, one inside the other
+	int32 writeDepth = 0;  // objects being written, one inside the other
 	TArray<ReadEntry>* readTable;
 	CmBTreeDictionary* writtenNumbers;
 };

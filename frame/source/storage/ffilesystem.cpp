@@ -7,6 +7,7 @@
 #include "base/fwidechar.h"
 #include "collect/cmbuffer.h"
 #include "storage/fattrfile.h"
+#include "storage/fnfileiterator.h"
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
 #include "storage/fpath.h"
@@ -192,6 +193,19 @@ FFileIterator* FFileSystem::createIterator (FPath* /*folder*/, int32 /*flags*/)
 	return nullptr;
 }
 
+namespace {
+
+// A symbolic link or junction to a folder is listed as a folder, but what it
+// leads to may be anywhere (the home folder, a folder above): a walk counts
+// it and does not go in.
+bool isFolderLink (FFileIterator& iterator)
+{
+	return iterator.isKindOf (FNFileIterator::classID (), true) &&
+	       (static_cast<FNFileIterator&> (iterator).getEntryAttributes () & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+} // namespace
+
 int32 FFileSystem::countEntries (FPath* folder, bool countFolders, bool recursive, int64* totalSize)
 {
 	FFileIterator* iterator = createIterator (folder, 1);
@@ -205,7 +219,7 @@ int32 FFileSystem::countEntries (FPath* folder, bool countFolders, bool recursiv
 		{
 			if (countFolders)
 				count++;
-			if (recursive)
+			if (recursive && !isFolderLink (*iterator))
 			{
 				// The entry is the iterator's and changes with its next step.
 				TRefHolder<FPath> below (entry->clone (), false);
@@ -316,8 +330,9 @@ FPath* copyFileBetween (FFileSystem* sourceSystem, FPath* source, FFileSystem* d
 	FStream* input = sourceSystem->openStream (source, kOpenRead | kOpenShareRead, systemError);
 	if (!input)
 		return nullptr;  // nothing made yet, nothing to undo
-	// A native destination is written beside itself first and then replaced
-	// in one step: a failed copy leaves a file it was to overwrite as it was.
+	// A native destination is written beside itself first and then put in
+	// place in one step: a failed copy leaves a file it was to overwrite as it
+	// was, and without overwriting a file that appeared meanwhile is kept.
 	FNPath temporary;
 	const bool beside = destinationSystem == nativeFileSystem;
 	FStream* output = beside ? createFileBeside (*destination, temporary, systemError)
@@ -357,7 +372,11 @@ FPath* copyFileBetween (FFileSystem* sourceSystem, FPath* source, FFileSystem* d
 	}
 	sourceSystem->closeStream (input);
 	if (beside)
-		return replaceWithWrittenFile (output, temporary, *destination, !failed) ? destination : nullptr;
+	{
+		bool placed = overwrite ? replaceWithWrittenFile (output, temporary, *destination, !failed)
+		                        : placeWrittenFile (output, temporary, *destination, !failed);
+		return placed ? destination : nullptr;
+	}
 	destinationSystem->closeStream (output);
 
 	// No partial copy stays behind.

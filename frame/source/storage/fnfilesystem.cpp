@@ -12,6 +12,7 @@
 #include "storage/fnfileiterator.h"
 #include "storage/fnpath.h"
 #include "storage/fpathtext.h"
+#include "storage/fsafesave.h"
 
 #include <windows.h>
 
@@ -276,37 +277,16 @@ FStream* FNFileSystem::createFile (FPath* path, int32 mode, int32* systemError)
 	TRefHolder<FNPath> native (toNativePath (path), false);
 	if (!native || !createFolder (native))
 		return nullptr;
-	TRefHolder<FFileStream> stream (new (std::nothrow) FFileStream (mode), false);
-	if (!stream)
-		return nullptr;
-	stream->setPath (native);
-	stream->setFileType (native->getFileType ());
-	NativeText text;
-	native->getNativePath (text);
-	if (!text[0])
-		return nullptr;
-	if ((mode & kOpenWrite) && (mode & kOpenDirect))
-		stream->setSectorSize (bytesPerSectorOf (text));
-
-	DWORD access = accessOf (mode);
-	DWORD share = shareOf (mode);
-	HANDLE handle = CreateFileW (asWCHAR (text), access, share, nullptr, CREATE_ALWAYS, 0, nullptr);
-	DWORD error = handle == INVALID_HANDLE_VALUE ? GetLastError () : NO_ERROR;
-	if (handle == INVALID_HANDLE_VALUE && (mode & kOpenWrite) && (mode & kOpenForceWritable) &&
-	    setWritable (native, true))
+	// Made by the one writer: whatever stood under the name, a link planted
+	// in a shared folder too, is replaced by a new file, never followed.
+	FStream* stream = createFreshFile (native, mode, systemError);
+	if (stream && (mode & kOpenWrite) && (mode & kOpenDirect))
 	{
-		handle = CreateFileW (asWCHAR (text), access, share, nullptr, CREATE_ALWAYS, 0, nullptr);
-		if (handle == INVALID_HANDLE_VALUE)
-			error = GetLastError ();
+		NativeText text;
+		native->getNativePath (text);
+		static_cast<FFileStream*> (stream)->setSectorSize (bytesPerSectorOf (text));
 	}
-	if (handle == INVALID_HANDLE_VALUE)
-	{
-		if (systemError)
-			*systemError = static_cast<int32> (error);
-		return nullptr;
-	}
-	stream->setHandle (handle);
-	return stream.detach ();
+	return stream;
 }
 
 bool FNFileSystem::closeStream (FStream* stream)

@@ -9,9 +9,12 @@
 #include "storage/fdefaultpool.h"
 #include "storage/ffilepresetlist.h"
 #include "storage/ffiletype.h"
+#include "storage/fnfileiterator.h"
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
 #include "storage/fpreset.h"
+
+#include <windows.h>
 
 #include <algorithm>
 #include <new>
@@ -67,6 +70,8 @@ bool registerHandlers ()
 }
 
 // A folder's content, all levels, into another folder (made when missing).
+// A link to a folder is left out: it may lead anywhere, the home folder or
+// a folder above, and its target is no part of the presets.
 bool copyFolderContent (FNPath& source, FNPath& destination)
 {
 	if (!nativeFileSystem->createFolder (&destination))
@@ -74,12 +79,17 @@ bool copyFolderContent (FNPath& source, FNPath& destination)
 	TRefHolder<FFileIterator> iterator (nativeFileSystem->createIterator (&source, 0), false);
 	if (!iterator)
 		return false;
+	FNFileIterator* listing = nullptr;
+	if (iterator->isKindOf (FNFileIterator::classID (), true))
+		listing = static_cast<FNFileIterator*> (iterator.get ());
 	bool copied = true;
 	while (FPath* entry = iterator->next ())
 	{
 		FNPath target (entry->getName ().text16 (), destination, entry->isFolder () ? FPath::kFolder : FPath::kFile);
 		if (entry->isFolder ())
 		{
+			if (listing && (listing->getEntryAttributes () & FILE_ATTRIBUTE_REPARSE_POINT))
+				continue;
 			FNPath folder (entry->getName ().text16 (), source, FPath::kFolder);
 			copied = copyFolderContent (folder, target) && copied;
 		}

@@ -4,15 +4,18 @@
 
 #include "gui/app/uvalue.h"
 #include "gui/controls/ubitmapscrollbar.h"
+#include "gui/controls/ubitmapslider.h"
 #include "gui/controls/ucheckbox.h"
 #include "gui/controls/udrawnscale.h"
 #include "gui/controls/urangeslider.h"
 #include "gui/controls/uringknob.h"
 #include "gui/controls/uscrollbar.h"
+#include "gui/controls/uslider.h"
 #include "gui/draw/ubitmap.h"
 #include "gui/draw/ubitmapcollection.h"
 #include "gui/views/ucolumnlist.h"
 #include "gui/views/ucolumnview.h"
+#include "gui/views/uscrolldisplay.h"
 #include "windowtesting.h"
 
 #include <windows.h>
@@ -44,6 +47,14 @@ public:
 		where = UPoint (x, 10);
 		return true;
 	}
+};
+
+// A ticker whose press is always a drag: its drag loop runs as it is.
+class DraggedTicker: public UScrollDisplay
+{
+public:
+	using UScrollDisplay::UScrollDisplay;
+	bool isDragStarted () override { return true; }
 };
 
 class MouseDownLoopTest: public WindowWorldTest
@@ -163,6 +174,29 @@ TEST_F (MouseDownLoopTest, EachLoopEndsAtItsFirstLookWhenTheButtonIsUp)
 		     UColumnView* view = header (UColumnList::kMove);
 		     view->onMouseMove (UPoint (50, 5));
 		     view->mouseDown (UPoint (50, 5));
+	     }},
+	    {"slider in message-loop mode (the knob's pop-up slider)",
+	     [this] {
+		     auto* slider = place (new USlider (URect (0, 0, 200, 20), USlider::kHorizontal, floatValue (0.5f)));
+		     slider->setMessageLoop (true);
+		     slider->mouseDown (UPoint (100, 10));
+	     }},
+	    {"range slider's first handle",
+	     [this] {
+		     auto* range = place (new URangeSliderView (URect (0, 0, 200, 20), 0, intValue (25), nullptr, nullptr,
+		                                                  intValue (75), nullptr, UPoint ()));
+		     range->getSlider1 ()->mouseDown (UPoint (50, 10));
+	     }},
+	    {"range slider's second handle",
+	     [this] {
+		     auto* range = place (new URangeSliderView (URect (0, 0, 200, 20), 0, intValue (25), nullptr, nullptr,
+		                                                  intValue (75), nullptr, UPoint ()));
+		     range->getSlider2 ()->mouseDown (UPoint (150, 10));
+	     }},
+	    {"scroll display's drag",
+	     [this] {
+		     place (new DraggedTicker (URect (0, 0, 100, 20), nullptr, 0, nullptr, nullptr, "ticker", 0))
+		         ->mouseDown (UPoint (10, 10));
 	     }},
 	};
 	for (const Case& c : cases)

@@ -39,8 +39,14 @@ public:
 			where = path[next++];
 		return true;
 	}
-	bool trackMouse () override { return true; }
+	bool trackMouse () override
+	{
+		tracked++;
+		return !quitting;
+	}
 	bool dragging = false;
+	bool quitting = false;  // the controller's pass answers false, as when the program quits
+	int tracked = 0;
 	std::vector<UPoint> path;
 	size_t next = 0;
 };
@@ -186,6 +192,21 @@ TEST_F (ScrollDisplayTest, DraggingRightWrapsThePositionByThePeriod)
 	EXPECT_TRUE (ticker->mouseDown (UPoint (50, 5)));
 	EXPECT_EQ (position (ticker), 195);
 	EXPECT_FALSE (ticker->isRunning ());
+}
+
+// A pass of the controller that answers false (the program quits) ends the
+// drag though the button is still held: the text stays where it was dragged.
+TEST_F (ScrollDisplayTest, ADragEndsWhenTheProgramQuits)
+{
+	ScriptedTicker* ticker = make (100, 200);
+	ticker->getPositionValue ()->setIntValue (10);
+	ticker->dragging = true;
+	ticker->quitting = true;
+	ticker->path = {UPoint (75, 5), UPoint (90, 5), UPoint (20, 5)};
+	EXPECT_TRUE (ticker->mouseDown (UPoint (50, 5)));
+	EXPECT_EQ (ticker->tracked, 1);
+	EXPECT_EQ (ticker->next, 1u) << "the pointer was read on after the quit";
+	EXPECT_EQ (position (ticker), 10);
 }
 
 TEST_F (ScrollDisplayTest, PressesFollowClickthroughAndNodrag)

@@ -27,6 +27,7 @@
 #include <winposix/testing.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace textstreamviewer_test {
@@ -254,6 +255,30 @@ TEST_F (ViewerTest, EachLineDrawnOneLineHeightLower)
 	EXPECT_EQ (device->tokens[1].y, 28);
 	EXPECT_EQ (device->tokens[2].text, u"three");
 	EXPECT_EQ (device->tokens[2].y, 42);
+}
+
+// With a tall font a few dozen lines reach past the largest coordinate: the
+// viewer's height and the lines drawn near its bottom stop there, rather
+// than wrapping round to a negative height and lines drawn far above.
+TEST_F (ViewerTest, ATallFontStopsAtTheLargestCoordinate)
+{
+	std::string text;
+	for (int line = 0; line < 30; line++)
+		text += std::to_string (line) + "\n";
+	UTextStreamViewer* viewer = shown (text);
+	const int32 lineHeight = 100000000;  // 31 lines: 3.1e9 pixels
+	viewer->setFont (UFont (&viewer->getFont (), lineHeight));
+	viewer->updateSize ();
+	EXPECT_EQ (viewer->getFrame ().rect.top, 0);
+	EXPECT_EQ (viewer->getFrame ().rect.bottom, INT32_MAX);
+
+	device->tokens.clear ();
+	viewer->passRectToSubviews (URect (0, 2000000000, 300, INT32_MAX));
+	std::vector<std::pair<std::u16string, int32>> drawn;
+	for (const auto& token : device->tokens)
+		drawn.emplace_back (token.text, token.y);
+	// Line 21 would stand at 2.2e9, past the largest coordinate.
+	EXPECT_EQ (drawn, (std::vector<std::pair<std::u16string, int32>> {{u"19", 2000000000}, {u"20", 2100000000}}));
 }
 
 TEST_F (ViewerTest, ALongLineWidensTheViewer)

@@ -38,6 +38,8 @@ FTranslatedString staleRedirect ("No SoundCloud login was waiting for this answe
 FTranslatedString repeatedRedirect ("This SoundCloud login answer was already taken: it came a second time.");
 FTranslatedString notRegularFile ("The file \"%s\" is not a regular file: a pipe or a device is never read.");
 FTranslatedString claimedElsewhere ("The file \"%s\" is being uploaded by another Zelmorith Trackloft already.");
+FTranslatedString notLockable ("The file \"%s\" was not uploaded: it could not be locked against another Zelmorith "
+                               "Trackloft uploading it at the same time.");
 FTranslatedString parameterNotSet ("Could not set SoundCloud parameter \"%s\" to \"%s\" for file \"%s\".");
 FTranslatedString parameterNotTakenForFile ("The parameter \"%s\" could not be set to the requested value for file \"%s\".");
 FTranslatedString parameterNotTakenForAny ("The parameter \"%s\" could not be set to the requested value for any file.");
@@ -59,6 +61,12 @@ FTranslatedString noAnswerInTime ("The SoundCloud server did not answer in time.
 FTranslatedString noSecureConnection ("A secure connection to the SoundCloud server could not be established.");
 FTranslatedString certificateRefused (
     "The certificate of the SoundCloud server was refused: the connection is not secure.");
+FTranslatedString connectionTooSlow (
+    "The connection to the SoundCloud server was too slow, so the upload was stopped. Please try again later.");
+FTranslatedString tracksUploaded ("These files were uploaded to SoundCloud:");
+FTranslatedString tracksNotUploaded ("These files were not uploaded:");
+FTranslatedString uploadsNotNoted (
+    "The Zelmorith Trackloft could not note which files were uploaded: the next try uploads them again.");
 } // namespace TrackloftTexts
 
 namespace {

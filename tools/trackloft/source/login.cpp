@@ -108,6 +108,12 @@ int32 readTokenReply (const char* data, int32 size, long httpStatus, std::vector
 	}
 	if (errorReply || httpStatus == 401 || httpStatus == 403)
 		return PTrackloftApplication::kTokenRefused;
+	// Any other refusal of the request (400, 404, 414...) is one of the token
+	// too, the only part of it that varies: the user logs in again rather
+	// than hear for good that the service cannot be reached. A request that
+	// came too early or too often says nothing about the token.
+	if (httpStatus >= 400 && httpStatus < 500 && httpStatus != 408 && httpStatus != 429)
+		return PTrackloftApplication::kTokenRefused;
 	// An outage page, a proxy's answer, a server error, a portal's page in
 	// place of the service's user: nothing is known about the token.
 	if (!root || httpStatus < 200 || httpStatus >= 300 || root->name != ConstString (u"user"))
@@ -191,19 +197,30 @@ PTrackloftApplication::TokenCheck PTrackloftApplication::checkTokenState (const 
 {
 	if (accessToken.length () == 0)
 		return kTokenRefused;
+	// The stored form stays untouched: the upload thread may read it meanwhile.
+	String token (accessToken);
+	base64Decode (token);
+	// No service hands out a token this long (one stored before they were
+	// refused): it goes nowhere, and the user logs in again.
+	if (token.length () > LoginAddress::kMaxTokenLength)
+	{
+		wipeText (token);
+		return kTokenRefused;
+	}
 	stampPhase ("token check begun");
 	if (!ensureNetworkInit ())
+	{
+		wipeText (token);
 		return kTokenRefused;
+	}
 	stampPhase ("network ready");
 	CURL* handle = takeTransferHandle ();
 	if (!handle)
 	{
+		wipeText (token);
 		reportError (18);
 		return kTokenRefused;
 	}
-	// The stored form stays untouched: the upload thread may read it meanwhile.
-	String token (accessToken);
-	base64Decode (token);
 	String address;
 	LoginAddress::buildTokenCheckAddress (token, address);
 	address.makeNarrow ();
@@ -420,8 +437,16 @@ bool PTrackloftApplication::handleRedirectUrl (FPath* url)
 	parameters.ownership = 1;
 	String text;
 	RedirectSecrets secrets {parameters, text};
-	if (!parseUrlParameters (url, parameters))
-		reportError (22);
+	// Parameters that do not parse (a piece without "=", a key twice) or a
+	// token no service hands out make no answer of the address: nothing of
+	// it is taken, and a login that waits keeps its memo for the proper one.
+	bool parsed = parseUrlParameters (url, parameters);
+	const char16* token = parsed ? LoginAddress::getParameter (parameters, "access_token") : nullptr;
+	if (!parsed || (token && ConstString (token).length () > LoginAddress::kMaxTokenLength))
+	{
+		reportError (kErrorBadRedirectParameters);
+		return true;
+	}
 
 	getRedirectText (url, text);
 	// A logout is named by the address itself, never by its parameters: a

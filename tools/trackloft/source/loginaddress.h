@@ -11,6 +11,11 @@ class String;
 
 namespace LoginAddress {
 
+// The longest token taken from a redirect or sent to the token check, in
+// units of its decoded form. The service's tokens are a few dozen; a longer
+// one is no answer of it and would only make an address no server takes.
+constexpr int32 kMaxTokenLength = 4096;
+
 // "https://" site host "/connect?response_type=code_and_token&client_id="
 // clientId "&redirect_uri=zlmr://" key "/successfullLogin&state=" state.
 // Nothing is URL-encoded.

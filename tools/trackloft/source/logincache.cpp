@@ -11,6 +11,7 @@ constexpr const char16* kFileName = u"Zelmorith Trackloft Cache";
 constexpr const char8* kRootName = "ZelmorithTrackloftCache";
 constexpr const char8* kRequestFileKey = "latest request file";
 constexpr const char8* kStateKey = "login state";
+constexpr const char8* kRequestIdentityKey = "latest request identity";
 
 } // namespace
 
@@ -21,14 +22,16 @@ bool read (Memo& memo)
 		return false;
 	attributes.getString (kRequestFileKey, memo.requestFile);
 	attributes.getString (kStateKey, memo.state);
+	attributes.getString (kRequestIdentityKey, memo.requestIdentity);
 	return true;
 }
 
-bool write (const ConstString& requestFile, const ConstString& state)
+bool write (const ConstString& requestFile, const ConstString& state, const ConstString& requestIdentity)
 {
 	FAttributes attributes;
 	return attributes.setString16 (kRequestFileKey, requestFile.text16 ()) &&
 	       attributes.setString16 (kStateKey, state.text16 ()) &&
+	       (requestIdentity.isEmpty () || attributes.setString16 (kRequestIdentityKey, requestIdentity.text16 ())) &&
 	       saveAttributesToXmlFile (kFileName, kRootName, &attributes, false);
 }
 

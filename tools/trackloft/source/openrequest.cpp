@@ -203,12 +203,12 @@ bool PTrackloftApplication::openFile (FNPath* path, int32 /*options*/)
 	// device could keep this thread waiting (even the look at its content
 	// that tells the type of a file without a known extension), and a file
 	// that another instance uploads must not go up twice.
-	bool freshClaim = false;
+	RequestIdentity claimed;
 	int32 claim = RequestClaims::kNotClaimable;
 	if (isPipeOrDevice (path))
 		claim = RequestClaims::kNotRegular;
 	else if (isRequestFile (path))
-		claim = requestClaims.claim (path, &freshClaim);
+		claim = requestClaims.claim (path, &claimed);
 	bool readable = claim == RequestClaims::kClaimed || claim == RequestClaims::kNotClaimable;
 	readLanguage (readable ? path : nullptr);
 	if (!path)
@@ -252,7 +252,10 @@ bool PTrackloftApplication::openFile (FNPath* path, int32 /*options*/)
 		}
 		else
 		{
-			formatFileText (TrackloftTexts::claimedElsewhere, *path, detail);
+			// Read without a claim, it could go up from another instance too.
+			formatFileText (claim == RequestClaims::kClaimedElsewhere ? TrackloftTexts::claimedElsewhere
+			                                                          : TrackloftTexts::notLockable,
+			                *path, detail);
 			setEndText (detail.text16 ());
 		}
 		holding.end ();
@@ -262,19 +265,20 @@ bool PTrackloftApplication::openFile (FNPath* path, int32 /*options*/)
 			tellHeldErrors (nullptr, held);
 		return false;
 	}
-	// A claim made for a file that is not taken goes with this call; one
-	// held before (the request that waits for this login) stays.
+	// The claim made for a file that is not taken goes with this call; one
+	// held before for another request of the file (the request that waits
+	// for this login) stays.
 	struct UntakenClaim
 	{
 		RequestClaims& claims;
-		FNPath* path;
+		const RequestIdentity& file;
 		bool release;
 		~UntakenClaim ()
 		{
 			if (release)
-				claims.release (path);
+				claims.release (file);
 		}
-	} untaken {requestClaims, path, freshClaim};
+	} untaken {requestClaims, claimed, claim == RequestClaims::kClaimed};
 
 	CmArray requests (0, 10);
 	requests.ownership = 2;
@@ -308,9 +312,16 @@ bool PTrackloftApplication::openFile (FNPath* path, int32 /*options*/)
 		return read == kRequestFileMalformed;
 	}
 
-	takeRequestFile (path);
+	// What was read is what the claim saw before the read, when the path
+	// still names it after: a file written again during the read is known
+	// as nothing, and is neither skipped as in hand nor deleted.
+	RequestIdentity taken = claimed;
+	RequestIdentity after;
+	if (taken.known && (!RequestClaims::identify (path, after) || !(after == taken)))
+		taken.changedWhileRead = true;
+	takeRequestFile (path, taken);
 	untaken.release = false;
-	clearLoginMemo (path);
+	clearLoginMemo (taken);
 
 	int32 queued = 0;
 	{
@@ -335,8 +346,10 @@ bool PTrackloftApplication::openFile (FNPath* path, int32 /*options*/)
 			{
 				// The tracks are not queued: whichever process the redirect
 				// reaches reads them again from the file, once.
-				String fullPath;
-				if (path->getFullPath (fullPath) && !fullPath.isEmpty () && LoginCache::write (fullPath, loginState))
+				String fullPath, identity;
+				requestFileRead.toText (identity);
+				if (path->getFullPath (fullPath) && !fullPath.isEmpty () &&
+				    LoginCache::write (fullPath, loginState, identity))
 				{
 					requestFileDeletable = false;
 					waitingForLogin = true;
@@ -365,6 +378,8 @@ bool PTrackloftApplication::openFile (FNPath* path, int32 /*options*/)
 				break;
 		}
 	}
+	else if (tracksSentBefore > 0)
+		tellTracksSentBefore (path);
 	else
 	{
 		failed = true;
@@ -414,14 +429,21 @@ void PTrackloftApplication::tellHeldErrors (const char16* heading, const std::ve
 
 bool PTrackloftApplication::hasRequestInHand (FPath* path)
 {
-	if (!path || !requestClaims.holds (path))
+	// Looked at by what the path names now, never by the name: the audio
+	// program writes each request under the same one.
+	auto* native = dynamic_cast<FNPath*> (path);
+	RequestIdentity now;
+	if (!native || isSchemeAddress (path) || !RequestClaims::identify (native, now) || !requestClaims.holds (now))
 		return false;
 	// The newest file after a failed login waits for another try: it is
 	// read again. The redirect clears waitingForLogin before it reopens it.
-	if (requestFileUrl && requestFileUrl->isEqual (path))
+	if (requestFileUrl && requestFileRead == now)
 		return requestFileQueued || waitingForLogin;
 	// An earlier file, held while its tracks go.
-	return true;
+	for (const RequestIdentity& earlier : earlierRequestReads)
+		if (earlier == now)
+			return true;
+	return false;
 }
 
 bool PTrackloftApplication::hasUnsentTracks ()
@@ -430,42 +452,50 @@ bool PTrackloftApplication::hasUnsentTracks ()
 	return queue.getCount () > 0 || currentRequest || failedRequests.getCount () > 0;
 }
 
-void PTrackloftApplication::takeRequestFile (FNPath* path)
+void PTrackloftApplication::takeRequestFile (FNPath* path, const RequestIdentity& read)
 {
 	if (requestFileUrl)
 	{
 		// The previous file goes only once its tracks are through; until
-		// then it waits beside the new one.
+		// then it waits beside the new one. Read again itself (after a
+		// failed login), it is the new request and stays.
 		if (requestFileDeletable && hasUnsentTracks ())
-			earlierRequestFiles.add (requestFileUrl);
-		else if (!requestFileUrl->isEqual (path))
 		{
-			requestClaims.release (requestFileUrl);
-			if (requestFileDeletable && nativeFileSystem && nativeFileSystem->exists (requestFileUrl))
-				nativeFileSystem->deleteFile (requestFileUrl);
+			earlierRequestFiles.add (requestFileUrl);
+			earlierRequestReads.push_back (requestFileRead);
 		}
+		else
+			dropRequestFile (requestFileUrl, requestFileRead, requestFileDeletable && !(requestFileRead == read));
 		requestFileUrl->release ();
 		requestFileUrl = nullptr;
 	}
 	path->addRef ();
 	requestFileUrl = path;
+	requestFileRead = read;
 	requestFileDeletable = true;
 	requestFileQueued = false;
 	waitingForLogin = false;
 }
 
-void PTrackloftApplication::clearLoginMemo (FPath* requestFile)
+void PTrackloftApplication::clearLoginMemo (const RequestIdentity& requestFile)
 {
 	LoginCache::Memo memo;
-	if (LoginCache::read (memo) && !memo.requestFile.isEmpty ())
+	RequestIdentity waited;
+	if (LoginCache::read (memo) && !memo.requestFile.isEmpty () && waited.fromText (memo.requestIdentity) &&
+	    !waited.isSameFile (requestFile))
 	{
-		// Only a request file that waited for the login goes, never another.
+		// Only the request file that waited for the login goes, never
+		// another: not the one just read, and not one the host has written
+		// under its name since. Claimed while it goes, so that no other
+		// instance uploads it meanwhile.
 		FNPath* waiting = new (std::nothrow) FNPath (memo.requestFile.text16 (), FPath::kFile);
-		if (waiting && nativeFileSystem && isRequestFile (waiting) && !waiting->isEqual (requestFile) &&
-		    nativeFileSystem->exists (waiting))
+		RequestIdentity now;
+		if (waiting && nativeFileSystem && !isPipeOrDevice (waiting) && isRequestFile (waiting) &&
+		    requestClaims.claim (waiting, &now) == RequestClaims::kClaimed)
 		{
-			requestClaims.release (waiting);
-			nativeFileSystem->deleteFile (waiting);
+			if (now == waited)
+				nativeFileSystem->deleteFile (waiting);
+			requestClaims.release (now);
 		}
 		if (waiting)
 			waiting->release ();

@@ -10,3 +10,11 @@ void stampPhase (const char* name);
 // Writes the stamps to the file, one line each: the name, a tab, the steady
 // clock's nanoseconds. Nothing without the variable.
 void writePhaseStamps ();
+
+// Notes a figure that is no moment (a duration, a CPU time) in nanoseconds,
+// written as a stamp is; its name begins with "figure " to tell it apart.
+void stampFigure (const char* name, long long nanoseconds);
+// Notes the transfer's times as libcurl measured them (pre-transfer and
+// total) and the calling thread's CPU time so far, as figures; the handle is
+// the transfer's CURL*.
+void stampTransferFigures (void* curl);

@@ -1,4 +1,5 @@
 #include "phasestamps.h"
+#include "processtexts.h"
 #include "ptrackloftapplication.h"
 #include "tracklofttexts.h"
 #include "transfercontext.h"
@@ -7,25 +8,44 @@
 
 #include "base/fmessage.h"
 #include "base/fmessenger.h"
+#include "collect/cmstring.h"
 #include "gui/app/uctrler.h"
 #include "gui/dialogs/ualertcontroller.h"
 #include "gui/utranslator.h"
 #include "net/furl.h"
 #include "storage/fnfilesystem.h"
+#include "storage/fnpath.h"
 
 #include "uploadthread.h"
 
 #include "gui/dialogs/iprogressdialog.h"
 
+#include <windows.h>
+
 #include <curl/curl.h>
 
+#include <atomic>
 #include <new>
 
 namespace {
 
+constexpr uint32 kUtf8 = 65001;
+
+// A question that nobody could answer was closed unanswered.
+std::atomic<bool> questionUnanswered {false};
+
 int32 alertThroughController (const char16* message, int32 kind, const char16* button1, const char16* button2,
                               const char16* button3)
 {
+	// Its text goes where it can be read, and it is closed: the answer that
+	// starts nothing more.
+	if (PTrackloftApplication::nobodySeesAlerts ())
+	{
+		PTrackloftApplication::tellUnseen (message);
+		if (button2)
+			questionUnanswered = true;
+		return 0;
+	}
 	return UAlertController::showAlert (message, kind, button1, button2, button3, nullptr);
 }
 
@@ -120,6 +140,44 @@ int32 PTrackloftApplication::showAlert (const char16* message, int32 kind, const
 	return alertFunction (message, kind, button1, button2, button3);
 }
 
+bool PTrackloftApplication::nobodySeesAlerts ()
+{
+	// A window station that is not visible (a service's; on the stand-in a
+	// program without a display and without a test's answers) shows its
+	// windows to no one, and an alert there would wait for ever.
+	HWINSTA station = GetProcessWindowStation ();
+	USEROBJECTFLAGS flags {};
+	DWORD needed = 0;
+	return station && GetUserObjectInformationW (station, UOI_FLAGS, &flags, sizeof (flags), &needed) &&
+	       !(flags.dwFlags & WSF_VISIBLE);
+}
+
+void PTrackloftApplication::tellUnseen (const char16* text)
+{
+	String line (text ? text : u"");
+	line.makeNarrow (kUtf8);
+	line.append ("\n");
+	tellOnStandardError (line.text8 ());
+}
+
+bool PTrackloftApplication::showWarnings (const FNPath* document)
+{
+	if (!nobodySeesAlerts ())
+		return UApplication::showWarnings (document);
+	const CmLinkedList& list = getWarnings ();
+	if (list.getCount () == 0)
+		return false;
+	for (int32 i = 0; i < list.getCount (); i++)
+		if (CmObject* text = list.at (i); text && text->isKindOf ("CmString"))
+		{
+			String wide (*static_cast<CmString*> (text));
+			wide.makeWide ();
+			tellUnseen (wide.text16 ());
+		}
+	clearWarnings ();
+	return true;
+}
+
 int32 PTrackloftApplication::handleMessage (FMessage* message)
 {
 	if (!message)
@@ -161,8 +219,10 @@ int32 PTrackloftApplication::handleMessage (FMessage* message)
 	{
 		closeProgress ();
 		keepRequestFileWhenUnfinished ();
+		String text (endText);
+		describeKeptTracks (text);
 		setAlertShowing (true);
-		showAlert (endText.text16 (), 0, StandardTexts::ok.get ());
+		showAlert (text.text16 (), 0, StandardTexts::ok.get ());
 		setAlertShowing (false);
 		finishUploads ();
 		return 1;
@@ -195,7 +255,12 @@ void PTrackloftApplication::finishUploads ()
 {
 	finishing = true;
 	closeProgress ();
+	// A question nobody could see decided nothing: the tracks it was about
+	// stay in their request file.
+	if (questionUnanswered)
+		keepRequestFileWhenUnfinished ();
 	deleteRequestFile ();
+	forgetNotesOfDeletedFiles ();
 	// Before the frame goes, so that the start the frame no longer answers
 	// (a login redirect, the host's next try) finds its request free.
 	requestClaims.releaseAll ();
@@ -234,19 +299,32 @@ void PTrackloftApplication::deleteRequestFile ()
 	// were still to go; a login the newest one waits for does not keep them.
 	for (int32 i = 0; i < earlierRequestFiles.getCount (); i++)
 	{
-		auto* earlier = static_cast<FPath*> (earlierRequestFiles.at (i));
-		requestClaims.release (earlier);
-		if (earlier && earlierFilesDeletable && nativeFileSystem && nativeFileSystem->exists (earlier))
-			nativeFileSystem->deleteFile (earlier);
+		RequestIdentity read;
+		if (i < static_cast<int32> (earlierRequestReads.size ()))
+			read = earlierRequestReads[static_cast<size_t> (i)];
+		dropRequestFile (static_cast<FPath*> (earlierRequestFiles.at (i)), read, earlierFilesDeletable);
 	}
 	earlierRequestFiles.removeAll ();
+	earlierRequestReads.clear ();
 	if (!requestFileUrl)
 		return;
-	requestClaims.release (requestFileUrl);
-	if (requestFileDeletable && nativeFileSystem && nativeFileSystem->exists (requestFileUrl))
-		nativeFileSystem->deleteFile (requestFileUrl);
+	dropRequestFile (requestFileUrl, requestFileRead, requestFileDeletable);
 	requestFileUrl->release ();
 	requestFileUrl = nullptr;
+	requestFileRead = {};
+}
+
+void PTrackloftApplication::dropRequestFile (FPath* path, const RequestIdentity& read, bool deletable)
+{
+	// The host may have written a new request under the name since: that
+	// one is not this one's to delete. The claim goes after the delete, so
+	// that no other instance takes the file in between.
+	auto* native = dynamic_cast<FNPath*> (path);
+	RequestIdentity now;
+	if (deletable && native && nativeFileSystem && requestClaims.holds (read) && RequestClaims::identify (native, now) &&
+	    now == read)
+		nativeFileSystem->deleteFile (path);
+	requestClaims.release (read);
 }
 
 void PTrackloftApplication::closeProgress ()

@@ -64,9 +64,13 @@ public:
 	// Closes the progress dialog, deletes the request file when allowed,
 	// shows the collected texts and asks the controller to quit. GUI thread.
 	void finishUploads ();
-	// Deletes the request file when requestFileDeletable (and it is there),
-	// then drops its URL.
+	// Deletes the request file when requestFileDeletable (and it is still
+	// what was read), then drops its URL; the earlier files likewise.
 	void deleteRequestFile ();
+	// Deletes a request file taken before when asked and it is still what
+	// was read (the path names the same file with the same size and
+	// last-write time) while its claim holds it; then gives the claim back.
+	void dropRequestFile (FPath* path, const RequestIdentity& read, bool deletable);
 	// Every early end (an end message, a pending finish, a confirmed cancel)
 	// keeps the request files while a request is still queued, being sent or
 	// failed without a retry offered.
@@ -84,6 +88,17 @@ public:
 	static void setAlertFunction (AlertFunction function);
 	static int32 showAlert (const char16* message, int32 kind, const char16* button1,
 	                        const char16* button2 = nullptr, const char16* button3 = nullptr);
+	// Whether nobody can see the program's windows (no display, no desktop
+	// anyone looks at, no test that answers them). Then each alert's text
+	// goes to the standard error (tellUnseen) and the alert is closed, which
+	// starts nothing more; a question so closed keeps the request file of
+	// the tracks not sent. Any thread.
+	static bool nobodySeesAlerts ();
+	static void tellUnseen (const char16* text);
+	// The base's list of the collected texts in one alert, or each text on
+	// the standard error when nobody sees alerts. Hides the base's, for the
+	// calls of this class.
+	bool showWarnings (const FNPath* document);
 	// Closes the progress dialog when there is one; it stays for release.
 	void closeProgress ();
 	void releaseProgress ();
@@ -183,8 +198,10 @@ public:
 	};
 	// Reads a whole request file: its defaults, then every "Track" in document
 	// order. Each accepted track is added to requests (a sharing list: it takes
-	// its own reference); each dropped one raises error 4. runningHost is the
-	// host of an upload that runs, or null. *defaults gets the defaults request
+	// its own reference); each dropped one raises error 4. A track that the
+	// sent note has as gone up from this very file is neither read nor added
+	// (tracksSentBefore counts them). runningHost is the host of an upload
+	// that runs, or null. *defaults gets the defaults request
 	// with one reference for the caller for kRequestFileRead and
 	// kRequestFileOtherHost, else null. The file is closed on every path.
 	int32 readRequestFile (class FPath* path, ZlmrApplication* runningHost, CmArray& requests,
@@ -192,8 +209,10 @@ public:
 	// Opens the file for reading (mode 5), parses and closes it. The document,
 	// for the caller to release, when its root is an "AudioExportDescription"
 	// element of version 1.0 or more; else null. opened (may be null) tells
-	// whether the file could be opened at all.
-	class Document* loadRequestDocument (class FPath* path, bool* opened);
+	// whether the file could be opened at all; digest (may be null) gets the
+	// SHA-256 of every byte of the file as read, in hexadecimal, for a
+	// document (empty when it could not be made).
+	class Document* loadRequestDocument (class FPath* path, bool* opened, String* digest = nullptr);
 	// The defaults request (one reference for the caller) made from the
 	// root's "Application" and "Configuration", or null (errors 15, 16). Also
 	// sets requireLogin and guiMode.
@@ -215,6 +234,49 @@ public:
 	// nothing. Callable from both threads.
 	void addNote (const char16* text);
 	// ---- End of request file reader ----
+
+	// ---- Tracks sent before ----
+	// The upload thread's step once the service's reply names the track it
+	// made: the request counts as sent, and the sent note of its request
+	// file says so (when it cannot, sentNotNoted tells it).
+	void recordSentTrack (UploadRequest* request, const ConstString& trackId);
+	// The lines, for the message of a run that keeps its request files, that
+	// name the files of the tracks that went up (also in an earlier run) and
+	// of those that did not; nothing while no track of them went, or none is
+	// left to send.
+	void describeKeptTracks (String& text);
+	// A request whose every track went up before has nothing left to send:
+	// the end message names them, and the file goes as a sent one does.
+	void tellTracksSentBefore (FPath* requestFile);
+	// The notes of the request files this process read and that are gone
+	// now (sent whole, or given up): the same export handed over again goes
+	// whole.
+	void forgetNotesOfDeletedFiles ();
+
+	// The request files read (the full path text), each with the digest of
+	// its bytes. GUI thread.
+	struct ReadRequestFile
+	{
+		String path;
+		String digest;
+	};
+	std::vector<ReadRequestFile> readRequestFiles;
+	void rememberRequestDigest (FPath* file, const ConstString& digest);
+	// The tracks of the request files read that the note had as gone up
+	// before, once each, with their audio file's name; and their count in
+	// the file read last. GUI thread.
+	struct TrackSentBefore
+	{
+		String digest;
+		int32 index;
+		String fileName;
+	};
+	std::vector<TrackSentBefore> tracksSentBeforeRun;
+	int32 tracksSentBefore = 0;
+	// A track went up that the note could not keep: a retry sends it again.
+	// Under queueLock.
+	bool sentNotNoted = false;
+	// ---- End of tracks sent before ----
 
 	// ---- Upload worker, progress, cancel and retry ----
 	// The GUI thread's side of the upload thread's messages "upload progress",
@@ -308,19 +370,22 @@ public:
 	// The browser opener, made on first use with the file association and
 	// kept for the process; null when it cannot be made.
 	GHTMLBrowser* getBrowserOpener ();
-	// Makes the file the request file; the previous one is deleted when
-	// allowed, or kept beside it while tracks are still to be sent.
-	void takeRequestFile (FNPath* path);
-	// Whether the file is one this process has taken and not done with: an
-	// earlier request file whose tracks still go, or the newest one when its
-	// tracks are queued or it waits for the browser login. Paths compared as
-	// the claims compare them.
+	// Makes the file, read as read (its claim taken for it), the request
+	// file; the previous one is deleted when allowed, or kept beside it
+	// while tracks are still to be sent.
+	void takeRequestFile (FNPath* path, const RequestIdentity& read);
+	// Whether the path names one that this process has taken and not done
+	// with: an earlier request whose tracks still go, or the newest one when
+	// its tracks are queued or it waits for the browser login. The same file
+	// with the same size and last-write time as when it was read, whatever
+	// its name: a request written again under the name is a new one.
 	bool hasRequestInHand (FPath* path);
 	// Tracks queued, being sent, or failed (queueLock).
 	bool hasUnsentTracks ();
 	// Consumes the login memo: deletes the request file that waited for a
-	// login (when it is another request file) and the memo itself.
-	void clearLoginMemo (FPath* requestFile);
+	// login (when it is another file than the one just read, still what was
+	// read then, and this process can claim it) and the memo itself.
+	void clearLoginMemo (const RequestIdentity& requestFile);
 	// An argument that comes while a question is on screen waits until it is
 	// answered; the next "Idle" that finds no question, no end message and no
 	// finish pending opens it. When the program closes down first, an alert
@@ -349,6 +414,7 @@ public:
 	bool guiMode;
 	bool alertShowing;
 	FPath* requestFileUrl;    // the request file (a native path)
+	RequestIdentity requestFileRead;  // what it was when it was read
 	UploadThread* uploadThread;
 	CmArray hosts;            // ZlmrApplication entries, owned
 	CmArray queue;            // UploadRequests waiting, shared
@@ -375,6 +441,7 @@ public:
 	// Request files read before requestFileUrl whose tracks were still to be
 	// sent when the next one came; they go (or stay) with it. FPaths, shared.
 	CmArray earlierRequestFiles;
+	std::vector<RequestIdentity> earlierRequestReads;  // what each was when read, in the same order
 	bool earlierFilesDeletable = true;
 	// The connect page was opened for the request file in requestFileUrl and
 	// this process waits for the redirect (finishPending was set for it).

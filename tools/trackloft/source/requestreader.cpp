@@ -3,6 +3,7 @@
 // the reading; they leave the field as it was and add notes for the user.
 
 #include "ptrackloftapplication.h"
+#include "sentnote.h"
 #include "tracklofttexts.h"
 #include "uploadrequest.h"
 #include "zlmrapplication.h"
@@ -174,6 +175,89 @@ bool hasArtworkExtension (const ConstString& name)
 bool fileExists (FPath& path)
 {
 	return nativeFileSystem && nativeFileSystem->exists (&path);
+}
+
+// Passes the reads of a request file through and digests every byte once, in
+// file order: the parser may read on past the document's end and seek back.
+class DigestingStream: public FStream
+{
+public:
+	explicit DigestingStream (FStream* inner) : inner (inner) {}
+
+	int64 readRaw (void* buffer, int64 size) override
+	{
+		int64 at = inner->tell ();
+		int64 read = inner->readRaw (buffer, size);
+		if (read < 0 || (read > 0 && (at < 0 || at > digested)))
+			broken = true;
+		else if (read > 0 && at + read > digested)
+		{
+			digest.add (static_cast<const uint8*> (buffer) + (digested - at), at + read - digested);
+			digested = at + read;
+		}
+		return read;
+	}
+	int64 writeRaw (const void*, int64) override { return -1; }
+	int64 seek (int64 position, int32 mode) override { return inner->seek (position, mode); }
+	int64 tell () override { return inner->tell (); }
+	using FStream::seek;
+	using FStream::tell;
+	CmObject* clone () override { return nullptr; }
+	void rewind () override { inner->rewind (); }
+
+	// Reads on to the end of the file, then answers the digest of it all;
+	// empty when a read failed.
+	void finish (String& hex)
+	{
+		hex.assign (u"");
+		uint8 block[16384];
+		if (!broken && inner->seek (digested, kSeekSet) == digested)
+			while (readRaw (block, sizeof block) > 0)
+				;
+		String made;
+		if (digest.finish (made) && !broken)
+			hex.assign (made);
+	}
+
+private:
+	FStream* inner;
+	SentNote::Digest digest;
+	int64 digested = 0;
+	bool broken = false;
+};
+
+// The track's audio file as its "Path" child names it (the last one wins, as
+// for the reader); false when it names none.
+bool trackPath (Element* track, FString& path)
+{
+	bool named = false;
+	forEachChildElement (track, [&] (Element* child) {
+		if (!isNamed (child, u"Path"))
+			return;
+		FNPath file (textOf (child).text16 (), FPath::kFile);
+		path.assign (u"");
+		file.getFullPath (path);
+		named = !path.isEmpty ();
+	});
+	return named;
+}
+
+// The note's entry for the track at this place, when it names the same audio
+// file, of the same size and last-write time as the file has now: that file
+// went up already. A file exported anew under its name goes again.
+bool wentUpBefore (Element* track, int32 index, const std::vector<SentNote::Track>& sent, FNPath& file)
+{
+	const SentNote::Track* noted = nullptr;
+	for (const SentNote::Track& entry : sent)
+		if (entry.index == index)
+			noted = &entry;
+	FString path;
+	if (!noted || !trackPath (track, path) || path.compare (noted->path, kCaseSensitive) != 0)
+		return false;
+	file = FNPath (path.text16 (), FPath::kFile);
+	int64 size = 0;
+	int64 modified = 0;
+	return SentNote::lookAtFile (file, size, modified) && size == noted->size && modified == noted->modified;
 }
 
 } // namespace
@@ -449,10 +533,12 @@ UploadRequest* PTrackloftApplication::readTrack (Element* track, UploadRequest* 
 	return nullptr;
 }
 
-Document* PTrackloftApplication::loadRequestDocument (FPath* path, bool* opened)
+Document* PTrackloftApplication::loadRequestDocument (FPath* path, bool* opened, String* digest)
 {
 	if (opened)
 		*opened = false;
+	if (digest)
+		digest->assign (u"");
 	if (!path || !nativeFileSystem)
 		return nullptr;
 	FStream* stream = nativeFileSystem->openStream (path, kOpenRead | kOpenShareRead, nullptr);
@@ -461,7 +547,18 @@ Document* PTrackloftApplication::loadRequestDocument (FPath* path, bool* opened)
 	if (opened)
 		*opened = true;
 	Document* document = new (std::nothrow) Document;
-	bool loaded = document && document->load (stream);
+	bool loaded = false;
+	if (digest)
+	{
+		// The request is known by the bytes that were read, not by a second
+		// read that could find another export.
+		DigestingStream digesting (stream);
+		loaded = document && document->load (&digesting);
+		if (loaded)
+			digesting.finish (*digest);
+	}
+	else
+		loaded = document && document->load (stream);
 	nativeFileSystem->closeStream (stream);
 
 	Element* root = loaded ? document->getRoot () : nullptr;
@@ -475,6 +572,8 @@ Document* PTrackloftApplication::loadRequestDocument (FPath* path, bool* opened)
 	{
 		if (document)
 			document->release ();
+		if (digest)
+			digest->assign (u"");
 		return nullptr;
 	}
 	return document;
@@ -485,8 +584,10 @@ int32 PTrackloftApplication::readRequestFile (FPath* path, ZlmrApplication* runn
 {
 	if (defaults)
 		*defaults = nullptr;
+	tracksSentBefore = 0;
 	bool opened = false;
-	Document* document = loadRequestDocument (path, &opened);
+	String digest;
+	Document* document = loadRequestDocument (path, &opened, &digest);
 	if (!opened)
 	{
 		String detail;
@@ -512,15 +613,36 @@ int32 PTrackloftApplication::readRequestFile (FPath* path, ZlmrApplication* runn
 	if (!runningHost || defaultRequest->host == runningHost)
 	{
 		result = kRequestFileRead;
+		std::vector<SentNote::Track> sent;
+		if (!digest.isEmpty ())
+		{
+			SentNote::find (digest, sent);
+			rememberRequestDigest (path, digest);
+		}
+		int32 index = -1;
 		forEachChildElement (root, [&] (Element* child) {
 			if (!isNamed (child, u"Track"))
 				return;
+			index++;
+			FNPath file (FPath::kFile);
+			if (wentUpBefore (child, index, sent, file))
+			{
+				tracksSentBefore++;
+				bool known = false;
+				for (const TrackSentBefore& before : tracksSentBeforeRun)
+					known = known || (before.index == index && before.digest == digest);
+				if (!known)
+					tracksSentBeforeRun.push_back ({digest, index, String (file.getName ())});
+				return;
+			}
 			UploadRequest* request = readTrack (child, defaultRequest);
 			if (!request)
 			{
 				reportError (4);
 				return;
 			}
+			request->requestDigest.assign (digest);
+			request->trackIndex = index;
 			if (!requests.add (request) || requests.ownership != 1)
 				request->release ();
 		});

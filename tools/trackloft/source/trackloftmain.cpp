@@ -1,25 +1,28 @@
 #include "phasestamps.h"
+#include "processtexts.h"
 #include "ptrackloftapplication.h"
 #include "servicehosts.h"
 
 #include "base/fcrashreport.h"
 #include "base/fdynlibrary.h"
+#include "base/fsecret.h"
 #include "base/fwidechar.h"
 #include "gui/os/win/mseventhandler.h"
 
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
-namespace {
+#ifdef _WIN32
+#include <corecrt_startup.h>
+#endif
 
-// A GUI program has no console of its own: the line goes to the standard
-// error it was given, else to the console of the program that started it
-// (a command prompt), and always to the debugger's log.
-void tellNoWindow (const char* line)
+void tellOnStandardError (const char* line)
 {
+	// A GUI program has no console of its own.
 	OutputDebugStringA (line);
 	HANDLE error = GetStdHandle (STD_ERROR_HANDLE);
 	if (error && error != INVALID_HANDLE_VALUE)
@@ -28,7 +31,9 @@ void tellNoWindow (const char* line)
 		fflush (stderr);
 		return;
 	}
-	if (!AttachConsole (ATTACH_PARENT_PROCESS))
+	// Once for the process; a later try fails as the console is attached.
+	static const bool attached = AttachConsole (ATTACH_PARENT_PROCESS) != FALSE;
+	if (!attached)
 		return;
 	HANDLE console = CreateFileW (asWCHAR (u"CONOUT$"), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
 	                              0, nullptr);
@@ -38,6 +43,8 @@ void tellNoWindow (const char* line)
 	WriteFile (console, line, static_cast<DWORD> (strlen (line)), &written, nullptr);
 	CloseHandle (console);
 }
+
+namespace {
 
 // The system DLLs the Windows build delay-loads rather than imports
 // (cmake/windows.cmake), loaded once the search is limited: every later load
@@ -49,7 +56,61 @@ void loadDelayedSystemLibraries ()
 		loadSystemLibrary (name);
 }
 
+#ifdef _WIN32
+
+template <typename Char>
+size_t lengthOf (const Char* text)
+{
+	size_t length = 0;
+	while (text[length])
+		length++;
+	return length;
+}
+
+// The argument part of a command line: from the blank after the program's
+// name (quoted or not) to the end.
+template <typename Char>
+void wipeArgumentPart (Char* line)
+{
+	if (!line)
+		return;
+	size_t length = lengthOf (line);
+	size_t at = 0;
+	if (line[0] == '"')
+		for (at = 1; at < length && line[at] != '"'; at++)
+			;
+	while (at < length && line[at] != ' ')
+		at++;
+	wipeMemory (line + at, (length - at) * sizeof (Char));
+}
+
+template <typename Char>
+void wipeArguments (Char** arguments, int count)
+{
+	for (int i = 1; arguments && i < count; i++)
+		if (Char* argument = arguments[i])
+			wipeMemory (argument, lengthOf (argument) * sizeof (Char));
+}
+
+#endif
+
 } // namespace
+
+void wipeNarrowCommandLines ()
+{
+#ifdef _WIN32
+	wipeArgumentPart (GetCommandLineA ());
+	// The runtime's own copy, which WinMain's text points into.
+	if (_acmdln != GetCommandLineA ())
+		wipeArgumentPart (_acmdln);
+	wipeArguments (__argv, __argc);
+	// The runtime's wide copies, where it made them; GetCommandLineW's own
+	// text is the frame's to wipe once it has read it.
+	if (_wcmdln != GetCommandLineW ())
+		wipeArgumentPart (_wcmdln);
+	wipeArguments (__wargv, __argc);
+#endif
+}
 
 int32 runApplication ()
 {
@@ -68,14 +129,18 @@ int32 runApplication ()
 	// window at all means nothing was done, which the caller must learn.
 	if (getStartupOutcome () == StartupOutcome::noWindow)
 	{
-		tellNoWindow ("trackloft: no window could be made (no desktop or display): nothing was done\n");
+		tellOnStandardError ("trackloft: no window could be made (no desktop or display): nothing was done\n");
 		return 1;
 	}
 	return 0;
 }
 
-int WINAPI WinMain (HINSTANCE instance, HINSTANCE, LPSTR, int)
+int WINAPI WinMain (HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
 {
+	// The program reads its argument from the wide command line only.
+	wipeNarrowCommandLines ();
+	if (commandLine)
+		wipeMemory (commandLine, strlen (commandLine));
 	stampPhase ("WinMain");
 	limitLibrarySearch ();
 	loadDelayedSystemLibraries ();

@@ -29,6 +29,7 @@ extern FTranslatedString staleRedirect;
 extern FTranslatedString repeatedRedirect;
 extern FTranslatedString notRegularFile;        // %s
 extern FTranslatedString claimedElsewhere;      // %s
+extern FTranslatedString notLockable;           // %s
 extern FTranslatedString parameterNotSet;       // %s %s %s
 extern FTranslatedString parameterNotTakenForFile;  // %s %s
 extern FTranslatedString parameterNotTakenForAny;   // %s
@@ -48,4 +49,8 @@ extern FTranslatedString connectionRefused;
 extern FTranslatedString noAnswerInTime;
 extern FTranslatedString noSecureConnection;
 extern FTranslatedString certificateRefused;
+extern FTranslatedString connectionTooSlow;
+extern FTranslatedString tracksUploaded;        // a heading: file names follow, one a line
+extern FTranslatedString tracksNotUploaded;     // the same
+extern FTranslatedString uploadsNotNoted;
 } // namespace TrackloftTexts

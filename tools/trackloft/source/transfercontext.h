@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-class FPath;
+class FNPath;
 class FStream;
 class PTrackloftApplication;
 class UploadRequest;
@@ -33,6 +33,8 @@ struct TransferContext
 	double lastSent = 0;
 	double lastReceived = 0;
 	bool silent = false;
+	// Of those ends, the one for a body that went slower than the minimum pace.
+	bool tooSlow = false;
 	// When the whole body had gone out or the reply's first byte came,
 	// whichever was first (ms of the steady clock, 0 before): from then the
 	// reply has the reply limit as a whole, so a server that trickles it
@@ -103,7 +105,8 @@ bool failOverlongReply (TransferContext& context);
 CURLcode setTimeLimits (CURL* handle, bool whole);
 
 // After an upload's transfer: one that passed its connect or silence limit
-// fails the track with the communication error; true when it did.
+// fails the track with the communication error, one whose body went too
+// slowly with the text that says so; true when it did.
 bool failTimedOutTransfer (TransferContext& context, CURLcode result);
 
 // Reads the collected reply as one XML document after the transfer: an
@@ -116,8 +119,9 @@ bool failTimedOutTransfer (TransferContext& context, CURLcode result);
 void handleReply (TransferContext& context, long httpStatus);
 
 // The token check's reply as a PTrackloftApplication::TokenCheck: refused for
-// a 401 or 403 and for an "error" or "errors" reply (whose texts are added to
-// errors), valid for a "user" reply of a 2xx status, unknown otherwise.
+// a 4xx status other than 408 and 429 and for an "error" or "errors" reply
+// (whose texts are added to errors), valid for a "user" reply of a 2xx
+// status, unknown otherwise.
 int32 readTokenReply (const char* data, int32 size, long httpStatus, std::vector<String>& errors);
 
 // 0 for success and for the cancel (CURLE_ABORTED_BY_CALLBACK); any other
@@ -136,8 +140,9 @@ constexpr int64 kMinimumBodyPace = 1024;
 // once a second while nothing moves), asks whether a cancel is meant, and
 // answers non-zero to abort the transfer: for the cancel, when nothing was
 // sent or received for the silence limit, when the body went slower than
-// kMinimumBodyPace over a window, or when the reply took longer than the
-// reply limit (these three mark the context silent).
+// kMinimumBodyPace over a window (which marks it tooSlow as well), or when
+// the reply took longer than the reply limit (these three mark the context
+// silent).
 int onUploadProgress (void* context, double downloadTotal, double downloadNow, double uploadTotal, double uploadNow);
 
 // Adds one part to the form; a part libcurl refuses is left out with two
@@ -162,8 +167,16 @@ struct FilePartData
 	enum Fault
 	{
 		kWhole = 0,     // no fault (so far)
-		kChanged,       // the file ended before its size taken at open, or went on past it
+		kChanged,       // the file ended before its size taken at open, went on past it, or was
+		                // written or replaced since it was opened
 		kNotReadable    // a read failed
+	};
+	// What open found.
+	enum Opened
+	{
+		kOpened = 0,
+		kNotOpened,     // it does not exist or cannot be read
+		kNotRegular     // a pipe or a device: never opened for reading
 	};
 
 	FStream* stream = nullptr;
@@ -172,9 +185,18 @@ struct FilePartData
 	int32 fault = kWhole;
 	// The run whose reads are watched and which may be stopping; not retained.
 	UploadThread* thread = nullptr;
+	// What the file was when it was opened: which file (its volume and
+	// index), its last write (FILETIME ticks), and the native path that led
+	// to it.
+	uint64 volume = 0;
+	uint64 index = 0;
+	uint64 lastWrite = 0;
+	std::u16string nativePath;
 
-	// False (nothing open) when the file does not exist or cannot be read.
-	bool open (FPath& path);
+	// Looks at the file without reading it, then opens it; both are watched
+	// as the reads are, since either may wait (a share that stalled).
+	// Nothing stays open but for kOpened.
+	int32 open (FNPath& path);
 	void close ();
 };
 
@@ -197,7 +219,10 @@ struct FormFiles
 // bytes of a file part, data being its FilePartData; never more than the
 // part's declared size. A read that fails, a file that ends before that
 // size or goes on past it aborts the transfer and leaves the part's fault;
-// a stop of the run that came meanwhile aborts it too.
+// so does a file that, after its last read, is no longer the file opened,
+// unchanged (written in place, or another file under its name): its last
+// bytes are not handed over, so the service never gets a whole body. A
+// stop of the run that came meanwhile aborts it too.
 size_t onFilePartData (char* buffer, size_t size, size_t count, void* data);
 
 // After an upload's transfer: a file part with a fault fails the track with

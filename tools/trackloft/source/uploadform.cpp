@@ -1,17 +1,23 @@
 #include "ptrackloftapplication.h"
+#include "requestclaim.h"
 #include "tracklofttexts.h"
 #include "transfercontext.h"
 #include "uploadrequest.h"
 #include "uploadthread.h"
 #include "zlmrapplication.h"
 
+#include "base/ffilestream.h"
 #include "base/fsecret.h"
 #include "base/fstream.h"
+#include "base/fwidechar.h"
 #include "collect/cmstring.h"
 #include "gui/utranslator.h"
 #include "net/base64.h"
 #include "storage/ffilesystem.h"
 #include "storage/fnfilesystem.h"
+#include "storage/fnpath.h"
+
+#include <windows.h>
 
 #include <algorithm>
 #include <string>
@@ -118,21 +124,117 @@ void addFilePart (TransferContext& context, curl_httppost** first, curl_httppost
 
 } // namespace
 
-bool FilePartData::open (FPath& path)
+namespace {
+
+// A call on a part's file that may not return (a share that stalled, a
+// writer elsewhere that holds the file), watched by the GUI thread: while it
+// lasts nothing but the stop limit reaches the run.
+class WatchedCall
+{
+public:
+	explicit WatchedCall (UploadThread* thread) : thread (thread)
+	{
+		if (thread)
+			thread->setReadingSince (steadyMilliseconds ());
+	}
+	~WatchedCall ()
+	{
+		if (thread)
+			thread->setReadingSince (0);
+	}
+	WatchedCall (const WatchedCall&) = delete;
+	WatchedCall& operator= (const WatchedCall&) = delete;
+
+private:
+	UploadThread* thread;
+};
+
+HANDLE handleOf (FStream* stream)
+{
+	auto* file = dynamic_cast<FFileStream*> (stream);
+	return file ? static_cast<HANDLE> (file->getHandle ()) : nullptr;
+}
+
+uint64 ticksOf (const FILETIME& time)
+{
+	return (static_cast<uint64> (time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+
+uint64 sizeOf (const BY_HANDLE_FILE_INFORMATION& info)
+{
+	return (static_cast<uint64> (info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+}
+
+uint64 indexOf (const BY_HANDLE_FILE_INFORMATION& info)
+{
+	return (static_cast<uint64> (info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+}
+
+// After the last read: the file open is the one the name leads to, with the
+// last write and the size it had when it was opened. A writer that rewrote
+// it in place, even to the same size, has mixed two versions into the
+// bytes read; one that put another file under its name has made the part
+// an old version.
+bool isFileAsOpened (const FilePartData& part)
+{
+	WatchedCall watched (part.thread);
+	BY_HANDLE_FILE_INFORMATION now {};
+	HANDLE handle = handleOf (part.stream);
+	if (!handle || !GetFileInformationByHandle (handle, &now) || ticksOf (now.ftLastWriteTime) != part.lastWrite ||
+	    static_cast<int64> (sizeOf (now)) != part.size)
+		return false;
+	// Opened for its attributes only: no share mode stands against it.
+	HANDLE named = CreateFileW (asWCHAR (part.nativePath.c_str ()), FILE_READ_ATTRIBUTES,
+	                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+	                            FILE_ATTRIBUTE_NORMAL, nullptr);
+	if (named == INVALID_HANDLE_VALUE)
+		return false;
+	BY_HANDLE_FILE_INFORMATION atName {};
+	bool same = GetFileInformationByHandle (named, &atName) && atName.dwVolumeSerialNumber == part.volume &&
+	            indexOf (atName) == part.index;
+	CloseHandle (named);
+	return same;
+}
+
+} // namespace
+
+int32 FilePartData::open (FNPath& path)
 {
 	close ();
+	WatchedCall watched (thread);
+	// Its kind first, without reading it: opening a FIFO for reading waits
+	// for a writer.
+	if (RequestClaims::look (&path) == RequestClaims::kNotRegular)
+		return kNotRegular;
 	if (!nativeFileSystem || !nativeFileSystem->exists (&path))
-		return false;
+		return kNotOpened;
 	stream = nativeFileSystem->openStream (&path, kOpenRead | kOpenShareRead | kOpenSequential, nullptr);
-	if (!stream)
-		return false;
-	size = stream->seek (0, FStreamer::kSeekEnd);
-	if (size < 0 || stream->seek (0, FStreamer::kSeekSet) != 0)
+	HANDLE handle = handleOf (stream);
+	if (!handle)
 	{
 		close ();
-		return false;
+		return kNotOpened;
 	}
-	return true;
+	// Changed in between: the same test on what is open now.
+	if (GetFileType (handle) != FILE_TYPE_DISK)
+	{
+		close ();
+		return kNotRegular;
+	}
+	BY_HANDLE_FILE_INFORMATION info {};
+	size = stream->seek (0, FStreamer::kSeekEnd);
+	if (size < 0 || stream->seek (0, FStreamer::kSeekSet) != 0 || !GetFileInformationByHandle (handle, &info))
+	{
+		close ();
+		return kNotOpened;
+	}
+	volume = info.dwVolumeSerialNumber;
+	index = indexOf (info);
+	lastWrite = ticksOf (info.ftLastWriteTime);
+	char16 text[FNPath::kMaxPath] = {};
+	path.getNativePath (text);
+	nativePath.assign (text);
+	return kOpened;
 }
 
 void FilePartData::close ()
@@ -143,6 +245,10 @@ void FilePartData::close ()
 	size = 0;
 	sent = 0;
 	fault = kWhole;
+	volume = 0;
+	index = 0;
+	lastWrite = 0;
+	nativePath.clear ();
 }
 
 namespace {
@@ -153,16 +259,10 @@ size_t abortPart (FilePartData& part, int32 fault)
 	return CURL_READFUNC_ABORT;
 }
 
-// A read of the file, watched by the GUI thread: one that does not return
-// (a share that stalled) holds the run where no cancel reaches it.
 int64 readPart (FilePartData& part, void* buffer, int64 count)
 {
-	if (part.thread)
-		part.thread->setReadingSince (steadyMilliseconds ());
-	int64 got = part.stream->readRaw (buffer, count);
-	if (part.thread)
-		part.thread->setReadingSince (0);
-	return got;
+	WatchedCall watched (part.thread);
+	return part.stream->readRaw (buffer, count);
 }
 
 bool isStopping (const FilePartData& part)
@@ -204,6 +304,11 @@ size_t onFilePartData (char* buffer, size_t size, size_t count, void* data)
 	if (more < 0)
 		return abortPart (*part, FilePartData::kNotReadable);
 	if (more > 0)
+		return abortPart (*part, FilePartData::kChanged);
+	bool asOpened = isFileAsOpened (*part);
+	if (isStopping (*part))
+		return CURL_READFUNC_ABORT;
+	if (!asOpened)
 		return abortPart (*part, FilePartData::kChanged);
 	return static_cast<size_t> (std::max<int64> (wanted, 0));
 }
@@ -293,7 +398,7 @@ void buildUploadForm (TransferContext& context, FormFiles& files, curl_httppost*
 	request->getArtworkPath (artworkPath);
 	if (!request->artworkFile.getName ().isEmpty ())
 	{
-		if (!artworkPath.isEmpty () && files.artwork.open (request->artworkFile))
+		if (!artworkPath.isEmpty () && files.artwork.open (request->artworkFile) == FilePartData::kOpened)
 			addFilePart (context, first, last, "track[artwork_data]", request->artworkFile, files.artwork);
 		else
 		{

@@ -1,5 +1,6 @@
 #include "phasestamps.h"
 #include "ptrackloftapplication.h"
+#include "sentnote.h"
 #include "tracklofttexts.h"
 #include "transfercontext.h"
 #include "uploadrequest.h"
@@ -11,6 +12,8 @@
 #include "collect/cmstring.h"
 #include "gui/dialogs/iprogressdialog.h"
 #include "gui/utranslator.h"
+#include "storage/fnfilesystem.h"
+#include "storage/fnpath.h"
 
 namespace {
 
@@ -46,7 +49,147 @@ void collectTexts (PTrackloftApplication& application, CmArray& texts)
 			application.UApplication::addWarning (static_cast<CmString*> (text)->text16 ());
 }
 
+// A run that ends here and keeps its request files says which tracks went,
+// a note a line (the notes are listed one a row).
+void noteKeptTracks (PTrackloftApplication& application)
+{
+	String text;
+	application.describeKeptTracks (text);
+	const char16* line = text.isEmpty () ? nullptr : text.text16 ();
+	while (line && *line)
+	{
+		const char16* end = line;
+		while (*end && *end != u'\n')
+			end++;
+		String one;
+		one.assign (line, static_cast<int32> (end - line));
+		application.addNote (one.text16 ());
+		line = *end ? end + 1 : end;
+	}
+}
+
+// The request's track list as the end message names them: a heading, then
+// one file name a line.
+void appendNames (String& text, const char16* heading, const std::vector<String>& names)
+{
+	if (!text.isEmpty ())
+		text.append (u"\n");
+	text.append (heading);
+	for (const String& name : names)
+	{
+		text.append (u"\n");
+		text.append (name);
+	}
+}
+
 } // namespace
+
+//------------------------------------------------------------------------------
+// Tracks sent before
+
+void PTrackloftApplication::recordSentTrack (UploadRequest* request, const ConstString& trackId)
+{
+	if (!request)
+		return;
+	bool noted = false;
+	if (!request->requestDigest.isEmpty () && request->trackIndex >= 0)
+	{
+		SentNote::Track track;
+		track.index = request->trackIndex;
+		FString path;
+		request->getFilePath (path);
+		track.path.assign (path);
+		track.trackId.assign (trackId);
+		noted = SentNote::lookAtFile (request->audioFile, track.size, track.modified) &&
+		        SentNote::add (request->requestDigest, track);
+	}
+	FGuard guard (queueLock);
+	request->sent = true;
+	if (!noted)
+		sentNotNoted = true;
+}
+
+void PTrackloftApplication::rememberRequestDigest (FPath* file, const ConstString& digest)
+{
+	String path;
+	if (!file || digest.isEmpty () || !file->getFullPath (path) || path.isEmpty ())
+		return;
+	for (const ReadRequestFile& read : readRequestFiles)
+		if (read.path == path && read.digest == digest)
+			return;
+	// The note keeps no more requests than these.
+	if (readRequestFiles.size () >= static_cast<size_t> (SentNote::kMaxRequests))
+		readRequestFiles.erase (readRequestFiles.begin ());
+	readRequestFiles.push_back ({path, String (digest)});
+}
+
+void PTrackloftApplication::describeKeptTracks (String& text)
+{
+	std::vector<String> sent;
+	std::vector<String> unsent;
+	for (const TrackSentBefore& before : tracksSentBeforeRun)
+		sent.push_back (before.fileName);
+	bool notNoted = false;
+	{
+		FGuard guard (queueLock);
+		auto place = [&] (CmObject* object) {
+			if (!object || !object->isKindOf ("UploadRequest"))
+				return;
+			auto* request = static_cast<UploadRequest*> (object);
+			(request->sent ? sent : unsent).push_back (String (request->audioFile.getName ()));
+		};
+		for (int32 i = 0; i < doneRequests.getCount (); i++)
+			place (doneRequests.at (i));
+		// Roughly in request order: the failed ones were tried first.
+		for (int32 i = 0; i < failedRequests.getCount (); i++)
+			place (failedRequests.at (i));
+		place (currentRequest);
+		for (int32 i = 0; i < queue.getCount (); i++)
+			place (queue.at (i));
+		notNoted = sentNotNoted;
+	}
+	// Nothing went, or nothing is kept: the message needs no list.
+	if (sent.empty () || unsent.empty ())
+		return;
+	if (!text.isEmpty ())
+		text.append (u"\n");
+	appendNames (text, TrackloftTexts::tracksUploaded.get (), sent);
+	appendNames (text, TrackloftTexts::tracksNotUploaded.get (), unsent);
+	if (notNoted)
+	{
+		text.append (u"\n");
+		text.append (TrackloftTexts::uploadsNotNoted.get ());
+	}
+}
+
+void PTrackloftApplication::tellTracksSentBefore (FPath* requestFile)
+{
+	String path;
+	String digest;
+	if (requestFile)
+		requestFile->getFullPath (path);
+	for (const ReadRequestFile& read : readRequestFiles)
+		if (read.path == path)
+			digest.assign (read.digest);
+	std::vector<String> names;
+	for (const TrackSentBefore& before : tracksSentBeforeRun)
+		if (before.digest == digest)
+			names.push_back (before.fileName);
+	String text;
+	appendNames (text, TrackloftTexts::tracksUploaded.get (), names);
+	setEndText (text.text16 ());
+}
+
+void PTrackloftApplication::forgetNotesOfDeletedFiles ()
+{
+	for (const ReadRequestFile& read : readRequestFiles)
+	{
+		FNPath file (read.path.text16 (), FPath::kFile);
+		if (nativeFileSystem && !nativeFileSystem->exists (&file))
+			SentNote::forget (read.digest);
+	}
+	readRequestFiles.clear ();
+}
 
 int32 PTrackloftApplication::handleUploadProgress (FMessage* message)
 {
@@ -135,6 +278,7 @@ int32 PTrackloftApplication::handleUploadDone (FMessage*)
 		// tracks not sent stay in the request file.
 		collectTexts (*this, errorMessages);
 		keepRequestFileWhenUnfinished ();
+		noteKeptTracks (*this);
 	}
 	else if (failed)
 	{
@@ -169,7 +313,10 @@ int32 PTrackloftApplication::handleUploadDone (FMessage*)
 		// A file that changed while it went is no track the user gave up on:
 		// its request stays for when the file is whole.
 		if (uploadThread && uploadThread->hadBrokenFile ())
+		{
 			keepRequestFileWhenUnfinished ();
+			noteKeptTracks (*this);
+		}
 	}
 	collectTexts (*this, noteMessages);
 	finishUploads ();

@@ -20,6 +20,8 @@ UploadRequest::UploadRequest ()
 , commentable (true)
 , streamable (true)
 , downloadable (false)
+, trackIndex (-1)
+, sent (false)
 {
 	publishers.ownership = kSharedStrings;
 	keywords.ownership = kSharedStrings;
@@ -50,6 +52,9 @@ UploadRequest::UploadRequest (const UploadRequest& other)
 , commentable (other.commentable)
 , streamable (other.streamable)
 , downloadable (other.downloadable)
+, requestDigest (other.requestDigest)
+, trackIndex (other.trackIndex)
+, sent (false)
 {
 	publishers.copyFrom (other.publishers);
 	keywords.copyFrom (other.keywords);

@@ -60,6 +60,18 @@ public:
 	bool streamable;
 	bool downloadable;
 
+	// ---- Place in its request ----
+	// The digest of the request file the track was read from (empty when
+	// unknown: the track is then never noted as sent) and the track's place
+	// among its "Track" elements, from 0 (-1: none).
+	String requestDigest;
+	int32 trackIndex;
+	// The service's reply named the track it made. The one field written
+	// after the request is queued: by the upload thread, under the
+	// application's queueLock, where it is read too.
+	bool sent;
+	// ---- End of place in its request ----
+
 	// ---- Artwork path ----
 	// The full path text of artworkFile; empty when there is no artwork.
 	void getArtworkPath (FString& out) const;

@@ -25,17 +25,18 @@ public:
 	bool startRun ();
 	// Ends a run that is still going on (its transfer is aborted, a question
 	// it waits for is given up) and waits until it has returned. False when
-	// it has not: the run is held in a read of a track's file that has gone
-	// on for kStopLimit (a share that stalled), which nothing can cut short.
+	// it has not: the run is held in an open or a read of a track's file that
+	// has gone on for kStopLimit (a share that stalled), which nothing can
+	// cut short.
 	[[nodiscard]] bool stop ();
 	bool isStopping () const { return stopping.load (); }
 
-	// Since when (ms of the steady clock) the run's current read of a
-	// track's file has been under way; 0 while none is. Any thread.
+	// Since when (ms of the steady clock) the run's current open or read of
+	// a track's file has been under way; 0 while none is. Any thread.
 	int64 getReadingSince () const { return readingSince.load (); }
 	void setReadingSince (int64 milliseconds) { readingSince = milliseconds; }
-	// How long a read may hold a cancel or a stop before the program gives up
-	// waiting for it (ms).
+	// How long an open or a read may hold a cancel or a stop before the
+	// program gives up waiting for it (ms).
 	static constexpr int64 kStopLimit = 10000;
 
 	// A track of the last run failed because its file changed or could not

@@ -146,8 +146,9 @@ size_t onResponseData (char* data, size_t size, size_t count, void* context)
 
 namespace {
 
-// The service gave no usable answer: the track failed, and says so.
-void failWithServerError (TransferContext& context)
+// The service gave no usable answer: the track failed, and says so, with
+// the reason when it is known.
+void failWithServerError (TransferContext& context, FTranslatedString& reason = TrackloftTexts::serverError)
 {
 	context.reply.clear ();
 	context.status.assign ("error");
@@ -158,7 +159,7 @@ void failWithServerError (TransferContext& context)
 		String text;
 		text.printf (TrackloftTexts::fileNotUploaded.get (), file.text16 ());
 		context.application->addWarning (text.text16 ());
-		context.application->addWarning (TrackloftTexts::serverError.get ());
+		context.application->addWarning (reason.get ());
 	}
 }
 
@@ -189,10 +190,15 @@ CURLcode setTimeLimits (CURL* handle, bool whole)
 
 bool failTimedOutTransfer (TransferContext& context, CURLcode result)
 {
+	bool tooSlow = context.tooSlow;
+	context.tooSlow = false;
 	if (result != CURLE_OPERATION_TIMEDOUT && !(result == CURLE_ABORTED_BY_CALLBACK && context.silent))
 		return false;
 	context.silent = false;
-	failWithServerError (context);
+	// The service took the body, but too slowly for any upload to end: a
+	// fault of the connection the user may know how to mend, not of an answer.
+	failWithServerError (context, tooSlow && result == CURLE_ABORTED_BY_CALLBACK ? TrackloftTexts::connectionTooSlow
+	                                                                            : TrackloftTexts::serverError);
 	return true;
 }
 
@@ -232,6 +238,14 @@ void handleReply (TransferContext& context, long httpStatus)
 			context.application->setCancelRequested (true);
 		}
 		return;
+	}
+	// Noted at once: a run that ends after this track keeps its request,
+	// whose next try must not send the track again.
+	if (context.request && context.application)
+	{
+		String id;
+		firstChild (root, u"id")->getText (id);
+		context.application->recordSentTrack (context.request, id);
 	}
 	if (context.request && !context.guiMode && PTrackloftApplication::editPageOpenAllowed)
 		openTrackPage (context, root);
@@ -276,6 +290,9 @@ int onUploadProgress (void* data, double, double downloadNow, double uploadTotal
 	// Nothing sent (taken by the socket) and nothing received for the
 	// silence limit: the service no longer answers.
 	int64 now = steadyMilliseconds ();
+	// A transfer's first call: what ended the one before is no reason of this one.
+	if (context->lastActivity == 0)
+		context->tooSlow = false;
 	if (context->lastActivity == 0 || uploadNow != context->lastSent || downloadNow != context->lastReceived)
 	{
 		context->lastActivity = now;
@@ -312,6 +329,7 @@ int onUploadProgress (void* data, double, double downloadNow, double uploadTotal
 			if (uploadNow - context->paceWindowSent < static_cast<double> (kMinimumBodyPace * window))
 			{
 				context->silent = true;
+				context->tooSlow = true;
 				return 1;
 			}
 			context->paceWindowStart = now;

@@ -347,15 +347,35 @@ int32 UploadThread::run ()
 		context.paceWindowStart = 0;
 		context.paceWindowSent = 0;
 
+		// The GUI opens the progress dialog, and with it its Cancel, before
+		// the track's file is opened: an open may wait as a read may (a share
+		// that stalled).
+		FMessage* opening = new FMessage ("upload progress");
+		opening->setInt64 ("progress", 0);
+		request->addRef ();
+		opening->setObject ("request", request, true);
+		postToApplication (application, opening);
+
 		FString audioPath;
 		request->getFilePath (audioPath);
 		FormFiles files;
 		files.audio.thread = this;
 		files.artwork.thread = this;
-		if (audioPath.isEmpty () || !files.audio.open (request->audioFile))
+		int32 opened = audioPath.isEmpty () ? FilePartData::kNotOpened : files.audio.open (request->audioFile);
+		// A stop that came while the open waited: the next take puts the
+		// request back.
+		if (isStopping ())
+		{
+			files.close ();
+			continue;
+		}
+		if (opened != FilePartData::kOpened)
 		{
 			String text;
-			PTrackloftApplication::describeUnusableFile (request->audioFile, text);
+			if (opened == FilePartData::kNotRegular)
+				PTrackloftApplication::formatFileText (TrackloftTexts::notRegularFile, request->audioFile, text);
+			else
+				PTrackloftApplication::describeUnusableFile (request->audioFile, text);
 			application->addWarning (text.text16 ());
 			application->finishRequest (request);
 			continue;
@@ -370,14 +390,11 @@ int32 UploadThread::run ()
 		checkCurlResult (curl_easy_setopt (curl, CURLOPT_HTTPPOST, first), &context);
 #pragma GCC diagnostic pop
 
-		// The GUI opens the progress dialog before the first byte goes out.
-		FMessage* opening = new FMessage ("upload progress");
-		opening->setInt64 ("progress", 0);
-		postToApplication (application, opening);
-
 		stampPhase ("transfer begun");
-		CURLcode result = takeRefusedResend (context, curl_easy_perform (curl));
+		// Nothing goes out for a stop that came while the artwork's open waited.
+		CURLcode result = isStopping () ? CURLE_ABORTED_BY_CALLBACK : takeRefusedResend (context, curl_easy_perform (curl));
 		stampPhase ("transfer ended");
+		stampTransferFigures (curl);
 		// A file that changed or could not be read fails its track; the
 		// service is not at fault, and the run goes on.
 		bool fileFailed = failBrokenFilePart (context, files);

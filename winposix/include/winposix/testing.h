@@ -474,6 +474,15 @@ void failFileCreation (DWORD error);
 // writing, as when the disk reports the written data lost; so does the flush
 // of the folder after a write-through move or a replace (ReplaceFileW).
 void failFileFlushes (DWORD error);
+// The next count calls of MoveFileExW fail with error before they change
+// anything; 0 lifts it.
+void failFileMoves (int count, DWORD error = 5 /* ERROR_ACCESS_DENIED */);
+// The next count calls of ReplaceFileW stop half way, as Windows's does when
+// the replacement cannot be renamed: the replaced file has left its name (to
+// the backup name when one is given, else it is gone), the replacement stays
+// under its own, and the call fails with ERROR_UNABLE_TO_MOVE_REPLACEMENT_2
+// (backup) or ERROR_UNABLE_TO_MOVE_REPLACEMENT (none); 0 lifts it.
+void stopFileReplacesHalfWay (int count);
 
 } // namespace winposix::testing
 

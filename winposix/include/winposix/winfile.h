@@ -22,6 +22,7 @@
 #define ERROR_SHARING_VIOLATION 32L
 #define ERROR_LOCK_VIOLATION 33L
 #define ERROR_HANDLE_EOF 38L
+#define ERROR_NOT_SUPPORTED 50L
 #define ERROR_BAD_NETPATH 53L
 #define ERROR_FILE_EXISTS 80L
 #define ERROR_DISK_FULL 112L
@@ -36,6 +37,7 @@
 #define ERROR_MR_MID_NOT_FOUND 317L
 #define ERROR_UNABLE_TO_REMOVE_REPLACED 1175L
 #define ERROR_UNABLE_TO_MOVE_REPLACEMENT 1176L
+#define ERROR_UNABLE_TO_MOVE_REPLACEMENT_2 1177L
 #define ERROR_CANT_RESOLVE_FILENAME 1921L
 #define ERROR_FILE_READ_ONLY 6009L
 
@@ -156,6 +158,26 @@ WINPOSIX_API BOOL GetFileTime (HANDLE file, LPFILETIME creation, LPFILETIME last
 WINPOSIX_API BOOL SetFileTime (HANDLE file, const FILETIME* creation, const FILETIME* lastAccess,
                                const FILETIME* lastWrite);
 
+// What a handle knows of its file. The volume serial number is the number
+// of the device that holds it (files of several mounts share drive Z:), and
+// the file index its inode: together they tell one file from another,
+// whatever names it has.
+struct BY_HANDLE_FILE_INFORMATION
+{
+	DWORD dwFileAttributes;
+	FILETIME ftCreationTime;
+	FILETIME ftLastAccessTime;
+	FILETIME ftLastWriteTime;
+	DWORD dwVolumeSerialNumber;
+	DWORD nFileSizeHigh;
+	DWORD nFileSizeLow;
+	DWORD nNumberOfLinks;
+	DWORD nFileIndexHigh;
+	DWORD nFileIndexLow;
+};
+typedef BY_HANDLE_FILE_INFORMATION* LPBY_HANDLE_FILE_INFORMATION;
+WINPOSIX_API BOOL GetFileInformationByHandle (HANDLE file, LPBY_HANDLE_FILE_INFORMATION information);
+
 // What a file handle leads to: FILE_TYPE_DISK for a file or folder,
 // FILE_TYPE_PIPE for a FIFO or socket, FILE_TYPE_CHAR for a character
 // device; FILE_TYPE_UNKNOWN with a last error for a handle that is no file.
@@ -167,16 +189,18 @@ WINPOSIX_API BOOL SetFileTime (HANDLE file, const FILETIME* creation, const FILE
 #define FILE_TYPE_PIPE 0x0003
 WINPOSIX_API DWORD GetFileType (HANDLE file);
 
-// Byte-range locks between handles, in this process and across processes
-// (open file description locks): a handle opened for reading or writing
-// takes a shared or an exclusive lock of a range, which may lie past the end
-// of the file; the lock goes with UnlockFileEx, the handle's close or the
-// process's end. Unlike Windows, a lock keeps no other handle from reading
-// or writing the range, a zero-length range locks nothing, unlocking a range
-// that was not locked succeeds, and a file this user may not write takes only
-// the locks of the handle's own direction (shared for reading, exclusive for
-// writing; the other fails with ERROR_ACCESS_DENIED). Without
-// LOCKFILE_FAIL_IMMEDIATELY the call waits for the range.
+// Byte-range locks between handles, in this process and across processes:
+// a handle opened for reading or writing takes a shared or an exclusive lock
+// of a range, which may lie past the end of the file, whatever this user may
+// do with the file itself (a read-only file or medium included); the lock
+// goes with UnlockFileEx, the handle's close or the process's end. Unlike
+// Windows, a lock keeps no other handle from reading or writing the range, a
+// zero-length range locks nothing, unlocking a range that was not locked
+// succeeds, and the locks of one user's processes (all of the user's
+// sessions) meet, not those of different users. Where the user's folder of
+// lock files cannot be had (it is not the user's own) the call fails with
+// ERROR_NOT_SUPPORTED. Without LOCKFILE_FAIL_IMMEDIATELY the call waits for
+// the range.
 #define LOCKFILE_FAIL_IMMEDIATELY 0x00000001UL
 #define LOCKFILE_EXCLUSIVE_LOCK 0x00000002UL
 WINPOSIX_API BOOL LockFileEx (HANDLE file, DWORD flags, DWORD reserved, DWORD lengthLow, DWORD lengthHigh,
@@ -202,7 +226,12 @@ WINPOSIX_API BOOL MoveFileExW (LPCWSTR existing, LPCWSTR target, DWORD flags);
 // give it, and hidden and system marks; the folder is flushed after, and a
 // failed flush fails the call. A replaced file that is read-only or open
 // without FILE_SHARE_DELETE fails with ERROR_UNABLE_TO_REMOVE_REPLACED, both
-// files as they were. A backup name is not offered (ERROR_INVALID_PARAMETER).
+// files as they were. With a backup name the replaced file is first renamed
+// to it (a file under that name is replaced), and keeps its marks there.
+// A replace that stops after the replaced file left its name leaves the
+// replacement under its own name: without a backup name the replaced file is
+// gone (ERROR_UNABLE_TO_MOVE_REPLACEMENT), with one it is under that name
+// (ERROR_UNABLE_TO_MOVE_REPLACEMENT_2).
 WINPOSIX_API BOOL ReplaceFileW (LPCWSTR replaced, LPCWSTR replacement, LPCWSTR backup, DWORD flags, LPVOID exclude,
                                 LPVOID reserved);
 // The full path of the file an open handle reaches, links followed, as

@@ -482,6 +482,29 @@ WINPOSIX_API HWND GetAncestor (HWND window, UINT flags);
 WINPOSIX_API HWND GetWindow (HWND window, UINT command);
 WINPOSIX_API HWND GetTopWindow (HWND window);
 WINPOSIX_API HWND GetDesktopWindow ();
+
+// The process's window station, and whether what it shows reaches anyone:
+// it is visible (WSF_VISIBLE) while the windows are shown on an X display,
+// in a test program (whose tests answer its windows themselves), and in a
+// program whose environment scripts the answers (WINPOSIX_WINDOW_KEYS or
+// WINPOSIX_MESSAGE_BOX_ANSWERS, also when empty). A program started through
+// the stand-in's entry without a display and without them is, as a service
+// is on Windows, on a station that nobody sees. The handle needs no closing.
+WINPOSIX_DECLARE_HANDLE (HWINSTA);
+WINPOSIX_API HWINSTA GetProcessWindowStation ();
+#define UOI_FLAGS 1
+#define WSF_VISIBLE 0x0001L
+struct USEROBJECTFLAGS
+{
+	BOOL fInherit;
+	BOOL fReserved;
+	DWORD dwFlags;
+};
+// Only UOI_FLAGS of the process's window station (else ERROR_INVALID_HANDLE
+// or ERROR_INVALID_PARAMETER). needed (may be null) gets the size of the
+// information; a shorter buffer fails with ERROR_INSUFFICIENT_BUFFER.
+WINPOSIX_API BOOL GetUserObjectInformationW (HANDLE object, int index, PVOID information, DWORD length,
+                                             LPDWORD needed);
 WINPOSIX_API BOOL IsChild (HWND parent, HWND window);
 WINPOSIX_API int GetDlgCtrlID (HWND window);
 WINPOSIX_API HWND GetDlgItem (HWND dialog, int id);

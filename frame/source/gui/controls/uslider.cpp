@@ -620,7 +620,9 @@ bool USlider::mouseDown (const UPoint& where)
 				trackMouse (now);
 			if (gController)
 				gController->flushEvents ();
-			if (getMouseButtons () == 0)
+			// The window's state alone stays down when the release went to
+			// another window; the device has the last word.
+			if (!isMouseButtonHeld ())
 				break;
 		}
 	}

@@ -280,8 +280,8 @@ void UTrackingPopupWindow::trackButton (UPoint where)
 				Sleep (delay - (now - lastScroll));
 		}
 		// The button as it is now, not as the last message taken saw it.
-		uint16 buttons = gController ? gController->getPhysicalMouseButtons () : getMouseButtons ();
-		if (hasWindowFlag (kClosing) || closeRequested || !(buttons & 1))
+		bool held = gController ? (gController->getPhysicalMouseButtons () & 1) != 0 : isMouseButtonHeld ();
+		if (hasWindowFlag (kClosing) || closeRequested || !held)
 			break;
 		if (gController)
 			gController->flushAllEvents ();

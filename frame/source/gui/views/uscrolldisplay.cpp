@@ -478,7 +478,9 @@ void UScrollDisplay::dragText (const UPoint& where)
 			lastSet = p;
 		}
 		readMousePosition (mouse);
-		trackMouse ();
+		// False when the program quits: the drag ends with it.
+		if (!trackMouse ())
+			break;
 	} while (liveMouseButtons () != 0);
 	if (positionValue)
 		positionValue->endEdit (true);
@@ -492,7 +494,9 @@ bool UScrollDisplay::isDragStarted ()
 
 uint16 UScrollDisplay::liveMouseButtons ()
 {
-	return getMouseButtons ();
+	// The window's state alone stays down when the release went to another
+	// window; the helper asks the device too. Any button held answers 1.
+	return isMouseButtonHeld () ? 1 : 0;
 }
 
 bool UScrollDisplay::readMousePosition (UPoint& where)

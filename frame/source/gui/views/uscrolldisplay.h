@@ -112,7 +112,8 @@ public:
 	UScrollDisplayDef* getDefinition () const { return definition; }
 
 protected:
-	// The live mouse of the drag loop.
+	// The live mouse of the drag loop. liveMouseButtons is not 0 while a
+	// button is held by the window's state and on the device (isMouseButtonHeld).
 	virtual bool isDragStarted ();
 	virtual uint16 liveMouseButtons ();
 	virtual bool readMousePosition (UPoint& where);

@@ -1,0 +1,74 @@
+#pragma once
+// The one writer of files. Every file the framework and the programs on it
+// write is made here: a whole document through the safe save, which puts a
+// new file in the place of the old one in one step; a file that is written in
+// place by design (an archive's cache, a read-write archive) through
+// createFreshFile. scripts/check-writers fails the build on a call that makes
+// or empties a file anywhere else, unless scripts/writer-exceptions.txt names
+// it with its reason.
+
+#include "base/ftypes.h"
+
+class FNPath;
+class FPath;
+class FStream;
+
+// --- Saving over a file in one step.
+// The new document goes to a temporary beside the target, "N.~tmp-<k>" for a
+// target named N (k from 0 on, the first name free), which no user or list
+// makes: it carries no document's extension. It is made with CREATE_NEW, so
+// that nothing planted under its name is followed, and readable by its owner
+// alone from the first byte whenever it replaces a file (or when asked). It
+// takes the target's place only once it is written, flushed and closed; the
+// old file is never deleted before then. A replaced file's permissions, owner
+// and attributes (hidden, system) stay, and a read-only one is not replaced; a
+// symbolic link stays a link, and the file it leads to gets the new content.
+// When the replace stops half way with the old file gone, the new one is kept:
+// it is the only copy of the text. Temporaries of the target that crashed
+// saves left go when a later save has put its file in place, once nothing
+// wrote them for an hour (a save that still writes one is not disturbed).
+
+// Whether a listed entry is a save's temporary ("N.~tmp-<k>"): lists of the
+// documents a program saved may leave these out; no other name is one.
+bool isSaveTemporary (FPath* entry);
+// The new file beside path, open for writing; temporary receives its path.
+// With ownerOnly, or when a file stands at path, it can be read and written by
+// the user alone. Null when it cannot be made, and then systemError (may be
+// null) the system's error when there was one.
+FStream* createFileBeside (const FPath& path, FNPath& temporary, int32* systemError = nullptr, bool ownerOnly = false);
+// Flushes and closes a stream opened for writing through the native file
+// system; false when any write, the flush or the close failed.
+[[nodiscard]] bool closeWrittenFile (FStream* stream);
+// Closes the stream (closeWrittenFile); when that and written hold, temporary
+// replaces path (keeping path's rights), else temporary is deleted. True when
+// path holds the new file. False with temporary still there only when the old
+// file is gone and the new one could not take its name: temporary then names
+// the only copy of the new text.
+[[nodiscard]] bool replaceWithWrittenFile (FStream* stream, FNPath& temporary, const FPath& path, bool written);
+// As replaceWithWrittenFile, for a file that must not exist yet: false, and
+// the file at path untouched, when one stands there by then.
+[[nodiscard]] bool placeWrittenFile (FStream* stream, FNPath& temporary, const FPath& path, bool written);
+// Puts the closed file at temporary in the place of path in one step: with
+// path's rights, or with ownerOnly with the temporary's own (the user's alone).
+// False when it cannot; both files are then as they were, but for a replace
+// stopped half way (temporary then holds the only copy of the new text).
+[[nodiscard]] bool replaceFile (const FNPath& temporary, const FPath& path, bool ownerOnly = false);
+
+// Writes a whole document in the place of path through the steps above;
+// writer answers whether it wrote everything it meant to. With ownerOnly the
+// file ends readable by the user alone, whatever rights a file it replaces
+// had. True only when the new file stands complete. keptText (may be null)
+// receives the temporary's path when a replace stopped half way left the new
+// text only there, and an empty path otherwise.
+using SafeFileWriter = bool (*) (FStream* stream, void* data);
+bool writeFileSafely (const FPath& path, bool ownerOnly, SafeFileWriter writer, void* data, FNPath* keptText = nullptr);
+
+// --- Files written in place by design.
+// A new, empty file under path's name, open with the access and sharing of
+// mode (kOpenRead, kOpenWrite, kOpenShareRead, kOpenShareWrite). Whatever stands under the
+// name, a file or a link, is removed first and nothing is followed or emptied:
+// a planted link leaves the file it leads to alone. A read-only file is
+// removed only with kOpenForceWritable. The folders above must exist. Null
+// when it cannot be made, and then systemError (may be null) the system's
+// error. Closed with the native file system's closeStream.
+FStream* createFreshFile (FNPath* path, int32 mode, int32* systemError);

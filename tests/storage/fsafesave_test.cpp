@@ -1,0 +1,316 @@
+// The one writer: temporaries under names no user makes, readable by their
+// owner alone from the first byte when they replace a file, leftovers removed
+// only when they are provably a crashed save's; a replace that stops half way
+// keeps the new text; files written in place never follow a planted link.
+// Tests that drive the stand-in's file faults or look at POSIX permissions
+// and links run on the stand-in alone.
+
+#include "base/ffilestream.h"
+#include "base/fstring.h"
+#include "base/fwidechar.h"
+#include "storage/ffilesystem.h"
+#include "storage/fnfilesystem.h"
+#include "storage/fsafesave.h"
+#include "savefaults.h"
+#include "tempfolder.h"
+
+#include <windows.h>
+#ifndef _WIN32
+#include <winposix/testing.h>
+#endif
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <utility>
+
+#include <sys/stat.h>
+
+namespace {
+
+struct SafeSave: TempFolder
+{
+	void TearDown () override
+	{
+#ifndef _WIN32
+		winposix::testing::stopFileReplacesHalfWay (0);
+		winposix::testing::failFileMoves (0);
+#endif
+		TempFolder::TearDown ();
+	}
+
+	// What a writer is given: the text, and what it saw while it wrote.
+	struct Job
+	{
+		Job (SafeSave* test, std::string text) : test (test), text (std::move (text)) {}
+		SafeSave* test;
+		std::string text;
+		int temporaryMode = -1;    // the temporary's permissions, seen while writing
+		std::string temporaryName;  // the temporary's name
+	};
+
+	static bool writeText (FStream* stream, void* data)
+	{
+		auto* job = static_cast<Job*> (data);
+		for (const std::string& name : savefaults::namesIn (job->test->host ("")))
+			if (name.find (".~tmp-") != std::string::npos && job->temporaryName.empty ())
+			{
+				job->temporaryName = name;
+				struct stat info {};
+				if (stat (job->test->host (name).c_str (), &info) == 0)
+					job->temporaryMode = static_cast<int> (info.st_mode & 0777);
+			}
+		int64 size = static_cast<int64> (job->text.size ());
+		return stream->writeRaw (job->text.data (), size) == size;
+	}
+
+	// Saves text as the file name below the folder; false when any step failed.
+	bool save (const std::string& name, Job& job, bool ownerOnly = false, FNPath* keptText = nullptr)
+	{
+		job.test = this;
+		FNPath path (win (name).c_str (), FPath::kFile);
+		return writeFileSafely (path, ownerOnly, &writeText, &job, keptText);
+	}
+	bool save (const std::string& name, const std::string& text)
+	{
+		Job job (this, text);
+		return save (name, job);
+	}
+
+	int mode (const std::string& relative) const
+	{
+		struct stat info {};
+		return stat (host (relative).c_str (), &info) == 0 ? static_cast<int> (info.st_mode & 0777) : -1;
+	}
+	// Makes the file look untouched for two hours.
+	void age (const std::string& relative) const
+	{
+		std::filesystem::last_write_time (host (relative),
+		                                  std::filesystem::file_time_type::clock::now () - std::chrono::hours (2));
+	}
+};
+
+TEST (SafeSaveNames, OnlyTheSavesOwnTemporariesAreTemporaries)
+{
+	struct Case
+	{
+		const char16* name;
+		bool temporary;
+	} cases[] = {
+	    {u"doc.txt.~tmp-0", true},   {u"doc.txt.~tmp-17", true},  {u"Lead.xml.~tmp-3", true},
+	    {u"~Lead.xml", false},       {u"~Mine", false},           {u"~report-2024.xml", false},
+	    {u"~doc-2.txt", false},      {u"doc.txt.~tmp-", false},   {u"doc.txt.~tmp-x", false},
+	    {u".~tmp-1", false},         {u"doc.~tmp-1.txt", false},  {u"doc.txt", false},
+	};
+	for (const Case& c : cases)
+	{
+		std::u16string path = std::u16string (u"Z:\\folder\\") + c.name;
+		TRefHolder<FNPath> entry (new FNPath (path.c_str (), FPath::kFile), false);
+		EXPECT_EQ (isSaveTemporary (entry), c.temporary) << String (c.name).text8 ();
+	}
+	TRefHolder<FNPath> folder (new FNPath (u"Z:\\folder\\doc.txt.~tmp-0", FPath::kFolder), false);
+	EXPECT_FALSE (isSaveTemporary (folder));
+	EXPECT_FALSE (isSaveTemporary (nullptr));
+}
+
+// Names starting with "~" are the user's: a save never touches them.
+// Leftovers of the save's own temporaries go once a later save stands, but
+// only plain files nothing wrote for an hour, and not one a save holds open.
+TEST_F (SafeSave, LeftoversGoOnlyWhenProvablyACrashedSavesAndDone)
+{
+	writeFile ("doc.txt", "old");
+	const char* users[] = {"~doc.txt", "~doc-2.txt", "~DOC-17.txt", "~doc.txt-1", "doc.txt.~tmp-x", "other.txt.~tmp-1"};
+	for (const char* name : users)
+	{
+		writeFile (name, "the user's");
+		age (name);
+	}
+	for (const char* name : {"doc.txt.~tmp-0", "doc.txt.~tmp-7", "DOC.TXT.~tmp-3", "doc.txt.~tmp-4"})
+	{
+		writeFile (name, "half");
+		age (name);
+	}
+	writeFile ("doc.txt.~tmp-2", "a save that still runs");
+	std::filesystem::create_directory (host ("doc.txt.~tmp-5"));
+	HANDLE held = CreateFileW (asWCHAR (win ("doc.txt.~tmp-4").c_str ()), GENERIC_READ, FILE_SHARE_READ, nullptr,
+	                           OPEN_EXISTING, 0, nullptr);
+	ASSERT_NE (held, INVALID_HANDLE_VALUE);
+	ASSERT_TRUE (save ("doc.txt", "new"));
+	CloseHandle (held);
+	EXPECT_EQ (readFile ("doc.txt"), "new");
+	std::set<std::string> expected {"doc.txt", "doc.txt.~tmp-2", "doc.txt.~tmp-4", "doc.txt.~tmp-5"};
+	expected.insert (std::begin (users), std::end (users));
+	EXPECT_EQ (savefaults::namesIn (host ("")), expected);
+	for (const char* name : users)
+		EXPECT_EQ (readFile (name), "the user's") << name;
+}
+
+#ifndef _WIN32
+// POSIX permissions
+// The new text is readable by whom the file it replaces allows, never more:
+// the temporary is the owner's alone from its creation, seen while the
+// writer runs; a new file has the folder's usual rights unless asked otherwise.
+TEST_F (SafeSave, ATemporaryIsTheOwnersAloneFromItsFirstByte)
+{
+	mode_t umaskBefore = umask (022);
+	struct Case
+	{
+		int target;  // -1: no file yet
+		bool ownerOnly;
+		int whileWriting;
+		int after;
+	} cases[] = {
+	    {0600, false, 0600, 0600}, {0640, false, 0600, 0640}, {0604, false, 0600, 0604},
+	    {0644, true, 0600, 0600},  {-1, false, 0644, 0644},   {-1, true, 0600, 0600},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE (std::to_string (c.target) + (c.ownerOnly ? " owner only" : ""));
+		std::filesystem::remove (host ("doc.txt"));
+		if (c.target >= 0)
+		{
+			writeFile ("doc.txt", "old");
+			chmod (host ("doc.txt").c_str (), static_cast<mode_t> (c.target));
+		}
+		Job job (this, "secret");
+		ASSERT_TRUE (save ("doc.txt", job, c.ownerOnly));
+		EXPECT_NE (job.temporaryName, "");
+		EXPECT_EQ (job.temporaryMode, c.whileWriting);
+		EXPECT_EQ (mode ("doc.txt"), c.after);
+		EXPECT_EQ (readFile ("doc.txt"), "secret");
+	}
+	umask (umaskBefore);
+}
+#endif
+
+#ifndef _WIN32
+// the stand-in's half-way replace (stopFileReplacesHalfWay) and failed moves (failFileMoves)
+// ReplaceFileW that stops half way has already taken the old file from its
+// name. The save moves the new file in once more; when even that cannot be
+// done, the new text stays where it was written, and the save says where.
+TEST_F (SafeSave, AReplaceStoppedHalfWayKeepsTheText)
+{
+	writeFile ("doc.txt", "old");
+	winposix::testing::stopFileReplacesHalfWay (1);
+	ASSERT_TRUE (save ("doc.txt", "second"));
+	EXPECT_EQ (readFile ("doc.txt"), "second");
+	EXPECT_EQ (savefaults::namesIn (host ("")), std::set<std::string> ({"doc.txt"}));
+
+	winposix::testing::stopFileReplacesHalfWay (100);
+	winposix::testing::failFileMoves (100);
+	Job job (this, "third");
+	FNPath kept;
+	EXPECT_FALSE (save ("doc.txt", job, false, &kept));
+	winposix::testing::stopFileReplacesHalfWay (0);
+	winposix::testing::failFileMoves (0);
+	ASSERT_FALSE (kept.getName ().isEmpty ()) << "the save names where the new text is";
+	std::string keptName = String (kept.getName ()).text8 ();
+	EXPECT_EQ (keptName, job.temporaryName);
+	EXPECT_EQ (readFile (keptName), "third");
+	// The old text is not lost either: it kept the backup name it was given.
+	std::set<std::string> names = savefaults::namesIn (host (""));
+	EXPECT_EQ (names.size (), 2u);
+	names.erase (keptName);
+	ASSERT_EQ (names.size (), 1u);
+	EXPECT_EQ (readFile (*names.begin ()), "second");
+
+	// The next save puts its text in place; the kept files are its own
+	// temporaries, which go once they are old.
+	writeFile ("doc.txt", "second");
+	for (const std::string& name : savefaults::namesIn (host ("")))
+		if (name != "doc.txt")
+			age (name);
+	ASSERT_TRUE (save ("doc.txt", "fourth"));
+	EXPECT_EQ (readFile ("doc.txt"), "fourth");
+	EXPECT_EQ (savefaults::namesIn (host ("")), std::set<std::string> ({"doc.txt"}));
+}
+#endif
+
+#ifndef _WIN32
+// POSIX links
+// A file written in place (an archive's cache in the shared temporary folder)
+// is made new under its name: a link planted there, to a file or to nothing,
+// is never followed, and a hard link's other name keeps its content.
+TEST_F (SafeSave, AFileMadeForWritingInPlaceNeverFollowsWhatStandsUnderItsName)
+{
+	enum class Plant
+	{
+		LinkToAFile,
+		LinkToNothing,
+		HardLink,
+		OldFile
+	};
+	struct Case
+	{
+		const char* what;
+		Plant plant;
+		bool made;
+	} cases[] = {
+	    {"a link to a file", Plant::LinkToAFile, true},
+	    {"a link to a file not made yet", Plant::LinkToNothing, false},
+	    {"a hard link", Plant::HardLink, true},
+	    {"an old file", Plant::OldFile, true},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE (c.what);
+		std::filesystem::create_directories (host ("cache"));
+		if (c.plant != Plant::LinkToNothing && c.plant != Plant::OldFile)
+			writeFile ("victim.txt", "victim");
+		if (c.plant == Plant::LinkToAFile || c.plant == Plant::LinkToNothing)
+			std::filesystem::create_symlink (host ("victim.txt"), host ("cache/entry.bin"));
+		else if (c.plant == Plant::HardLink)
+			std::filesystem::create_hard_link (host ("victim.txt"), host ("cache/entry.bin"));
+		else
+			writeFile ("cache/entry.bin", "old entry");
+
+		TRefHolder<FNPath> path (new FNPath (win ("cache/entry.bin").c_str (), FPath::kFile), false);
+		int32 error = 0;
+		FStream* stream = nativeFileSystem->createFile (path, kOpenWrite, &error);
+		EXPECT_EQ (stream != nullptr, c.made);
+		if (stream)
+		{
+			EXPECT_EQ (stream->writeRaw ("data", 4), 4);
+			nativeFileSystem->closeStream (stream);
+			EXPECT_FALSE (std::filesystem::is_symlink (host ("cache/entry.bin")));
+			EXPECT_EQ (readFile ("cache/entry.bin"), "data");
+		}
+		else
+		{
+			EXPECT_EQ (error, ERROR_FILE_EXISTS);
+		}
+		if (c.plant == Plant::LinkToNothing)
+		{
+			EXPECT_FALSE (fileExists ("victim.txt"));
+		}
+		else if (c.plant != Plant::OldFile)
+		{
+			EXPECT_EQ (readFile ("victim.txt"), "victim");
+		}
+		std::filesystem::remove_all (host ("cache"));
+		std::filesystem::remove (host ("victim.txt"));
+	}
+}
+#endif
+
+TEST_F (SafeSave, AFileMadeForWritingInPlaceRespectsAReadOnlyFile)
+{
+	writeFile ("entry.bin", "kept");
+	std::u16string text = win ("entry.bin");
+	ASSERT_TRUE (SetFileAttributesW (asWCHAR (text.c_str ()), FILE_ATTRIBUTE_READONLY));
+	TRefHolder<FNPath> path (new FNPath (text.c_str (), FPath::kFile), false);
+	int32 error = 0;
+	EXPECT_EQ (nativeFileSystem->createFile (path, kOpenWrite, &error), nullptr);
+	EXPECT_EQ (error, ERROR_ACCESS_DENIED);
+	EXPECT_EQ (readFile ("entry.bin"), "kept");
+
+	FStream* stream = nativeFileSystem->createFile (path, kOpenWrite | kOpenForceWritable, &error);
+	ASSERT_NE (stream, nullptr);
+	nativeFileSystem->closeStream (stream);
+	EXPECT_EQ (readFile ("entry.bin"), "");
+}
+
+} // namespace

@@ -1,0 +1,249 @@
+// A request file is known by what it is, not by its name: an audio program
+// writes each request under the same name, and the one written while the
+// last one uploads is a new request. The application reads it, uploads it to
+// the local service stand-in and deletes at the end only what it read.
+
+#include "uploadtestfixture.h"
+
+#include "base/fmessage.h"
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::u16string> shownAlerts;
+
+int32 recordAlert (const char16* message, int32, const char16*, const char16*, const char16*)
+{
+	shownAlerts.push_back (message ? message : u"");
+	return 1;
+}
+
+class RequestFile: public UploadTest
+{
+protected:
+	void SetUp () override
+	{
+		UploadTest::SetUp ();
+		shownAlerts.clear ();
+		PTrackloftApplication::setAlertFunction (&recordAlert);
+	}
+
+	// A request for Meridel with one track of its own audio file (made
+	// here); the same length for every name of that length.
+	std::string requestText (const std::string& audioName, const std::string& title)
+	{
+		std::u16string audio = makeFile (audioName, 2000);
+		return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<AudioExportDescription version=\"1.0\">"
+		       "<Application><ProductFamily>Meridel</ProductFamily></Application>"
+		       "<Configuration><GuiMode>true</GuiMode><Publishers><Publisher name=\"soundcloud\"/></Publishers>"
+		       "</Configuration><Track><Path>" +
+		       std::string (audio.begin (), audio.end ()) + "</Path><MediaTrackTitle>" + title +
+		       "</MediaTrackTitle></Track></AudioExportDescription>\n";
+	}
+
+	// Writes the file as an audio program does: over the old one in place,
+	// or as a new file renamed over it. Windows replaces no file that is
+	// open (the claim holds it): there the old one is moved aside first.
+	static void writeRequest (const std::string& file, const std::string& text, bool inPlace)
+	{
+		if (inPlace)
+		{
+			std::ofstream (file, std::ios::binary | std::ios::trunc) << text;
+			return;
+		}
+		std::ofstream (file + ".new", std::ios::binary) << text;
+#ifdef _WIN32
+		if (fs::exists (file))
+			fs::rename (file, file + ".old");
+#endif
+		fs::rename (file + ".new", file);
+	}
+
+	bool open (const std::string& file)
+	{
+		FNPath* path = new FNPath (win (file).c_str (), FPath::kFile);
+		bool answer = app->openFile (path, 0);
+		path->release ();
+		return answer;
+	}
+
+	// The audio file names of the server's POSTs, in order.
+	std::vector<std::string> sentFiles ()
+	{
+		std::vector<std::string> out;
+		for (auto& part : server.parts ())
+			if (part.name == "track[asset_data]")
+				out.push_back (part.filename);
+		return out;
+	}
+
+	// The program has come to its end: the run is over, every message it
+	// posted was handled, and the end closed it down.
+	bool ended ()
+	{
+		return !app->isUploadRunning () && app->uploadThread && app->uploadThread->waitForEnd (0) &&
+		       !gMessenger->hasPosted (app) && app->finishing;
+	}
+
+	std::string media () const { return base + "/media"; }
+};
+
+} // namespace
+
+// While the first request's track is on its way the audio program writes its
+// next request under the same name, in place or as a new file renamed over
+// it (even the same text again: the same track exported anew). Handed over,
+// it is a request of its own: both tracks go up once each, and the file goes
+// at the end. Not handed over, it is not the file that was
+// read: only the first track goes, and the new request stays for the host.
+TEST_F (RequestFile, ARequestWrittenAgainUnderItsNameIsANewRequest)
+{
+	struct Case
+	{
+		const char* name;
+		bool inPlace;
+		bool handedOver;
+		bool sameText = false;  // the export of the same track again
+	};
+	const Case cases[] = {
+	    {"in place, handed over", true, true},
+	    {"renamed over it, handed over", false, true},
+	    {"in place, not handed over", true, false},
+	    {"renamed over it, not handed over", false, false},
+	    {"the same text again in place, handed over", true, true, true},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE (c.name);
+		if (app->uploadThread)
+		{
+			newApplication ();
+			shownAlerts.clear ();
+			fs::remove (server.control + ".release");
+			fs::remove (server.log);
+		}
+		std::string request = media () + "/request.xml";
+		// Two requests of the same length: only the time of writing tells
+		// the second one from the first when it is written in place.
+		writeRequest (request, requestText ("first.wav", "First Take"), false);
+		std::string second =
+		    c.sameText ? requestText ("first.wav", "First Take") : requestText ("other.wav", "Other Take");
+		ASSERT_EQ (second.size (), requestText ("first.wav", "First Take").size ());
+		server.script ({"tracks hold"});
+
+		ASSERT_TRUE (open (request));
+		ASSERT_TRUE (pumpUntil ([&] { return sentFiles ().size () == 1; }));
+		writeRequest (request, second, c.inPlace);
+		if (c.handedOver)
+		{
+			EXPECT_TRUE (open (request));
+		}
+		server.release ();
+		ASSERT_TRUE (pumpUntil ([&] { return ended (); }));
+
+		if (c.handedOver)
+		{
+			EXPECT_EQ (sentFiles (), (std::vector<std::string> {"first.wav", c.sameText ? "first.wav" : "other.wav"}));
+			EXPECT_FALSE (fs::exists (request)) << "both requests went up";
+		}
+		else
+		{
+			EXPECT_EQ (sentFiles (), std::vector<std::string> {"first.wav"});
+			EXPECT_EQ (uploadtest::readWhole (request), second) << "a request no one read was deleted";
+		}
+		EXPECT_TRUE (shownAlerts.empty ()) << std::string (shownAlerts[0].begin (), shownAlerts[0].end ());
+	}
+}
+
+// On a file system that tells names apart by case, Request.xml is another
+// file than request.xml: handed over while request.xml uploads, it is a
+// request of its own. Windows (and Wine) names one file with both.
+#ifndef _WIN32
+TEST_F (RequestFile, ANameThatDiffersInCaseIsAnotherRequestWhereCaseCounts)
+{
+	std::string request = media () + "/request.xml";
+	std::string other = media () + "/Request.xml";
+	writeRequest (request, requestText ("first.wav", "First Take"), false);
+	server.script ({"tracks hold"});
+	ASSERT_TRUE (open (request));
+	ASSERT_TRUE (pumpUntil ([&] { return sentFiles ().size () == 1; }));
+	writeRequest (other, requestText ("other.wav", "Other Take"), false);
+	EXPECT_TRUE (open (other));
+	server.release ();
+	ASSERT_TRUE (pumpUntil ([&] { return ended (); }));
+
+	EXPECT_EQ (sentFiles (), (std::vector<std::string> {"first.wav", "other.wav"}));
+	EXPECT_FALSE (fs::exists (request));
+	EXPECT_FALSE (fs::exists (other));
+}
+#endif
+
+// Where the claim's lock cannot be taken (the stand-in's lock files have no
+// place here), the request is not read: unclaimed, another instance could
+// send it too. The user is told, and the file stays for another try; a run
+// in hand goes on.
+#ifndef _WIN32
+TEST_F (RequestFile, ARequestThatCannotBeClaimedIsToldAndKept)
+{
+	const char* before = getenv ("TMPDIR");
+	std::string saved = before ? before : "";
+	std::string blocked = base + "/no locks";
+	fs::create_directories (blocked);
+	std::ofstream (blocked + "/winposix-" + std::to_string (geteuid ()) + "-locks") << "";
+	for (bool inHand : {false, true})
+	{
+		SCOPED_TRACE (inHand ? "a request in hand" : "nothing in hand");
+		if (inHand)
+		{
+			newApplication ();
+			shownAlerts.clear ();
+			fs::remove (server.control + ".release");
+			fs::remove (server.log);
+		}
+		std::string request = media () + "/request.xml";
+		std::string second = media () + "/second.xml";
+		writeRequest (second, requestText ("other.wav", "Other Take"), false);
+		if (inHand)
+		{
+			writeRequest (request, requestText ("first.wav", "First Take"), false);
+			server.script ({"tracks hold"});
+			ASSERT_TRUE (open (request));
+			ASSERT_TRUE (pumpUntil ([&] { return sentFiles ().size () == 1; }));
+		}
+		setenv ("TMPDIR", blocked.c_str (), 1);
+		EXPECT_FALSE (open (second));
+		if (before)
+			setenv ("TMPDIR", saved.c_str (), 1);
+		else
+			unsetenv ("TMPDIR");
+		std::u16string told = u"The file \"" + win (second) +
+		                      u"\" was not uploaded: it could not be locked against another Zelmorith Trackloft "
+		                      u"uploading it at the same time.";
+		if (inHand)
+		{
+			EXPECT_EQ (shownAlerts, std::vector<std::u16string> {told});
+			EXPECT_EQ (endText (), "");
+			server.release ();
+			ASSERT_TRUE (pumpUntil ([&] { return ended (); }));
+			EXPECT_EQ (sentFiles (), std::vector<std::string> {"first.wav"});
+			EXPECT_FALSE (fs::exists (request));
+		}
+		else
+		{
+			String text (told.c_str ());
+			text.makeNarrow (65001);
+			EXPECT_EQ (endText (), text.text8 ());
+			EXPECT_TRUE (sentFiles ().empty ());
+		}
+		EXPECT_TRUE (fs::exists (second));
+	}
+}
+#endif
