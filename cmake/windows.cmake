@@ -39,12 +39,80 @@ set_target_properties(CURL::libcurl PROPERTIES INTERFACE_LINK_LIBRARIES "${_curl
 # libgcc, libstdc++ and winpthread go into the program.
 add_link_options(-static)
 
+# The system DLLs that are not among Windows' known DLLs: imported as usual,
+# the loader would look for them in the program's folder first, before
+# WinMain, and a planted copy there would be loaded. They are delay-loaded
+# instead: the program loads them from the system folder once it has limited
+# the search there (trackloftmain.cpp), and its calls find those. A load
+# configuration's DependentLoadFlags would do it for all imports, but this
+# binutils writes no load configuration directory and Wine 8 does not honour
+# the flags.
+set(TRACKLOFT_DELAY_LOADED winmm msimg32 crypt32 bcrypt)
+find_program(TRACKLOFT_NM ${TRACKLOFT_MINGW}-nm REQUIRED)
+find_program(TRACKLOFT_DLLTOOL ${TRACKLOFT_MINGW}-dlltool REQUIRED)
+
+# A module-definition file of the functions the system DLL <dll> exports, as
+# its import library lists them.
+function(trackloft_dll_exports dll def)
+  find_library(_import_library NAMES ${dll} REQUIRED NO_CACHE)
+  execute_process(COMMAND ${TRACKLOFT_NM} ${_import_library} OUTPUT_VARIABLE _symbols RESULT_VARIABLE _failed)
+  string(REGEX MATCHALL " I __imp_[^ \n]+" _imports "${_symbols}")
+  if(_failed OR NOT _imports)
+    message(FATAL_ERROR "no exports of ${dll} in ${_import_library}")
+  endif()
+  list(TRANSFORM _imports REPLACE "^ I __imp_" "")
+  list(REMOVE_DUPLICATES _imports)
+  list(SORT _imports)
+  list(JOIN _imports "\n" _exports)
+  file(WRITE ${def} "LIBRARY ${dll}.dll\nEXPORTS\n${_exports}\n")
+endfunction()
+
+foreach(_dll ${TRACKLOFT_DELAY_LOADED})
+  set(_def ${PROJECT_BINARY_DIR}/delayload/${_dll}.def)
+  set(_library ${PROJECT_BINARY_DIR}/delayload/lib${_dll}-delay.a)
+  trackloft_dll_exports(${_dll} ${_def})
+  execute_process(COMMAND ${TRACKLOFT_DLLTOOL} --input-def ${_def} --dllname ${_dll}.dll --output-delaylib ${_library}
+    RESULT_VARIABLE _failed)
+  if(_failed)
+    message(FATAL_ERROR "dlltool made no delay-load library of ${_dll}")
+  endif()
+  add_library(trackloft_delay_${_dll} STATIC IMPORTED)
+  set_target_properties(trackloft_delay_${_dll} PROPERTIES IMPORTED_LOCATION ${_library})
+endforeach()
+
+# The libraries' own lists name these DLLs too: they are delay-loaded there
+# as well, or the first list on the link line would import them as usual.
+# OpenSSL's targets are made here, before the build's own search finds them.
+find_package(OpenSSL REQUIRED)
+foreach(_target CURL::libcurl Libssh2::libssh2 OpenSSL::SSL OpenSSL::Crypto)
+  if(NOT TARGET ${_target})
+    continue()
+  endif()
+  set(_properties INTERFACE_LINK_LIBRARIES IMPORTED_LINK_INTERFACE_LIBRARIES)
+  get_target_property(_configurations ${_target} IMPORTED_CONFIGURATIONS)
+  foreach(_configuration ${_configurations})
+    list(APPEND _properties IMPORTED_LINK_INTERFACE_LIBRARIES_${_configuration})
+  endforeach()
+  foreach(_property ${_properties})
+    get_target_property(_libraries ${_target} ${_property})
+    if(NOT _libraries)
+      continue()
+    endif()
+    foreach(_dll ${TRACKLOFT_DELAY_LOADED})
+      list(TRANSFORM _libraries REPLACE "^${_dll}$" "trackloft_delay_${_dll}")
+      list(TRANSFORM _libraries REPLACE "^\\$<LINK_ONLY:${_dll}>$" "$<LINK_ONLY:trackloft_delay_${_dll}>")
+    endforeach()
+    set_target_properties(${_target} PROPERTIES ${_property} "${_libraries}")
+  endforeach()
+endforeach()
+
 # The system DLLs the framework calls. Direct2D, DirectWrite, the multimedia
 # class scheduler, image help and HTML Help are loaded at run time.
 add_library(win32_system INTERFACE)
 target_link_libraries(win32_system INTERFACE
-  user32 gdi32 msimg32 gdiplus windowscodecs ole32 oleaut32 uuid comctl32 comdlg32
-  shell32 shlwapi advapi32 ws2_32 wsock32 crypt32 bcrypt winmm version imm32)
+  user32 gdi32 trackloft_delay_msimg32 gdiplus windowscodecs ole32 oleaut32 uuid comctl32 comdlg32
+  shell32 shlwapi advapi32 ws2_32 wsock32 trackloft_delay_crypt32 trackloft_delay_bcrypt trackloft_delay_winmm
+  version imm32)
 
 # The resources of a program, compiled by windres into it: the framework's
 # built-in translation table, and the icon and version information of

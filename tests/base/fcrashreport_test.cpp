@@ -347,6 +347,8 @@ TEST_F (CrashReport, TheReportReachesADocumentsFolderBeyondTheCodePage)
 		std::string home = root + "/" + user;
 		fs::create_directories (home);
 		winposix::testing::setSpecialFolderRoot (home.c_str ());
+		removeCrashHandler ();
+		installCrashHandler ();
 		SyntheticException fault (EXCEPTION_ACCESS_VIOLATION, kCodeBytes);
 		FCrashHandler::unhandledExceptionFilter (&fault.pointers);
 		fs::path report = fs::path (home) / "Documents" / "Zelmorith" / "CrashDumps" / fs::path (programPath ()).filename ();
@@ -435,6 +437,8 @@ TEST_F (CrashReport, BogusFramePointersEndTheWalk)
 TEST_F (CrashReport, WithoutImageHelpTheFrameChainIsWalked)
 {
 	winposix::testing::setExportAvailable ("imagehlp.dll", "SymGetSymFromAddr", false);
+	removeCrashHandler ();
+	installCrashHandler ();
 	FrameChain chain;
 	ReadableEdge edge;
 	for (uintptr_t frame : {chain.frame (0), reinterpret_cast<uintptr_t> (edge.unreadable ())})
@@ -497,6 +501,33 @@ TEST_F (CrashReport, ImageHeadersAreReadThroughImageHelpFoundAtRunTime)
 	}
 }
 
+// A fault may have broken the heap: the documents folder and image help are
+// found when the handler is installed, and the filter looks up neither.
+TEST_F (CrashReport, TheDocumentsFolderAndImageHelpAreFoundWhenTheHandlerIsInstalled)
+{
+	// Afterwards the shell can name no documents folder, and image help has
+	// withdrawn its entry points.
+	std::string file = root + "/not-a-folder";
+	std::ofstream (file) << "x";
+	winposix::testing::setSpecialFolderRoot (file.c_str ());
+	const char* entries[] = {"ImageNtHeader", "SymInitialize", "StackWalk", "SymGetSymFromAddr"};
+	for (const char* entry : entries)
+		winposix::testing::setExportAvailable ("imagehlp.dll", entry, false);
+	SyntheticException fault (EXCEPTION_ACCESS_VIOLATION, reinterpret_cast<const void*> (&getpid));
+	FrameChain chain;
+	fault.context.Rbp = chain.frame (0);
+	FCrashHandler::unhandledExceptionFilter (&fault.pointers);
+	for (const char* entry : entries)
+		winposix::testing::setExportAvailable ("imagehlp.dll", entry, true);
+	winposix::testing::setSpecialFolderRoot (root.c_str ());
+
+	std::vector<std::string> lines = linesOf (report ());
+	size_t header = indexOf (lines, "Address   Frame");
+	ASSERT_LT (header + 1, lines.size ()) << "the report is in the folder found at installation";
+	EXPECT_TRUE (matches (lines[header + 1], "#  #  *getpid*+0")) << lines[header + 1];
+	EXPECT_EQ (std::string (winposix::testing::debugOutput ()).find ("IMAGEHLP.DLL"), std::string::npos);
+}
+
 TEST_F (CrashReport, AMidnightHourPrintsNoDigits)
 {
 	const char* savedZone = getenv ("TZ");
@@ -539,6 +570,8 @@ TEST_F (CrashReport, WithoutDocumentsFolderTheReportGoesBesideTheProgram)
 	std::string file = root + "/not-a-folder";
 	std::ofstream (file) << "x";
 	winposix::testing::setSpecialFolderRoot (file.c_str ());
+	removeCrashHandler ();
+	installCrashHandler ();
 	SyntheticException fault (EXCEPTION_ACCESS_VIOLATION, kCodeBytes);
 	auto sizeBefore = fs::file_size (programPath ());
 	EXPECT_EQ (FCrashHandler::unhandledExceptionFilter (&fault.pointers), EXCEPTION_EXECUTE_HANDLER);

@@ -207,6 +207,64 @@ TEST_F (Queue, TwoThreadsSendingToEachOtherAtOnceBothFinish)
 	CloseHandle (answered);
 }
 
+// A thread that has not looked at its queue for 5 s, and does not wait for
+// messages, is hung: SMTO_ABORTIFHUNG gives up on it at once and leaves
+// nothing to be handled later. Waiting for messages, however long, is not
+// hanging.
+TEST_F (Queue, AbortIfHungGivesUpAtOnceOnAThreadThatStoppedTakingMessages)
+{
+	HANDLE busy = CreateEventW (nullptr, TRUE, FALSE, nullptr);
+	HANDLE release = CreateEventW (nullptr, TRUE, FALSE, nullptr);
+	std::atomic<int> asked {0};
+	HWND remote = nullptr;
+	{
+		GuiThread gui ([&] {
+			remote = createWindow ("remote", WS_POPUP, at (0, 0, 10, 10), nullptr, 0,
+			                       [&] (HWND, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+				                       if (m == WM_USER)
+				                       {
+					                       SetEvent (busy);
+					                       WaitForSingleObject (release, 120000);
+					                       return 0;
+				                       }
+				                       if (m == WM_USER + 1)
+				                       {
+					                       asked++;
+					                       return 5;
+				                       }
+				                       return std::nullopt;
+			                       });
+		});
+#ifndef _WIN32
+		testing_::advanceTestClock (10000);
+#endif
+		ULONG_PTR result = 0;
+		EXPECT_TRUE (SendMessageTimeoutW (remote, WM_USER + 1, 0, 0, SMTO_ABORTIFHUNG, 20000, &result))
+		    << "waiting for messages is not hanging";
+		EXPECT_EQ (result, 5u);
+		EXPECT_FALSE (IsHungAppWindow (remote));
+
+		ASSERT_TRUE (PostMessageW (remote, WM_USER, 0, 0));
+		ASSERT_EQ (WaitForSingleObject (busy, patience), WAIT_OBJECT_0);
+#ifndef _WIN32
+		testing_::advanceTestClock (5000);
+#endif
+		for (int i = 0; i < 600 && !IsHungAppWindow (remote); i++)
+			Sleep (50);
+		ASSERT_TRUE (IsHungAppWindow (remote));
+		result = 0;
+		SetLastError (0);
+		EXPECT_FALSE (SendMessageTimeoutW (remote, WM_USER + 1, 0, 0, SMTO_ABORTIFHUNG, 20000, &result));
+		EXPECT_EQ (GetLastError (), static_cast<DWORD> (ERROR_TIMEOUT));
+		SetEvent (release);
+		// What is sent after it comes when all sent before it has been handled.
+		EXPECT_EQ (SendMessageW (remote, WM_USER + 1, 0, 0), 5);
+		EXPECT_EQ (asked.load (), 2) << "the message given up on never reached the window";
+	}
+	CloseHandle (busy);
+	CloseHandle (release);
+}
+
 TEST_F (Queue, PostsFromManyThreadsAllArrive)
 {
 	std::atomic<int> received {0};

@@ -1,11 +1,21 @@
-// The command line, the program file, long path names, the entry points of
-// "user32.dll" and layered windows updated from a context.
+// The command line, the program file (this process's and another's), long
+// path names, the entry points of "user32.dll" and layered windows updated
+// from a context.
 
 #include "window_fixture.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+
+#ifndef _WIN32
+#include <csignal>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+#endif
 
 using namespace wintest;
 
@@ -107,6 +117,79 @@ TEST (CommandLine, ATooSmallBufferGetsTheProgramFileCutAndEnded)
 	EXPECT_EQ (GetModuleFileNameW (GetModuleHandleW (u"kernel32"), small, 8), 0u);
 #endif
 }
+
+TEST (OtherProcesses, AProcessOpenedForQueryTellsItsProgramFile)
+{
+	std::u16string own = programFile ();
+	HANDLE self = OpenProcess (PROCESS_QUERY_LIMITED_INFORMATION, FALSE, GetCurrentProcessId ());
+	ASSERT_NE (self, nullptr);
+	char16_t buffer[1024];
+	for (HANDLE process : {self, GetCurrentProcess ()})
+	{
+		std::fill (std::begin (buffer), std::end (buffer), u'#');
+		DWORD size = 1024;
+		ASSERT_TRUE (QueryFullProcessImageNameW (process, 0, reinterpret_cast<LPWSTR> (buffer), &size));
+		EXPECT_EQ (std::u16string (buffer), own);
+		EXPECT_EQ (size, own.size ()) << "without the terminating zero";
+	}
+	DWORD size = static_cast<DWORD> (own.size ());  // no room for the terminating zero
+	SetLastError (0);
+	EXPECT_FALSE (QueryFullProcessImageNameW (self, 0, reinterpret_cast<LPWSTR> (buffer), &size));
+	EXPECT_EQ (GetLastError (), static_cast<DWORD> (ERROR_INSUFFICIENT_BUFFER));
+	EXPECT_TRUE (CloseHandle (self));
+
+	SetLastError (0);
+	EXPECT_EQ (OpenProcess (PROCESS_QUERY_LIMITED_INFORMATION, FALSE, 0), nullptr);
+	EXPECT_EQ (GetLastError (), static_cast<DWORD> (ERROR_INVALID_PARAMETER));
+}
+
+#ifndef _WIN32
+// Stand-in only: another program started through POSIX; it grants the query alone.
+TEST (OtherProcesses, AnotherProgramIsNamedWhileItRunsAndUnknownOnceItEnded)
+{
+	char program[] = "/bin/sleep";
+	char seconds[] = "60";
+	char* argv[] = {program, seconds, nullptr};
+	pid_t child = -1;
+	ASSERT_EQ (posix_spawn (&child, program, nullptr, nullptr, argv, environ), 0);
+	std::string image = std::filesystem::canonical (program).string ();
+	std::u16string expected = u"Z:" + wide (image);
+	for (char16_t& c : expected)
+		if (c == u'/')
+			c = u'\\';
+
+	HANDLE process = OpenProcess (PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD> (child));
+	ASSERT_NE (process, nullptr);
+	char16_t buffer[1024];
+	DWORD size = 1024;
+	// The program file is named once the child has replaced this one's image.
+	for (int i = 0; i < 500; i++)
+	{
+		size = 1024;
+		if (QueryFullProcessImageNameW (process, 0, reinterpret_cast<LPWSTR> (buffer), &size) && std::u16string (buffer) == expected)
+			break;
+		Sleep (10);
+	}
+	EXPECT_EQ (std::u16string (buffer), expected);
+	size = 1024;
+	SetLastError (0);
+	EXPECT_FALSE (QueryFullProcessImageNameW (process, PROCESS_NAME_NATIVE, reinterpret_cast<LPWSTR> (buffer), &size));
+	EXPECT_EQ (GetLastError (), static_cast<DWORD> (ERROR_INVALID_PARAMETER));
+	SetLastError (0);
+	EXPECT_EQ (OpenProcess (PROCESS_QUERY_LIMITED_INFORMATION | 0x0001, FALSE, static_cast<DWORD> (child)), nullptr);
+	EXPECT_EQ (GetLastError (), static_cast<DWORD> (ERROR_ACCESS_DENIED));
+
+	kill (child, SIGKILL);
+	int status = 0;
+	waitpid (child, &status, 0);
+	size = 1024;
+	EXPECT_FALSE (QueryFullProcessImageNameW (process, 0, reinterpret_cast<LPWSTR> (buffer), &size)) << "it has ended";
+	CloseHandle (process);
+	SetLastError (0);
+	EXPECT_EQ (OpenProcess (PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD> (child)), nullptr);
+	EXPECT_EQ (GetLastError (), static_cast<DWORD> (ERROR_INVALID_PARAMETER));
+}
+#endif
 
 TEST_F (LongPaths, ExistingPathKeepsItsTextAndTheBufferRuleHolds)
 {

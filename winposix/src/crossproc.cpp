@@ -313,6 +313,7 @@ std::string handleSend (const std::string& payload)
 	WPARAM wParam = static_cast<WPARAM> (r.get<uint64_t> ());
 	LPARAM lParam = static_cast<LPARAM> (r.get<uint64_t> ());
 	UINT timeout = r.get<uint32_t> ();
+	UINT flags = r.get<uint32_t> () & SMTO_ABORTIFHUNG;
 	COPYDATASTRUCT data {};
 	std::string bytes;
 	if (r.ok && message == WM_COPYDATA)
@@ -337,7 +338,7 @@ std::string handleSend (const std::string& payload)
 	}
 	if (r.ok && mine && (message == WM_COPYDATA || !carriesPointer (message)))
 	{
-		if (SendMessageTimeoutW (handle, message, wParam, lParam, SMTO_BLOCK, timeout, &result))
+		if (SendMessageTimeoutW (handle, message, wParam, lParam, SMTO_BLOCK | flags, timeout, &result))
 			status = 1;
 		else if (GetLastError () == ERROR_TIMEOUT)
 			status = 2;
@@ -688,7 +689,7 @@ std::optional<bool> alive (HWND window)
 	return ask (window, aliveRequest, payload);
 }
 
-std::optional<Answer> send (HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT timeout)
+std::optional<Answer> send (HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeout)
 {
 	std::optional<Remote> r = remoteOf (window);
 	if (!r)
@@ -706,6 +707,7 @@ std::optional<Answer> send (HWND window, UINT message, WPARAM wParam, LPARAM lPa
 	payload.put<uint64_t> (static_cast<uint64_t> (wParam));
 	payload.put<uint64_t> (message == WM_COPYDATA ? 0 : static_cast<uint64_t> (lParam));
 	payload.put<uint32_t> (timeout);
+	payload.put<uint32_t> (flags);
 	if (message == WM_COPYDATA)
 	{
 		const auto* data = reinterpret_cast<const COPYDATASTRUCT*> (lParam);

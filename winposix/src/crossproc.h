@@ -33,14 +33,15 @@ std::optional<bool> post (HWND window, UINT message, WPARAM wParam, LPARAM lPara
 std::optional<bool> alive (HWND window);
 // Lock released. Sends to such a handle and waits up to timeout ms for the
 // window procedure's answer; WM_COPYDATA's bytes are carried over, other
-// messages with an address in them are refused (not delivered).
+// messages with an address in them are refused (not delivered). Of the
+// SMTO_ flags, SMTO_ABORTIFHUNG goes along (the other process tells).
 struct Answer
 {
 	bool delivered = false;
 	bool timedOut = false;
 	uint64_t result = 0;
 };
-std::optional<Answer> send (HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT timeout);
+std::optional<Answer> send (HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeout);
 // Lock released. The owning process and thread of such a handle; false for any other handle.
 bool owner (HWND window, DWORD& process, DWORD& thread);
 

@@ -104,6 +104,25 @@ struct QueueHolder
 
 thread_local QueueHolder holder;
 
+// Windows calls a thread hung that has not looked at its queue for this long
+// and is not waiting for messages (IsHungAppWindow).
+constexpr DWORD kHungAfter = 5000;
+
+bool isHung (const ThreadQueue& q)
+{
+	return q.waiting == 0 && GetTickCount () - q.lastLook >= kHungAfter;
+}
+
+// Under the lock: the thread waits on its queue's wake.
+template <class Wait>
+void waitForMessages (ThreadQueue& q, Wait&& wait)
+{
+	q.waiting++;
+	wait ();
+	q.waiting--;
+	q.lastLook = GetTickCount ();
+}
+
 bool dueNow (const Timer& t, DWORD now) { return static_cast<LONG> (now - t.due) >= 0; }
 
 bool inRange (UINT message, UINT minimum, UINT maximum)
@@ -175,6 +194,7 @@ bool takeMessage (UserLock& lock, ThreadQueue& q, MSG* out, HWND filter, UINT mi
 	bool remove = (flags & PM_REMOVE) != 0 || wait;
 	const HWND threadOnly = reinterpret_cast<HWND> (static_cast<intptr_t> (-1));
 	q.changeBits = 0;
+	q.lastLook = GetTickCount ();
 	for (;;)
 	{
 		if (filter && filter != threadOnly && !lookupWindow (filter))
@@ -281,10 +301,12 @@ bool takeMessage (UserLock& lock, ThreadQueue& q, MSG* out, HWND filter, UINT mi
 		// The tick count is whole milliseconds of a clock that runs with the
 		// wait's: the wait ends at the due tick or after it, never before, so
 		// a frame's 10 ms timer does not drift to 11 ms.
-		if (haveTimer && !testClockActive ())
-			q.wake.wait_for (lock.native (), std::chrono::milliseconds (static_cast<LONG> (next - now)));
-		else
-			q.wake.wait (lock.native ());
+		waitForMessages (q, [&] {
+			if (haveTimer && !testClockActive ())
+				q.wake.wait_for (lock.native (), std::chrono::milliseconds (static_cast<LONG> (next - now)));
+			else
+				q.wake.wait (lock.native ());
+		});
 	}
 }
 
@@ -296,6 +318,7 @@ std::shared_ptr<ThreadQueue> currentQueue ()
 		return holder.queue;
 	auto q = std::make_shared<ThreadQueue> ();
 	q->threadId = GetCurrentThreadId ();
+	q->lastLook = GetTickCount ();
 	bool held = UserLock::heldByThisThread ();
 	checkInvariant (!held, "a thread's queue is made under the lock");
 	{
@@ -412,8 +435,10 @@ enum class Sent
 };
 
 // Sends to a window of this process; with a deadline the wait ends there.
+// abortIfHung: a hung thread is not sent to at all (timed out at once).
 Sent sendHere (HWND window, UINT message, WPARAM wParam, LPARAM lParam,
-               std::optional<std::chrono::steady_clock::time_point> deadline, bool block, LRESULT& answer)
+               std::optional<std::chrono::steady_clock::time_point> deadline, bool block, bool abortIfHung,
+               LRESULT& answer)
 {
 	answer = 0;
 	std::shared_ptr<ThreadQueue> me = currentQueue ();
@@ -430,6 +455,8 @@ Sent sendHere (HWND window, UINT message, WPARAM wParam, LPARAM lParam,
 	ThreadQueue* other = queueOf (target->threadId);
 	if (!other)
 		return Sent::gone;
+	if (abortIfHung && isHung (*other))
+		return Sent::timedOut;
 	auto sent = std::make_shared<SentMessage> (SentMessage {window, message, wParam, lParam, me});
 	if (message == WM_COPYDATA && deadline && lParam)
 	{
@@ -463,9 +490,15 @@ Sent sendHere (HWND window, UINT message, WPARAM wParam, LPARAM lParam,
 			answer = sent->result;
 			return Sent::answered;
 		}
-		if (!deadline)
-			me->wake.wait (lock.native ());
-		else if (me->wake.wait_until (lock.native (), *deadline) == std::cv_status::timeout && !sent->done)
+		bool timedOut = false;
+		// Meanwhile this thread takes what is sent to it: it is not hung.
+		waitForMessages (*me, [&] {
+			if (!deadline)
+				me->wake.wait (lock.native ());
+			else
+				timedOut = me->wake.wait_until (lock.native (), *deadline) == std::cv_status::timeout;
+		});
+		if (timedOut && !sent->done)
 			return Sent::timedOut;
 	}
 }
@@ -488,7 +521,7 @@ LRESULT SendMessageW (HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 		return 0;
 	}
 	LRESULT answer = 0;
-	sendHere (window, message, wParam, lParam, std::nullopt, false, answer);
+	sendHere (window, message, wParam, lParam, std::nullopt, false, false, answer);
 	return answer;
 }
 
@@ -501,10 +534,11 @@ LRESULT SendMessageTimeoutW (HWND window, UINT message, WPARAM wParam, LPARAM lP
 	auto deadline = std::chrono::steady_clock::now () + std::chrono::milliseconds (timeout);
 	LRESULT answer = 0;
 	Sent outcome = window == HWND_BROADCAST ? Sent::gone
-	                                        : sendHere (window, message, wParam, lParam, deadline, (flags & SMTO_BLOCK) != 0, answer);
+	                                        : sendHere (window, message, wParam, lParam, deadline, (flags & SMTO_BLOCK) != 0,
+	                                                    (flags & SMTO_ABORTIFHUNG) != 0, answer);
 	if (outcome == Sent::elsewhere)
 	{
-		std::optional<crossproc::Answer> remote = crossproc::send (window, message, wParam, lParam, timeout);
+		std::optional<crossproc::Answer> remote = crossproc::send (window, message, wParam, lParam, flags, timeout);
 		if (!remote)
 			outcome = Sent::gone;
 		else if (remote->timedOut)
@@ -760,6 +794,7 @@ BOOL WaitMessage ()
 {
 	std::shared_ptr<ThreadQueue> q = currentQueue ();
 	UserLock lock;
+	q->lastLook = GetTickCount ();
 	for (;;)
 	{
 		if (!q->sent.empty ())
@@ -792,11 +827,21 @@ BOOL WaitMessage ()
 				next = t.due;
 			}
 		}
-		if (haveTimer && !testClockActive ())
-			q->wake.wait_for (lock.native (), std::chrono::milliseconds (static_cast<LONG> (next - now)));
-		else
-			q->wake.wait (lock.native ());
+		waitForMessages (*q, [&] {
+			if (haveTimer && !testClockActive ())
+				q->wake.wait_for (lock.native (), std::chrono::milliseconds (static_cast<LONG> (next - now)));
+			else
+				q->wake.wait (lock.native ());
+		});
 	}
+}
+
+BOOL IsHungAppWindow (HWND window)
+{
+	UserLock lock;
+	Window* w = lookupWindow (window);
+	ThreadQueue* q = w ? queueOf (w->threadId) : nullptr;
+	return q && isHung (*q) ? TRUE : FALSE;
 }
 
 BOOL InSendMessage ()

@@ -2,6 +2,7 @@
 // names, window ghosting, and the window system's entry points of "user32.dll".
 
 #include "display.h"
+#include "handles.h"
 #include "module.h"
 #include "paths.h"
 #include "utf.h"
@@ -23,6 +24,7 @@
 #include <mutex>
 
 #include <climits>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace winposix {
@@ -60,6 +62,23 @@ std::string programPath ()
 	char buffer[PATH_MAX];
 	ssize_t n = readlink ("/proc/self/exe", buffer, sizeof (buffer) - 1);
 	return n > 0 ? std::string (buffer, static_cast<size_t> (n)) : std::string ("/");
+}
+
+// A handle of OpenProcess: the process ID it was opened for.
+struct ProcessObject: KernelObject
+{
+	explicit ProcessObject (DWORD id) : processId (id) {}
+	DWORD processId;
+};
+
+// The program file of a process by ID; "" when it cannot be read (ended, or
+// another user's).
+std::string imageOf (DWORD processId)
+{
+	std::string link = "/proc/" + std::to_string (processId) + "/exe";
+	char buffer[PATH_MAX];
+	ssize_t n = readlink (link.c_str (), buffer, sizeof (buffer) - 1);
+	return n > 0 ? std::string (buffer, static_cast<size_t> (n)) : std::string ();
 }
 
 std::vector<std::string> ownArguments ()
@@ -255,6 +274,56 @@ DWORD GetModuleFileNameW (HMODULE module, LPWSTR buffer, DWORD size)
 	buffer[path.size ()] = 0;
 	SetLastError (ERROR_SUCCESS);
 	return static_cast<DWORD> (path.size ());
+}
+
+HANDLE OpenProcess (DWORD desiredAccess, BOOL, DWORD processId)
+{
+	struct stat st;
+	std::string folder = "/proc/" + std::to_string (processId);
+	if (processId == 0 || stat (folder.c_str (), &st) != 0)
+	{
+		SetLastError (ERROR_INVALID_PARAMETER);
+		return nullptr;
+	}
+	if ((desiredAccess & ~static_cast<DWORD> (PROCESS_QUERY_LIMITED_INFORMATION)) || st.st_uid != geteuid ())
+	{
+		SetLastError (ERROR_ACCESS_DENIED);
+		return nullptr;
+	}
+	return registerHandle (new ProcessObject (processId));
+}
+
+BOOL QueryFullProcessImageNameW (HANDLE process, DWORD flags, LPWSTR name, PDWORD size)
+{
+	if (!name || !size || flags != 0)
+	{
+		SetLastError (ERROR_INVALID_PARAMETER);
+		return FALSE;
+	}
+	DWORD processId = static_cast<DWORD> (getpid ());
+	if (process != GetCurrentProcess ())
+	{
+		Retained<ProcessObject> object (retainHandleAs<ProcessObject> (process));
+		if (!object)
+			return FALSE;
+		processId = object->processId;
+	}
+	std::string image = imageOf (processId);
+	if (image.empty ())
+	{
+		SetLastError (ERROR_ACCESS_DENIED);
+		return FALSE;
+	}
+	std::u16string path = windowsPath (image);
+	if (path.size () >= *size)
+	{
+		SetLastError (ERROR_INSUFFICIENT_BUFFER);
+		return FALSE;
+	}
+	memcpy (name, path.data (), path.size () * sizeof (WCHAR));
+	name[path.size ()] = 0;
+	*size = static_cast<DWORD> (path.size ());
+	return TRUE;
 }
 
 DWORD GetLongPathNameW (LPCWSTR shortPath, LPWSTR longPath, DWORD size)

@@ -264,6 +264,10 @@ struct ThreadQueue
 	DWORD messageTime = 0;
 	DWORD messagePos = 0;
 	int inSend = 0;                  // sent messages being handled from other threads
+	// When the thread last looked at its queue (GetTickCount), and whether it
+	// waits for messages now: a thread that does neither for 5 s is hung.
+	DWORD lastLook = 0;
+	int waiting = 0;
 
 	HWND active = nullptr;
 	HWND focus = nullptr;

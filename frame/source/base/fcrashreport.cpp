@@ -65,6 +65,10 @@ uint32 linkTimeStamp = 0;
 HANDLE reportFile = INVALID_HANDLE_VALUE;
 bool suppressWarnings = false;
 char8 unnamedCodeText[1024];
+// The documents folder, found when the handler is installed (empty when
+// there is none): the shell's lookup needs the heap, which a fault may have
+// broken.
+char16 documentsFolder[kPathSize * 2];
 
 // The one registry object: static, counting no references, never destroyed.
 class CrashCallbackRegistry: public FObject, public ICrashCallbackRegistry
@@ -230,8 +234,9 @@ bool lookUp (HMODULE module, const char8* name, Function& function)
 	return function != nullptr;
 }
 
-// Image help is loaded at run time, never imported: loaded when first needed
-// and never freed.
+// Image help is loaded at run time, never imported: loaded and looked up when
+// the handler is installed (a fault may have broken the heap that a library
+// load needs), and never freed.
 HMODULE imageHelpModule ()
 {
 	HMODULE module = GetModuleHandleA ("IMAGEHLP.DLL");
@@ -243,6 +248,41 @@ bool lookUpImageHelp (const char8* name, Function& function)
 {
 	HMODULE module = imageHelpModule ();
 	return module && lookUp (module, name, function);
+}
+
+// What a report asks of image help, each entry null when it is not there.
+struct ImageHelp
+{
+	decltype (&ImageNtHeader) imageNtHeader;
+	decltype (&SymInitialize) symInitialize;
+	decltype (&SymCleanup) symCleanup;
+	decltype (&StackWalk) stackWalk;
+	decltype (&SymFunctionTableAccess) symFunctionTableAccess;
+	decltype (&SymGetModuleBase) symGetModuleBase;
+	decltype (&SymGetSymFromAddr) symGetSymFromAddr;
+
+	// Whether the call stack can be walked with symbols.
+	bool walks () const
+	{
+		return symInitialize && symCleanup && stackWalk && symFunctionTableAccess && symGetModuleBase &&
+		       symGetSymFromAddr;
+	}
+};
+ImageHelp imageHelp {};
+
+void findImageHelp ()
+{
+	imageHelp = ImageHelp {};
+	HMODULE module = imageHelpModule ();
+	if (!module)
+		return;
+	lookUp (module, "ImageNtHeader", imageHelp.imageNtHeader);
+	lookUp (module, "SymInitialize", imageHelp.symInitialize);
+	lookUp (module, "SymCleanup", imageHelp.symCleanup);
+	lookUp (module, "StackWalk", imageHelp.stackWalk);
+	lookUp (module, "SymFunctionTableAccess", imageHelp.symFunctionTableAccess);
+	lookUp (module, "SymGetModuleBase", imageHelp.symGetModuleBase);
+	lookUp (module, "SymGetSymFromAddr", imageHelp.symGetSymFromAddr);
 }
 
 // The module that holds the address, the number of its section that does
@@ -259,10 +299,9 @@ bool logicalAddress (uintptr_t address, char8* path, int32 pathSize, uint32& sec
 	if (!GetModuleFileNameExW (GetCurrentProcess (), module, asWCHAR (widePath), kPathSize))
 		return false;
 	toNarrow (widePath, path, pathSize);
-	decltype (&ImageNtHeader) imageNtHeader = nullptr;
-	if (!lookUpImageHelp ("ImageNtHeader", imageNtHeader))
+	if (!imageHelp.imageNtHeader)
 		return false;
-	PIMAGE_NT_HEADERS headers = imageNtHeader (info.AllocationBase);
+	PIMAGE_NT_HEADERS headers = imageHelp.imageNtHeader (info.AllocationBase);
 	if (!headers)
 		return false;
 	uintptr_t relative = address - reinterpret_cast<uintptr_t> (info.AllocationBase);
@@ -415,7 +454,8 @@ bool appendWide (char16* text, int32 size, const char16* tail)
 // user name on a Western system) still gets the report.
 bool makeCrashFolder (char16* folder, int32 size)
 {
-	if (size < kPathSize || !SHGetSpecialFolderPathW (nullptr, asWCHAR (folder), CSIDL_PERSONAL, TRUE))
+	folder[0] = 0;
+	if (!documentsFolder[0] || !appendWide (folder, size, documentsFolder))
 		return false;
 	for (const char16* leaf : {u"Zelmorith", u"CrashDumps"})
 	{
@@ -479,30 +519,10 @@ void writeCodeBytes (uintptr_t address)
 	}
 }
 
-// Image help, looked up anew for each report: the library is loaded when a
-// report needs it and never freed.
-struct ImageHelp
+// Image help's symbols, as the installation found it.
+bool startImageHelp (const ImageHelp& help)
 {
-	decltype (&SymInitialize) symInitialize;
-	decltype (&SymCleanup) symCleanup;
-	decltype (&StackWalk) stackWalk;
-	decltype (&SymFunctionTableAccess) symFunctionTableAccess;
-	decltype (&SymGetModuleBase) symGetModuleBase;
-	decltype (&SymGetSymFromAddr) symGetSymFromAddr;
-};
-
-bool loadImageHelp (ImageHelp& help)
-{
-	HMODULE module = imageHelpModule ();
-	if (!module)
-		return false;
-	if (!lookUp (module, "SymInitialize", help.symInitialize) || !lookUp (module, "SymCleanup", help.symCleanup) ||
-	    !lookUp (module, "StackWalk", help.stackWalk) ||
-	    !lookUp (module, "SymFunctionTableAccess", help.symFunctionTableAccess) ||
-	    !lookUp (module, "SymGetModuleBase", help.symGetModuleBase) ||
-	    !lookUp (module, "SymGetSymFromAddr", help.symGetSymFromAddr))
-		return false;
-	return help.symInitialize (GetCurrentProcess (), nullptr, TRUE);
+	return help.walks () && help.symInitialize (GetCurrentProcess (), nullptr, TRUE);
 }
 
 void writeFrameLine (uintptr_t pc, uintptr_t frame)
@@ -515,7 +535,7 @@ void writeFrameLine (uintptr_t pc, uintptr_t frame)
 	           static_cast<unsigned long long> (frame), section, offset, path);
 }
 
-void writeImageHelpStack (ImageHelp& help, CONTEXT* context)
+void writeImageHelpStack (const ImageHelp& help, CONTEXT* context)
 {
 	writeText ("\r\nCall stack:\r\n");
 	writeText ("Address   Frame\r\n");
@@ -652,10 +672,9 @@ void writeReport (EXCEPTION_POINTERS* pointers)
 
 	writeCodeBytes (faultAddress);
 
-	ImageHelp help {};
-	if (loadImageHelp (help))
+	if (startImageHelp (imageHelp))
 	{
-		writeImageHelpStack (help, context);
+		writeImageHelpStack (imageHelp, context);
 		writeText ("\r\n");
 	}
 	else
@@ -743,6 +762,10 @@ void installCrashHandler ()
 	if (!theHandler)
 		return;
 	previousFilter = SetUnhandledExceptionFilter (&topLevelFilter);
+
+	findImageHelp ();
+	if (!SHGetSpecialFolderPathW (nullptr, asWCHAR (documentsFolder), CSIDL_PERSONAL, TRUE))
+		documentsFolder[0] = 0;
 
 	char16 widePath[kPathSize];
 	if (!GetModuleFileNameW (nullptr, asWCHAR (widePath), kPathSize))

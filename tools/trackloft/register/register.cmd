@@ -1,9 +1,12 @@
 @echo off
 rem Sends zlmr:// addresses (the end of the SoundCloud login) to the
 rem trackloft.exe in this folder, for the current user.
-setlocal
-set "program=%~dp0trackloft.exe"
-if not exist "%program%" (
+rem The folder's name may hold what cmd reads as its own (an ampersand, a
+rem caret, an exclamation mark, brackets): it is used in quotes, and where
+rem the command stored needs quotes of its own, through a FOR variable,
+rem whose value cmd does not read again.
+setlocal DisableDelayedExpansion
+if not exist "%~dp0trackloft.exe" (
   echo trackloft.exe is not in "%~dp0": keep this file beside it. 1>&2
   exit /b 1
 )
@@ -11,6 +14,6 @@ reg add "HKCU\Software\Classes\zlmr" /ve /d "URL:zlmr Protocol" /f >nul
 if errorlevel 1 exit /b 1
 reg add "HKCU\Software\Classes\zlmr" /v "URL Protocol" /d "" /f >nul
 if errorlevel 1 exit /b 1
-reg add "HKCU\Software\Classes\zlmr\shell\open\command" /ve /d "\"%program%\" \"%%1\"" /f >nul
+for %%P in ("%~dp0trackloft.exe") do reg add "HKCU\Software\Classes\zlmr\shell\open\command" /ve /d "\"%%~P\" \"%%1\"" /f >nul
 if errorlevel 1 exit /b 1
-echo zlmr:// addresses now open "%program%".
+for %%P in ("%~dp0trackloft.exe") do echo zlmr:// addresses now open "%%~P".

@@ -44,8 +44,19 @@ void tellOnStandardError (const char* line)
 	CloseHandle (console);
 }
 
-#ifdef _WIN32
 namespace {
+
+// The system DLLs the Windows build delay-loads rather than imports
+// (cmake/windows.cmake), loaded once the search is limited: every later load
+// by name, the program's own and the system's (a theme library loading
+// msimg32), finds these and looks in no folder.
+void loadDelayedSystemLibraries ()
+{
+	for (const char16* name : {u"winmm.dll", u"msimg32.dll", u"crypt32.dll", u"bcrypt.dll"})
+		loadSystemLibrary (name);
+}
+
+#ifdef _WIN32
 
 template <typename Char>
 size_t lengthOf (const Char* text)
@@ -81,8 +92,9 @@ void wipeArguments (Char** arguments, int count)
 			wipeMemory (argument, lengthOf (argument) * sizeof (Char));
 }
 
-} // namespace
 #endif
+
+} // namespace
 
 void wipeNarrowCommandLines ()
 {
@@ -131,6 +143,7 @@ int WINAPI WinMain (HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
 		wipeMemory (commandLine, strlen (commandLine));
 	stampPhase ("WinMain");
 	limitLibrarySearch ();
+	loadDelayedSystemLibraries ();
 	installCrashHandler ();
 	instanceHandle = instance;
 	int32 result = runApplication ();

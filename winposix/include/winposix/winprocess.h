@@ -1,6 +1,6 @@
 #pragma once
-// The process as Windows shows it: its command line, its program file, long
-// path names, and the ghosting of hung windows.
+// The process as Windows shows it: its command line, its program file (and
+// another process's), long path names, and the ghosting of hung windows.
 
 #include "winposix/winmodule.h"
 
@@ -27,6 +27,21 @@ WINPOSIX_API DWORD GetModuleFileNameW (HMODULE module, LPWSTR buffer, DWORD size
 // too small, the size needed (with the terminating zero) and nothing written.
 // The buffer may be the text itself.
 WINPOSIX_API DWORD GetLongPathNameW (LPCWSTR shortPath, LPWSTR longPath, DWORD size);
+
+#define PROCESS_QUERY_LIMITED_INFORMATION 0x1000
+#define PROCESS_NAME_NATIVE 0x00000001
+
+// A handle (closed with CloseHandle) to a running process of the user, for
+// PROCESS_QUERY_LIMITED_INFORMATION alone: other rights fail with
+// ERROR_ACCESS_DENIED, as does a process of another user. 0 or an ID that
+// names no process fails with ERROR_INVALID_PARAMETER.
+WINPOSIX_API HANDLE OpenProcess (DWORD desiredAccess, BOOL inheritHandle, DWORD processId);
+// The path of the process's program file in its Z: form (flags 0; there is no
+// native form: PROCESS_NAME_NATIVE fails with ERROR_INVALID_PARAMETER).
+// *size holds the buffer's size in characters and receives the length
+// without the terminating zero; a buffer too small fails with
+// ERROR_INSUFFICIENT_BUFFER. GetCurrentProcess's handle names this process.
+WINPOSIX_API BOOL QueryFullProcessImageNameW (HANDLE process, DWORD flags, LPWSTR name, PDWORD size);
 
 // Windows would otherwise replace a hung window by a ghost; headless, only
 // recorded (winposix/testing.h).

@@ -40,6 +40,7 @@ typedef intptr_t LPARAM;
 typedef intptr_t LRESULT;
 typedef BOOL* LPBOOL;
 typedef DWORD* LPDWORD;
+typedef DWORD* PDWORD;
 
 #ifndef TRUE
 #define TRUE 1

@@ -800,9 +800,15 @@ typedef struct tagCOPYDATASTRUCT
 // null) gets the window procedure's answer. A window of another process of
 // the user (found by FindWindowW) takes WM_COPYDATA, its bytes carried over,
 // and messages without addresses in them; SMTO_BLOCK keeps the caller from
-// handling what is sent to it meanwhile. The other flags change nothing here.
+// handling what is sent to it meanwhile. With SMTO_ABORTIFHUNG a window whose
+// thread is hung (not waiting for messages and not having looked at its queue
+// for 5 s of GetTickCount's clock) is not sent to: FALSE at once with
+// ERROR_TIMEOUT. The other flags change nothing here.
 WINPOSIX_API LRESULT SendMessageTimeoutW (HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT flags,
                                           UINT timeout, ULONG_PTR* result);
+// Whether the window's thread is hung, as SMTO_ABORTIFHUNG tells; FALSE for
+// a window of another process.
+WINPOSIX_API BOOL IsHungAppWindow (HWND window);
 // As SendMessageW; WM_SETTEXT, WM_GETTEXT and WM_GETTEXTLENGTH carry narrow
 // text in code page 1252.
 WINPOSIX_API LRESULT SendMessageA (HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -587,6 +587,68 @@ TEST_F (GdiText, OpaqueTextInkEndsInsideItsMeasuredWidth)
 		}
 }
 
+// Each range of characters that DrawTextW must place whole, at both ends,
+// and the characters just outside that are placed one by one.
+TEST (GdiShaping, ShapedScriptsCombiningMarksJamoAndVariationSelectorsGoToDrawTextWhole)
+{
+	const struct
+	{
+		char16 first, last;
+		const char* what;
+	} shaped[] = {
+		{0x0300, 0x036F, "combining marks"},
+		{0x0590, 0x0DFF, "Hebrew to Sinhala"},
+		{0x0E00, 0x0FFF, "Thai, Lao, Tibetan"},
+		{0x1000, 0x109F, "Myanmar"},
+		{0x1100, 0x11FF, "Hangul jamo"},
+		{0x1780, 0x17FF, "Khmer"},
+		{0x1AB0, 0x1AFF, "combining marks, extended"},
+		{0x1DC0, 0x1DFF, "combining marks, supplement"},
+		{0x200C, 0x200F, "joiners and direction marks"},
+		{0x202A, 0x202E, "direction embeddings"},
+		{0x20D0, 0x20FF, "combining marks for symbols"},
+		{0xA960, 0xA97F, "Hangul jamo, extended A"},
+		{0xD7B0, 0xD7FF, "Hangul jamo, extended B"},
+		{0xFB1D, 0xFDFF, "presentation forms"},
+		{0xFE00, 0xFE0F, "variation selectors"},
+		{0xFE20, 0xFE2F, "combining half marks"},
+		{0xFE70, 0xFEFF, "Arabic presentation forms"},
+	};
+	auto inAnyRange = [&] (char16 c) {
+		for (const auto& range : shaped)
+			if (c >= range.first && c <= range.last)
+				return true;
+		return false;
+	};
+	for (const auto& range : shaped)
+	{
+		SCOPED_TRACE (range.what);
+		for (char16 c : {range.first, range.last})
+		{
+			const char16 text[] = {u'a', c, u'b', 0};
+			EXPECT_TRUE (needsShaping (text)) << std::hex << unsigned (c);
+		}
+		for (char16 c : {char16 (range.first - 1), char16 (range.last + 1)})
+			if (!inAnyRange (c) && (c < 0xD800 || c > 0xDFFF))
+			{
+				const char16 text[] = {u'a', c, u'b', 0};
+				EXPECT_FALSE (needsShaping (text)) << std::hex << unsigned (c);
+			}
+	}
+	// A name as another system stores it: "Café" with its accent apart, and a
+	// Hangul syllable as its jamo.
+	EXPECT_TRUE (needsShaping (u"Cafe\u0301.wav"));
+	EXPECT_TRUE (needsShaping (u"\u1112\u1161\u11AB.wav"));
+	EXPECT_FALSE (needsShaping (u"Caf\u00E9 \uD55C.wav")) << "composed, they are placed one by one";
+	// The variation selectors beyond the BMP: U+E0100 and U+E01EF, not the
+	// plane's characters around them.
+	EXPECT_TRUE (needsShaping (u"\u845B\U000E0100"));
+	EXPECT_TRUE (needsShaping (u"\u845B\U000E01EF"));
+	EXPECT_FALSE (needsShaping (u"\U000E00FF\U000E01F0"));
+	EXPECT_FALSE (needsShaping (u"\U0001F600 Plain"));
+	EXPECT_FALSE (needsShaping (u""));
+}
+
 TEST_F (GdiText, FacesOfOtherEnginesOrWithoutFontAreRefused)
 {
 	drawInto (10, 10);

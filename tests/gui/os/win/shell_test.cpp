@@ -259,7 +259,7 @@ bool sendHandOver (const std::u16string& argument, DWORD takeBy, ULONG_PTR tag =
 	std::string bytes (reinterpret_cast<const char*> (&header), sizeof (header));
 	bytes.append (reinterpret_cast<const char*> (argument.data ()), argument.size () * sizeof (char16_t));
 	COPYDATASTRUCT data {tag, static_cast<DWORD> (bytes.size ()), bytes.data ()};
-	return SendMessageW (frameWindow, WM_COPYDATA, 0, reinterpret_cast<LPARAM> (&data)) == TRUE;
+	return SendMessageW (frameWindow, WM_COPYDATA, 0, reinterpret_cast<LPARAM> (&data)) == kHandOverTaken;
 }
 
 } // namespace

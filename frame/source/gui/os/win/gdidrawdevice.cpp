@@ -43,20 +43,48 @@ int halfDown (int v)
 	return int (std::floor (v / 2.0));
 }
 
-// Scripts whose glyphs are shaped, joined or reordered: per-character
-// distances would break them, so DrawTextW places these as a whole.
+} // namespace
+
 bool needsShaping (const char16* text)
 {
+	// Per-character distances would break these apart, so DrawTextW places
+	// them as a whole.
+	static constexpr struct
+	{
+		char16 first, last;
+	} kShaped[] = {
+		{0x0300, 0x036F},  // combining marks: names from another system arrive decomposed ("e" + U+0301)
+		{0x0590, 0x0DFF},  // Hebrew, Arabic, Syriac, Thaana, N'Ko and the Indic scripts
+		{0x0E00, 0x0FFF},  // Thai, Lao, Tibetan
+		{0x1000, 0x109F},  // Myanmar
+		{0x1100, 0x11FF},  // Hangul jamo: a decomposed syllable is drawn as one
+		{0x1780, 0x17FF},  // Khmer
+		{0x1AB0, 0x1AFF},  // combining marks, extended
+		{0x1DC0, 0x1DFF},  // combining marks, supplement
+		{0x200C, 0x200F},  // joiners and direction marks
+		{0x202A, 0x202E},  // direction embeddings and overrides
+		{0x20D0, 0x20FF},  // combining marks for symbols
+		{0xA960, 0xA97F},  // Hangul jamo, extended A
+		{0xD7B0, 0xD7FF},  // Hangul jamo, extended B
+		{0xFB1D, 0xFDFF},  // Hebrew and Arabic presentation forms
+		{0xFE00, 0xFE0F},  // variation selectors
+		{0xFE20, 0xFE2F},  // combining half marks
+		{0xFE70, 0xFEFF},  // Arabic presentation forms
+	};
 	for (; *text; text++)
 	{
 		char16 c = *text;
-		if ((c >= 0x0590 && c <= 0x0DFF) || (c >= 0x0E00 && c <= 0x0FFF) || (c >= 0x1000 && c <= 0x109F) ||
-		    (c >= 0x1780 && c <= 0x17FF) || (c >= 0x200C && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) ||
-		    (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF))
+		for (const auto& range : kShaped)
+			if (c >= range.first && c <= range.last)
+				return true;
+		// The variation selectors beyond the BMP, U+E0100 to U+E01EF.
+		if (c == 0xDB40 && text[1] >= 0xDD00 && text[1] <= 0xDDEF)
 			return true;
 	}
 	return false;
 }
+
+namespace {
 
 RECT toRect (const double r[4])
 {

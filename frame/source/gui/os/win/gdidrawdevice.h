@@ -148,3 +148,7 @@ private:
 // truncated, and a horizontal or vertical line reaches to the ceiling of its
 // far end, since GDI leaves out the last pixel.
 void toGdiLine (const double from[2], const double to[2], POINT& a, POINT& b);
+// Whether the text holds characters that are shaped, joined, combined or
+// reordered (complex scripts, combining marks, Hangul jamo, variation
+// selectors, direction controls): GDI text then goes through DrawTextW whole.
+bool needsShaping (const char16* text);

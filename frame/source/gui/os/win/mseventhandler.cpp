@@ -57,6 +57,8 @@ std::deque<std::u16string> handedOverArguments;
 // While the frame is being made, a second start looks for it this often
 // (milliseconds).
 constexpr DWORD kInstanceLookPeriod = 20;
+// The longest path a program file can have (characters, with the terminator).
+constexpr DWORD kImagePathSize = 32768;
 // The mutex of the user session's running instance (modes other than 3);
 // instanceOwned: this process is that instance.
 HANDLE instanceMutex = nullptr;
@@ -84,6 +86,17 @@ void keepInstance (HANDLE mutex)
 	instanceOwned = true;
 }
 
+// A window of the frame class whose process runs this program's image; null
+// while there is none. Another program may make a window of that class.
+HWND findInstanceFrame ()
+{
+	auto name = asWCHAR (frameClassName.text16 ());
+	for (HWND window = FindWindowW (name, nullptr); window; window = FindWindowExW (nullptr, window, name, nullptr))
+		if (runsThisProgram (window))
+			return window;
+	return nullptr;
+}
+
 // Another instance runs (its mutex is given): the argument goes to its frame,
 // which may still be in the making. True when this process must end: the
 // argument was taken, or there is none. False when this process does the
@@ -94,7 +107,7 @@ bool handOverToInstance (HANDLE mutex)
 	DWORD started = GetTickCount ();
 	for (;;)
 	{
-		if (HWND running = FindWindowW (asWCHAR (frameClassName.text16 ()), nullptr))
+		if (HWND running = findInstanceFrame ())
 		{
 			String argument;
 			argument.markSecret ();
@@ -425,9 +438,99 @@ UINT getHandOverPatience ()
 	return handOverPatience;
 }
 
+namespace {
+
+// This process's program file; empty when it cannot be told.
+std::u16string ownImagePath ()
+{
+	std::u16string path (kImagePathSize, u'\0');
+	DWORD length = GetModuleFileNameW (nullptr, asWCHAR (path.data ()), kImagePathSize);
+	if (length == 0 || length >= kImagePathSize)
+		return {};
+	path.resize (length);
+	return path;
+}
+
+// Another process's program file; empty when it cannot be told.
+std::u16string processImagePath (DWORD processId)
+{
+	HANDLE process = OpenProcess (PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
+	if (!process)
+		return {};
+	std::u16string path (kImagePathSize, u'\0');
+	DWORD length = kImagePathSize;
+	bool found = QueryFullProcessImageNameW (process, 0, asWCHAR (path.data ()), &length) && length < kImagePathSize;
+	CloseHandle (process);
+	if (!found)
+		return {};
+	path.resize (length);
+	return path;
+}
+
+// Windows paths name the same file in any case.
+bool samePathText (std::u16string a, std::u16string b)
+{
+	if (a.size () != b.size ())
+		return false;
+	CharUpperBuffW (asWCHAR (a.data ()), static_cast<DWORD> (a.size ()));
+	CharUpperBuffW (asWCHAR (b.data ()), static_cast<DWORD> (b.size ()));
+	return a == b;
+}
+
+// Whether two files hold the same bytes; false when either cannot be read.
+bool sameContent (const std::u16string& first, const std::u16string& second)
+{
+	HANDLE files[2] = {};
+	const std::u16string* paths[2] = {&first, &second};
+	LARGE_INTEGER sizes[2] = {};
+	bool open = true;
+	for (int i = 0; i < 2; i++)
+	{
+		// A running program's file is open for reading by its process.
+		files[i] = CreateFileW (asWCHAR (paths[i]->c_str ()), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+		                        nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+		open = open && files[i] != INVALID_HANDLE_VALUE && GetFileSizeEx (files[i], &sizes[i]);
+	}
+	bool same = open && sizes[0].QuadPart == sizes[1].QuadPart;
+	constexpr DWORD kChunk = 1 << 16;
+	std::vector<uint8> bytes[2] = {std::vector<uint8> (kChunk), std::vector<uint8> (kChunk)};
+	for (LONGLONG left = sizes[0].QuadPart; same && left > 0;)
+	{
+		DWORD wanted = left < kChunk ? static_cast<DWORD> (left) : kChunk;
+		DWORD read[2] = {};
+		same = ReadFile (files[0], bytes[0].data (), wanted, &read[0], nullptr) &&
+		       ReadFile (files[1], bytes[1].data (), wanted, &read[1], nullptr) && read[0] == wanted &&
+		       read[1] == wanted && memcmp (bytes[0].data (), bytes[1].data (), wanted) == 0;
+		left -= wanted;
+	}
+	for (HANDLE file : files)
+		if (file && file != INVALID_HANDLE_VALUE)
+			CloseHandle (file);
+	return same;
+}
+
+} // namespace
+
+bool runsThisProgram (HWND window)
+{
+	DWORD processId = 0;
+	if (!window || !GetWindowThreadProcessId (window, &processId) || processId == 0)
+		return false;
+	if (processId == GetCurrentProcessId ())
+		return true;
+	std::u16string own = ownImagePath ();
+	std::u16string other = processImagePath (processId);
+	if (own.empty () || other.empty ())
+		return false;
+	return samePathText (own, other) || sameContent (own, other);
+}
+
 bool handOverArgument (HWND running, const String& argument)
 {
 	if (argument.isEmpty () || static_cast<DWORD> (argument.length ()) > kLaunchArgumentLimit)
+		return false;
+	// The argument may be a login code: it goes to this program alone.
+	if (!runsThisProgram (running))
 		return false;
 	// The receiver takes it only until a fifth of the wait is left: its
 	// answer must reach this process before it stops waiting, or both would
@@ -443,11 +546,12 @@ bool handOverArgument (HWND running, const String& argument)
 	data.cbData = static_cast<DWORD> (payload.size ());
 	data.lpData = payload.data ();
 	DWORD_PTR taken = 0;
-	bool answered =
-	    SendMessageTimeoutW (running, WM_COPYDATA, 0, reinterpret_cast<LPARAM> (&data), SMTO_NORMAL, patience, &taken) != 0;
+	// A hung instance is not waited for: this process does the work then.
+	bool answered = SendMessageTimeoutW (running, WM_COPYDATA, 0, reinterpret_cast<LPARAM> (&data), SMTO_ABORTIFHUNG,
+	                                     patience, &taken) != 0;
 	// A login redirect carries a token.
 	wipeMemory (payload.data (), payload.size ());
-	return answered && taken == TRUE;
+	return answered && taken == static_cast<DWORD_PTR> (kHandOverTaken);
 }
 
 void openLaunchArgument (UApplication* application, const char16* text)
@@ -747,7 +851,7 @@ LRESULT CALLBACK frameWindowProc (HWND window, UINT message, WPARAM wParam, LPAR
 			handleLaunchArgument ();
 			return 0;
 		case WM_COPYDATA:
-			return takeHandedOverArgument (reinterpret_cast<const COPYDATASTRUCT*> (lParam)) ? TRUE : FALSE;
+			return takeHandedOverArgument (reinterpret_cast<const COPYDATASTRUCT*> (lParam)) ? kHandOverTaken : 0;
 		case kInstanceQueryMessage:
 			return kInstanceSignature;
 	}

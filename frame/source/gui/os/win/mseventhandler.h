@@ -47,6 +47,9 @@ struct HandOverHeader
 // What a frame of this shell answers to kInstanceQueryMessage, the same in
 // every program built on it.
 constexpr LRESULT kInstanceSignature = 0x5A6C6D72;
+// What a frame answers to a second start's WM_COPYDATA that it took (0 when
+// it refused it): not TRUE, which windows answer to any WM_COPYDATA.
+constexpr LRESULT kHandOverTaken = 0x5A6C6D74;
 
 // The shell's side that the application controller calls.
 class IPlatformEvents: public FUnknown
@@ -175,10 +178,15 @@ bool getCommandLineArgument (String& out);
 // Overwrites the argument in this process's command line (GetCommandLineW's
 // text, which other programs can read) with zeros; the program's path stays.
 void wipeCommandLineArgument ();
+// Whether the window's process runs this program's image: this process, one
+// started from the same program file, or from a copy of it (the same bytes
+// under another name or folder, "trackloft (1).exe").
+bool runsThisProgram (HWND window);
 // Hands a second start's argument to the running instance's frame window
 // (WM_COPYDATA, any length, with the deadline of HandOverHeader); true once
-// that instance has taken it, false when it did not answer in time or
-// refused it.
+// that instance has taken it (answering kHandOverTaken), false when the
+// window's process runs another program (nothing is sent then), when its
+// thread is hung or did not answer in time, or when it refused it.
 bool handOverArgument (HWND running, const String& argument);
 // How long handOverArgument waits for the running instance: 10 s, or less
 // when a program asks for less (its tests); 0 restores the 10 s.
