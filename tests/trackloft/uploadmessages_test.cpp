@@ -6,6 +6,8 @@
 #include "gui/dialogs/progressdialogcomponent.h"
 #include "gui/dialogs/uprogressdialog.h"
 
+#include <algorithm>
+
 #ifndef _WIN32
 #include <winposix/testing.h>
 #endif
@@ -283,6 +285,7 @@ TEST_F (UploadQuestions, TheProgressCallbackPostsThePercentAndZeroForAnUnknownTo
 	for (const Case& c : cases)
 	{
 		SCOPED_TRACE (c.total);
+		context.progressPostedAt -= kProgressInterval;  // the posts' interval has passed
 		EXPECT_EQ (onUploadProgress (&context, 0, 0, c.total, c.now), 0);
 		ASSERT_TRUE (gMessenger->hasPosted (app, "upload progress"));
 		gMessenger->deliver ();
@@ -311,17 +314,112 @@ TEST_F (UploadQuestions, TheProgressCallbackPostsOnlyAChangedPercent)
 	for (const Case& c : cases)
 	{
 		SCOPED_TRACE (c.now);
+		context.progressPostedAt -= kProgressInterval;  // the posts' interval has passed
 		EXPECT_EQ (onUploadProgress (&context, 0, 0, 1000, c.now), 0);
 		EXPECT_EQ (gMessenger->hasPosted (app, "upload progress"), c.posted);
 		gMessenger->deliver ();
 	}
 	EXPECT_EQ (progressValue (app), 100);
 	context.postedPercent = -1;  // as the run does for each track
+	context.progressPostedAt = 0;
 	EXPECT_EQ (onUploadProgress (&context, 0, 0, 1000, 1000), 0);
 	EXPECT_TRUE (gMessenger->hasPosted (app, "upload progress"));
 	gMessenger->deliver ();
 	app->closeProgress ();
 	request->release ();
+}
+
+// Within the posts' interval a changed percent waits; the transfer's first
+// percent and its 100 % go at once all the same.
+TEST_F (UploadQuestions, TheProgressCallbackPostsAtMostOncePerIntervalButAlwaysTheFirstAndTheEnd)
+{
+	UploadRequest* request = makeRequest ("one.wav");
+	app->queueRequest (request);
+	ASSERT_EQ (app->takeNextRequest (), request);
+	TransferContext context;
+	context.application = app;
+	context.request = request;
+	struct Case
+	{
+		double now;
+		bool intervalPassed;
+		bool posted;
+		int32 shown;
+	} cases[] = {{100, false, true, 10},  {250, false, false, 10}, {990, false, false, 10}, {500, true, true, 50},
+	             {600, false, false, 50}, {700, true, true, 70},   {1000, false, true, 100}};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE (c.now);
+		// The last post a moment ago, or longer ago than the interval (an hour
+		// ahead stands for "just now" on a machine that may pause the test).
+		context.progressPostedAt = steadyMilliseconds () + (c.intervalPassed ? -kProgressInterval : 3600000);
+		EXPECT_EQ (onUploadProgress (&context, 0, 0, 1000, c.now), 0);
+		EXPECT_EQ (gMessenger->hasPosted (app, "upload progress"), c.posted);
+		gMessenger->deliver ();
+		EXPECT_EQ (progressValue (app), c.shown);
+	}
+	app->closeProgress ();
+	request->release ();
+}
+
+namespace {
+
+// A progress dialog that notes the values it is shown, in order; it lives on
+// the test's stack, so it counts no references.
+class NotedProgress: public IProgressDialog
+{
+public:
+	tresult queryInterface (const uint8*, void** obj) override
+	{
+		*obj = nullptr;
+		return kNoInterface;
+	}
+	uint32 addRef () override { return 1; }
+	uint32 release () override { return 1; }
+	tresult open (int32, const char16*, bool*) override { return kResultOk; }
+	tresult setMinimum (int32) override { return kResultOk; }
+	tresult setMaximum (int32) override { return kResultOk; }
+	tresult setValue (int32 value) override
+	{
+		values.push_back (value);
+		return kResultOk;
+	}
+	tresult setText (const char16*) override { return kResultOk; }
+	tresult setSubMaximum (int32) override { return kResultOk; }
+	tresult advanceSubValue (int32) override { return kResultOk; }
+	tresult setInfo (const char16*) override { return kResultOk; }
+	tresult show () override { return kResultOk; }
+	tresult close () override { return kResultOk; }
+
+	std::vector<int32> values;
+};
+
+} // namespace
+
+// A large track that goes out fast is shown in a few steps, not in one
+// message per percent, and the last value the dialog gets is the whole.
+TEST_F (UploadQuestions, AFastLargeTransferPostsFewProgressMessagesAndEndsAtTheWhole)
+{
+	NotedProgress dialog;
+	app->progress = &dialog;
+	queue (makeRequest ("large.wav", 40 * 1000 * 1000));
+	auto started = std::chrono::steady_clock::now ();
+	app->startUpload (host);
+	ASSERT_TRUE (waitForRunEnd ());
+	auto took = std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now () - started);
+	ASSERT_EQ (count (app->doneRequests), 1);
+	// What the run posted reaches the dialog in one pass.
+	gMessenger->deliver ();
+	app->progress = nullptr;
+
+	ASSERT_FALSE (dialog.values.empty ());
+	EXPECT_EQ (dialog.values.back (), 100);
+	EXPECT_EQ (dialog.values.front (), 0) << "the opening before the transfer";
+	EXPECT_TRUE (std::is_sorted (dialog.values.begin (), dialog.values.end ()));
+	// One per interval of the run's time, and the opening, the first and the
+	// end beside them; a post per percent would be 102.
+	size_t bound = static_cast<size_t> (took.count () / kProgressInterval) + 3;
+	EXPECT_LE (dialog.values.size (), bound) << "the run took " << took.count () << " ms";
 }
 
 // The stand-in's scripted file dialog answers the selector.

@@ -81,7 +81,9 @@ struct XWin
 	std::deque<RECT> requested;    // places asked for whose ConfigureNotify is still to come
 	std::u16string title;
 	::Window transientFor = 0;
-	XIC ic = nullptr;
+	XIC ic = nullptr;       // made when the window first takes the focus or a key
+	bool icTried = false;
+	long eventMask = 0;     // what the window was made to hear, without the input method's
 	// The image the pixels are put from: shared memory where the server offers it.
 	XImage* image = nullptr;
 	XShmSegmentInfo shm {};
@@ -132,6 +134,9 @@ RECT xRectOf (const Window& w);
 bool windowManagerRunning (Connection& c);
 void giveFocus (Connection& c, XWin& xw);
 void grabPointer (Connection& c, XWin& xw);
+// Gives the window its input context, once: a window that never takes text
+// input does not pay for one on its way to the screen.
+void ensureInputContext (Connection& c, XWin& xw);
 
 // x11events.cpp: hands on what the server sent so far.
 void handleEvents (Connection& c);

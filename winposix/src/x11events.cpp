@@ -152,6 +152,7 @@ bool iconicByManager (Connection& c, XWin& xw)
 
 void onFocusIn (Connection& c, XWin& xw)
 {
+	ensureInputContext (c, xw);
 	if (xw.ic)
 		XSetICFocus (xw.ic);
 	c.focusLeft = nullptr;  // the focus stays with one of ours
@@ -238,6 +239,7 @@ void onKey (Connection& c, XWin& xw, XKeyEvent& e)
 	std::string text;
 	if (press)
 	{
+		ensureInputContext (c, xw);
 		char buffer[64];
 		KeySym keysym = 0;
 		if (xw.ic)

@@ -450,15 +450,20 @@ XWin& createX (Connection& c, HWND handle, DWORD style, DWORD exStyle, const REC
 	classHint->res_class = c.programName.data ();
 	XSetClassHint (c.dpy, xw.id, classHint);
 	XFree (classHint);
-	if (c.im && !xw.overrideRedirect)
-	{
-		xw.ic = XCreateIC (c.im, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow, xw.id, XNFocusWindow,
-		                   xw.id, nullptr);
-		long imMask = 0;
-		if (xw.ic && !XGetICValues (xw.ic, XNFilterEvents, &imMask, nullptr))
-			XSelectInput (c.dpy, xw.id, mask | imMask);
-	}
+	xw.eventMask = mask;
 	return xw;
+}
+
+void ensureInputContext (Connection& c, XWin& xw)
+{
+	if (xw.icTried || !c.im || xw.overrideRedirect)
+		return;
+	xw.icTried = true;
+	xw.ic = XCreateIC (c.im, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow, xw.id, XNFocusWindow,
+	                   xw.id, nullptr);
+	long imMask = 0;
+	if (xw.ic && !XGetICValues (xw.ic, XNFilterEvents, &imMask, nullptr))
+		XSelectInput (c.dpy, xw.id, xw.eventMask | imMask);
 }
 
 struct Snapshot

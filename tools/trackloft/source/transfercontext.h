@@ -27,6 +27,7 @@ struct TransferContext
 	std::string reply;                 // the reply's bytes as received
 	bool replyTooLong = false;         // the reply passed kReplyLimit: the transfer was aborted
 	int64 postedPercent = -1;          // the upload's percent last posted; -1 before the first
+	int64 progressPostedAt = 0;        // when it was posted (ms of the steady clock)
 	// The silence limit of an upload: when its byte counts last moved (ms of
 	// the steady clock, 0 before the first call), and whether the limit ended it.
 	int64 lastActivity = 0;
@@ -135,9 +136,13 @@ int64 steadyMilliseconds ();
 // over each window of ServiceHosts::getPaceWindow.
 constexpr int64 kMinimumBodyPace = 1024;
 
+// The least time between two "upload progress" posts of one transfer (ms).
+constexpr int64 kProgressInterval = 100;
+
 // libcurl's progress callback for the uploads: posts "upload progress" when the
 // percent has changed (libcurl calls it for every block it sends, and about
-// once a second while nothing moves), asks whether a cancel is meant, and
+// once a second while nothing moves), at most once per kProgressInterval but
+// always the transfer's first percent and its 100 %; asks whether a cancel is meant, and
 // answers non-zero to abort the transfer: for the cancel, when nothing was
 // sent or received for the silence limit, when the body went slower than
 // kMinimumBodyPace over a window (which marks it tooSlow as well), or when

@@ -338,11 +338,16 @@ int onUploadProgress (void* data, double, double downloadNow, double uploadTotal
 	}
 
 	// A message for each block would keep the GUI thread redrawing the same
-	// value while the upload waits for the processor.
+	// value while the upload waits for the processor, and one for each percent
+	// of a fast transfer would still redraw far more often than anyone sees:
+	// a changed percent goes at most once per kProgressInterval, except the
+	// transfer's first and its 100 %, which always go.
 	int64 percent = uploadTotal > 0 ? static_cast<int64> (uploadNow / uploadTotal * 100.0) : 0;
-	if (percent != context->postedPercent)
+	bool due = context->postedPercent < 0 || percent >= 100 || now - context->progressPostedAt >= kProgressInterval;
+	if (percent != context->postedPercent && due)
 	{
 		context->postedPercent = percent;
+		context->progressPostedAt = now;
 		FMessage* message = new FMessage ("upload progress");
 		if (context->request)
 		{

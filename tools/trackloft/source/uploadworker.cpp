@@ -341,6 +341,7 @@ int32 UploadThread::run ()
 		context.reply.clear ();
 		context.replyTooLong = false;
 		context.postedPercent = -1;
+		context.progressPostedAt = 0;
 		context.lastActivity = 0;
 		context.silent = false;
 		context.replyClockFrom = 0;
