@@ -684,6 +684,10 @@ TEST (GdiObjects, StockObjectsAndSelection)
 	DeleteDC (other);
 }
 
+#ifndef _WIN32
+// Stand-in only: it refuses to delete an object still selected into a context,
+// so that drawing code doing so shows. Windows tells callers not to; what it
+// answers then is no promise (Wine answers TRUE and deletes the pen once let go).
 TEST (GdiObjects, AnObjectSelectedIntoAContextIsNotDeleted)
 {
 	Canvas c (1, 1);
@@ -694,6 +698,7 @@ TEST (GdiObjects, AnObjectSelectedIntoAContextIsNotDeleted)
 	SelectObject (c.dc, old);
 	EXPECT_TRUE (DeleteObject (pen));
 }
+#endif
 
 #ifndef _WIN32
 // Stand-in only: its surface contexts over foreign memory.

@@ -220,7 +220,9 @@ TEST_F (WindowTest, ScreenSaverSettingIsKeptAndAnnounced)
 	ASSERT_TRUE (SystemParametersInfoW (SPI_GETSCREENSAVEACTIVE, 0, &active, 0));
 	EXPECT_EQ (active, !original);
 	EXPECT_EQ (log ().takeOnly ({WM_SETTINGCHANGE}), Log {});
-	ASSERT_TRUE (SystemParametersInfoW (SPI_SETSCREENSAVEACTIVE, original, nullptr, SPIF_SENDCHANGE));
+	// The broadcast comes after the user profile is written: both flags, as
+	// Windows documents SPIF_SENDCHANGE.
+	ASSERT_TRUE (SystemParametersInfoW (SPI_SETSCREENSAVEACTIVE, original, nullptr, SPIF_UPDATEINIFILE | SPIF_SENDCHANGE));
 	// The broadcast may reach the window through its queue.
 	for (DWORD until = GetTickCount () + patience; log ().peekOnly ({WM_SETTINGCHANGE}).empty () && GetTickCount () < until;)
 		if (!pump ())

@@ -267,6 +267,23 @@ int wintest::pump (int limit)
 	return count;
 }
 
+void wintest::settleKeyboardFocus (HWND window)
+{
+	const DWORD start = GetTickCount ();
+	auto focused = [window] () {
+		HWND focus = GetFocus ();
+		return GetForegroundWindow () == window && focus && (focus == window || IsChild (window, focus));
+	};
+	while (!focused () && GetTickCount () - start < patience)
+		if (!pump ())
+			Sleep (1);
+#ifdef _WIN32
+	while (GetTickCount () - start < patience &&
+	       MsgWaitForMultipleObjects (0, nullptr, FALSE, 250, QS_ALLINPUT) != WAIT_TIMEOUT)
+		pump ();
+#endif
+}
+
 void wintest::drain ()
 {
 	MSG msg;

@@ -93,6 +93,11 @@ void setHandler (HWND window, Handler handler);
 int pump (int limit = 1000);
 // Removes everything waiting without dispatching it.
 void drain ();
+// Pumps until the window is the foreground window holding the focus, and on
+// Windows until no message has come for a moment after that: Wine gives a
+// window the display's focus a moment after showing it, and then sets the
+// key state from the display's, where no key of SendInput is down.
+void settleKeyboardFocus (HWND window);
 
 // Each test starts with no window active, an empty log and queue, and the real clock.
 class WindowTest : public ::testing::Test

@@ -445,7 +445,7 @@ TEST_F (Input, TranslateMessageMakesCharactersFromTheKeyState)
 TEST_F (Input, KeyStateFollowsTheMessagesTakenAndTheAsyncStateTheKeys)
 {
 	HWND w = createWindow ("w", WS_POPUP | WS_VISIBLE, at (0, 0, 100, 100));
-	pump ();
+	settleKeyboardFocus (w);
 	testing_::pressKey (VK_CONTROL, true);  // right Ctrl
 	// SendInput puts the key into the input stream; the asynchronous state
 	// follows when the system has taken it from there.

@@ -52,15 +52,6 @@ protected:
 		}
 	}
 
-	// Pumps until the frame is the foreground window, which the keys reach
-	// (Wine activates it through the display, a moment after it is shown).
-	void pumpUntilForeground ()
-	{
-		for (DWORD start = GetTickCount (); GetForegroundWindow () != frame && GetTickCount () - start < patience;)
-			if (!pump ())
-				Sleep (1);
-	}
-
 	HWND frame = nullptr;
 	HWND client = nullptr;
 	LRESULT ncCreateAnswer = 0;
@@ -182,7 +173,7 @@ TEST_F (Mdi, SystemAcceleratorsCycleAndCloseChildrenOnlyWithCtrl)
 	HWND a = makeDocument ("a");
 	HWND b = makeDocument ("b");
 	HWND c = makeDocument ("c");
-	pumpUntilForeground ();
+	settleKeyboardFocus (frame);
 	ASSERT_EQ (GetForegroundWindow (), frame);
 	ASSERT_EQ (active (), c);
 	MSG f6 {c, WM_KEYDOWN, VK_F6, 0x00400001, 0, {0, 0}};
