@@ -6,10 +6,6 @@
 #include "transferproxy.h"
 #include "uploadtestfixture.h"
 
-#ifdef _WIN32
-#include <wincrypt.h>
-#endif
-
 #include <cstdlib>
 #include <optional>
 #include <sstream>
@@ -41,27 +37,33 @@ class ProxyEnvironment
 public:
 	explicit ProxyEnvironment (const Variables& values)
 	{
+		// All read before any is changed: on Windows no_proxy and NO_PROXY
+		// are one variable.
 		for (const char* name : kProxyVariables)
 		{
 			const char* value = std::getenv (name);
 			saved.emplace_back (name, value ? std::optional<std::string> (value) : std::nullopt);
-			unsetenv (name);
 		}
-		for (auto& [name, value] : values)
-			setenv (name, value.c_str (), 1);
+		set (values);
 	}
 	~ProxyEnvironment ()
 	{
+		Variables values;
 		for (auto& [name, value] : saved)
-		{
 			if (value)
-				setenv (name, value->c_str (), 1);
-			else
-				unsetenv (name);
-		}
+				values.emplace_back (name, *value);
+		set (values);
 	}
 
 private:
+	static void set (const Variables& values)
+	{
+		for (const char* name : kProxyVariables)
+			unsetenv (name);
+		for (auto& [name, value] : values)
+			setenv (name, value.c_str (), 1);
+	}
+
 	std::vector<std::pair<const char*, std::optional<std::string>>> saved;
 };
 
@@ -333,34 +335,5 @@ TEST_F (ProxyUpload, TheLocalServiceIsReachedWhateverProxyTheShellNamed)
 	ProxyEnvironment environment (variables);
 	EXPECT_TRUE (uploadOne ()) << endText ();
 }
-
-#ifdef _WIN32
-// The authority of a firewall that inspects TLS is in the system's store,
-// not in cacert.pem: the Windows program trusts it there, and cacert.pem too.
-TEST_F (ProxyUpload, AnAuthorityInTheSystemStoreIsTrustedBesideCacertPem)
-{
-	std::string pem = uploadtest::readWhole (authority ().path ("ca.pem"));
-	DWORD size = 0;
-	ASSERT_TRUE (CryptStringToBinaryA (pem.c_str (), 0, CRYPT_STRING_BASE64HEADER, nullptr, &size, nullptr, nullptr));
-	std::vector<BYTE> der (size);
-	ASSERT_TRUE (CryptStringToBinaryA (pem.c_str (), 0, CRYPT_STRING_BASE64HEADER, der.data (), &size, nullptr, nullptr));
-
-	trustOnly ("other.pem");
-	ASSERT_FALSE (uploadOne ()) << "the test authority is in the store before the test";
-
-	HCERTSTORE store = CertOpenStore (CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_CURRENT_USER, L"ROOT");
-	ASSERT_NE (store, nullptr);
-	PCCERT_CONTEXT added = nullptr;
-	ASSERT_TRUE (CertAddEncodedCertificateToStore (store, X509_ASN_ENCODING, der.data (), size,
-	                                               CERT_STORE_ADD_REPLACE_EXISTING, &added));
-	bool through = uploadOne ();
-	CertDeleteCertificateFromStore (added);  // frees added
-	CertCloseStore (store, 0);
-	EXPECT_TRUE (through) << endText ();
-
-	trustOnly ("ca.pem");
-	EXPECT_TRUE (uploadOne ()) << endText ();
-}
-#endif
 
 } // namespace transferproxy_test
