@@ -128,6 +128,7 @@ TEST_F (ErrorCodes, LibcurlResultsBecomeCodesAboveAThousand)
 	    {0, nullptr},
 	    {42, nullptr},
 	    {52, ""},
+	    {5, "The proxy server could not be found. Please check the proxy settings."},
 	    {6, "The SoundCloud server could not be found. Please check your internet connection."},
 	    {7, "The connection to the SoundCloud server was refused. Please check your internet connection and "
 	        "firewall."},
@@ -154,14 +155,17 @@ TEST_F (ErrorCodes, LibcurlResultsBecomeCodesAboveAThousand)
 	}
 }
 
-// Each of those reasons, those of a refused login answer and that of a
-// service too slow to upload to, reads in every language of the table.
+// Each of those reasons, those of a refused login answer, that of a
+// service too slow to upload to and those of a proxy, reads in every
+// language of the table.
 TEST_F (ErrorCodes, TheReasonsAfterACodeAreTranslatedIntoEveryLanguage)
 {
 	const FTranslatedString* reasons[] = {&TrackloftTexts::hostNotFound,       &TrackloftTexts::connectionRefused,
 	                                      &TrackloftTexts::noAnswerInTime,     &TrackloftTexts::noSecureConnection,
 	                                      &TrackloftTexts::certificateRefused, &TrackloftTexts::staleRedirect,
-	                                      &TrackloftTexts::repeatedRedirect,   &TrackloftTexts::connectionTooSlow};
+	                                      &TrackloftTexts::repeatedRedirect,   &TrackloftTexts::connectionTooSlow,
+	                                      &TrackloftTexts::proxyNotFound,      &TrackloftTexts::proxyConnectionRefused,
+	                                      &TrackloftTexts::proxyRefusedTunnel};
 	TranslationTableSaved saved;
 	for (const char* language : {"de", "fr", "it", "es", "jp", "zh"})
 	{

@@ -1,6 +1,7 @@
 #include "ptrackloftapplication.h"
 #include "tracklofttexts.h"
 
+#include "transferproxy.h"
 #include "uploadrequest.h"
 
 #include "collect/cmstring.h"
@@ -61,6 +62,10 @@ FTranslatedString noAnswerInTime ("The SoundCloud server did not answer in time.
 FTranslatedString noSecureConnection ("A secure connection to the SoundCloud server could not be established.");
 FTranslatedString certificateRefused (
     "The certificate of the SoundCloud server was refused: the connection is not secure.");
+FTranslatedString proxyNotFound ("The proxy server could not be found. Please check the proxy settings.");
+FTranslatedString proxyConnectionRefused (
+    "The connection to the proxy server was refused. Please check the proxy settings.");
+FTranslatedString proxyRefusedTunnel ("The proxy server refused the connection to the SoundCloud server.");
 FTranslatedString connectionTooSlow (
     "The connection to the SoundCloud server was too slow, so the upload was stopped. Please try again later.");
 FTranslatedString tracksUploaded ("These files were uploaded to SoundCloud:");
@@ -137,7 +142,7 @@ void PTrackloftApplication::describeUnusableFile (const FPath& file, String& tex
 		formatFileText (TrackloftTexts::fileNotFound, path, text);
 }
 
-void PTrackloftApplication::reportCurlError (int32 result, UploadRequest* request)
+void PTrackloftApplication::reportCurlError (int32 result, UploadRequest* request, int32 passage)
 {
 	String detail;
 	if (result == CURLE_SSL_CACERT_BADFILE)
@@ -153,14 +158,23 @@ void PTrackloftApplication::reportCurlError (int32 result, UploadRequest* reques
 		// The network failures a user meets most, in words: the code alone
 		// tells nothing to anyone but us.
 		FTranslatedString* reason = nullptr;
-		switch (result)
+		// Behind a proxy the user's mending is in its settings, not the line.
+		if (passage == kTunnelRefused || result == CURLE_PROXY)
+			reason = &TrackloftTexts::proxyRefusedTunnel;
+		else if (passage == kThroughProxy && result == CURLE_COULDNT_CONNECT)
+			reason = &TrackloftTexts::proxyConnectionRefused;
+		else
 		{
-		case CURLE_COULDNT_RESOLVE_HOST: reason = &TrackloftTexts::hostNotFound; break;
-		case CURLE_COULDNT_CONNECT: reason = &TrackloftTexts::connectionRefused; break;
-		case CURLE_OPERATION_TIMEDOUT: reason = &TrackloftTexts::noAnswerInTime; break;
-		case CURLE_SSL_CONNECT_ERROR: reason = &TrackloftTexts::noSecureConnection; break;
-		case CURLE_PEER_FAILED_VERIFICATION: reason = &TrackloftTexts::certificateRefused; break;
-		default: break;
+			switch (result)
+			{
+			case CURLE_COULDNT_RESOLVE_PROXY: reason = &TrackloftTexts::proxyNotFound; break;
+			case CURLE_COULDNT_RESOLVE_HOST: reason = &TrackloftTexts::hostNotFound; break;
+			case CURLE_COULDNT_CONNECT: reason = &TrackloftTexts::connectionRefused; break;
+			case CURLE_OPERATION_TIMEDOUT: reason = &TrackloftTexts::noAnswerInTime; break;
+			case CURLE_SSL_CONNECT_ERROR: reason = &TrackloftTexts::noSecureConnection; break;
+			case CURLE_PEER_FAILED_VERIFICATION: reason = &TrackloftTexts::certificateRefused; break;
+			default: break;
+			}
 		}
 		if (reason)
 			detail.assign (reason->get ());

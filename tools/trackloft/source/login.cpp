@@ -6,8 +6,10 @@
 #include "logincache.h"
 #include "phasestamps.h"
 #include "ptrackloftapplication.h"
+#include "servicehosts.h"
 #include "tracklofttexts.h"
 #include "transfercontext.h"
+#include "transferproxy.h"
 #include "trustedauthorities.h"
 #include "zlmrapplication.h"
 
@@ -240,6 +242,9 @@ PTrackloftApplication::TokenCheck PTrackloftApplication::checkTokenState (const 
 		result = curl_easy_setopt (handle, CURLOPT_SSL_VERIFYHOST, 2L);
 	if (result == CURLE_OK)
 		result = setTrustedAuthorities (handle);
+	bool throughProxy = false;
+	if (result == CURLE_OK)
+		result = setTransferProxy (handle, ServiceHosts::getApiHost (), throughProxy);
 	if (result == CURLE_OK && sharedSessions ())
 		result = curl_easy_setopt (handle, CURLOPT_SHARE, sharedSessions ());
 	if (result == CURLE_OK)
@@ -250,6 +255,7 @@ PTrackloftApplication::TokenCheck PTrackloftApplication::checkTokenState (const 
 	long status = 0;
 	if (result == CURLE_OK)
 		curl_easy_getinfo (handle, CURLINFO_RESPONSE_CODE, &status);
+	int32 passage = proxyPassageAfter (handle, throughProxy);
 	// A check that went through leaves its connection for the upload.
 	if (result == CURLE_OK && !transfer.tooLong)
 		parkTransferHandle (handle);
@@ -269,7 +275,7 @@ PTrackloftApplication::TokenCheck PTrackloftApplication::checkTokenState (const 
 	if (result != CURLE_OK && result != CURLE_ABORTED_BY_CALLBACK)
 	{
 		// Nothing is known about the token; the end message says why.
-		reportCurlError (static_cast<int32> (result), nullptr);
+		reportCurlError (static_cast<int32> (result), nullptr, passage);
 		return kTokenUnknown;
 	}
 	if (result != CURLE_OK)

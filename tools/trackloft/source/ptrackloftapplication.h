@@ -175,8 +175,9 @@ public:
 	static void describeHeldError (const HeldError& error, String& text);
 	// reportError of 1000 + libcurl's result, with the file it could not use
 	// where that is known: the certificate authorities for 77, the track's
-	// audio file (when a request is given) for 26.
-	void reportCurlError (int32 result, class UploadRequest* request);
+	// audio file (when a request is given) for 26. passage (a ProxyPassage)
+	// tells a proxy's failure from the service's.
+	void reportCurlError (int32 result, class UploadRequest* request, int32 passage = 0);
 	// The translated text with the full path of a file in place of its "%s".
 	static void formatFileText (FTranslatedString& format, const class FPath& file, String& text);
 	static void formatFileText (FTranslatedString& format, const ConstString& path, String& text);

@@ -49,6 +49,9 @@ extern FTranslatedString connectionRefused;
 extern FTranslatedString noAnswerInTime;
 extern FTranslatedString noSecureConnection;
 extern FTranslatedString certificateRefused;
+extern FTranslatedString proxyNotFound;
+extern FTranslatedString proxyConnectionRefused;
+extern FTranslatedString proxyRefusedTunnel;
 extern FTranslatedString connectionTooSlow;
 extern FTranslatedString tracksUploaded;        // a heading: file names follow, one a line
 extern FTranslatedString tracksNotUploaded;     // the same

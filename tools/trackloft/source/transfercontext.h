@@ -53,6 +53,10 @@ struct TransferContext
 	// Requests libcurl began for the track: a second one is a resend.
 	int32 requestsBegun = 0;
 	bool resendRefused = false;
+	// Whether the transfers go through a proxy, and how the last one did
+	// (ProxyPassage), for the message of a failure.
+	bool throughProxy = false;
+	int32 proxyPassage = 0;
 };
 
 // The service's replies are a few KB; a reply that goes on past this is

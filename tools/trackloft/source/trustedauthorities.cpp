@@ -45,6 +45,12 @@ CURLcode setTrustedAuthorities (CURL* handle)
 	CURLcode result = curl_easy_setopt (handle, CURLOPT_CAINFO, static_cast<char*> (nullptr));
 	if (result == CURLE_OK)
 		result = curl_easy_setopt (handle, CURLOPT_CAPATH, static_cast<char*> (nullptr));
+#ifdef _WIN32
+	// Also the system's store: behind a firewall that inspects TLS, its own
+	// authority is there, put in by the network's administrator.
+	if (result == CURLE_OK)
+		result = curl_easy_setopt (handle, CURLOPT_SSL_OPTIONS, static_cast<long> (CURLSSLOPT_NATIVE_CA));
+#endif
 	if (result != CURLE_OK)
 		return result;
 	// What libcurl says of a bundle file it cannot load.

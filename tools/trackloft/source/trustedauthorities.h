@@ -2,7 +2,8 @@
 // The certificate authorities that the program's transfers trust: the
 // cacert.pem beside the program, read by the program itself (through the
 // native file system, so a program folder of any name works) and handed to
-// libcurl as a whole, with none of libcurl's own default places.
+// libcurl as a whole, with none of libcurl's own default places; on Windows
+// also the system's certificate store.
 
 #include <curl/curl.h>
 

@@ -273,7 +273,7 @@ int32 checkCurlResult (int32 result, TransferContext* context)
 	if (result == CURLE_OK || result == CURLE_ABORTED_BY_CALLBACK)
 		return 0;
 	if (context && context->application)
-		context->application->reportCurlError (result, context->request);
+		context->application->reportCurlError (result, context->request, context->proxyPassage);
 	return -1;
 }
 

@@ -3,6 +3,7 @@
 #include "servicehosts.h"
 #include "tracklofttexts.h"
 #include "transfercontext.h"
+#include "transferproxy.h"
 #include "trustedauthorities.h"
 #include "uploadrequest.h"
 #include "uploadthread.h"
@@ -302,6 +303,7 @@ int32 UploadThread::run ()
 	checkCurlResult (curl_easy_setopt (curl, CURLOPT_SSL_VERIFYPEER, 1L), &context);
 	checkCurlResult (curl_easy_setopt (curl, CURLOPT_SSL_VERIFYHOST, 2L), &context);
 	checkCurlResult (setTrustedAuthorities (curl), &context);
+	checkCurlResult (setTransferProxy (curl, ServiceHosts::getApiHost (), context.throughProxy), &context);
 	checkCurlResult (curl_easy_setopt (curl, CURLOPT_READFUNCTION, &onFilePartData), &context);
 	checkCurlResult (curl_easy_setopt (curl, CURLOPT_WRITEFUNCTION, &onResponseData), &context);
 	checkCurlResult (curl_easy_setopt (curl, CURLOPT_WRITEDATA, &context), &context);
@@ -396,6 +398,7 @@ int32 UploadThread::run ()
 		CURLcode result = isStopping () ? CURLE_ABORTED_BY_CALLBACK : takeRefusedResend (context, curl_easy_perform (curl));
 		stampPhase ("transfer ended");
 		stampTransferFigures (curl);
+		context.proxyPassage = proxyPassageAfter (curl, context.throughProxy);
 		// A file that changed or could not be read fails its track; the
 		// service is not at fault, and the run goes on.
 		bool fileFailed = failBrokenFilePart (context, files);

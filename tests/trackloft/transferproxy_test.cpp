@@ -1,0 +1,339 @@
+// The proxy and the certificate authorities of the transfers to the service:
+// the user's system settings and the environment's proxy variables, a real
+// tunnelling proxy (tests/fixtures/proxyserver.py) between the program and
+// the SoundCloud stand-in, and the message of each way a proxy fails.
+
+#include "transferproxy.h"
+#include "uploadtestfixture.h"
+
+#include <cstdlib>
+#include <optional>
+#include <sstream>
+
+namespace transferproxy_test {
+
+namespace {
+
+// The fixtures are on this machine: a proxy the shell named for the run of
+// the tests must not take their transfers, nor those of the program started
+// as a process of its own.
+const bool fixturesBypassTheShellsProxy = [] {
+	for (const char* name : {"no_proxy", "NO_PROXY"})
+	{
+		const char* set = std::getenv (name);
+		std::string value = set && *set ? std::string (set) + "," : std::string ();
+		setenv (name, (value + "127.0.0.1,localhost,::1").c_str (), 1);
+	}
+	return true;
+}();
+
+const char* const kProxyVariables[] = {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"};
+
+using Variables = std::vector<std::pair<const char*, std::string>>;
+
+// The proxy variables as given for as long as it lives; the others unset.
+class ProxyEnvironment
+{
+public:
+	explicit ProxyEnvironment (const Variables& values)
+	{
+		// All read before any is changed: on Windows no_proxy and NO_PROXY
+		// are one variable.
+		for (const char* name : kProxyVariables)
+		{
+			const char* value = std::getenv (name);
+			saved.emplace_back (name, value ? std::optional<std::string> (value) : std::nullopt);
+		}
+		set (values);
+	}
+	~ProxyEnvironment ()
+	{
+		Variables values;
+		for (auto& [name, value] : saved)
+			if (value)
+				values.emplace_back (name, *value);
+		set (values);
+	}
+
+private:
+	static void set (const Variables& values)
+	{
+		for (const char* name : kProxyVariables)
+			unsetenv (name);
+		for (auto& [name, value] : values)
+			setenv (name, value.c_str (), 1);
+	}
+
+	std::vector<std::pair<const char*, std::optional<std::string>>> saved;
+};
+
+// One run of tests/fixtures/proxyserver.py; ended (by its id) when this goes.
+class ProxyServer
+{
+public:
+	ProxyServer () = default;
+	ProxyServer (const ProxyServer&) = delete;
+	~ProxyServer () { stop (); }
+
+	bool start (const std::string& folder, bool refuse = false)
+	{
+		// A log of its own for each proxy of the test.
+		static int started = 0;
+		log = folder + "/proxy-" + std::to_string (++started) + ".log";
+		std::vector<std::string> words = {uploadtest::fixturesFolder () + "/proxyserver.py", "--log", log};
+		if (refuse)
+			words.push_back ("--refuse");
+		port = startFixtureServer (words, pid, toServer);
+		return port != 0;
+	}
+	void stop () { stopFixtureServer (pid, toServer); }
+
+	std::string hostAndPort () const { return "127.0.0.1:" + std::to_string (port); }
+
+	// The request lines the proxy received, in order.
+	std::vector<std::string> requests () const
+	{
+		std::vector<std::string> lines;
+		std::istringstream in (uploadtest::readWhole (log));
+		for (std::string line; std::getline (in, line);)
+			lines.push_back (line);
+		return lines;
+	}
+
+	int port = 0;
+
+private:
+	std::string log;
+	pid_t pid = -1;
+	int toServer = -1;
+};
+
+size_t postsReceived (const uploadtest::SoundCloudServer& server)
+{
+	size_t posts = 0;
+	for (auto& record : server.records ())
+		posts += record["kind"] == "request" && record["method"] == "POST" ? 1 : 0;
+	return posts;
+}
+
+class ProxyUpload: public UploadTest
+{
+protected:
+	void SetUp () override
+	{
+		UploadTest::SetUp ();
+		ASSERT_TRUE (proxy.start (base));
+	}
+	void TearDown () override
+	{
+		setSystemProxySettingsForTesting (nullptr);
+		proxy.stop ();
+		UploadTest::TearDown ();
+	}
+
+	// One track up, as the run ends it: true when the service took it.
+	bool uploadOne ()
+	{
+		newApplication ();
+		queue (makeRequest ("one.wav"));
+		app->startUpload (host);
+		EXPECT_TRUE (waitForRunEnd ());
+		return count (app->doneRequests) == 1;
+	}
+
+	void trustOnly (const char* pem)
+	{
+		// Removed first: MinGW's copy_file (GCC 12) fails with "File exists"
+		// where it should overwrite.
+		std::filesystem::remove (base + "/program/cacert.pem");
+		std::filesystem::copy_file (authority ().path (pem), base + "/program/cacert.pem");
+	}
+
+	std::string tunnelLine () const { return "CONNECT " + server.hostAndPort () + " HTTP/1.1"; }
+
+	ProxyServer proxy;
+};
+
+} // namespace
+
+// The WinHTTP forms of the user's settings: one proxy for all, or one per
+// scheme; a bypass list of exact names, wildcards, names with a port and
+// "<local>" for a name without a dot.
+TEST (TransferProxy, TheSystemSettingsChooseTheProxyOfTheServiceHost)
+{
+	struct Case
+	{
+		const char* proxy;
+		const char* bypass;
+		const char* host;
+		const char* chosen;  // empty: direct
+	};
+	const Case cases[] = {
+	    {"", "", "api.soundcloud.com", ""},
+	    {"proxy.corp:8080", "", "api.soundcloud.com", "http://proxy.corp:8080"},
+	    {"http=web.corp:80;https=tls.corp:3128;ftp=f.corp:21", "", "api.soundcloud.com", "http://tls.corp:3128"},
+	    {"http=web.corp:80", "", "api.soundcloud.com", ""},
+	    {"https://secure.corp:443", "", "api.soundcloud.com", "https://secure.corp:443"},
+	    {" proxy.corp:8080 ", "", "api.soundcloud.com", "http://proxy.corp:8080"},
+	    {"proxy.corp:8080", "<local>", "intranet", ""},
+	    {"proxy.corp:8080", "<local>", "api.soundcloud.com", "http://proxy.corp:8080"},
+	    {"proxy.corp:8080", "<local>;*.soundcloud.com", "api.soundcloud.com", ""},
+	    {"proxy.corp:8080", "*.soundcloud.com", "soundcloud.com", "http://proxy.corp:8080"},
+	    {"proxy.corp:8080", "API.SoundCloud.COM", "api.soundcloud.com", ""},
+	    {"proxy.corp:8080", "api.soundcloud.co", "api.soundcloud.com", "http://proxy.corp:8080"},
+	    {"proxy.corp:8080", "10.*, 127.0.0.1", "127.0.0.1:8443", ""},
+	    {"proxy.corp:8080", "10.*", "10.1.2.3", ""},
+	    {"proxy.corp:8080", "127.0.0.1:8443", "127.0.0.1:8443", ""},
+	    {"proxy.corp:8080", "127.0.0.1:8443", "127.0.0.1", "http://proxy.corp:8080"},
+	    {"proxy.corp:8080", "https://*.example.net", "upload.example.net", ""},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE (std::string (c.proxy) + " | " + c.bypass + " | " + c.host);
+		EXPECT_EQ (chooseProxy ({c.proxy, c.bypass}, c.host), c.chosen);
+	}
+}
+
+// The same variables and order as libcurl: the scheme's own, then the one
+// for all schemes; no_proxy names hosts and their domains.
+TEST (TransferProxy, TheEnvironmentSaysWhenLibcurlTakesAProxy)
+{
+	struct Case
+	{
+		Variables variables;
+		const char* host;
+		bool through;
+	};
+	const Case cases[] = {
+	    {{}, "api.soundcloud.com", false},
+	    {{{"https_proxy", "http://p:1"}}, "api.soundcloud.com", true},
+	    {{{"HTTPS_PROXY", "http://p:1"}}, "api.soundcloud.com", true},
+	    {{{"all_proxy", "http://p:1"}}, "api.soundcloud.com", true},
+	    {{{"https_proxy", "http://p:1"}, {"no_proxy", "*"}}, "api.soundcloud.com", false},
+	    {{{"https_proxy", "http://p:1"}, {"no_proxy", "localhost, .soundcloud.com"}}, "api.soundcloud.com", false},
+	    {{{"https_proxy", "http://p:1"}, {"NO_PROXY", "soundcloud.com"}}, "api.soundcloud.com", false},
+	    {{{"https_proxy", "http://p:1"}, {"no_proxy", "cloud.com"}}, "api.soundcloud.com", true},
+	    {{{"https_proxy", "http://p:1"}, {"no_proxy", "127.0.0.1"}}, "127.0.0.1:8443", false},
+	};
+	for (const Case& c : cases)
+	{
+		ProxyEnvironment environment (c.variables);
+		SCOPED_TRACE (c.host + std::string (c.through ? " through" : " direct"));
+		EXPECT_EQ (environmentProxyFor (c.host), c.through);
+	}
+}
+
+// libcurl reads the proxy variables itself: nothing in the transfers' set-up
+// turns that off, and the track goes up through the proxy's tunnel.
+TEST_F (ProxyUpload, AnUploadGoesThroughTheProxyTheEnvironmentNames)
+{
+	ProxyEnvironment environment (Variables {{"https_proxy", "http://" + proxy.hostAndPort ()}});
+	ASSERT_TRUE (uploadOne ()) << endText ();
+	EXPECT_EQ (proxy.requests (), std::vector<std::string> {tunnelLine ()});
+	EXPECT_EQ (postsReceived (server), 1u);
+}
+
+// Under Wine the user's WinHTTP settings cannot be set for a test: they come
+// in through the test seam of the function the program reads them with, and
+// take the same way from there on.
+TEST_F (ProxyUpload, AnUploadTakesTheProxyOfTheSystemSettingsUnlessItsHostIsBypassed)
+{
+	struct Case
+	{
+		std::string proxy;
+		const char* bypass;
+		bool tunnelled;
+	};
+	const Case cases[] = {
+	    {proxy.hostAndPort (), "", true},
+	    {"http=127.0.0.1:9;https=" + proxy.hostAndPort (), "", true},
+	    {"http://" + proxy.hostAndPort (), "<local>", true},
+	    {"http=" + proxy.hostAndPort (), "", false},
+	    {proxy.hostAndPort (), "127.0.0.1", false},
+	    {proxy.hostAndPort (), "localhost;127.0.*", false},
+	};
+	// The system's settings hold over the environment's.
+	ProxyEnvironment environment (Variables {{"https_proxy", "http://127.0.0.1:9"}});
+	size_t tunnels = 0;
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE (c.proxy + " | " + c.bypass);
+		SystemProxySettings settings {c.proxy, c.bypass};
+		setSystemProxySettingsForTesting (&settings);
+		EXPECT_TRUE (uploadOne ()) << endText ();
+		tunnels += c.tunnelled ? 1 : 0;
+		EXPECT_EQ (proxy.requests ().size (), tunnels);
+	}
+	EXPECT_EQ (proxy.requests (), std::vector<std::string> (tunnels, tunnelLine ()));
+}
+
+// A proxy nobody answers at, one that refuses the tunnel, and a certificate
+// refused behind a working proxy (a firewall that inspects TLS) each end the
+// run with their own text, through the system's settings or the environment.
+TEST_F (ProxyUpload, EachProxyFailureSaysWhichItIs)
+{
+	ProxyServer refusing;
+	ASSERT_TRUE (refusing.start (base, true));
+	ProxyServer gone;
+	ASSERT_TRUE (gone.start (base));
+	std::string goneAddress = gone.hostAndPort ();
+	gone.stop ();  // nothing listens at its port any more
+
+	const std::string refused = "The connection to the proxy server was refused. Please check the proxy settings.";
+	const std::string tunnelRefused = "The proxy server refused the connection to the SoundCloud server.";
+	const std::string certificate = "The certificate of the SoundCloud server was refused: the connection is not secure.";
+	struct Case
+	{
+		std::string proxy;
+		bool fromSystem;
+		const char* trusted;
+		std::string code;
+		std::string text;
+	};
+	const Case cases[] = {
+	    {goneAddress, true, "ca.pem", "1007", refused},
+	    {goneAddress, false, "ca.pem", "1007", refused},
+	    {refusing.hostAndPort (), true, "ca.pem", "1056", tunnelRefused},
+	    {refusing.hostAndPort (), false, "ca.pem", "1056", tunnelRefused},
+	    {proxy.hostAndPort (), true, "other.pem", "1060", certificate},
+	    {proxy.hostAndPort (), false, "other.pem", "1060", certificate},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE (c.proxy + (c.fromSystem ? " from the system" : " from the environment") + " trusting " + c.trusted);
+		std::optional<ProxyEnvironment> environment;
+		SystemProxySettings settings {c.proxy, ""};
+		if (c.fromSystem)
+			setSystemProxySettingsForTesting (&settings);
+		else
+			environment.emplace (Variables {{"https_proxy", "http://" + c.proxy}});
+		trustOnly (c.trusted);
+		EXPECT_FALSE (uploadOne ());
+		std::string text = endText ();
+		EXPECT_EQ (text.substr (0, text.find ('\n')).rfind ("Internal program error.", 0), 0u) << text;
+		if (!c.code.empty ())
+		{
+			EXPECT_NE (text.find ("Error Code: " + c.code + "\n"), std::string::npos) << text;
+		}
+		EXPECT_EQ (text.substr (text.rfind ('\n') + 1), c.text);
+		setSystemProxySettingsForTesting (nullptr);
+	}
+	EXPECT_EQ (refusing.requests (), std::vector<std::string> (2, tunnelLine ()));
+	EXPECT_EQ (proxy.requests (), std::vector<std::string> (2, tunnelLine ()));
+	EXPECT_EQ (postsReceived (server), 0u);
+}
+
+// The fixtures' own variables keep 127.0.0.1 off any proxy the shell named.
+TEST_F (ProxyUpload, TheLocalServiceIsReachedWhateverProxyTheShellNamed)
+{
+	ASSERT_TRUE (fixturesBypassTheShellsProxy);
+	Variables variables = {
+	    {"https_proxy", "http://127.0.0.1:9"}, {"all_proxy", "http://127.0.0.1:9"}};
+	for (const char* name : {"no_proxy", "NO_PROXY"})
+		if (const char* value = std::getenv (name))
+			variables.emplace_back (name, value);
+	ProxyEnvironment environment (variables);
+	EXPECT_TRUE (uploadOne ()) << endText ();
+}
+
+} // namespace transferproxy_test

@@ -1,0 +1,50 @@
+#pragma once
+// The proxy a transfer to the service goes through. On Windows the user's
+// own settings (WinHTTP's view of them: the proxy, its bypass list, an
+// auto-config script or auto-detection) choose it, as the browser's do;
+// with no system proxy, and on POSIX, libcurl's own reading of https_proxy,
+// all_proxy and no_proxy holds.
+
+#include <curl/curl.h>
+
+#include <string>
+
+// The user's proxy settings in WinHTTP's forms.
+struct SystemProxySettings
+{
+	std::string proxy;   // "host:port", or per scheme "http=h:p;https=h:p"; empty: none
+	std::string bypass;  // "<local>;*.example.net;10.*"
+};
+
+// The proxy settings the program reads for transfers to host ("name" or
+// "name:port"): on Windows the current user's, an auto-config script's
+// answer in place of the static proxy where one resolves; empty on POSIX.
+SystemProxySettings readSystemProxySettings (const char* host);
+// Replaces what readSystemProxySettings answers (null: the system's again).
+// For tests, which cannot set the user's proxy under Wine; the settings are copied.
+void setSystemProxySettingsForTesting (const SystemProxySettings* settings);
+
+// The proxy address a transfer to host takes under settings
+// ("http://host:port"), or empty for a direct connection.
+std::string chooseProxy (const SystemProxySettings& settings, const char* host);
+// Whether host matches an entry of a bypass list: "<local>" for a name
+// without a dot, or a name whose '*' stand for any text (case ignored).
+bool bypassesProxy (const std::string& bypassList, const char* host);
+
+// Whether libcurl will take a proxy from the environment for host.
+bool environmentProxyFor (const char* host);
+
+// Sets the proxy of a transfer to host from the system settings; throughProxy
+// tells whether the transfer goes through any proxy, for the message of its
+// failure. CURLE_OK, or what libcurl refused.
+CURLcode setTransferProxy (CURL* handle, const char* host, bool& throughProxy);
+
+// How a failed transfer went through a proxy, for its message.
+enum ProxyPassage : int
+{
+	kDirectPassage = 0,
+	kThroughProxy,    // connected to a proxy, or tried to
+	kTunnelRefused,   // the proxy answered the tunnel's CONNECT with a refusal
+};
+// After a transfer that was set up with throughProxy.
+int proxyPassageAfter (CURL* handle, bool throughProxy);
