@@ -205,49 +205,71 @@ function(trackloft_test name dir)
     PROPERTIES ENVIRONMENT "TRACKLOFT_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures")
 endfunction()
 
-# Drops the stand-in-only test files from a Windows build's list: those that
-# include a header of the stand-in (its test controls, its own sources) or of
-# X, themselves or through a header of the tests, and those named in
-# tests/windows/stand-in-only.txt ("<file under tests/> <why>" a line), which
-# need the POSIX machine in other ways.
+# Drops the stand-in-only test files from a Windows build's list: those named
+# in tests/windows/stand-in-only.txt ("<file under tests/> <why>" a line), and
+# no other. A test file that includes a header of the stand-in (its test
+# controls, its own sources) or of X, itself or through a header of the tests,
+# without a line there fails the configure, as does a line naming no file or
+# giving no reason: no test leaves the Windows build unseen.
 function(trackloft_stand_in_only srcs_var)
   set(_list ${PROJECT_SOURCE_DIR}/tests/windows/stand-in-only.txt)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_list})
-  file(STRINGS ${_list} _lines REGEX "^[^# ]")
+  file(STRINGS ${_list} _lines REGEX "^[ \t]*[^# \t]")
   set(_named)
   foreach(_line ${_lines})
+    string(STRIP "${_line}" _line)
     string(REGEX REPLACE "[ \t].*" "" _file "${_line}")
+    string(REGEX MATCH "[ \t].*" _why "${_line}")
+    string(STRIP "${_why}" _why)
+    if(NOT EXISTS ${PROJECT_SOURCE_DIR}/tests/${_file} OR _file STREQUAL "")
+      message(FATAL_ERROR "tests/windows/stand-in-only.txt names tests/${_file}, which does not exist: "
+        "take its line out")
+    endif()
+    if(_why STREQUAL "")
+      message(FATAL_ERROR "tests/windows/stand-in-only.txt names tests/${_file} without a reason")
+    endif()
     list(APPEND _named ${PROJECT_SOURCE_DIR}/tests/${_file})
   endforeach()
   set(_kept)
   foreach(_src ${${srcs_var}})
-    trackloft_needs_stand_in(${_src} _stand_in)
-    if(NOT _src IN_LIST _named AND NOT _stand_in)
-      list(APPEND _kept ${_src})
+    if(_src IN_LIST _named)
+      continue()
     endif()
+    trackloft_needs_stand_in(${_src} _stand_in)
+    if(_stand_in AND _src MATCHES "\\.h$")
+      # A header is compiled only in the files that include it, which are checked.
+      continue()
+    elseif(_stand_in)
+      file(RELATIVE_PATH _rel ${PROJECT_SOURCE_DIR} ${_src})
+      message(FATAL_ERROR "${_rel} includes a header of the stand-in (${_stand_in}) and "
+        "tests/windows/stand-in-only.txt has no line for it: guard the stand-in's part with "
+        "\"#ifndef _WIN32\", or add a line saying why the whole file cannot run on Windows")
+    endif()
+    list(APPEND _kept ${_src})
   endforeach()
   set(${srcs_var} ${_kept} PARENT_SCOPE)
 endfunction()
 
 # Whether a test file includes a header of the stand-in or of X, itself or
-# through the tests' own headers ("..." includes found beside it or in tests/).
+# through the tests' own headers ("..." includes found beside it or in tests/):
+# the chain of includes that brings it in, else empty.
 function(trackloft_needs_stand_in file out)
   get_property(_known GLOBAL PROPERTY TRACKLOFT_STAND_IN_${file} SET)
   if(_known)
     get_property(_answer GLOBAL PROPERTY TRACKLOFT_STAND_IN_${file})
-    set(${out} ${_answer} PARENT_SCOPE)
+    set(${out} "${_answer}" PARENT_SCOPE)
     return()
   endif()
-  set_property(GLOBAL PROPERTY TRACKLOFT_STAND_IN_${file} OFF)
+  set_property(GLOBAL PROPERTY TRACKLOFT_STAND_IN_${file} "")
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${file})
   file(STRINGS ${file} _includes REGEX "^#(include [<\"]|ifndef _WIN32)")
-  set(_answer OFF)
+  set(_answer "")
   set(_guarded OFF)
   foreach(_line ${_includes})
     # A stand-in header included right under "#ifndef _WIN32" is the stand-in's
     # half of a file that serves both.
-    if(_line MATCHES "^#include [<\"](\\.\\./)*(winposix/|X11/|xvfbserver\\.h)" AND NOT _guarded)
-      set(_answer ON)
+    if(_line MATCHES "^#include [<\"]((\\.\\./)*(winposix/|X11/|xvfbserver\\.h)[^>\"]*)" AND NOT _guarded)
+      set(_answer "${CMAKE_MATCH_1}")
       break()
     endif()
     # So is a test header that brings the stand-in's controls along.
@@ -263,17 +285,18 @@ function(trackloft_needs_stand_in file out)
         file(REAL_PATH ${_name} _header BASE_DIRECTORY ${_base})
         if(EXISTS ${_header} AND _header MATCHES "^${PROJECT_SOURCE_DIR}/tests/")
           trackloft_needs_stand_in(${_header} _inner)
-          if(_inner)
-            set(_answer ON)
+          if(NOT _inner STREQUAL "")
+            file(RELATIVE_PATH _rel ${PROJECT_SOURCE_DIR} ${_header})
+            set(_answer "${_rel}, which includes ${_inner}")
           endif()
           break()
         endif()
       endforeach()
-      if(_answer)
+      if(NOT _answer STREQUAL "")
         break()
       endif()
     endif()
   endforeach()
-  set_property(GLOBAL PROPERTY TRACKLOFT_STAND_IN_${file} ${_answer})
-  set(${out} ${_answer} PARENT_SCOPE)
+  set_property(GLOBAL PROPERTY TRACKLOFT_STAND_IN_${file} "${_answer}")
+  set(${out} "${_answer}" PARENT_SCOPE)
 endfunction()

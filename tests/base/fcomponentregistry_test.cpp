@@ -10,7 +10,9 @@
 
 #include "shlobj.h"
 #include "windows.h"
+#ifndef _WIN32
 #include "winposix/testing.h"
+#endif
 #include "gui/app/ulistvalue.h"
 #include "gui/dialogs/umenu.h"
 #include "storage/fdefaultpool.h"
@@ -461,6 +463,9 @@ TEST (FModuleBase, UsesComeAndGoFromManyThreads)
 	EXPECT_EQ (module->releaseUse (), 0);
 }
 
+#ifndef _WIN32
+// the stand-in's special-folder root (setSpecialFolderRoot), under which the
+// local machine's registry is the test's own
 namespace sharedfolder_test {
 
 // A private registry store and special-folder root for each test.
@@ -523,3 +528,4 @@ TEST_F (SharedComponentsFolderTest, AStoredPathWins)
 	EXPECT_EQ (FComponentRegistry::instance->findSharedComponentsFolder (), 0);
 	EXPECT_EQ (storedPath (), u"Q:\\Mine");
 }
+#endif

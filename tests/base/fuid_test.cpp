@@ -1,7 +1,9 @@
 #include "base/fobject.h"
 #include "base/fatomic.h"
 
+#ifndef _WIN32
 #include <winposix/testing.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -128,9 +130,12 @@ TEST (FUID, WordsAndDeclarations)
 	IDependent::iid.printAsDeclaration (text, 7);
 	EXPECT_STREQ (text, "DECLARE_CLASS_IID (Interface, 0xF52B7AAE, 0xDE72416D, 0x8AF18ACE, 0x9DD7BD5E)");
 
+#ifndef _WIN32
+	// Without a buffer it goes to the debugger: the stand-in's record of it.
 	winposix::testing::clearDebugOutput ();
 	IDependent::iid.printAsDeclaration (nullptr, 2);
 	EXPECT_STREQ (winposix::testing::debugOutput (), "FUID (0xF52B7AAE, 0xDE72416D, 0x8AF18ACE, 0x9DD7BD5E)\n");
+#endif
 }
 
 TEST (FUID, EqualityLooksAtEveryByte)

@@ -22,7 +22,9 @@
 #include "base/fmemorystream.h"
 #include "base/fstring.h"
 #include "gui/os/win/languagesettings.h"
+#ifndef _WIN32
 #include "winposix/testing.h"
+#endif
 
 #include <gtest/gtest.h>
 
@@ -563,6 +565,8 @@ TEST (CmVariantMatch, TheLeftTextMatchesTheRightPatternInAnyCase)
 	}
 }
 
+#ifndef _WIN32
+// the stand-in's time zone (setTimeZone)
 namespace {
 
 class CmVariantTime : public ::testing::Test
@@ -606,6 +610,7 @@ TEST_F (CmVariantTime, ATimePrintsItsShortDateAndTimeWithoutSeconds)
 	EXPECT_FALSE (variant.toString (text));
 	EXPECT_EQ (textOf (text), u"kept");
 }
+#endif
 
 //------------------------------------------------------------------------------
 // Through the XML text form

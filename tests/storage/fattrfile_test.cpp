@@ -1,7 +1,5 @@
 // Attribute files: where they live, saves that never lose the previous file,
 // owner-only permissions, backups; and the safe replacing of any file.
-// Tests that drive the stand-in's file faults or look at POSIX permissions
-// and links run on the stand-in alone.
 
 #include "base/fattributes.h"
 #include "base/fclassregistry.h"
@@ -88,34 +86,42 @@ struct AttributeFiles: TempFolder
 		struct stat info {};
 		return stat (host (relative).c_str (), &info) == 0 ? static_cast<int> (info.st_mode & 0777) : -1;
 	}
+	// Owner-only on POSIX; on Windows the data folder's access list applies.
+	void expectOwnerOnly (const std::string& relative)
+	{
+#ifndef _WIN32
+		EXPECT_EQ (mode (relative), 0600) << relative;
+#endif
+	}
+	// A file others may read, as one the user made by hand (POSIX permissions).
+	void makeReadableByAll (const std::string& relative)
+	{
+#ifndef _WIN32
+		chmod (host (relative).c_str (), 0644);
+#endif
+	}
 };
 
-#ifndef _WIN32
-// POSIX permissions
 TEST_F (AttributeFiles, SavingANewFileMakesItOwnerOnlyWithoutSafetyCopy)
 {
 	ASSERT_TRUE (save (u"Cache", "abc"));
 	EXPECT_TRUE (fileExists ("data/Cache.xml"));
 	EXPECT_FALSE (fileExists ("data/Cache_old.xml"));
-	EXPECT_EQ (mode ("data/Cache.xml"), 0600);
+	expectOwnerOnly ("data/Cache.xml");
 	EXPECT_EQ (load (u"Cache"), "abc");
 	EXPECT_TRUE (attributeFileExists (u"Cache"));
 }
-#endif
 
-#ifndef _WIN32
-// POSIX permissions
 TEST_F (AttributeFiles, SavingOverAnOldFileReplacesItAndDropsTheSafetyCopy)
 {
 	writeFile ("data/Cache.xml", "old");
-	chmod (host ("data/Cache.xml").c_str (), 0644);
+	makeReadableByAll ("data/Cache.xml");
 	writeFile ("data/Cache_old.xml", "stale");  // left by an earlier run
 	ASSERT_TRUE (save (u"Cache", "new"));
 	EXPECT_EQ (load (u"Cache"), "new");
 	EXPECT_FALSE (fileExists ("data/Cache_old.xml"));
-	EXPECT_EQ (mode ("data/Cache.xml"), 0600);  // a new file, not the old one emptied
+	expectOwnerOnly ("data/Cache.xml");  // a new file, not the old one emptied
 }
-#endif
 
 // Settings, tokens, logins and layouts are saved through the safe save: a
 // link to the file stays a link, a hidden file stays hidden, and a file the
@@ -293,8 +299,6 @@ TEST_F (AttributeFiles, WhenTheNewFileCannotBeMadeTheOldOneComesBack)
 }
 #endif
 
-#ifndef _WIN32
-// POSIX permissions
 // The steps write beside N.xml, which stands as it was until the last one.
 TEST_F (AttributeFiles, TheStepsWriteBesideTheFileUntilTheyFinish)
 {
@@ -307,20 +311,19 @@ TEST_F (AttributeFiles, TheStepsWriteBesideTheFileUntilTheyFinish)
 	EXPECT_TRUE (savefaults::namesIn (host ("data")).empty ());
 
 	writeFile ("data/Cache.xml", "old");
-	chmod (host ("data/Cache.xml").c_str (), 0644);
+	makeReadableByAll ("data/Cache.xml");
 	stream = openAttributeFileForWriting (u"Cache", false, temporary);
 	ASSERT_NE (stream, nullptr);
 	EXPECT_EQ (readFile ("data/Cache.xml"), "old");
-	EXPECT_EQ (mode ("data/Cache.xml.~tmp-0"), 0600);
+	expectOwnerOnly ("data/Cache.xml.~tmp-0");
 	EXPECT_EQ (stream->writeRaw ("new", 3), 3);
 	EXPECT_TRUE (closeWrittenFile (stream));
 	EXPECT_EQ (readFile ("data/Cache.xml"), "old");
 	EXPECT_TRUE (finishAttributeFileWrite (u"Cache", true, temporary));
 	EXPECT_EQ (readFile ("data/Cache.xml"), "new");
-	EXPECT_EQ (mode ("data/Cache.xml"), 0600);
+	expectOwnerOnly ("data/Cache.xml");
 	EXPECT_EQ (savefaults::namesIn (host ("data")), std::set<std::string> ({"Cache.xml"}));
 }
-#endif
 
 #ifndef _WIN32
 // the stand-in's scripted message boxes
@@ -346,25 +349,22 @@ TEST_F (AttributeFiles, ReplacingAsksTheUserFirst)
 }
 #endif
 
-#ifndef _WIN32
-// POSIX permissions
 TEST_F (AttributeFiles, ABackupIsRestoredOwnerOnlyAndThenGone)
 {
 	ASSERT_TRUE (save (u"Cache", "kept"));
 	ASSERT_TRUE (backupAttributeFile (u"Cache"));
-	EXPECT_EQ (mode ("data/Cache.xml.backup"), 0600);
+	expectOwnerOnly ("data/Cache.xml.backup");
 	EXPECT_EQ (readFile ("data/Cache.xml.backup"), readFile ("data/Cache.xml"));
 	EXPECT_FALSE (backupAttributeFile (u"Cache"));  // an existing backup is not overwritten
 
 	ASSERT_TRUE (save (u"Cache", "changed"));
-	chmod (host ("data/Cache.xml").c_str (), 0644);
+	makeReadableByAll ("data/Cache.xml");
 	ASSERT_TRUE (restoreAttributeFileBackup (u"Cache"));
 	EXPECT_EQ (load (u"Cache"), "kept");
-	EXPECT_EQ (mode ("data/Cache.xml"), 0600);
+	expectOwnerOnly ("data/Cache.xml");
 	EXPECT_FALSE (fileExists ("data/Cache.xml.backup"));
 	EXPECT_FALSE (restoreAttributeFileBackup (u"Cache"));  // no backup any more
 }
-#endif
 
 TEST_F (AttributeFiles, RestoringWithoutTheFileKeepsTheBackup)
 {

@@ -15,6 +15,10 @@
 
 #ifndef _WIN32
 #include <sys/stat.h>
+#else
+#include "base/fwidechar.h"
+
+#include <windows.h>
 #endif
 
 namespace {
@@ -385,8 +389,8 @@ TEST_F (OpenRequest, AnAddressRefusedWhileARequestIsInHandIsAnAlertOfItsOwn)
 
 // A FIFO is never opened for reading (that would wait for a writer): it is
 // refused at once, as the end message when nothing else is in hand, in an
-// alert of its own when a request is. POSIX FIFOs: under Wine
-// tests/windows/endtoend runs the program.
+// alert of its own when a request is. POSIX FIFOs here; Windows' pipes and
+// devices below.
 #ifndef _WIN32
 TEST_F (OpenRequest, ARequestFileThatIsNoRegularFileIsRefusedUnread)
 {
@@ -412,5 +416,47 @@ TEST_F (OpenRequest, ARequestFileThatIsNoRegularFileIsRefusedUnread)
 	app->queue.removeAll ();
 	close ();
 	EXPECT_TRUE (std::filesystem::exists (fifo));
+}
+#else
+// Windows' pipes and devices are refused the same way: a named pipe whose
+// server writes nothing would keep a reader waiting, and NUL reads as empty.
+TEST_F (OpenRequest, APipeOrADeviceIsRefusedUnread)
+{
+	std::u16string pipeName = u"\\\\.\\pipe\\trackloft-request-";
+	for (char c : std::to_string (GetCurrentProcessId ()))
+		pipeName += char16_t (c);
+	// An instance for each look: a client connected once keeps its instance.
+	std::vector<HANDLE> instances;
+	for (int i = 0; i < 16; i++)
+	{
+		instances.push_back (CreateNamedPipeW (asWCHAR (pipeName.c_str ()), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_NOWAIT,
+		                                       PIPE_UNLIMITED_INSTANCES, 512, 512, 0, nullptr));
+		ASSERT_NE (instances.back (), INVALID_HANDLE_VALUE);
+	}
+	for (const std::u16string& name : {std::u16string (u"NUL"), pipeName})
+	{
+		SCOPED_TRACE ((const char8*)String (name.c_str ()));
+		PTrackloftApplication* app = makeApplication ();
+		EXPECT_FALSE (open (app, name));
+		std::u16string refused = endText (app);
+		EXPECT_NE (refused.find (u"Error Code: 8\nThe file \""), std::u16string::npos) << (const char8*)String (refused.c_str ());
+		EXPECT_NE (refused.find (u"\" is not a regular file: a pipe or a device is never read."), std::u16string::npos);
+		EXPECT_EQ (app->requestFileUrl, nullptr);
+		close ();
+
+		alerts.clear ();
+		PTrackloftApplication::setAlertFunction (&recordAlert);
+		app = withRequestInHand (makeApplication ());
+		EXPECT_FALSE (open (app, name));
+		PTrackloftApplication::setAlertFunction (nullptr);
+		EXPECT_EQ (endText (app), u"");
+		ASSERT_EQ (alerts.size (), 1u);
+		EXPECT_NE (alerts[0].find (u"could not be uploaded to SoundCloud.\n" + refused), std::u16string::npos)
+		    << (const char8*)String (alerts[0].c_str ());
+		app->queue.removeAll ();
+		close ();
+	}
+	for (HANDLE instance : instances)
+		CloseHandle (instance);
 }
 #endif

@@ -9,6 +9,8 @@
 
 #ifndef _WIN32
 #include "winposix/testing.h"
+#else
+#include "windows/testcontrols.h"
 #endif
 
 #include <gtest/gtest.h>
@@ -48,10 +50,12 @@ public:
 		rounds = 0;
 #ifndef _WIN32
 		winposix::testing::pressMouseButton (winposix::testing::MouseButton::left);
-#endif
 		bool handled = this->mouseDown (UPoint (1, 1));
-#ifndef _WIN32
 		winposix::testing::releaseMouseButton (winposix::testing::MouseButton::left);
+#else
+		wintesting::pressMouseButton (wintesting::MouseButton::left);
+		bool handled = this->mouseDown (UPoint (1, 1));
+		wintesting::releaseMouseButton (wintesting::MouseButton::left);
 #endif
 		return handled;
 	}

@@ -10,7 +10,11 @@
 #include "gui/draw/ubrush.h"
 #include "gui/draw/ufont.h"
 #include "gui/draw/uphysicaldrawdevice.h"
+#ifndef _WIN32
 #include "winposix/testing.h"
+#else
+#include "windows/testcontrols.h"
+#endif
 
 #include <deque>
 #include <string>
@@ -146,9 +150,15 @@ public:
 	{
 		path = std::move (points);
 		started = false;
+#ifndef _WIN32
 		winposix::testing::pressMouseButton (winposix::testing::MouseButton::left);
 		bool handled = this->mouseDown (UPoint (path.front ()));
 		winposix::testing::releaseMouseButton (winposix::testing::MouseButton::left);
+#else
+		wintesting::pressMouseButton (wintesting::MouseButton::left);
+		bool handled = this->mouseDown (UPoint (path.front ()));
+		wintesting::releaseMouseButton (wintesting::MouseButton::left);
+#endif
 		return handled;
 	}
 

@@ -4,7 +4,9 @@
 #include "gui/app/uvalue.h"
 #include "paintlog.h"
 
+#ifndef _WIN32
 #include "winposix/testing.h"
+#endif
 
 #include <gtest/gtest.h>
 
@@ -19,12 +21,16 @@ protected:
 	void SetUp () override
 	{
 		PaintingTest::SetUp ();
+#ifndef _WIN32
 		winposix::testing::useTestClock (10000);
+#endif
 	}
 	void TearDown () override
 	{
 		PaintingTest::TearDown ();
+#ifndef _WIN32
 		winposix::testing::useRealClock ();
+#endif
 	}
 
 	UIntValue* value (int32 min, int32 max, int32 v)
@@ -39,6 +45,7 @@ protected:
 	{
 		return root->place (new UBitmapDisplay (URect (0, 0, 40, 30), v, strip, style, overlay, active));
 	}
+#ifndef _WIN32
 	static void pump (int32 milliseconds)
 	{
 		winposix::testing::advanceTestClock (milliseconds);
@@ -46,6 +53,7 @@ protected:
 		while (PeekMessageW (&message, nullptr, 0, 0, PM_REMOVE))
 			DispatchMessageW (&message);
 	}
+#endif
 };
 
 } // namespace bitmapdisplay_test
@@ -104,6 +112,8 @@ TEST_F (BitmapDisplayTest, ADisabledValueIsLeftOutOrDimmed)
 	EXPECT_EQ (parts[0].mode, int32 (UBitmap::kPlain));
 }
 
+#ifndef _WIN32
+// the stand-in's test clock (useTestClock)
 TEST_F (BitmapDisplayTest, ABlinkingDisplayAlternatesEvery350MillisecondsWhileTheValueIsNotZero)
 {
 	UIntValue* v = value (0, 3, 0);
@@ -137,6 +147,7 @@ TEST_F (BitmapDisplayTest, ABlinkingDisplayAlternatesEvery350MillisecondsWhileTh
 	EXPECT_FALSE (copy->isBlinking ());
 	copy->release ();
 }
+#endif
 
 TEST_F (BitmapDisplayTest, TheWheelNeverChangesTheValue)
 {

@@ -3,6 +3,7 @@
 #include "gui/controls/uplatformcheckbox.h"
 #include "gui/controls/uradiobutton.h"
 
+#include "base/fwidechar.h"
 #include "graphed/gcommandmanager.h"
 #include "gui/dialogs/ukeycode.h"
 #include "gui/draw/ubitmap.h"
@@ -13,7 +14,13 @@
 #include "gui/os/win/mswindow.h"
 #include "gui/os/win/platformglobals.h"
 
+#ifndef _WIN32
 #include "winposix/testing.h"
+namespace testing_ = winposix::testing;
+#else
+#include "windows/testcontrols.h"
+namespace testing_ = wintesting;
+#endif
 
 #include <windows.h>
 
@@ -322,7 +329,7 @@ protected:
 		if (!classesWereRegistered && windowClassesRegistered)
 		{
 			for (const char16* name : {kWindowClassName, kMdiWindowClassName, kOdcWindowClassName})
-				UnregisterClassW (name, instanceHandle);
+				UnregisterClassW (asWCHAR (name), instanceHandle);
 			windowClassesRegistered = false;
 		}
 		SchemeFixture::TearDown ();
@@ -333,7 +340,7 @@ protected:
 		HWND handle = window.getNativeHandle ();
 		InvalidateRect (handle, nullptr, FALSE);
 		UpdateWindow (handle);
-		return winposix::testing::windowPixel (handle, x, y) & 0xFFFFFFu;
+		return testing_::windowPixel (handle, x, y) & 0xFFFFFFu;
 	}
 
 	UDesktop* desktop = nullptr;

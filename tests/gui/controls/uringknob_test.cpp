@@ -4,7 +4,13 @@
 #include "gui/app/uvalue.h"
 #include "paintlog.h"
 
+#ifndef _WIN32
 #include "winposix/testing.h"
+namespace testing_ = winposix::testing;
+#else
+#include "windows/testcontrols.h"
+namespace testing_ = wintesting;
+#endif
 
 #include <gtest/gtest.h>
 
@@ -247,11 +253,11 @@ TEST_F (RingKnobTest, AltTurnsTheAlternateValueLinearlyFromTheBand)
 	UFloatValue* alternate = floatValue (0.3f);
 	ScriptedRing* knob = ring (v, floatValue (0.25f), floatValue (0.75f), alternate);
 	// Held on the keyboard: each pass of the loop reads the keys again.
-	winposix::testing::pressKey (VK_MENU);
+	testing_::pressKey (VK_MENU);
 	gController->setModifiers (kAlt);
 	Point start = at (0.5f, 45);
 	knob->press ({start, start, Point (start.x, start.y - 20)});
-	winposix::testing::releaseKey (VK_MENU);
+	testing_::releaseKey (VK_MENU);
 	EXPECT_NEAR (alternate->getFloatValue (), 0.4f, 1e-4) << "20 pixels up at 0.005";
 	EXPECT_FLOAT_EQ (v->getFloatValue (), 0.5f);
 }

@@ -6,7 +6,9 @@
 #include "gui/dialogs/ukeycode.h"
 #include "gui/draw/uscheme.h"
 
+#ifndef _WIN32
 #include "winposix/testing.h"
+#endif
 
 #include <gtest/gtest.h>
 
@@ -212,6 +214,8 @@ TEST_F (SliderTest, ShiftRefinesFromTheLastUnshiftedStepAndDefaultsCatchTheDrag)
 	d.mouseUp (UPoint (37, 10));
 }
 
+#ifndef _WIN32
+// the stand-in's test clock (useTestClock)
 TEST_F (SliderTest, RampStepsAtOnceAfter500MsThenEvery50Ms)
 {
 	winposix::testing::useTestClock (1000);
@@ -260,7 +264,10 @@ TEST_F (SliderTest, RampStepsAtOnceAfter500MsThenEvery50Ms)
 	EXPECT_GE (handleAt (near, near.getValue ()->getNormalized ()).rect.left + 7, 41 - 3);
 	winposix::testing::useRealClock ();
 }
+#endif
 
+#ifndef _WIN32
+// the stand-in's test clock (useTestClock)
 TEST_F (SliderTest, EndRampsRampAtTheEndsAndJumpInTheMiddle)
 {
 	winposix::testing::useTestClock (1000);
@@ -290,6 +297,7 @@ TEST_F (SliderTest, EndRampsRampAtTheEndsAndJumpInTheMiddle)
 	right.mouseUp (UPoint (95, 10));
 	winposix::testing::useRealClock ();
 }
+#endif
 
 TEST_F (SliderTest, KeysStepTheValueOnlyWithoutModifiersOnAFocusableSlider)
 {

@@ -1,5 +1,6 @@
 #include "gui/controls/utextedit.h"
 
+#include "base/fwidechar.h"
 #include "graphed/gcommandmanager.h"
 #include "gui/app/udesktop.h"
 #include "gui/app/ukeyrouting.h"
@@ -12,7 +13,13 @@
 #include "gui/os/win/platformglobals.h"
 
 #include "texttesting.h"
+#ifndef _WIN32
 #include "winposix/testing.h"
+namespace testing_ = winposix::testing;
+#else
+#include "windows/testcontrols.h"
+namespace testing_ = wintesting;
+#endif
 
 #include <windows.h>
 
@@ -55,7 +62,7 @@ protected:
 		if (!classesWereRegistered && windowClassesRegistered)
 		{
 			for (const char16* name : {kWindowClassName, kMdiWindowClassName, kOdcWindowClassName})
-				UnregisterClassW (name, instanceHandle);
+				UnregisterClassW (asWCHAR (name), instanceHandle);
 			windowClassesRegistered = false;
 		}
 	}
@@ -96,12 +103,12 @@ protected:
 	}
 	static void key (UINT virtualKey, bool extended = false)
 	{
-		winposix::testing::typeKey (virtualKey, extended);
+		testing_::typeKey (virtualKey, extended);
 		pump ();
 	}
 	static void type (const char16_t* text)
 	{
-		winposix::testing::typeText (text);
+		testing_::typeText (text);
 		pump ();
 	}
 
@@ -370,7 +377,7 @@ TEST_F (TextEditTest, PasswordFieldDrawsStarsAndItsUnitInClear)
 	password->takeFocus ();
 	ASSERT_TRUE (password->isEditing ());
 	char16 native[16] = {};
-	GetWindowTextW (fieldOf (password), native, 16);
+	GetWindowTextW (fieldOf (password), asWCHAR (native), 16);
 	EXPECT_EQ (std::u16string (native), u"secret");
 	EXPECT_TRUE (password->isKindOf ("UTextEdit"));
 }

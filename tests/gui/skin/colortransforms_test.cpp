@@ -11,7 +11,9 @@
 #include "gui/skin/uidescription.h"
 #include "gui/skin/uielementkinds.h"
 #include "gui/skin/uiwizard.h"
+#ifndef _WIN32
 #include "winposix/testing.h"
+#endif
 #include "../draw/bitmapengine.h"
 
 #include <gtest/gtest.h>
@@ -165,7 +167,9 @@ protected:
 		wizard->release ();
 		setGraphicsFactory (nullptr);
 		factory->release ();
+#ifndef _WIN32
 		winposix::testing::setProcessorCount (0);
+#endif
 	}
 
 	// A resource of the kind whose image is the given one (a new 1 x 1
@@ -295,6 +299,8 @@ TEST_F (ColorTransforms, EachRootImageIsShiftedOnceByItsFirstElement)
 	EXPECT_NE (done[2].input, done[3].input);
 }
 
+#ifndef _WIN32
+// the stand-in's processor count (setProcessorCount)
 TEST_F (ColorTransforms, EightyBitmapsShareTheWorkWhenThereAreProcessors)
 {
 	struct Case
@@ -331,3 +337,4 @@ TEST_F (ColorTransforms, EightyBitmapsShareTheWorkWhenThereAreProcessors)
 		EXPECT_EQ (onCaller, c.onCallingThread ? c.bitmaps : 0);
 	}
 }
+#endif

@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#ifndef _WIN32
 #include <winposix/testing.h>
+#endif
 
 #include <filesystem>
 #include <string>
@@ -91,6 +93,7 @@ protected:
 	UFont font;
 };
 
+#ifndef _WIN32
 // A clipboard of the test's own (the user's processes share one), with OLE
 // started as the program starts it.
 struct PrivateClipboard
@@ -125,6 +128,7 @@ std::u16string pasted ()
 	DestroyWindow (edit);
 	return buffer;
 }
+#endif
 
 } // namespace
 
@@ -209,6 +213,8 @@ TEST_F (TextViewTest, FollowsItsStringValue)
 //------------------------------------------------------------------------------
 // Editing and copying
 
+#ifndef _WIN32
+// the stand-in's runtime folder (useRuntimeFolder): a clipboard of the test's own
 TEST_F (TextViewTest, CopyIsOfferedOnlyWhenEditable)
 {
 	PrivateClipboard clipboard;
@@ -241,6 +247,7 @@ TEST_F (TextViewTest, CopyIsOfferedOnlyWhenEditable)
 	EXPECT_EQ (editable->handleMessage (select), 0);
 	select->release ();
 }
+#endif
 
 TEST_F (TextViewTest, CancelledEditKeepsTheText)
 {
