@@ -581,7 +581,8 @@ TEST_F (EndToEnd, AFailedSecondRequestDuringAnUploadIsAnAlertAndTheUploadGoesOn)
 		EXPECT_EQ (run (windows (second)), 0) << "the second start hands over and ends";
 		const std::string named = "second.xml\" could not be uploaded to SoundCloud.";
 		ASSERT_NE (fileWith (textLog, named).find (named), std::string::npos) << shown ();
-		EXPECT_NE (shown ().find (c.reason), std::string::npos) << shown ();
+		// The alert's lines are drawn one after another.
+		EXPECT_NE (fileWith (textLog, c.reason).find (c.reason), std::string::npos) << shown ();
 		server.release ();
 		EXPECT_EQ (finish (running), 0) << shown ();
 
