@@ -210,7 +210,9 @@ endfunction()
 # no other. A test file that includes a header of the stand-in (its test
 # controls, its own sources) or of X, itself or through a header of the tests,
 # without a line there fails the configure, as does a line naming no file or
-# giving no reason: no test leaves the Windows build unseen.
+# giving no reason: no test leaves the Windows build unseen. So do the single
+# tests of the files built that stand inside "#ifndef _WIN32": each needs its
+# line in tests/windows/stand-in-only-tests.txt (trackloft_left_out_tests).
 function(trackloft_stand_in_only srcs_var)
   set(_list ${PROJECT_SOURCE_DIR}/tests/windows/stand-in-only.txt)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_list})
@@ -245,9 +247,108 @@ function(trackloft_stand_in_only srcs_var)
         "tests/windows/stand-in-only.txt has no line for it: guard the stand-in's part with "
         "\"#ifndef _WIN32\", or add a line saying why the whole file cannot run on Windows")
     endif()
+    if(_src MATCHES "\\.cpp$")
+      trackloft_left_out_tests(${_src})
+    endif()
     list(APPEND _kept ${_src})
   endforeach()
+  list(LENGTH _named _count)
+  set_property(GLOBAL PROPERTY TRACKLOFT_STAND_IN_FILES ${_count})
   set(${srcs_var} ${_kept} PARENT_SCOPE)
+endfunction()
+
+# The single tests of a Windows test file that run on the stand-in only: those
+# inside "#ifndef _WIN32", an "#if" with "!defined(_WIN32)", or the "#else" of
+# "#ifdef _WIN32". Each needs its line in tests/windows/stand-in-only-tests.txt
+# ("<file under tests/> <Suite.Name> <why>"), and each line there a test so
+# left out, else the configure fails; the count is told at the end
+# (trackloft_stand_in_summary).
+function(trackloft_left_out_tests file)
+  set(_list ${PROJECT_SOURCE_DIR}/tests/windows/stand-in-only-tests.txt)
+  get_property(_read GLOBAL PROPERTY TRACKLOFT_LEFT_OUT_READ SET)
+  if(NOT _read)
+    set_property(GLOBAL PROPERTY TRACKLOFT_LEFT_OUT_READ ON)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_list})
+    file(STRINGS ${PROJECT_SOURCE_DIR}/tests/windows/stand-in-only.txt _whole REGEX "^[ \t]*[^# \t]")
+    list(TRANSFORM _whole REPLACE "^[ \t]*([^ \t]+).*" "\\1")
+    file(STRINGS ${_list} _lines REGEX "^[ \t]*[^# \t]")
+    foreach(_line ${_lines})
+      if(NOT _line MATCHES "^[ \t]*([^ \t]+)[ \t]+([A-Za-z0-9_]+\\.[A-Za-z0-9_]+)[ \t]+([^ \t].*)$")
+        message(FATAL_ERROR "tests/windows/stand-in-only-tests.txt: \"${_line}\" is not "
+          "\"<file under tests/> <Suite.Name> <why>\"")
+      endif()
+      set(_file ${CMAKE_MATCH_1})
+      set(_test ${CMAKE_MATCH_2})
+      if(NOT EXISTS ${PROJECT_SOURCE_DIR}/tests/${_file})
+        message(FATAL_ERROR "tests/windows/stand-in-only-tests.txt names tests/${_file}, which does not exist: "
+          "take its lines out")
+      endif()
+      if(_file IN_LIST _whole)
+        message(FATAL_ERROR "tests/windows/stand-in-only-tests.txt names ${_test} of tests/${_file}, which "
+          "stand-in-only.txt leaves out whole: take its line out")
+      endif()
+      set_property(GLOBAL APPEND PROPERTY TRACKLOFT_LEFT_OUT_${_file} ${_test})
+    endforeach()
+  endif()
+  file(RELATIVE_PATH _rel ${PROJECT_SOURCE_DIR}/tests ${file})
+  file(STRINGS ${file} _lines REGEX "^[ \t]*(#[ \t]*(if|elif|else|endif)|TEST)")
+  set(_stack)
+  set(_found)
+  foreach(_line IN LISTS _lines)
+    if(_line MATCHES "^[ \t]*#[ \t]*if")
+      if(_line MATCHES "^[ \t]*#[ \t]*ifndef[ \t]+_WIN32" OR _line MATCHES "![ \t]*defined[ \t]*\\(?[ \t]*_WIN32")
+        list(APPEND _stack out)
+      elseif(_line MATCHES "^[ \t]*#[ \t]*ifdef[ \t]+_WIN32")
+        list(APPEND _stack win)
+      else()
+        list(APPEND _stack -)
+      endif()
+    elseif(_line MATCHES "^[ \t]*#[ \t]*(else|elif)")
+      list(POP_BACK _stack _top)
+      if(_top STREQUAL "win" AND CMAKE_MATCH_1 STREQUAL "else")
+        list(APPEND _stack out)
+      else()
+        list(APPEND _stack -)
+      endif()
+    elseif(_line MATCHES "^[ \t]*#[ \t]*endif")
+      list(POP_BACK _stack)
+    elseif("out" IN_LIST _stack AND _line MATCHES "^[ \t]*TEST[A-Z_]*[ \t]*\\([ \t]*([A-Za-z0-9_]+)[ \t]*,[ \t]*([A-Za-z0-9_]+)")
+      list(APPEND _found "${CMAKE_MATCH_1}.${CMAKE_MATCH_2}")
+    endif()
+  endforeach()
+  get_property(_listed GLOBAL PROPERTY TRACKLOFT_LEFT_OUT_${_rel})
+  foreach(_test ${_found})
+    if(NOT _test IN_LIST _listed)
+      message(FATAL_ERROR "tests/${_rel}: ${_test} stands inside \"#ifndef _WIN32\" and "
+        "tests/windows/stand-in-only-tests.txt has no line for it: add one saying which of the stand-in's "
+        "controls it needs, or let it run on Windows")
+    endif()
+  endforeach()
+  foreach(_test ${_listed})
+    if(NOT _test IN_LIST _found)
+      message(FATAL_ERROR "tests/windows/stand-in-only-tests.txt names ${_test} of tests/${_rel}, which is "
+        "not left out of the Windows build there: take its line out")
+    endif()
+  endforeach()
+  list(LENGTH _found _count)
+  get_property(_total GLOBAL PROPERTY TRACKLOFT_STAND_IN_TESTS)
+  if(NOT _total)
+    set(_total 0)
+  endif()
+  math(EXPR _total "${_total} + ${_count}")
+  set_property(GLOBAL PROPERTY TRACKLOFT_STAND_IN_TESTS ${_total})
+endfunction()
+
+# Tells how many test files and single tests the Windows build leaves to the
+# stand-in, each with its reason.
+function(trackloft_stand_in_summary)
+  get_property(_files GLOBAL PROPERTY TRACKLOFT_STAND_IN_FILES)
+  get_property(_tests GLOBAL PROPERTY TRACKLOFT_STAND_IN_TESTS)
+  if(NOT _tests)
+    set(_tests 0)
+  endif()
+  message(STATUS "Tests on the stand-in only: ${_files} files (tests/windows/stand-in-only.txt) and ${_tests} "
+    "single tests (tests/windows/stand-in-only-tests.txt), each with its reason")
 endfunction()
 
 # Whether a test file includes a header of the stand-in or of X, itself or

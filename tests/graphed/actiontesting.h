@@ -1,13 +1,16 @@
 #pragma once
 // Operations that write what they do into a journal, filters by action name,
-// a recorder of change announcements, and a fixture with a driven clock and
-// the process-wide undo settings put back.
+// a recorder of change announcements, and a fixture with a driven clock (the
+// stand-in's; Windows has only the real one) and the process-wide undo
+// settings put back.
 
 #include "base/fupdatehandler.h"
 #include "graphed/gaction.h"
 #include "graphed/gactionprocessor.h"
 
+#ifndef _WIN32
 #include "winposix/testing.h"
+#endif
 
 #include <gtest/gtest.h>
 
@@ -99,7 +102,9 @@ protected:
 	void SetUp () override
 	{
 		UpdateHandler::instance (true);
+#ifndef _WIN32
 		winposix::testing::useTestClock (5000);
+#endif
 		GActionProcessor::setMaxUndoSteps (-1);
 		GActionProcessor::setKeepBranches (false);
 	}
@@ -111,7 +116,9 @@ protected:
 		GActionProcessor::setMaxUndoSteps (-1);
 		GActionProcessor::setKeepBranches (false);
 		GActionProcessorBase::setMain (nullptr);
+#ifndef _WIN32
 		winposix::testing::useRealClock ();
+#endif
 	}
 
 	// An action named name with one journal operation (also named name), or

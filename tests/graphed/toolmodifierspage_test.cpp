@@ -20,7 +20,13 @@
 #include "gui/dialogs/ukeycode.h"
 #include "gui/utranslator.h"
 #include "gui/views/ustringlist.h"
+#ifndef _WIN32
 #include "winposix/testing.h"
+namespace testing_ = winposix::testing;
+#else
+#include "windows/testcontrols.h"
+namespace testing_ = wintesting;
+#endif
 
 #include <gtest/gtest.h>
 
@@ -186,7 +192,7 @@ TEST_F (ModifierPageTest, TakenCombinationAsksOnceBeforeOverwriting)
 
 	then ([&] {
 		questions++;
-		winposix::testing::typeKey (VK_RETURN);
+		testing_::typeKey (VK_RETURN);
 	});
 	assign ("Copy", 4);
 	EXPECT_EQ (questions, 2);

@@ -10,7 +10,14 @@
 #include "gui/controls/ucolorcell.h"
 #include "gui/controls/ucolorselector.h"
 #include "gui/draw/udrawport.h"
+#ifndef _WIN32
 #include "winposix/testing.h"
+namespace testing_ = winposix::testing;
+#else
+#include "windows/testcontrols.h"
+#include "windows/widecalls.h"
+namespace testing_ = wintesting;
+#endif
 
 #include <gtest/gtest.h>
 
@@ -99,7 +106,7 @@ protected:
 		HWND handle = window.getNativeHandle ();
 		InvalidateRect (handle, nullptr, FALSE);
 		UpdateWindow (handle);
-		return winposix::testing::windowPixel (handle, x, y) & 0xFFFFFFu;
+		return testing_::windowPixel (handle, x, y) & 0xFFFFFFu;
 	}
 };
 
@@ -272,7 +279,7 @@ TEST_F (CrossHairPixels, ColourCellRunsTheColourDialogForItsValue)
 		ASSERT_NE (dialog, nullptr);
 		dialogs++;
 		dialog->getColorValue ()->setPackedColor (0xFF204060, true);
-		winposix::testing::typeKey (VK_RETURN);
+		testing_::typeKey (VK_RETURN);
 	});
 	cell->mouseDown (UPoint (5, 5));
 	EXPECT_EQ (dialogs, 1);

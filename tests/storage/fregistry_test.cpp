@@ -4,7 +4,12 @@
 #include "storage/fregistry.h"
 
 #include <windows.h>
+#ifndef _WIN32
 #include <winposix/testing.h>
+#else
+#include "windows/privateregistry.h"
+#include "windows/widecalls.h"
+#endif
 
 #include <gtest/gtest.h>
 
@@ -32,13 +37,24 @@ struct FRegistryTest: ::testing::Test
 		char pattern[] = "/tmp/trackloft-registry-XXXXXX";
 		ASSERT_NE (mkdtemp (pattern), nullptr);
 		root = pattern;
+#ifndef _WIN32
 		winposix::testing::setSpecialFolderRoot (root.c_str ());
+#else
+		registry.enter (root, true);
+#endif
 	}
 	void TearDown () override
 	{
+#ifndef _WIN32
 		winposix::testing::setSpecialFolderRoot (nullptr);
+#else
+		registry.leave ();
+#endif
 		std::filesystem::remove_all (root);
 	}
+#ifdef _WIN32
+	PrivateRegistry registry;
+#endif
 
 	// Sets a value through the system, creating the key.
 	void set (HKEY rootKey, const char16_t* key, const char16_t* name, DWORD type, const std::vector<BYTE>& data)

@@ -2,17 +2,20 @@
 // The Windows tests' private registry: the current user's root goes to a key
 // of the test's own (RegOverridePredefKey), whose shell folders lie in the
 // test's folder, so that settings and application data of one test never
-// reach the next.
+// reach the next. A test of the registry itself takes the machine's root and
+// the classes' root too (keys beside the user's), which a user may not write.
 
 #include <windows.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 class PrivateRegistry
 {
 public:
 	// folder is the test's own (a path of the current drive is fine).
-	void enter (const std::string& folder)
+	void enter (const std::string& folder, bool everyRoot = false)
 	{
 		static int count = 0;
 		name = "Software\\Trackloft Tests\\" + std::to_string (GetCurrentProcessId ()) + "-" + std::to_string (++count);
@@ -37,6 +40,16 @@ public:
 			}
 			RegCloseKey (folders);
 		}
+		if (everyRoot)
+			for (auto [predefined, suffix] : {std::pair {HKEY_LOCAL_MACHINE, " machine"}, std::pair {HKEY_CLASSES_ROOT, " classes"}})
+			{
+				HKEY key = nullptr;
+				if (RegCreateKeyExA (HKEY_CURRENT_USER, (name + suffix).c_str (), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+				                     nullptr) != ERROR_SUCCESS)
+					continue;
+				RegOverridePredefKey (predefined, key);
+				others.push_back ({predefined, key, name + suffix});
+			}
 		RegOverridePredefKey (HKEY_CURRENT_USER, root);
 	}
 
@@ -48,6 +61,13 @@ public:
 		RegCloseKey (root);
 		root = nullptr;
 		RegDeleteTreeA (HKEY_CURRENT_USER, name.c_str ());
+		for (const Other& other : others)
+		{
+			RegOverridePredefKey (other.predefined, nullptr);
+			RegCloseKey (other.key);
+			RegDeleteTreeA (HKEY_CURRENT_USER, other.name.c_str ());
+		}
+		others.clear ();
 	}
 
 	~PrivateRegistry () { leave (); }
@@ -55,4 +75,11 @@ public:
 private:
 	std::string name;
 	HKEY root = nullptr;
+	struct Other
+	{
+		HKEY predefined;
+		HKEY key;
+		std::string name;
+	};
+	std::vector<Other> others;
 };

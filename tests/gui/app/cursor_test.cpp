@@ -13,7 +13,14 @@
 #include "storage/fnpath.h"
 
 #include "base/fattributetable.h"
+#ifndef _WIN32
 #include "winposix/testing.h"
+namespace testing_ = winposix::testing;
+#else
+#include "windows/testcontrols.h"
+#include "windows/widecalls.h"
+namespace testing_ = wintesting;
+#endif
 
 #include <windows.h>
 
@@ -28,7 +35,7 @@
 
 namespace {
 
-using winposix::testing::CursorShape;
+using testing_::CursorShape;
 
 HCURSOR handleOf (UCursor* cursor)
 {
@@ -38,7 +45,7 @@ HCURSOR handleOf (UCursor* cursor)
 WORD standardNumberOf (UCursor* cursor)
 {
 	CursorShape shape;
-	if (!winposix::testing::cursorShape (handleOf (cursor), shape) || !shape.standard)
+	if (!testing_::cursorShape (handleOf (cursor), shape) || !shape.standard)
 		return 0;
 	return shape.number;
 }
@@ -130,7 +137,7 @@ TEST (PlatformCursor, NumbersOutsideTheTableGiveTheArrow)
 	ninetynine->release ();
 	// The shared system cursor outlives its platform objects.
 	CursorShape shape;
-	EXPECT_TRUE (winposix::testing::cursorShape (arrow, shape));
+	EXPECT_TRUE (testing_::cursorShape (arrow, shape));
 	PlatformCursor empty (nullptr, false);
 	empty.apply ();
 	EXPECT_EQ (GetCursor (), arrow);
@@ -235,7 +242,7 @@ protected:
 	static CursorShape shapeOf (UCursor* cursor)
 	{
 		CursorShape shape;
-		EXPECT_TRUE (winposix::testing::cursorShape (handleOf (cursor), shape));
+		EXPECT_TRUE (testing_::cursorShape (handleOf (cursor), shape));
 		cursor->release ();
 		return shape;
 	}
@@ -482,13 +489,13 @@ TEST_F (DesktopCursors, ForgettingTheOwnerDropsItsCursor)
 
 TEST_F (DesktopCursors, MousePointerVisibilityIsCounted)
 {
-	int before = winposix::testing::cursorShowCount ();
+	int before = testing_::cursorShowCount ();
 	desktop->showMousePointer (false);
 	EXPECT_FALSE (desktop->isMousePointerShown ());
-	EXPECT_EQ (winposix::testing::cursorShowCount (), before - 1);
+	EXPECT_EQ (testing_::cursorShowCount (), before - 1);
 	desktop->showMousePointer (true);
 	EXPECT_TRUE (desktop->isMousePointerShown ());
-	EXPECT_EQ (winposix::testing::cursorShowCount (), before);
+	EXPECT_EQ (testing_::cursorShowCount (), before);
 }
 
 TEST_F (DesktopCursors, CursorViewShowsItsCursorOnEnter)

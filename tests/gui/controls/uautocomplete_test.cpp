@@ -15,7 +15,13 @@
 #include "gui/os/win/platformglobals.h"
 
 #include "texttesting.h"
+#ifndef _WIN32
 #include "winposix/testing.h"
+namespace testing_ = winposix::testing;
+#else
+#include "windows/testcontrols.h"
+namespace testing_ = wintesting;
+#endif
 
 #include <windows.h>
 
@@ -106,7 +112,7 @@ protected:
 	}
 	static void key (UINT virtualKey, bool extended = false)
 	{
-		winposix::testing::typeKey (virtualKey, extended);
+		testing_::typeKey (virtualKey, extended);
 		pump ();
 	}
 	// Letters as key presses, which the field hears before the native edit

@@ -9,14 +9,19 @@
 #include "gui/draw/ubitmap.h"
 #include "gui/draw/ubitmapcollection.h"
 
+#ifndef _WIN32
 #include "winposix/testing.h"
+namespace testing_ = winposix::testing;
+#else
+#include "windows/testcontrols.h"
+namespace testing_ = wintesting;
+#endif
 
 #include <string>
 #include <vector>
 
 namespace bitmapscrollbar_test {
 
-namespace testing_ = winposix::testing;
 
 // Notes the scroll messages it is sent.
 class ScrollWindow: public UWindow

@@ -7,7 +7,13 @@
 
 #include "gui/app/uvalue.h"
 
+#ifndef _WIN32
 #include "winposix/testing.h"
+namespace testing_ = winposix::testing;
+#else
+#include "windows/testcontrols.h"
+namespace testing_ = wintesting;
+#endif
 
 #include <functional>
 #include <utility>
@@ -15,7 +21,6 @@
 
 namespace gridpopup_test {
 
-namespace testing_ = winposix::testing;
 
 // Notes every drawCell call; the step runs on each call.
 class NotingGrid: public UGridView

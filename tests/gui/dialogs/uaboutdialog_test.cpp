@@ -8,7 +8,13 @@
 #include "gui/views/uimageview.h"
 
 #include "dialogtesting.h"
+#ifndef _WIN32
 #include "winposix/testing.h"
+namespace testing_ = winposix::testing;
+#else
+#include "windows/testcontrols.h"
+namespace testing_ = wintesting;
+#endif
 
 #include <windows.h>
 
@@ -17,7 +23,7 @@
 
 namespace aboutdialog_test {
 
-namespace input = winposix::testing;
+namespace input = testing_;
 
 std::vector<ULabel*> labelsOf (UView* view)
 {

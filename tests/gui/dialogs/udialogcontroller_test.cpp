@@ -8,7 +8,13 @@
 #include "gui/skin/uiwizard.h"
 
 #include "dialogtesting.h"
+#ifndef _WIN32
 #include "winposix/testing.h"
+namespace testing_ = winposix::testing;
+#else
+#include "windows/testcontrols.h"
+namespace testing_ = wintesting;
+#endif
 
 #include <windows.h>
 
@@ -66,7 +72,7 @@ TEST_F (DialogControllerTest, TemplateButtonsReportToTheControllerWhichClosesThe
 		std::vector<int32> pressed;
 	};
 	Case cases[] = {
-	    {"Return presses OK", [] { winposix::testing::typeKey (VK_RETURN); }, {1}},
+	    {"Return presses OK", [] { testing_::typeKey (VK_RETURN); }, {1}},
 	    {"click on Cancel", [this] { clickOn (UModalDialog::findControlByTag (frontDialog (), -1)); }, {-1}},
 	};
 	for (Case& c : cases)

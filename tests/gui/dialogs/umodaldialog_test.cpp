@@ -13,7 +13,13 @@
 #include "gui/dialogs/ukeycode.h"
 
 #include "dialogtesting.h"
+#ifndef _WIN32
 #include "winposix/testing.h"
+namespace testing_ = winposix::testing;
+#else
+#include "windows/testcontrols.h"
+namespace testing_ = wintesting;
+#endif
 
 #include <windows.h>
 
@@ -193,7 +199,7 @@ TEST_F (DialogTest, TypedShortcutPressesTheButtonInTheModalLoop)
 	drop->setValueOwner (dialog, 8);
 	dialog->addView (keep);
 	dialog->addView (drop);
-	then ([] { winposix::testing::typeKey ('D'); });
+	then ([] { testing_::typeKey ('D'); });
 	then ([dialog] { dialog->close (); });
 	dialog->runModal ();
 	// The press reached the controller through the dialog.

@@ -7,7 +7,13 @@
 #include "gui/controls/utextbutton.h"
 
 #include "dialogtesting.h"
+#ifndef _WIN32
 #include "winposix/testing.h"
+namespace testing_ = winposix::testing;
+#else
+#include "windows/testcontrols.h"
+namespace testing_ = wintesting;
+#endif
 
 #include <windows.h>
 
@@ -36,9 +42,9 @@ TEST_F (DialogTest, ReturnEscapeAndTheButtonsEndTheDialog)
 		bool expected;
 	};
 	Case cases[] = {
-	    {"Return", [] { winposix::testing::typeKey (VK_RETURN); }, true},
-	    {"keypad Enter", [] { winposix::testing::typeKey (VK_RETURN, true); }, true},
-	    {"Escape", [] { winposix::testing::typeKey (VK_ESCAPE); }, false},
+	    {"Return", [] { testing_::typeKey (VK_RETURN); }, true},
+	    {"keypad Enter", [] { testing_::typeKey (VK_RETURN, true); }, true},
+	    {"Escape", [] { testing_::typeKey (VK_ESCAPE); }, false},
 	    {"click OK", [this] { clickOn (buttonWithTag (frontDialog (), 1)); }, true},
 	    {"click Cancel", [this] { clickOn (buttonWithTag (frontDialog (), -1)); }, false},
 	};
@@ -53,7 +59,7 @@ TEST_F (DialogTest, ReturnEscapeAndTheButtonsEndTheDialog)
 
 TEST_F (DialogTest, WithoutCancelTheDialogEndsTrueEvenOnEscape)
 {
-	then ([] { winposix::testing::typeKey (VK_ESCAPE); });
+	then ([] { testing_::typeKey (VK_ESCAPE); });
 	EXPECT_TRUE (UStandardDialog::runView (content (), 0, false, u"Note", nullptr));
 }
 
@@ -62,10 +68,10 @@ TEST_F (DialogTest, ControllerRefusingApplyKeepsTheDialogOpen)
 	TestDialogController* controller = new TestDialogController;
 	controller->applyAnswers = {-1, 1};
 	bool stillOpen = false;
-	then ([] { winposix::testing::typeKey (VK_RETURN); });
+	then ([] { testing_::typeKey (VK_RETURN); });
 	then ([&] {
 		stillOpen = frontDialog () != nullptr;
-		winposix::testing::typeKey (VK_RETURN);
+		testing_::typeKey (VK_RETURN);
 	});
 	EXPECT_TRUE (UStandardDialog::runView (content (), 0, true, nullptr, controller));
 	EXPECT_TRUE (stillOpen);

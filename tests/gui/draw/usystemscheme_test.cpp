@@ -3,7 +3,13 @@
 #include "gui/draw/ugeometry.h"
 #include "gui/skin/uviewclass.h"
 
+#ifndef _WIN32
 #include "winposix/testing.h"
+namespace testing_ = winposix::testing;
+#else
+#include "windows/testcontrols.h"
+namespace testing_ = wintesting;
+#endif
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -13,7 +19,7 @@ namespace {
 // Puts the stand-in's system colours back when the test ends.
 struct SystemColours
 {
-	~SystemColours () { winposix::testing::resetSystemColours (); }
+	~SystemColours () { testing_::resetSystemColours (); }
 };
 
 uint32 argbOf (COLORREF value)
@@ -28,7 +34,7 @@ TEST (USystemScheme, StandardColoursFollowTheSystemColoursOfTheirRow)
 	SystemColours restore;
 	// Every system colour its own value, so that each row shows its source.
 	for (int i = 0; i <= COLOR_INFOBK; i++)
-		ASSERT_TRUE (winposix::testing::setSystemColour (i, RGB (i * 9 + 1, 200 - i, i * 3 + 7)));
+		ASSERT_TRUE (testing_::setSystemColour (i, RGB (i * 9 + 1, 200 - i, i * 3 + 7)));
 
 	auto* scheme = new UScheme;
 	scheme->setColor (3, UColor (0xFF000000u), 0x44);
@@ -58,7 +64,7 @@ TEST (USystemScheme, StandardColoursFollowTheSystemColoursOfTheirRow)
 	EXPECT_EQ (scheme->getGroupFlags (3), 0x44u);
 
 	// A change shows at the next load.
-	winposix::testing::setSystemColour (COLOR_HIGHLIGHT, RGB (1, 2, 3));
+	testing_::setSystemColour (COLOR_HIGHLIGHT, RGB (1, 2, 3));
 	scheme->loadSystemColors ();
 	EXPECT_EQ (scheme->getBrush (30).getColor ().getARGB (), 0xFF010203u);
 	scheme->release ();

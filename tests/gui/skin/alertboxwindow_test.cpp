@@ -21,7 +21,13 @@
 
 #include "../os/win/isolatedworld.h"
 #include "alertboxtemplate.h"
+#ifndef _WIN32
 #include "winposix/testing.h"
+namespace testing_ = winposix::testing;
+#else
+#include "windows/testcontrols.h"
+namespace testing_ = wintesting;
+#endif
 
 #include <gtest/gtest.h>
 
@@ -191,7 +197,7 @@ TEST (AlertBoxWindow, TheBuiltAlertShowsItsButtonsAndItsMessage)
 	paintAll ();
 
 	Shot shot;
-	ASSERT_TRUE (winposix::testing::readWindowPixels (handle, shot.pixels, shot.width, shot.height));
+	ASSERT_TRUE (testing_::readWindowPixels (handle, shot.pixels, shot.width, shot.height));
 
 	std::vector<UView*> buttons;
 	collectButtons (root, buttons);

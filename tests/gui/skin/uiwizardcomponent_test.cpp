@@ -16,7 +16,13 @@
 #include "gui/skin/uiwizard.h"
 #include "gui/uhostplugview.h"
 #include "storage/fnpath.h"
+#ifndef _WIN32
 #include "winposix/testing.h"
+namespace testing_ = winposix::testing;
+#else
+#include "windows/testcontrols.h"
+namespace testing_ = wintesting;
+#endif
 
 #include <gtest/gtest.h>
 
@@ -248,7 +254,7 @@ TEST_F (UIWizardComponentWindows, ARunningDialogBuildsUnderTheComponentsWizard)
 	service->addDescriptionText (kDialog);
 	UIWizard* before = UIWizard::current;
 	ModuleController* controller = new ModuleController;
-	then ([] { winposix::testing::typeKey (VK_RETURN); });
+	then ([] { testing_::typeKey (VK_RETURN); });
 	service->runDialog ("Ask", controller->asUnknown ());
 	// The dialog asked its controller while it was built.
 	ASSERT_FALSE (controller->currentDuringBuild.empty ());
@@ -270,7 +276,7 @@ TEST_F (UIWizardComponentWindows, AFailedLoadShowsTheValidationAlertAndSetsTheOp
 		auto* alert = dialog ? dynamic_cast<UAlertController*> (castToCmObject (dialog->getController ())) : nullptr;
 		if (alert && alert->getMessage ())
 			message = alert->getMessage ();
-		winposix::testing::typeKey (VK_RETURN);
+		testing_::typeKey (VK_RETURN);
 	});
 	// The options bit is set afterwards, whatever it was before.
 	const uint32 options = UIDescription::options;

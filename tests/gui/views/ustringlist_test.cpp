@@ -13,7 +13,9 @@
 
 #include "../translationfile.h"
 #include "paintingengine.h"
+#ifndef _WIN32
 #include "winposix/testing.h"
+#endif
 
 #include <windows.h>
 
@@ -199,9 +201,12 @@ TEST_F (StringListTest, TheTranslatingVariantSortsByWhatIsShownAndKeepsTheKeys)
 
 TEST_F (StringListTest, TheContextMenuOffersCopyToClipboardWhichCopiesEveryRow)
 {
+#ifndef _WIN32
+	// The stand-in's clipboard lives in its runtime folder; Windows has its own.
 	char pattern[] = "/tmp/trackloft-stringlist-XXXXXX";
 	ASSERT_NE (mkdtemp (pattern), nullptr);
 	winposix::testing::useRuntimeFolder (pattern);
+#endif
 	ASSERT_GE (OleInitialize (nullptr), 0);
 
 	auto list = makeList (0, UStringList::kCopyCommand);
@@ -231,8 +236,10 @@ TEST_F (StringListTest, TheContextMenuOffersCopyToClipboardWhichCopiesEveryRow)
 
 	ZlmrClipboard::instance ()->setData (nullptr);
 	OleUninitialize ();
+#ifndef _WIN32
 	winposix::testing::useRuntimeFolder (nullptr);
 	std::filesystem::remove_all (pattern);
+#endif
 }
 
 using StringListPainting = PaintedWindowTest;
