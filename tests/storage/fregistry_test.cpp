@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -116,16 +117,24 @@ TEST_F (FRegistryTest, EnumeratesNamesAsLeavesOfTheKeyPath)
 	FNPath path (keysText, FPath::kFolder);
 	FNPath out;
 
-	const char16* values[] = {u"alpha", u"text", u"Beta"};  // in the order they were made
+	std::vector<std::u16string> names;
 	for (uint32 i = 0; i < 3; i++)
 	{
 		ASSERT_TRUE (gRegistry->enumerate (out, FRegistry::kLocalMachine, &path, i, true));
-		EXPECT_EQ (std::u16string (out.getName ().text16 ()), values[i]);
+		names.push_back (out.getName ().text16 ());
 		EXPECT_EQ (std::u16string (out.getFolder ().text16 ()), u"Software\\Zelmorith\\Keys\\");
 		EXPECT_EQ (out.getType (), FPath::kFile);
 	}
+#ifndef _WIN32
+	EXPECT_EQ (names, (std::vector<std::u16string> {u"alpha", u"text", u"Beta"})) << "in the order they were made";
+#else
+	// Windows promises no order of values (Wine's is by name): each comes once.
+	std::sort (names.begin (), names.end ());
+	EXPECT_EQ (names, (std::vector<std::u16string> {u"Beta", u"alpha", u"text"}));
+#endif
+	std::u16string last = fullOf (out);
 	EXPECT_FALSE (gRegistry->enumerate (out, FRegistry::kLocalMachine, &path, 3, true));
-	EXPECT_EQ (fullOf (out), u"Software\\Zelmorith\\Keys\\Beta") << "unchanged past the end";
+	EXPECT_EQ (fullOf (out), last) << "unchanged past the end";
 
 	ASSERT_TRUE (gRegistry->enumerate (out, FRegistry::kLocalMachine, &path, 0, false));
 	EXPECT_EQ (fullOf (out), u"Software\\Zelmorith\\Keys\\one");

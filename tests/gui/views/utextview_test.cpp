@@ -13,8 +13,6 @@
 #include <windows.h>
 #ifndef _WIN32
 #include <winposix/testing.h>
-#else
-#include "windows/widecalls.h"
 #endif
 
 #include <filesystem>
@@ -95,30 +93,26 @@ protected:
 	UFont font;
 };
 
-// A clipboard of the test's own (the user's processes share one; on Windows
-// the tests' programs run one at a time), with OLE started as the program
-// starts it.
+#ifndef _WIN32
+// A clipboard of the test's own (the user's processes share one), with OLE
+// started as the program starts it.
 struct PrivateClipboard
 {
 	PrivateClipboard ()
 	{
-#ifndef _WIN32
 		char pattern[] = "/tmp/trackloft-textview-XXXXXX";
 		if (mkdtemp (pattern))
 			base = pattern;
 		winposix::testing::useRuntimeFolder (base.c_str ());
-#endif
 		OleInitialize (nullptr);
 	}
 	~PrivateClipboard ()
 	{
 		OleSetClipboard (nullptr);
 		OleUninitialize ();
-#ifndef _WIN32
 		winposix::testing::useRuntimeFolder (nullptr);
 		std::error_code ignored;
 		std::filesystem::remove_all (base, ignored);
-#endif
 	}
 	std::string base;
 };
@@ -134,6 +128,7 @@ std::u16string pasted ()
 	DestroyWindow (edit);
 	return buffer;
 }
+#endif
 
 } // namespace
 
@@ -218,6 +213,8 @@ TEST_F (TextViewTest, FollowsItsStringValue)
 //------------------------------------------------------------------------------
 // Editing and copying
 
+#ifndef _WIN32
+// the stand-in's runtime folder (useRuntimeFolder): a clipboard of the test's own
 TEST_F (TextViewTest, CopyIsOfferedOnlyWhenEditable)
 {
 	PrivateClipboard clipboard;
@@ -250,6 +247,7 @@ TEST_F (TextViewTest, CopyIsOfferedOnlyWhenEditable)
 	EXPECT_EQ (editable->handleMessage (select), 0);
 	select->release ();
 }
+#endif
 
 TEST_F (TextViewTest, CancelledEditKeepsTheText)
 {
