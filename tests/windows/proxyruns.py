@@ -12,7 +12,8 @@ system's own paths under Wine (tests/windows/endtoend runs them with its world):
                  upload goes through its tunnel; the server's authority is not
                  in the cacert.pem beside the program: refused, then accepted
                  once tests/windows/certstore.exe has added it to the user's
-                 ROOT store (CertAddEncodedCertificateToStore);
+                 ROOT store (CertAddEncodedCertificateToStore) before the
+                 program starts;
   proxy asking for a login
                  the proxy answers 407: the logon is offered (Negotiate or NTLM
                  through SSPI) and taken, or the run ends with its alert.
@@ -38,6 +39,8 @@ def windows(path):
 CONNECTIONS = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings\\Connections"
 # DefaultConnectionSettings' flags.
 DIRECT, PROXY, SCRIPT = 1, 2, 4
+# Where the user's ROOT store keeps an authority, by its SHA-1 thumbprint.
+USER_ROOTS = "HKCU\\Software\\Microsoft\\SystemCertificates\\Root\\Certificates\\"
 # The program's bound of the script's lookup (transferproxy.h), and what a busy machine adds.
 SCRIPT_LIMIT = 5.0
 SLACK = 3.0
@@ -147,6 +150,10 @@ def proxy_and_root_store_run(world):
     der = os.path.join(world.root, "ca.der")
     subprocess.run(["openssl", "x509", "-in", os.path.join(world.ca, "ca.pem"), "-outform", "der", "-out", der], capture_output=True,
                    check=True, timeout=60)
+    thumbprint = subprocess.run(["openssl", "x509", "-in", der, "-inform", "der", "-noout", "-fingerprint", "-sha1"],
+                                capture_output=True, check=True, timeout=60).stdout.decode().split("=")[1]
+    root_key = USER_ROOTS + thumbprint.strip().replace(":", "").upper()
+    world.wine("reg", "delete", root_key, "/f")
     proxy, port, log = start_proxy(world)
     tunnel = "CONNECT 127.0.0.1:%d HTTP/1.1" % world.port
     try:
@@ -156,7 +163,7 @@ def proxy_and_root_store_run(world):
         check(not world.forms(), "sent with an authority in no store: %s" % world.requests())
         check(lines(log) == [tunnel], "the proxy saw %s" % lines(log))
 
-        added = world.wine(world.certstore, "add", windows(der))
+        added = world.wine(world.certstore, windows(der))
         check(added.returncode == 0, "certstore add: " + added.stderr.decode(errors="replace"))
         world.reset()
         world.write_request("", "  <Track><Path>%s</Path></Track>\n" % windows(world.audio("accepted.wav", 100)))
@@ -168,7 +175,7 @@ def proxy_and_root_store_run(world):
         check(sent == [("accepted.wav", 100)], "the server received %s: the files %s" % (world.requests(), sent))
         check(lines(log) == [tunnel] * 2, "the proxy saw %s" % lines(log))
     finally:
-        world.wine(world.certstore, "remove", windows(der))
+        world.wine("reg", "delete", root_key, "/f")
         connection_settings(world, DIRECT)
         stop_proxy(proxy)
 
