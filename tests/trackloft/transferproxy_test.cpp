@@ -370,6 +370,18 @@ TEST_F (ProxyUpload, AProxyThatAsksForALoginIsOfferedTheLogonOrSaidToAskForIt)
 	}
 }
 
+#ifdef _WIN32
+// The user's logon goes to a proxy through SSPI: a libcurl built without it
+// has no Negotiate and answers NTLM with no user.
+TEST (TransferProxy, TheWindowsLibcurlOffersTheLogonThroughSSPI)
+{
+	const curl_version_info_data* version = curl_version_info (CURLVERSION_NOW);
+	EXPECT_NE (version->features & CURL_VERSION_SSPI, 0);
+	EXPECT_NE (version->features & CURL_VERSION_SPNEGO, 0);
+	EXPECT_NE (version->features & CURL_VERSION_NTLM, 0);
+}
+#endif
+
 // The fixtures' own variables keep 127.0.0.1 off any proxy the shell named.
 TEST_F (ProxyUpload, TheLocalServiceIsReachedWhateverProxyTheShellNamed)
 {
