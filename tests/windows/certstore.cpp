@@ -12,6 +12,7 @@
 #include <wincrypt.h>
 
 #include <cstdio>
+#include <cwchar>
 #include <vector>
 
 int wmain (int argc, wchar_t** argv)
