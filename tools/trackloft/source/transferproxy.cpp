@@ -273,10 +273,12 @@ ProxyLookup lookUpUserSettings (const char* host, const std::function<void (unsi
 		whileWaiting (static_cast<unsigned> (waited.count ()));
 		lock.lock ();
 	}
-	// A script that cannot be fetched or run leaves the static settings.
+	// A script that cannot be fetched or run leaves the static settings. Only
+	// a script the user named is missed: auto-detection finding none is the
+	// usual answer on a network without one (Windows has it on by default).
 	if (answer->answered)
 		lookup.settings = answer->settings;
-	else if (!answer->failureTold)
+	else if (!scriptUrl.empty () && !answer->failureTold)
 		lookup.scriptFailed = answer->failureTold = true;
 	return lookup;
 }

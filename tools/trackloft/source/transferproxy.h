@@ -26,10 +26,11 @@ SystemProxySettings readSystemProxySettings (const char* host);
 // from a server that accepts and never answers, it is given up after this.
 constexpr unsigned kProxyScriptLimit = 5000;
 
-// The settings for host, and whether this lookup found the user's
-// auto-config script unavailable (not fetched, not run, or not answered in
-// kProxyScriptLimit): the static settings then hold, or none, and the
-// connection goes direct as the browsers' do.
+// The settings for host, and whether this lookup found the auto-config
+// script the user named unavailable (not fetched, not run, or not answered
+// in kProxyScriptLimit): the static settings then hold, or none, and the
+// connection goes direct as the browsers' do. Auto-detection that finds no
+// script is no failure.
 struct ProxyLookup
 {
 	SystemProxySettings settings;
