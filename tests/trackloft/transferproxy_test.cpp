@@ -6,6 +6,7 @@
 #include "transferproxy.h"
 #include "uploadtestfixture.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <sstream>
@@ -75,14 +76,15 @@ public:
 	ProxyServer (const ProxyServer&) = delete;
 	~ProxyServer () { stop (); }
 
-	bool start (const std::string& folder, bool refuse = false)
+	// mode: "" tunnels, "--refuse" refuses, "--login" asks for a login.
+	bool start (const std::string& folder, const char* mode = "")
 	{
 		// A log of its own for each proxy of the test.
 		static int started = 0;
 		log = folder + "/proxy-" + std::to_string (++started) + ".log";
 		std::vector<std::string> words = {uploadtest::fixturesFolder () + "/proxyserver.py", "--log", log};
-		if (refuse)
-			words.push_back ("--refuse");
+		if (*mode)
+			words.push_back (mode);
 		port = startFixtureServer (words, pid, toServer);
 		return port != 0;
 	}
@@ -273,7 +275,7 @@ TEST_F (ProxyUpload, AnUploadTakesTheProxyOfTheSystemSettingsUnlessItsHostIsBypa
 TEST_F (ProxyUpload, EachProxyFailureSaysWhichItIs)
 {
 	ProxyServer refusing;
-	ASSERT_TRUE (refusing.start (base, true));
+	ASSERT_TRUE (refusing.start (base, "--refuse"));
 	ProxyServer gone;
 	ASSERT_TRUE (gone.start (base));
 	std::string goneAddress = gone.hostAndPort ();
@@ -322,6 +324,63 @@ TEST_F (ProxyUpload, EachProxyFailureSaysWhichItIs)
 	EXPECT_EQ (proxy.requests (), std::vector<std::string> (2, tunnelLine ()));
 	EXPECT_EQ (postsReceived (server), 0u);
 }
+
+// A proxy that asks for a login (407) is offered the user's Windows logon
+// (Negotiate, then NTLM, through SSPI); where none is offered or taken, the
+// run ends saying that the proxy asks for a login, not that it refused.
+TEST_F (ProxyUpload, AProxyThatAsksForALoginIsOfferedTheLogonOrSaidToAskForIt)
+{
+	ProxyServer asking;
+	ASSERT_TRUE (asking.start (base, "--login"));
+	const std::string loginAsked = "The proxy server asks for a login, and no login it accepts could be given. "
+	                               "Please check the proxy settings or ask your network administrator.";
+	for (bool fromSystem : {true, false})
+	{
+		SCOPED_TRACE (fromSystem ? "from the system" : "from the environment");
+		std::optional<ProxyEnvironment> environment;
+		SystemProxySettings settings {asking.hostAndPort (), ""};
+		if (fromSystem)
+			setSystemProxySettingsForTesting (&settings);
+		else
+			environment.emplace (Variables {{"https_proxy", "http://" + asking.hostAndPort ()}});
+		size_t postsBefore = postsReceived (server);
+		bool sent = uploadOne ();
+		std::vector<std::string> lines = asking.requests ();
+		bool offered = std::count (lines.begin (), lines.end (), "LOGIN NTLM") + std::count (lines.begin (), lines.end (), "LOGIN Negotiate") > 0;
+#ifdef _WIN32
+		if (sent)
+		{
+			EXPECT_TRUE (offered);
+			EXPECT_EQ (postsReceived (server), postsBefore + 1);
+		}
+#else
+		// Only Windows has a logon to offer.
+		EXPECT_FALSE (sent);
+		EXPECT_FALSE (offered);
+#endif
+		if (!sent)
+		{
+			std::string text = endText ();
+			EXPECT_EQ (text.substr (text.rfind ('\n') + 1), loginAsked) << text;
+			EXPECT_EQ (postsReceived (server), postsBefore);
+		}
+		setSystemProxySettingsForTesting (nullptr);
+		asking.stop ();
+		ASSERT_TRUE (asking.start (base, "--login"));
+	}
+}
+
+#ifdef _WIN32
+// The user's logon goes to a proxy through SSPI: a libcurl built without it
+// has no Negotiate and answers NTLM with no user.
+TEST (TransferProxy, TheWindowsLibcurlOffersTheLogonThroughSSPI)
+{
+	const curl_version_info_data* version = curl_version_info (CURLVERSION_NOW);
+	EXPECT_NE (version->features & CURL_VERSION_SSPI, 0);
+	EXPECT_NE (version->features & CURL_VERSION_SPNEGO, 0);
+	EXPECT_NE (version->features & CURL_VERSION_NTLM, 0);
+}
+#endif
 
 // The fixtures' own variables keep 127.0.0.1 off any proxy the shell named.
 TEST_F (ProxyUpload, TheLocalServiceIsReachedWhateverProxyTheShellNamed)

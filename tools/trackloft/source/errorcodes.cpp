@@ -66,6 +66,10 @@ FTranslatedString proxyNotFound ("The proxy server could not be found. Please ch
 FTranslatedString proxyConnectionRefused (
     "The connection to the proxy server was refused. Please check the proxy settings.");
 FTranslatedString proxyRefusedTunnel ("The proxy server refused the connection to the SoundCloud server.");
+FTranslatedString proxyLoginAsked ("The proxy server asks for a login, and no login it accepts could be given. Please "
+                                   "check the proxy settings or ask your network administrator.");
+FTranslatedString proxyScriptNotLoaded (
+    "The automatic proxy configuration script could not be loaded, so the connection was made without it.");
 FTranslatedString connectionTooSlow (
     "The connection to the SoundCloud server was too slow, so the upload was stopped. Please try again later.");
 FTranslatedString tracksUploaded ("These files were uploaded to SoundCloud:");
@@ -159,7 +163,9 @@ void PTrackloftApplication::reportCurlError (int32 result, UploadRequest* reques
 		// tells nothing to anyone but us.
 		FTranslatedString* reason = nullptr;
 		// Behind a proxy the user's mending is in its settings, not the line.
-		if (passage == kTunnelRefused || result == CURLE_PROXY)
+		if (passage == kLoginAsked)
+			reason = &TrackloftTexts::proxyLoginAsked;
+		else if (passage == kTunnelRefused || result == CURLE_PROXY)
 			reason = &TrackloftTexts::proxyRefusedTunnel;
 		else if (passage == kThroughProxy && result == CURLE_COULDNT_CONNECT)
 			reason = &TrackloftTexts::proxyConnectionRefused;

@@ -242,6 +242,21 @@ PTrackloftApplication::TokenCheck PTrackloftApplication::checkTokenState (const 
 		result = curl_easy_setopt (handle, CURLOPT_SSL_VERIFYHOST, 2L);
 	if (result == CURLE_OK)
 		result = setTrustedAuthorities (handle);
+	// An auto-config script may keep the proxy's lookup waiting (a few
+	// seconds at most): the progress window shows meanwhile and is drawn.
+	if (result == CURLE_OK)
+	{
+		bool shown = false;
+		ProxyLookup proxy = lookUpSystemProxy (ServiceHosts::getApiHost (), [this, &shown] (unsigned) {
+			if (!shown)
+				shown = handleUploadProgress (nullptr) == 1;
+			if (gController)
+				gController->flushEvents ();
+		});
+		if (proxy.scriptFailed)
+			addNote (TrackloftTexts::proxyScriptNotLoaded.get ());
+		stampPhase ("proxy looked up");
+	}
 	bool throughProxy = false;
 	if (result == CURLE_OK)
 		result = setTransferProxy (handle, ServiceHosts::getApiHost (), throughProxy);

@@ -52,6 +52,8 @@ extern FTranslatedString certificateRefused;
 extern FTranslatedString proxyNotFound;
 extern FTranslatedString proxyConnectionRefused;
 extern FTranslatedString proxyRefusedTunnel;
+extern FTranslatedString proxyLoginAsked;
+extern FTranslatedString proxyScriptNotLoaded;
 extern FTranslatedString connectionTooSlow;
 extern FTranslatedString tracksUploaded;        // a heading: file names follow, one a line
 extern FTranslatedString tracksNotUploaded;     // the same

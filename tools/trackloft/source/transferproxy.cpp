@@ -7,11 +7,16 @@
 #include "base/fdynlibrary.h"
 #endif
 
+#include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -109,6 +114,7 @@ struct WinHttpCalls
 	HINTERNET (WINAPI* open) (LPCWSTR, DWORD, LPCWSTR, LPCWSTR, DWORD) = nullptr;
 	BOOL (WINAPI* getProxyForUrl) (HINTERNET, LPCWSTR, WINHTTP_AUTOPROXY_OPTIONS*, WINHTTP_PROXY_INFO*) = nullptr;
 	BOOL (WINAPI* close) (HINTERNET) = nullptr;
+	BOOL (WINAPI* setTimeouts) (HINTERNET, int, int, int, int) = nullptr;
 };
 
 template <typename Call>
@@ -127,26 +133,31 @@ const WinHttpCalls& winHttp ()
 			lookUp (module, "WinHttpOpen", found.open);
 			lookUp (module, "WinHttpGetProxyForUrl", found.getProxyForUrl);
 			lookUp (module, "WinHttpCloseHandle", found.close);
+			lookUp (module, "WinHttpSetTimeouts", found.setTimeouts);
 		}
 		return found;
 	}();
 	return calls;
 }
 
+// Each step of fetching the script (resolve, connect, send, receive): the
+// whole lookup is bounded by kProxyScriptLimit besides.
+constexpr int kScriptStepLimit = 1500;
+
 // What an auto-config script (named, or found by auto-detection) answers for
 // the service's address; false when none answers.
-bool askAutoConfig (const WINHTTP_CURRENT_USER_IE_PROXY_CONFIG& config, const char* host, SystemProxySettings& out)
+bool askAutoConfig (const std::wstring& scriptUrl, bool autoDetect, const std::string& host, SystemProxySettings& out)
 {
 	const WinHttpCalls& calls = winHttp ();
 	if (!calls.open || !calls.getProxyForUrl || !calls.close)
 		return false;
 	WINHTTP_AUTOPROXY_OPTIONS options {};
-	if (config.lpszAutoConfigUrl && *config.lpszAutoConfigUrl)
+	if (!scriptUrl.empty ())
 	{
 		options.dwFlags |= WINHTTP_AUTOPROXY_CONFIG_URL;
-		options.lpszAutoConfigUrl = config.lpszAutoConfigUrl;
+		options.lpszAutoConfigUrl = scriptUrl.c_str ();
 	}
-	if (config.fAutoDetect)
+	if (autoDetect)
 	{
 		options.dwFlags |= WINHTTP_AUTOPROXY_AUTO_DETECT;
 		options.dwAutoDetectFlags = WINHTTP_AUTO_DETECT_TYPE_DHCP | WINHTTP_AUTO_DETECT_TYPE_DNS_A;
@@ -156,10 +167,13 @@ bool askAutoConfig (const WINHTTP_CURRENT_USER_IE_PROXY_CONFIG& config, const ch
 	                                WINHTTP_NO_PROXY_BYPASS, 0);
 	if (!session)
 		return false;
+	// WinHTTP's own limits are far longer (a receive waits 30 s).
+	if (calls.setTimeouts)
+		calls.setTimeouts (session, kScriptStepLimit, kScriptStepLimit, kScriptStepLimit, kScriptStepLimit);
 	// The service's address alone: the script never sees a token.
 	std::wstring url = L"https://";
-	for (const char* c = host; c && *c; ++c)
-		url += static_cast<wchar_t> (static_cast<unsigned char> (*c));
+	for (char c : host)
+		url += static_cast<wchar_t> (static_cast<unsigned char> (c));
 	url += L"/";
 	WINHTTP_PROXY_INFO info {};
 	bool answered = calls.getProxyForUrl (session, url.c_str (), &options, &info) != FALSE;
@@ -176,31 +190,104 @@ bool askAutoConfig (const WINHTTP_CURRENT_USER_IE_PROXY_CONFIG& config, const ch
 	return answered;
 }
 
-SystemProxySettings readUserSettings (const char* host)
+// One script's answer for one host, shared by the thread that asks it and
+// every lookup that waits for it; the thread may outlive them all.
+struct ScriptAnswer
 {
+	std::mutex lock;
+	std::condition_variable done;
+	std::chrono::steady_clock::time_point asked = std::chrono::steady_clock::now ();
+	bool finished = false;
+	bool answered = false;
+	bool failureTold = false;
 	SystemProxySettings settings;
+};
+
+std::mutex scriptAnswersLock;
+// Keyed by the host and the script's settings; never shrinks (a process
+// asks for one or two hosts).
+std::map<std::string, std::shared_ptr<ScriptAnswer>> scriptAnswers;
+
+// The kept answer for the key, asked on a thread of its own when there is none.
+std::shared_ptr<ScriptAnswer> scriptAnswerFor (const std::string& key, const std::wstring& scriptUrl, bool autoDetect,
+                                               const std::string& host)
+{
+	std::lock_guard<std::mutex> guard (scriptAnswersLock);
+	std::shared_ptr<ScriptAnswer>& kept = scriptAnswers[key];
+	if (kept)
+		return kept;
+	auto answer = std::make_shared<ScriptAnswer> ();
+	kept = answer;
+	// Detached: a script that never answers must keep nobody waiting, not
+	// even the end of the process.
+	std::thread ([answer, scriptUrl, autoDetect, host] {
+		SystemProxySettings settings;
+		bool answered = askAutoConfig (scriptUrl, autoDetect, host, settings);
+		std::lock_guard<std::mutex> lock (answer->lock);
+		if (answer->finished)
+			return;  // given up on already
+		answer->finished = true;
+		answer->answered = answered;
+		answer->settings = settings;
+		answer->done.notify_all ();
+	}).detach ();
+	return answer;
+}
+
+ProxyLookup lookUpUserSettings (const char* host, const std::function<void (unsigned)>& whileWaiting)
+{
+	ProxyLookup lookup;
 	const WinHttpCalls& calls = winHttp ();
 	WINHTTP_CURRENT_USER_IE_PROXY_CONFIG config {};
 	if (!calls.getUserConfig || !calls.getUserConfig (&config))
-		return settings;
-	// A script that cannot be fetched or run leaves the static settings.
-	bool scripted = config.fAutoDetect || config.lpszAutoConfigUrl;
-	if (!scripted || !askAutoConfig (config, host, settings))
-	{
-		settings.proxy = utf8Of (config.lpszProxy);
-		settings.bypass = utf8Of (config.lpszProxyBypass);
-	}
+		return lookup;
+	SystemProxySettings fixed {utf8Of (config.lpszProxy), utf8Of (config.lpszProxyBypass)};
+	std::wstring scriptUrl = config.lpszAutoConfigUrl ? config.lpszAutoConfigUrl : L"";
+	bool autoDetect = config.fAutoDetect != FALSE;
 	for (LPWSTR text : {config.lpszAutoConfigUrl, config.lpszProxy, config.lpszProxyBypass})
 		if (text)
 			GlobalFree (text);
-	return settings;
+	lookup.settings = fixed;
+	if (scriptUrl.empty () && !autoDetect)
+		return lookup;
+
+	std::string name = host ? host : "";
+	std::string key = name + '\n' + utf8Of (scriptUrl.c_str ()) + (autoDetect ? "\n+" : "\n-");
+	std::shared_ptr<ScriptAnswer> answer = scriptAnswerFor (key, scriptUrl, autoDetect, name);
+	std::unique_lock<std::mutex> lock (answer->lock);
+	const auto limit = answer->asked + std::chrono::milliseconds (kProxyScriptLimit);
+	while (!answer->finished)
+	{
+		auto now = std::chrono::steady_clock::now ();
+		if (now >= limit)
+		{
+			answer->finished = true;  // the thread's late answer is dropped
+			break;
+		}
+		answer->done.wait_for (lock, std::min<std::chrono::steady_clock::duration> (limit - now, std::chrono::milliseconds (50)));
+		if (answer->finished || !whileWaiting)
+			continue;
+		auto waited = std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now () - answer->asked);
+		// The caller may draw windows meanwhile: not under the lock.
+		lock.unlock ();
+		whileWaiting (static_cast<unsigned> (waited.count ()));
+		lock.lock ();
+	}
+	// A script that cannot be fetched or run leaves the static settings. Only
+	// a script the user named is missed: auto-detection finding none is the
+	// usual answer on a network without one (Windows has it on by default).
+	if (answer->answered)
+		lookup.settings = answer->settings;
+	else if (!scriptUrl.empty () && !answer->failureTold)
+		lookup.scriptFailed = answer->failureTold = true;
+	return lookup;
 }
 
 #else
 
-SystemProxySettings readUserSettings (const char*)
+ProxyLookup lookUpUserSettings (const char*, const std::function<void (unsigned)>&)
 {
-	return SystemProxySettings ();
+	return ProxyLookup ();
 }
 
 #endif
@@ -209,12 +296,17 @@ SystemProxySettings readUserSettings (const char*)
 
 SystemProxySettings readSystemProxySettings (const char* host)
 {
+	return lookUpSystemProxy (host).settings;
+}
+
+ProxyLookup lookUpSystemProxy (const char* host, const std::function<void (unsigned)>& whileWaiting)
+{
 	{
 		std::lock_guard<std::mutex> guard (testSettingsLock);
 		if (testSettings)
-			return *testSettings;
+			return ProxyLookup {*testSettings, false};
 	}
-	return readUserSettings (host);
+	return lookUpUserSettings (host, whileWaiting);
 }
 
 void setSystemProxySettingsForTesting (const SystemProxySettings* settings)
@@ -290,27 +382,47 @@ bool environmentProxyFor (const char* host)
 	return !bypassed;
 }
 
-CURLcode setTransferProxy (CURL* handle, const char* host, bool& throughProxy)
+CURLcode setTransferProxy (CURL* handle, const char* host, bool& throughProxy, bool* scriptFailed)
 {
-	SystemProxySettings settings = readSystemProxySettings (host);
+	ProxyLookup lookup = lookUpSystemProxy (host);
+	if (scriptFailed)
+		*scriptFailed = lookup.scriptFailed;
+	const SystemProxySettings& settings = lookup.settings;
 	std::string proxy = chooseProxy (settings, host);
+	CURLcode result = CURLE_OK;
 	if (!proxy.empty ())
 	{
 		throughProxy = true;
-		CURLcode result = curl_easy_setopt (handle, CURLOPT_PROXY, proxy.c_str ());
+		result = curl_easy_setopt (handle, CURLOPT_PROXY, proxy.c_str ());
 		// The system's bypass list has decided: no_proxy must not undo it.
 		if (result == CURLE_OK)
 			result = curl_easy_setopt (handle, CURLOPT_NOPROXY, "");
-		return result;
 	}
-	if (!settings.proxy.empty ())
+	else if (!settings.proxy.empty ())
 	{
 		// Bypassed by the system's list: direct, whatever the environment says.
 		throughProxy = false;
 		return curl_easy_setopt (handle, CURLOPT_PROXY, "");
 	}
-	throughProxy = environmentProxyFor (host);
-	return CURLE_OK;
+	else
+		throughProxy = environmentProxyFor (host);
+#ifdef _WIN32
+	// An office proxy asks for the Windows logon: SSPI gives the current
+	// user's for an empty name, as curl's own tool does; never Basic, which
+	// would send a password in the clear. A proxy address that names its
+	// user keeps it.
+	const char* named = environmentValue ("https_proxy", "HTTPS_PROXY");
+	if (!named)
+		named = environmentValue ("all_proxy", "ALL_PROXY");
+	bool namesUser = proxy.empty () ? named && std::strchr (named, '@') : proxy.find ('@') != std::string::npos;
+	if (result == CURLE_OK && throughProxy && !namesUser)
+	{
+		result = curl_easy_setopt (handle, CURLOPT_PROXYAUTH, static_cast<unsigned long> (CURLAUTH_NEGOTIATE | CURLAUTH_NTLM));
+		if (result == CURLE_OK)
+			result = curl_easy_setopt (handle, CURLOPT_PROXYUSERPWD, ":");
+	}
+#endif
+	return result;
 }
 
 int proxyPassageAfter (CURL* handle, bool throughProxy)
@@ -318,7 +430,7 @@ int proxyPassageAfter (CURL* handle, bool throughProxy)
 	if (!throughProxy)
 		return kDirectPassage;
 	long connectCode = 0;
-	if (curl_easy_getinfo (handle, CURLINFO_HTTP_CONNECTCODE, &connectCode) == CURLE_OK && connectCode >= 300)
-		return kTunnelRefused;
-	return kThroughProxy;
+	if (curl_easy_getinfo (handle, CURLINFO_HTTP_CONNECTCODE, &connectCode) != CURLE_OK || connectCode < 300)
+		return kThroughProxy;
+	return connectCode == 407 ? kLoginAsked : kTunnelRefused;
 }

@@ -7,6 +7,7 @@
 
 #include <curl/curl.h>
 
+#include <functional>
 #include <string>
 
 // The user's proxy settings in WinHTTP's forms.
@@ -20,6 +21,27 @@ struct SystemProxySettings
 // "name:port"): on Windows the current user's, an auto-config script's
 // answer in place of the static proxy where one resolves; empty on POSIX.
 SystemProxySettings readSystemProxySettings (const char* host);
+
+// How long an auto-config script may take in all, in milliseconds: fetched
+// from a server that accepts and never answers, it is given up after this.
+constexpr unsigned kProxyScriptLimit = 5000;
+
+// The settings for host, and whether this lookup found the auto-config
+// script the user named unavailable (not fetched, not run, or not answered
+// in kProxyScriptLimit): the static settings then hold, or none, and the
+// connection goes direct as the browsers' do. Auto-detection that finds no
+// script is no failure.
+struct ProxyLookup
+{
+	SystemProxySettings settings;
+	bool scriptFailed = false;
+};
+// readSystemProxySettings, with the script asked on a thread of its own.
+// Until it answers, whileWaiting (when given) is called on the calling thread
+// about every 50 ms with the milliseconds waited so far. A script's answer,
+// or its failure, is kept for the process: a later lookup for the same host
+// and settings answers at once, and says no failure again.
+ProxyLookup lookUpSystemProxy (const char* host, const std::function<void (unsigned waited)>& whileWaiting = {});
 // Replaces what readSystemProxySettings answers (null: the system's again).
 // For tests, which cannot set the user's proxy under Wine; the settings are copied.
 void setSystemProxySettingsForTesting (const SystemProxySettings* settings);
@@ -36,8 +58,10 @@ bool environmentProxyFor (const char* host);
 
 // Sets the proxy of a transfer to host from the system settings; throughProxy
 // tells whether the transfer goes through any proxy, for the message of its
-// failure. CURLE_OK, or what libcurl refused.
-CURLcode setTransferProxy (CURL* handle, const char* host, bool& throughProxy);
+// failure. On Windows a proxy that asks for a login is offered the user's
+// own logon (Negotiate, then NTLM). scriptFailed, when given, is set as
+// lookUpSystemProxy's. CURLE_OK, or what libcurl refused.
+CURLcode setTransferProxy (CURL* handle, const char* host, bool& throughProxy, bool* scriptFailed = nullptr);
 
 // How a failed transfer went through a proxy, for its message.
 enum ProxyPassage : int
@@ -45,6 +69,7 @@ enum ProxyPassage : int
 	kDirectPassage = 0,
 	kThroughProxy,    // connected to a proxy, or tried to
 	kTunnelRefused,   // the proxy answered the tunnel's CONNECT with a refusal
+	kLoginAsked,      // the proxy asked for a login (407) and took none offered
 };
 // After a transfer that was set up with throughProxy.
 int proxyPassageAfter (CURL* handle, bool throughProxy);

@@ -303,7 +303,10 @@ int32 UploadThread::run ()
 	checkCurlResult (curl_easy_setopt (curl, CURLOPT_SSL_VERIFYPEER, 1L), &context);
 	checkCurlResult (curl_easy_setopt (curl, CURLOPT_SSL_VERIFYHOST, 2L), &context);
 	checkCurlResult (setTrustedAuthorities (curl), &context);
-	checkCurlResult (setTransferProxy (curl, ServiceHosts::getApiHost (), context.throughProxy), &context);
+	bool scriptFailed = false;
+	checkCurlResult (setTransferProxy (curl, ServiceHosts::getApiHost (), context.throughProxy, &scriptFailed), &context);
+	if (scriptFailed)
+		application->addNote (TrackloftTexts::proxyScriptNotLoaded.get ());
 	checkCurlResult (curl_easy_setopt (curl, CURLOPT_READFUNCTION, &onFilePartData), &context);
 	checkCurlResult (curl_easy_setopt (curl, CURLOPT_WRITEFUNCTION, &onResponseData), &context);
 	checkCurlResult (curl_easy_setopt (curl, CURLOPT_WRITEDATA, &context), &context);

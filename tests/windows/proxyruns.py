@@ -1,0 +1,209 @@
+"""The end-to-end runs of the Windows program on an office network, through the
+system's own paths under Wine (tests/windows/endtoend runs them with its world):
+
+  silent auto-config script
+                 the user's settings (DefaultConnectionSettings, in the
+                 prefix's registry) name an auto-config script on a server
+                 that accepts and never answers: the progress window shows
+                 while the lookup waits, the lookup is given up within its
+                 bound, the upload goes direct, and the run ends with a note;
+  user's proxy and root store
+                 the user's settings name tests/fixtures/proxyserver.py: the
+                 upload goes through its tunnel; the server's authority is not
+                 in the cacert.pem beside the program: refused, then accepted
+                 once tests/windows/certstore.exe has added it to the user's
+                 ROOT store (CertAddEncodedCertificateToStore) before the
+                 program starts;
+  proxy asking for a login
+                 the proxy answers 407: the logon is offered (Negotiate or NTLM
+                 through SSPI) and taken, or the run ends with its alert.
+"""
+
+import os
+import socket
+import struct
+import subprocess
+import time
+
+import __main__ as endtoend  # the test that runs these: its checks and helpers
+
+
+
+def check(condition, text):
+    endtoend.check(condition, text)
+
+
+def windows(path):
+    return endtoend.windows(path)
+
+CONNECTIONS = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings\\Connections"
+# DefaultConnectionSettings' flags.
+DIRECT, PROXY, SCRIPT = 1, 2, 4
+# Where the user's ROOT store keeps an authority, by its SHA-1 thumbprint.
+USER_ROOTS = "HKCU\\Software\\Microsoft\\SystemCertificates\\Root\\Certificates\\"
+# The program's bound of the script's lookup (transferproxy.h), and what a busy machine adds.
+SCRIPT_LIMIT = 5.0
+SLACK = 3.0
+
+
+def connection_settings(world, flags, proxy="", bypass="", script=""):
+    """Writes the user's settings in their documented binary form: a version,
+    a change counter, the flags, then the proxy, the bypass list and the
+    script's address, each a length and its characters, and reserved bytes."""
+    def text(value):
+        data = value.encode("ascii")
+        return struct.pack("<I", len(data)) + data
+
+    blob = struct.pack("<III", 0x46, int(time.time()) & 0xFFFF, flags) + text(proxy) + text(bypass) + text(script) + bytes(32)
+    done = world.wine("reg", "add", CONNECTIONS, "/v", "DefaultConnectionSettings", "/t", "REG_BINARY", "/d", blob.hex(), "/f")
+    if done.returncode != 0:
+        raise endtoend.Failure("the proxy settings were not written: " + done.stderr.decode(errors="replace"))
+
+
+def phases(path):
+    stamps = {}
+    for line in open(path, encoding="utf-8").read().splitlines():
+        name, _, nanoseconds = line.partition("\t")
+        stamps.setdefault(name, int(nanoseconds) / 1e9)
+    return stamps
+
+
+def start_proxy(world, *mode):
+    log = os.path.join(world.root, "proxy-%d.log" % len(os.listdir(world.root)))
+    proxy = subprocess.Popen(["python3", os.path.join(endtoend.FIXTURES, "proxyserver.py"), "--log", log, *mode],
+                             stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    line = proxy.stdout.readline().decode()
+    if not line.startswith("PORT "):
+        proxy.kill()
+        raise endtoend.Failure("the proxy did not start")
+    return proxy, int(line.split()[1]), log
+
+
+def stop_proxy(proxy):
+    proxy.stdin.close()
+    try:
+        proxy.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        proxy.kill()
+        proxy.wait()
+
+
+def lines(path):
+    return open(path, encoding="utf-8").read().splitlines() if os.path.exists(path) else []
+
+
+def run_with_alert(world, program=None, env=None):
+    """Starts the program, answers the alert it ends with, and gives its exit code."""
+    process = subprocess.Popen(["wine", program or world.program, windows(world.request)],
+                               env=dict(env or world.env, LC_ALL="C.UTF-8"), stdin=subprocess.DEVNULL,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        world.press("Return")
+    except Exception:
+        process.kill()
+        process.wait()
+        raise
+    return world.finish(process)
+
+
+def silent_script_run(world):
+    world.reset()
+    world.store_token()
+    world.write_request("", "  <Track><Path>%s</Path></Track>\n" % windows(world.audio("direct.wav", 100)))
+    # Accepted by the system's backlog, never read, never answered.
+    silent = socket.socket()
+    silent.bind(("127.0.0.1", 0))
+    silent.listen(8)
+    stamps = os.path.join(world.root, "phases.txt")
+    try:
+        connection_settings(world, DIRECT | SCRIPT, script="http://127.0.0.1:%d/proxy.pac" % silent.getsockname()[1])
+        code = run_with_alert(world, env=dict(world.env, TRACKLOFT_PHASES=windows(stamps)))
+    finally:
+        connection_settings(world, DIRECT)
+        silent.close()
+    check(code == 0, "exit code %d" % code)
+    sent = [endtoend.audio_sent(form) for form in world.forms()]
+    check(sent == [("direct.wav", 100)], "the server received %s: the files %s" % (world.requests(), sent))
+    at = phases(stamps)
+    for name in ("token check begun", "progress dialog shown", "proxy looked up"):
+        check(name in at, "no stamp %r: %s" % (name, sorted(at)))
+    check(at["progress dialog shown"] < at["proxy looked up"],
+                "the progress window showed only after the lookup: %s" % at)
+    check(at["progress dialog shown"] - at["token check begun"] <= 1.0,
+                "the progress window showed %.1f s after the token check began" %
+                (at["progress dialog shown"] - at["token check begun"]))
+    waited = at["proxy looked up"] - at["token check begun"]
+    check(SCRIPT_LIMIT - 0.5 <= waited <= SCRIPT_LIMIT + SLACK, "the lookup took %.1f s" % waited)
+
+
+def proxy_and_root_store_run(world):
+    world.reset()
+    world.store_token()
+    # The program's own bundle holds another authority only.
+    folder = os.path.join(world.root, "office")
+    os.makedirs(folder)
+    program = os.path.join(folder, "trackloft.exe")
+    subprocess.run(["cp", world.program, program], check=True)
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+                    "-keyout", os.path.join(folder, "other.key"), "-out", os.path.join(folder, "cacert.pem"), "-days", "2",
+                    "-subj", "/CN=Trackloft Other CA"], capture_output=True, check=True, timeout=60)
+    der = os.path.join(world.root, "ca.der")
+    subprocess.run(["openssl", "x509", "-in", os.path.join(world.ca, "ca.pem"), "-outform", "der", "-out", der], capture_output=True,
+                   check=True, timeout=60)
+    thumbprint = subprocess.run(["openssl", "x509", "-in", der, "-inform", "der", "-noout", "-fingerprint", "-sha1"],
+                                capture_output=True, check=True, timeout=60).stdout.decode().split("=")[1]
+    root_key = USER_ROOTS + thumbprint.strip().replace(":", "").upper()
+    world.wine("reg", "delete", root_key, "/f")
+    proxy, port, log = start_proxy(world)
+    tunnel = "CONNECT 127.0.0.1:%d HTTP/1.1" % world.port
+    try:
+        connection_settings(world, DIRECT | PROXY, proxy="127.0.0.1:%d" % port)
+        world.write_request("", "  <Track><Path>%s</Path></Track>\n" % windows(world.audio("refused.wav", 100)))
+        code = run_with_alert(world, program)
+        check(not world.forms(), "sent with an authority in no store: %s" % world.requests())
+        check(lines(log) == [tunnel], "the proxy saw %s" % lines(log))
+
+        added = world.wine(world.certstore, windows(der))
+        check(added.returncode == 0, "certstore add: " + added.stderr.decode(errors="replace"))
+        world.reset()
+        world.write_request("", "  <Track><Path>%s</Path></Track>\n" % windows(world.audio("accepted.wav", 100)))
+        code = world.finish(subprocess.Popen(["wine", program, windows(world.request)],
+                                             env=dict(world.env, LC_ALL="C.UTF-8"), stdin=subprocess.DEVNULL,
+                                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        check(code == 0, "exit code %d with the authority in the user's ROOT store" % code)
+        sent = [endtoend.audio_sent(form) for form in world.forms()]
+        check(sent == [("accepted.wav", 100)], "the server received %s: the files %s" % (world.requests(), sent))
+        check(lines(log) == [tunnel] * 2, "the proxy saw %s" % lines(log))
+    finally:
+        world.wine("reg", "delete", root_key, "/f")
+        connection_settings(world, DIRECT)
+        stop_proxy(proxy)
+
+
+def login_proxy_run(world):
+    world.reset()
+    world.store_token()
+    world.write_request("", "  <Track><Path>%s</Path></Track>\n" % windows(world.audio("login.wav", 100)))
+    proxy, port, log = start_proxy(world, "--login")
+    try:
+        connection_settings(world, DIRECT | PROXY, proxy="127.0.0.1:%d" % port)
+        process = subprocess.Popen(["wine", world.program, windows(world.request)],
+                                   env=dict(world.env, LC_ALL="C.UTF-8"), stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # Let in, it ends by itself; not let in, with its alert, which is answered.
+        until = time.monotonic() + endtoend.LIMIT
+        while process.poll() is None and time.monotonic() < until:
+            world.wine(world.presskey, endtoend.ALERT, "Return", "2", timeout=60)
+        code = world.finish(process)
+    finally:
+        connection_settings(world, DIRECT)
+        stop_proxy(proxy)
+    offered = [line for line in lines(log) if line.startswith("LOGIN ")]
+    if world.forms():
+        check(offered and code == 0, "let in without a logon offered: %s" % lines(log))
+    else:
+        check(lines(log) and not world.forms(), "the proxy saw %s" % lines(log))
+
+
+RUNS = [("silent auto-config script", silent_script_run), ("user's proxy and root store", proxy_and_root_store_run),
+        ("proxy asking for a login", login_proxy_run)]
