@@ -241,7 +241,7 @@ TEST_F (LoginFlow, AFailedTokenCheckEndsTheRunWithoutBrowserAndKeepsTheRequest)
 	// A first request logs in, so a token is stored.
 	ASSERT_TRUE (startServer ());
 	uint16 port = server.port;
-	ASSERT_EQ (run (windowsPathOf (request), port), 0);
+	ASSERT_EQ (run (windowsPathOf (request), port), 3);
 	ASSERT_NE (browserLogWith ("exit ").find ("exit 0"), std::string::npos);
 	ASSERT_FALSE (fs::exists (request));
 	// The uploaded track's edit page is opened by a browser of its own.
@@ -522,4 +522,33 @@ TEST_F (LoginFlow, ARefusedLoginAnswerSendsNothingAndTheLoginStillWaits)
 	EXPECT_FALSE (fs::exists (request));
 	// The edit page's browser is done before the test's folder goes.
 	EXPECT_NE (browserLogWith ("/edit\n").find ("/edit\n"), std::string::npos);
+}
+
+// A service that refuses every token, also the one its login has just
+// brought (an account it has shut, a changed interface): one login, then the
+// run ends with the service's answer, and the request waits for another try.
+TEST_F (LoginFlow, AServiceThatRefusesEveryTokenGetsOneLoginAndItsAnswerEndsTheRun)
+{
+	std::string control = root + "/control";
+	{
+		std::ofstream lines (control);
+		for (int i = 0; i < 20; i++)
+			lines << "me invalid\n";
+	}
+	ASSERT_TRUE (startServer ({"--control", control}));
+	std::string textLog = root + "/texts.log";
+	extraVariables = {"WINPOSIX_TEXT_LOG=" + textLog};
+	EXPECT_EQ (run (windowsPathOf (request), server.port), 3);
+
+	// The start the login's answer makes ends with what the service said.
+	std::string log = browserLogWith ("exit ");
+	EXPECT_NE (log.find ("exit 1 zlmr://meridel/successfullLogin?"), std::string::npos) << log;
+	EXPECT_TRUE (waitFor (textLog, "SoundCloud did not accept the login that was just made")) << flowFileText (textLog);
+	EXPECT_TRUE (waitFor (textLog, "401 - Unauthorized")) << flowFileText (textLog);
+	std::regex connect ("/connect\\?");
+	log = flowFileText (browserLog);
+	EXPECT_EQ (std::distance (std::sregex_iterator (log.begin (), log.end (), connect), std::sregex_iterator ()), 1) << log;
+	std::string received = flowFileText (serverLog);
+	EXPECT_EQ (received.find ("\"path\": \"/tracks\""), std::string::npos) << received;
+	EXPECT_TRUE (fs::exists (request));
 }
