@@ -23,8 +23,8 @@ TEST_F (DeepReply, IsNoAnswerOfTheServiceAndTheRequestIsKept)
 	writeRequest ("<GuiMode>true</GuiMode>", track (makeAudio ("deep.wav", 100)));
 	server.script ({"tracks deep"});
 
-	// Return closes the end message.
-	EXPECT_EQ (run (windows (request), kAlert + "=Return"), 0) << shown ();
+	// Return closes the end message; the track did not go.
+	EXPECT_EQ (run (windows (request), kAlert + "=Return"), 1) << shown ();
 	EXPECT_EQ (sentFiles (), std::vector<std::string> {"deep.wav"});
 	EXPECT_NE (shown ().find (kUnreachable), std::string::npos) << shown ();
 	EXPECT_EQ (shown ().find (kRetryQuestion), std::string::npos) << shown ();

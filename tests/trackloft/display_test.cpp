@@ -171,7 +171,7 @@ TEST (TrackloftOnDisplay, TheAlertOfAStartWithoutArgumentShowsOnTheScreenAndAKey
 	}
 	ASSERT_TRUE (ended) << "the program did not end once the alert was answered";
 	ASSERT_TRUE (WIFEXITED (status));
-	EXPECT_EQ (WEXITSTATUS (status), 0);
+	EXPECT_EQ (WEXITSTATUS (status), 2);  // no argument
 	std::ifstream texts (base + "/texts");
 	std::string drawn ((std::istreambuf_iterator<char> (texts)), std::istreambuf_iterator<char> ());
 	EXPECT_NE (drawn.find ("You cannot start the Zelmorith Trackloft directly."), std::string::npos);

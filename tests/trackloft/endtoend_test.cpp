@@ -155,14 +155,15 @@ TEST_F (EndToEnd, EachReplyEndsTheRunAsItShould)
 		std::string keys;
 		std::vector<std::string> shownTexts;
 		bool kept;
+		int status;  // the exit status: 0 when the track went up
 	} cases[] = {
 	    // A reply written in several pieces is read whole.
-	    {"split", "", {}, false},
+	    {"split", "", {}, false, 0},
 	    // A broken transfer is libcurl's "got nothing" (52): its end message
 	    // quits before any retry, so the failed track stays in the file.
-	    {"drop", kAlert + "=Return", {"Internal program error.", "Error Code: 1052"}, true},
+	    {"drop", kAlert + "=Return", {"Internal program error.", "Error Code: 1052"}, true, 1},
 	    // An empty 500 counts as failed, not uploaded: the retry question, declined.
-	    {"500", kAlert + "=Escape", {kRetryQuestion}, false},
+	    {"500", kAlert + "=Escape", {kRetryQuestion}, false, 1},
 	};
 	for (const Case& c : cases)
 	{
@@ -174,7 +175,7 @@ TEST_F (EndToEnd, EachReplyEndsTheRunAsItShould)
 		writeRequest ("<GuiMode>true</GuiMode>", track (makeAudio ("one.wav", 100)));
 		server.script ({std::string ("tracks ") + c.mode});
 
-		EXPECT_EQ (run (windows (request), c.keys), 0) << shown ();
+		EXPECT_EQ (run (windows (request), c.keys), c.status) << shown ();
 		EXPECT_EQ (sentFiles (), std::vector<std::string> {"one.wav"});
 		for (const std::string& text : c.shownTexts)
 			EXPECT_NE (shown ().find (text), std::string::npos) << text << "\n" << shown ();
@@ -209,7 +210,9 @@ TEST_F (EndToEnd, AnErrorsReplyShowsItsTextsAndYesResendsOnlyTheFailedTrack)
 		server.script ({"tracks errors"});
 
 		// The errors come first, then the question.
-		EXPECT_EQ (run (windows (request), kAlert + "=Return;" + kAlert + "=" + c.answer + ";" + kAlert + "=Return"), 0)
+		// Not 0 when the failed track was not sent again.
+		EXPECT_EQ (run (windows (request), kAlert + "=Return;" + kAlert + "=" + c.answer + ";" + kAlert + "=Return"),
+		           c.sent.size () == 3 ? 0 : 1)
 		    << shown ();
 		EXPECT_EQ (sentFiles (), c.sent);
 		std::string texts = shown ();
@@ -260,7 +263,8 @@ TEST_F (EndToEnd, CancelOnTheProgressDialogStopsOrGoesOnByTheAnswer)
 		                                            "=Return;" + kAlert + "=Escape;" + kAlert + "=Escape");
 		fileWith (textLog, kCancelQuestion);
 		server.release ();
-		EXPECT_EQ (finish (child), 0) << shown ();
+		// Either way a track did not go up.
+		EXPECT_EQ (finish (child), 1) << shown ();
 
 		std::string texts = shown ();
 		EXPECT_NE (texts.find (kCancelQuestion), std::string::npos) << texts;
@@ -283,7 +287,7 @@ TEST_F (EndToEnd, AFileThatChangesWhileItGoesKeepsTheRequest)
 	server.script ({"tracks resize " + std::to_string (kSize + 65536) + " " + root + "/media/growing.wav"});
 
 	// The errors, then the retry question, declined.
-	EXPECT_EQ (run (windows (request), kAlert + "=Return;" + kAlert + "=Escape"), 0) << shown ();
+	EXPECT_EQ (run (windows (request), kAlert + "=Return;" + kAlert + "=Escape"), 1) << shown ();
 	std::string texts = shown ();
 	EXPECT_NE (texts.find ("growing.wav\" changed while it was being uploaded."), std::string::npos) << texts;
 	EXPECT_NE (texts.find (kRetryQuestion), std::string::npos) << texts;
@@ -320,7 +324,7 @@ TEST_F (EndToEnd, AnEndlessReplyIsCutOffAndTheProgramEnds)
 		writeRequest ("<GuiMode>true</GuiMode>", track (makeAudio ("one.wav", 100)));
 		server.script ({c.script});
 
-		EXPECT_EQ (run (windows (request), c.keys), 0) << shown ();
+		EXPECT_EQ (run (windows (request), c.keys), 1) << shown ();
 		std::string texts = shown ();
 		EXPECT_EQ (sentFiles (), c.sent);
 		EXPECT_NE (texts.find (kServerError), std::string::npos) << texts;
@@ -378,7 +382,7 @@ TEST_F (EndToEnd, AServiceThatStopsAnsweringEndsTheRunAndKeepsTheRequest)
 		writeRequest ("<GuiMode>true</GuiMode>", track (makeAudio ("big.wav", c.size)) + track (makeAudio ("next.wav", 100)));
 		server.script ({c.script});
 
-		EXPECT_EQ (run (windows (request), kAlert + "=Return", {"TRACKLOFT_TIME_LIMIT=2"}), 0) << shown ();
+		EXPECT_EQ (run (windows (request), kAlert + "=Return", {"TRACKLOFT_TIME_LIMIT=2"}), 1) << shown ();
 		std::string texts = shown ();
 		for (const std::string& text : c.shownTexts)
 			EXPECT_NE (texts.find (text), std::string::npos) << text << "\n" << texts;
@@ -435,7 +439,8 @@ TEST_F (EndToEnd, ABadRequestFileDuringAnUploadIsNamedAndTheUploadGoesOn)
 	const std::string named = "bad.xml\" could not be uploaded to SoundCloud.";
 	ASSERT_NE (fileWith (textLog, named).find (named), std::string::npos) << shown ();
 	server.release ();
-	EXPECT_EQ (finish (running), 0) << shown ();
+	// Its own track went; the file handed over could not be used.
+	EXPECT_EQ (finish (running), 2) << shown ();
 
 	EXPECT_EQ (sentFiles (), std::vector<std::string> {"one.wav"});
 	EXPECT_NE (shown ().find ("Error Code: 7"), std::string::npos) << shown ();
@@ -465,7 +470,7 @@ TEST_F (EndToEnd, ASecondStartDuringAQuestionIsNamedWhenTheProgramEndsFirst)
 	const std::string named = "second.xml\" could not be uploaded to SoundCloud.";
 	ASSERT_NE (fileWith (textLog, named).find (named), std::string::npos) << shown ();
 	ASSERT_TRUE (press (running, u"Zelmorith Trackloft", VK_RETURN));
-	EXPECT_EQ (finish (running), 0) << shown ();
+	EXPECT_EQ (finish (running), 1) << shown ();
 
 	EXPECT_EQ (sentFiles (), std::vector<std::string> {"one.wav"});
 	EXPECT_FALSE (fs::exists (request)) << "the retry was declined";
@@ -543,7 +548,8 @@ TEST_F (EndToEnd, ARefusedAddressDuringAnUploadIsAnAlertAndTheUploadGoesOn)
 		ASSERT_EQ (occurrences (shown (), kRefused), i + 1) << shown ();
 	}
 	server.release ();
-	EXPECT_EQ (finish (running), 0) << shown ();
+	// The addresses handed over were refused.
+	EXPECT_EQ (finish (running), 2) << shown ();
 
 	EXPECT_EQ (sentFiles (), std::vector<std::string> {"one.wav"}) << shown ();
 	EXPECT_FALSE (fs::exists (request)) << "the upload got through";
@@ -584,7 +590,8 @@ TEST_F (EndToEnd, AFailedSecondRequestDuringAnUploadIsAnAlertAndTheUploadGoesOn)
 		// The alert's lines are drawn one after another.
 		EXPECT_NE (fileWith (textLog, c.reason).find (c.reason), std::string::npos) << shown ();
 		server.release ();
-		EXPECT_EQ (finish (running), 0) << shown ();
+		// The second request's track did not go.
+		EXPECT_EQ (finish (running), 1) << shown ();
 
 		EXPECT_EQ (sentFiles (), std::vector<std::string> {"one.wav"}) << shown ();
 		EXPECT_FALSE (fs::exists (request)) << "the upload got through";
@@ -821,7 +828,7 @@ TEST_F (EndToEnd, AFifoAsRequestFileIsRefusedAtOnce)
 	storeToken ();
 
 	auto began = std::chrono::steady_clock::now ();
-	EXPECT_EQ (run (windows (fifo), kAlert + "=Return"), 0);
+	EXPECT_EQ (run (windows (fifo), kAlert + "=Return"), 2);
 	EXPECT_LT (std::chrono::steady_clock::now () - began, std::chrono::seconds (30));
 	EXPECT_NE (shown ().find (kNotRegular), std::string::npos) << shown ();
 	EXPECT_TRUE (server.requests ().empty ());
@@ -836,7 +843,8 @@ TEST_F (EndToEnd, AFifoAsRequestFileIsRefusedAtOnce)
 	ASSERT_NE (fileWith (textLog, kNotRegular).find (kNotRegular), std::string::npos) << shown ();
 	EXPECT_NE (shown ().find ("fifo.xml\" could not be uploaded to SoundCloud."), std::string::npos) << shown ();
 	server.release ();
-	EXPECT_EQ (finish (running), 0) << shown ();
+	// The pipe handed over was never read.
+	EXPECT_EQ (finish (running), 2) << shown ();
 	EXPECT_EQ (sentFiles (), std::vector<std::string> {"one.wav"});
 	EXPECT_FALSE (fs::exists (request));
 	EXPECT_TRUE (fs::exists (fifo));
@@ -916,7 +924,8 @@ TEST_F (EndToEnd, WithoutADisplayTheAlertsGoToStandardErrorAndTheRunEndsByItself
 		writeRequest ("<GuiMode>true</GuiMode>", track (makeAudio ("refused.wav", 100)));
 		server.script ({std::string ("tracks ") + c.mode});
 
-		EXPECT_EQ (run (windows (request)), 0) << uploadtest::readWhole (errorLog);
+		// The track did not go up, which the exit status tells too.
+		EXPECT_EQ (run (windows (request)), 1) << uploadtest::readWhole (errorLog);
 		std::string told = uploadtest::readWhole (errorLog);
 		size_t at = 0;
 		for (const std::string& text : c.told)
@@ -954,7 +963,7 @@ TEST_F (EndToEnd, AlertsAreDrawnInTheLanguageOfTheRequest)
 		server.script ({"tracks errors"});
 
 		// The errors, then the retry question, declined.
-		EXPECT_EQ (run (windows (request), kAlert + "=Return;" + kAlert + "=Escape"), 0) << shown ();
+		EXPECT_EQ (run (windows (request), kAlert + "=Return;" + kAlert + "=Escape"), 1) << shown ();
 		std::string texts = shown ();
 		for (const std::string& text : c.drawn)
 			EXPECT_NE (texts.find (text), std::string::npos) << text << "\n" << texts;
@@ -970,7 +979,7 @@ TEST_F (EndToEnd, AnUploadThreadThatCannotStartIsReportedAndTheProgramEnds)
 	storeToken ();
 	writeRequest ("<GuiMode>true</GuiMode>", track (makeAudio ("one.wav", 100)));
 
-	EXPECT_EQ (run (windows (request), kAlert + "=Return", {"WINPOSIX_REFUSE_THREADS=1"}), 0) << shown ();
+	EXPECT_EQ (run (windows (request), kAlert + "=Return", {"WINPOSIX_REFUSE_THREADS=1"}), 1) << shown ();
 	EXPECT_NE (shown ().find ("Out of memory."), std::string::npos) << shown ();
 	EXPECT_EQ (sentFiles (), std::vector<std::string> {});
 	EXPECT_TRUE (fs::exists (request));

@@ -537,3 +537,120 @@ TEST_F (TokenCheck, ATokenLongerThanTheBoundIsRefusedWithoutAnyNetworkAccess)
 	EXPECT_EQ (app->checkTokenState (host->accessToken), PTrackloftApplication::kTokenRefused);
 	EXPECT_EQ (server.requests ().size (), 1u);
 }
+
+//------------------------------------------------------------------------------
+// One login per user action, and tokens that cannot go into an address.
+
+namespace {
+
+// A request for Orvanta with one track, written in the test's folder; the
+// memo of a login that waits for it.
+std::u16string writeWaitingRequest (const std::string& folder, const char16* state)
+{
+	std::filesystem::create_directories (folder);
+	std::ofstream (folder + "/one.wav", std::ios::binary) << std::string (100, '\x11');
+	std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<AudioExportDescription version=\"1.0\">"
+	                   "<Application><ProductFamily>Orvanta</ProductFamily></Application>"
+	                   "<Configuration><Publishers><Publisher name=\"soundcloud\"/></Publishers></Configuration>"
+	                   "<Track><Path>" +
+	                   std::string (String (httptest::HttpTest::win (folder + "/one.wav").c_str ()).text8 ()) +
+	                   "</Path></Track></AudioExportDescription>\n";
+	std::ofstream (folder + "/request.xml") << text;
+	std::u16string request = httptest::HttpTest::win (folder + "/request.xml");
+	EXPECT_TRUE (LoginCache::write (String (request.c_str ()), String (state)));
+	return request;
+}
+
+} // namespace
+
+// The service refuses the very token its login has just brought (an account
+// it has shut, a changed interface): another login would only bring the same
+// answer. The run ends with what the service said; the request stays.
+TEST_F (TokenCheck, ATokenRefusedRightAfterItsLoginEndsTheRunWithTheServicesAnswer)
+{
+	const std::u16string kRefused = u"SoundCloud did not accept the login that was just made: nothing was uploaded, and "
+	                                 u"the files wait for another try.\nSoundCloud answered:\n";
+	struct Case
+	{
+		const char16* token;  // the fixture answers by it
+		std::u16string answer;
+	};
+	const Case cases[] = {
+	    {u"status-403", u"SoundCloud error code: 403"},
+	    {u"status-401", u"SoundCloud error code: 401"},
+	    {u"errors", u"invalid_token"},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE ((const char8*)String (c.token));
+		PTrackloftApplication* app = makeApplicationTrusting ("ca.pem");
+		std::string folder = root + "/waiting";
+		writeWaitingRequest (folder, u"5eed");
+		redirect (app, (u"zlmr://orvanta/successfullLogin?state=5eed#access_token=" + std::u16string (c.token)).c_str ());
+		EXPECT_EQ (storedToken (app, u"Orvanta"), base64 (String (c.token).text8 ()));
+		EXPECT_EQ (endText (app), kRefused + c.answer);
+		EXPECT_TRUE (opened.get ().empty ()) << "another login was started";
+		EXPECT_FALSE (app->requestFileDeletable);
+		close ();
+		EXPECT_TRUE (std::filesystem::exists (folder + "/request.xml"));
+		std::filesystem::remove_all (folder);
+	}
+}
+
+// Once the token of the login has passed a check, a later refusal (a token
+// the service has withdrawn since) asks for a login again.
+TEST_F (TokenCheck, ATokenThatPassedItsCheckMayLogInAgainLater)
+{
+	PTrackloftApplication* app = makeApplicationTrusting ("ca.pem");
+	writeWaitingRequest (root + "/waiting", u"5eed");
+	redirect (app, u"zlmr://orvanta/successfullLogin?state=5eed#access_token=status-200-xml");
+	ZlmrApplication* host = app->findHostByDisplayName (u"Orvanta");
+	EXPECT_EQ (endText (app), u"");
+	host->accessToken.assign (base64 ("status-401").c_str ());
+	EXPECT_EQ (app->startLogin (host), PTrackloftApplication::kBrowserOpened);
+	EXPECT_EQ (opened.get ().size (), 1u);
+}
+
+// A stored token that no address can carry (one taken before such tokens
+// were refused, a token file written by hand) is no token: the user logs in
+// once, and nothing goes to the network with it.
+TEST_F (TokenCheck, AStoredTokenThatCannotBeUsedLeadsToOneLogin)
+{
+	for (const char* token : {"ab cd", "ab&cd", "ab#cd", "t\xe9k", "ab=cd", "=="})
+	{
+		SCOPED_TRACE (token);
+		PTrackloftApplication* app = makeApplicationTrusting ("ca.pem");
+		ZlmrApplication* host = app->findHostByDisplayName (u"Meridel");
+		host->accessToken.assign (base64 (token).c_str ());
+		size_t before = opened.get ().size ();
+		EXPECT_EQ (app->checkTokenState (host->accessToken), PTrackloftApplication::kTokenRefused);
+		EXPECT_EQ (app->startLogin (host), PTrackloftApplication::kBrowserOpened);
+		EXPECT_EQ (endText (app), u"");
+		EXPECT_EQ (opened.get ().size () - before, 1u);
+		EXPECT_TRUE (server.requests ().empty ());
+		close ();
+	}
+}
+
+// A login answer whose token holds what no bearer token holds is refused
+// before anything of it is stored; the login that waits keeps its memo.
+TEST_F (LoginRedirect, ATokenOutsideTheBearerCharactersIsNotStored)
+{
+	for (const char16* token : {u"ab%20cd", u"ab%26cd", u"ab%23cd", u"ab%3Dcd", u"t%C3%A9k", u"", u"%3D%3D"})
+	{
+		SCOPED_TRACE ((const char8*)String (token));
+		std::filesystem::remove (tokenFile ());
+		LoginCache::remove ();
+		PTrackloftApplication* app = makeApplication ();
+		pendingLogin (u"5eed");
+		redirect (app, (u"zlmr://meridel/successfullLogin?code=c&state=5eed#access_token=" + std::u16string (token)).c_str ());
+		EXPECT_EQ (endText (app), internalError (22));
+		EXPECT_EQ (storedToken (app, u"Meridel"), "");
+		EXPECT_FALSE (std::filesystem::exists (tokenFile ()));
+		EXPECT_FALSE (app->requestReceived) << "the waiting request was read";
+		LoginCache::Memo memo;
+		ASSERT_TRUE (LoginCache::read (memo)) << "the login memo went";
+		EXPECT_EQ (std::u16string (memo.state.text16 ()), u"5eed");
+		close ();
+	}
+}

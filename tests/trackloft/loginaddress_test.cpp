@@ -186,3 +186,65 @@ TEST (LoginAddress, EveryLoginGetsAStateOfItsOwn)
 	}
 	EXPECT_EQ (seen.size (), 20u);
 }
+
+TEST (LoginAddress, OnlyTheBearerTokenCharactersMakeAToken)
+{
+	struct Case
+	{
+		const char8* token;
+		bool usable;
+	};
+	const Case cases[] = {
+	    {"t0k/en", true},
+	    {"A-z.0_9~+/", true},
+	    {"YWJj==", true},
+	    {"1-abcdef", true},
+	    {"", false},
+	    {"==", false},
+	    {"ab cd", false},
+	    {"ab&cd", false},
+	    {"ab#cd", false},
+	    {"ab%20cd", false},
+	    {"ab=cd", false},
+	    {"ab\tcd", false},
+	    {"t\xc3\xa9k", false},
+	    {"ab\"cd", false},
+	};
+	for (const Case& c : cases)
+	{
+		EXPECT_EQ (LoginAddress::isUsableToken (String (c.token)), c.usable) << c.token;
+		String wide (c.token);
+		wide.makeWide ();
+		EXPECT_EQ (LoginAddress::isUsableToken (wide), c.usable) << c.token << " (wide)";
+	}
+	std::string longest (LoginAddress::kMaxTokenLength, 'k');
+	EXPECT_TRUE (LoginAddress::isUsableToken (String (longest.c_str ())));
+	longest += 'k';
+	EXPECT_FALSE (LoginAddress::isUsableToken (String (longest.c_str ())));
+}
+
+// The token is one value of the check's query, whatever it holds: a "+"
+// would read as a blank, "&" would add a parameter, "#" cut the address.
+TEST (LoginAddress, TheTokenCheckAddressCarriesTheTokenEncoded)
+{
+	struct Case
+	{
+		const char8* token;
+		const char8* query;
+	};
+	const Case cases[] = {
+	    {"t0k/en", "oauth_token=t0k/en"},
+	    {"a+b==", "oauth_token=a%2Bb%3D%3D"},
+	    {"a b&c#d", "oauth_token=a%20b%26c%23d"},
+	    {"\xe9", "oauth_token=%E9"},
+	};
+	for (const Case& c : cases)
+	{
+		String address;
+		LoginAddress::buildTokenCheckAddress (String (c.token), address);
+		address.makeNarrow ();
+		std::string text = address.text8 ();
+		EXPECT_EQ (text.substr (text.find ('?') + 1), c.query) << c.token;
+		EXPECT_TRUE (address.isSecret ());
+	}
+}

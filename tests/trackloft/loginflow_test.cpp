@@ -215,7 +215,8 @@ protected:
 TEST_F (LoginFlow, WithoutATokenTheBrowserLogsInAndTheRememberedRequestIsUploaded)
 {
 	ASSERT_TRUE (startServer ());
-	EXPECT_EQ (run (windowsPathOf (request), server.port), 0);
+	// The login is started: the request waits for its answer.
+	EXPECT_EQ (run (windowsPathOf (request), server.port), 3);
 	// The first process ended with the login sent off and its request kept.
 	EXPECT_TRUE (fs::exists (request));
 
@@ -240,7 +241,7 @@ TEST_F (LoginFlow, AFailedTokenCheckEndsTheRunWithoutBrowserAndKeepsTheRequest)
 	// A first request logs in, so a token is stored.
 	ASSERT_TRUE (startServer ());
 	uint16 port = server.port;
-	ASSERT_EQ (run (windowsPathOf (request), port), 0);
+	ASSERT_EQ (run (windowsPathOf (request), port), 3);
 	ASSERT_NE (browserLogWith ("exit ").find ("exit 0"), std::string::npos);
 	ASSERT_FALSE (fs::exists (request));
 	// The uploaded track's edit page is opened by a browser of its own.
@@ -249,7 +250,7 @@ TEST_F (LoginFlow, AFailedTokenCheckEndsTheRunWithoutBrowserAndKeepsTheRequest)
 	// The next one finds nobody where the API should be.
 	server.stop ();
 	std::ofstream (request) << flowFileText (root + "/request.copy");
-	EXPECT_EQ (run (windowsPathOf (request), port), 0);
+	EXPECT_EQ (run (windowsPathOf (request), port), 1);
 	EXPECT_EQ (flowFileText (browserLog), before);  // no browser
 	EXPECT_TRUE (fs::exists (request));          // nothing lost
 }
@@ -268,17 +269,18 @@ TEST_F (LoginFlow, ASecondStartHandsItsRequestToTheRunningUpload)
 		const char* told;        // what the running process draws once it took the argument
 		int uploads;             // tracks the server receives in all
 		bool secondKept;         // the second request file is still there at the end
+		int status;              // the running process's exit status
 	};
 	const Case cases[] = {
 	    // Same host: queued behind the running track.
-	    {"same host", requestText ("Meridel", "Second Take"), true, nullptr, 2, false},
+	    {"same host", requestText ("Meridel", "Second Take"), true, nullptr, 2, false, 0},
 	    // Another host: refused with the alert, its file untouched.
-	    {"other host", requestText ("Pellino", "Second Take"), true, "2 different Zelmorith applications", 1, true},
+	    {"other host", requestText ("Pellino", "Second Take"), true, "2 different Zelmorith applications", 1, true, 1},
 	    // A file that cannot be read is told in an alert of its own.
-	    {"other root", "<Other/>", true, "second.xml", 1, true},
-	    {"no file", "", true, "second.xml", 1, false},
+	    {"other root", "<Other/>", true, "second.xml", 1, true, 2},
+	    {"no file", "", true, "second.xml", 1, false, 2},
 	    // A logout takes the stored token away and leaves the run as it is.
-	    {"logout", "", false, nullptr, 1, false},
+	    {"logout", "", false, nullptr, 1, false, 0},
 	};
 	std::string textLog = root + "/texts.log";
 	std::string tokenFile = root + "/home/.config/Zelmorith/Zelmorith Trackloft/scat.xml";
@@ -315,7 +317,7 @@ TEST_F (LoginFlow, ASecondStartHandsItsRequestToTheRunningUpload)
 			EXPECT_EQ (flowFileText (tokenFile).find ("dDBrL2Vu"), std::string::npos) << "no logout";
 		}
 		std::ofstream (control + ".release") << "go";
-		EXPECT_EQ (finish (running), 0);
+		EXPECT_EQ (finish (running), c.status);
 
 		std::string received = flowFileText (serverLog);
 		size_t posts = 0;
@@ -455,7 +457,7 @@ TEST_F (LoginFlow, TheUploadingProcessShowsNoTokenInItsCommandLine)
 	// The browser leaves the redirect to the test, which starts the program
 	// with it itself and so knows the uploading process.
 	extraVariables = {"SCRIPTED_BROWSER_KEEP_REDIRECT=1"};
-	ASSERT_EQ (run (windowsPathOf (request), server.port), 0);
+	ASSERT_EQ (run (windowsPathOf (request), server.port), 3);
 	std::string pages = browserLogWith ("redirect ");
 	size_t at = pages.find ("redirect ");
 	ASSERT_NE (at, std::string::npos) << pages;
@@ -486,7 +488,7 @@ TEST_F (LoginFlow, ARefusedLoginAnswerSendsNothingAndTheLoginStillWaits)
 {
 	ASSERT_TRUE (startServer ());
 	extraVariables = {"SCRIPTED_BROWSER_KEEP_REDIRECT=1"};
-	ASSERT_EQ (run (windowsPathOf (request), server.port), 0);
+	ASSERT_EQ (run (windowsPathOf (request), server.port), 3);
 	std::string pages = browserLogWith ("redirect ");
 	size_t at = pages.find ("redirect ");
 	ASSERT_NE (at, std::string::npos) << pages;
@@ -505,7 +507,7 @@ TEST_F (LoginFlow, ARefusedLoginAnswerSendsNothingAndTheLoginStillWaits)
 	for (const Case& c : cases)
 	{
 		SCOPED_TRACE (c.fault);
-		EXPECT_EQ (run (c.address, server.port), 0);
+		EXPECT_EQ (run (c.address, server.port), 2);
 		EXPECT_FALSE (std::regex_search (flowFileText (tokenFile), std::regex ("value=\"[^\"]"))) << flowFileText (tokenFile);
 		std::string received = flowFileText (serverLog);
 		EXPECT_EQ (received.find ("/me?"), std::string::npos) << received;
@@ -520,4 +522,33 @@ TEST_F (LoginFlow, ARefusedLoginAnswerSendsNothingAndTheLoginStillWaits)
 	EXPECT_FALSE (fs::exists (request));
 	// The edit page's browser is done before the test's folder goes.
 	EXPECT_NE (browserLogWith ("/edit\n").find ("/edit\n"), std::string::npos);
+}
+
+// A service that refuses every token, also the one its login has just
+// brought (an account it has shut, a changed interface): one login, then the
+// run ends with the service's answer, and the request waits for another try.
+TEST_F (LoginFlow, AServiceThatRefusesEveryTokenGetsOneLoginAndItsAnswerEndsTheRun)
+{
+	std::string control = root + "/control";
+	{
+		std::ofstream lines (control);
+		for (int i = 0; i < 20; i++)
+			lines << "me invalid\n";
+	}
+	ASSERT_TRUE (startServer ({"--control", control}));
+	std::string textLog = root + "/texts.log";
+	extraVariables = {"WINPOSIX_TEXT_LOG=" + textLog};
+	EXPECT_EQ (run (windowsPathOf (request), server.port), 3);
+
+	// The start the login's answer makes ends with what the service said.
+	std::string log = browserLogWith ("exit ");
+	EXPECT_NE (log.find ("exit 1 zlmr://meridel/successfullLogin?"), std::string::npos) << log;
+	EXPECT_TRUE (waitFor (textLog, "SoundCloud did not accept the login that was just made")) << flowFileText (textLog);
+	EXPECT_TRUE (waitFor (textLog, "401 - Unauthorized")) << flowFileText (textLog);
+	std::regex connect ("/connect\\?");
+	log = flowFileText (browserLog);
+	EXPECT_EQ (std::distance (std::sregex_iterator (log.begin (), log.end (), connect), std::sregex_iterator ()), 1) << log;
+	std::string received = flowFileText (serverLog);
+	EXPECT_EQ (received.find ("\"path\": \"/tracks\""), std::string::npos) << received;
+	EXPECT_TRUE (fs::exists (request));
 }

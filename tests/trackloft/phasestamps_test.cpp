@@ -19,7 +19,7 @@ TEST_F (ProgramWorld, ThePhaseFileIsMadeForItsUserAlone)
 	// directly, and ends.
 	int exitCode = run ("", "Zelmorith Trackloft=Return", {"TRACKLOFT_PHASES=" + stamps});
 	umask (before);
-	EXPECT_EQ (exitCode, 0);
+	EXPECT_EQ (exitCode, 2);
 	struct stat info {};
 	ASSERT_EQ (stat (stamps.c_str (), &info), 0) << "no phase file";
 	EXPECT_EQ (info.st_mode & 0777, 0600u);

@@ -367,7 +367,7 @@ TEST_F (TrackloftApplicationTest, AnEarlyEndBeforeEveryTrackWentKeepsTheRequestF
 // The stand-in's window keys answer the alert; under Wine tests/windows/endtoend
 // runs the program.
 #if defined(TRACKLOFT_PROGRAM) && !defined(_WIN32)
-TEST_F (TrackloftApplicationTest, TheProgramStartedWithoutArgumentEndsWithExitCodeZeroOnceTheAlertIsAnswered)
+TEST_F (TrackloftApplicationTest, TheProgramStartedWithoutArgumentEndsWithTheStatusOfABadArgumentOnceTheAlertIsAnswered)
 {
 	std::string home = base + "/home";
 	std::filesystem::create_directories (home);
@@ -397,7 +397,7 @@ TEST_F (TrackloftApplicationTest, TheProgramStartedWithoutArgumentEndsWithExitCo
 	int status = 0;
 	ASSERT_EQ (waitpid (child, &status, 0), child);
 	ASSERT_TRUE (WIFEXITED (status));
-	EXPECT_EQ (WEXITSTATUS (status), 0);
+	EXPECT_EQ (WEXITSTATUS (status), 2);
 	std::ifstream texts (base + "/texts");
 	std::string drawn ((std::istreambuf_iterator<char> (texts)), std::istreambuf_iterator<char> ());
 	EXPECT_NE (drawn.find ("You cannot start the Zelmorith Trackloft directly."), std::string::npos);

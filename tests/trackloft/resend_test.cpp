@@ -86,7 +86,7 @@ TEST_F (Resend, ARetryAfterAPartWayRunSendsOnlyWhatDidNotGo)
 		std::string exported = uploadtest::readWhole (request);
 
 		server.script ({"tracks ok", c.failure});
-		EXPECT_EQ (run (windows (request), kAlert + "=Return", c.environment), 0) << shown ();
+		EXPECT_EQ (run (windows (request), kAlert + "=Return", c.environment), 1) << shown ();
 		EXPECT_EQ (sentFiles (), (std::vector<std::string> {"one.wav", "two.wav"}));
 		ASSERT_TRUE (fs::exists (request)) << shown ();
 		EXPECT_EQ (uploadtest::readWhole (request), exported) << "the request file is the host's: never rewritten";
@@ -139,7 +139,7 @@ TEST_F (Resend, ANewExportUnderTheSameNameGoesWhole)
 		storeToken ();
 		makeThreeAudioFiles ();
 		writeThreeTracks ();
-		EXPECT_EQ (runEndingPartWay (), 0) << shown ();
+		EXPECT_EQ (runEndingPartWay (), 1) << shown ();
 		ASSERT_TRUE (fs::exists (request));
 
 		c.between ();
@@ -216,7 +216,7 @@ TEST_F (Resend, ANoteThatIsNoNoteIsIgnoredAndNothingIsLost)
 		writeThreeTracks ();
 		if (c.before)
 			c.before ();
-		EXPECT_EQ (runEndingPartWay (), 0) << shown ();
+		EXPECT_EQ (runEndingPartWay (), 1) << shown ();
 		EXPECT_EQ (sentFiles (), (std::vector<std::string> {"one.wav", "two.wav"}));
 		ASSERT_TRUE (fs::exists (request));
 		EXPECT_NE (fileList ().find ("one.wav"), std::string::npos) << shown ();

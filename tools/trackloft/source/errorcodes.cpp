@@ -76,6 +76,11 @@ FTranslatedString tracksUploaded ("These files were uploaded to SoundCloud:");
 FTranslatedString tracksNotUploaded ("These files were not uploaded:");
 FTranslatedString uploadsNotNoted (
     "The Zelmorith Trackloft could not note which files were uploaded: the next try uploads them again.");
+FTranslatedString loginTokenRefused ("SoundCloud did not accept the login that was just made: nothing was uploaded, "
+                                     "and the files wait for another try.");
+FTranslatedString openLoginAddress ("To log in to SoundCloud, open this address in a web browser:");
+FTranslatedString startAgainWithAnswer ("Then start the Zelmorith Trackloft again with the address the login leads to "
+                                        "(it begins with \"zlmr://\") as its argument: the upload waits for it.");
 } // namespace TrackloftTexts
 
 namespace {
@@ -103,8 +108,54 @@ void PTrackloftApplication::describeHeldError (const HeldError& error, String& t
 	text.append (error.detail);
 }
 
+namespace {
+
+// The errors of an argument or a request file that cannot be used, as
+// opposed to those of a transfer or of the program itself.
+bool isArgumentError (int32 code)
+{
+	switch (code)
+	{
+	case PTrackloftApplication::kErrorNoArgument:
+	case PTrackloftApplication::kErrorNoDefaults:
+	case PTrackloftApplication::kErrorTrackDropped:
+	case PTrackloftApplication::kErrorQueueEmpty:
+	case PTrackloftApplication::kErrorBadDocument:
+	case PTrackloftApplication::kErrorRequestNotOpened:
+	case PTrackloftApplication::kErrorBadRedirect:
+	case PTrackloftApplication::kErrorBadArgument:
+	case PTrackloftApplication::kErrorUnknownProductFamily:
+	case PTrackloftApplication::kErrorNoSoundCloudPublisher:
+	case PTrackloftApplication::kErrorBadRedirectParameters: return true;
+	default: return false;
+	}
+}
+
+} // namespace
+
+void PTrackloftApplication::noteExitFault (int32 status)
+{
+	int32 held = exitFault.load ();
+	while (held < status && !exitFault.compare_exchange_weak (held, status))
+		;
+}
+
+int32 PTrackloftApplication::getExitStatus ()
+{
+	if (exitFault.load () != kExitAllSent)
+		return exitFault.load ();
+	if (waitingForLogin)
+		return kExitLoginStarted;
+	if (hasUnsentTracks ())
+		return kExitNotAllSent;
+	return kExitAllSent;
+}
+
 void PTrackloftApplication::reportError (int32 code, const char16* detail)
 {
+	// Also an error told in an alert of its own while a run goes on: that
+	// argument was not taken.
+	noteExitFault (isArgumentError (code) ? kExitBadArgument : kExitNotAllSent);
 	if (collectedErrors)
 	{
 		collectedErrors->push_back ({code, String (detail ? detail : u"")});
@@ -188,10 +239,12 @@ void PTrackloftApplication::reportCurlError (int32 result, UploadRequest* reques
 	reportError (kErrorCurlBase + result, detail.isEmpty () ? nullptr : detail.text16 ());
 }
 
-void PTrackloftApplication::setEndText (const char16* text)
+void PTrackloftApplication::setEndText (const char16* text, bool fault)
 {
 	if (!text)
 		return;
+	if (fault)
+		noteExitFault (kExitNotAllSent);
 	if (collectedErrors)
 	{
 		collectedErrors->push_back ({0, String (text)});

@@ -202,9 +202,10 @@ PTrackloftApplication::TokenCheck PTrackloftApplication::checkTokenState (const 
 	// The stored form stays untouched: the upload thread may read it meanwhile.
 	String token (accessToken);
 	base64Decode (token);
-	// No service hands out a token this long (one stored before they were
-	// refused): it goes nowhere, and the user logs in again.
-	if (token.length () > LoginAddress::kMaxTokenLength)
+	// No service hands out such a token (one stored before they were
+	// refused, or a token file spoilt): it goes nowhere, and the user logs
+	// in again.
+	if (!LoginAddress::isUsableToken (token))
 	{
 		wipeText (token);
 		return kTokenRefused;
@@ -298,7 +299,22 @@ PTrackloftApplication::TokenCheck PTrackloftApplication::checkTokenState (const 
 	std::vector<String> errors;
 	TokenCheck answer = static_cast<TokenCheck> (
 	    readTokenReply (transfer.reply.data (), static_cast<int32> (transfer.reply.size ()), status, errors));
-	if (answer == kTokenRefused && !errors.empty ())
+	tokenAnswer.assign (u"");
+	if (answer == kTokenRefused)
+	{
+		// Kept for the end message of a login whose token is refused.
+		if (errors.empty ())
+			tokenAnswer.printf (TrackloftTexts::soundCloudErrorCode.get (), static_cast<int32> (status));
+		for (const String& text : errors)
+		{
+			if (!tokenAnswer.isEmpty ())
+				tokenAnswer.append (u"\n");
+			tokenAnswer.append (text);
+		}
+	}
+	// The refusal of a token a login has just brought is told in the end
+	// message instead.
+	if (answer == kTokenRefused && !errors.empty () && !loginTokenUnproven)
 	{
 		addLoginNote (TrackloftTexts::serverError.get ());
 		addLoginNote (TrackloftTexts::soundCloudAnswered.get ());
@@ -350,8 +366,24 @@ PTrackloftApplication::LoginStep PTrackloftApplication::startLogin (ZlmrApplicat
 	if (check == kTokenUnknown)
 		return kLoginFailed;
 	bool valid = check == kTokenValid;
+	bool fromLogin = loginTokenUnproven;
+	if (valid)
+		loginTokenUnproven = false;
 	if (valid && (!requireLogin || loggedInThisRun || uploadThread))
 		return kUseStoredToken;
+	// The token the browser login has just brought is refused: another login
+	// would bring the same answer, for ever. The user learns what the
+	// service said, and the request waits for another try.
+	if (!valid && fromLogin)
+	{
+		String text (TrackloftTexts::loginTokenRefused.get ());
+		text.append (u"\n");
+		text.append (TrackloftTexts::soundCloudAnswered.get ());
+		text.append (u"\n");
+		text.append (tokenAnswer);
+		setEndText (text.text16 ());
+		return kLoginFailed;
+	}
 
 	String state;
 	if (!LoginAddress::makeLoginState (state))
@@ -368,6 +400,17 @@ PTrackloftApplication::LoginStep PTrackloftApplication::startLogin (ZlmrApplicat
 		return kLoginFailed;
 	}
 	loginState.assign (state);
+	// Nobody sees the browser either (no display, a service's session): the
+	// user learns where to log in and how to hand the answer back.
+	if (nobodySeesAlerts ())
+	{
+		String text (TrackloftTexts::openLoginAddress.get ());
+		text.append (u"\n");
+		text.append (address);
+		text.append (u"\n");
+		text.append (TrackloftTexts::startAgainWithAnswer.get ());
+		tellUnseen (text.text16 ());
+	}
 	return kBrowserOpened;
 }
 
@@ -463,7 +506,7 @@ bool PTrackloftApplication::handleRedirectUrl (FPath* url)
 	// it is taken, and a login that waits keeps its memo for the proper one.
 	bool parsed = parseUrlParameters (url, parameters);
 	const char16* token = parsed ? LoginAddress::getParameter (parameters, "access_token") : nullptr;
-	if (!parsed || (token && ConstString (token).length () > LoginAddress::kMaxTokenLength))
+	if (!parsed || (token && !LoginAddress::isUsableToken (ConstString (token))))
 	{
 		reportError (kErrorBadRedirectParameters);
 		return true;
@@ -519,6 +562,7 @@ bool PTrackloftApplication::handleRedirectUrl (FPath* url)
 			// request that waited for it.
 			LoginCache::remove ();
 			answeredLoginState.assign (memo.state);
+			loginTokenUnproven = true;
 			if (loggedInThisRun)
 				return true;
 			loggedInThisRun = true;

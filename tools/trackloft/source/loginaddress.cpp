@@ -13,26 +13,122 @@
 
 namespace LoginAddress {
 
+namespace {
+
+bool isUnreserved (uint32 c)
+{
+	return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+	       c == '_' || c == '~';
+}
+
+void appendByte (uint8 byte, String& out)
+{
+	static const char8 digits[] = "0123456789ABCDEF";
+	if (isUnreserved (byte) || byte == '/')
+	{
+		out.append (static_cast<char8> (byte));
+		return;
+	}
+	out.append ('%');
+	out.append (digits[byte >> 4]);
+	out.append (digits[byte & 0xF]);
+}
+
+// A unit as the text holds it: a String read in the other width would
+// convert itself, leaving the secret it holds in one more block.
+uint32 unitAt (const ConstString& text, int32 index)
+{
+	return text.isWideString () ? text.charAt16 (index) : static_cast<uint8> (text.charAt8 (index));
+}
+
+} // namespace
+
+void appendEncoded (const ConstString& text, String& out)
+{
+	int32 length = text.length ();
+	if (!text.isWideString ())
+	{
+		for (int32 i = 0; i < length; i++)
+			appendByte (static_cast<uint8> (unitAt (text, i)), out);
+		return;
+	}
+	for (int32 i = 0; i < length; i++)
+	{
+		uint32 c = unitAt (text, i);
+		if (c >= 0xD800 && c < 0xDC00 && i + 1 < length)
+		{
+			uint32 low = unitAt (text, i + 1);
+			if (low >= 0xDC00 && low < 0xE000)
+			{
+				c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+				i++;
+			}
+		}
+		if (c < 0x80)
+			appendByte (static_cast<uint8> (c), out);
+		else if (c < 0x800)
+		{
+			appendByte (static_cast<uint8> (0xC0 | (c >> 6)), out);
+			appendByte (static_cast<uint8> (0x80 | (c & 0x3F)), out);
+		}
+		else if (c < 0x10000)
+		{
+			appendByte (static_cast<uint8> (0xE0 | (c >> 12)), out);
+			appendByte (static_cast<uint8> (0x80 | ((c >> 6) & 0x3F)), out);
+			appendByte (static_cast<uint8> (0x80 | (c & 0x3F)), out);
+		}
+		else
+		{
+			appendByte (static_cast<uint8> (0xF0 | (c >> 18)), out);
+			appendByte (static_cast<uint8> (0x80 | ((c >> 12) & 0x3F)), out);
+			appendByte (static_cast<uint8> (0x80 | ((c >> 6) & 0x3F)), out);
+			appendByte (static_cast<uint8> (0x80 | (c & 0x3F)), out);
+		}
+	}
+}
+
+bool isUsableToken (const ConstString& token)
+{
+	int32 length = token.length ();
+	if (length == 0 || length > kMaxTokenLength)
+		return false;
+	int32 i = 0;
+	for (; i < length; i++)
+	{
+		uint32 c = unitAt (token, i);
+		if (!isUnreserved (c) && c != '+' && c != '/')
+			break;
+	}
+	if (i == 0)
+		return false;
+	for (; i < length; i++)
+		if (unitAt (token, i) != '=')
+			return false;
+	return true;
+}
+
 void buildConnectAddress (const char16* clientId, const char16* key, const char16* state, String& out)
 {
 	out.assign (u"https://");
 	out.append (ServiceHosts::getSiteHost ());
 	out.append (u"/connect?response_type=code_and_token&client_id=");
-	out.append (clientId ? clientId : u"");
+	appendEncoded (ConstString (clientId ? clientId : u""), out);
 	out.append (u"&redirect_uri=zlmr://");
-	out.append (key ? key : u"");
+	appendEncoded (ConstString (key ? key : u""), out);
 	out.append (u"/successfullLogin&state=");
-	out.append (state ? state : u"");
+	appendEncoded (ConstString (state ? state : u""), out);
 }
 
 void buildTokenCheckAddress (const ConstString& decodedToken, String& out)
 {
-	// Narrow all through: a conversion would leave a copy of the token behind.
+	// Narrow all through: a conversion would leave a copy of the token
+	// behind; and a secret from the start, so that every block the address
+	// grows out of is wiped.
+	out.markSecret ();
 	out.assign ("https://");
 	out.append (ServiceHosts::getApiHost ());
 	out.append ("/me?oauth_token=");
-	// The token goes last, so only the block that grows for it holds it.
-	out.append (decodedToken);
+	appendEncoded (decodedToken, out);
 }
 
 bool makeLoginState (String& out)

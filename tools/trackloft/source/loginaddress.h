@@ -18,13 +18,25 @@ constexpr int32 kMaxTokenLength = 4096;
 
 // "https://" site host "/connect?response_type=code_and_token&client_id="
 // clientId "&redirect_uri=zlmr://" key "/successfullLogin&state=" state.
-// Nothing is URL-encoded.
+// The three values are percent-encoded as appendEncoded does (the client
+// ids, keys and states in use come out as they are).
 void buildConnectAddress (const char16* clientId, const char16* key, const char16* state, String& out);
 
-// "https://" API host "/me?oauth_token=" and the decoded token. The address
-// holds the token: it goes to libcurl alone, never to a text the user or a
-// log sees.
+// "https://" API host "/me?oauth_token=" and the decoded token,
+// percent-encoded. The address holds the token (out is made a secret): it
+// goes to libcurl alone, never to a text the user or a log sees.
 void buildTokenCheckAddress (const ConstString& decodedToken, String& out);
+
+// Whether the text is a bearer token as OAuth writes one: one or more of
+// the letters, digits and "-" "." "_" "~" "+" "/", then "=" only, at most
+// kMaxTokenLength units. Anything else (a blank, "&", "#", a non-ASCII
+// character) is no token of the service and is never stored or sent.
+bool isUsableToken (const ConstString& token);
+
+// Appends the text to out with every unit but the letters, digits, "-" "."
+// "_" "~" and "/" percent-encoded (a wide unit as its UTF-8 bytes): a value
+// so written stays one value of a query.
+void appendEncoded (const ConstString& text, String& out);
 
 // A fresh random state of 32 lower-case hexadecimal digits; false when the
 // system has no random source.

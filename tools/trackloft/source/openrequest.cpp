@@ -256,7 +256,8 @@ bool PTrackloftApplication::openFile (FNPath* path, int32 /*options*/)
 			formatFileText (claim == RequestClaims::kClaimedElsewhere ? TrackloftTexts::claimedElsewhere
 			                                                          : TrackloftTexts::notLockable,
 			                *path, detail);
-			setEndText (detail.text16 ());
+			// The instance that has it says what came of it.
+			setEndText (detail.text16 (), claim != RequestClaims::kClaimedElsewhere);
 		}
 		holding.end ();
 		if (claim == RequestClaims::kNotRegular && !held.empty ())
@@ -297,6 +298,7 @@ bool PTrackloftApplication::openFile (FNPath* path, int32 /*options*/)
 		holding.end ();
 		// The running upload and its request file stay as they are.
 		setAlertShowing (true);
+		noteExitFault (kExitNotAllSent);
 		showAlert (TrackloftTexts::twoApplications.get (), 0, nullptr);
 		setAlertShowing (false);
 		if (defaults)

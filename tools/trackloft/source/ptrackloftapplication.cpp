@@ -209,7 +209,10 @@ int32 PTrackloftApplication::handleMessage (FMessage* message)
 	openWaitingArguments ();
 
 	if (!requestReceived)
+	{
+		noteExitFault (kExitBadArgument);
 		setEndText (TrackloftTexts::cannotStartDirectly.get ());
+	}
 	endStalledUpload ();
 
 	// Held while the alert shows, so that the upload thread's next message

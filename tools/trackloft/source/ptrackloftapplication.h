@@ -10,6 +10,7 @@
 #include "collect/cmarray.h"
 #include "gui/app/uapp.h"
 
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -79,8 +80,10 @@ public:
 	// nothing. Either thread.
 	void addWarning (const char16* text);
 	// Keeps the first end message of the process; later ones and null are
-	// dropped. Either thread.
-	void setEndText (const char16* text);
+	// dropped. Either thread. Unless told it is no fault (every track had
+	// gone before, another instance uploads the request), the run is one
+	// that did not send everything asked (its exit status).
+	void setEndText (const char16* text, bool fault = true);
 	// Shows an alert on the GUI thread: 1..3 the button, 0 closed otherwise.
 	// A test may replace it to watch the alerts without a dialog.
 	using AlertFunction = int32 (*) (const char16* message, int32 kind, const char16* button1,
@@ -185,6 +188,21 @@ public:
 	// is too long for the system's paths; otherwise it could not be found, or
 	// (when it is there) not be read.
 	static void describeUnusableFile (const class FPath& file, String& text);
+	// The program's exit status, listed in the README: what came of
+	// everything this process was asked to upload.
+	enum ExitStatus
+	{
+		kExitAllSent = 0,       // every track asked for went up (or had gone before)
+		kExitNotAllSent = 1,    // a track did not go up: refused, failed, cancelled, login refused
+		kExitBadArgument = 2,   // the argument or a request file could not be used
+		kExitLoginStarted = 3   // the browser login was started: the request waits for its answer
+	};
+	// Once the run has ended: the worst fault raised (reportError, setEndText),
+	// else a login that waits, else tracks left unsent, else all sent.
+	int32 getExitStatus ();
+	// Raises the exit status to at least the given one. Either thread.
+	void noteExitFault (int32 status);
+	std::atomic<int32> exitFault {kExitAllSent};
 	// ---- End of error codes and texts ----
 
 	// ---- Request file reader ----
@@ -488,6 +506,11 @@ public:
 	BrowserOpener browserOpener;
 	// The state the connect page of this process was opened with.
 	String loginState;
+	// The token a login answer brought has not passed a token check yet:
+	// refused now, it ends the run rather than start another login.
+	bool loginTokenUnproven = false;
+	// What the service said to the last token it refused, in words.
+	String tokenAnswer;
 	// The host the upload thread was first started for.
 	ZlmrApplication* uploadHost = nullptr;
 	void addLoginNote (const char16* text);

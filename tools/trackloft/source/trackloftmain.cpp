@@ -119,20 +119,24 @@ int32 runApplication ()
 	setHandOverPatience (static_cast<UINT> (ServiceHosts::getHandOverLimit () * 1000));
 	PTrackloftApplication* application = new (std::nothrow) PTrackloftApplication;
 	if (!application)
-		return 0;
+		return PTrackloftApplication::kExitNotAllSent;
 	stampPhase ("application made");
 	application->run ();
 	stampPhase ("loop ended");
+	int32 status = application->getExitStatus ();
 	application->release ();
 	stampPhase ("application released");
-	// Handing the request to the instance that runs is a success; having no
-	// window at all means nothing was done, which the caller must learn.
-	if (getStartupOutcome () == StartupOutcome::noWindow)
+	// Handing the request to the instance that runs is a success (that one
+	// says what came of it); having no window at all means nothing was
+	// done, which the caller must learn.
+	switch (getStartupOutcome ())
 	{
+	case StartupOutcome::handedOver: return PTrackloftApplication::kExitAllSent;
+	case StartupOutcome::noWindow:
 		tellOnStandardError ("trackloft: no window could be made (no desktop or display): nothing was done\n");
-		return 1;
+		return PTrackloftApplication::kExitNotAllSent;
+	default: return status;
 	}
-	return 0;
 }
 
 int WINAPI WinMain (HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)

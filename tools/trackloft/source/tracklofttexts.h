@@ -58,4 +58,7 @@ extern FTranslatedString connectionTooSlow;
 extern FTranslatedString tracksUploaded;        // a heading: file names follow, one a line
 extern FTranslatedString tracksNotUploaded;     // the same
 extern FTranslatedString uploadsNotNoted;
+extern FTranslatedString loginTokenRefused;
+extern FTranslatedString openLoginAddress;      // followed by the address on a line of its own
+extern FTranslatedString startAgainWithAnswer;
 } // namespace TrackloftTexts

@@ -177,7 +177,7 @@ void PTrackloftApplication::tellTracksSentBefore (FPath* requestFile)
 			names.push_back (before.fileName);
 	String text;
 	appendNames (text, TrackloftTexts::tracksUploaded.get (), names);
-	setEndText (text.text16 ());
+	setEndText (text.text16 (), false);
 }
 
 void PTrackloftApplication::forgetNotesOfDeletedFiles ()
