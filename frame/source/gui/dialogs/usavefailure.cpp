@@ -2,7 +2,9 @@
 
 #include "gui/dialogs/ualertcontroller.h"
 #include "gui/utranslator.h"
+#include "storage/fattrfile.h"
 #include "storage/ffilesystem.h"
+#include "storage/fnpath.h"
 
 #include <windows.h>
 
@@ -23,7 +25,7 @@ String describeSaveFailure (const char16* name, int32 systemError, const char16*
 		case 0: break;
 		case ERROR_FILE_READ_ONLY:
 		case ERROR_WRITE_PROTECT: why.assign (FTranslationTable::lookup (u"The file is read-only.")); break;
-		case ERROR_DISK_FULL:
+		case ERROR_DISK_FULL: why.assign (FTranslationTable::lookup (u"The disk is full.")); break;
 		case ERROR_ACCESS_DENIED:
 			why.assign (FTranslationTable::lookup (u"You are not allowed to write the file or its folder."));
 			break;
@@ -45,4 +47,14 @@ void alertSaveFailure (const char16* name, int32 systemError, const char16* kept
 {
 	String text = describeSaveFailure (name, systemError, keptText, reason);
 	UAlertController::showAlert (text.text16 (), UAlertController::kWarning, nullptr, nullptr, nullptr, nullptr);
+}
+
+void alertAttributeFileSaveFailure (const char16* name, int32 systemError)
+{
+	FNPath path;
+	String fileName (name);
+	if (getAttributeFilePath (name, path))
+		fileName.assign (path.getName ());
+	fileName.makeWide ();
+	alertSaveFailure (fileName.text16 (), systemError);
 }

@@ -14,3 +14,6 @@ String describeSaveFailure (const char16* name, int32 systemError, const char16*
 // Shows describeSaveFailure's words in an alert.
 void alertSaveFailure (const char16* name, int32 systemError, const char16* keptText = nullptr,
                        const char16* reason = nullptr);
+// The same for the attribute file N of the settings folder (storage/fattrfile.h),
+// named as the user finds it there (N.xml).
+void alertAttributeFileSaveFailure (const char16* name, int32 systemError);
