@@ -555,7 +555,7 @@ TEST_F (EditorTest, EachFailedStepOfASaveLeavesTheSavedVersion)
 			document->text.assign (u"a longer text than the saved one");
 			std::string problems = savefaults::failEachStep (path, windowsText (path), true, [&] {
 				return editor->saveDocument (document, nullptr);
-			});
+			}, true);
 			check (problems.empty (), problems.c_str ());
 			document->release ();
 			_exit (failures);

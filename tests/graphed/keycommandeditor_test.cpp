@@ -354,7 +354,7 @@ TEST_F (KeyCommandEditorTest, AFailedStepOfStoringASetKeepsTheSetOfThatNameAndIs
 		answerPrompt (u"Kept");
 		press ("storeAlternateSet");
 		return alerts->shown.empty ();
-	});
+	}, true);
 	EXPECT_EQ (problems, "");
 	EXPECT_EQ (editor->getAlternateSetList ()->countStrings (), 1);
 }
