@@ -1515,6 +1515,7 @@ void GCommandManager::loadKeyCommands ()
 void GCommandManager::storeKeyCommands ()
 {
 	GCommandManager* manager = instance ();
+	// Told when the user saves them, on the editor's OK; not with the settings.
 	if (manager && manager->isPersistent ())
-		manager->saveKeyCommands (nullptr, true);
+		manager->saveKeyCommands ();
 }
