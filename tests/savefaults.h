@@ -3,7 +3,9 @@
 // cannot be made, the disk fills while it is written, its flush fails, or the
 // old file is held open so that nothing can take its place. After each the old
 // file must be whole and its folder hold nothing new; without a fault the same
-// save must replace the file, so that the faults are what stopped it.
+// save must replace the file, so that the faults are what stopped it. On the
+// stand-in that save is stopped between the replace's steps, as a kill there
+// would leave it: the name must hold the old text then.
 
 #include <windows.h>
 #ifndef _WIN32
@@ -108,9 +110,10 @@ inline std::vector<Step> steps ()
 // file holds the old content, which save writes over; save answers whether it
 // saved, and with reports each failed step must answer false (a save that
 // reports nothing answers true). windowsPath names the file. The answer lists
-// what went wrong, one line each; empty when all held.
+// what went wrong, one line each; empty when all held. A save that keepsRights
+// replaces the file through ReplaceFileW, which must then have been stopped.
 inline std::string failEachStep (const std::filesystem::path& file, const std::u16string& windowsPath, bool reports,
-                                 const std::function<bool ()>& save)
+                                 const std::function<bool ()>& save, bool keepsRights = false)
 {
 	std::string problems;
 	auto expect = [&] (bool holds, const std::string& what) {
@@ -148,7 +151,19 @@ inline std::string failEachStep (const std::filesystem::path& file, const std::u
 		expect (contentOf (file) == old, name + ": the old file changed");
 		expect (namesIn (file.parent_path ()) == before, name + ": files left beside it:" + changedNames ());
 	}
-	expect (save (), "without a fault: not saved");
+#ifndef _WIN32
+	std::vector<std::string> held;
+	winposix::testing::stopFileReplacesBetweenSteps ([&] { held.push_back (contentOf (file)); });
+	bool saved = save ();
+	winposix::testing::stopFileReplacesBetweenSteps ({});
+	expect (!keepsRights || !held.empty (), "without a fault: the replace was not stopped between its steps");
+	for (const std::string& text : held)
+		expect (text == old, "between the replace's steps the name held \"" + text + "\"");
+#else
+	(void) keepsRights;
+	bool saved = save ();
+#endif
+	expect (saved, "without a fault: not saved");
 	expect (contentOf (file) != old, "without a fault: the file is as it was");
 	expect (namesIn (file.parent_path ()) == before, "without a fault: files left beside it:" + changedNames ());
 	return problems;

@@ -38,6 +38,8 @@
 #include "gui/dialogs/umenu.h"
 #include "gui/dialogs/umenubar.h"
 #include "gui/utranslator.h"
+#include "gui/app/uwindow.h"
+#include "gui/views/utextview.h"
 #include "storage/ffiletype.h"
 #include "storage/ffilesystem.h"
 #include "storage/fnfilesystem.h"
@@ -144,6 +146,31 @@ public:
 	}
 	UINT key;
 	int asked = 0;
+};
+
+// Keeps the message of the alert shown inside the next modal loop, and closes it.
+class AlertReader: public CmObject
+{
+public:
+	int32 handleMessage (FMessage* message) override
+	{
+		if (!message->isMessage ("read"))
+			return 0;
+		std::function<UTextView* (UView*)> find = [&find] (UView* view) -> UTextView* {
+			if (auto* text = dynamic_cast<UTextView*> (view))
+				return text;
+			for (UView* sub : view->getSubviews ())
+				if (UTextView* found = find (sub))
+					return found;
+			return nullptr;
+		};
+		UWindow* dialog = gDesktop ? gDesktop->findWindowByType (UWindow::kModal) : nullptr;
+		if (UTextView* text = dialog ? find (dialog) : nullptr)
+			texts.push_back (String (text->getText ()).text8 ());
+		winposix::testing::typeKey (VK_RETURN);
+		return 1;
+	}
+	std::vector<std::string> texts;
 };
 
 class EditorTest: public PrivateWorldTest
@@ -528,8 +555,92 @@ TEST_F (EditorTest, EachFailedStepOfASaveLeavesTheSavedVersion)
 			document->text.assign (u"a longer text than the saved one");
 			std::string problems = savefaults::failEachStep (path, windowsText (path), true, [&] {
 				return editor->saveDocument (document, nullptr);
-			});
+			}, true);
 			check (problems.empty (), problems.c_str ());
+			document->release ();
+			_exit (failures);
+		},
+		::testing::ExitedWithCode (0), "");
+}
+
+// Save tells why it did not save, and the document stays changed: a
+// read-only file, a document deeper than its reader takes, and a replace
+// stopped half way, whose kept text the message names and the next read finds.
+TEST_F (EditorTest, ASaveThatFailsSaysWhyAndTheDocumentStaysChanged)
+{
+	EXPECT_EXIT (
+		{
+			TestEditor* editor = makeEditor ();
+			installSchemes ();
+			std::filesystem::create_directories (file ("docs"));
+			FNPath where (windowsText (file ("docs/s.tdoc")).c_str (), FPath::kFile);
+			auto saveShowing = [&] (GDocument* document) {
+				editor->active = document;
+				auto* reader = new AlertReader;
+				gMessenger->post (reader, new FMessage ("read"));
+				send (*editor, "Interpret", "File", "Save");
+				std::string text = reader->texts.empty () ? "<no alert>" : reader->texts[0];
+				reader->release ();
+				return text;
+			};
+			auto has = [] (const std::string& text, const std::string& part) {
+				return text.find (part) != std::string::npos;
+			};
+			auto* document = new GAppTestDocument;
+			document->text.assign (u"saved");
+			document->setPath (&where);
+			check (editor->saveDocument (document, nullptr), "written");
+			document->text.assign (u"changed");
+
+			String full;
+			where.getFullPath (full);
+			check (SetFileAttributesW (asWCHAR (full.text16 ()), FILE_ATTRIBUTE_READONLY), "made read-only");
+			std::string text = saveShowing (document);
+			check (has (text, "\"s.tdoc\" could not be saved. The file is read-only."), text.c_str ());
+			check (document->savedCount == 1, "read-only: still changed");
+			check (savefaults::contentOf (file ("docs/s.tdoc")).find ("changed") == std::string::npos, "not written");
+			SetFileAttributesW (asWCHAR (full.text16 ()), FILE_ATTRIBUTE_NORMAL);
+
+			auto* deep = new GAppHoldingDocument;
+			FNPath deepPath (windowsText (file ("docs/deep.tdoc")).c_str (), FPath::kFile);
+			deep->setPath (&deepPath);
+			CmArray* top = nullptr;
+			for (int32 level = 0; level < 299; level++)
+			{
+				auto* array = new CmArray;
+				array->ownership = 2;
+				if (top)
+				{
+					array->add (top);
+					top->release ();
+				}
+				top = array;
+			}
+			deep->held.adopt (top);
+			text = saveShowing (deep);
+			check (has (text, "could not be saved. The document is nested deeper than it could be opened again."),
+			       text.c_str ());
+			check (!std::filesystem::exists (file ("docs/deep.tdoc")), "too deep: not written");
+
+			winposix::testing::stopFileReplacesHalfWay (100);
+			winposix::testing::failFileMoves (100);
+			text = saveShowing (document);
+			winposix::testing::stopFileReplacesHalfWay (0);
+			winposix::testing::failFileMoves (0);
+			String keptStart (windowsText (file ("docs/s.tdoc.~tmp-")).c_str ());
+			check (has (text, std::string ("it is kept as \"") + keptStart.text8 ()), text.c_str ());
+			check (document->savedCount == 1, "kept aside: still changed");
+			check (!std::filesystem::exists (file ("docs/s.tdoc")), "the name is empty");
+			auto* read = static_cast<GAppTestDocument*> (editor->openDocument (static_cast<FPath*> (&where), false));
+			check (read && String (read->text).compare (ConstString (u"changed")) == 0, "the next read finds the text");
+
+			document->text.assign (u"later");
+			text = saveShowing (document);
+			check (text == "<no alert>", text.c_str ());
+			check (document->savedCount == 2, "saved");
+			auto* later = static_cast<GAppTestDocument*> (editor->openDocument (static_cast<FPath*> (&where), false));
+			check (later && String (later->text).compare (ConstString (u"later")) == 0, "the later save stands");
+			deep->release ();
 			document->release ();
 			_exit (failures);
 		},

@@ -39,8 +39,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
+
+#include <windows.h>
 
 namespace commandeditor_test {
 
@@ -351,9 +354,43 @@ TEST_F (KeyCommandEditorTest, AFailedStepOfStoringASetKeepsTheSetOfThatNameAndIs
 		answerPrompt (u"Kept");
 		press ("storeAlternateSet");
 		return alerts->shown.empty ();
-	});
+	}, true);
 	EXPECT_EQ (problems, "");
 	EXPECT_EQ (editor->getAlternateSetList ()->countStrings (), 1);
+}
+
+// A key set stored over a read-only set of that name, and the key commands
+// saved on OK over a read-only file, are not written, and the alert says why.
+TEST_F (KeyCommandEditorTest, ASaveOverAReadOnlyFileSaysTheFileIsReadOnly)
+{
+	struct Case
+	{
+		const char* file;
+		std::function<void ()> save;
+		std::u16string words;
+	} cases[] = {
+	    {"data/Alt_Keycommands/Kept.xml",
+	     [this] {
+		     answerPrompt (u"Kept");
+		     press ("storeAlternateSet");
+	     },
+	     u"\"Kept.xml\" could not be saved. The file is read-only."},
+	    {"data/Key Commands.xml", [this] { press ("ok"); },
+	     u"\"Key Commands.xml\" could not be saved. The file is read-only."},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE (c.file);
+		const std::string path = root + "/" + c.file;
+		fs::create_directories (fs::path (path).parent_path ());
+		std::ofstream (path) << "old";
+		ASSERT_TRUE (SetFileAttributesW (asWCHAR (windowsText (path).c_str ()), FILE_ATTRIBUTE_READONLY));
+		alerts->shown.clear ();
+		c.save ();
+		EXPECT_EQ (alerts->shown, std::vector<std::u16string> {c.words});
+		EXPECT_EQ (savefaults::contentOf (path), "old");
+		SetFileAttributesW (asWCHAR (windowsText (path).c_str ()), FILE_ATTRIBUTE_NORMAL);
+	}
 }
 
 TEST_F (KeyCommandEditorTest, TogglingCyclesTheSetsInFolderOrder)

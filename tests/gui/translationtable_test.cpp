@@ -342,7 +342,7 @@ TEST_F (StartUp, AFailedStepOfWritingLangCfgKeepsTheLanguageItHeld)
 	std::string problems = savefaults::failEachStep (host ("data/lang.cfg"), win ("data/lang.cfg"), false, [&] {
 		table.selectLanguage (2);
 		return true;
-	});
+	}, true);
 	EXPECT_EQ (problems, "");
 	EXPECT_EQ (readFile ("data/lang.cfg"), "fr");
 }

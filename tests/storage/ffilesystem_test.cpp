@@ -179,7 +179,7 @@ TEST_F (FileCopy, EachFailedStepOfAnOverwritingCopyKeepsTheOldFile)
 	writeFile ("to/old.txt", "old content");
 	std::string problems = savefaults::failEachStep (host ("to/old.txt"), win ("to/old.txt"), true, [&] {
 		return copy (nativeFileSystem, "from/new.txt", "to/old.txt", nullptr, true) != nullptr;
-	});
+	}, true);
 	EXPECT_EQ (problems, "");
 	EXPECT_EQ (readFile ("to/old.txt"), "the new content, longer than the old");
 }

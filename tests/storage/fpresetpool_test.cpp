@@ -340,7 +340,7 @@ TEST_F (PresetFolders, EachFailedStepOfASaveKeepsThePoolFile)
 	pool->getPresetList (String ("Plain"), 0, nullptr)->addPreset (new SaveProbe, String ("P2"), true, -1);
 	std::string problems = savefaults::failEachStep (host ("data/Presets/RAMPresets.xml"),
 	                                                 win ("data/Presets/RAMPresets.xml"), true,
-	                                                 [&] { return pool->saveToFolder (&presets); });
+	                                                 [&] { return pool->saveToFolder (&presets); }, true);
 	EXPECT_EQ (problems, "");
 	ASSERT_FALSE (SaveProbe::seen.empty ()) << "the probe was never stored";
 	for (const std::string& seen : SaveProbe::seen)

@@ -276,7 +276,7 @@ TEST_F (ResourceArchiveTest, EachFailedStepOfReplacingEntryDataKeepsTheArchive)
 	FPath entry (u"1.txt", FPath::kFile);
 	std::string problems = savefaults::failEachStep (host ("r.zrf"), win ("r.zrf"), true, [&] {
 		return FResourceArchive::replaceEntryData (&archivePath, &entry, &source);
-	});
+	}, true);
 	EXPECT_EQ (problems, "");
 	auto archive = openArchive ("r.zrf");
 	EXPECT_EQ (readEntry (archive, u"1.txt"), std::string (300, 'x'));
@@ -386,7 +386,7 @@ TEST_F (ResourceArchiveTest, EachFailedStepOfASaveKeepsTheOldArchive)
 		out->writeRaw ("changed", 7);
 		archive->closeStream (out);
 		return archive->save (0, nullptr, nullptr);
-	});
+	}, true);
 	EXPECT_EQ (problems, "");
 	EXPECT_EQ (readEntry (archive, u"top.txt"), "changed");
 }

@@ -23,9 +23,12 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -38,6 +41,8 @@ struct SafeSave: TempFolder
 #ifndef _WIN32
 		winposix::testing::stopFileReplacesHalfWay (0);
 		winposix::testing::failFileMoves (0);
+		winposix::testing::stopFileReplacesBetweenSteps ({});
+		winposix::testing::failFileWritesAfter (-1);
 #endif
 		TempFolder::TearDown ();
 	}
@@ -50,6 +55,7 @@ struct SafeSave: TempFolder
 		std::string text;
 		int temporaryMode = -1;    // the temporary's permissions, seen while writing
 		std::string temporaryName;  // the temporary's name
+		HANDLE started = nullptr;   // set once the writer runs
 	};
 
 	static bool writeText (FStream* stream, void* data)
@@ -63,6 +69,8 @@ struct SafeSave: TempFolder
 				if (stat (job->test->host (name).c_str (), &info) == 0)
 					job->temporaryMode = static_cast<int> (info.st_mode & 0777);
 			}
+		if (job->started)
+			SetEvent (job->started);
 		int64 size = static_cast<int64> (job->text.size ());
 		return stream->writeRaw (job->text.data (), size) == size;
 	}
@@ -228,6 +236,160 @@ TEST_F (SafeSave, AReplaceStoppedHalfWayKeepsTheText)
 	EXPECT_EQ (savefaults::namesIn (host ("")), std::set<std::string> ({"doc.txt"}));
 }
 #endif
+
+#ifndef _WIN32
+// the stand-in's stop between the replace's steps (stopFileReplacesBetweenSteps)
+// Stopped between its steps, as a kill there would leave it, a save that
+// keeps the file's rights has the old text under the name; then the new one.
+TEST_F (SafeSave, TheNameHoldsTheOldOrTheNewTextBetweenTheReplacesSteps)
+{
+	struct Case
+	{
+		const char* what;
+		std::function<bool (SafeSave&)> save;
+	} cases[] = {
+	    {"a whole file", [] (SafeSave& test) { return test.save ("doc.txt", "new"); }},
+	    {"a stream written beside it",
+	     [] (SafeSave& test) {
+		     FNPath path (test.win ("doc.txt").c_str (), FPath::kFile), temporary;
+		     FStream* stream = createFileBeside (path, temporary);
+		     bool written = stream && stream->writeRaw ("new", 3) == 3;
+		     return replaceWithWrittenFile (stream, temporary, path, written);
+	     }},
+	    {"a copy over it",
+	     [] (SafeSave& test) {
+		     test.writeFile ("source.txt", "new");
+		     TRefHolder<FNPath> from (new FNPath (test.win ("source.txt").c_str (), FPath::kFile), false);
+		     TRefHolder<FNPath> to (new FNPath (test.win ("doc.txt").c_str (), FPath::kFile), false);
+		     bool copied = copyFileBetween (nativeFileSystem, from, nativeFileSystem, to, nullptr, true, nullptr);
+		     std::filesystem::remove (test.host ("source.txt"));
+		     return copied;
+	     }},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE (c.what);
+		writeFile ("doc.txt", "old");
+		chmod (host ("doc.txt").c_str (), 0640);
+		std::vector<std::string> seen;
+		winposix::testing::stopFileReplacesBetweenSteps ([&] { seen.push_back (savefaults::contentOf (host ("doc.txt"))); });
+		EXPECT_TRUE (c.save (*this));
+		winposix::testing::stopFileReplacesBetweenSteps ({});
+		EXPECT_EQ (seen, std::vector<std::string> {"old"});
+		EXPECT_EQ (readFile ("doc.txt"), "new");
+		EXPECT_EQ (mode ("doc.txt"), 0640);
+		EXPECT_EQ (savefaults::namesIn (host ("")), std::set<std::string> ({"doc.txt"}));
+	}
+}
+
+// A save that does not stand says why, in the system's words.
+TEST_F (SafeSave, AFailedSaveCarriesTheSystemsReason)
+{
+	writeFile ("doc.txt", "old");
+	ASSERT_TRUE (SetFileAttributesW (asWCHAR (win ("doc.txt").c_str ()), FILE_ATTRIBUTE_READONLY));
+	Job job (this, "new");
+	FNPath path (win ("doc.txt").c_str (), FPath::kFile);
+	int32 error = 0;
+	EXPECT_FALSE (writeFileSafely (path, false, &writeText, &job, nullptr, &error));
+	EXPECT_EQ (error, ERROR_FILE_READ_ONLY);
+	ASSERT_TRUE (SetFileAttributesW (asWCHAR (win ("doc.txt").c_str ()), FILE_ATTRIBUTE_NORMAL));
+
+	winposix::testing::failFileWritesAfter (1);
+	error = 0;
+	EXPECT_FALSE (writeFileSafely (path, false, &writeText, &job, nullptr, &error));
+	winposix::testing::failFileWritesAfter (-1);
+	EXPECT_EQ (error, ERROR_DISK_FULL);
+	EXPECT_EQ (readFile ("doc.txt"), "old");
+	EXPECT_EQ (savefaults::namesIn (host ("")), std::set<std::string> ({"doc.txt"}));
+}
+
+// A replace stopped half way with both moves refused keeps the new text
+// read-only under its temporary's name, which the save names; while nothing
+// stands under the name, the next read or save gives that text its name back,
+// and no save deletes it before.
+TEST_F (SafeSave, AKeptTextIsNamedAndTakesItsNameBackAtTheNextReadOrSave)
+{
+	for (bool byRead : {true, false})
+	{
+		SCOPED_TRACE (byRead ? "read" : "save");
+		for (const std::string& name : savefaults::namesIn (host ("")))
+		{
+			chmod (host (name).c_str (), 0600);
+			std::filesystem::remove (host (name));
+		}
+		writeFile ("doc.txt", "old");
+		writeFile ("other.txt", "other");
+		winposix::testing::stopFileReplacesHalfWay (100);
+		winposix::testing::failFileMoves (100);
+		Job job (this, "new");
+		FNPath kept, path (win ("doc.txt").c_str (), FPath::kFile);
+		int32 error = 0;
+		EXPECT_FALSE (writeFileSafely (path, false, &writeText, &job, &kept, &error));
+		winposix::testing::stopFileReplacesHalfWay (0);
+		winposix::testing::failFileMoves (0);
+		EXPECT_EQ (error, ERROR_UNABLE_TO_MOVE_REPLACEMENT_2);
+		std::string keptName = String (kept.getName ()).text8 ();
+		ASSERT_EQ (keptName, job.temporaryName);
+		ASSERT_FALSE (fileExists ("doc.txt"));
+		for (const std::string& name : savefaults::namesIn (host ("")))
+			age (name);
+		// A save beside it, and one of the name that fails, leave it.
+		ASSERT_TRUE (save ("other.txt", "other 2"));
+		EXPECT_EQ (readFile (keptName), "new");
+		if (byRead)
+		{
+			TRefHolder<FNPath> read (new FNPath (win ("doc.txt").c_str (), FPath::kFile), false);
+			FStream* stream = nativeFileSystem->openStream (read, kOpenRead, nullptr);
+			ASSERT_NE (stream, nullptr);
+			char text[8] = {};
+			EXPECT_EQ (stream->readRaw (text, sizeof text), 3);
+			nativeFileSystem->closeStream (stream);
+			EXPECT_EQ (std::string (text), "new");
+		}
+		else
+		{
+			winposix::testing::failFileWritesAfter (0);
+			EXPECT_FALSE (save ("doc.txt", "newer"));
+			winposix::testing::failFileWritesAfter (-1);
+			EXPECT_EQ (readFile ("doc.txt"), "new");
+		}
+		EXPECT_FALSE (fileExists (keptName));
+		EXPECT_TRUE (mode ("doc.txt") & 0200) << "the document is writable again";
+		ASSERT_TRUE (save ("doc.txt", "newest"));
+		EXPECT_EQ (readFile ("doc.txt"), "newest");
+		EXPECT_EQ (savefaults::namesIn (host ("")), std::set<std::string> ({"doc.txt", "other.txt"}));
+	}
+}
+#endif
+
+// Another program (a virus scanner looking at a new file) holds the file
+// without sharing it for a second: the save waits for it and stands.
+TEST_F (SafeSave, AFileHeldForAMomentByAnotherIsStillReplaced)
+{
+	for (bool ownerOnly : {false, true})
+	{
+		SCOPED_TRACE (ownerOnly ? "owner only" : "keeping rights");
+		writeFile ("doc.txt", "old");
+		HANDLE held = CreateFileW (asWCHAR (win ("doc.txt").c_str ()), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0,
+		                           nullptr);
+		ASSERT_NE (held, INVALID_HANDLE_VALUE);
+		HANDLE saving = CreateEventW (nullptr, TRUE, FALSE, nullptr);
+		ASSERT_NE (saving, nullptr);
+		// The holder lets go a second after the save began.
+		std::thread holder ([&] {
+			WaitForSingleObject (saving, INFINITE);
+			Sleep (1000);
+			CloseHandle (held);
+		});
+		Job job (this, "new");
+		job.started = saving;
+		EXPECT_TRUE (save ("doc.txt", job, ownerOnly));
+		holder.join ();
+		CloseHandle (saving);
+		EXPECT_EQ (readFile ("doc.txt"), "new");
+		EXPECT_EQ (savefaults::namesIn (host ("")), std::set<std::string> ({"doc.txt"}));
+	}
+}
 
 #ifndef _WIN32
 // POSIX links

@@ -757,6 +757,31 @@ TEST_F (Files, AReplaceStoppedHalfWayLeavesTheReplacementUnderItsName)
 	EXPECT_EQ (get ("b.txt"), "A");
 }
 
+// Stopped between its steps, a replace has the old file under the name and
+// under the backup name: the name is never empty.
+TEST_F (Files, AReplaceStoppedBetweenItsStepsLeavesTheOldFileUnderTheName)
+{
+	for (bool withBackup : {true, false})
+	{
+		SCOPED_TRACE (withBackup ? "backup" : "no backup");
+		put ("old.txt", "old");
+		put ("new.txt", "new");
+		std::vector<std::string> seen;
+		winposix::testing::stopFileReplacesBetweenSteps ([&] {
+			seen.push_back (get ("old.txt") + "|" + (exists ("backup.txt") ? get ("backup.txt") : "-"));
+		});
+		std::u16string backup = win ("backup.txt");
+		BOOL replaced = ReplaceFileW (win ("old.txt").c_str (), win ("new.txt").c_str (),
+		                              withBackup ? backup.c_str () : nullptr, 0, nullptr, nullptr);
+		winposix::testing::stopFileReplacesBetweenSteps ({});
+		EXPECT_TRUE (replaced);
+		EXPECT_EQ (seen, std::vector<std::string> {withBackup ? "old|old" : "old|-"});
+		EXPECT_EQ (get ("old.txt"), "new");
+		EXPECT_EQ (exists ("backup.txt"), withBackup);
+		std::filesystem::remove (host ("backup.txt"));
+	}
+}
+
 TEST_F (Files, AHandleTellsTheFileALinkLeadsTo)
 {
 	put ("real/doc.txt", "x");

@@ -687,6 +687,35 @@ BOOL MoveFileExW (LPCWSTR existing, LPCWSTR target, DWORD flags)
 	return moved;
 }
 
+namespace {
+
+// Gives the file at from the second name to (which must be free): a hard
+// link, or where the file system has none a copy with from's permissions.
+bool makeBackupOf (const std::string& from, const std::string& to, mode_t mode)
+{
+	if (link (from.c_str (), to.c_str ()) == 0)
+		return true;
+	if (errno != EPERM && errno != EXDEV && errno != EOPNOTSUPP && errno != EMLINK)
+		return false;
+	int in = open (from.c_str (), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+	if (in < 0)
+		return false;
+	int out = open (to.c_str (), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode & 07777);
+	bool copied = out >= 0;
+	char buffer[65536];
+	for (ssize_t count; copied && (count = read (in, buffer, sizeof buffer)) != 0;)
+		copied = count > 0 && write (out, buffer, static_cast<size_t> (count)) == count;
+	if (out >= 0 && (close (out) != 0 || !copied))
+	{
+		unlink (to.c_str ());
+		copied = false;
+	}
+	close (in);
+	return copied;
+}
+
+} // namespace
+
 BOOL ReplaceFileW (LPCWSTR replaced, LPCWSTR replacement, LPCWSTR backup, DWORD, LPVOID exclude, LPVOID reserved)
 {
 	if (exclude || reserved)
@@ -741,29 +770,34 @@ BOOL ReplaceFileW (LPCWSTR replaced, LPCWSTR replacement, LPCWSTR backup, DWORD,
 		    errno != EPERM)
 			return fail (errorFromErrno (errno));
 		DWORD marks = markedAttributes (targetInfo);
-		// The replaced file leaves its name first: to the backup name, or
-		// away once the replacement has taken the name.
+		// The backup is a second name of the replaced file, made while that
+		// file keeps its own: the replace itself is then the one rename, and
+		// the name holds the old or the new file at every moment.
 		if (backup)
 		{
-			if (rename (target.path.c_str (), backupPath.path.c_str ()) != 0)
-				return fail (ERROR_UNABLE_TO_REMOVE_REPLACED);
 			if (replacesBackup)
+			{
+				if (unlink (backupPath.path.c_str ()) != 0)
+					return fail (ERROR_UNABLE_TO_REMOVE_REPLACED);
 				forgetMarkedAttributes (backupInfo);
+			}
+			if (!makeBackupOf (target.path, backupPath.path, targetInfo.mode))
+				return fail (ERROR_UNABLE_TO_REMOVE_REPLACED);
 		}
-		bool stops = replaceStopsHalfWay ();
-		if (stops && !backup)
+		betweenReplaceSteps ();
+		if (replaceStopsHalfWay ())
 		{
+			// As Windows's replace stopped after the replaced file left its name.
 			unlink (target.path.c_str ());
-			forgetMarkedAttributes (targetInfo);
-		}
-		if (stops || rename (source.path.c_str (), target.path.c_str ()) != 0)
-		{
-			// Without a backup name a failed rename left the replaced file in place.
-			if (!stops && !backup)
-				return fail (errorFromErrno (errno));
+			if (!backup)
+				forgetMarkedAttributes (targetInfo);
 			setMarkedAttributes (sourceInfo, marks);
 			return fail (backup ? ERROR_UNABLE_TO_MOVE_REPLACEMENT_2 : ERROR_UNABLE_TO_MOVE_REPLACEMENT);
 		}
+		if (rename (source.path.c_str (), target.path.c_str ()) != 0)
+			return fail (ERROR_UNABLE_TO_MOVE_REPLACEMENT);
+		// A copy made for the backup holds the marks of its own; a second name
+		// keeps the old file's.
 		if (!backup)
 			forgetMarkedAttributes (targetInfo);
 		setMarkedAttributes (sourceInfo, marks);

@@ -1,12 +1,15 @@
 // Faults that tests make the file calls meet: a disk that fills up after some
 // bytes, a folder in which no new file can be made, a flush to the disk that
-// fails, renames that fail and replaces that stop half way.
+// fails, renames that fail and replaces that stop half way or between their
+// steps.
 
 #include "filecontrols.h"
 
 #include "winposix/testing.h"
 
+#include <functional>
 #include <mutex>
+#include <utility>
 
 namespace winposix {
 
@@ -22,6 +25,7 @@ struct Faults
 	int movesToFail = 0;
 	DWORD moveError = 0;
 	int replacesToStop = 0;
+	std::function<void ()> whileStopped;
 };
 
 Faults& faults ()
@@ -78,6 +82,18 @@ bool replaceStopsHalfWay ()
 	return true;
 }
 
+void betweenReplaceSteps ()
+{
+	std::function<void ()> run;
+	{
+		Faults& f = faults ();
+		std::lock_guard<std::mutex> guard (f.lock);
+		run = f.whileStopped;
+	}
+	if (run)
+		run ();
+}
+
 } // namespace winposix
 
 void winposix::testing::failFileWritesAfter (long long bytes, DWORD error)
@@ -115,4 +131,11 @@ void winposix::testing::stopFileReplacesHalfWay (int count)
 	Faults& f = faults ();
 	std::lock_guard<std::mutex> guard (f.lock);
 	f.replacesToStop = count < 0 ? 0 : count;
+}
+
+void winposix::testing::stopFileReplacesBetweenSteps (std::function<void ()> whileStopped)
+{
+	Faults& f = faults ();
+	std::lock_guard<std::mutex> guard (f.lock);
+	f.whileStopped = std::move (whileStopped);
 }

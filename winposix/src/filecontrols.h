@@ -19,6 +19,9 @@ DWORD fileFlushError ();
 DWORD fileMoveError ();
 // Whether this replace (ReplaceFileW) stops half way; counts it.
 bool replaceStopsHalfWay ();
+// Runs what a test asked to run inside a replace (ReplaceFileW), before its
+// rename; nothing otherwise.
+void betweenReplaceSteps ();
 // The permission bits a new file takes from the attributes; fallback when they
 // carry no descriptor with an access list.
 mode_t modeFromSecurity (LPSECURITY_ATTRIBUTES security, mode_t fallback);

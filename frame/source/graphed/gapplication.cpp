@@ -27,6 +27,7 @@
 #include "gui/dialogs/ukeycode.h"
 #include "gui/dialogs/umenu.h"
 #include "gui/dialogs/umenubar.h"
+#include "gui/dialogs/usavefailure.h"
 #include "gui/utranslator.h"
 #include "gui/views/utooltip.h"
 #include "storage/fattrfile.h"
@@ -34,6 +35,9 @@
 #include "storage/ffiletype.h"
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
+#include "storage/fsafesave.h"
+
+#include <windows.h>
 
 namespace gapplication_impl {
 
@@ -129,6 +133,36 @@ void refreshItem (UMenuItem* item, const char16* text, GAction* action, bool loc
 	}
 	item->setTitle (title.text16 ());
 	item->setEnabled (enabled);
+}
+
+// Why the last saveDocument did not stand (the GUI thread's saves only).
+struct DocumentSaveFailure
+{
+	int32 systemError = 0;
+	bool tooDeep = false;
+	String keptText;  // the file that holds the new text, when a replace stopped half way
+};
+DocumentSaveFailure lastSaveFailure;
+
+// Counts the failures the archive reports: an object nested deeper than the
+// reader takes fails its own level and every one above it.
+class ArchiveFailureCount: public IArchiveErrorListener
+{
+public:
+	void reportError (int32, const char8*) override { reports++; }
+	int32 reports = 0;
+};
+
+// Tells the user why the document at path was not saved.
+void reportSaveFailure (FPath* path)
+{
+	const DocumentSaveFailure& failure = lastSaveFailure;
+	String name;
+	if (path)
+		name.assign (path->getName ());
+	name.makeWide ();
+	alertSaveFailure (name.text16 (), failure.systemError, failure.keptText.isEmpty () ? nullptr : failure.keptText.text16 (),
+	                  failure.tooDeep ? tr (u"The document is nested deeper than it could be opened again.") : nullptr);
 }
 
 } // namespace gapplication_impl
@@ -357,18 +391,25 @@ bool GApplication::saveDocument (GDocument* document, FPath* path)
 		return false;
 	// Written beside the target first: a write that fails half-way leaves the
 	// saved version as it was.
+	lastSaveFailure = DocumentSaveFailure ();
 	FNPath temporary;
-	FStream* stream = createFileBeside (*target, temporary);
+	FStream* stream = createFileBeside (*target, temporary, &lastSaveFailure.systemError);
 	if (!stream)
 		return false;
 	bool written = false;
 	{
-		FPointerArchive archive (stream, true);
+		ArchiveFailureCount failures;
+		FPointerArchive archive (stream, true, &failures);
 		written = archive.writeObject (document, false);
+		lastSaveFailure.tooDeep = !written && failures.reports > FPointerArchive::kMaxDepth;
 	}
-	written = replaceWithWrittenFile (stream, temporary, *target, written);
+	written = replaceWithWrittenFile (stream, temporary, *target, written, &lastSaveFailure.systemError);
 	if (!written)
+	{
+		if (lastSaveFailure.systemError == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2)
+			temporary.getFullPath (lastSaveFailure.keptText);
 		return false;
+	}
 	if (!path)
 		addRecentDocument (target);
 	document->saved ();
@@ -831,7 +872,8 @@ int32 GApplication::save (bool newVersion)
 		{
 			FPath* chosen = selector.getPath (0)->clone ();
 			document->setPath (chosen);
-			saveDocument (document, nullptr);
+			if (!saveDocument (document, nullptr))
+				reportSaveFailure (chosen);
 			chosen->release ();
 		}
 		return 1;
@@ -845,7 +887,8 @@ int32 GApplication::save (bool newVersion)
 	else
 		target->addRef ();
 	document->setPath (target);
-	saveDocument (document, nullptr);
+	if (!saveDocument (document, nullptr))
+		reportSaveFailure (target);
 	target->release ();
 	return 1;
 }
@@ -876,7 +919,10 @@ int32 GApplication::saveAs ()
 		old->addRef ();
 	document->setPath (chosen);
 	if (!saveDocument (document, nullptr))
+	{
+		reportSaveFailure (chosen);
 		document->setPath (old);
+	}
 	chosen->release ();
 	if (old)
 		old->release ();

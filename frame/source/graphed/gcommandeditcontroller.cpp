@@ -31,6 +31,7 @@
 #include "gui/dialogs/udialogcontroller.h"
 #include "gui/dialogs/umodaldialog.h"
 #include "gui/dialogs/updatecollector.h"
+#include "gui/dialogs/usavefailure.h"
 #include "gui/draw/uscheme.h"
 #include "gui/skin/uiviewelement.h"
 #include "gui/utranslator.h"
@@ -46,6 +47,8 @@
 #include <new>
 #include <string>
 #include <vector>
+
+#include <windows.h>
 
 MetaClass GCommandEditController::metaClass ("GCommandEditController", nullptr, nullptr,
                                              &UDialogController::metaClass);
@@ -563,7 +566,7 @@ void GCommandEditController::performAction (int32 tag, int32 value)
 		case kOk:
 			closeDialog ();
 			if (manager)
-				manager->saveKeyCommands ();
+				manager->saveKeyCommands (nullptr, true);
 			return;
 		case kShowMacros:
 			showMacroControls (macroControlsHidden);
@@ -1011,16 +1014,22 @@ void GCommandEditController::storeAlternateSet ()
 		return;
 	// A set of the same name is replaced only by a complete new one.
 	FNPath temporary;
-	FStream* stream = createFileBeside (path, temporary);
+	int32 error = 0;
+	FStream* stream = createFileBeside (path, temporary, &error);
 	bool written = false;
 	if (stream)
 	{
 		FAttrXmlContext context (stream, true);
 		written = writeAttributesXml (context, "KeyCommands", tree);
 	}
-	if (!replaceWithWrittenFile (stream, temporary, path, written))
-		UAlertController::showAlert (editorText (u"The key command set could not be saved."), 0, nullptr, nullptr,
-		                             nullptr, nullptr);
+	if (!replaceWithWrittenFile (stream, temporary, path, written, &error))
+	{
+		String fileName (path.getName ()), kept;
+		fileName.makeWide ();
+		if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2)
+			temporary.getFullPath (kept);
+		alertSaveFailure (fileName.text16 (), error, kept.isEmpty () ? nullptr : kept.text16 ());
+	}
 	fillAlternateSetList ();
 }
 

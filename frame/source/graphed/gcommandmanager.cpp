@@ -19,6 +19,7 @@
 #include "gui/dialogs/ukeycode.h"
 #include "gui/dialogs/umenu.h"
 #include "gui/dialogs/umenubar.h"
+#include "gui/dialogs/usavefailure.h"
 #include "gui/skin/uidescription.h"
 #include "gui/skin/uiwizard.h"
 #include "gui/utranslator.h"
@@ -1475,9 +1476,16 @@ CmObject* GCommandManager::clone ()
 	return copy;
 }
 
-bool GCommandManager::saveKeyCommands ()
+bool GCommandManager::saveKeyCommands (int32* systemError, bool tellFailure)
 {
-	return saveObjectToXmlFile (u"Key Commands", "KeyCommands", this, false);
+	int32 error = 0;
+	if (saveObjectToXmlFile (u"Key Commands", "KeyCommands", this, false, &error))
+		return true;
+	if (systemError)
+		*systemError = error;
+	if (tellFailure)
+		alertAttributeFileSaveFailure (u"Key Commands", error);
+	return false;
 }
 
 void GCommandManager::loadKeyCommands ()
@@ -1507,6 +1515,7 @@ void GCommandManager::loadKeyCommands ()
 void GCommandManager::storeKeyCommands ()
 {
 	GCommandManager* manager = instance ();
+	// Told when the user saves them, on the editor's OK; not with the settings.
 	if (manager && manager->isPersistent ())
 		manager->saveKeyCommands ();
 }

@@ -168,8 +168,10 @@ public:
 	bool writeToStream (CmObjectArchive& archive) override;
 	// A new manager (owned by the caller) with copies of the lists and flags.
 	CmObject* clone () override;
-	// Writes "Key Commands" into the settings folder, persistent or not.
-	bool saveKeyCommands ();
+	// Writes "Key Commands" into the settings folder, persistent or not;
+	// when that fails, systemError (may be null) has the reason when there is
+	// one, and with tellFailure the user is told it.
+	bool saveKeyCommands (int32* systemError = nullptr, bool tellFailure = false);
 	// The settings' load and save handlers of the process-wide manager.
 	static void loadKeyCommands ();
 	static void storeKeyCommands ();

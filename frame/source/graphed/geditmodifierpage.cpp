@@ -11,6 +11,7 @@
 #include "gui/dialogs/ualertcontroller.h"
 #include "gui/dialogs/ukeycode.h"
 #include "gui/dialogs/updatecollector.h"
+#include "gui/dialogs/usavefailure.h"
 #include "gui/draw/udrawdevice.h"
 #include "gui/draw/uscheme.h"
 #include "gui/utranslator.h"
@@ -415,7 +416,9 @@ bool GEditModifierPreference::getLocationPath (String& path) const
 
 void GEditModifierPreference::storeToSettings ()
 {
-	saveObjectToXmlFile (kSettingsFile, kSettingsRoot, this, false);
+	int32 error = 0;
+	if (!saveObjectToXmlFile (kSettingsFile, kSettingsRoot, this, false, &error))
+		alertAttributeFileSaveFailure (kSettingsFile, error);
 }
 
 void GEditModifierPreference::restoreFromSettings ()

@@ -15,6 +15,7 @@
 #include "gui/controls/utextbutton.h"
 #include "gui/controls/utextdisplay.h"
 #include "gui/dialogs/ukeycode.h"
+#include "gui/dialogs/usavefailure.h"
 #include "gui/draw/udrawport.h"
 #include "gui/draw/ufont.h"
 #include "gui/draw/uscheme.h"
@@ -371,8 +372,13 @@ void GPreferenceEditor::objectChanged (CmObject* object, int32 message)
 			setWaitCursor (true);
 			if (gPreferenceManager)
 				gPreferenceManager->storeAll ();
-			if (FDefaultPool* pool = FDefaultPool::instance ())
-				pool->save (false);
+			// A pool nothing loaded writes no file.
+			if (FDefaultPool* pool = FDefaultPool::instance (); pool && pool->isLoaded ())
+			{
+				int32 error = 0;
+				if (!pool->save (false, &error))
+					alertAttributeFileSaveFailure (FDefaultPool::getFileName (), error);
+			}
 			closeDialog (1);
 			setWaitCursor (false);
 			return;

@@ -10,6 +10,7 @@
 #include "gui/app/languagetable.h"
 #include "gui/app/ulistvalue.h"
 #include "gui/dialogs/ualertcontroller.h"
+#include "gui/dialogs/usavefailure.h"
 #include "gui/draw/udrawdevice.h"
 #include "gui/os/win/languagesettings.h"
 #include "gui/os/win/platformresource.h"
@@ -453,13 +454,23 @@ void FTranslationTable::selectLanguage (int32 index)
 	if (equalCode (code, languageCode))
 		return;
 	FNPath langFile (u"lang.cfg", FNPath::kApplicationDataFolder, FPath::kFile, nullptr, false);
-	// Not reported when it fails; the file then keeps the language it had.
+	// A failure is told; the file then keeps the language it had.
 	FNPath temporary;
-	if (FStream* stream = createFileBeside (langFile, temporary))
+	int32 error = 0;
+	bool saved = false;
+	if (FStream* stream = createFileBeside (langFile, temporary, &error))
 	{
 		int32 written = 0;
 		stream->write (code, 2, &written);
-		(void) replaceWithWrittenFile (stream, temporary, langFile, written == 2);
+		saved = replaceWithWrittenFile (stream, temporary, langFile, written == 2, &error);
+	}
+	if (!saved)
+	{
+		String kept;
+		if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2)
+			temporary.getFullPath (kept);
+		alertSaveFailure (u"lang.cfg", error, kept.isEmpty () ? nullptr : kept.text16 ());
+		return;
 	}
 	// A text hook in place can take the new language at once.
 	if (!getTextHook ())

@@ -126,15 +126,15 @@ bool writeTree (FStream* stream, void* data)
 	return writeAttributesXml (context, job->rootName, tree);
 }
 
-bool saveTree (const char16* name, TreeWrite& job, bool confirmReplace)
+bool saveTree (const char16* name, TreeWrite& job, bool confirmReplace, int32* systemError)
 {
 	FNPath temporary;
-	FStream* stream = openAttributeFileForWriting (name, confirmReplace, temporary);
+	FStream* stream = openAttributeFileForWriting (name, confirmReplace, temporary, systemError);
 	if (!stream)
 		return false;
 	bool written = writeTree (stream, &job);
-	written = closeWrittenFile (stream) && written;
-	return finishAttributeFileWrite (name, written, temporary);
+	written = closeWrittenFile (stream, systemError) && written;
+	return finishAttributeFileWrite (name, written, temporary, systemError);
 }
 
 } // namespace
@@ -219,7 +219,7 @@ bool loadObjectFromXmlFile (const char16* name, const char8* rootName, CmObject*
 	return object->restoreAttributes (tree);
 }
 
-FStream* openAttributeFileForWriting (const char16* name, bool confirmReplace, FNPath& temporary)
+FStream* openAttributeFileForWriting (const char16* name, bool confirmReplace, FNPath& temporary, int32* systemError)
 {
 	temporary = FNPath (FPath::kFile);
 	FNPath path;
@@ -227,15 +227,15 @@ FStream* openAttributeFileForWriting (const char16* name, bool confirmReplace, F
 		return nullptr;
 	if (confirmReplace && nativeFileSystem->exists (&path) && !userAgreesToReplace (name))
 		return nullptr;
-	return createFileBeside (path, temporary, nullptr, true);
+	return createFileBeside (path, temporary, systemError, true);
 }
 
-bool finishAttributeFileWrite (const char16* name, bool written, FNPath& temporary)
+bool finishAttributeFileWrite (const char16* name, bool written, FNPath& temporary, int32* systemError)
 {
 	FNPath path, old;
 	bool placed = false;
 	if (dataFilePath (path, name) && written)
-		placed = replaceFile (temporary, path, true);
+		placed = replaceFile (temporary, path, true, systemError);
 	if (!placed)
 	{
 		// A file that stays the user's alone takes the place in one rename,
@@ -249,20 +249,22 @@ bool finishAttributeFileWrite (const char16* name, bool written, FNPath& tempora
 	return true;
 }
 
-bool saveAttributesToXmlFile (const char16* name, const char8* rootName, FAttributes* tree, bool confirmReplace)
+bool saveAttributesToXmlFile (const char16* name, const char8* rootName, FAttributes* tree, bool confirmReplace,
+                              int32* systemError)
 {
 	if (!tree)
 		return false;
 	TreeWrite job {rootName, tree, nullptr};
-	return saveTree (name, job, confirmReplace);
+	return saveTree (name, job, confirmReplace, systemError);
 }
 
-bool saveObjectToXmlFile (const char16* name, const char8* rootName, CmObject* object, bool confirmReplace)
+bool saveObjectToXmlFile (const char16* name, const char8* rootName, CmObject* object, bool confirmReplace,
+                          int32* systemError)
 {
 	if (!object)
 		return false;
 	TreeWrite job {rootName, nullptr, object};
-	return saveTree (name, job, confirmReplace);
+	return saveTree (name, job, confirmReplace, systemError);
 }
 
 bool deleteAttributeFile (const char16* name)

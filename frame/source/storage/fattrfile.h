@@ -34,11 +34,15 @@ bool loadAttributesFromXmlFile (const char16* name, const char8* rootName, FAttr
 // without calling it when the file cannot be read.
 bool loadObjectFromXmlFile (const char16* name, const char8* rootName, CmObject* object);
 // With confirmReplace an existing file is replaced only when the user agrees.
-// False when refused or failed, and then the previous file is back in place.
-bool saveAttributesToXmlFile (const char16* name, const char8* rootName, FAttributes* tree, bool confirmReplace);
+// False when refused or failed, and then the previous file is back in place;
+// systemError (may be null) then receives the safe save's reason when there
+// is one (see storage/fsafesave.h), and is left alone otherwise.
+bool saveAttributesToXmlFile (const char16* name, const char8* rootName, FAttributes* tree, bool confirmReplace,
+                              int32* systemError = nullptr);
 // The object's storeAttributes, written as above; a failing storeAttributes
 // fails the save like a failed write.
-bool saveObjectToXmlFile (const char16* name, const char8* rootName, CmObject* object, bool confirmReplace);
+bool saveObjectToXmlFile (const char16* name, const char8* rootName, CmObject* object, bool confirmReplace,
+                          int32* systemError = nullptr);
 
 bool deleteAttributeFile (const char16* name);
 bool attributeFileExists (const char16* name);
@@ -60,9 +64,12 @@ FStream* openAttributeFileForReading (const char16* name);
 // A new document for N.xml, open for writing: the safe save's temporary
 // beside it, whose path temporary receives; N.xml stands as it was until the
 // write is finished. Null when the user refuses (confirmReplace) or the
-// temporary cannot be made, and then nothing is changed.
-FStream* openAttributeFileForWriting (const char16* name, bool confirmReplace, FNPath& temporary);
+// temporary cannot be made, and then nothing is changed (systemError, may be
+// null, receives the reason).
+FStream* openAttributeFileForWriting (const char16* name, bool confirmReplace, FNPath& temporary,
+                                      int32* systemError = nullptr);
 // After closeWrittenFile: when written, the temporary takes N.xml's place;
 // otherwise (or when it cannot) it goes and N.xml stays as it was. True when
-// N.xml holds the new document.
-bool finishAttributeFileWrite (const char16* name, bool written, FNPath& temporary);
+// N.xml holds the new document; otherwise systemError (may be null) receives
+// the reason of a failed replace.
+bool finishAttributeFileWrite (const char16* name, bool written, FNPath& temporary, int32* systemError = nullptr);

@@ -305,13 +305,18 @@ bool FDefaultPool::finishLoading ()
 	return true;
 }
 
-bool FDefaultPool::save (bool runSaveHandlers)
+const char16* FDefaultPool::getFileName ()
+{
+	return kDefaultsFileName;
+}
+
+bool FDefaultPool::save (bool runSaveHandlers, int32* systemError)
 {
 	if (!loaded)
 		return false;
 	if (runSaveHandlers)
 		runHandlers (saveHandlers);
-	return saveSettingsFile (kDefaultsFileName, kDefaultsRootName, this);
+	return saveSettingsFile (kDefaultsFileName, kDefaultsRootName, this, systemError);
 }
 
 void FDefaultPool::close ()

@@ -98,8 +98,11 @@ public:
 	bool finishLoading ();
 	// Only a loaded pool writes: false and no file before finishLoading.
 	// Otherwise the save handlers run when asked, and the answer is whether
-	// the file was written.
-	bool save (bool runSaveHandlers);
+	// the file was written; when not, systemError (may be null) has the safe
+	// save's reason when there is one.
+	bool save (bool runSaveHandlers, int32* systemError = nullptr);
+	// The settings file's name, "Defaults".
+	static const char16* getFileName ();
 	// Drops every group and auto-saver; from then on no group is obtained.
 	void close ();
 

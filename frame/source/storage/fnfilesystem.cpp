@@ -255,6 +255,12 @@ FStream* FNFileSystem::openStream (FPath* path, int32 mode, int32* systemError)
 		else
 			error = GetLastError ();
 	}
+	// A save stopped half way may have kept the file's only text beside it.
+	if (handle == INVALID_HANDLE_VALUE && error == ERROR_FILE_NOT_FOUND && restoreKeptText (*native))
+	{
+		handle = CreateFileW (asWCHAR (text), access, share, nullptr, OPEN_EXISTING, flags, nullptr);
+		error = handle == INVALID_HANDLE_VALUE ? GetLastError () : NO_ERROR;
+	}
 	if (handle == INVALID_HANDLE_VALUE && (mode & kOpenWrite) && (mode & kOpenForceWritable) &&
 	    setWritable (native, true))
 	{

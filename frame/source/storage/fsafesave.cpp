@@ -12,6 +12,8 @@
 
 #include <sddl.h>
 
+#include <algorithm>
+#include <chrono>
 #include <ctime>
 #include <new>
 #include <string>
@@ -23,10 +25,12 @@ constexpr char16 kTemporaryMark[] = u".~tmp-";
 constexpr size_t kTemporaryMarkLength = 6;
 // A temporary nothing wrote for this long is no save's that still runs.
 constexpr int64 kLeftoverSeconds = 60 * 60;
-// Tries of a replace that another program (a virus scanner, an indexer)
-// may hold up for a moment, and the pause before each further one.
-constexpr int32 kPlaceAttempts = 3;
-constexpr DWORD kPlacePause = 50;
+// Another program (a virus scanner looking at the new file, an indexer, a
+// backup) may hold a file for a moment: a step it refuses is tried again for
+// about this long in all, as Windows programs do.
+constexpr auto kHoldBound = std::chrono::milliseconds (2000);
+constexpr DWORD kFirstPause = 10;
+constexpr DWORD kLongestPause = 250;
 
 // A stream keeps a reference to its path, which may outlive the caller's
 // (often a local) path: streams get a copy of their own.
@@ -157,7 +161,7 @@ bool saveTargetOf (const FPath& path, FNPath& target)
 }
 
 // Deletes what crashed saves of target left beside it, once the target holds
-// a newer text, and only what is provably theirs and done: plain files of its
+// a newer text (so also a text a stopped replace kept), and only what is provably theirs and done: plain files of its
 // temporaries' names (a link or a folder is no file a save made) that nothing
 // wrote for an hour. One that a save still has open without sharing its
 // deletion stays in any case.
@@ -179,7 +183,13 @@ void removeLeftTemporaries (const std::u16string& target)
 		std::u16string name (asChar16 (found.cFileName));
 		if (!(found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) &&
 		    isTemporaryNameOf (name, leaf) && now - secondsOf (found.ftLastWriteTime) > kLeftoverSeconds)
-			DeleteFileW (asWCHAR ((folder + name).c_str ()));
+		{
+			// A text a stopped replace kept (read-only) is superseded too.
+			std::u16string leftover = folder + name;
+			if (found.dwFileAttributes & FILE_ATTRIBUTE_READONLY)
+				SetFileAttributesW (asWCHAR (leftover.c_str ()), found.dwFileAttributes & ~FILE_ATTRIBUTE_READONLY);
+			DeleteFileW (asWCHAR (leftover.c_str ()));
+		}
 	} while (FindNextFileW (search, &found));
 	FindClose (search);
 }
@@ -227,26 +237,65 @@ enum class Placed
 	keptAside // the old file is gone and the new one kept its own name
 };
 
-// Retried when another program holds a file up for a moment.
-bool mayPass (DWORD error)
+// The errors with which a step fails while another program holds a file:
+// Windows answers access denied for a file whose deletion is pending or that
+// is open without sharing its deletion.
+bool heldByAnother (DWORD error)
 {
-	return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
-	       error == ERROR_UNABLE_TO_MOVE_REPLACEMENT || error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2;
+	return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION || error == ERROR_ACCESS_DENIED;
+}
+
+bool replaceHeldUp (DWORD error)
+{
+	return heldByAnother (error) || error == ERROR_UNABLE_TO_REMOVE_REPLACED ||
+	       error == ERROR_UNABLE_TO_MOVE_REPLACEMENT;
+}
+
+// The tries of one step, all within kHoldBound from the first.
+class HeldFile
+{
+public:
+	// Whether to try again after a failure (held: one a hold explains);
+	// pauses first, a little longer each time.
+	bool tryAgain (bool held)
+	{
+		if (!held || std::chrono::steady_clock::now () - start >= kHoldBound)
+			return false;
+		Sleep (pause);
+		pause = std::min (pause * 2, kLongestPause);
+		return true;
+	}
+
+private:
+	std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now ();
+	DWORD pause = kFirstPause;
+};
+
+// MoveFileExW, tried again while another program holds a file; error
+// receives the last failure's.
+bool moveWhileHeld (const std::u16string& from, const std::u16string& to, DWORD flags, DWORD& error)
+{
+	for (HeldFile held;;)
+	{
+		if (MoveFileExW (asWCHAR (from.c_str ()), asWCHAR (to.c_str ()), flags))
+			return true;
+		error = GetLastError ();
+		if (!held.tryAgain (heldByAnother (error)))
+			return false;
+	}
 }
 
 // ReplaceFileW with a backup name, so that a replace that stops half way
 // leaves the old file under that name rather than nowhere. When the old file
 // is gone and the new one could not take its name, the new one is moved again
 // and, failing that, the old one put back; the new one is then kept.
-Placed replaceKeepingRights (const std::u16string& from, const std::u16string& to, DWORD marks)
+Placed replaceKeepingRights (const std::u16string& from, const std::u16string& to, DWORD marks, DWORD& error)
 {
 	std::u16string backup = reserveNameBeside (to);
 	LPCWSTR backupText = backup.empty () ? nullptr : asWCHAR (backup.c_str ());
 	bool targetGone = false;
-	for (int32 attempt = 0; attempt < kPlaceAttempts; attempt++)
+	for (HeldFile held;;)
 	{
-		if (attempt > 0)
-			Sleep (kPlacePause * static_cast<DWORD> (attempt));
 		if (ReplaceFileW (asWCHAR (to.c_str ()), asWCHAR (from.c_str ()), backupText, 0, nullptr, nullptr))
 		{
 			keepMarks (to, marks);
@@ -254,9 +303,9 @@ Placed replaceKeepingRights (const std::u16string& from, const std::u16string& t
 				DeleteFileW (backupText);
 			return Placed::yes;
 		}
-		DWORD error = GetLastError ();
+		error = GetLastError ();
 		targetGone = !entryExists (to);
-		if (targetGone || !mayPass (error))
+		if (targetGone || !held.tryAgain (replaceHeldUp (error)))
 			break;
 	}
 	if (!targetGone)
@@ -266,47 +315,105 @@ Placed replaceKeepingRights (const std::u16string& from, const std::u16string& t
 			DeleteFileW (backupText);
 		return Placed::no;
 	}
-	if (entryExists (from))
-		for (int32 attempt = 0; attempt < kPlaceAttempts; attempt++)
-		{
-			if (attempt > 0)
-				Sleep (kPlacePause * static_cast<DWORD> (attempt));
-			if (MoveFileExW (asWCHAR (from.c_str ()), asWCHAR (to.c_str ()), MOVEFILE_WRITE_THROUGH))
-			{
-				keepMarks (to, marks);
-				if (!backup.empty ())
-					DeleteFileW (backupText);
-				return Placed::yes;
-			}
-		}
+	if (entryExists (from) && moveWhileHeld (from, to, MOVEFILE_WRITE_THROUGH, error))
+	{
+		keepMarks (to, marks);
+		if (!backup.empty ())
+			DeleteFileW (backupText);
+		return Placed::yes;
+	}
 	// The new file cannot take the name: the old one goes back to it, so that
 	// the name still holds the document, and the new one stays where it is.
 	if (!backup.empty () && entryExists (backup))
 		MoveFileExW (backupText, asWCHAR (to.c_str ()), MOVEFILE_WRITE_THROUGH);
-	return !entryExists (to) && entryExists (from) ? Placed::keptAside : Placed::no;
+	if (!entryExists (to) && entryExists (from))
+	{
+		// Made read-only, the only copy of the new text is known from what a
+		// crashed save left, and no clearing of leftovers deletes it.
+		DWORD attributes = GetFileAttributesW (asWCHAR (from.c_str ()));
+		if (attributes != INVALID_FILE_ATTRIBUTES)
+			SetFileAttributesW (asWCHAR (from.c_str ()), attributes | FILE_ATTRIBUTE_READONLY);
+		error = ERROR_UNABLE_TO_MOVE_REPLACEMENT_2;
+		return Placed::keptAside;
+	}
+	return Placed::no;
 }
 
 // Puts the written file over the old one at to, whose attributes were before.
-Placed replaceOldFile (const std::u16string& from, const std::u16string& to, DWORD before, Placing placing)
+Placed replaceOldFile (const std::u16string& from, const std::u16string& to, DWORD before, Placing placing,
+                       DWORD& error)
 {
-	// A file in use that may not be deleted cannot be replaced: nothing is
-	// begun (Wine's ReplaceFileW leaves a file of its own behind then).
-	HANDLE probe = CreateFileW (asWCHAR (to.c_str ()), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-	                            nullptr, OPEN_EXISTING, 0, nullptr);
-	if (probe == INVALID_HANDLE_VALUE)
-		return Placed::no;
-	CloseHandle (probe);
 	// A file the user made read-only is not replaced (not every Win32's
 	// rename refuses it).
 	if (before & FILE_ATTRIBUTE_READONLY)
+	{
+		error = ERROR_FILE_READ_ONLY;
 		return Placed::no;
+	}
+	// A file in use that may not be deleted cannot be replaced: nothing is
+	// begun (Wine's ReplaceFileW leaves a file of its own behind then).
+	for (HeldFile held;;)
+	{
+		HANDLE probe = CreateFileW (asWCHAR (to.c_str ()), DELETE,
+		                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0,
+		                            nullptr);
+		if (probe != INVALID_HANDLE_VALUE)
+		{
+			CloseHandle (probe);
+			break;
+		}
+		error = GetLastError ();
+		if (!held.tryAgain (heldByAnother (error)))
+			return Placed::no;
+	}
 	DWORD marks = before & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
 	if (placing == Placing::keepingRights)
-		return replaceKeepingRights (from, to, marks);
-	if (!MoveFileExW (asWCHAR (from.c_str ()), asWCHAR (to.c_str ()), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+		return replaceKeepingRights (from, to, marks, error);
+	if (!moveWhileHeld (from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH, error))
 		return Placed::no;
 	keepMarks (to, marks);
 	return Placed::yes;
+}
+
+// The newest of the texts that replaces stopped half way kept beside target:
+// read-only plain files of its temporaries' names that no save has open.
+// Empty when there is none.
+std::u16string keptTextOf (const std::u16string& target)
+{
+	size_t separator = target.rfind (u'\\');
+	if (separator == std::u16string::npos || separator + 1 == target.size ())
+		return {};
+	std::u16string folder = target.substr (0, separator + 1), leaf = target.substr (separator + 1);
+	if (leaf.find_first_of (u"*?") != std::u16string::npos)
+		return {};
+	WIN32_FIND_DATAW found;
+	HANDLE search = FindFirstFileW (asWCHAR ((folder + leaf + kTemporaryMark + u"*").c_str ()), &found);
+	if (search == INVALID_HANDLE_VALUE)
+		return {};
+	std::u16string newest;
+	int64 newestTime = -1;
+	do
+	{
+		std::u16string name (asChar16 (found.cFileName));
+		if (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT) ||
+		    !(found.dwFileAttributes & FILE_ATTRIBUTE_READONLY) || !isTemporaryNameOf (name, leaf))
+			continue;
+		// A save that still writes its temporary shares nothing of it.
+		HANDLE open = CreateFileW (asWCHAR ((folder + name).c_str ()), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0,
+		                           nullptr);
+		if (open == INVALID_HANDLE_VALUE)
+			continue;
+		CloseHandle (open);
+		int64 time = static_cast<int64> ((static_cast<uint64> (found.ftLastWriteTime.dwHighDateTime) << 32) |
+		                                 found.ftLastWriteTime.dwLowDateTime);
+		if (time > newestTime)
+		{
+			newestTime = time;
+			newest = folder + name;
+		}
+	} while (FindNextFileW (search, &found));
+	FindClose (search);
+	return newest;
 }
 
 // Moves the written temporary into target's place. Over an old file: with
@@ -314,25 +421,31 @@ Placed replaceOldFile (const std::u16string& from, const std::u16string& to, DWO
 // or for a file that stays the user's alone in one rename over it. To a name
 // that is free only when nothing is there (onlyWhereFree, or no old file), so
 // that a file that appeared meanwhile is never overwritten.
-Placed moveIntoPlace (const FNPath& temporary, const FPath& path, Placing placing)
+Placed moveIntoPlace (const FNPath& temporary, const FPath& path, Placing placing, DWORD& error)
 {
 	FNPath target;
 	if (!saveTargetOf (path, target))
+	{
+		error = ERROR_INVALID_NAME;
 		return Placed::no;
+	}
 	std::u16string from = nativeTextOf (temporary), to = nativeTextOf (target);
 	if (from.empty () || to.empty ())
+	{
+		error = ERROR_INVALID_NAME;
 		return Placed::no;
+	}
 	DWORD before = GetFileAttributesW (asWCHAR (to.c_str ()));
 	Placed placed = Placed::no;
 	if (placing == Placing::onlyWhereFree || before == INVALID_FILE_ATTRIBUTES)
 	{
 		// The rename is the one step in which the target changes, written
 		// through to the disk.
-		if (MoveFileExW (asWCHAR (from.c_str ()), asWCHAR (to.c_str ()), MOVEFILE_WRITE_THROUGH))
+		if (moveWhileHeld (from, to, MOVEFILE_WRITE_THROUGH, error))
 			placed = Placed::yes;
 	}
 	else
-		placed = replaceOldFile (from, to, before, placing);
+		placed = replaceOldFile (from, to, before, placing, error);
 	// Once the target holds the newest text, what crashed saves left is of no use.
 	if (placed == Placed::yes)
 		removeLeftTemporaries (to);
@@ -340,16 +453,20 @@ Placed moveIntoPlace (const FNPath& temporary, const FPath& path, Placing placin
 }
 
 bool finishWrittenFile (FStream* stream, FNPath& temporary, const FPath& path, bool written, Placing placing,
-                        FNPath* keptText = nullptr)
+                        int32* systemError, FNPath* keptText = nullptr)
 {
 	if (keptText)
 		*keptText = FNPath (FPath::kFile);
 	if (!stream)
 		return false;
-	written = closeWrittenFile (stream) && written;
-	Placed placed = written ? moveIntoPlace (temporary, path, placing) : Placed::no;
+	int32 writeError = 0;
+	written = closeWrittenFile (stream, &writeError) && written;
+	DWORD error = static_cast<DWORD> (writeError);
+	Placed placed = written ? moveIntoPlace (temporary, path, placing, error) : Placed::no;
 	if (placed == Placed::yes)
 		return true;
+	if (systemError)
+		*systemError = static_cast<int32> (error);
 	if (placed == Placed::keptAside)
 	{
 		// The only copy of the new text: never deleted.
@@ -382,6 +499,9 @@ FStream* createFileBeside (const FPath& path, FNPath& temporary, int32* systemEr
 	std::u16string targetText = nativeTextOf (target);
 	if (targetText.empty ())
 		return nullptr;
+	// A text that a replace stopped half way kept is never lost to this save:
+	// it takes its name back first, and this save replaces it as any file.
+	restoreKeptText (target);
 	// The text that replaces a file is the user's alone until it takes the
 	// file's place and its rights: a file readable by the user only is never
 	// readable by others through its temporary, nor through one a crash left.
@@ -430,12 +550,13 @@ FStream* createFileBeside (const FPath& path, FNPath& temporary, int32* systemEr
 	return stream.detach ();
 }
 
-bool closeWrittenFile (FStream* stream)
+bool closeWrittenFile (FStream* stream, int32* systemError)
 {
 	if (!stream)
 		return false;
 	stream->flush ();
 	bool sound = !hasStreamError (stream);
+	int32 error = sound ? 0 : static_cast<FFileStream*> (stream)->getError (true);
 	if (stream->isKindOf (FFileStream::classID (), true))
 	{
 		// Closed here, where its answer is seen: a file system may report a
@@ -444,42 +565,72 @@ bool closeWrittenFile (FStream* stream)
 		if (file->isOpen ())
 		{
 			if (!CloseHandle (file->getHandle ()))
+			{
+				if (sound)
+					error = static_cast<int32> (GetLastError ());
 				sound = false;
+			}
 			file->setHandle (nullptr);
 		}
 	}
 	nativeFileSystem->closeStream (stream);
+	if (!sound && systemError)
+		*systemError = error;
 	return sound;
 }
 
-bool replaceWithWrittenFile (FStream* stream, FNPath& temporary, const FPath& path, bool written)
+bool replaceWithWrittenFile (FStream* stream, FNPath& temporary, const FPath& path, bool written, int32* systemError)
 {
-	return finishWrittenFile (stream, temporary, path, written, Placing::keepingRights);
+	return finishWrittenFile (stream, temporary, path, written, Placing::keepingRights, systemError);
 }
 
-bool placeWrittenFile (FStream* stream, FNPath& temporary, const FPath& path, bool written)
+bool placeWrittenFile (FStream* stream, FNPath& temporary, const FPath& path, bool written, int32* systemError)
 {
-	return finishWrittenFile (stream, temporary, path, written, Placing::onlyWhereFree);
+	return finishWrittenFile (stream, temporary, path, written, Placing::onlyWhereFree, systemError);
 }
 
-bool replaceFile (const FNPath& temporary, const FPath& path, bool ownerOnly)
+bool replaceFile (const FNPath& temporary, const FPath& path, bool ownerOnly, int32* systemError)
 {
-	return moveIntoPlace (temporary, path, ownerOnly ? Placing::ownerOnly : Placing::keepingRights) == Placed::yes;
+	DWORD error = NO_ERROR;
+	Placed placed = moveIntoPlace (temporary, path, ownerOnly ? Placing::ownerOnly : Placing::keepingRights, error);
+	if (placed != Placed::yes && systemError)
+		*systemError = static_cast<int32> (error);
+	return placed == Placed::yes;
 }
 
-bool writeFileSafely (const FPath& path, bool ownerOnly, SafeFileWriter writer, void* data, FNPath* keptText)
+bool writeFileSafely (const FPath& path, bool ownerOnly, SafeFileWriter writer, void* data, FNPath* keptText,
+                      int32* systemError)
 {
 	if (keptText)
 		*keptText = FNPath (FPath::kFile);
 	if (!writer || !nativeFileSystem)
 		return false;
 	FNPath temporary;
-	FStream* stream = createFileBeside (path, temporary, nullptr, ownerOnly);
+	FStream* stream = createFileBeside (path, temporary, systemError, ownerOnly);
 	if (!stream)
 		return false;
 	bool written = writer (stream, data);
 	return finishWrittenFile (stream, temporary, path, written, ownerOnly ? Placing::ownerOnly : Placing::keepingRights,
-	                          keptText);
+	                          systemError, keptText);
+}
+
+bool restoreKeptText (const FPath& path)
+{
+	FNPath target;
+	if (!nativeFileSystem || !saveTargetOf (path, target))
+		return false;
+	std::u16string to = nativeTextOf (target);
+	if (to.empty () || entryExists (to))
+		return false;
+	std::u16string kept = keptTextOf (to);
+	DWORD error = NO_ERROR;
+	// Only to a free name: a file saved there meanwhile is newer.
+	if (kept.empty () || !moveWhileHeld (kept, to, MOVEFILE_WRITE_THROUGH, error))
+		return false;
+	DWORD attributes = GetFileAttributesW (asWCHAR (to.c_str ()));
+	if (attributes != INVALID_FILE_ATTRIBUTES)
+		SetFileAttributesW (asWCHAR (to.c_str ()), attributes & ~FILE_ATTRIBUTE_READONLY);
+	return true;
 }
 
 //------------------------------------------------------------------------------

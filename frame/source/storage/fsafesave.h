@@ -19,14 +19,25 @@ class FStream;
 // makes: it carries no document's extension. It is made with CREATE_NEW, so
 // that nothing planted under its name is followed, and readable by its owner
 // alone from the first byte whenever it replaces a file (or when asked). It
-// takes the target's place only once it is written, flushed and closed; the
-// old file is never deleted before then. A replaced file's permissions, owner
-// and attributes (hidden, system) stay, and a read-only one is not replaced; a
-// symbolic link stays a link, and the file it leads to gets the new content.
-// When the replace stops half way with the old file gone, the new one is kept:
-// it is the only copy of the text. Temporaries of the target that crashed
-// saves left go when a later save has put its file in place, once nothing
-// wrote them for an hour (a save that still writes one is not disturbed).
+// takes the target's place only once it is written, flushed and closed, in
+// one rename: the name holds the old or the new text at every moment. A
+// replaced file's permissions, owner and attributes (hidden, system) stay,
+// and a read-only one is not replaced; a symbolic link stays a link, and the
+// file it leads to gets the new content. A step that another program holds
+// up for a moment (a virus scanner looking at the new file) is tried again
+// for about two seconds in all.
+// When a Win32 replace stops half way with the old file gone, the new one is
+// kept under its temporary name, made read-only: it is the only copy of the
+// text, no clearing of leftovers deletes it, and it takes the name back (and
+// its write right) at the next save or read of N while N is missing.
+// Temporaries of the target that crashed saves left go when a later save has
+// put its file in place, once nothing wrote them for an hour (a save that
+// still writes one is not disturbed).
+//
+// systemError (may be null, left alone on success) receives why a save did not
+// stand: the system's error, ERROR_FILE_READ_ONLY for a read-only file, 0 when
+// the writer failed without one, and ERROR_UNABLE_TO_MOVE_REPLACEMENT_2 when
+// the new text was kept aside as above.
 
 // Whether a listed entry is a save's temporary ("N.~tmp-<k>"): lists of the
 // documents a program saved may leave these out; no other name is one.
@@ -37,22 +48,26 @@ bool isSaveTemporary (FPath* entry);
 // null) the system's error when there was one.
 FStream* createFileBeside (const FPath& path, FNPath& temporary, int32* systemError = nullptr, bool ownerOnly = false);
 // Flushes and closes a stream opened for writing through the native file
-// system; false when any write, the flush or the close failed.
-[[nodiscard]] bool closeWrittenFile (FStream* stream);
+// system; false when any write, the flush or the close failed, and then
+// systemError (may be null) the first failure's error.
+[[nodiscard]] bool closeWrittenFile (FStream* stream, int32* systemError = nullptr);
 // Closes the stream (closeWrittenFile); when that and written hold, temporary
 // replaces path (keeping path's rights), else temporary is deleted. True when
 // path holds the new file. False with temporary still there only when the old
 // file is gone and the new one could not take its name: temporary then names
-// the only copy of the new text.
-[[nodiscard]] bool replaceWithWrittenFile (FStream* stream, FNPath& temporary, const FPath& path, bool written);
+// the only copy of the new text (systemError ERROR_UNABLE_TO_MOVE_REPLACEMENT_2).
+[[nodiscard]] bool replaceWithWrittenFile (FStream* stream, FNPath& temporary, const FPath& path, bool written,
+                                           int32* systemError = nullptr);
 // As replaceWithWrittenFile, for a file that must not exist yet: false, and
 // the file at path untouched, when one stands there by then.
-[[nodiscard]] bool placeWrittenFile (FStream* stream, FNPath& temporary, const FPath& path, bool written);
+[[nodiscard]] bool placeWrittenFile (FStream* stream, FNPath& temporary, const FPath& path, bool written,
+                                     int32* systemError = nullptr);
 // Puts the closed file at temporary in the place of path in one step: with
 // path's rights, or with ownerOnly with the temporary's own (the user's alone).
 // False when it cannot; both files are then as they were, but for a replace
 // stopped half way (temporary then holds the only copy of the new text).
-[[nodiscard]] bool replaceFile (const FNPath& temporary, const FPath& path, bool ownerOnly = false);
+[[nodiscard]] bool replaceFile (const FNPath& temporary, const FPath& path, bool ownerOnly = false,
+                               int32* systemError = nullptr);
 
 // Writes a whole document in the place of path through the steps above;
 // writer answers whether it wrote everything it meant to. With ownerOnly the
@@ -61,7 +76,13 @@ FStream* createFileBeside (const FPath& path, FNPath& temporary, int32* systemEr
 // receives the temporary's path when a replace stopped half way left the new
 // text only there, and an empty path otherwise.
 using SafeFileWriter = bool (*) (FStream* stream, void* data);
-bool writeFileSafely (const FPath& path, bool ownerOnly, SafeFileWriter writer, void* data, FNPath* keptText = nullptr);
+bool writeFileSafely (const FPath& path, bool ownerOnly, SafeFileWriter writer, void* data, FNPath* keptText = nullptr,
+                      int32* systemError = nullptr);
+// When nothing stands at path but a replace that stopped half way kept the
+// new text beside it, that text takes the name back (the newest such
+// temporary that no save has open). True when it did. Saves do this first;
+// a reader of a missing file calls it before it gives up.
+bool restoreKeptText (const FPath& path);
 
 // --- Files written in place by design.
 // A new, empty file under path's name, open with the access and sharing of

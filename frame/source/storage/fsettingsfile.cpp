@@ -7,7 +7,7 @@ bool loadSettingsFile (const char16* fileName, const char8* rootName, CmObject* 
 	return loadObjectFromXmlFile (fileName, rootName, object);
 }
 
-bool saveSettingsFile (const char16* fileName, const char8* rootName, CmObject* object)
+bool saveSettingsFile (const char16* fileName, const char8* rootName, CmObject* object, int32* systemError)
 {
-	return saveObjectToXmlFile (fileName, rootName, object, false);
+	return saveObjectToXmlFile (fileName, rootName, object, false, systemError);
 }

@@ -692,7 +692,7 @@ TEST_F (ApplicationTest, AFailedStepOfTheWarningsExportKeepsTheFileItWouldReplac
 		c = c == u'/' ? u'\\' : c;
 	FNPath file (windows.c_str (), FPath::kFile);
 	std::string problems =
-	    savefaults::failEachStep (posix, windows, true, [&] { return application->writeWarnings (file, nullptr); });
+	    savefaults::failEachStep (posix, windows, true, [&] { return application->writeWarnings (file, nullptr); }, true);
 	EXPECT_EQ (problems, "");
 }
 

@@ -567,7 +567,7 @@ TEST_F (BitmapSaving, AFailedStepOfASaveKeepsThePictureItWouldReplace)
 	UBitmap bitmap (UPoint (3, 2));
 	std::string problems = savefaults::failEachStep (host ("out.png"), win ("out.png"), true, [&] {
 		return bitmap.save (FNPath (win ("out.png").c_str (), FPath::kFile));
-	});
+	}, true);
 	EXPECT_EQ (problems, "");
 	EXPECT_EQ (readFile ("out.png"), "encoded 3x2");
 }

@@ -181,7 +181,7 @@ TEST_F (Mutations, AFailedStepOfASaveKeepsTheFileAndIsReported)
 	UIDescriptionMutations mutations;
 	mutations.addText ("third");
 	std::string problems =
-	    savefaults::failEachStep (host ("mutations.xml"), win ("mutations.xml"), true, [&] { return mutations.save (); });
+	    savefaults::failEachStep (host ("mutations.xml"), win ("mutations.xml"), true, [&] { return mutations.save (); }, true);
 	EXPECT_EQ (problems, "");
 	UIDescriptionMutations again;
 	EXPECT_EQ (textsOf (again), (std::vector<std::string> {"first", "second", "third"}));

@@ -395,7 +395,7 @@ TEST_F (TextEditControllerTest, AFailedStepOfASaveKeepsTheFileItWouldReplaceAndI
 		wt::scriptFileDialog ({true, {win ("old.txt")}, 0});
 		press (*controller, UTextEditController::kSaveFileTag);
 		return alerts.shown ().size () == 1u;  // the question to replace, and no failure
-	});
+	}, true);
 	EXPECT_EQ (problems, "");
 	EXPECT_EQ (readFile ("old.txt"), "the shown text, longer than the old one\r\n");
 	controller->release ();

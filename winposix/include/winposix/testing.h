@@ -483,6 +483,13 @@ void failFileMoves (int count, DWORD error = 5 /* ERROR_ACCESS_DENIED */);
 // under its own, and the call fails with ERROR_UNABLE_TO_MOVE_REPLACEMENT_2
 // (backup) or ERROR_UNABLE_TO_MOVE_REPLACEMENT (none); 0 lifts it.
 void stopFileReplacesHalfWay (int count);
+// While set, every ReplaceFileW stops between its steps, once the replaced
+// file also has the backup name (when one is given) and before the
+// replacement takes its name, and runs whileStopped there: the files are as a
+// kill at that moment leaves them. It runs with the file calls' share table
+// held: it may read the host's files, not call the file functions. Empty
+// lifts it.
+void stopFileReplacesBetweenSteps (std::function<void ()> whileStopped);
 
 } // namespace winposix::testing
 

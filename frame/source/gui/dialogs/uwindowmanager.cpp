@@ -22,6 +22,7 @@
 #include "gui/dialogs/umenubar.h"
 #include "gui/dialogs/unewlayoutdialog.h"
 #include "gui/dialogs/upopupinput.h"
+#include "gui/dialogs/usavefailure.h"
 #include "gui/dialogs/uwindowstate.h"
 #include "gui/utranslator.h"
 #include "storage/fattrfile.h"
@@ -1117,6 +1118,7 @@ void UWindowManager::loadWindowLayouts ()
 
 void UWindowManager::saveWindowLayouts ()
 {
-	if (ready && theManager)
-		saveObjectToXmlFile (kLayoutsFile, kLayoutsRoot, theManager, false);
+	int32 error = 0;
+	if (ready && theManager && !saveObjectToXmlFile (kLayoutsFile, kLayoutsRoot, theManager, false, &error))
+		alertAttributeFileSaveFailure (kLayoutsFile, error);
 }
