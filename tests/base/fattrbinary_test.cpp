@@ -457,7 +457,8 @@ TEST (FAttributesBinary, WritingStopsAtTheDepthTheReaderTakes)
 			int32 found = 0;
 			while (level && !level->contains ("x"))
 			{
-				auto* list = objectCast<FSubList> (level->getObject ("l"));
+				TRefHolder<CmObject> held (level->getObject ("l"), false);  // getObject hands over a reference
+				auto* list = objectCast<FSubList> (held.get ());
 				level = subLists ? (list ? objectCast<FAttributes> (list->at (0)) : nullptr) : level->getSubAttributes ("m");
 				found++;
 			}

@@ -388,7 +388,8 @@ int32 levelsOf (Nesting how, FAttributes* tree)
 		FAttributes* next = nullptr;
 		if (how == Nesting::SubLists)
 		{
-			auto* list = objectCast<FSubList> (tree->getObject ("l"));
+			TRefHolder<CmObject> held (tree->getObject ("l"), false);  // getObject hands over a reference
+			auto* list = objectCast<FSubList> (held.get ());
 			next = list && list->getCount () == 1 ? objectCast<FAttributes> (list->at (0)) : nullptr;
 		}
 		else

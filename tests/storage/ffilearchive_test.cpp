@@ -91,6 +91,36 @@ TEST_F (FileArchiveTest, WritingCopiesTheEntryToTheCache)
 	EXPECT_EQ (read (u"one.txt"), "FIRST");
 }
 
+// The cache of entries being written is in the user's own folder, never in
+// the shared temporary folder.
+TEST_F (FileArchiveTest, TheCacheIsInTheUsersOwnFolder)
+{
+	std::filesystem::create_directories (host ("data"));
+	std::filesystem::create_directories (host ("temp"));
+	FNPath savedData = getApplicationDataFolder (), savedTemporary = getTemporaryFolder ();
+	getApplicationDataFolder () = FNPath (win ("data").c_str (), FPath::kFolder);
+	getTemporaryFolder () = FNPath (win ("temp").c_str (), FPath::kFolder);
+	FNPath target (win ("a.zrf").c_str (), FPath::kFile);
+	TRefHolder<FResourceArchive> own (new FResourceArchive (&target), false);
+	ASSERT_TRUE (own->open ());
+	FPath entry (u"one.txt", FPath::kFile);
+	FStream* stream = own->openStream (&entry, kOpenRead | kOpenWrite, nullptr);
+	EXPECT_NE (stream, nullptr);
+	if (stream)
+	{
+		stream->writeRaw ("FIRST", 5);
+		own->closeStream (stream);
+	}
+	int inData = 0;
+	for (auto& e : std::filesystem::recursive_directory_iterator (host ("data")))
+		inData += e.is_regular_file () && readFile (std::filesystem::relative (e.path (), root).string ()) == "FIRST";
+	EXPECT_EQ (inData, 1);
+	EXPECT_TRUE (std::filesystem::is_empty (host ("temp")));
+	own.adopt (nullptr);
+	getApplicationDataFolder () = savedData;
+	getTemporaryFolder () = savedTemporary;
+}
+
 TEST_F (FileArchiveTest, DeletedEntriesAreGoneButStillListed)
 {
 	FPath entry (u"one.txt", FPath::kFile);

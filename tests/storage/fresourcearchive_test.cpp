@@ -372,6 +372,37 @@ TEST_F (ResourceArchiveTest, AFailedSaveKeepsTheOldArchive)
 	EXPECT_EQ (files, 1);
 }
 
+// A new archive made over an old one is written beside it: the old one stays
+// whole until the new one is finished, and an unfinished one never takes the name.
+TEST_F (ResourceArchiveTest, CreatingOverAnArchiveKeepsItUntilTheNewOneIsWhole)
+{
+	makeSource ();
+	ASSERT_TRUE (build ("f.zrf", FResourceArchive::kIncludeSubfolders));
+	std::string before = readFile ("f.zrf");
+	auto countFiles = [&] {
+		int files = 0;
+		for (auto& e : std::filesystem::directory_iterator (root))
+			files += e.is_regular_file ();
+		return files;
+	};
+	FNPath target = path ("f.zrf");
+	{
+		TRefHolder<FResourceArchive> unfinished (new FResourceArchive (&target), false);
+		ASSERT_TRUE (unfinished->create (0, nullptr));
+		EXPECT_EQ (readFile ("f.zrf"), before) << "while the new one is written";
+		EXPECT_FALSE (unfinished->close ());
+	}
+	EXPECT_EQ (readFile ("f.zrf"), before);
+	EXPECT_EQ (countFiles (), 1) << "no temporary left";
+
+	std::filesystem::remove_all (host ("src/a"));
+	ASSERT_TRUE (build ("f.zrf", FResourceArchive::kIncludeSubfolders));
+	EXPECT_NE (readFile ("f.zrf"), before);
+	EXPECT_EQ (readEntry (openArchive ("f.zrf"), u"top.txt"), "top level");
+	EXPECT_EQ (readEntry (openArchive ("f.zrf"), u"a/b.txt"), "<none>");
+	EXPECT_EQ (countFiles (), 1);
+}
+
 TEST_F (ResourceArchiveTest, EachFailedStepOfASaveKeepsTheOldArchive)
 {
 	makeSource ();

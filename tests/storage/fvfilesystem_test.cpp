@@ -87,6 +87,33 @@ TEST_F (VFileSystemTest, ReadOnlyRefusesEveryChange)
 	EXPECT_TRUE (fileExists ("root/made"));
 }
 
+// A file made over a native folder replaces the one there only when its
+// stream is closed: until then the old text stays.
+TEST_F (VFileSystemTest, AFileMadeOverANativeFolderReplacesTheOldOneWhenClosed)
+{
+	FNPath rootPath = folder ();
+	TRefHolder<FVFileSystem> vfs (new FVFileSystem (&rootPath, false), false);
+	FPath file (u"\\sub\\f.txt", FPath::kFile);
+	FStream* stream = vfs->createFile (&file, kOpenWrite, nullptr);
+	ASSERT_NE (stream, nullptr);
+	EXPECT_EQ (stream->writeRaw ("new text", 8), 8);
+	EXPECT_EQ (readFile ("root/sub/f.txt"), "content") << "while it is written";
+	EXPECT_TRUE (vfs->closeStream (stream));
+	EXPECT_EQ (readFile ("root/sub/f.txt"), "new text");
+	int files = 0;
+	for (auto& e : std::filesystem::directory_iterator (host ("root/sub")))
+		files += e.is_regular_file ();
+	EXPECT_EQ (files, 1) << "no temporary left";
+
+	FPath fresh (u"\\made.txt", FPath::kFile);
+	stream = vfs->createFile (&fresh, kOpenWrite, nullptr);
+	ASSERT_NE (stream, nullptr);
+	EXPECT_FALSE (fileExists ("root/made.txt"));
+	stream->writeRaw ("made", 4);
+	EXPECT_TRUE (vfs->closeStream (stream));
+	EXPECT_EQ (readFile ("root/made.txt"), "made");
+}
+
 TEST_F (VFileSystemTest, DotDotNeverLeavesTheRoot)
 {
 	FNPath rootPath = folder ();

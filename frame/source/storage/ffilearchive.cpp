@@ -201,7 +201,13 @@ FNPath* FFileArchive::getCacheFolder ()
 {
 	if (cacheFolder)
 		return cacheFolder;
-	cacheFolder = new FNPath (u"File Archive", FNPath::kTemporaryFolder, FPath::kFolder, u"~Cache", true);
+	// Entries being written wait in a folder of the user's own (the program's
+	// application data), not in a shared temporary folder where others can
+	// plant names; the temporary folder only where no program set one.
+	String dataFolder;
+	getApplicationDataFolder ().getFullPath (dataFolder);
+	FNPath::DefaultFolder kind = dataFolder.isEmpty () ? FNPath::kTemporaryFolder : FNPath::kApplicationDataFolder;
+	cacheFolder = new FNPath (u"File Archive", kind, FPath::kFolder, u"~Cache", true);
 	if (path)
 	{
 		String name (path->getName ());

@@ -530,7 +530,33 @@ bool FResourceArchive::create (int32 options, const FUID* classID)
 		setCompressionEngine (nullptr);
 	if (!path || !nativeFileSystem)
 		return false;
-	return startWriting (nativeFileSystem->createFile (path, kOpenRead | kOpenWrite | kOpenShareRead, nullptr));
+	// Written beside the archive it replaces, which stays whole until then.
+	auto* temporary = new (std::nothrow) FNPath (FPath::kFile);
+	FStream* created = temporary ? createFileBeside (*path, *temporary) : nullptr;
+	if (!created)
+	{
+		if (temporary)
+			temporary->release ();
+		return false;
+	}
+	creating = temporary;
+	finished = false;
+	return startWriting (created);
+}
+
+bool FResourceArchive::close ()
+{
+	if (!creating)
+		return FFileArchive::close ();
+	FNPath* temporary = creating;
+	FStream* written = stream;
+	creating = nullptr;
+	stream = nullptr;
+	bool placed = replaceWithWrittenFile (written, *temporary, *path, finished);
+	finished = false;
+	temporary->release ();
+	FFileArchive::close ();
+	return placed;
 }
 
 bool FResourceArchive::startWriting (FStream* created)
@@ -599,7 +625,10 @@ bool FResourceArchive::finish ()
 	writeLE32 (block, version == 1 ? 16 : 48);
 	block.writeRaw (tagForVersion (version), 4);
 	int64 size = block.getSize ();
-	return stream->writeRaw (block.getData (), size) == size;
+	bool whole = stream->writeRaw (block.getData (), size) == size;
+	if (creating)
+		finished = whole;
+	return whole;
 }
 
 bool FResourceArchive::writeEntryData (FStream* source, FStream* destination, FResourceEntry* entry,

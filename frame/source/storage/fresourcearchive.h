@@ -9,6 +9,7 @@
 
 class FCompressionEngine;
 class FFileType;
+class FNPath;
 class FStreamer;
 
 class FResourceEntry: public FFileArchiveNode
@@ -93,8 +94,12 @@ public:
 	bool createFromFolder (FPath* folder, int32 options, ProgressReporter* progress, const FUID* classID) override;
 	bool open () override;
 	bool save (int32 options, ProgressReporter* progress, FPath* destination) override;
+	// A created archive takes its name here, once finish wrote it whole; the
+	// file it replaces stays as it was until then. False when it did not.
+	bool close () override;
 	FFileArchiveNode* newNode (bool folder) override;
 
+	// Starts a new archive for path, written beside it (see close).
 	bool create (int32 options, const FUID* classID);
 	bool finish ();
 	bool writeEntryData (FStream* source, FStream* destination, FResourceEntry* entry, ProgressReporter* progress);
@@ -128,6 +133,8 @@ protected:
 	FCompressionEngine* engine;             // one reference
 	IResourceWriteListener* writeListener;  // not owned
 	int64 fileSize;                         // of the stream being read
+	FNPath* creating = nullptr;             // the new archive's temporary until close (one reference)
+	bool finished = false;                  // finish wrote the created archive whole
 };
 
 extern FFileType resourceFileType;

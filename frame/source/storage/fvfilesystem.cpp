@@ -6,7 +6,9 @@
 #include "storage/ffiletype.h"
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
+#include "storage/fsafesave.h"
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -110,8 +112,21 @@ FVFileSystem::FVFileSystem (const FVFileSystem& other)
 		target->addRef ();
 }
 
+struct FVFileSystem::PendingSaves
+{
+	struct Save
+	{
+		FStream* stream;  // the caller's
+		FNPath temporary;
+		FNPath path;
+	};
+	std::mutex lock;
+	std::vector<Save> saves;
+};
+
 FVFileSystem::~FVFileSystem ()
 {
+	delete pendingSaves;
 	if (target && !targetIsNative)
 		target->release ();
 	if (root)
@@ -178,7 +193,22 @@ FStream* FVFileSystem::createFile (FPath* path, int32 mode, int32* systemError)
 	if (!target || !isWritable ())
 		return nullptr;
 	Translated t (this, path);
-	return t.path ? target->createFile (t.path, mode, systemError) : nullptr;
+	if (!t.path)
+		return nullptr;
+	FNPath* native = targetIsNative ? FNPath::cast (t.path) : nullptr;
+	if (!native)
+		return target->createFile (t.path, mode, systemError);
+	if (!pendingSaves)
+		pendingSaves = new (std::nothrow) PendingSaves;
+	if (!pendingSaves)
+		return nullptr;
+	FNPath temporary;
+	FStream* stream = createFileBeside (*native, temporary, systemError);
+	if (!stream)
+		return nullptr;
+	std::lock_guard<std::mutex> guard (pendingSaves->lock);
+	pendingSaves->saves.push_back ({stream, temporary, *native});
+	return stream;
 }
 
 FStream* FVFileSystem::openStream (FPath* path, int32 mode, int32* systemError)
@@ -194,6 +224,18 @@ FStream* FVFileSystem::openStream (FPath* path, int32 mode, int32* systemError)
 
 bool FVFileSystem::closeStream (FStream* stream)
 {
+	if (pendingSaves && stream)
+	{
+		std::unique_lock<std::mutex> guard (pendingSaves->lock);
+		for (auto save = pendingSaves->saves.begin (); save != pendingSaves->saves.end (); ++save)
+			if (save->stream == stream)
+			{
+				PendingSaves::Save done = *save;
+				pendingSaves->saves.erase (save);
+				guard.unlock ();
+				return replaceWithWrittenFile (stream, done.temporary, done.path, true);
+			}
+	}
 	return target ? target->closeStream (stream) : false;
 }
 

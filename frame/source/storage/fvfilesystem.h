@@ -48,6 +48,9 @@ public:
 
 	CmObject* clone () override;
 
+	// Over a native folder the new file is written beside the one it
+	// replaces, which stays as it was until closeStream puts the new one in
+	// its place (a failed write leaves it as it was; closeStream says false).
 	FStream* createFile (FPath* path, int32 mode, int32* systemError) override;
 	FStream* openStream (FPath* path, int32 mode, int32* systemError) override;
 	bool closeStream (FStream* stream) override;
@@ -84,6 +87,10 @@ private:
 	bool targetIsNative;
 	FNPath* nativeRoot;     // owned
 	uint8 access;
+	// Files made over a native folder, each written beside the file it
+	// replaces until its stream is closed (owned; made on the first).
+	struct PendingSaves;
+	PendingSaves* pendingSaves = nullptr;
 };
 
 class FVFileIterator: public FFileIterator

@@ -4,6 +4,10 @@
 #include "gui/app/uvalue.h"
 #include "gui/draw/uphysicaldrawdevice.h"
 
+#ifndef _WIN32
+#include "winposix/testing.h"
+#endif
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -26,8 +30,10 @@ public:
 		return true;
 	}
 	void openPopup (const UPoint& anchor) override { popups.push_back (anchor.point); }
+	uint16 getMouseButtons () override { return windowHoldsButton ? 1 : UKnob::getMouseButtons (); }
 
 	UPoint mouse;
+	bool windowHoldsButton = false;
 	std::vector<Point> popups;
 };
 
@@ -357,3 +363,22 @@ TEST_F (KnobTest, EditIsBracketedFromPressToRelease)
 	EXPECT_FALSE (knob.isTracking ());
 	EXPECT_FALSE (knob.getValue ()->isEditing ());
 }
+
+#ifndef _WIN32
+// the stand-in's mouse (pressMouseButton)
+TEST_F (KnobTest, IdleEndsTheDragWhenTheHandLetsGoThoughTheWindowMissedTheRelease)
+{
+	namespace testing_ = winposix::testing;
+	UKnob::knobMode = UKnob::kLinearMode;
+	ScriptedKnob& knob = make (0, 0.5f);
+	knob.windowHoldsButton = true;  // the release went to another window
+	testing_::pressMouseButton (testing_::MouseButton::left);
+	press (knob, 50, 50);
+	knob.onIdle (0);
+	EXPECT_TRUE (knob.isTracking ()) << "held on the device";
+	testing_::releaseMouseButton (testing_::MouseButton::left);
+	knob.onIdle (0);
+	EXPECT_FALSE (knob.isTracking ());
+	EXPECT_FALSE (knob.getValue ()->isEditing ());
+}
+#endif

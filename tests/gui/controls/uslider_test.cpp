@@ -267,7 +267,48 @@ TEST_F (SliderTest, RampStepsAtOnceAfter500MsThenEvery50Ms)
 #endif
 
 #ifndef _WIN32
-// the stand-in's test clock (useTestClock)
+// the stand-in's test clock and mouse (useTestClock, pressMouseButton)
+
+// A slider whose window still holds the button, as after a release that went to
+// another window, with the mouse resting at the press.
+class StuckWindowSlider: public USlider
+{
+public:
+	using USlider::USlider;
+	uint16 getMouseButtons () override { return 1; }
+	bool getMousePosition (UPoint& where) override
+	{
+		where = UPoint (10, 10);
+		return true;
+	}
+};
+
+TEST_F (SliderTest, TheIdleRampEndsWhenTheHandLetsGoThoughTheWindowMissedTheRelease)
+{
+	namespace testing_ = winposix::testing;
+	testing_::useTestClock (1000);
+	auto* s = new StuckWindowSlider (URect (0, 0, 100, 20), 0x200, 1500, 0, 3000);  // handle 42..58
+	sliders.push_back (s);
+	auto idle = [&] (uint32 ms) {
+		testing_::advanceTestClock (ms);
+		s->onIdle (0);  // the first call after a pause only reads the clock
+		s->onIdle (0);
+	};
+	testing_::pressMouseButton (testing_::MouseButton::left);
+	press (*s, 10, 10);
+	EXPECT_EQ (intOf (*s), 1470);
+	idle (501);
+	EXPECT_EQ (intOf (*s), 1440) << "held: the idle ramp steps";
+	EXPECT_TRUE (s->isTracking ());
+	testing_::releaseMouseButton (testing_::MouseButton::left);
+	for (int32 i = 0; i < 5; i++)
+		idle (60);
+	EXPECT_FALSE (s->isTracking ());
+	EXPECT_EQ (intOf (*s), 1440) << "no step after the hand let go";
+	EXPECT_FALSE (s->getValue ()->isEditing ());
+	testing_::useRealClock ();
+}
+
 TEST_F (SliderTest, EndRampsRampAtTheEndsAndJumpInTheMiddle)
 {
 	winposix::testing::useTestClock (1000);

@@ -6,14 +6,15 @@
 #include <string>
 
 #include <curl/curl.h>
-#ifdef _WIN32
 #include <windows.h>
 
-#include <sddl.h>
-#else
-#include <fcntl.h>
+#include "base/fstream.h"
+#include "base/fwidechar.h"
+#include "storage/fnpath.h"
+#include "storage/fsafesave.h"
+
+#ifndef _WIN32
 #include <time.h>
-#include <unistd.h>
 #endif
 
 namespace {
@@ -34,62 +35,54 @@ const char* phaseFile ()
 	return file && *file ? file : nullptr;
 }
 
-#ifdef _WIN32
-// Read, write and delete, and its entries, for the user this process runs as,
-// named by SID (Wine gives "OW", the owner's rights, to nobody), nobody else,
-// nothing inherited. Null when the user cannot be found; freed with LocalFree.
-PSECURITY_DESCRIPTOR makeUserOnlyDescriptor ()
+// The system's path of the file the environment names in the host's form:
+// on Windows the name itself, on the stand-in the POSIX path seen through Z:.
+std::u16string systemPathOf (const char* file)
 {
-	HANDLE token = nullptr;
-	if (!OpenProcessToken (GetCurrentProcess (), TOKEN_QUERY, &token))
-		return nullptr;
-	DWORD size = 0;
-	GetTokenInformation (token, TokenUser, nullptr, 0, &size);
-	std::string block (size, '\0');
-	LPWSTR sid = nullptr;
-	if (size && GetTokenInformation (token, TokenUser, block.data (), size, &size))
-		ConvertSidToStringSidW (reinterpret_cast<TOKEN_USER*> (block.data ())->User.Sid, &sid);
-	CloseHandle (token);
-	if (!sid)
-		return nullptr;
-	std::wstring text = L"D:P(A;;FRFWSDRCWDWO;;;";
-	text += sid;
-	text += L")";
-	LocalFree (sid);
-	PSECURITY_DESCRIPTOR descriptor = nullptr;
-	if (!ConvertStringSecurityDescriptorToSecurityDescriptorW (text.c_str (), SDDL_REVISION_1, &descriptor, nullptr))
-		return nullptr;
-	return descriptor;
-}
+	std::u16string path;
+	UINT codePage = CP_ACP;
+#ifndef _WIN32
+	if (file[0] != '/')
+		return path;
+	codePage = CP_UTF8;
 #endif
+	int length = MultiByteToWideChar (codePage, 0, file, -1, nullptr, 0);
+	if (length <= 1)
+		return path;
+	std::u16string wide (static_cast<size_t> (length), u'\0');
+	MultiByteToWideChar (codePage, 0, file, -1, asWCHAR (wide.data ()), length);
+	wide.pop_back ();
+#ifdef _WIN32
+	path = wide;
+#else
+	path = u"Z:";
+	for (char16_t c : wide)
+		path += c == u'/' ? u'\\' : c;
+#endif
+	return path;
+}
 
-// Writes the text to the file named, emptied first, or made for its user
-// alone: it may be named anywhere, also where others can look. A file that is
-// there keeps its rights. This is the one file the program writes in place
-// of the safe save, by design: a benchmark's own file, written once at the
-// end of the run, which nothing reads back. False when it was not written.
+bool writeText (FStream* stream, void* data)
+{
+	const auto& text = *static_cast<const std::string*> (data);
+	return stream->writeRaw (text.data (), static_cast<int64> (text.size ())) == static_cast<int64> (text.size ());
+}
+
+// Writes the text to the file named through the safe save, for its user
+// alone: it may be named anywhere, also where others can look. A link under
+// the name was planted there (the program makes none), and the file it leads
+// to is left alone: nothing is written then. False when it was not written.
 bool writePhaseFile (const char* file, const std::string& text)
 {
-#ifdef _WIN32
-	PSECURITY_DESCRIPTOR descriptor = makeUserOnlyDescriptor ();
-	if (!descriptor)
+	std::u16string path = systemPathOf (file);
+	if (path.empty ())
 		return false;
-	SECURITY_ATTRIBUTES security {sizeof (SECURITY_ATTRIBUTES), descriptor, FALSE};
-	HANDLE handle = CreateFileA (file, GENERIC_WRITE, 0, &security, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-	LocalFree (descriptor);
-	if (handle == INVALID_HANDLE_VALUE)
+	DWORD attributes = GetFileAttributesW (asWCHAR (path.c_str ()));
+	if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)))
 		return false;
-	DWORD written = 0;
-	bool whole = WriteFile (handle, text.data (), static_cast<DWORD> (text.size ()), &written, nullptr) &&
-	             written == text.size ();
-	return CloseHandle (handle) && whole;
-#else
-	int descriptor = open (file, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-	if (descriptor < 0)
-		return false;
-	bool whole = write (descriptor, text.data (), text.size ()) == static_cast<ssize_t> (text.size ());
-	return close (descriptor) == 0 && whole;
-#endif
+	FNPath target (path.c_str (), FPath::kFile);
+	std::string copy (text);
+	return writeFileSafely (target, true, &writeText, &copy);
 }
 
 } // namespace

@@ -378,7 +378,8 @@ bool UKnob::mouseUp (const UPoint&)
 
 void UKnob::onIdle (uint32)
 {
-	if (tracking && getMouseButtons () == 0)
+	// The window's state stays down after a release that went elsewhere.
+	if (tracking && !isMouseButtonHeld ())
 		endTracking ();
 }
 

@@ -718,7 +718,9 @@ void USlider::onIdle (uint32)
 {
 	if (messageLoop || !tracking)
 		return;
-	if (getMouseButtons () == 0)
+	// A release that went to another window leaves the window's state down;
+	// the device has the last word, or a ramp steps on after the hand let go.
+	if (!isMouseButtonHeld ())
 	{
 		endTracking ();
 		return;
