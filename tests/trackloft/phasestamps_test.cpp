@@ -39,7 +39,7 @@ TEST_F (ProgramWorld, ThePhaseFileFollowsNoPlantedLinkAndReplacesAnOldFileWhole)
 	std::string linked = root + "/linked-phases.txt";
 	std::ofstream (victim, std::ios::binary) << "keep me";
 	ASSERT_EQ (symlink (victim.c_str (), linked.c_str ()), 0);
-	EXPECT_EQ (run ("", "Zelmorith Trackloft=Return", {"TRACKLOFT_PHASES=" + linked}), 0);
+	EXPECT_EQ (run ("", "Zelmorith Trackloft=Return", {"TRACKLOFT_PHASES=" + linked}), 2);
 	EXPECT_EQ (uploadtest::readWhole (victim), "keep me");
 	struct stat info {};
 	ASSERT_EQ (lstat (linked.c_str (), &info), 0);
@@ -50,7 +50,7 @@ TEST_F (ProgramWorld, ThePhaseFileFollowsNoPlantedLinkAndReplacesAnOldFileWhole)
 	ASSERT_EQ (chmod (stamps.c_str (), 0644), 0);
 	struct stat before {};
 	ASSERT_EQ (stat (stamps.c_str (), &before), 0);
-	EXPECT_EQ (run ("", "Zelmorith Trackloft=Return", {"TRACKLOFT_PHASES=" + stamps}), 0);
+	EXPECT_EQ (run ("", "Zelmorith Trackloft=Return", {"TRACKLOFT_PHASES=" + stamps}), 2);
 	struct stat after {};
 	ASSERT_EQ (stat (stamps.c_str (), &after), 0);
 	EXPECT_NE (after.st_ino, before.st_ino) << "a new file took the name";
