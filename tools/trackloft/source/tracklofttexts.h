@@ -56,4 +56,6 @@ extern FTranslatedString connectionTooSlow;
 extern FTranslatedString tracksUploaded;        // a heading: file names follow, one a line
 extern FTranslatedString tracksNotUploaded;     // the same
 extern FTranslatedString uploadsNotNoted;
+extern FTranslatedString sameRequestInHand;        // %s
+extern FTranslatedString settingsFolderNotUsable;  // %s
 } // namespace TrackloftTexts
