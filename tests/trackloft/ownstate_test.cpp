@@ -119,7 +119,7 @@ TEST_F (OwnState, AnotherUsersFolderOrAMissingTemporaryFolderBlocksNoUpload)
 			ASSERT_EQ (chown (taken.c_str (), 4242, 4242), 0);
 		}
 		std::string audio = std::string (c.othersFolder ? "taken" : "missing") + ".wav";
-		writeRequest ("", track (makeAudio (audio, 100)));
+		writeRequest ("<GuiMode>true</GuiMode>", track (makeAudio (audio, 100)));
 		EXPECT_EQ (run (windows (request), kAlert + "=Return", {"TMPDIR=" + c.temporary}), 0) << shown ();
 		EXPECT_EQ (count (sentFiles (), audio), 1u) << shown ();
 		EXPECT_FALSE (fs::exists (request));
