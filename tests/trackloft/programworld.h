@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -122,7 +123,8 @@ protected:
 	// Starts the program with one argument (none when empty). windowKeys
 	// answers its windows by title (WINPOSIX_WINDOW_KEYS), unless the world
 	// is unattended; more are further "NAME=value" entries of its
-	// environment. Its standard error goes to errorLog when that is set.
+	// environment (one of a variable set here replaces it). Its standard
+	// error goes to errorLog when that is set.
 	pid_t start (const std::string& argument, const std::string& windowKeys = "",
 	             const std::vector<std::string>& more = {})
 	{
@@ -142,7 +144,17 @@ protected:
 		};
 		if (!unattended)
 			variables.push_back ("WINPOSIX_WINDOW_KEYS=" + windowKeys);
-		variables.insert (variables.end (), more.begin (), more.end ());
+		// An entry of more for a variable set above takes its place.
+		for (const std::string& entry : more)
+		{
+			std::string name = entry.substr (0, entry.find ('=') + 1);
+			auto same = std::find_if (variables.begin (), variables.end (),
+			                          [&] (const std::string& variable) { return variable.rfind (name, 0) == 0; });
+			if (same != variables.end ())
+				*same = entry;
+			else
+				variables.push_back (entry);
+		}
 		std::vector<char*> environment;
 		for (auto& variable : variables)
 			environment.push_back (variable.data ());

@@ -100,10 +100,11 @@ protected:
 
 // While the first request's track is on its way the audio program writes its
 // next request under the same name, in place or as a new file renamed over
-// it (even the same text again: the same track exported anew). Handed over,
-// it is a request of its own: both tracks go up once each, and the file goes
-// at the end. Not handed over, it is not the file that was
-// read: only the first track goes, and the new request stays for the host.
+// it. Handed over, it is a request of its own: both tracks go up once each,
+// and the file goes at the end. The same text again (the same export handed
+// over twice) is the request in hand: its track goes once. Not handed over,
+// it is not the file that was read: only the first track goes, and the new
+// request stays for the host.
 TEST_F (RequestFile, ARequestWrittenAgainUnderItsNameIsANewRequest)
 {
 	struct Case
@@ -151,7 +152,10 @@ TEST_F (RequestFile, ARequestWrittenAgainUnderItsNameIsANewRequest)
 
 		if (c.handedOver)
 		{
-			EXPECT_EQ (sentFiles (), (std::vector<std::string> {"first.wav", c.sameText ? "first.wav" : "other.wav"}));
+			std::vector<std::string> sent = {"first.wav", "other.wav"};
+			if (c.sameText)
+				sent = {"first.wav"};
+			EXPECT_EQ (sentFiles (), sent);
 			EXPECT_FALSE (fs::exists (request)) << "both requests went up";
 		}
 		else
@@ -186,18 +190,24 @@ TEST_F (RequestFile, ANameThatDiffersInCaseIsAnotherRequestWhereCaseCounts)
 }
 #endif
 
-// Where the claim's lock cannot be taken (the stand-in's lock files have no
-// place here), the request is not read: unclaimed, another instance could
-// send it too. The user is told, and the file stays for another try; a run
-// in hand goes on.
+// Where the claim's lock cannot be taken (the claims file of the settings
+// folder has no place there), the request is not read: unclaimed, another
+// instance could send it too. The user is told, with the folder at fault,
+// and the file stays for another try; a run in hand goes on.
 #ifndef _WIN32
 TEST_F (RequestFile, ARequestThatCannotBeClaimedIsToldAndKept)
 {
-	const char* before = getenv ("TMPDIR");
-	std::string saved = before ? before : "";
-	std::string blocked = base + "/no locks";
-	fs::create_directories (blocked);
-	std::ofstream (blocked + "/winposix-" + std::to_string (geteuid ()) + "-locks") << "";
+	String settings;
+	getApplicationDataFolder ().getFullPath (settings);
+	std::string claims = std::string (settings.text8 ()).substr (2);
+	for (char& c : claims)
+		if (c == '\\')
+			c = '/';
+	claims += "/Zelmorith Trackloft Claims";
+	auto block = [&] {
+		fs::remove (claims);
+		fs::create_directories (claims);
+	};
 	for (bool inHand : {false, true})
 	{
 		SCOPED_TRACE (inHand ? "a request in hand" : "nothing in hand");
@@ -218,15 +228,14 @@ TEST_F (RequestFile, ARequestThatCannotBeClaimedIsToldAndKept)
 			ASSERT_TRUE (open (request));
 			ASSERT_TRUE (pumpUntil ([&] { return sentFiles ().size () == 1; }));
 		}
-		setenv ("TMPDIR", blocked.c_str (), 1);
+		block ();
 		EXPECT_FALSE (open (second));
-		if (before)
-			setenv ("TMPDIR", saved.c_str (), 1);
-		else
-			unsetenv ("TMPDIR");
+		fs::remove (claims);
 		std::u16string told = u"The file \"" + win (second) +
 		                      u"\" was not uploaded: it could not be locked against another Zelmorith Trackloft "
-		                      u"uploading it at the same time.";
+		                      u"uploading it at the same time.\nThe folder \"" +
+		                      std::u16string (settings.text16 ()) +
+		                      u"\", where Zelmorith Trackloft keeps its own files, cannot be used.";
 		if (inHand)
 		{
 			EXPECT_EQ (shownAlerts, std::vector<std::u16string> {told});

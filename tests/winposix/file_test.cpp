@@ -1243,23 +1243,16 @@ TEST_F (Files, AnExclusiveLockNeedsOnlyAHandleThatReads)
 TEST_F (Files, ALockWhereLocksCannotMeetFails)
 {
 	put ("request.xml", "<a/>");
-	std::string temporary = host ("temp");
-	std::filesystem::create_directories (temporary);
-	// Someone else's name in the lock files' place.
-	put ("temp/winposix-" + std::to_string (geteuid ()) + "-locks", "");
-	const char* before = getenv ("TMPDIR");
-	std::string saved = before ? before : "";
-	setenv ("TMPDIR", temporary.c_str (), 1);
+	// Something else in the place of the lock files' folder in the user's data folder.
+	winposix::testing::setSpecialFolderRoot (root.c_str ());
+	put (".local/share/winposix", "");
 	HANDLE handle = open ("request.xml", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
 	OVERLAPPED far {};
 	far.OffsetHigh = 0x40000000;
 	SetLastError (0);
 	EXPECT_FALSE (LockFileEx (handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &far));
 	EXPECT_EQ (GetLastError (), static_cast<DWORD> (ERROR_NOT_SUPPORTED));
-	if (before)
-		setenv ("TMPDIR", saved.c_str (), 1);
-	else
-		unsetenv ("TMPDIR");
+	winposix::testing::setSpecialFolderRoot (nullptr);
 }
 
 // A file's volume serial and index tell it from every other file while it

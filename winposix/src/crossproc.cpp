@@ -13,9 +13,12 @@
 #include "crossproc.h"
 
 #include "paths.h"
+#include "shell.h"
 #include "wipe.h"
 
 #include "winposix/testing.h"
+
+#include <shlobj.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -109,7 +112,7 @@ Place intendedPlace ()
 		if (env && *env)
 			place.base = env;
 	}
-	place.folder = place.base.empty () ? "/tmp/winposix-" + std::to_string (geteuid ()) : place.base + "/winposix";
+	place.folder = place.base.empty () ? std::string () : place.base + "/winposix";
 	return place;
 }
 
@@ -202,15 +205,42 @@ void setTimeouts (int fd, long milliseconds = ioSeconds * 1000L)
 	setsockopt (fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof (tv));
 }
 
-bool fillAddress (const std::string& path, sockaddr_un& address)
+// A socket's address. A path too long for sun_path (a runtime folder deep in
+// a home folder) is reached through the open folder instead, while this lives.
+struct SocketAddress
 {
-	if (path.size () >= sizeof (address.sun_path))
-		return false;
-	memset (&address, 0, sizeof (address));
-	address.sun_family = AF_UNIX;
-	memcpy (address.sun_path, path.c_str (), path.size () + 1);
-	return true;
-}
+	sockaddr_un address {};
+	int folder = -1;
+
+	SocketAddress () = default;
+	SocketAddress (const SocketAddress&) = delete;
+	SocketAddress& operator= (const SocketAddress&) = delete;
+	~SocketAddress ()
+	{
+		if (folder >= 0)
+			close (folder);
+	}
+	bool fill (const std::string& path)
+	{
+		std::string name = path;
+		if (name.size () >= sizeof (address.sun_path))
+		{
+			size_t slash = path.find_last_of ('/');
+			if (slash == std::string::npos || folder >= 0)
+				return false;
+			folder = open (path.substr (0, slash).c_str (), O_PATH | O_DIRECTORY | O_CLOEXEC);
+			if (folder < 0)
+				return false;
+			name = "/proc/self/fd/" + std::to_string (folder) + path.substr (slash);
+			if (name.size () >= sizeof (address.sun_path))
+				return false;
+		}
+		address.sun_family = AF_UNIX;
+		memcpy (address.sun_path, name.c_str (), name.size () + 1);
+		return true;
+	}
+	sockaddr* get () { return reinterpret_cast<sockaddr*> (&address); }
+};
 
 enum class Exchange
 {
@@ -223,14 +253,14 @@ enum class Exchange
 Exchange exchange (const std::string& path, uint32_t kind, const std::string& payload, std::string& answer, size_t answerSize,
                    long ioMilliseconds = ioSeconds * 1000L)
 {
-	sockaddr_un address;
-	if (!fillAddress (path, address))
+	SocketAddress address;
+	if (!address.fill (path))
 		return Exchange::failed;
 	int fd = socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
 	if (fd < 0)
 		return Exchange::failed;
 	setTimeouts (fd, ioMilliseconds);
-	if (connect (fd, reinterpret_cast<sockaddr*> (&address), sizeof (address)) != 0)
+	if (connect (fd, address.get (), sizeof (address.address)) != 0)
 	{
 		bool gone = errno == ECONNREFUSED || errno == ENOENT;
 		close (fd);
@@ -397,7 +427,7 @@ Listener& listener ()
 	return *l;
 }
 
-char exitPath[sizeof (sockaddr_un::sun_path)];
+char exitPath[4096];
 
 void removeAtExit () { if (exitPath[0]) unlink (exitPath); }
 
@@ -564,9 +594,31 @@ std::optional<bool> ask (HWND window, uint32_t kind, const Writer& payload)
 
 } // namespace
 
+std::string userFolder (const char* name)
+{
+	std::string data;
+	if (!specialFolderHost (CSIDL_LOCAL_APPDATA, data) || data.empty () || data[0] != '/' || !makeFolders (data, 0700))
+	{
+		SetLastError (ERROR_PATH_NOT_FOUND);
+		return "";
+	}
+	std::string own = data + "/winposix";
+	std::string folder = own + "/" + name;
+	mkdir (own.c_str (), 0700);
+	mkdir (folder.c_str (), 0700);
+	if (!privateFolder (own) || !privateFolder (folder))
+	{
+		SetLastError (ERROR_ACCESS_DENIED);
+		return "";
+	}
+	return folder;
+}
+
 std::string runtimeFolder ()
 {
 	Place place = intendedPlace ();
+	if (place.folder.empty ())
+		return userFolder ("run");
 	if (!place.base.empty ())
 	{
 		if (place.makeBase)
@@ -591,7 +643,7 @@ void startListening ()
 	Listener& l = listener ();
 	std::string wanted = intendedPlace ().folder;
 	std::lock_guard<std::mutex> guard (l.lock);
-	if (l.listening && l.folder == wanted)
+	if (l.listening && (l.folder == wanted || (wanted.empty () && l.folder == runtimeFolder ())))
 		return;
 	stop (l);
 	std::string folder = runtimeFolder ();
@@ -599,15 +651,15 @@ void startListening ()
 		return;
 	std::string stem = folder + "/proc-" + std::to_string (getpid ());
 	std::string path = stem + ".sock", fresh = stem + ".new";
-	sockaddr_un address;
-	if (!fillAddress (path, address) || !fillAddress (fresh, address))
+	SocketAddress address, named;
+	if (!named.fill (path) || !address.fill (fresh))
 		return;
 	int fd = socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
 	if (fd < 0)
 		return;
 	unlink (fresh.c_str ());  // left by an earlier process of this ID
 	mode_t old = umask (077);
-	bool bound = bind (fd, reinterpret_cast<sockaddr*> (&address), sizeof (address)) == 0;
+	bool bound = bind (fd, address.get (), sizeof (address.address)) == 0;
 	umask (old);
 	// Others see the socket under its name only once it listens: a name that
 	// refuses connections belongs to a process that is gone.
@@ -630,7 +682,8 @@ void startListening ()
 	l.thread = std::thread (serve, fd, l.wake[0]);
 	static bool registered = (std::atexit (removeAtExit), true);
 	(void) registered;
-	memcpy (exitPath, path.c_str (), path.size () + 1);
+	if (path.size () < sizeof (exitPath))
+		memcpy (exitPath, path.c_str (), path.size () + 1);
 }
 
 HWND findRemote (LPCWSTR className, LPCWSTR windowName)

@@ -12,10 +12,17 @@ namespace winposix::crossproc {
 // The per-user runtime folder, made owner-only when missing:
 // <base>/winposix, where the base is the folder a test chose, else "run" under
 // the private root of the special folders, else $XDG_RUNTIME_DIR; without any
-// of them /tmp/winposix-<uid>. "" with ERROR_ACCESS_DENIED when the base or the
-// folder is not a folder of the user's own that only the user can reach (a
-// symbolic link is refused too).
+// of them userFolder ("run"), never a shared temporary folder, whose names
+// another user can take first. "" with ERROR_ACCESS_DENIED when the base or
+// the folder is not a folder of the user's own that only the user can reach
+// (a symbolic link is refused too).
 std::string runtimeFolder ();
+
+// A folder of the stand-in's own in the user's data folder (the local
+// application data): <data>/winposix/<name>, made owner-only when missing,
+// the same for every session of the user. "" with ERROR_ACCESS_DENIED when
+// it or <data>/winposix is not the user's alone.
+std::string userFolder (const char* name);
 
 // Lock released. Makes this process reachable by the user's other processes
 // (again, when the runtime folder changed since).

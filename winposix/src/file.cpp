@@ -2,6 +2,7 @@
 // between the handles of this process, and the calls that remove or rename
 // files, which those share modes govern too.
 
+#include "crossproc.h"
 #include "filecontrols.h"
 #include "handles.h"
 #include "paths.h"
@@ -242,7 +243,9 @@ HANDLE CreateFileW (LPCWSTR name, DWORD rights, DWORD share, LPSECURITY_ATTRIBUT
 
 		// The descriptor opens for what the handle may do; the handle's own rights
 		// are checked by each call, as the descriptor may be opened for more.
-		int flags = O_CLOEXEC | O_NOCTTY;
+		// Windows never waits in an open: a FIFO without its other end opens
+		// at once (the flag is cleared once it is open).
+		int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
 		if (folder)
 			flags |= O_RDONLY | O_DIRECTORY;
 		else if (access.read && (access.write || truncate))
@@ -263,6 +266,10 @@ HANDLE CreateFileW (LPCWSTR name, DWORD rights, DWORD share, LPSECURITY_ATTRIBUT
 		else if (exists)
 		{
 			descriptor = open (path.path.c_str (), flags);
+			// A lease another process holds is broken first, as Windows
+			// breaks an opportunistic lock: that open waits.
+			if (descriptor < 0 && errno == EWOULDBLOCK)
+				descriptor = open (path.path.c_str (), flags & ~O_NONBLOCK);
 			if (descriptor < 0 && errno == EACCES && !access.read && !access.write && !truncate)
 				descriptor = open (path.path.c_str (), O_PATH | O_CLOEXEC);  // times and size only
 			if (descriptor < 0 && errno == ENOENT)
@@ -285,6 +292,8 @@ HANDLE CreateFileW (LPCWSTR name, DWORD rights, DWORD share, LPSECURITY_ATTRIBUT
 		}
 		if (descriptor < 0)
 			return failHandle (errorFromErrno (errno));
+		if (int status = fcntl (descriptor, F_GETFL); status >= 0 && (status & O_NONBLOCK))
+			fcntl (descriptor, F_SETFL, status & ~O_NONBLOCK);
 
 		FileObject* file = new FileObject;
 		file->descriptor = descriptor;
@@ -911,21 +920,16 @@ namespace {
 // file's device and inode), at the same ranges. POSIX takes an exclusive
 // lock only through a description opened for writing, which a handle that
 // reads, a read-only file or a read-only medium does not give; Windows locks
-// through any handle that reads or writes. The lock files live in a folder
-// of the user's under the temporary folder, which all of the user's
-// sessions share (the runtime folder is a session's own). They stay, empty,
-// until the temporary folder is cleared: removing one safely would need a
+// through any handle that reads or writes. The lock files live in the
+// stand-in's folder in the user's data folder: the same for all of the
+// user's sessions, whatever their temporary folders, and no name another
+// user can take first. They stay, empty: removing one safely would need a
 // lock of its own. -1 with the error when the folder is not the user's own
 // or the file cannot be made.
 int openRangeLockFile (std::pair<dev_t, ino_t> key, DWORD& error)
 {
-	const char* temporary = getenv ("TMPDIR");
-	std::string folder = temporary && temporary[0] == '/' ? temporary : "/tmp";
-	folder += "/winposix-" + std::to_string (geteuid ()) + "-locks";
-	mkdir (folder.c_str (), 0700);
-	struct stat info;
-	if (lstat (folder.c_str (), &info) != 0 || !S_ISDIR (info.st_mode) || info.st_uid != geteuid () ||
-	    (info.st_mode & 077) != 0)
+	std::string folder = crossproc::userFolder ("locks");
+	if (folder.empty ())
 	{
 		error = ERROR_NOT_SUPPORTED;
 		return -1;

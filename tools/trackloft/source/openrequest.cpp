@@ -116,14 +116,14 @@ void findLanguage (Element* root, String& code)
 
 } // namespace
 
-void PTrackloftApplication::readLanguage (FNPath* path)
+void PTrackloftApplication::readLanguage (const RequestBytes* request)
 {
 	if (translationLoaded)
 		return;
 	String code;
-	if (isRequestFile (path))
+	if (request)
 	{
-		if (Document* document = loadRequestDocument (path, nullptr))
+		if (Document* document = loadRequestDocument (nullptr, nullptr, nullptr, request))
 		{
 			if (Element* root = document->getRoot ())
 				findLanguage (root, code);
@@ -157,41 +157,16 @@ void PTrackloftApplication::readLanguage (FNPath* path)
 	translationLoaded = true;
 }
 
+// The rules for an argument, in order: look at it, claim it and read it
+// through the claim, decide whether it is in hand already, take it. Each
+// rule is one function below.
 bool PTrackloftApplication::openFile (FNPath* path, int32 /*options*/)
 {
 	stampPhase ("argument opened");
 	requestReceived = true;
-	if (gDesktop)
-	{
-		if (UWindow* modal = gDesktop->findWindowByType (kModalWindowType))
-			if (HWND handle = modal->getNativeHandle ())
-				SetForegroundWindow (handle);
-	}
-	// A request file in hand already is not read again: its tracks would go
-	// up twice. The run goes on as it is; the hand-over has brought the
-	// program forward.
-	if (hasRequestInHand (path))
-		return true;
-	// No request is taken while a question is on screen: it waits until the
-	// question is answered.
-	if (isAlertShowing () && path)
-	{
-		keepArgumentForLater (path);
+	bringProgramForward ();
+	if (argumentWaits (path))
 		return false;
-	}
-	// Once the program closes it takes nothing more, and says so; the file
-	// stays where it is, so the host can hand it over again.
-	if (finishing)
-	{
-		String text;
-		if (describeArgumentNotTaken (path, text))
-		{
-			setAlertShowing (true);
-			showAlert (text.text16 (), 0, StandardTexts::ok.get ());
-			setAlertShowing (false);
-		}
-		return false;
-	}
 
 	// Nothing handed to a running instance ends the run it has: what goes
 	// wrong with this argument is told in an alert of its own.
@@ -199,76 +174,35 @@ bool PTrackloftApplication::openFile (FNPath* path, int32 /*options*/)
 	std::vector<HeldError> held;
 	HeldErrors holding (requestInHand ? &held : nullptr);
 
-	// A request file is looked at and claimed before it is read: a pipe or a
-	// device could keep this thread waiting (even the look at its content
-	// that tells the type of a file without a known extension), and a file
-	// that another instance uploads must not go up twice.
-	RequestIdentity claimed;
-	int32 claim = RequestClaims::kNotClaimable;
-	if (isPipeOrDevice (path))
-		claim = RequestClaims::kNotRegular;
-	else if (isRequestFile (path))
-		claim = requestClaims.claim (path, &claimed);
-	bool readable = claim == RequestClaims::kClaimed || claim == RequestClaims::kNotClaimable;
-	readLanguage (readable ? path : nullptr);
-	if (!path)
+	ArgumentKind kind = lookAtArgument (path);
+	RequestIdentity read;
+	RequestBytes bytes;
+	int32 claim = kind == kRequestArgument ? requestClaims.claim (path, &read, &bytes) : RequestClaims::kNotClaimable;
+	readLanguage (claim == RequestClaims::kClaimed ? &bytes : nullptr);
+	if (kind == kNoArgument)
 	{
 		reportError (kErrorNoArgument);
 		return false;
 	}
-	if (claim != RequestClaims::kNotRegular && !isRequestFile (path))
+	if (kind == kAddressArgument || kind == kFolderArgument)
 	{
-		bool taken = true;
-		if (path->getType () == FPath::kFile)
-			taken = handleRedirectUrl (path);
-		else
-			reportError (kErrorBadArgument);
+		bool taken = openAddress (path, kind);
 		holding.end ();
-		if (held.empty ())
-			return taken;
-		// An address refused is told as such (with what the user can mend,
-		// when there is something), not as a fault of the program.
-		bool refused = false;
-		std::vector<HeldError> told;
-		for (HeldError& error : held)
-		{
-			bool refusal = error.code == kErrorBadRedirect || error.code == kErrorBadRedirectParameters;
-			refused = refused || refusal;
-			if (!refusal)
-				told.push_back (error);
-			else if (!error.detail.isEmpty ())
-				told.push_back ({0, error.detail});
-		}
-		tellHeldErrors (refused ? TrackloftTexts::addressRefused.get () : nullptr, told);
-		return false;
+		return tellRefusedAddress (held) ? false : taken;
 	}
-	if (!readable)
+	if (claim != RequestClaims::kClaimed)
 	{
-		String detail;
-		if (claim == RequestClaims::kNotRegular)
-		{
-			formatFileText (TrackloftTexts::notRegularFile, *path, detail);
-			reportError (kErrorRequestNotOpened, detail.text16 ());
-		}
-		else
-		{
-			// Read without a claim, it could go up from another instance too.
-			formatFileText (claim == RequestClaims::kClaimedElsewhere ? TrackloftTexts::claimedElsewhere
-			                                                          : TrackloftTexts::notLockable,
-			                *path, detail);
-			// The instance that has it says what came of it.
-			setEndText (detail.text16 (), claim != RequestClaims::kClaimedElsewhere);
-		}
+		refuseUnclaimed (path, claim);
 		holding.end ();
-		if (claim == RequestClaims::kNotRegular && !held.empty ())
+		bool unread = claim == RequestClaims::kNotRegular || claim == RequestClaims::kNotClaimable;
+		if (unread && !held.empty ())
 			reportUnreadRequestFile (path, held.front ());
 		else if (!held.empty ())
 			tellHeldErrors (nullptr, held);
 		return false;
 	}
 	// The claim made for a file that is not taken goes with this call; one
-	// held before for another request of the file (the request that waits
-	// for this login) stays.
+	// held before for another request of the file stays.
 	struct UntakenClaim
 	{
 		RequestClaims& claims;
@@ -279,118 +213,32 @@ bool PTrackloftApplication::openFile (FNPath* path, int32 /*options*/)
 			if (release)
 				claims.release (file);
 		}
-	} untaken {requestClaims, claimed, claim == RequestClaims::kClaimed};
+	} untaken {requestClaims, read, true};
+
+	if (hasRequestInHand (read))
+	{
+		tellSameRequest (path);
+		return true;
+	}
 
 	CmArray requests (0, 10);
 	requests.ownership = 2;
 	UploadRequest* defaults = nullptr;
-	int32 read = readRequestFile (path, uploadThread ? uploadHost : nullptr, requests, &defaults);
+	int32 result = readRequestFile (path, uploadThread ? uploadHost : nullptr, requests, &defaults, &bytes);
 	stampPhase ("request read");
-	bool unread = read == kRequestFileNotOpened || read == kRequestFileMalformed || read == kRequestFileNoDefaults;
-	if (unread && !held.empty ())
+	TRefHolder<UploadRequest> heldDefaults (defaults, false);
+	if (result != kRequestFileRead)
 	{
 		holding.end ();
-		reportUnreadRequestFile (path, held.front ());
-		held.clear ();
-	}
-	if (read == kRequestFileOtherHost)
-	{
-		holding.end ();
-		// The running upload and its request file stay as they are.
-		setAlertShowing (true);
-		noteExitFault (kExitNotAllSent);
-		showAlert (TrackloftTexts::twoApplications.get (), 0, nullptr);
-		setAlertShowing (false);
-		if (defaults)
-			defaults->release ();
-		return false;
-	}
-	if (read != kRequestFileRead)
-	{
-		// A file that could not be read changes nothing of the request in
-		// hand: its file, its tracks and a login it waits for stay.
-		if (defaults)
-			defaults->release ();
-		return read == kRequestFileMalformed;
+		return refuseUnread (path, result, held);
 	}
 
-	// What was read is what the claim saw before the read, when the path
-	// still names it after: a file written again during the read is known
-	// as nothing, and is neither skipped as in hand nor deleted.
-	RequestIdentity taken = claimed;
-	RequestIdentity after;
-	if (taken.known && (!RequestClaims::identify (path, after) || !(after == taken)))
-		taken.changedWhileRead = true;
-	takeRequestFile (path, taken);
+	takeRequestFile (path, read);
 	untaken.release = false;
-	clearLoginMemo (taken);
-
-	int32 queued = 0;
-	{
-		FGuard guard (queueLock);
-		queued = queue.getCount ();
-	}
-	ZlmrApplication* host = defaults ? defaults->host : nullptr;
-	bool failed = false;
-	if (queued + requests.getCount () > 0)
-	{
-		switch (startLogin (host))
-		{
-			case kUseStoredToken:
-				for (int32 i = 0; i < requests.getCount (); i++)
-					queueRequest (static_cast<UploadRequest*> (requests.at (i)));
-				requestFileQueued = true;
-				if (!uploadThread)
-					uploadHost = host;
-				startUpload (host);
-				break;
-			case kBrowserOpened:
-			{
-				// The tracks are not queued: whichever process the redirect
-				// reaches reads them again from the file, once.
-				String fullPath, identity;
-				requestFileRead.toText (identity);
-				if (path->getFullPath (fullPath) && !fullPath.isEmpty () &&
-				    LoginCache::write (fullPath, loginState, identity))
-				{
-					requestFileDeletable = false;
-					waitingForLogin = true;
-					// A run of earlier requests goes on; its end closes the
-					// program down.
-					if (!isUploadRunning ())
-						finishPending = true;
-				}
-				else
-				{
-					String path, detail;
-					LoginCache::getPathText (path);
-					if (!path.isEmpty ())
-						formatFileText (TrackloftTexts::fileNotWritten, path, detail);
-					reportError (kErrorLoginNotRecorded, detail.isEmpty () ? nullptr : detail.text16 ());
-				}
-				break;
-			}
-			case kLoginFailed:
-				// The message tells why; the request waits for another try.
-				// A run in hand goes on to its end.
-				requestFileDeletable = false;
-				failed = true;
-				if (!requestInHand)
-					finishPending = true;
-				break;
-		}
-	}
-	else if (tracksSentBefore > 0)
-		tellTracksSentBefore (path);
-	else
-	{
-		failed = true;
-		reportError (kErrorQueueEmpty);
-	}
+	clearLoginMemo (read);
+	bool failed = startRequest (path, requests, defaults ? defaults->host : nullptr, requestInHand);
 	requests.removeAll ();
 
-	if (defaults)
-		defaults->release ();
 	holding.end ();
 	if (!held.empty ())
 	{
@@ -400,6 +248,201 @@ bool PTrackloftApplication::openFile (FNPath* path, int32 /*options*/)
 		tellHeldErrors (heading.isEmpty () ? nullptr : heading.text16 (), held);
 	}
 	return true;
+}
+
+void PTrackloftApplication::bringProgramForward ()
+{
+	if (!gDesktop)
+		return;
+	if (UWindow* modal = gDesktop->findWindowByType (kModalWindowType))
+		if (HWND handle = modal->getNativeHandle ())
+			SetForegroundWindow (handle);
+}
+
+bool PTrackloftApplication::argumentWaits (FNPath* path)
+{
+	// No request is taken while a question is on screen: it waits until the
+	// question is answered.
+	if (isAlertShowing () && path)
+	{
+		keepArgumentForLater (path);
+		return true;
+	}
+	// Once the program closes it takes nothing more, and says so; the file
+	// stays where it is, so the host can hand it over again.
+	if (!finishing)
+		return false;
+	String text;
+	if (describeArgumentNotTaken (path, text))
+	{
+		setAlertShowing (true);
+		showAlert (text.text16 (), 0, StandardTexts::ok.get ());
+		setAlertShowing (false);
+	}
+	return true;
+}
+
+PTrackloftApplication::ArgumentKind PTrackloftApplication::lookAtArgument (FNPath* path)
+{
+	// A pipe or a device is known before anything of it is read: it could
+	// keep this thread waiting (even the look at its content that tells the
+	// type of a file without a known extension).
+	if (!path)
+		return kNoArgument;
+	if (isPipeOrDevice (path) || isRequestFile (path))
+		return kRequestArgument;
+	return path->getType () == FPath::kFile ? kAddressArgument : kFolderArgument;
+}
+
+bool PTrackloftApplication::openAddress (FNPath* path, ArgumentKind kind)
+{
+	if (kind == kAddressArgument)
+		return handleRedirectUrl (path);
+	reportError (kErrorBadArgument);
+	return true;
+}
+
+bool PTrackloftApplication::tellRefusedAddress (std::vector<HeldError>& held)
+{
+	if (held.empty ())
+		return false;
+	// An address refused is told as such (with what the user can mend,
+	// when there is something), not as a fault of the program.
+	bool refused = false;
+	std::vector<HeldError> told;
+	for (HeldError& error : held)
+	{
+		bool refusal = error.code == kErrorBadRedirect || error.code == kErrorBadRedirectParameters;
+		refused = refused || refusal;
+		if (!refusal)
+			told.push_back (error);
+		else if (!error.detail.isEmpty ())
+			told.push_back ({0, error.detail});
+	}
+	tellHeldErrors (refused ? TrackloftTexts::addressRefused.get () : nullptr, told);
+	return true;
+}
+
+void PTrackloftApplication::refuseUnclaimed (FNPath* path, int32 claim)
+{
+	String detail;
+	if (claim == RequestClaims::kNotRegular)
+	{
+		formatFileText (TrackloftTexts::notRegularFile, *path, detail);
+		reportError (kErrorRequestNotOpened, detail.text16 ());
+		return;
+	}
+	if (claim == RequestClaims::kNotClaimable)
+	{
+		// It could not be opened or read: the reader's error says why.
+		describeUnusableFile (*path, detail);
+		reportError (kErrorRequestNotOpened, detail.isEmpty () ? nullptr : detail.text16 ());
+		return;
+	}
+	// Read without a claim, it could go up from another instance too.
+	formatFileText (claim == RequestClaims::kClaimedElsewhere ? TrackloftTexts::claimedElsewhere
+	                                                          : TrackloftTexts::notLockable,
+	                *path, detail);
+	if (claim == RequestClaims::kFolderNotUsable)
+	{
+		String folder, line;
+		RequestClaims::getFolderText (folder);
+		formatFileText (TrackloftTexts::settingsFolderNotUsable, folder, line);
+		detail.append (u"\n");
+		detail.append (line);
+	}
+	// The instance that has it says what came of it.
+	setEndText (detail.text16 (), claim != RequestClaims::kClaimedElsewhere);
+}
+
+bool PTrackloftApplication::refuseUnread (FNPath* path, int32 result, std::vector<HeldError>& held)
+{
+	if (result == kRequestFileOtherHost)
+	{
+		// The running upload and its request file stay as they are.
+		setAlertShowing (true);
+		noteExitFault (kExitNotAllSent);
+		showAlert (TrackloftTexts::twoApplications.get (), 0, nullptr);
+		setAlertShowing (false);
+		return false;
+	}
+	// A file that could not be read changes nothing of the request in hand:
+	// its file, its tracks and a login it waits for stay.
+	if (!held.empty ())
+		reportUnreadRequestFile (path, held.front ());
+	return result == kRequestFileMalformed;
+}
+
+void PTrackloftApplication::tellSameRequest (FNPath* path)
+{
+	// The hand-over has brought the program forward; the run goes on as it
+	// is, and its end says why nothing more was sent.
+	String text;
+	formatFileText (TrackloftTexts::sameRequestInHand, *path, text);
+	addNote (text.text16 ());
+}
+
+bool PTrackloftApplication::startRequest (FNPath* path, CmArray& requests, ZlmrApplication* host, bool requestInHand)
+{
+	int32 queued = 0;
+	{
+		FGuard guard (queueLock);
+		queued = queue.getCount ();
+	}
+	if (queued + requests.getCount () == 0)
+	{
+		if (tracksSentBefore > 0)
+		{
+			tellTracksSentBefore (path);
+			return false;
+		}
+		reportError (kErrorQueueEmpty);
+		return true;
+	}
+	switch (startLogin (host))
+	{
+		case kUseStoredToken:
+			for (int32 i = 0; i < requests.getCount (); i++)
+				queueRequest (static_cast<UploadRequest*> (requests.at (i)));
+			requestFileQueued = true;
+			if (!uploadThread)
+				uploadHost = host;
+			startUpload (host);
+			return false;
+		case kBrowserOpened:
+			waitForLogin (path);
+			return false;
+		case kLoginFailed:
+			// The message tells why; the request waits for another try.
+			// A run in hand goes on to its end.
+			requestFileDeletable = false;
+			if (!requestInHand)
+				finishPending = true;
+			return true;
+	}
+	return false;
+}
+
+void PTrackloftApplication::waitForLogin (FNPath* path)
+{
+	// The tracks are not queued: whichever process the redirect reaches
+	// reads them again from the file, once.
+	String fullPath, identity;
+	requestFileRead.toText (identity);
+	if (path->getFullPath (fullPath) && !fullPath.isEmpty () && LoginCache::write (fullPath, loginState, identity))
+	{
+		requestFileDeletable = false;
+		waitingForLogin = true;
+		// A run of earlier requests goes on; its end closes the program down.
+		if (!isUploadRunning ())
+			finishPending = true;
+		return;
+	}
+	String memo, detail;
+	LoginCache::getPathText (memo);
+	if (!memo.isEmpty ())
+		formatFileText (TrackloftTexts::fileNotWritten, memo, detail);
+	reportError (kErrorLoginNotRecorded, detail.isEmpty () ? nullptr : detail.text16 ());
 }
 
 void PTrackloftApplication::reportUnreadRequestFile (FPath* path, const HeldError& held)
@@ -429,21 +472,18 @@ void PTrackloftApplication::tellHeldErrors (const char16* heading, const std::ve
 	setAlertShowing (false);
 }
 
-bool PTrackloftApplication::hasRequestInHand (FPath* path)
+bool PTrackloftApplication::hasRequestInHand (const RequestIdentity& read)
 {
-	// Looked at by what the path names now, never by the name: the audio
-	// program writes each request under the same one.
-	auto* native = dynamic_cast<FNPath*> (path);
-	RequestIdentity now;
-	if (!native || isSchemeAddress (path) || !RequestClaims::identify (native, now) || !requestClaims.holds (now))
-		return false;
-	// The newest file after a failed login waits for another try: it is
+	// Known by its bytes, never by the name or the file: the audio program
+	// writes each request under the same name, and the same export written
+	// again is the same request.
+	// The newest request after a failed login waits for another try: it is
 	// read again. The redirect clears waitingForLogin before it reopens it.
-	if (requestFileUrl && requestFileRead == now)
+	if (requestFileUrl && requestFileRead.isSameRequest (read))
 		return requestFileQueued || waitingForLogin;
-	// An earlier file, held while its tracks go.
+	// An earlier request, held while its tracks go.
 	for (const RequestIdentity& earlier : earlierRequestReads)
-		if (earlier == now)
+		if (earlier.isSameRequest (read))
 			return true;
 	return false;
 }
@@ -467,7 +507,7 @@ void PTrackloftApplication::takeRequestFile (FNPath* path, const RequestIdentity
 			earlierRequestReads.push_back (requestFileRead);
 		}
 		else
-			dropRequestFile (requestFileUrl, requestFileRead, requestFileDeletable && !(requestFileRead == read));
+			dropRequestFile (requestFileUrl, requestFileRead, requestFileDeletable && !requestFileRead.isSameRequest (read));
 		requestFileUrl->release ();
 		requestFileUrl = nullptr;
 	}

@@ -325,8 +325,18 @@ void PTrackloftApplication::dropRequestFile (FPath* path, const RequestIdentity&
 	auto* native = dynamic_cast<FNPath*> (path);
 	RequestIdentity now;
 	if (deletable && native && nativeFileSystem && requestClaims.holds (read) && RequestClaims::identify (native, now) &&
-	    now == read)
-		nativeFileSystem->deleteFile (path);
+	    now.isSameRequest (read))
+	{
+		// The same bytes in another file (written again by the host): held
+		// while it goes, unless another instance has it.
+		bool other = !now.isSameFile (read);
+		if (!other || requestClaims.hold (now) == RequestClaims::kClaimed)
+		{
+			nativeFileSystem->deleteFile (path);
+			if (other)
+				requestClaims.release (now);
+		}
+	}
 	requestClaims.release (read);
 }
 

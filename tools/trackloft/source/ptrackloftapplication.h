@@ -69,8 +69,8 @@ public:
 	// what was read), then drops its URL; the earlier files likewise.
 	void deleteRequestFile ();
 	// Deletes a request file taken before when asked and it is still what
-	// was read (the path names the same file with the same size and
-	// last-write time) while its claim holds it; then gives the claim back.
+	// was read (what the path names now has the bytes read) while its claim
+	// holds it; then gives the claim back.
 	void dropRequestFile (FPath* path, const RequestIdentity& read, bool deletable);
 	// Every early end (an end message, a pending finish, a confirmed cancel)
 	// keeps the request files while a request is still queued, being sent or
@@ -223,15 +223,18 @@ public:
 	// that runs, or null. *defaults gets the defaults request
 	// with one reference for the caller for kRequestFileRead and
 	// kRequestFileOtherHost, else null. The file is closed on every path.
+	// bytes (may be null), when given, are the file's as its claim read
+	// them: they are read, not the file again.
 	int32 readRequestFile (class FPath* path, ZlmrApplication* runningHost, CmArray& requests,
-	                       UploadRequest** defaults);
+	                       UploadRequest** defaults, const RequestBytes* bytes = nullptr);
 	// Opens the file for reading (mode 5), parses and closes it. The document,
 	// for the caller to release, when its root is an "AudioExportDescription"
 	// element of version 1.0 or more; else null. opened (may be null) tells
 	// whether the file could be opened at all; digest (may be null) gets the
 	// SHA-256 of every byte of the file as read, in hexadecimal, for a
 	// document (empty when it could not be made).
-	class Document* loadRequestDocument (class FPath* path, bool* opened, String* digest = nullptr);
+	class Document* loadRequestDocument (class FPath* path, bool* opened, String* digest = nullptr,
+	                                     const RequestBytes* bytes = nullptr);
 	// The defaults request (one reference for the caller) made from the
 	// root's "Application" and "Configuration", or null (errors 15, 16). Also
 	// sets requireLogin and guiMode.
@@ -343,12 +346,47 @@ public:
 	// ---- Browser login and opening a request ----
 	// The program's argument: a request file or a login redirect address.
 	// False when it was refused or not read at all; true, unread, for a
-	// request file in hand already.
+	// request in hand already. The rules it follows, in order, are the
+	// functions after it.
 	bool openFile (FNPath* path, int32 options);
+	// The modal window, when there is one, comes to the front.
+	void bringProgramForward ();
+	// An argument that comes during a question waits for its answer; one
+	// that comes once the program closes is told not taken. True for both.
+	bool argumentWaits (FNPath* path);
+	// What the argument is, looked at without reading anything of it: a
+	// request file (or a pipe or device under a request's name, which is
+	// refused by its claim), an address or another folder.
+	enum ArgumentKind
+	{
+		kNoArgument,
+		kRequestArgument,
+		kAddressArgument,
+		kFolderArgument
+	};
+	ArgumentKind lookAtArgument (FNPath* path);
+	// An address (a login redirect or a logout) or a folder; the answer
+	// for openFile.
+	bool openAddress (FNPath* path, ArgumentKind kind);
+	// The errors held for an address in one alert; false when none.
+	bool tellRefusedAddress (std::vector<HeldError>& held);
+	// The end message for a request file its claim did not take.
+	void refuseUnclaimed (FNPath* path, int32 claim);
+	// A request file that was claimed but did not read as a request; the
+	// answer for openFile.
+	bool refuseUnread (FNPath* path, int32 result, std::vector<HeldError>& held);
+	// The same request handed over again while it is in hand: the end
+	// names the file.
+	void tellSameRequest (FNPath* path);
+	// The tracks read go to the queue, or wait for the browser login; true
+	// when the request cannot go on (the message says why).
+	bool startRequest (FNPath* path, CmArray& requests, ZlmrApplication* host, bool requestInHand);
+	// The login memo names the request file that waits for the login.
+	void waitForLogin (FNPath* path);
 	// Chooses the user-interface language once per process: the request's
-	// "Language" when it is a known one (and remembered), else the one
-	// remembered, else the default translation.
-	void readLanguage (FNPath* path);
+	// "Language" (from the bytes its claim read) when it is a known one (and
+	// remembered), else the one remembered, else the default translation.
+	void readLanguage (const RequestBytes* request);
 
 	// True when the connect page was sent to the browser, or the login could
 	// not go on (then an end message is set); false when the stored token is
@@ -393,12 +431,12 @@ public:
 	// file; the previous one is deleted when allowed, or kept beside it
 	// while tracks are still to be sent.
 	void takeRequestFile (FNPath* path, const RequestIdentity& read);
-	// Whether the path names one that this process has taken and not done
-	// with: an earlier request whose tracks still go, or the newest one when
-	// its tracks are queued or it waits for the browser login. The same file
-	// with the same size and last-write time as when it was read, whatever
-	// its name: a request written again under the name is a new one.
-	bool hasRequestInHand (FPath* path);
+	// Whether the request read is one that this process has taken and not
+	// done with: an earlier request whose tracks still go, or the newest one
+	// when its tracks are queued or it waits for the browser login. The same
+	// bytes, whatever file or name holds them: a request written again with
+	// other bytes is a new one.
+	bool hasRequestInHand (const RequestIdentity& read);
 	// Tracks queued, being sent, or failed (queueLock).
 	bool hasUnsentTracks ();
 	// Consumes the login memo: deletes the request file that waited for a

@@ -1,17 +1,24 @@
 #include "requestclaim.h"
 
+#include "sentnote.h"
+
 #include "base/fwidechar.h"
 #include "storage/fnpath.h"
 
 #include <windows.h>
 
+#include <sddl.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
 #include <string_view>
 
 namespace {
 
-// The locked byte: past the end of any request file, so that no read meets it.
-constexpr DWORD kClaimOffsetHigh = 0x40000000;
+constexpr const char16* kClaimsFileName = u"Zelmorith Trackloft Claims";
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 HANDLE openExisting (const char16* text, DWORD access)
@@ -19,7 +26,7 @@ HANDLE openExisting (const char16* text, DWORD access)
 	return CreateFileW (asWCHAR (text), access, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-bool identityOf (HANDLE handle, RequestIdentity& identity)
+bool fileOf (HANDLE handle, RequestIdentity& identity)
 {
 	identity = {};
 	BY_HANDLE_FILE_INFORMATION information {};
@@ -27,55 +34,195 @@ bool identityOf (HANDLE handle, RequestIdentity& identity)
 		return false;
 	identity.volume = information.dwVolumeSerialNumber;
 	identity.index = (static_cast<uint64> (information.nFileIndexHigh) << 32) | information.nFileIndexLow;
-	identity.size = (static_cast<uint64> (information.nFileSizeHigh) << 32) | information.nFileSizeLow;
-	identity.lastWrite = (static_cast<uint64> (information.ftLastWriteTime.dwHighDateTime) << 32) |
-	                     information.ftLastWriteTime.dwLowDateTime;
 	identity.known = true;
 	return true;
 }
 
+bool digestOf (const RequestBytes& bytes, String& digest)
+{
+	SentNote::Digest made;
+	made.add (bytes.getData (), bytes.getSize ());
+	return made.finish (digest);
+}
+
+// A request file, open for reading and known to be a file: never a pipe or
+// a device, whose open or read could wait.
+HANDLE openRequest (FNPath* path, int32& result)
+{
+	char16 text[FNPath::kMaxPath] = {};
+	if (path)
+		path->getNativePath (text);
+	result = RequestClaims::kNotClaimable;
+	if (!text[0])
+		return INVALID_HANDLE_VALUE;
+	HANDLE handle = openExisting (text, GENERIC_READ);
+	if (handle == INVALID_HANDLE_VALUE)
+		return INVALID_HANDLE_VALUE;
+	if (GetFileType (handle) != FILE_TYPE_DISK)
+	{
+		CloseHandle (handle);
+		result = RequestClaims::kNotRegular;
+		return INVALID_HANDLE_VALUE;
+	}
+	result = RequestClaims::kClaimed;
+	return handle;
+}
+
+// Where a file's claim lies in the claims file: one byte, placed by its
+// volume and index, far from any other file's.
+void placeOf (const RequestIdentity& file, OVERLAPPED& range)
+{
+	uint64 mixed = file.index ^ (static_cast<uint64> (file.volume) * 0x9E3779B97F4A7C15ull);
+	mixed ^= mixed >> 31;
+	mixed *= 0xBF58476D1CE4E5B9ull;
+	mixed ^= mixed >> 29;
+	mixed &= 0x3FFFFFFFFFFFFFFFull;
+	range = {};
+	range.Offset = static_cast<DWORD> (mixed);
+	range.OffsetHigh = static_cast<DWORD> (mixed >> 32);
+}
+
+// Full access for the system and the user this process runs as, nobody
+// else; null when the user cannot be found. Freed with LocalFree.
+PSECURITY_DESCRIPTOR makeUserOnlyDescriptor ()
+{
+	HANDLE token = nullptr;
+	if (!OpenProcessToken (GetCurrentProcess (), TOKEN_QUERY, &token))
+		return nullptr;
+	DWORD size = 0;
+	GetTokenInformation (token, TokenUser, nullptr, 0, &size);
+	char8* block = size ? new (std::nothrow) char8[size] : nullptr;
+	LPWSTR sid = nullptr;
+	if (block && GetTokenInformation (token, TokenUser, block, size, &size))
+		ConvertSidToStringSidW (reinterpret_cast<TOKEN_USER*> (block)->User.Sid, &sid);
+	delete[] block;
+	CloseHandle (token);
+	if (!sid)
+		return nullptr;
+	String text (u"D:P(A;;FA;;;SY)(A;;FRFWSDRCWDWO;;;");
+	text.append (asChar16 (sid));
+	text.append (u")");
+	LocalFree (sid);
+	PSECURITY_DESCRIPTOR descriptor = nullptr;
+	if (!ConvertStringSecurityDescriptorToSecurityDescriptorW (asWCHAR (text.text16 ()), SDDL_REVISION_1, &descriptor,
+	                                                           nullptr))
+		return nullptr;
+	return descriptor;
+}
+
+// The claims file of the user's settings folder, made the user's alone when
+// missing; nothing is ever written into it, only locked.
+HANDLE openClaimsFile ()
+{
+	String folder;
+	getApplicationDataFolder ().getFullPath (folder);
+	if (folder.isEmpty ())
+		return INVALID_HANDLE_VALUE;
+	FNPath path (folder.text16 (), FPath::kFolder);
+	path.descend (kClaimsFileName, FPath::kFile);
+	char16 text[FNPath::kMaxPath] = {};
+	path.getNativePath (text);
+	if (!text[0])
+		return INVALID_HANDLE_VALUE;
+	PSECURITY_DESCRIPTOR descriptor = makeUserOnlyDescriptor ();
+	SECURITY_ATTRIBUTES security {sizeof (SECURITY_ATTRIBUTES), descriptor, FALSE};
+	HANDLE handle = CreateFileW (asWCHAR (text), GENERIC_READ | GENERIC_WRITE, kShareAll, descriptor ? &security : nullptr,
+	                             OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+	if (descriptor)
+		LocalFree (descriptor);
+	if (handle != INVALID_HANDLE_VALUE && GetFileType (handle) != FILE_TYPE_DISK)
+	{
+		CloseHandle (handle);
+		return INVALID_HANDLE_VALUE;
+	}
+	return handle;
+}
+
 } // namespace
+
+bool RequestBytes::readFrom (void* handle)
+{
+	delete[] data;
+	data = nullptr;
+	size = 0;
+	read = false;
+	LARGE_INTEGER start {};
+	if (!SetFilePointerEx (static_cast<HANDLE> (handle), start, nullptr, FILE_BEGIN))
+		return false;
+	int64 capacity = 0;
+	for (;;)
+	{
+		if (size == capacity)
+		{
+			int64 grown = capacity ? capacity * 2 : 16384;
+			char8* larger = grown < (int64 (1) << 40) ? new (std::nothrow) char8[static_cast<size_t> (grown)] : nullptr;
+			if (!larger)
+				break;
+			if (size)
+				memcpy (larger, data, static_cast<size_t> (size));
+			delete[] data;
+			data = larger;
+			capacity = grown;
+		}
+		DWORD chunk = static_cast<DWORD> (std::min<int64> (capacity - size, 1 << 20));
+		DWORD got = 0;
+		if (!ReadFile (static_cast<HANDLE> (handle), data + size, chunk, &got, nullptr))
+			break;
+		if (got == 0)
+		{
+			read = true;
+			return true;
+		}
+		size += got;
+	}
+	delete[] data;
+	data = nullptr;
+	size = 0;
+	return false;
+}
 
 void RequestIdentity::toText (String& text) const
 {
 	text.assign (u"");
-	if (!known || changedWhileRead)
+	if (!known || digest.isEmpty ())
 		return;
-	char8 buffer[80];
-	snprintf (buffer, sizeof (buffer), "%x-%llx-%llx-%llx", static_cast<unsigned> (volume),
-	          static_cast<unsigned long long> (index), static_cast<unsigned long long> (size),
-	          static_cast<unsigned long long> (lastWrite));
+	char8 buffer[48];
+	snprintf (buffer, sizeof (buffer), "%x-%llx-", static_cast<unsigned> (volume), static_cast<unsigned long long> (index));
 	text.assign (buffer);
+	text.append (digest);
 }
 
 bool RequestIdentity::fromText (const ConstString& text)
 {
 	*this = {};
-	// Four hexadecimal numbers joined by "-": "2a-1f3-c4-1dc0a9b8e7f6a10".
+	// The volume and the index in hexadecimal and the digest, joined by "-":
+	// "2a-1f3-<64 digits>".
 	String wide (text);
 	std::u16string_view units (wide.text16 ());
-	uint64 numbers[4] = {};
+	auto isDigit = [] (char16 c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'); };
+	uint64 numbers[2] = {};
 	size_t at = 0;
-	for (int32 n = 0; n < 4; n++)
+	for (int32 n = 0; n < 2; n++)
 	{
 		size_t digits = 0;
-		for (; at < units.size () && digits <= 16; at++, digits++)
+		for (; at < units.size () && isDigit (units[at]) && digits <= 16; at++, digits++)
 		{
 			char16 c = units[at];
-			int value = c >= u'0' && c <= u'9' ? c - u'0' : c >= u'a' && c <= u'f' ? c - u'a' + 10 : -1;
-			if (value < 0)
-				break;
-			numbers[n] = (numbers[n] << 4) | static_cast<uint64> (value);
+			numbers[n] = (numbers[n] << 4) | static_cast<uint64> (c <= u'9' ? c - u'0' : c - u'a' + 10);
 		}
-		bool ended = n == 3 ? at == units.size () : at < units.size () && units[at] == u'-';
-		if (digits == 0 || digits > 16 || !ended || (n == 0 && numbers[0] > 0xFFFFFFFFu))
+		if (digits == 0 || digits > 16 || at >= units.size () || units[at] != u'-' || (n == 0 && numbers[0] > 0xFFFFFFFFu))
 			return false;
 		at++;
 	}
+	std::u16string_view rest = units.substr (at);
+	if (rest.size () != 64)
+		return false;
+	for (char16 c : rest)
+		if (!isDigit (c))
+			return false;
 	volume = static_cast<uint32> (numbers[0]);
 	index = numbers[1];
-	size = numbers[2];
-	lastWrite = numbers[3];
+	digest.assign (std::u16string (rest).c_str ());
 	known = true;
 	return true;
 }
@@ -100,8 +247,7 @@ int32 RequestClaims::look (FNPath* path)
 		path->getNativePath (text);
 	if (!text[0])
 		return kNotClaimable;
-	// Opened for its attributes only: opening a FIFO for reading waits for
-	// a writer.
+	// Opened for its attributes only: nothing of it is read.
 	HANDLE handle = openExisting (text, FILE_READ_ATTRIBUTES);
 	if (handle == INVALID_HANDLE_VALUE)
 		return kNotClaimable;
@@ -113,22 +259,52 @@ int32 RequestClaims::look (FNPath* path)
 bool RequestClaims::identify (FNPath* path, RequestIdentity& identity)
 {
 	identity = {};
-	char16 text[FNPath::kMaxPath] = {};
-	if (path)
-		path->getNativePath (text);
-	if (!text[0])
-		return false;
-	HANDLE handle = openExisting (text, FILE_READ_ATTRIBUTES);
+	int32 opened = kNotClaimable;
+	HANDLE handle = openRequest (path, opened);
 	if (handle == INVALID_HANDLE_VALUE)
 		return false;
-	bool known = GetFileType (handle) == FILE_TYPE_DISK && identityOf (handle, identity);
+	RequestBytes bytes;
+	RequestIdentity now;
+	bool known = fileOf (handle, now) && bytes.readFrom (handle) && digestOf (bytes, now.digest);
 	CloseHandle (handle);
-	if (!known)
-		identity = {};
+	if (known)
+		identity = now;
 	return known;
 }
 
-int32 RequestClaims::claim (FNPath* path, RequestIdentity* identity)
+void RequestClaims::getFolderText (String& text)
+{
+	text.assign (u"");
+	getApplicationDataFolder ().getFullPath (text);
+}
+
+int32 RequestClaims::hold (const RequestIdentity& file)
+{
+	if (!file.known)
+		return kNotLockable;
+	// The file (not the name) held already: the lock is this process's.
+	for (Claim& claim : claims)
+		if (claim.file.isSameFile (file))
+		{
+			claim.count++;
+			return kClaimed;
+		}
+	HANDLE lockFile = openClaimsFile ();
+	if (lockFile == INVALID_HANDLE_VALUE)
+		return kFolderNotUsable;
+	OVERLAPPED range;
+	placeOf (file, range);
+	if (!LockFileEx (lockFile, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &range))
+	{
+		DWORD error = GetLastError ();
+		CloseHandle (lockFile);
+		return error == ERROR_LOCK_VIOLATION ? kClaimedElsewhere : kNotLockable;
+	}
+	claims.push_back ({file, lockFile, 1});
+	return kClaimed;
+}
+
+int32 RequestClaims::claim (FNPath* path, RequestIdentity* identity, RequestBytes* bytes)
 {
 	if (identity)
 		*identity = {};
@@ -137,45 +313,36 @@ int32 RequestClaims::claim (FNPath* path, RequestIdentity* identity)
 	int32 looked = look (path);
 	if (looked != kClaimed)
 		return looked;
-	char16 text[FNPath::kMaxPath] = {};
-	path->getNativePath (text);
-	HANDLE handle = openExisting (text, GENERIC_READ);
+	int32 opened = kNotClaimable;
+	HANDLE handle = openRequest (path, opened);
 	if (handle == INVALID_HANDLE_VALUE)
-		return kNotClaimable;
-	// Changed in between: the same test on what is held now.
-	if (GetFileType (handle) != FILE_TYPE_DISK)
-	{
-		CloseHandle (handle);
-		return kNotRegular;
-	}
+		return opened;
 	// A file that cannot be told apart from others cannot be known again.
 	RequestIdentity file;
-	if (!identityOf (handle, file))
+	if (!fileOf (handle, file))
 	{
 		CloseHandle (handle);
 		return kNotLockable;
 	}
+	int32 held = hold (file);
+	if (held != kClaimed)
+	{
+		CloseHandle (handle);
+		return held;
+	}
+	// Read once, through the handle the claim was made with: what is read
+	// is the file that is claimed, and the name is free again at once.
+	RequestBytes own;
+	RequestBytes& read = bytes ? *bytes : own;
+	bool made = read.readFrom (handle) && digestOf (read, file.digest);
+	CloseHandle (handle);
+	if (!made)
+	{
+		release (file);
+		return kNotClaimable;
+	}
 	if (identity)
 		*identity = file;
-	// The file (not the name) held already: the lock is this process's.
-	for (Claim& claim : claims)
-		if (claim.file.isSameFile (file))
-		{
-			CloseHandle (handle);
-			claim.count++;
-			return kClaimed;
-		}
-	OVERLAPPED range {};
-	range.OffsetHigh = kClaimOffsetHigh;
-	if (!LockFileEx (handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &range))
-	{
-		DWORD error = GetLastError ();
-		CloseHandle (handle);
-		if (identity)
-			*identity = {};
-		return error == ERROR_LOCK_VIOLATION ? kClaimedElsewhere : kNotLockable;
-	}
-	claims.push_back ({file, handle, 1});
 	return kClaimed;
 }
 
@@ -186,7 +353,8 @@ void RequestClaims::release (const RequestIdentity& file)
 		{
 			if (--it->count > 0)
 				return;
-			CloseHandle (static_cast<HANDLE> (it->handle));
+			// The lock goes with its handle.
+			CloseHandle (static_cast<HANDLE> (it->lockFile));
 			claims.erase (it);
 			return;
 		}
@@ -195,6 +363,6 @@ void RequestClaims::release (const RequestIdentity& file)
 void RequestClaims::releaseAll ()
 {
 	for (Claim& claim : claims)
-		CloseHandle (static_cast<HANDLE> (claim.handle));
+		CloseHandle (static_cast<HANDLE> (claim.lockFile));
 	claims.clear ();
 }

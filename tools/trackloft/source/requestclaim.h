@@ -1,11 +1,14 @@
 #pragma once
 // RequestClaims: the request files this process works on, known by what they
-// are (RequestIdentity), never by their names. Each file is held open with an
-// exclusive lock of a byte far past its end, so that another instance of the
-// program (a late hand-over, a second copy of it) never takes a file this one
-// uploads; reading and deleting the file stay open to all. A claim is counted:
-// every request read from the file holds it once, and the lock goes with the
-// last release, the object or the process. GUI thread only.
+// are (RequestIdentity), never by their names. A claim is an exclusive lock
+// in the program's claims file, in the user's settings folder, at a place
+// given by the file's volume and index: another instance of the program (a
+// late hand-over, a second copy of it, another session of the user) never
+// takes a file this one uploads. The request file itself is open only while
+// its bytes are read through the claim; then the audio program may replace
+// it at will. A claim is counted: every request read from the file holds it
+// once, and the lock goes with the last release, the object or the process.
+// GUI thread only.
 
 #include "base/fstring.h"
 
@@ -13,34 +16,52 @@
 
 class FNPath;
 
-// What a request file is: the file (its volume serial and index) and its
-// content (size and last-write time). A request written again in place keeps
-// the file and changes the content; one renamed over it is another file. A
-// value, copied freely.
+// What a request is: its bytes (the SHA-256 of what was read) and its file
+// (volume serial and index). The same bytes are the same request, whatever
+// file holds them; a request written again in place keeps the file and
+// changes the bytes. A value, copied freely.
 struct RequestIdentity
 {
 	uint32 volume = 0;
 	uint64 index = 0;
-	uint64 size = 0;
-	uint64 lastWrite = 0;  // FILETIME
+	String digest;  // 64 hexadecimal digits
 	bool known = false;
-	// The path no longer named this content once it had been read: what was
-	// read is the same as nothing else.
-	bool changedWhileRead = false;
 
 	bool isSameFile (const RequestIdentity& other) const
 	{
 		return known && other.known && volume == other.volume && index == other.index;
 	}
-	bool operator== (const RequestIdentity& other) const
+	bool isSameRequest (const RequestIdentity& other) const
 	{
-		return isSameFile (other) && size == other.size && lastWrite == other.lastWrite && !changedWhileRead &&
-		       !other.changedWhileRead;
+		return known && other.known && !digest.isEmpty () && digest == other.digest;
 	}
-	// A text of the four numbers for the login memo; empty for one that is
-	// not known or changed while read. fromText leaves anything else unknown.
+	bool operator== (const RequestIdentity& other) const { return isSameFile (other) && isSameRequest (other); }
+	// A text of the file and the digest for the login memo; empty for one
+	// that is not known. fromText leaves anything else unknown.
 	void toText (String& text) const;
 	bool fromText (const ConstString& text);
+};
+
+// The bytes of a request file as its claim read them.
+class RequestBytes
+{
+public:
+	RequestBytes () = default;
+	~RequestBytes () { delete[] data; }
+	RequestBytes (const RequestBytes&) = delete;
+	RequestBytes& operator= (const RequestBytes&) = delete;
+
+	const char8* getData () const { return data; }
+	int64 getSize () const { return size; }
+	bool isRead () const { return read; }
+	// Reads the open file from its start to its end; false (and nothing
+	// kept) when a read or the memory failed.
+	bool readFrom (void* handle);
+
+private:
+	char8* data = nullptr;
+	int64 size = 0;
+	bool read = false;
 };
 
 class RequestClaims
@@ -51,8 +72,9 @@ public:
 		kClaimed,           // this process holds the file, newly or already
 		kNotRegular,        // a pipe, a device, anything but a file: never to be read
 		kClaimedElsewhere,  // another process holds it
-		kNotClaimable,      // it cannot be opened (the reader tells why)
-		kNotLockable        // it opens, but cannot be locked or told apart from other files
+		kNotClaimable,      // it cannot be opened or read (the reader tells why)
+		kNotLockable,       // it opens, but cannot be locked or told apart from other files
+		kFolderNotUsable    // the claims file cannot be made or opened in the settings folder
 	};
 
 	RequestClaims () = default;
@@ -61,27 +83,34 @@ public:
 	RequestClaims& operator= (const RequestClaims&) = delete;
 
 	// Looks at the file without reading it (a FIFO is never waited on), then
-	// claims the file the path names now; one held already is claimed once
-	// more. identity (may be null) gets what the file is now, through the
-	// claim's own handle. Each kClaimed is given back with one release.
-	int32 claim (FNPath* path, RequestIdentity* identity = nullptr);
+	// claims the file the path names now and reads its bytes through the
+	// same handle, which is closed before this returns; one held already is
+	// claimed once more. identity (may be null) gets what the file and its
+	// bytes are, bytes (may be null) the bytes. Each kClaimed is given back
+	// with one release.
+	int32 claim (FNPath* path, RequestIdentity* identity = nullptr, RequestBytes* bytes = nullptr);
+	// Claims a file known already (from an earlier look at it); as claim.
+	int32 hold (const RequestIdentity& file);
 	// Looks at the file without reading it: kNotRegular for a pipe or a
 	// device, kNotClaimable when it cannot be opened, else kClaimed (a
 	// file, not claimed by this).
 	static int32 look (FNPath* path);
-	// What the path names now, looked at without reading it; false (and
-	// the identity not known) when it names no file.
+	// What the path names now, file and bytes (read, never waited on);
+	// false (and the identity not known) when it names no file that reads.
 	static bool identify (FNPath* path, RequestIdentity& identity);
 	// Gives back one claim of the file; none held: nothing happens.
 	void release (const RequestIdentity& file);
 	void releaseAll ();
 	bool holds (const RequestIdentity& file) const;
+	// The folder of the claims file, the user's settings folder, for the
+	// message that it cannot be used; empty when it is not known.
+	static void getFolderText (String& text);
 
 private:
 	struct Claim
 	{
 		RequestIdentity file;
-		void* handle;  // the open file that holds the lock
+		void* lockFile;  // the claims file, open for this claim's lock
 		int32 count;
 	};
 	std::vector<Claim> claims;

@@ -8,6 +8,7 @@
 #include "uploadrequest.h"
 #include "zlmrapplication.h"
 
+#include "base/fmemorystream.h"
 #include "base/fstream.h"
 #include "base/xmldocument.h"
 #include "collect/cmstring.h"
@@ -533,15 +534,22 @@ UploadRequest* PTrackloftApplication::readTrack (Element* track, UploadRequest* 
 	return nullptr;
 }
 
-Document* PTrackloftApplication::loadRequestDocument (FPath* path, bool* opened, String* digest)
+Document* PTrackloftApplication::loadRequestDocument (FPath* path, bool* opened, String* digest,
+                                                     const RequestBytes* bytes)
 {
 	if (opened)
 		*opened = false;
 	if (digest)
 		digest->assign (u"");
-	if (!path || !nativeFileSystem)
+	if (bytes && (!bytes->isRead () || bytes->getSize () > 0x7FFFFFFF))
 		return nullptr;
-	FStream* stream = nativeFileSystem->openStream (path, kOpenRead | kOpenShareRead, nullptr);
+	if (!bytes && (!path || !nativeFileSystem))
+		return nullptr;
+	// The bytes its claim read, else the file opened by its name.
+	FMemoryStream* memory = bytes ? new (std::nothrow) FMemoryStream (const_cast<char8*> (bytes->getData ()),
+	                                                                   static_cast<int32> (bytes->getSize ()))
+	                              : nullptr;
+	FStream* stream = bytes ? memory : nativeFileSystem->openStream (path, kOpenRead | kOpenShareRead, nullptr);
 	if (!stream)
 		return nullptr;
 	if (opened)
@@ -559,7 +567,10 @@ Document* PTrackloftApplication::loadRequestDocument (FPath* path, bool* opened,
 	}
 	else
 		loaded = document && document->load (stream);
-	nativeFileSystem->closeStream (stream);
+	if (memory)
+		memory->release ();
+	else
+		nativeFileSystem->closeStream (stream);
 
 	Element* root = loaded ? document->getRoot () : nullptr;
 	double version = 1.0;
@@ -580,14 +591,14 @@ Document* PTrackloftApplication::loadRequestDocument (FPath* path, bool* opened,
 }
 
 int32 PTrackloftApplication::readRequestFile (FPath* path, ZlmrApplication* runningHost, CmArray& requests,
-                                              UploadRequest** defaults)
+                                              UploadRequest** defaults, const RequestBytes* bytes)
 {
 	if (defaults)
 		*defaults = nullptr;
 	tracksSentBefore = 0;
 	bool opened = false;
 	String digest;
-	Document* document = loadRequestDocument (path, &opened, &digest);
+	Document* document = loadRequestDocument (path, &opened, &digest, bytes);
 	if (!opened)
 	{
 		String detail;

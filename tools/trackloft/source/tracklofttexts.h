@@ -61,4 +61,6 @@ extern FTranslatedString uploadsNotNoted;
 extern FTranslatedString loginTokenRefused;
 extern FTranslatedString openLoginAddress;      // followed by the address on a line of its own
 extern FTranslatedString startAgainWithAnswer;
+extern FTranslatedString sameRequestInHand;        // %s
+extern FTranslatedString settingsFolderNotUsable;  // %s
 } // namespace TrackloftTexts

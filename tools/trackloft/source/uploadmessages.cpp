@@ -15,6 +15,12 @@
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
 
+namespace TrackloftTexts {
+FTranslatedString sameRequestInHand (
+    "The file \"%s\" was handed over again with the same request as one being uploaded: its tracks are uploaded once.");
+FTranslatedString settingsFolderNotUsable ("The folder \"%s\", where Zelmorith Trackloft keeps its own files, cannot be used.");
+} // namespace TrackloftTexts
+
 namespace {
 
 // Folds a step's result into the first failure.
