@@ -138,6 +138,10 @@ HANDLE openClaimsFile ()
 	return handle;
 }
 
+// A request names its files by path: far below this even at its most
+// tracks; what is larger is no request and is not held in memory.
+constexpr int64 kMaxRequestBytes = int64 (64) << 20;
+
 } // namespace
 
 bool RequestBytes::readFrom (void* handle)
@@ -154,8 +158,9 @@ bool RequestBytes::readFrom (void* handle)
 	{
 		if (size == capacity)
 		{
-			int64 grown = capacity ? capacity * 2 : 16384;
-			char8* larger = grown < (int64 (1) << 40) ? new (std::nothrow) char8[static_cast<size_t> (grown)] : nullptr;
+			// One byte past the bound tells a file that is too large.
+			int64 grown = std::min<int64> (capacity ? capacity * 2 : 16384, kMaxRequestBytes + 1);
+			char8* larger = grown > capacity ? new (std::nothrow) char8[static_cast<size_t> (grown)] : nullptr;
 			if (!larger)
 				break;
 			if (size)
@@ -174,6 +179,8 @@ bool RequestBytes::readFrom (void* handle)
 			return true;
 		}
 		size += got;
+		if (size > kMaxRequestBytes)
+			break;
 	}
 	delete[] data;
 	data = nullptr;
