@@ -231,4 +231,19 @@ TEST_F (OwnState, AFifoPutInPlaceAfterTheClaimLetsTheRunEnd)
 	EXPECT_TRUE (stat (request.c_str (), &left) == 0 && S_ISFIFO (left.st_mode));
 }
 
+// The folders the program makes for its own state (the maker's and the
+// settings folder) are the user's alone, as the profile's are on Windows.
+TEST_F (OwnState, TheFoldersOfItsOwnStateAreTheUsersAlone)
+{
+	std::string maker = root + "/home/.config/Zelmorith";
+	fs::remove_all (maker);
+	EXPECT_EQ (run ("", kAlert + "=Return"), 2);
+	for (const std::string& folder : {maker, maker + "/Zelmorith Trackloft"})
+	{
+		struct stat info {};
+		ASSERT_EQ (stat (folder.c_str (), &info), 0) << folder;
+		EXPECT_EQ (info.st_mode & 0777, 0700u) << folder;
+	}
+}
+
 } // namespace ownstate_test

@@ -2,9 +2,11 @@
 
 #include "handles.h"
 #include "paths.h"
+#include "shell.h"
 #include "utf.h"
 
 #include "windows.h"
+#include "shlobj.h"
 
 #include <algorithm>
 #include <map>
@@ -158,6 +160,24 @@ BOOL SetFileAttributesW (LPCWSTR name, DWORD attributes)
 	return TRUE;
 }
 
+namespace {
+
+// A folder made inside the user's application data folders takes the
+// profile's rights on Windows: the user's own, nobody else's.
+bool insideUserDataFolder (const std::string& folder)
+{
+	for (int special : {CSIDL_APPDATA, CSIDL_LOCAL_APPDATA})
+	{
+		std::string root;
+		if (specialFolderHost (special, root) && !root.empty () && folder.size () > root.size () &&
+		    folder.compare (0, root.size (), root) == 0 && folder[root.size ()] == '/')
+			return true;
+	}
+	return false;
+}
+
+} // namespace
+
 BOOL CreateDirectoryW (LPCWSTR name, LPSECURITY_ATTRIBUTES)
 {
 	HostPath path = resolvePath (name);
@@ -165,7 +185,7 @@ BOOL CreateDirectoryW (LPCWSTR name, LPSECURITY_ATTRIBUTES)
 		return failWith (ERROR_ALREADY_EXISTS);
 	if (path.state != PathState::LeafMissing)
 		return failWith (path.error);
-	if (mkdir (path.path.c_str (), 0777) != 0)
+	if (mkdir (path.path.c_str (), insideUserDataFolder (path.path) ? 0700 : 0777) != 0)
 		return failWith (errorFromErrno (errno));
 	return TRUE;
 }
