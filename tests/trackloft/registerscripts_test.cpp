@@ -1,8 +1,9 @@
 // The Windows registration of zlmr:// (tools/trackloft/register): register.cmd,
 // run by cmd in the program's folder whatever that folder's name holds, stores
 // the command that starts that folder's trackloft.exe with the address, and
-// unregister.cmd removes what it made. The trackloft.exe there is this test
-// program, which in that role writes down how it was started.
+// unregister.cmd removes what it made when the scheme still opens that
+// folder's program. The trackloft.exe there is this test program, which in
+// that role writes down how it was started.
 
 #include <gtest/gtest.h>
 
@@ -187,6 +188,38 @@ TEST_F (RegisterScripts, RegisteringFromAnyFolderStoresAWorkingCommandAndUnregis
 		EXPECT_FALSE (keyExists (kSchemeKey)) << "the scheme's key is gone with all it held";
 		EXPECT_EQ (run (L"cmd.exe /d /c unregister.cmd", folder), 0) << "nothing to remove is no failure";
 	}
+}
+
+// A downloads folder holds what was downloaded with the scripts: cmd runs a
+// command named without its path from the current folder first.
+TEST_F (RegisterScripts, ARegBatchFileBesideTheScriptsIsNotRun)
+{
+	fs::path folder = makeProgramFolder (L"Downloads");
+	std::ofstream (folder / L"reg.bat", std::ios::binary) << "@echo off\r\necho ran> \"%~dp0reg.bat.ran\"\r\nexit /b 0\r\n";
+	RegDeleteTreeW (HKEY_CURRENT_USER, kSchemeKey);
+	ASSERT_EQ (run (L"cmd.exe /d /c register.cmd", folder), 0);
+	EXPECT_FALSE (fs::exists (folder / L"reg.bat.ran")) << "register.cmd ran the planted reg.bat";
+	EXPECT_EQ (readValue (kCommandKey, nullptr).value_or (L"(none)"), L"\"" + folder.wstring () + L"\\trackloft.exe\" \"%1\"");
+	ASSERT_EQ (run (L"cmd.exe /d /c unregister.cmd", folder), 0);
+	EXPECT_FALSE (fs::exists (folder / L"reg.bat.ran")) << "unregister.cmd ran the planted reg.bat";
+	EXPECT_FALSE (keyExists (kSchemeKey));
+}
+
+// The scheme opens the copy that registered last; unregistering another copy
+// leaves it alone.
+TEST_F (RegisterScripts, UnregisteringRemovesTheSchemeOnlyForTheCopyItOpens)
+{
+	fs::path first = makeProgramFolder (L"First & (Old) Copy");
+	fs::path second = makeProgramFolder (L"Second ^ Copy!");
+	std::wstring secondCommand = L"\"" + second.wstring () + L"\\trackloft.exe\" \"%1\"";
+	ASSERT_EQ (run (L"cmd.exe /d /c register.cmd", first), 0);
+	ASSERT_EQ (run (L"cmd.exe /d /c register.cmd", second), 0);
+	EXPECT_EQ (readValue (kCommandKey, nullptr).value_or (L"(none)"), secondCommand);
+
+	EXPECT_EQ (run (L"cmd.exe /d /c unregister.cmd", first), 0);
+	EXPECT_EQ (readValue (kCommandKey, nullptr).value_or (L"(none)"), secondCommand) << "the other copy's registration went";
+	EXPECT_EQ (run (L"cmd.exe /d /c unregister.cmd", second), 0);
+	EXPECT_FALSE (keyExists (kSchemeKey));
 }
 
 TEST_F (RegisterScripts, RegisterRefusesAFolderWithoutTheProgramAndStoresNothing)
