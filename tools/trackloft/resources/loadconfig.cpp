@@ -3,7 +3,11 @@
 // the image's directory entry empty; scripts/pe-load-config sets it after the
 // link. It is here for one field: the loader resolves the program's imports
 // from the system folder only, never from the program's own (a downloads
-// folder, where a DLL named as a system one may lie).
+// folder, where a DLL named as a system one may lie). A loader that does not
+// read it (Wine's) gets the same limit before the static initialisers run,
+// which already load DLLs (common controls, which loads the theme library).
+
+#include "base/fdynlibrary.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -43,3 +47,9 @@ constexpr uint16_t kLoadLibrarySearchSystem32 = 0x0800;
 // The name the loader's directory entry is set from (scripts/pe-load-config).
 extern "C" [[gnu::used]] const LoadConfiguration _load_config_used {
 	sizeof (LoadConfiguration), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, kLoadLibrarySearchSystem32, {}};
+
+// Before every C++ static initialiser (those have the default priority).
+[[gnu::constructor (101)]] static void limitSearchBeforeStaticInitialisers ()
+{
+	limitLibrarySearch ();
+}
