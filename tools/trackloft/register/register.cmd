@@ -14,7 +14,10 @@ if not exist "%~dp0trackloft.exe" (
   exit /b 1
 )
 rem What another copy registered goes: the key holds this copy's alone.
+rem reg.exe answers 0 or 1; more is cmd's own code for a program it could
+rem not run, which says nothing of the key.
 "%reg%" query "HKCU\Software\Classes\zlmr" >nul 2>&1
+if errorlevel 2 goto unrun
 if errorlevel 1 goto add
 "%reg%" delete "HKCU\Software\Classes\zlmr" /f >nul
 if errorlevel 1 exit /b 1
@@ -31,3 +34,7 @@ rem console's code page).
 for %%P in ("%~dp0trackloft.exe") do "%reg%" add "HKCU\Software\Classes\zlmr" /v "%%~P" /d "" /f >nul
 if errorlevel 1 exit /b 1
 for %%P in ("%~dp0trackloft.exe") do echo zlmr:// addresses now open "%%~P".
+exit /b 0
+:unrun
+echo "%reg%" could not be run: nothing was registered. 1>&2
+exit /b 1
