@@ -42,14 +42,18 @@ add_link_options(-static)
 # The system DLLs that are not among Windows' known DLLs: imported as usual,
 # the loader would look for them in the program's folder first, before
 # WinMain, and a planted copy there would be loaded. They are delay-loaded
-# instead: the program loads them from the system folder once it has limited
-# the search there (trackloftmain.cpp), and its calls find those. A load
-# configuration's DependentLoadFlags would do it for all imports, but this
-# binutils writes no load configuration directory and Wine 8 does not honour
-# the flags.
-set(TRACKLOFT_DELAY_LOADED winmm msimg32 crypt32 bcrypt)
+# instead: the program limits the search to the system folder first thing
+# (trackloftmain.cpp), and its calls find them there. Common controls is no
+# known DLL either (its version 6 comes through the manifest); Wine's loads a
+# theme library by name when it is loaded, and Wine's common dialogs import
+# it, so both wait for the limit too. The image's load configuration
+# (resources/loadconfig.cpp) tells Windows' loader the same for every import;
+# Wine 8 does not read it.
+set(TRACKLOFT_DELAY_LOADED winmm msimg32 crypt32 bcrypt version wsock32 windowscodecs comctl32 comdlg32)
 find_program(TRACKLOFT_NM ${TRACKLOFT_MINGW}-nm REQUIRED)
 find_program(TRACKLOFT_DLLTOOL ${TRACKLOFT_MINGW}-dlltool REQUIRED)
+find_program(TRACKLOFT_OBJCOPY ${TRACKLOFT_MINGW}-objcopy REQUIRED)
+find_program(TRACKLOFT_PYTHON python3 REQUIRED)
 
 # A module-definition file of the functions the system DLL <dll> exports, as
 # its import library lists them.
@@ -110,9 +114,9 @@ endforeach()
 # class scheduler, image help and HTML Help are loaded at run time.
 add_library(win32_system INTERFACE)
 target_link_libraries(win32_system INTERFACE
-  user32 gdi32 trackloft_delay_msimg32 gdiplus windowscodecs ole32 oleaut32 uuid comctl32 comdlg32
-  shell32 shlwapi advapi32 ws2_32 wsock32 trackloft_delay_crypt32 trackloft_delay_bcrypt trackloft_delay_winmm
-  version imm32)
+  user32 gdi32 trackloft_delay_msimg32 gdiplus trackloft_delay_windowscodecs ole32 oleaut32 uuid
+  trackloft_delay_comctl32 trackloft_delay_comdlg32 shell32 shlwapi advapi32 ws2_32 trackloft_delay_wsock32
+  trackloft_delay_crypt32 trackloft_delay_bcrypt trackloft_delay_winmm trackloft_delay_version imm32)
 
 # The resources of a program, compiled by windres into it: the framework's
 # built-in translation table, and the icon and version information of
@@ -126,3 +130,16 @@ function(trackloft_windows_resources target name)
   set_source_files_properties(${_rc} PROPERTIES OBJECT_DEPENDS "${TRACKLOFT_FRAME_RC};${TRACKLOFT_TRANSLATION_XML};${_files}")
 endfunction()
 
+# What ships of a program: its load configuration pointed at (see
+# TRACKLOFT_DELAY_LOADED), and the image without its debug data, which goes
+# to <name>.debug beside it (linked by name and checksum: gdb finds it there).
+function(trackloft_windows_ship target)
+  target_sources(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/resources/loadconfig.cpp)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${TRACKLOFT_PYTHON} ${PROJECT_SOURCE_DIR}/scripts/pe-load-config $<TARGET_FILE_NAME:${target}>
+    COMMAND ${TRACKLOFT_OBJCOPY} --only-keep-debug $<TARGET_FILE_NAME:${target}> $<TARGET_FILE_BASE_NAME:${target}>.debug
+    COMMAND ${TRACKLOFT_OBJCOPY} --strip-debug --add-gnu-debuglink=$<TARGET_FILE_BASE_NAME:${target}>.debug
+      $<TARGET_FILE_NAME:${target}>
+    WORKING_DIRECTORY $<TARGET_FILE_DIR:${target}>
+    VERBATIM)
+endfunction()

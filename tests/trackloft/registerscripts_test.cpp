@@ -1,8 +1,9 @@
 // The Windows registration of zlmr:// (tools/trackloft/register): register.cmd,
 // run by cmd in the program's folder whatever that folder's name holds, stores
 // the command that starts that folder's trackloft.exe with the address, and
-// unregister.cmd removes what it made. The trackloft.exe there is this test
-// program, which in that role writes down how it was started.
+// unregister.cmd removes what it made when the scheme still opens that
+// folder's program. The trackloft.exe there is this test program, which in
+// that role writes down how it was started.
 
 #include <gtest/gtest.h>
 
@@ -80,23 +81,45 @@ bool keyExists (const wchar_t* key)
 }
 
 // Runs the command line in the folder and waits for it; its exit code, -1
-// when it did not end in time.
-int run (std::wstring line, const fs::path& folder)
+// when it did not end in time. What it wrote (output and errors) goes to said.
+int run (std::wstring line, const fs::path& folder, std::string* said = nullptr)
 {
+	fs::path log = fs::temp_directory_path () / (L"trackloft-register-said-" + std::to_wstring (GetCurrentProcessId ()));
+	SECURITY_ATTRIBUTES inherited {sizeof (inherited), nullptr, TRUE};
+	HANDLE output = CreateFileW (log.c_str (), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+	                             &inherited, CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY, nullptr);
+	if (output == INVALID_HANDLE_VALUE)
+		return -3;
 	STARTUPINFOW startup {};
 	startup.cb = sizeof (startup);
+	startup.dwFlags = STARTF_USESTDHANDLES;
+	startup.hStdOutput = output;
+	startup.hStdError = output;
 	PROCESS_INFORMATION info {};
-	if (!CreateProcessW (nullptr, line.data (), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
-	                     folder.empty () ? nullptr : folder.c_str (), &startup, &info))
-		return -2;
-	CloseHandle (info.hThread);
+	bool started = CreateProcessW (nullptr, line.data (), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+	                               folder.empty () ? nullptr : folder.c_str (), &startup, &info);
+	DWORD failure = started ? 0 : GetLastError ();
+	CloseHandle (output);
 	DWORD code = static_cast<DWORD> (-1);
-	if (WaitForSingleObject (info.hProcess, 60000) == WAIT_OBJECT_0)
-		GetExitCodeProcess (info.hProcess, &code);
-	else
-		TerminateProcess (info.hProcess, 1);
-	CloseHandle (info.hProcess);
-	return static_cast<int> (code);
+	if (started)
+	{
+		CloseHandle (info.hThread);
+		if (WaitForSingleObject (info.hProcess, 60000) == WAIT_OBJECT_0)
+			GetExitCodeProcess (info.hProcess, &code);
+		else
+			TerminateProcess (info.hProcess, 1);
+		CloseHandle (info.hProcess);
+	}
+	std::ifstream in (log, std::ios::binary);
+	std::string text ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char> ());
+	in.close ();
+	std::error_code ignored;
+	fs::remove (log, ignored);
+	if (!started)
+		text += "(not started: error " + std::to_string (failure) + ")";
+	if (said)
+		*said = text;
+	return started ? static_cast<int> (code) : -2;
 }
 
 // A scratch folder, and a registration of the user's own put back afterwards.
@@ -161,7 +184,8 @@ TEST_F (RegisterScripts, RegisteringFromAnyFolderStoresAWorkingCommandAndUnregis
 		SCOPED_TRACE (utf8 (name));
 		fs::path folder = makeProgramFolder (name);
 		std::wstring program = folder.wstring () + L"\\trackloft.exe";
-		ASSERT_EQ (run (L"cmd.exe /d /c register.cmd", folder), 0);
+		std::string said;
+		ASSERT_EQ (run (L"cmd.exe /d /c register.cmd", folder, &said), 0) << said;
 		EXPECT_EQ (readValue (kSchemeKey, nullptr).value_or (L"(none)"), L"URL:zlmr Protocol");
 		EXPECT_EQ (readValue (kSchemeKey, L"URL Protocol").value_or (L"(none)"), L"");
 		std::optional<std::wstring> command = readValue (kCommandKey, nullptr);
@@ -176,17 +200,52 @@ TEST_F (RegisterScripts, RegisteringFromAnyFolderStoresAWorkingCommandAndUnregis
 		fs::path log = root / "started.log";
 		fs::remove (log);
 		SetEnvironmentVariableA (kStartedLog, log.string ().c_str ());
-		int code = run (line, fs::path ());
+		int code = run (line, fs::path (), &said);
 		SetEnvironmentVariableA (kStartedLog, nullptr);
-		EXPECT_EQ (code, 0);
+		EXPECT_EQ (code, 0) << said;
 		std::ifstream in (log, std::ios::binary);
 		std::string text ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char> ());
 		EXPECT_EQ (text, utf8 (program) + "\n" + utf8 (address) + "\n");
 
-		ASSERT_EQ (run (L"cmd.exe /d /c unregister.cmd", folder), 0);
-		EXPECT_FALSE (keyExists (kSchemeKey)) << "the scheme's key is gone with all it held";
-		EXPECT_EQ (run (L"cmd.exe /d /c unregister.cmd", folder), 0) << "nothing to remove is no failure";
+		ASSERT_EQ (run (L"cmd.exe /d /c unregister.cmd", folder, &said), 0) << said;
+		EXPECT_FALSE (keyExists (kSchemeKey)) << "the scheme's key is gone with all it held; unregister.cmd said: " << said;
+		EXPECT_EQ (run (L"cmd.exe /d /c unregister.cmd", folder, &said), 0) << "nothing to remove is no failure: " << said;
 	}
+}
+
+// A downloads folder holds what was downloaded with the scripts: cmd runs a
+// command named without its path from the current folder first.
+TEST_F (RegisterScripts, ARegBatchFileBesideTheScriptsIsNotRun)
+{
+	fs::path folder = makeProgramFolder (L"Downloads");
+	std::ofstream (folder / L"reg.bat", std::ios::binary) << "@echo off\r\necho ran> \"%~dp0reg.bat.ran\"\r\nexit /b 0\r\n";
+	RegDeleteTreeW (HKEY_CURRENT_USER, kSchemeKey);
+	std::string said;
+	ASSERT_EQ (run (L"cmd.exe /d /c register.cmd", folder, &said), 0) << said;
+	EXPECT_FALSE (fs::exists (folder / L"reg.bat.ran")) << "register.cmd ran the planted reg.bat";
+	EXPECT_EQ (readValue (kCommandKey, nullptr).value_or (L"(none)"), L"\"" + folder.wstring () + L"\\trackloft.exe\" \"%1\"");
+	ASSERT_EQ (run (L"cmd.exe /d /c unregister.cmd", folder, &said), 0) << said;
+	EXPECT_FALSE (fs::exists (folder / L"reg.bat.ran")) << "unregister.cmd ran the planted reg.bat";
+	EXPECT_FALSE (keyExists (kSchemeKey)) << "unregister.cmd said: " << said;
+}
+
+// The scheme opens the copy that registered last; unregistering another copy
+// leaves it alone.
+TEST_F (RegisterScripts, UnregisteringRemovesTheSchemeOnlyForTheCopyItOpens)
+{
+	fs::path first = makeProgramFolder (L"First & (Old) Copy");
+	fs::path second = makeProgramFolder (L"Second ^ Copy!");
+	std::wstring secondCommand = L"\"" + second.wstring () + L"\\trackloft.exe\" \"%1\"";
+	std::string said;
+	ASSERT_EQ (run (L"cmd.exe /d /c register.cmd", first, &said), 0) << said;
+	ASSERT_EQ (run (L"cmd.exe /d /c register.cmd", second, &said), 0) << said;
+	EXPECT_EQ (readValue (kCommandKey, nullptr).value_or (L"(none)"), secondCommand);
+
+	EXPECT_EQ (run (L"cmd.exe /d /c unregister.cmd", first, &said), 0) << said;
+	EXPECT_EQ (readValue (kCommandKey, nullptr).value_or (L"(none)"), secondCommand)
+	    << "the other copy's registration went; unregister.cmd said: " << said;
+	EXPECT_EQ (run (L"cmd.exe /d /c unregister.cmd", second, &said), 0) << said;
+	EXPECT_FALSE (keyExists (kSchemeKey)) << "unregister.cmd said: " << said;
 }
 
 TEST_F (RegisterScripts, RegisterRefusesAFolderWithoutTheProgramAndStoresNothing)
@@ -194,7 +253,8 @@ TEST_F (RegisterScripts, RegisterRefusesAFolderWithoutTheProgramAndStoresNothing
 	fs::path folder = makeProgramFolder (L"No & Program");
 	fs::remove (folder / L"trackloft.exe");
 	RegDeleteTreeW (HKEY_CURRENT_USER, kSchemeKey);
-	EXPECT_EQ (run (L"cmd.exe /d /c register.cmd", folder), 1);
+	std::string said;
+	EXPECT_EQ (run (L"cmd.exe /d /c register.cmd", folder, &said), 1) << said;
 	EXPECT_FALSE (keyExists (kSchemeKey));
 }
 

@@ -4,6 +4,11 @@
 #include "display.h"
 #include "window.h"
 
+#include "winposix/testing.h"
+
+#include <cerrno>
+#include <csignal>
+
 namespace winposix {
 
 HWND& foregroundWindow ()
@@ -13,6 +18,12 @@ HWND& foregroundWindow ()
 }
 
 namespace {
+
+std::vector<DWORD>& foregroundAllowed ()
+{
+	static std::vector<DWORD> allowed;  // under the lock
+	return allowed;
+}
 
 // Lock released. WM_ACTIVATEAPP to every top-level window of a thread, hidden
 // ones too.
@@ -273,6 +284,20 @@ HWND GetForegroundWindow ()
 	return lookupWindow (foregroundWindow ()) ? foregroundWindow () : nullptr;
 }
 
+BOOL AllowSetForegroundWindow (DWORD processId)
+{
+	{
+		UserLock lock;
+		foregroundAllowed ().push_back (processId);
+	}
+	if (processId != ASFW_ANY && (processId == 0 || (kill (static_cast<pid_t> (processId), 0) != 0 && errno != EPERM)))
+	{
+		SetLastError (ERROR_INVALID_PARAMETER);
+		return FALSE;
+	}
+	return TRUE;
+}
+
 HWND SetFocus (HWND window)
 {
 	std::shared_ptr<ThreadQueue> q = currentQueue ();
@@ -425,3 +450,19 @@ BOOL ReleaseCapture ()
 		SendMessageW (old, WM_CAPTURECHANGED, 0, 0);
 	return TRUE;
 }
+
+namespace winposix::testing {
+
+std::vector<DWORD> foregroundAllowances ()
+{
+	UserLock lock;
+	return foregroundAllowed ();
+}
+
+void clearForegroundAllowances ()
+{
+	UserLock lock;
+	foregroundAllowed ().clear ();
+}
+
+} // namespace winposix::testing

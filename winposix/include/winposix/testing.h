@@ -222,6 +222,9 @@ void typeText (const char16_t* text);
 // The user turns to another program: the foreground thread loses activation
 // and focus (WM_NCACTIVATE, WM_ACTIVATE, WM_KILLFOCUS, WM_ACTIVATEAPP).
 void activateOtherApplication ();
+// The process ids AllowSetForegroundWindow was given, in order, and back to none.
+std::vector<DWORD> foregroundAllowances ();
+void clearForegroundAllowances ();
 
 // A gesture scripted in advance for loops that poll the input (tracking
 // loops): each message-pump pass (PeekMessageW) whose thread has taken the

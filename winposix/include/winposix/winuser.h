@@ -863,6 +863,10 @@ WINPOSIX_API HWND GetActiveWindow ();
 // Does not show a hidden window.
 WINPOSIX_API BOOL SetForegroundWindow (HWND window);
 WINPOSIX_API HWND GetForegroundWindow ();
+// Lets that process (ASFW_ANY: any) bring a window to the foreground; fails
+// (ERROR_INVALID_PARAMETER) for a process that does not exist.
+#define ASFW_ANY ((DWORD) -1)
+WINPOSIX_API BOOL AllowSetForegroundWindow (DWORD processId);
 WINPOSIX_API HWND SetFocus (HWND window);
 WINPOSIX_API HWND GetFocus ();
 // Answers whether the window was disabled before. Disabling sends WM_CANCELMODE

@@ -365,7 +365,16 @@ TEST_F (HandOver, OnlyAProcessRunningThisProgramsImageIsHandedTheArgument)
 		fs::path log = startRole (role, c.program, kHandOverTaken);
 		ASSERT_NE (role->window, nullptr);
 		EXPECT_EQ (runsThisProgram (role->window), c.same);
+#ifndef _WIN32  // the stand-in's call records
+		winposix::testing::clearForegroundAllowances ();
+#endif
 		EXPECT_EQ (handOverArgument (role->window, argument), c.same);
+#ifndef _WIN32
+		// The receiver may bring its window to the front (after a browser login); no other program may.
+		DWORD receiver = 0;
+		GetWindowThreadProcessId (role->window, &receiver);
+		EXPECT_EQ (winposix::testing::foregroundAllowances (), c.same ? std::vector<DWORD> {receiver} : std::vector<DWORD> {});
+#endif
 		EXPECT_TRUE (role->end ());
 		EXPECT_EQ (readText (log), c.same ? "ready\ncopy zlmr://meridel/successfullLogin?code=c0de\n" : "ready\n")
 		    << "another program is sent nothing";

@@ -546,6 +546,12 @@ bool handOverArgument (HWND running, const String& argument)
 	data.cbData = static_cast<DWORD> (payload.size ());
 	data.lpData = payload.data ();
 	DWORD_PTR taken = 0;
+	// The receiver brings its window to the front (after a browser login
+	// above all); Windows lets it only when the process the user works in,
+	// this one, passes its right on.
+	DWORD receiver = 0;
+	if (GetWindowThreadProcessId (running, &receiver) && receiver != 0)
+		AllowSetForegroundWindow (receiver);
 	// A hung instance is not waited for: this process does the work then.
 	bool answered = SendMessageTimeoutW (running, WM_COPYDATA, 0, reinterpret_cast<LPARAM> (&data), SMTO_ABORTIFHUNG,
 	                                     patience, &taken) != 0;
