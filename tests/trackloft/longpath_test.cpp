@@ -56,7 +56,7 @@ TEST_F (LongPath, ARequestDeeperThanTheSystemsPathsIsRefusedInWordsAndKept)
 			    << c.remembered << "\"/>\n</language>\n";
 		unattended = !c.seen;
 
-		EXPECT_EQ (run (path, kAlert + "=Return"), 0) << shown () << uploadtest::readWhole (errorLog);
+		EXPECT_EQ (run (path, kAlert + "=Return"), 2) << shown () << uploadtest::readWhole (errorLog);
 		// An alert's text is drawn in lines broken at blanks.
 		std::string told = uploadtest::readWhole (c.seen ? textLog : errorLog);
 		std::replace (told.begin (), told.end (), '\n', ' ');
