@@ -133,6 +133,7 @@ protected:
 		saved[0] = readValue (kSchemeKey, nullptr);
 		saved[1] = readValue (kSchemeKey, L"URL Protocol");
 		saved[2] = readValue (kCommandKey, nullptr);
+		classesKeyExisted = keyExists (L"Software\\Classes");
 	}
 	void TearDown () override
 	{
@@ -145,6 +146,11 @@ protected:
 			RegSetKeyValueW (HKEY_CURRENT_USER, kCommandKey, nullptr, REG_SZ, saved[2]->c_str (),
 			                 static_cast<DWORD> ((saved[2]->size () + 1) * sizeof (wchar_t)));
 		}
+		// A user's classes key that the scripts made goes again while it is
+		// empty: under Wine an empty one hides the machine's classes (the
+		// shell's folder icons among them) from later programs.
+		if (!classesKeyExisted)
+			RegDeleteKeyW (HKEY_CURRENT_USER, L"Software\\Classes");
 		std::error_code ignored;
 		fs::remove_all (root, ignored);
 	}
@@ -167,6 +173,7 @@ protected:
 
 	fs::path root;
 	std::optional<std::wstring> saved[3];
+	bool classesKeyExisted = true;
 };
 
 } // namespace registerscripts_test
