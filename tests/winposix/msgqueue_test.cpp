@@ -236,6 +236,11 @@ TEST_F (Queue, AbortIfHungGivesUpAtOnceOnAThreadThatStoppedTakingMessages)
 			                       });
 		});
 #ifndef _WIN32
+		// The clock moves on once the thread waits in its loop: before that
+		// it has not looked at its queue for all that time, and is hung.
+		for (int i = 0; i < 5000 && !testing_::waitsForMessages (gui.id ()); i++)
+			std::this_thread::sleep_for (std::chrono::milliseconds (1));
+		ASSERT_TRUE (testing_::waitsForMessages (gui.id ()));
 		testing_::advanceTestClock (10000);
 #endif
 		ULONG_PTR result = 0;

@@ -844,6 +844,13 @@ BOOL IsHungAppWindow (HWND window)
 	return q && isHung (*q) ? TRUE : FALSE;
 }
 
+bool winposix::testing::waitsForMessages (DWORD threadId)
+{
+	UserLock lock;
+	ThreadQueue* q = queueOf (threadId);
+	return q && q->waiting > 0;
+}
+
 BOOL InSendMessage ()
 {
 	std::shared_ptr<ThreadQueue> q = currentQueue ();

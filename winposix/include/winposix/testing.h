@@ -397,6 +397,9 @@ namespace winposix::testing {
 
 // While refused, SetTimer answers 0, as when the system has no timer left.
 void refuseTimers (bool refuse);
+// Whether the thread waits for messages in its queue right now (GetMessageW,
+// WaitMessage): a clock moved on meanwhile does not make it hung.
+bool waitsForMessages (DWORD threadId);
 
 } // namespace winposix::testing
 
