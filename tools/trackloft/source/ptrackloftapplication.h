@@ -482,6 +482,9 @@ public:
 	bool requestReceived;
 	IProgressDialog* progress;
 	bool cancelRequested;
+	// Held while the progress dialog opens, which clears cancelRequested, and
+	// by every setCancelRequested: a cancel raised meanwhile is not lost.
+	FLock cancelLock;
 	FString endText;
 	FLock messageLock;
 	CmArray errorMessages;    // CmStrings, owned

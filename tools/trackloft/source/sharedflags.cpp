@@ -24,6 +24,7 @@ bool PTrackloftApplication::isCancelRequested () const
 
 void PTrackloftApplication::setCancelRequested (bool requested)
 {
+	FGuard guard (cancelLock);
 	std::atomic_ref<bool> (cancelRequested).store (requested);
 }
 

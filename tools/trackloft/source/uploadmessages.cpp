@@ -204,20 +204,28 @@ int32 PTrackloftApplication::handleUploadProgress (FMessage* message)
 	tresult result = 0;
 	if (!progress)
 	{
-		stampPhase ("progress dialog begun");
-		ClassFactory* factory = ClassFactory::instance (true);
-		FUnknown* instance = factory ? factory->createInstanceByID (kProgressDialogClassID) : nullptr;
-		if (instance)
 		{
-			instance->queryInterface (IProgressDialog::iid, reinterpret_cast<void**> (&progress));
-			instance->release ();
+			// The dialog clears the cancel flag as it opens; a cancel that
+			// another thread raises meanwhile (a reply from elsewhere than the
+			// service ends the run) waits for the open and outlasts it.
+			FGuard guard (cancelLock);
+			if (isCancelRequested ())
+				return 1;
+			stampPhase ("progress dialog begun");
+			ClassFactory* factory = ClassFactory::instance (true);
+			FUnknown* instance = factory ? factory->createInstanceByID (kProgressDialogClassID) : nullptr;
+			if (instance)
+			{
+				instance->queryInterface (IProgressDialog::iid, reinterpret_cast<void**> (&progress));
+				instance->release ();
+			}
+			if (!progress)
+			{
+				reportError (1);
+				return -1;
+			}
+			fold (result, progress->open (1, TrackloftTexts::uploadingTitle.get (), &cancelRequested));
 		}
-		if (!progress)
-		{
-			reportError (1);
-			return -1;
-		}
-		fold (result, progress->open (1, TrackloftTexts::uploadingTitle.get (), &cancelRequested));
 		fold (result, progress->setMaximum (100));
 		fold (result, progress->show ());
 		stampPhase ("progress dialog shown");
