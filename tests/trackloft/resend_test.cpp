@@ -153,7 +153,7 @@ TEST_F (Resend, ANewExportUnderTheSameNameGoesWhole)
 // The note is read back from the settings folder, where anything may lie. A
 // file that is no note, or one larger than any note (even one that names
 // this very request), is not trusted: the retry sends the request whole, and
-// nothing is los A note that cannot be written (a folder in its place, as
+// nothing is lost. A note that cannot be written (a folder in its place, as
 // a settings folder that cannot be written to) leaves the uploads as they
 // were, and the message says that the next try sends them again.
 TEST_F (Resend, ANoteThatIsNoNoteIsIgnoredAndNothingIsLost)
