@@ -530,7 +530,7 @@ bool FResourceArchive::create (int32 options, const FUID* classID)
 		setCompressionEngine (nullptr);
 	if (!path || !nativeFileSystem)
 		return false;
-	// Written beside the archive it replaces, which stays whole until then.
+	// Written beside the archive it replaces, which stays whole meanwhile.
 	auto* temporary = new (std::nothrow) FNPath (FPath::kFile);
 	FStream* created = temporary ? createFileBeside (*path, *temporary) : nullptr;
 	if (!created)

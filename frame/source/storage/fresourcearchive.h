@@ -95,7 +95,7 @@ public:
 	bool open () override;
 	bool save (int32 options, ProgressReporter* progress, FPath* destination) override;
 	// A created archive takes its name here, once finish wrote it whole; the
-	// file it replaces stays as it was until then. False when it did not.
+	// file it replaces stays as it was before. False when it did not.
 	bool close () override;
 	FFileArchiveNode* newNode (bool folder) override;
 

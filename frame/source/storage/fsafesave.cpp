@@ -18,6 +18,37 @@
 #include <new>
 #include <string>
 
+// The user is named by SID, not as the file's owner: an elevated run's files
+// belong to the administrators, and the user's next normal run must still
+// read and replace them.
+void* makeUserOnlyDescriptor ()
+{
+	HANDLE token = nullptr;
+	if (!OpenProcessToken (GetCurrentProcess (), TOKEN_QUERY, &token))
+		return nullptr;
+	DWORD size = 0;
+	GetTokenInformation (token, TokenUser, nullptr, 0, &size);
+	char8* block = size ? new (std::nothrow) char8[size] : nullptr;
+	LPWSTR sid = nullptr;
+	if (block && GetTokenInformation (token, TokenUser, block, size, &size))
+		ConvertSidToStringSidW (reinterpret_cast<TOKEN_USER*> (block)->User.Sid, &sid);
+	delete[] block;
+	CloseHandle (token);
+	if (!sid)
+		return nullptr;
+	// The user may read, write and delete the file and change its entries
+	// (not run it: it holds data).
+	String text (u"D:P(A;;FA;;;SY)(A;;FRFWSDRCWDWO;;;");
+	text.append (asChar16 (sid));
+	text.append (u")");
+	LocalFree (sid);
+	PSECURITY_DESCRIPTOR descriptor = nullptr;
+	if (!ConvertStringSecurityDescriptorToSecurityDescriptorW (asWCHAR (text.text16 ()), SDDL_REVISION_1, &descriptor,
+	                                                           nullptr))
+		return nullptr;
+	return descriptor;
+}
+
 namespace {
 
 constexpr int32 kTemporaryNames = 100;
@@ -52,38 +83,6 @@ bool entryExists (const std::u16string& text)
 	return GetFileAttributesW (asWCHAR (text.c_str ())) != INVALID_FILE_ATTRIBUTES;
 }
 
-// Full access for the user this process runs as and for the system, nobody
-// else, nothing inherited. The user is named by SID, not as the file's owner:
-// an elevated run's files belong to the administrators, and the user's next
-// normal run must still read and replace them. Null when the process's user
-// cannot be found; freed with LocalFree.
-PSECURITY_DESCRIPTOR makeUserOnlyDescriptor ()
-{
-	HANDLE token = nullptr;
-	if (!OpenProcessToken (GetCurrentProcess (), TOKEN_QUERY, &token))
-		return nullptr;
-	DWORD size = 0;
-	GetTokenInformation (token, TokenUser, nullptr, 0, &size);
-	char8* block = size ? new (std::nothrow) char8[size] : nullptr;
-	LPWSTR sid = nullptr;
-	if (block && GetTokenInformation (token, TokenUser, block, size, &size))
-		ConvertSidToStringSidW (reinterpret_cast<TOKEN_USER*> (block)->User.Sid, &sid);
-	delete[] block;
-	CloseHandle (token);
-	if (!sid)
-		return nullptr;
-	// The user may read, write and delete the file and change its entries
-	// (not run it: it holds data).
-	String text (u"D:P(A;;FA;;;SY)(A;;FRFWSDRCWDWO;;;");
-	text.append (asChar16 (sid));
-	text.append (u")");
-	LocalFree (sid);
-	PSECURITY_DESCRIPTOR descriptor = nullptr;
-	if (!ConvertStringSecurityDescriptorToSecurityDescriptorW (asWCHAR (text.text16 ()), SDDL_REVISION_1, &descriptor,
-	                                                           nullptr))
-		return nullptr;
-	return descriptor;
-}
 
 // "report.xml" and 2 give "report.xml.~tmp-2".
 std::u16string temporaryName (const std::u16string& leaf, int32 number)

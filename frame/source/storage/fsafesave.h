@@ -13,6 +13,12 @@ class FNPath;
 class FPath;
 class FStream;
 
+// A security descriptor that gives the user this process runs as (by SID)
+// and the system full access, nobody else, nothing inherited: what the safe
+// save's temporaries and the program's own state files are made with. Null
+// when the process's user cannot be found; freed with LocalFree.
+void* makeUserOnlyDescriptor ();
+
 // --- Saving over a file in one step.
 // The new document goes to a temporary beside the target, "N.~tmp-<k>" for a
 // target named N (k from 0 on, the first name free), which no user or list

@@ -4,10 +4,9 @@
 
 #include "base/fwidechar.h"
 #include "storage/fnpath.h"
+#include "storage/fsafesave.h"
 
 #include <windows.h>
-
-#include <sddl.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -82,33 +81,6 @@ void placeOf (const RequestIdentity& file, OVERLAPPED& range)
 	range.OffsetHigh = static_cast<DWORD> (mixed >> 32);
 }
 
-// Full access for the system and the user this process runs as, nobody
-// else; null when the user cannot be found. Freed with LocalFree.
-PSECURITY_DESCRIPTOR makeUserOnlyDescriptor ()
-{
-	HANDLE token = nullptr;
-	if (!OpenProcessToken (GetCurrentProcess (), TOKEN_QUERY, &token))
-		return nullptr;
-	DWORD size = 0;
-	GetTokenInformation (token, TokenUser, nullptr, 0, &size);
-	char8* block = size ? new (std::nothrow) char8[size] : nullptr;
-	LPWSTR sid = nullptr;
-	if (block && GetTokenInformation (token, TokenUser, block, size, &size))
-		ConvertSidToStringSidW (reinterpret_cast<TOKEN_USER*> (block)->User.Sid, &sid);
-	delete[] block;
-	CloseHandle (token);
-	if (!sid)
-		return nullptr;
-	String text (u"D:P(A;;FA;;;SY)(A;;FRFWSDRCWDWO;;;");
-	text.append (asChar16 (sid));
-	text.append (u")");
-	LocalFree (sid);
-	PSECURITY_DESCRIPTOR descriptor = nullptr;
-	if (!ConvertStringSecurityDescriptorToSecurityDescriptorW (asWCHAR (text.text16 ()), SDDL_REVISION_1, &descriptor,
-	                                                           nullptr))
-		return nullptr;
-	return descriptor;
-}
 
 // The claims file of the user's settings folder, made the user's alone when
 // missing; nothing is ever written into it, only locked.
