@@ -88,7 +88,7 @@ TEST_F (VFileSystemTest, ReadOnlyRefusesEveryChange)
 }
 
 // A file made over a native folder replaces the one there only when its
-// stream is closed: until then the old text stays.
+// stream is closed; the old text stays while it is written.
 TEST_F (VFileSystemTest, AFileMadeOverANativeFolderReplacesTheOldOneWhenClosed)
 {
 	FNPath rootPath = folder ();
