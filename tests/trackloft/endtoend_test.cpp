@@ -600,29 +600,28 @@ TEST_F (EndToEnd, AFailedSecondRequestDuringAnUploadIsAnAlertAndTheUploadGoesOn)
 	}
 }
 
-// The running instance's window thread is held (here by its token check,
-// which the server answers late) past the second start's wait for the
-// hand-over: the second start uploads its request itself, and the copy the
-// system hands the first instance once it is free again is refused. The
-// server gets each track once.
-TEST_F (EndToEnd, ALateHandOverIsRefusedAndTheRequestGoesUpOnce)
+// A second start while the running instance's token check waits for the
+// service (which answers late): the window thread is free, so the hand-over
+// is taken at once, well within the second start's wait for it; the second
+// request goes after the first, and the one check answers for both.
+TEST_F (EndToEnd, AHandOverDuringTheTokenCheckIsTakenAtOnceAndGoesAfterTheFirst)
 {
 	storeToken ();
 	writeRequest ("<GuiMode>true</GuiMode>", track (makeAudio ("first.wav", 100)));
 	std::string second = root + "/media/second.xml";
 	writeRequestTo (second, "<GuiMode>true</GuiMode>", track (makeAudio ("second.wav", 100)));
-	// The first instance's check, answered after 4 s (its limit is 5 s);
-	// the second start's check; its upload, held until the first has ended.
-	server.script ({"me late 4", "me ok", "tracks hold"});
+	// The check, answered after 4 s (its limit is 5 s).
+	server.script ({"me late 4"});
 
 	pid_t running = start (windows (request));
 	ASSERT_NE (fileWith (server.log, "\"/me?").find ("\"/me?"), std::string::npos);
-	pid_t secondStart = start (windows (second), "", {"TRACKLOFT_HANDOVER_LIMIT=1"});
+	// A hand-over the running instance does not take within 1 s is uploaded by
+	// the second start itself.
+	EXPECT_EQ (run (windows (second), "", {"TRACKLOFT_HANDOVER_LIMIT=1"}), 0);
 	EXPECT_EQ (finish (running), 0) << shown ();
-	server.release ();
-	EXPECT_EQ (finish (secondStart), 0) << shown ();
 
-	EXPECT_EQ (sentFiles (), (std::vector<std::string> {"second.wav", "first.wav"})) << shown ();
+	EXPECT_EQ (sentFiles (), (std::vector<std::string> {"first.wav", "second.wav"})) << shown ();
+	EXPECT_EQ (occurrences (uploadtest::readWhole (server.log), "\"/me?"), 1u);
 	EXPECT_FALSE (fs::exists (request));
 	EXPECT_FALSE (fs::exists (second));
 }

@@ -66,30 +66,48 @@ TEST_F (ExitStatus, TellsWhetherEverythingAskedWentUp)
 
 // Without a display and without a token, the user learns where to log in
 // and how to hand the answer back, and the status says that the request
-// waits for it.
+// waits for it: also when no browser command can be started at all.
 TEST_F (ExitStatus, WithoutADisplayTheLoginAddressIsToldOnStandardError)
 {
-	writeRequest ("", track (makeAudio ("one.wav", 100)));
-	EXPECT_EQ (run (windows (request)), 3);
-	std::string told = uploadtest::readWhole (errorLog);
-	const std::string heading = "To log in to SoundCloud, open this address in a web browser:\n";
-	size_t at = told.find (heading);
-	ASSERT_NE (at, std::string::npos) << told;
-	std::string address = told.substr (at + heading.size (), told.find ('\n', at + heading.size ()) - at - heading.size ());
-	const std::string connect = "https://" + server.hostAndPort () +
-	                            "/connect?response_type=code_and_token&client_id=c3f17a0e5b9d2846f0e4a1c7d95b3e28"
-	                            "&redirect_uri=zlmr://meridel/successfullLogin&state=";
-	EXPECT_EQ (address.substr (0, connect.size ()), connect) << told;
-	EXPECT_EQ (address.size (), connect.size () + 32) << told;
-	EXPECT_NE (told.find ("Then start the Zelmorith Trackloft again with the address the login leads to (it begins with "
-	                      "\"zlmr://\") as its argument: the upload waits for it.",
-	                      at),
-	           std::string::npos)
-	    << told;
-	// The address is the one the browser command was given.
-	std::vector<std::string> pages = openedPages ();
-	ASSERT_FALSE (pages.empty ());
-	EXPECT_EQ (pages[0], address);
+	// Without the browser command first: the scripted browser logs in and the upload goes.
+	for (bool browser : {false, true})
+	{
+		SCOPED_TRACE (browser ? "a browser command" : "no browser command");
+		fs::remove (errorLog);
+		fs::remove (browserLog);
+		fs::create_directories (root + "/nothing");
+		writeRequest ("", track (makeAudio ("one.wav", 100)));
+		// No $BROWSER and no opener on the path.
+		std::vector<std::string> none = {"BROWSER=", "PATH=" + root + "/nothing"};
+		EXPECT_EQ (run (windows (request), "", browser ? std::vector<std::string> {} : none), 3);
+		std::string told = uploadtest::readWhole (errorLog);
+		const std::string heading = "To log in to SoundCloud, open this address in a web browser:\n";
+		size_t at = told.find (heading);
+		ASSERT_NE (at, std::string::npos) << told;
+		std::string address =
+		    told.substr (at + heading.size (), told.find ('\n', at + heading.size ()) - at - heading.size ());
+		const std::string connect = "https://" + server.hostAndPort () +
+		                            "/connect?response_type=code_and_token&client_id=c3f17a0e5b9d2846f0e4a1c7d95b3e28"
+		                            "&redirect_uri=zlmr://meridel/successfullLogin&state=";
+		EXPECT_EQ (address.substr (0, connect.size ()), connect) << told;
+		EXPECT_EQ (address.size (), connect.size () + 32) << told;
+		EXPECT_NE (told.find ("Then start the Zelmorith Trackloft again with the address the login leads to (it begins "
+		                      "with \"zlmr://\") as its argument: the upload waits for it.",
+		                      at),
+		           std::string::npos)
+		    << told;
+		EXPECT_EQ (told.find ("Could not open default web browser"), std::string::npos) << told;
+		EXPECT_TRUE (fs::exists (request)) << "the request waits for the login";
+		// The address is the one the browser command was given.
+		std::vector<std::string> pages = openedPages ();
+		if (browser)
+		{
+			ASSERT_FALSE (pages.empty ());
+			EXPECT_EQ (pages[0], address);
+		}
+		else
+			EXPECT_TRUE (pages.empty ());
+	}
 }
 
 } // namespace exitstatus_test

@@ -6,16 +6,19 @@
 
 #include "../net/httpfixture.h"
 
+#include "base/fmessenger.h"
 #include "collect/cmdictionary.h"
 #include "net/base64.h"
 #include "net/furlhandlersaved.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -52,12 +55,21 @@ std::string base64 (const char8* text)
 }
 
 // The argument as the platform layer hands it over: a native path of the
-// undefined type, whose slashes become backslashes.
+// undefined type, whose slashes become backslashes. The token check of the
+// request it reopens has answered when it returns.
 bool redirect (PTrackloftApplication* app, const char16* address)
 {
 	FNPath* path = new FNPath (address, FPath::kFile);
 	bool answer = app->handleRedirectUrl (path);
 	path->release ();
+	auto until = std::chrono::steady_clock::now () + std::chrono::seconds (60);
+	while (app->tokenCheckJob && std::chrono::steady_clock::now () < until)
+	{
+		if (gMessenger)
+			gMessenger->deliver ();
+		std::this_thread::sleep_for (std::chrono::milliseconds (2));
+	}
+	EXPECT_EQ (app->tokenCheckJob, nullptr) << "the token check did not answer";
 	return answer;
 }
 

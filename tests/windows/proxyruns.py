@@ -4,9 +4,17 @@ system's own paths under Wine (tests/windows/endtoend runs them with its world):
   silent auto-config script
                  the user's settings (DefaultConnectionSettings, in the
                  prefix's registry) name an auto-config script on a server
-                 that accepts and never answers: the progress window shows
-                 while the lookup waits, the lookup is given up within its
-                 bound, the upload goes direct, and the run ends with a note;
+                 that accepts and never answers: the progress window has its
+                 words before the lookup ends, the lookup is given up within
+                 its bound, the upload goes direct, and the run ends by itself
+                 (no alert) with the script's line on the standard error;
+  abort during the script's wait
+                 the same script: Abort in the progress window and Yes to the
+                 cancel question while the lookup waits: nothing reaches the
+                 server, the request file stays, exit code 1;
+  second start during the script's wait
+                 a second request handed over while the first one's lookup
+                 waits goes up after the first one, with one token check;
   user's proxy and root store
                  the user's settings name tests/fixtures/proxyserver.py: the
                  upload goes through its tunnel; the server's authority is not
@@ -106,34 +114,131 @@ def run_with_alert(world, program=None, env=None):
     return world.finish(process)
 
 
+class SilentScript:
+    """A server named as the auto-config script: it accepts and never answers."""
+    def __init__(self, world):
+        self.world = world
+        self.socket = socket.socket()
+        self.socket.bind(("127.0.0.1", 0))
+        self.socket.listen(8)
+
+    def __enter__(self):
+        connection_settings(self.world, DIRECT | SCRIPT, script="http://127.0.0.1:%d/proxy.pac" % self.socket.getsockname()[1])
+        return self
+
+    def __exit__(self, *failure):
+        connection_settings(self.world, DIRECT)
+        self.socket.close()
+
+
+def start_logged(world, request, stamps, errors):
+    """Starts the program with its phase stamps and standard error in files."""
+    env = dict(world.env, LC_ALL="C.UTF-8", TRACKLOFT_PHASES=windows(stamps))
+    return subprocess.Popen(["wine", world.program, windows(request)], env=env, stdin=subprocess.DEVNULL,
+                            stdout=subprocess.DEVNULL, stderr=open(errors, "wb"))
+
+
+def wait_for_stamp(stamps, name, process):
+    until = time.monotonic() + endtoend.LIMIT
+    while not (os.path.exists(stamps) and name in phases(stamps)):
+        if time.monotonic() > until or process.poll() is not None:
+            raise endtoend.Failure("no stamp %r: %s" % (name, lines(stamps)))
+        time.sleep(0.05)
+
+
+def press_in(world, title, keys):
+    """presskey for a window of the given title (the world's press answers alerts)."""
+    done = subprocess.run(["wine", world.presskey, title, keys, str(endtoend.LIMIT)], env=world.env,
+                          stdin=subprocess.DEVNULL, capture_output=True, timeout=2 * endtoend.LIMIT + 30)
+    check(done.returncode == 0, "presskey %s %s: exit %d" % (title, keys, done.returncode))
+
+
+PROGRESS = "Uploading audio file(s) to soundcloud.com..."
+SCRIPT_MISSED = "The automatic proxy configuration script could not be loaded"
+
+
 def silent_script_run(world):
     world.reset()
     world.store_token()
     world.write_request("", "  <Track><Path>%s</Path></Track>\n" % windows(world.audio("direct.wav", 100)))
-    # Accepted by the system's backlog, never read, never answered.
-    silent = socket.socket()
-    silent.bind(("127.0.0.1", 0))
-    silent.listen(8)
     stamps = os.path.join(world.root, "phases.txt")
-    try:
-        connection_settings(world, DIRECT | SCRIPT, script="http://127.0.0.1:%d/proxy.pac" % silent.getsockname()[1])
-        code = run_with_alert(world, env=dict(world.env, TRACKLOFT_PHASES=windows(stamps)))
-    finally:
-        connection_settings(world, DIRECT)
-        silent.close()
+    errors = os.path.join(world.root, "stderr.txt")
+    for path in (stamps, errors):
+        if os.path.exists(path):
+            os.remove(path)
+    with SilentScript(world):
+        # No key is pressed: an alert would keep it until the limit.
+        code = world.finish(start_logged(world, world.request, stamps, errors))
     check(code == 0, "exit code %d" % code)
     sent = [endtoend.audio_sent(form) for form in world.forms()]
     check(sent == [("direct.wav", 100)], "the server received %s: the files %s" % (world.requests(), sent))
+    told = open(errors, "rb").read().decode(errors="replace")
+    check(SCRIPT_MISSED in told, "the standard error: %r" % told)
     at = phases(stamps)
-    for name in ("token check begun", "progress dialog shown", "proxy looked up"):
+    for name in ("token check begun", "login check words shown", "proxy wait words shown", "proxy looked up"):
         check(name in at, "no stamp %r: %s" % (name, sorted(at)))
-    check(at["progress dialog shown"] < at["proxy looked up"],
-                "the progress window showed only after the lookup: %s" % at)
-    check(at["progress dialog shown"] - at["token check begun"] <= 1.0,
-                "the progress window showed %.1f s after the token check began" %
-                (at["progress dialog shown"] - at["token check begun"]))
+    check(at["login check words shown"] < at["proxy looked up"] and at["proxy wait words shown"] < at["proxy looked up"],
+          "the progress window had its words only after the lookup: %s" % at)
     waited = at["proxy looked up"] - at["token check begun"]
     check(SCRIPT_LIMIT - 0.5 <= waited <= SCRIPT_LIMIT + SLACK, "the lookup took %.1f s" % waited)
+
+
+def abort_during_script_run(world):
+    world.reset()
+    world.store_token()
+    world.write_request("", "  <Track><Path>%s</Path></Track>\n" % windows(world.audio("kept.wav", 100)))
+    stamps = os.path.join(world.root, "phases.txt")
+    errors = os.path.join(world.root, "stderr.txt")
+    for path in (stamps, errors):
+        if os.path.exists(path):
+            os.remove(path)
+    with SilentScript(world):
+        process = start_logged(world, world.request, stamps, errors)
+        try:
+            wait_for_stamp(stamps, "proxy wait words shown", process)
+            press_in(world, PROGRESS, "Escape")
+            world.press("Return")  # Yes to the cancel question
+            code = world.finish(process)
+        except Exception:
+            process.kill()
+            process.wait()
+            raise
+    check(code == 1, "exit code %d" % code)
+    check(world.requests() == [], "the server received %s" % world.requests())
+    check(os.path.exists(world.request), "the request file was deleted")
+    check("proxy looked up" in phases(stamps), "the check did not end: %s" % sorted(phases(stamps)))
+
+
+def second_start_during_script_run(world):
+    world.reset()
+    world.store_token()
+    world.write_request("<GuiMode>true</GuiMode>", "  <Track><Path>%s</Path></Track>\n" % windows(world.audio("first.wav", 100)))
+    second = os.path.join(world.root, "media", "second.xml")
+    world.write_request("<GuiMode>true</GuiMode>", "  <Track><Path>%s</Path></Track>\n" % windows(world.audio("second.wav", 100)),
+                        request=second)
+    stamps = os.path.join(world.root, "phases.txt")
+    errors = os.path.join(world.root, "stderr.txt")
+    for path in (stamps, errors):
+        if os.path.exists(path):
+            os.remove(path)
+    with SilentScript(world):
+        process = start_logged(world, world.request, stamps, errors)
+        try:
+            wait_for_stamp(stamps, "proxy wait words shown", process)
+            handed = world.finish(world.start(windows(second)))
+            check(handed == 0, "the second start: exit code %d" % handed)
+            code = world.finish(process)
+        except Exception:
+            process.kill()
+            process.wait()
+            raise
+    check(code == 0, "exit code %d" % code)
+    check("proxy looked up" in phases(stamps), "no lookup stamp: %s" % sorted(phases(stamps)))
+    sent = [endtoend.audio_sent(form)[0] for form in world.forms()]
+    check(sent == ["first.wav", "second.wav"], "the server received %s" % world.requests())
+    checks = [line for line in world.requests() if line.startswith("GET /me")]
+    check(len(checks) == 1, "token checks: %s" % checks)
+    check(not os.path.exists(world.request) and not os.path.exists(second), "a request file stayed")
 
 
 def proxy_and_root_store_run(world):
@@ -205,5 +310,7 @@ def login_proxy_run(world):
         check(lines(log) and not world.forms(), "the proxy saw %s" % lines(log))
 
 
-RUNS = [("silent auto-config script", silent_script_run), ("user's proxy and root store", proxy_and_root_store_run),
+RUNS = [("silent auto-config script", silent_script_run), ("abort during the script's wait", abort_during_script_run),
+        ("second start during the script's wait", second_start_during_script_run),
+        ("user's proxy and root store", proxy_and_root_store_run),
         ("proxy asking for a login", login_proxy_run)]

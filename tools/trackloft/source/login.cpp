@@ -14,12 +14,15 @@
 #include "zlmrapplication.h"
 
 #include "base/fmemorystream.h"
+#include "base/fmessage.h"
+#include "base/fmessenger.h"
 #include "base/fsecret.h"
 #include "base/xmldocument.h"
 #include "collect/cmdictionary.h"
 #include "collect/cmstring.h"
 #include "graphed/ghtmlbrowser.h"
 #include "gui/app/uctrler.h"
+#include "gui/dialogs/iprogressdialog.h"
 #include "gui/utranslator.h"
 #include "net/base64.h"
 #include "net/furl.h"
@@ -27,6 +30,7 @@
 
 #include <curl/curl.h>
 
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -63,12 +67,16 @@ CURLSH* makeSessionShare ()
 	return nullptr;
 }
 
+} // namespace
+
 // The token check's reply, bounded as the uploads' replies are.
 struct TokenTransfer
 {
 	std::string reply;
 	bool tooLong = false;
 };
+
+namespace {
 
 size_t collectReply (char* data, size_t size, size_t count, void* target)
 {
@@ -195,39 +203,101 @@ void releaseSharedSessions ()
 		sessionShare = nullptr;
 }
 
-PTrackloftApplication::TokenCheck PTrackloftApplication::checkTokenState (const ConstString& accessToken)
+//------------------------------------------------------------------------------
+// The token check's transfer
+
+// One token check: what it needs and what came of it. It runs on a thread of
+// its own (a request's start), or on the caller's (checkTokenState).
+struct TokenCheckJob: public FThread
 {
-	if (accessToken.length () == 0)
-		return kTokenRefused;
-	// The stored form stays untouched: the upload thread may read it meanwhile.
-	String token (accessToken);
-	base64Decode (token);
-	// No service hands out such a token (one stored before they were
-	// refused, or a token file spoilt): it goes nowhere, and the user logs
-	// in again.
-	if (!LoginAddress::isUsableToken (token))
+	TokenCheckJob () : FThread ("Token Check Thread") {}
+	~TokenCheckJob () override { wipeText (token); }
+	int32 run () override;
+
+	PTrackloftApplication* application = nullptr;
+	ZlmrApplication* host = nullptr;
+	String token;           // decoded
+	bool onWorker = false;  // may ask the cancel question and tells its phases
+	std::atomic<bool> stopping {false};
+	bool scriptWaitTold = false;
+	// What came of it.
+	CURLcode result = CURLE_OK;
+	long status = 0;
+	TokenTransfer transfer;
+	int32 passage = 0;
+	bool scriptFailed = false;
+	bool cancelled = false;  // Abort confirmed, or the check was stopped
+	bool noHandle = false;
+};
+
+namespace TrackloftTexts {
+FTranslatedString checkingLogin ("Checking your SoundCloud login...");
+FTranslatedString waitingForProxyScript ("Waiting for the automatic proxy configuration script...");
+} // namespace TrackloftTexts
+
+namespace {
+
+enum TokenCheckPhase
+{
+	kPhaseChecking = 0,
+	kPhaseProxyScript = 1
+};
+
+void postTokenCheckPhase (TokenCheckJob& job, int64 phase)
+{
+	if (!gMessenger)
+		return;
+	FMessage* message = new FMessage ("token check phase");
+	message->setInt64 ("phase", phase);
+	gMessenger->post (job.application, message);
+}
+
+// Whether the check is to end now: a stop, or an Abort the user confirms
+// (on the check's own thread the cancel question is asked, as an upload's
+// transfer asks it).
+bool checkEnds (TokenCheckJob& job)
+{
+	PTrackloftApplication* application = job.application;
+	if (job.stopping)
+		return true;
+	if (!application->isCancelRequested ())
+		return false;
+	if (job.onWorker && !PTrackloftApplication::areYouSureAsked && gMessenger)
 	{
-		wipeText (token);
-		return kTokenRefused;
+		// An upload's transfer that asks already has the answer for both.
+		bool askedElsewhere = application->isAlertShowing ();
+		if (!askedElsewhere)
+		{
+			application->setAlertShowing (true);
+			if (job.stopping)
+			{
+				application->setAlertShowing (false);
+				return true;
+			}
+			gMessenger->post (application, new FMessage ("show are you sure"));
+		}
+		application->waitWhileAlertShowing ();
+		PTrackloftApplication::areYouSureAsked = application->isCancelRequested ();
 	}
-	stampPhase ("token check begun");
-	if (!ensureNetworkInit ())
-	{
-		wipeText (token);
-		return kTokenRefused;
-	}
-	stampPhase ("network ready");
+	return job.stopping || application->isCancelRequested ();
+}
+
+int onTokenCheckProgress (void* data, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+	return checkEnds (*static_cast<TokenCheckJob*> (data)) ? 1 : 0;
+}
+
+void runTokenTransfer (TokenCheckJob& job)
+{
 	CURL* handle = takeTransferHandle ();
 	if (!handle)
 	{
-		wipeText (token);
-		reportError (18);
-		return kTokenRefused;
+		job.noHandle = true;
+		return;
 	}
 	String address;
-	LoginAddress::buildTokenCheckAddress (token, address);
+	LoginAddress::buildTokenCheckAddress (job.token, address);
 	address.makeNarrow ();
-	TokenTransfer transfer;
 
 	CURLcode result = curl_easy_setopt (handle, CURLOPT_URL, address.text8 ());
 	// The same protocol as the upload that takes this connection over.
@@ -236,7 +306,7 @@ PTrackloftApplication::TokenCheck PTrackloftApplication::checkTokenState (const 
 	if (result == CURLE_OK)
 		result = curl_easy_setopt (handle, CURLOPT_WRITEFUNCTION, &collectReply);
 	if (result == CURLE_OK)
-		result = curl_easy_setopt (handle, CURLOPT_WRITEDATA, &transfer);
+		result = curl_easy_setopt (handle, CURLOPT_WRITEDATA, &job.transfer);
 	if (result == CURLE_OK)
 		result = curl_easy_setopt (handle, CURLOPT_SSL_VERIFYPEER, 1L);
 	if (result == CURLE_OK)
@@ -244,19 +314,28 @@ PTrackloftApplication::TokenCheck PTrackloftApplication::checkTokenState (const 
 	if (result == CURLE_OK)
 		result = setTrustedAuthorities (handle);
 	// An auto-config script may keep the proxy's lookup waiting (a few
-	// seconds at most): the progress window shows meanwhile and is drawn.
+	// seconds at most): the progress window says so, and Abort holds.
 	if (result == CURLE_OK)
 	{
-		bool shown = false;
-		ProxyLookup proxy = lookUpSystemProxy (ServiceHosts::getApiHost (), [this, &shown] (unsigned) {
-			if (!shown)
-				shown = handleUploadProgress (nullptr) == 1;
-			if (gController)
-				gController->flushEvents ();
+		ProxyLookup proxy = lookUpSystemProxy (ServiceHosts::getApiHost (), [&job] (unsigned) {
+			if (job.onWorker && !job.scriptWaitTold)
+			{
+				job.scriptWaitTold = true;
+				postTokenCheckPhase (job, kPhaseProxyScript);
+			}
+			return !checkEnds (job);
 		});
-		if (proxy.scriptFailed)
-			addNote (TrackloftTexts::proxyScriptNotLoaded.get ());
 		stampPhase ("proxy looked up");
+		if (job.scriptWaitTold)
+			postTokenCheckPhase (job, kPhaseChecking);
+		job.scriptFailed = proxy.scriptFailed;
+		if (proxy.abandoned || checkEnds (job))
+		{
+			job.cancelled = true;
+			curl_easy_cleanup (handle);
+			wipeText (address);
+			return;
+		}
 	}
 	bool throughProxy = false;
 	if (result == CURLE_OK)
@@ -265,46 +344,142 @@ PTrackloftApplication::TokenCheck PTrackloftApplication::checkTokenState (const 
 		result = curl_easy_setopt (handle, CURLOPT_SHARE, sharedSessions ());
 	if (result == CURLE_OK)
 		result = setTimeLimits (handle, true);
+	// Abort holds while the check waits for a proxy or the service.
+	if (result == CURLE_OK)
+		result = curl_easy_setopt (handle, CURLOPT_NOPROGRESS, 0L);
+	if (result == CURLE_OK)
+		result = curl_easy_setopt (handle, CURLOPT_XFERINFOFUNCTION, &onTokenCheckProgress);
+	if (result == CURLE_OK)
+		result = curl_easy_setopt (handle, CURLOPT_XFERINFODATA, &job);
 	if (result == CURLE_OK)
 		result = curl_easy_perform (handle);
 	stampPhase ("token check ended");
-	long status = 0;
+	if (result == CURLE_ABORTED_BY_CALLBACK)
+		job.cancelled = true;
 	if (result == CURLE_OK)
-		curl_easy_getinfo (handle, CURLINFO_RESPONSE_CODE, &status);
-	int32 passage = proxyPassageAfter (handle, throughProxy);
+		curl_easy_getinfo (handle, CURLINFO_RESPONSE_CODE, &job.status);
+	job.passage = proxyPassageAfter (handle, throughProxy);
+	job.result = result;
 	// A check that went through leaves its connection for the upload.
-	if (result == CURLE_OK && !transfer.tooLong)
+	if (result == CURLE_OK && !job.transfer.tooLong)
+	{
+		curl_easy_setopt (handle, CURLOPT_XFERINFOFUNCTION, static_cast<curl_xferinfo_callback> (nullptr));
 		parkTransferHandle (handle);
+	}
 	else
 		curl_easy_cleanup (handle);
 	// The address held the token: wipe it before it goes back to the heap.
 	wipeText (address);
-	wipeText (token);
+}
 
-	if (transfer.tooLong || result == CURLE_OPERATION_TIMEDOUT)
+} // namespace
+
+int32 TokenCheckJob::run ()
+{
+	stampPhase ("token check thread runs");
+	runTokenTransfer (*this);
+	wipeText (token);
+	if (gMessenger)
+		gMessenger->post (application, new FMessage ("token checked"));
+	// The answer is taken at once, not on the next timer tick.
+	if (UController* controller = gController)
+		controller->postIdlePass ();
+	return 0;
+}
+
+namespace {
+
+// Sets the job up for the network; false with the answer when the token is
+// decided without it (none, or one no service hands out) or the network
+// cannot be had.
+bool prepareTokenCheck (PTrackloftApplication& application, const ConstString& accessToken, TokenCheckJob& job,
+                        PTrackloftApplication::TokenCheck& answer)
+{
+	answer = PTrackloftApplication::kTokenRefused;
+	if (accessToken.length () == 0)
+		return false;
+	// The stored form stays untouched: the upload thread may read it meanwhile.
+	job.token.assign (accessToken);
+	base64Decode (job.token);
+	// No service hands out such a token (one stored before they were
+	// refused, or a token file spoilt): it goes nowhere, and the user logs
+	// in again.
+	if (!LoginAddress::isUsableToken (job.token))
+	{
+		wipeText (job.token);
+		return false;
+	}
+	stampPhase ("token check begun");
+	if (!application.ensureNetworkInit ())
+	{
+		wipeText (job.token);
+		return false;
+	}
+	stampPhase ("network ready");
+	job.application = &application;
+	return true;
+}
+
+} // namespace
+
+void tellProxyScriptMissed ()
+{
+	PTrackloftApplication::tellUnseen (TrackloftTexts::proxyScriptNotLoaded.get ());
+}
+
+PTrackloftApplication::TokenCheck PTrackloftApplication::checkTokenState (const ConstString& accessToken)
+{
+	TokenCheckJob job;
+	TokenCheck answer = kTokenRefused;
+	if (!prepareTokenCheck (*this, accessToken, job, answer))
+		return answer;
+	runTokenTransfer (job);
+	return takeTokenCheck (job);
+}
+
+PTrackloftApplication::TokenCheck PTrackloftApplication::takeTokenCheck (TokenCheckJob& job)
+{
+	wipeText (job.token);
+	// Browsers go on without a script they cannot have: so does the program,
+	// saying so where it bothers nobody (and in the message of a connection
+	// that then fails).
+	if (job.scriptFailed)
+		tellProxyScriptMissed ();
+	if (job.noHandle)
+	{
+		reportError (18);
+		return kTokenRefused;
+	}
+	if (job.cancelled)
+		return kTokenUnknown;
+	if (job.transfer.tooLong || job.result == CURLE_OPERATION_TIMEDOUT)
 	{
 		// No answer of the service (an endless or a silent one): nothing is
 		// known about the token.
-		setEndText (TrackloftTexts::serverError.get ());
+		String text (TrackloftTexts::serverError.get ());
+		if (proxyScriptMissed ())
+		{
+			text.append (u"\n");
+			text.append (TrackloftTexts::proxyScriptNotLoaded.get ());
+		}
+		setEndText (text.text16 ());
 		return kTokenUnknown;
 	}
-	if (result != CURLE_OK && result != CURLE_ABORTED_BY_CALLBACK)
+	if (job.result != CURLE_OK)
 	{
 		// Nothing is known about the token; the end message says why.
-		reportCurlError (static_cast<int32> (result), nullptr, passage);
+		reportTransferError (this, static_cast<int32> (job.result), nullptr, job.passage);
 		return kTokenUnknown;
 	}
-	if (result != CURLE_OK)
-		return kTokenUnknown;
 	std::vector<String> errors;
-	TokenCheck answer = static_cast<TokenCheck> (
-	    readTokenReply (transfer.reply.data (), static_cast<int32> (transfer.reply.size ()), status, errors));
+	TokenCheck answer = static_cast<TokenCheck> (readTokenReply (
+	    job.transfer.reply.data (), static_cast<int32> (job.transfer.reply.size ()), job.status, errors));
 	tokenAnswer.assign (u"");
 	if (answer == kTokenRefused)
 	{
 		// Kept for the end message of a login whose token is refused.
 		if (errors.empty ())
-			tokenAnswer.printf (TrackloftTexts::soundCloudErrorCode.get (), static_cast<int32> (status));
+			tokenAnswer.printf (TrackloftTexts::soundCloudErrorCode.get (), static_cast<int32> (job.status));
 		for (const String& text : errors)
 		{
 			if (!tokenAnswer.isEmpty ())
@@ -342,6 +517,207 @@ void PTrackloftApplication::addLoginNote (const char16* text)
 }
 
 //------------------------------------------------------------------------------
+// The token check off the GUI thread
+
+bool PTrackloftApplication::awaitTokenCheck (FNPath* path, CmArray& requests, ZlmrApplication* host,
+                                             bool requestInHand, LoginStep& step)
+{
+	auto keep = [&] {
+		auto* start = new StartAwaitingCheck;
+		start->requests.ownership = 2;
+		start->requests.addAll (requests);
+		path->addRef ();
+		start->path = path;
+		start->host = host;
+		start->requestInHand = requestInHand;
+		start->read = requestFileRead;
+		startsAwaitingCheck.push_back (start);
+	};
+	// A check under way answers for this request too, in its turn.
+	if (tokenCheckJob)
+	{
+		keep ();
+		return true;
+	}
+	if (!host)
+	{
+		step = kLoginFailed;
+		return false;
+	}
+	auto* job = new (std::nothrow) TokenCheckJob;
+	TokenCheck answer = kTokenRefused;
+	if (!job)
+	{
+		step = startLogin (host);
+		return false;
+	}
+	if (!prepareTokenCheck (*this, host->accessToken, *job, answer))
+	{
+		delete job;
+		step = decideLogin (host, answer);
+		return false;
+	}
+	job->host = host;
+	job->onWorker = true;
+	keep ();
+	tokenCheckJob = job;
+	job->start ();
+	if (!job->getHandle ())
+	{
+		// No thread to be had: the check is not made, and the requests wait
+		// for another try.
+		tokenCheckJob = nullptr;
+		delete job;
+		for (StartAwaitingCheck* start : startsAwaitingCheck)
+		{
+			start->path->release ();
+			delete start;
+		}
+		startsAwaitingCheck.clear ();
+		setEndText (TrackloftTexts::outOfMemory.get ());
+		step = kLoginFailed;
+		return false;
+	}
+	// The window says what the program waits for, from its first moment;
+	// its Abort holds from then on.
+	if (handleUploadProgress (nullptr) == 1 && progress)
+	{
+		bool held = gMessenger ? gMessenger->setDispatchFlag (true) : false;
+		progress->setText (TrackloftTexts::checkingLogin.get ());
+		if (gMessenger)
+			gMessenger->setDispatchFlag (held);
+		stampPhase ("login check words shown");
+	}
+	return true;
+}
+
+int32 PTrackloftApplication::handleTokenCheckPhase (FMessage* message)
+{
+	if (!tokenCheckJob || !progress || isCancelRequested ())
+		return 1;
+	bool script = message && message->getInt64 ("phase") == kPhaseProxyScript;
+	bool held = gMessenger ? gMessenger->setDispatchFlag (true) : false;
+	progress->setText (script ? TrackloftTexts::waitingForProxyScript.get () : TrackloftTexts::checkingLogin.get ());
+	if (gMessenger)
+		gMessenger->setDispatchFlag (held);
+	if (script)
+		stampPhase ("proxy wait words shown");
+	return 1;
+}
+
+int32 PTrackloftApplication::handleTokenChecked (FMessage*)
+{
+	TokenCheckJob* job = tokenCheckJob;
+	if (!job)
+		return 1;
+	tokenCheckJob = nullptr;
+	job->waitForEnd (0xFFFFFFFF);
+	std::vector<StartAwaitingCheck*> starts;
+	starts.swap (startsAwaitingCheck);
+	bool cancelled = job->cancelled;
+	ZlmrApplication* host = job->host;
+
+	// What goes wrong is told as it would have been at the request's start:
+	// in an alert of its own while another request is in hand.
+	bool inHand = !starts.empty () && starts.front ()->requestInHand;
+	std::vector<HeldError> held;
+	std::vector<HeldError>* previous = inHand ? collectErrors (&held) : nullptr;
+	TokenCheck check = takeTokenCheck (*job);
+	delete job;
+	bool failed = false;
+	if (cancelled)
+	{
+		// Abort before anything went: every request that waited stays for
+		// another try, unsent.
+		noteExitFault (kExitNotAllSent);
+		requestFileDeletable = false;
+		earlierFilesDeletable = false;
+		if (!isUploadRunning ())
+			finishPending = true;
+	}
+	else if (!starts.empty ())
+	{
+		LoginStep step = decideLogin (host, check);
+		// The requests that waited and are not queued now wait for the one
+		// login or for another try; none is deleted before its tracks went.
+		if (step != kUseStoredToken && starts.size () > 1)
+			earlierFilesDeletable = false;
+		for (size_t i = 0; i < starts.size (); i++)
+		{
+			StartAwaitingCheck* start = starts[i];
+			// One login for them all: the connect page is open already.
+			failed = takeLoginStep (step, start->path, start->requests, start->host, start->requestInHand || i > 0) ||
+			         failed;
+		}
+	}
+	if (inHand)
+	{
+		collectErrors (previous);
+		if (!held.empty ())
+		{
+			String heading;
+			if (failed)
+				formatFileText (TrackloftTexts::fileNotUploaded, *starts.front ()->path, heading);
+			tellHeldErrors (heading.isEmpty () ? nullptr : heading.text16 (), held);
+		}
+	}
+	for (StartAwaitingCheck* start : starts)
+	{
+		start->requests.removeAll ();
+		start->path->release ();
+		delete start;
+	}
+	// The end of the run that was over before the answer came, unless the
+	// answer has started another.
+	if (uploadDoneWaitsForCheck && !tokenCheckJob && !isUploadRunning () && gMessenger)
+	{
+		uploadDoneWaitsForCheck = false;
+		gMessenger->post (this, new FMessage ("upload done"));
+	}
+	return 1;
+}
+
+void PTrackloftApplication::stopTokenCheck ()
+{
+	if (TokenCheckJob* job = tokenCheckJob)
+	{
+		job->stopping = true;
+		// Releases a check that waits for the answer to the cancel question.
+		setAlertShowing (false);
+		job->waitForEnd (0xFFFFFFFF);
+		tokenCheckJob = nullptr;
+		delete job;
+		if (gMessenger)
+			for (const char8* id : {"token checked", "token check phase"})
+			{
+				FMessage* filter = new FMessage (id);
+				gMessenger->removePosted (this, filter);
+				filter->release ();
+			}
+	}
+	for (StartAwaitingCheck* start : startsAwaitingCheck)
+	{
+		start->requests.removeAll ();
+		start->path->release ();
+		delete start;
+	}
+	startsAwaitingCheck.clear ();
+}
+
+bool PTrackloftApplication::isAwaitingTokenCheck (const RequestIdentity& read) const
+{
+	for (const StartAwaitingCheck* start : startsAwaitingCheck)
+		if (start->read.isSameRequest (read))
+			return true;
+	return false;
+}
+
+ZlmrApplication* PTrackloftApplication::getHostAwaitingCheck () const
+{
+	return startsAwaitingCheck.empty () ? nullptr : startsAwaitingCheck.front ()->host;
+}
+
+//------------------------------------------------------------------------------
 // Login
 
 PTrackloftApplication::BrowserOpener::~BrowserOpener ()
@@ -362,8 +738,12 @@ PTrackloftApplication::LoginStep PTrackloftApplication::startLogin (ZlmrApplicat
 {
 	if (!host)
 		return kLoginFailed;
-	TokenCheck check = checkTokenState (host->accessToken);
-	if (check == kTokenUnknown)
+	return decideLogin (host, checkTokenState (host->accessToken));
+}
+
+PTrackloftApplication::LoginStep PTrackloftApplication::decideLogin (ZlmrApplication* host, TokenCheck check)
+{
+	if (!host || check == kTokenUnknown)
 		return kLoginFailed;
 	bool valid = check == kTokenValid;
 	bool fromLogin = loginTokenUnproven;
@@ -394,7 +774,11 @@ PTrackloftApplication::LoginStep PTrackloftApplication::startLogin (ZlmrApplicat
 	String address;
 	LoginAddress::buildConnectAddress (host->clientId.text16 (), host->key.text16 (), state.text16 (), address);
 	GHTMLBrowser* browser = getBrowserOpener ();
-	if (!browser || !browser->openURL (address.text16 ()))
+	bool opened = browser && browser->openURL (address.text16 ());
+	// Nobody would see the alert that no browser opened (no display, a
+	// service's session): the address on the standard error serves as well.
+	bool unseen = nobodySeesAlerts ();
+	if (!opened && !unseen)
 	{
 		setEndText (TrackloftTexts::browserNotOpened.get ());
 		return kLoginFailed;
@@ -402,7 +786,7 @@ PTrackloftApplication::LoginStep PTrackloftApplication::startLogin (ZlmrApplicat
 	loginState.assign (state);
 	// Nobody sees the browser either (no display, a service's session): the
 	// user learns where to log in and how to hand the answer back.
-	if (nobodySeesAlerts ())
+	if (unseen)
 	{
 		String text (TrackloftTexts::openLoginAddress.get ());
 		text.append (u"\n");

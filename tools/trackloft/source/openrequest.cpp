@@ -224,7 +224,7 @@ bool PTrackloftApplication::openFile (FNPath* path, int32 /*options*/)
 	CmArray requests (0, 10);
 	requests.ownership = 2;
 	UploadRequest* defaults = nullptr;
-	int32 result = readRequestFile (path, uploadThread ? uploadHost : nullptr, requests, &defaults, &bytes);
+	int32 result = readRequestFile (path, uploadThread ? uploadHost : getHostAwaitingCheck (), requests, &defaults, &bytes);
 	stampPhase ("request read");
 	TRefHolder<UploadRequest> heldDefaults (defaults, false);
 	if (result != kRequestFileRead)
@@ -399,7 +399,16 @@ bool PTrackloftApplication::startRequest (FNPath* path, CmArray& requests, ZlmrA
 		reportError (kErrorQueueEmpty);
 		return true;
 	}
-	switch (startLogin (host))
+	LoginStep step = kLoginFailed;
+	if (awaitTokenCheck (path, requests, host, requestInHand, step))
+		return false;
+	return takeLoginStep (step, path, requests, host, requestInHand);
+}
+
+bool PTrackloftApplication::takeLoginStep (LoginStep step, FNPath* path, CmArray& requests, ZlmrApplication* host,
+                                           bool requestInHand)
+{
+	switch (step)
 	{
 		case kUseStoredToken:
 			for (int32 i = 0; i < requests.getCount (); i++)
@@ -477,6 +486,8 @@ bool PTrackloftApplication::hasRequestInHand (const RequestIdentity& read)
 	// Known by its bytes, never by the name or the file: the audio program
 	// writes each request under the same name, and the same export written
 	// again is the same request.
+	if (isAwaitingTokenCheck (read))
+		return true;
 	// The newest request after a failed login waits for another try: it is
 	// read again. The redirect clears waitingForLogin before it reopens it.
 	if (requestFileUrl && requestFileRead.isSameRequest (read))
@@ -490,6 +501,9 @@ bool PTrackloftApplication::hasRequestInHand (const RequestIdentity& read)
 
 bool PTrackloftApplication::hasUnsentTracks ()
 {
+	// Tracks that wait for the token check are queued once it answers.
+	if (!startsAwaitingCheck.empty ())
+		return true;
 	FGuard guard (queueLock);
 	return queue.getCount () > 0 || currentRequest || failedRequests.getCount () > 0;
 }

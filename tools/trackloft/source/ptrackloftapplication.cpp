@@ -188,6 +188,10 @@ int32 PTrackloftApplication::handleMessage (FMessage* message)
 		return handleShowAreYouSure (message);
 	if (message->isMessage ("upload done"))
 		return handleUploadDone (message);
+	if (message->isMessage ("token checked"))
+		return handleTokenChecked (message);
+	if (message->isMessage ("token check phase"))
+		return handleTokenCheckPhase (message);
 	if (!message->isMessage ("Idle"))
 		return UApplication::handleMessage (message);
 

@@ -26,6 +26,7 @@ class IProgressDialog;
 class UploadRequest;
 class UploadThread;
 class ZlmrApplication;
+struct TokenCheckJob;
 
 class PTrackloftApplication: public UApplication
 {
@@ -409,6 +410,47 @@ public:
 		kTokenUnknown   // the transfer failed; error 1000 + libcurl's code is set
 	};
 	TokenCheck checkTokenState (const ConstString& accessToken);
+	// The login decision for a token check's answer: the connect page is
+	// opened, or the stored token is used, or the login cannot go on.
+	LoginStep decideLogin (ZlmrApplication* host, TokenCheck check);
+
+	// The token check goes to the network off the GUI thread: the request
+	// waits for its answer ("token checked"), and so does every request handed
+	// over meanwhile, in order, with that one answer. True when the request
+	// waits; otherwise step is the decision, made without the network.
+	bool awaitTokenCheck (FNPath* path, CmArray& requests, ZlmrApplication* host, bool requestInHand,
+	                      LoginStep& step);
+	// What startRequest does with the login decision; true when the request
+	// cannot go on.
+	bool takeLoginStep (LoginStep step, FNPath* path, CmArray& requests, ZlmrApplication* host, bool requestInHand);
+	// The GUI thread's side of the check's messages: its answer, and the
+	// phase it waits in ("token check phase", for the progress window).
+	int32 handleTokenChecked (FMessage* message);
+	int32 handleTokenCheckPhase (FMessage* message);
+	// The answer of a check that ran, as checkTokenState answers it. GUI thread.
+	TokenCheck takeTokenCheck (TokenCheckJob& job);
+	// Ends a check that is still going on and waits for its thread; the
+	// requests that waited for it stay unsent.
+	void stopTokenCheck ();
+	// Whether the request read waits for the token check.
+	bool isAwaitingTokenCheck (const RequestIdentity& read) const;
+	// The host whose token is being checked, or null.
+	ZlmrApplication* getHostAwaitingCheck () const;
+	// A request waiting for the token check: its file, its tracks (shared),
+	// its host and what it was when read.
+	struct StartAwaitingCheck
+	{
+		FNPath* path = nullptr;  // one reference
+		CmArray requests {0, 10};
+		ZlmrApplication* host = nullptr;
+		bool requestInHand = false;
+		RequestIdentity read;
+	};
+	std::vector<StartAwaitingCheck*> startsAwaitingCheck;
+	TokenCheckJob* tokenCheckJob = nullptr;
+	// A run ended while a token check was under way: its end is handled
+	// once the check's answer has been taken.
+	bool uploadDoneWaitsForCheck = false;
 	// True once libcurl's global initialisation has been done in this process.
 	bool ensureNetworkInit ();
 

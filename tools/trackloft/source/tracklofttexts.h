@@ -54,6 +54,8 @@ extern FTranslatedString proxyConnectionRefused;
 extern FTranslatedString proxyRefusedTunnel;
 extern FTranslatedString proxyLoginAsked;
 extern FTranslatedString proxyScriptNotLoaded;
+extern FTranslatedString checkingLogin;         // the progress window while the login is checked
+extern FTranslatedString waitingForProxyScript; // ... while an auto-config script keeps it waiting
 extern FTranslatedString connectionTooSlow;
 extern FTranslatedString tracksUploaded;        // a heading: file names follow, one a line
 extern FTranslatedString tracksNotUploaded;     // the same

@@ -132,6 +132,12 @@ int32 readTokenReply (const char* data, int32 size, long httpStatus, std::vector
 // 0 for success and for the cancel (CURLE_ABORTED_BY_CALLBACK); any other
 // result is reported as internal error 1000 + result and answers -1.
 int32 checkCurlResult (int32 result, TransferContext* context);
+// PTrackloftApplication::reportCurlError, whose message also says that the
+// connection went without the auto-config script when one was missed.
+void reportTransferError (PTrackloftApplication* application, int32 result, UploadRequest* request, int32 passage);
+// A missed auto-config script is said on the standard error only: the
+// connection goes on without it, as the browsers' do.
+void tellProxyScriptMissed ();
 
 // The clock of the transfers' limits: ms of the steady clock. Any thread.
 int64 steadyMilliseconds ();

@@ -8,6 +8,7 @@
 #endif
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <condition_variable>
@@ -22,6 +23,19 @@ namespace {
 
 std::mutex testSettingsLock;
 std::unique_ptr<SystemProxySettings> testSettings;
+
+std::atomic<bool> scriptMissed {false};
+
+// The script of setProxyScriptForTesting, asked once as a real one is.
+struct TestScript
+{
+	int wait = -1;
+	bool fails = false;
+	bool asked = false;
+	bool failureTold = false;
+	std::chrono::steady_clock::time_point askedAt;
+};
+TestScript testScript;
 
 std::string lowerCase (std::string text)
 {
@@ -234,7 +248,7 @@ std::shared_ptr<ScriptAnswer> scriptAnswerFor (const std::string& key, const std
 	return answer;
 }
 
-ProxyLookup lookUpUserSettings (const char* host, const std::function<void (unsigned)>& whileWaiting)
+ProxyLookup lookUpUserSettings (const char* host, const std::function<bool (unsigned)>& whileWaiting)
 {
 	ProxyLookup lookup;
 	const WinHttpCalls& calls = winHttp ();
@@ -268,24 +282,34 @@ ProxyLookup lookUpUserSettings (const char* host, const std::function<void (unsi
 		if (answer->finished || !whileWaiting)
 			continue;
 		auto waited = std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now () - answer->asked);
-		// The caller may draw windows meanwhile: not under the lock.
+		// The caller may do anything meanwhile: not under the lock.
 		lock.unlock ();
-		whileWaiting (static_cast<unsigned> (waited.count ()));
+		bool goOn = whileWaiting (static_cast<unsigned> (waited.count ()));
 		lock.lock ();
+		if (!goOn && !answer->finished)
+		{
+			// The script may still answer a later lookup.
+			lookup.abandoned = true;
+			return lookup;
+		}
 	}
 	// A script that cannot be fetched or run leaves the static settings. Only
 	// a script the user named is missed: auto-detection finding none is the
 	// usual answer on a network without one (Windows has it on by default).
 	if (answer->answered)
 		lookup.settings = answer->settings;
-	else if (!scriptUrl.empty () && !answer->failureTold)
-		lookup.scriptFailed = answer->failureTold = true;
+	else if (!scriptUrl.empty ())
+	{
+		scriptMissed = true;
+		if (!answer->failureTold)
+			lookup.scriptFailed = answer->failureTold = true;
+	}
 	return lookup;
 }
 
 #else
 
-ProxyLookup lookUpUserSettings (const char*, const std::function<void (unsigned)>&)
+ProxyLookup lookUpUserSettings (const char*, const std::function<bool (unsigned)>&)
 {
 	return ProxyLookup ();
 }
@@ -299,20 +323,83 @@ SystemProxySettings readSystemProxySettings (const char* host)
 	return lookUpSystemProxy (host).settings;
 }
 
-ProxyLookup lookUpSystemProxy (const char* host, const std::function<void (unsigned)>& whileWaiting)
+namespace {
+
+// The lookup of setProxyScriptForTesting: the wait and the answer of a script.
+ProxyLookup lookUpTestScript (const std::function<bool (unsigned)>& whileWaiting)
+{
+	ProxyLookup lookup;
+	std::unique_lock<std::mutex> lock (testSettingsLock);
+	if (testSettings)
+		lookup.settings = *testSettings;
+	if (!testScript.asked)
+	{
+		testScript.asked = true;
+		testScript.askedAt = std::chrono::steady_clock::now ();
+	}
+	const auto limit = testScript.askedAt + std::chrono::milliseconds (testScript.wait);
+	while (std::chrono::steady_clock::now () < limit)
+	{
+		lock.unlock ();
+		std::this_thread::sleep_for (std::min<std::chrono::steady_clock::duration> (
+		    limit - std::chrono::steady_clock::now (), std::chrono::milliseconds (50)));
+		auto waited = std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now () -
+		                                                                    testScript.askedAt);
+		bool goOn = !whileWaiting || whileWaiting (static_cast<unsigned> (waited.count ()));
+		lock.lock ();
+		if (!goOn && std::chrono::steady_clock::now () < limit)
+		{
+			lookup.abandoned = true;
+			return lookup;
+		}
+	}
+	if (testScript.fails)
+	{
+		scriptMissed = true;
+		if (!testScript.failureTold)
+			lookup.scriptFailed = testScript.failureTold = true;
+	}
+	return lookup;
+}
+
+} // namespace
+
+ProxyLookup lookUpSystemProxy (const char* host, const std::function<bool (unsigned)>& whileWaiting)
 {
 	{
 		std::lock_guard<std::mutex> guard (testSettingsLock);
-		if (testSettings)
+		if (testScript.wait < 0 && testSettings)
 			return ProxyLookup {*testSettings, false};
 	}
+	{
+		std::unique_lock<std::mutex> guard (testSettingsLock);
+		if (testScript.wait >= 0)
+		{
+			guard.unlock ();
+			return lookUpTestScript (whileWaiting);
+		}
+	}
 	return lookUpUserSettings (host, whileWaiting);
+}
+
+bool proxyScriptMissed ()
+{
+	return scriptMissed.load ();
 }
 
 void setSystemProxySettingsForTesting (const SystemProxySettings* settings)
 {
 	std::lock_guard<std::mutex> guard (testSettingsLock);
 	testSettings.reset (settings ? new SystemProxySettings (*settings) : nullptr);
+}
+
+void setProxyScriptForTesting (int waitMilliseconds, bool fails)
+{
+	std::lock_guard<std::mutex> guard (testSettingsLock);
+	testScript = TestScript ();
+	testScript.wait = waitMilliseconds;
+	testScript.fails = fails;
+	scriptMissed = false;
 }
 
 bool bypassesProxy (const std::string& bypassList, const char* host)

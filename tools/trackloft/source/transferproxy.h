@@ -35,16 +35,27 @@ struct ProxyLookup
 {
 	SystemProxySettings settings;
 	bool scriptFailed = false;
+	// whileWaiting gave the wait up before the script answered: the static
+	// settings are answered, and nothing is known of the script yet.
+	bool abandoned = false;
 };
 // readSystemProxySettings, with the script asked on a thread of its own.
 // Until it answers, whileWaiting (when given) is called on the calling thread
-// about every 50 ms with the milliseconds waited so far. A script's answer,
-// or its failure, is kept for the process: a later lookup for the same host
-// and settings answers at once, and says no failure again.
-ProxyLookup lookUpSystemProxy (const char* host, const std::function<void (unsigned waited)>& whileWaiting = {});
+// about every 50 ms with the milliseconds waited so far; when it answers
+// false the lookup waits no longer. A script's answer, or its failure, is
+// kept for the process: a later lookup for the same host and settings
+// answers at once, and says no failure again.
+ProxyLookup lookUpSystemProxy (const char* host, const std::function<bool (unsigned waited)>& whileWaiting = {});
+// Whether a lookup of this process found the auto-config script the user
+// named unavailable (the connections went without it). Any thread.
+bool proxyScriptMissed ();
 // Replaces what readSystemProxySettings answers (null: the system's again).
 // For tests, which cannot set the user's proxy under Wine; the settings are copied.
 void setSystemProxySettingsForTesting (const SystemProxySettings* settings);
+// For tests: every lookup behaves as one whose auto-config script answers
+// (or, with fails, is found unavailable) waitMilliseconds after the first
+// lookup asked it; a negative wait ends this.
+void setProxyScriptForTesting (int waitMilliseconds, bool fails);
 
 // The proxy address a transfer to host takes under settings
 // ("http://host:port"), or empty for a direct connection.

@@ -278,6 +278,13 @@ int32 PTrackloftApplication::handleUploadDone (FMessage*)
 	// whose own "upload done" follows.
 	if (isUploadRunning ())
 		return 1;
+	// A request waits for its token check: the run its answer starts ends
+	// with an "upload done" of its own.
+	if (tokenCheckJob)
+	{
+		uploadDoneWaitsForCheck = true;
+		return 1;
+	}
 	closeProgress ();
 	bool failed = false;
 	{

@@ -2,6 +2,7 @@
 #include "servicehosts.h"
 #include "tracklofttexts.h"
 #include "transfercontext.h"
+#include "transferproxy.h"
 #include "uploadrequest.h"
 #include "uploadthread.h"
 
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <vector>
 
 namespace {
 
@@ -199,6 +201,8 @@ bool failTimedOutTransfer (TransferContext& context, CURLcode result)
 	// fault of the connection the user may know how to mend, not of an answer.
 	failWithServerError (context, tooSlow && result == CURLE_ABORTED_BY_CALLBACK ? TrackloftTexts::connectionTooSlow
 	                                                                            : TrackloftTexts::serverError);
+	if (context.request && context.application && proxyScriptMissed ())
+		context.application->addWarning (TrackloftTexts::proxyScriptNotLoaded.get ());
 	return true;
 }
 
@@ -273,8 +277,35 @@ int32 checkCurlResult (int32 result, TransferContext* context)
 	if (result == CURLE_OK || result == CURLE_ABORTED_BY_CALLBACK)
 		return 0;
 	if (context && context->application)
-		context->application->reportCurlError (result, context->request, context->proxyPassage);
+		reportTransferError (context->application, result, context->request, context->proxyPassage);
 	return -1;
+}
+
+void reportTransferError (PTrackloftApplication* application, int32 result, UploadRequest* request, int32 passage)
+{
+	// A file of this machine at fault is no connection's.
+	bool connection = result != CURLE_SSL_CACERT_BADFILE && !(result == CURLE_READ_ERROR && request);
+	if (!connection || !proxyScriptMissed ())
+	{
+		application->reportCurlError (result, request, passage);
+		return;
+	}
+	// The message as it would be, with the script's line after it.
+	std::vector<PTrackloftApplication::HeldError> held;
+	std::vector<PTrackloftApplication::HeldError>* previous = PTrackloftApplication::collectErrors (&held);
+	application->reportCurlError (result, request, passage);
+	PTrackloftApplication::collectErrors (previous);
+	for (PTrackloftApplication::HeldError& error : held)
+	{
+		String detail (error.detail);
+		if (!detail.isEmpty ())
+			detail.append (u"\n");
+		detail.append (TrackloftTexts::proxyScriptNotLoaded.get ());
+		if (error.code != 0)
+			application->reportError (error.code, detail.text16 ());
+		else
+			application->setEndText (detail.text16 ());
+	}
 }
 
 int onUploadProgress (void* data, double, double downloadNow, double uploadTotal, double uploadNow)

@@ -174,6 +174,7 @@ void PTrackloftApplication::uploadStartFailed ()
 
 void PTrackloftApplication::stopUploadThread ()
 {
+	stopTokenCheck ();
 	if (!uploadThread)
 		return;
 	if (!uploadThread->stop ())
@@ -306,7 +307,7 @@ int32 UploadThread::run ()
 	bool scriptFailed = false;
 	checkCurlResult (setTransferProxy (curl, ServiceHosts::getApiHost (), context.throughProxy, &scriptFailed), &context);
 	if (scriptFailed)
-		application->addNote (TrackloftTexts::proxyScriptNotLoaded.get ());
+		tellProxyScriptMissed ();
 	checkCurlResult (curl_easy_setopt (curl, CURLOPT_READFUNCTION, &onFilePartData), &context);
 	checkCurlResult (curl_easy_setopt (curl, CURLOPT_WRITEFUNCTION, &onResponseData), &context);
 	checkCurlResult (curl_easy_setopt (curl, CURLOPT_WRITEDATA, &context), &context);

@@ -1,0 +1,266 @@
+// The token check waits on the network off the GUI thread: the progress
+// window says what it waits for from its first moment, Abort holds while a
+// proxy's script or the service keeps the check waiting, and a request
+// handed over meanwhile goes after the first one, with the one check.
+
+#include "transferproxy.h"
+#include "uploadtestfixture.h"
+
+#include "gui/dialogs/progressdialogcomponent.h"
+#include "gui/dialogs/uprogressdialog.h"
+#include "gui/utranslatorsaved.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+std::vector<std::string> asked;
+std::vector<int32> answers;
+
+int32 answerAlert (const char16* message, int32, const char16*, const char16*, const char16*)
+{
+	String text (message);
+	text.makeNarrow (65001);
+	asked.push_back (text.text8 ());
+	int32 answer = answers.empty () ? 1 : answers.front ();
+	if (!answers.empty ())
+		answers.erase (answers.begin ());
+	return answer;
+}
+
+const char* const kCancelQuestion =
+    "Do you want to cancel the upload?\nTracks that were uploaded before the current track will remain uploaded.";
+const char* const kChecking = "Checking your SoundCloud login...";
+const char* const kWaitingForScript = "Waiting for the automatic proxy configuration script...";
+const char* const kScriptMissed =
+    "The automatic proxy configuration script could not be loaded, so the connection was made without it.";
+
+} // namespace
+
+class TokenCheckWait: public UploadTest
+{
+protected:
+	void SetUp () override
+	{
+		UploadTest::SetUp ();
+		// A request chooses the process's language: the tests after get the table back.
+		translations.emplace ();
+		asked.clear ();
+		answers.clear ();
+		PTrackloftApplication::setAlertFunction (&answerAlert);
+	}
+	void TearDown () override
+	{
+		setProxyScriptForTesting (-1, false);
+		setSystemProxySettingsForTesting (nullptr);
+		UploadTest::TearDown ();
+		translations.reset ();
+	}
+
+	// A request file of one track for the first host; the file.
+	std::string writeRequest (const std::string& name, const std::string& audio)
+	{
+		String audioPath (makeFile (audio, 1000).c_str ());
+		audioPath.makeNarrow (65001);
+		std::string path = base + "/media/" + name;
+		std::ofstream (path) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<AudioExportDescription version=\"1.0\">\n"
+		                        "  <Application><ProductFamily>Meridel</ProductFamily></Application>\n"
+		                        "  <Configuration><GuiMode>true</GuiMode>"
+		                        "<Publishers><Publisher name=\"soundcloud\"/></Publishers></Configuration>\n"
+		                        "  <Track><Path>"
+		                     << audioPath.text8 ()
+		                     << "</Path></Track>\n</AudioExportDescription>\n";
+		return path;
+	}
+	bool open (const std::string& file)
+	{
+		FNPath* path = new FNPath (win (file).c_str (), FPath::kFile);
+		bool answer = app->openFile (path, 0);
+		path->release ();
+		return answer;
+	}
+
+	std::string progressLine ()
+	{
+		auto* component = dynamic_cast<ProgressDialogComponent*> (app->progress);
+		UProgressDialog* dialog = component ? component->getDialog () : nullptr;
+		UValue* info = dialog ? dialog->getValues ()->findValue (UProgressValues::kInfo) : nullptr;
+		if (!info)
+			return "<no dialog>";
+		String text;
+		info->toString (text);
+		text.makeNarrow (65001);
+		return text.text8 ();
+	}
+
+	std::vector<std::string> sentFiles ()
+	{
+		std::vector<std::string> out;
+		for (auto& part : server.parts ())
+			if (part.name == "track[asset_data]")
+				out.push_back (part.filename);
+		return out;
+	}
+	size_t tokenChecks ()
+	{
+		std::vector<std::string> all = server.requests ();
+		return std::count_if (all.begin (), all.end (), [] (const std::string& line) { return line.rfind ("GET /me", 0) == 0; });
+	}
+	// The run (if any) has ended and everything it posted has been handled.
+	bool settled ()
+	{
+		return !app->tokenCheckJob && !app->isUploadRunning () &&
+		       (!app->uploadThread || app->uploadThread->waitForEnd (0)) && !gMessenger->hasPosted (app);
+	}
+
+	std::optional<TranslationTableSaved> translations;
+};
+
+// A proxy that takes the tunnel's CONNECT and never answers it.
+struct HoldingProxy
+{
+	pid_t pid = -1;
+	int toServer = -1;
+	int port = 0;
+	std::string log;
+	bool start (const std::string& folder)
+	{
+		log = folder + "/holding-proxy.log";
+		port = startFixtureServer ({uploadtest::fixturesFolder () + "/proxyserver.py", "--log", log, "--hold"}, pid,
+		                           toServer);
+		return port != 0;
+	}
+	bool holds () const { return uploadtest::readWhole (log).find ("CONNECT ") != std::string::npos; }
+	~HoldingProxy () { stopFixtureServer (pid, toServer); }
+};
+
+// Abort while the proxy's auto-config script keeps the check waiting, while
+// a proxy holds the check's connection, and while the service holds the
+// check itself: the window has its words at once (the GUI thread is back
+// before the network answers), the cancel question is asked, nothing is
+// sent and the request stays.
+TEST_F (TokenCheckWait, AbortDuringTheWaitSendsNothingAndKeepsTheRequest)
+{
+	enum Holder
+	{
+		kScript,
+		kProxy,
+		kService
+	};
+	struct Case
+	{
+		const char* name;
+		Holder holder;
+	} cases[] = {{"auto-config script", kScript}, {"held by a proxy", kProxy}, {"held by the service", kService}};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE (c.name);
+		if (app->progress)
+			newApplication ();
+		asked.clear ();
+		std::filesystem::remove (server.log);
+		PTrackloftApplication::areYouSureAsked = false;
+		setProxyScriptForTesting (c.holder == kScript ? 50000 : -1, false);
+		HoldingProxy proxy;
+		if (c.holder == kProxy)
+		{
+			ASSERT_TRUE (proxy.start (base));
+			SystemProxySettings settings {"127.0.0.1:" + std::to_string (proxy.port), ""};
+			setSystemProxySettingsForTesting (&settings);
+		}
+		if (c.holder == kService)
+			server.script ({"me silent"});
+		std::string request = writeRequest ("request.xml", "one.wav");
+
+		EXPECT_TRUE (open (request));
+		// Back on the GUI thread while the check waits: its words are there.
+		ASSERT_NE (app->tokenCheckJob, nullptr);
+		EXPECT_EQ (progressLine (), kChecking);
+		if (c.holder == kScript)
+			ASSERT_TRUE (pumpUntil ([&] { return progressLine () == kWaitingForScript; })) << progressLine ();
+		else if (c.holder == kProxy)
+			ASSERT_TRUE (pumpUntil ([&] { return proxy.holds (); }));
+		else
+			ASSERT_TRUE (pumpUntil ([&] { return tokenChecks () == 1; }));
+
+		app->setCancelRequested (true);  // what the progress dialog's Abort does
+		answers = {1};                   // "Yes"
+		ASSERT_TRUE (pumpUntil ([&] { return settled (); }));
+		EXPECT_EQ (asked, std::vector<std::string> {kCancelQuestion});
+		EXPECT_TRUE (sentFiles ().empty ());
+		EXPECT_EQ (count (app->queue), 0);
+		EXPECT_TRUE (app->finishPending);
+		EXPECT_EQ (endText (), "") << "a cancel is no fault";
+		EXPECT_EQ (app->getExitStatus (), PTrackloftApplication::kExitNotAllSent);
+		if (c.holder != kService)
+		{
+			EXPECT_EQ (tokenChecks (), 0u) << "the check went no further";
+		}
+		app->deleteRequestFile ();
+		EXPECT_TRUE (std::filesystem::exists (request));
+		setSystemProxySettingsForTesting (nullptr);
+	}
+}
+
+// "No" to the cancel question: the check goes on and the track goes up.
+TEST_F (TokenCheckWait, AbortTakenBackLetsTheUploadGoOn)
+{
+	setProxyScriptForTesting (1500, false);
+	std::string request = writeRequest ("request.xml", "one.wav");
+	EXPECT_TRUE (open (request));
+	ASSERT_TRUE (pumpUntil ([&] { return progressLine () == kWaitingForScript; })) << progressLine ();
+	app->setCancelRequested (true);
+	answers = {2};  // "No"
+	ASSERT_TRUE (pumpUntil ([&] { return sentFiles ().size () == 1 && settled (); }));
+	EXPECT_EQ (asked, std::vector<std::string> {kCancelQuestion});
+	EXPECT_EQ (tokenChecks (), 1u);
+}
+
+// A second start while the first one's check waits: its request is taken
+// after the first one's, and the one check answers for both.
+TEST_F (TokenCheckWait, ARequestHandedOverDuringTheCheckGoesAfterTheFirstWithOneCheck)
+{
+	server.script ({"me late 2"});
+	std::string first = writeRequest ("first.xml", "one.wav");
+	std::string second = writeRequest ("second.xml", "two.wav");
+	EXPECT_TRUE (open (first));
+	ASSERT_NE (app->tokenCheckJob, nullptr);
+	EXPECT_TRUE (open (second));
+	EXPECT_EQ (app->startsAwaitingCheck.size (), 2u);
+	// The same request once more is in hand already.
+	EXPECT_TRUE (open (second));
+	EXPECT_EQ (app->startsAwaitingCheck.size (), 2u);
+
+	ASSERT_TRUE (pumpUntil ([&] { return sentFiles ().size () >= 2 && settled (); }));
+	EXPECT_EQ (sentFiles (), (std::vector<std::string> {"one.wav", "two.wav"}));
+	EXPECT_EQ (tokenChecks (), 1u);
+	EXPECT_TRUE (asked.empty ()) << asked.front ();
+	EXPECT_FALSE (std::filesystem::exists (first));
+	EXPECT_FALSE (std::filesystem::exists (second));
+}
+
+// An auto-config script out of reach: the upload goes as the browsers'
+// connections do, no alert, the standard error says it; a connection that
+// then fails says it in its message.
+TEST_F (TokenCheckWait, AScriptOutOfReachIsNoAlertButPartOfAFailedConnectionsMessage)
+{
+	setProxyScriptForTesting (0, true);
+	std::string request = writeRequest ("request.xml", "one.wav");
+	testing::internal::CaptureStderr ();
+	EXPECT_TRUE (open (request));
+	bool done = pumpUntil ([&] { return sentFiles ().size () == 1 && settled (); });
+	std::string told = testing::internal::GetCapturedStderr ();
+	ASSERT_TRUE (done);
+	EXPECT_TRUE (asked.empty ()) << asked.front ();
+	EXPECT_TRUE (alerts->shown.empty ());
+	EXPECT_NE (told.find (kScriptMissed), std::string::npos) << told;
+	EXPECT_FALSE (std::filesystem::exists (request));
+
+	newApplication ();
+	server.stop ();
+	EXPECT_EQ (app->checkTokenState (host->accessToken), PTrackloftApplication::kTokenUnknown);
+	EXPECT_EQ (endText (), std::string ("Internal program error.\nError Code: 1007\nThe connection to the SoundCloud server "
+	                                    "was refused. Please check your internet connection and firewall.\n") +
+	                           kScriptMissed);
+}
