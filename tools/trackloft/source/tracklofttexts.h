@@ -53,6 +53,7 @@ extern FTranslatedString proxyNotFound;
 extern FTranslatedString proxyConnectionRefused;
 extern FTranslatedString proxyRefusedTunnel;
 extern FTranslatedString proxyLoginAsked;
+extern FTranslatedString networkNotStarted;
 extern FTranslatedString proxyScriptNotLoaded;
 extern FTranslatedString connectionTooSlow;
 extern FTranslatedString tracksUploaded;        // a heading: file names follow, one a line
