@@ -38,7 +38,15 @@ FARPROC WINAPI delayLoadFailed (unsigned notification, PDelayLoadInfo info)
 	// Also where a console or a log catches it.
 	std::fwprintf (stderr, L"%ls\n", text);
 	std::fflush (stderr);
+	// The manifest's activation context sends the box's own controls to
+	// common controls 6, which may be the library that is missing: the box
+	// is made in the empty context, with the system's plain controls.
+	const HANDLE emptyContext = reinterpret_cast<HANDLE> (static_cast<LONG_PTR> (-3));
+	ULONG_PTR cookie = 0;
+	BOOL activated = ActivateActCtx (emptyContext, &cookie);
 	MessageBoxW (nullptr, text, L"Zelmorith Trackloft", MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+	if (activated)
+		DeactivateActCtx (0, cookie);
 	ExitProcess (1);
 	return nullptr;
 }
