@@ -156,8 +156,8 @@ TEST_F (ErrorCodes, LibcurlResultsBecomeCodesAboveAThousand)
 }
 
 // Each of those reasons, those of a refused login answer, that of a
-// service too slow to upload to and those of a proxy, reads in every
-// language of the table.
+// service too slow to upload to, those of a proxy and that of a network that
+// cannot start, reads in every language of the table.
 TEST_F (ErrorCodes, TheReasonsAfterACodeAreTranslatedIntoEveryLanguage)
 {
 	const FTranslatedString* reasons[] = {&TrackloftTexts::hostNotFound,       &TrackloftTexts::connectionRefused,
@@ -165,7 +165,8 @@ TEST_F (ErrorCodes, TheReasonsAfterACodeAreTranslatedIntoEveryLanguage)
 	                                      &TrackloftTexts::certificateRefused, &TrackloftTexts::staleRedirect,
 	                                      &TrackloftTexts::repeatedRedirect,   &TrackloftTexts::connectionTooSlow,
 	                                      &TrackloftTexts::proxyNotFound,      &TrackloftTexts::proxyConnectionRefused,
-	                                      &TrackloftTexts::proxyRefusedTunnel};
+	                                      &TrackloftTexts::proxyRefusedTunnel, &TrackloftTexts::proxyLoginAsked,
+	                                      &TrackloftTexts::networkNotStarted};
 	TranslationTableSaved saved;
 	for (const char* language : {"de", "fr", "it", "es", "jp", "zh"})
 	{

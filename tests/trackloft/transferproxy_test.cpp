@@ -76,7 +76,8 @@ public:
 	ProxyServer (const ProxyServer&) = delete;
 	~ProxyServer () { stop (); }
 
-	// mode: "" tunnels, "--refuse" refuses, "--login" asks for a login.
+	// mode: "" tunnels, "--refuse" refuses, "--login" demands NTLM, "--logon" the
+	// account's own logon (put into winbindd's cache), "--basic" a password.
 	bool start (const std::string& folder, const char* mode = "")
 	{
 		// A log of its own for each proxy of the test.
@@ -325,15 +326,29 @@ TEST_F (ProxyUpload, EachProxyFailureSaysWhichItIs)
 	EXPECT_EQ (postsReceived (server), 0u);
 }
 
-// A proxy that asks for a login (407) is offered the user's Windows logon
-// (Negotiate, then NTLM, through SSPI); where none is offered or taken, the
-// run ends saying that the proxy asks for a login, not that it refused.
-TEST_F (ProxyUpload, AProxyThatAsksForALoginIsOfferedTheLogonOrSaidToAskForIt)
+const std::string kLoginAsked =
+    "The proxy server asks for a login that could not be given: only the Windows logon (Negotiate or NTLM) is offered "
+    "to a proxy, and a login with a user name and password (Basic) is not supported. Please check the proxy settings "
+    "or ask your network administrator.";
+
+// A proxy that demands NTLM (407) is given the user's Windows logon through
+// SSPI without a prompt: the proxy checks that the answer proves the logon
+// of the account the tests run as (under Wine: the logon the proxy put into
+// winbindd's cache, which Wine's NTLM takes through Samba's ntlm_auth) and
+// lets the upload through. Elsewhere there is no logon to give, and the run
+// ends saying that the proxy asks for a login, not that it refused.
+TEST_F (ProxyUpload, AProxyThatDemandsNTLMIsGivenTheWindowsLogonOrSaidToAskForIt)
 {
 	ProxyServer asking;
-	ASSERT_TRUE (asking.start (base, "--login"));
-	const std::string loginAsked = "The proxy server asks for a login, and no login it accepts could be given. "
-	                               "Please check the proxy settings or ask your network administrator.";
+#ifdef _WIN32
+	const char* mode = "--logon";
+#else
+	const char* mode = "--login";
+#endif
+	ASSERT_TRUE (asking.start (base, mode));
+	std::vector<std::string> lines = asking.requests ();
+	if (!lines.empty () && lines[0].rfind ("NO LOGON ", 0) == 0)
+		GTEST_SKIP () << "Wine's: Wine cannot make a logon on this machine: " << lines[0].substr (9);
 	for (bool fromSystem : {true, false})
 	{
 		SCOPED_TRACE (fromSystem ? "from the system" : "from the environment");
@@ -345,29 +360,46 @@ TEST_F (ProxyUpload, AProxyThatAsksForALoginIsOfferedTheLogonOrSaidToAskForIt)
 			environment.emplace (Variables {{"https_proxy", "http://" + asking.hostAndPort ()}});
 		size_t postsBefore = postsReceived (server);
 		bool sent = uploadOne ();
-		std::vector<std::string> lines = asking.requests ();
-		bool offered = std::count (lines.begin (), lines.end (), "LOGIN NTLM") + std::count (lines.begin (), lines.end (), "LOGIN Negotiate") > 0;
+		lines = asking.requests ();
+		bool offered = std::count (lines.begin (), lines.end (), "LOGIN NTLM") > 0;
+		size_t accepted = std::count_if (lines.begin (), lines.end (), [] (const std::string& line) {
+			return line.rfind ("LOGON ", 0) == 0 && line.size () > 15 && line.compare (line.size () - 9, 9, " accepted") == 0;
+		});
 #ifdef _WIN32
-		if (sent)
-		{
-			EXPECT_TRUE (offered);
-			EXPECT_EQ (postsReceived (server), postsBefore + 1);
-		}
+		EXPECT_TRUE (sent) << endText () << "\nthe proxy saw:\n" << ::testing::PrintToString (lines);
+		EXPECT_TRUE (offered);
+		EXPECT_EQ (accepted, 1u) << ::testing::PrintToString (lines);
+		EXPECT_EQ (postsReceived (server), postsBefore + 1);
 #else
-		// Only Windows has a logon to offer.
 		EXPECT_FALSE (sent);
 		EXPECT_FALSE (offered);
+		EXPECT_EQ (accepted, 0u);
+		std::string text = endText ();
+		EXPECT_EQ (text.substr (text.rfind ('\n') + 1), kLoginAsked) << text;
+		EXPECT_EQ (postsReceived (server), postsBefore);
 #endif
-		if (!sent)
-		{
-			std::string text = endText ();
-			EXPECT_EQ (text.substr (text.rfind ('\n') + 1), loginAsked) << text;
-			EXPECT_EQ (postsReceived (server), postsBefore);
-		}
 		setSystemProxySettingsForTesting (nullptr);
 		asking.stop ();
-		ASSERT_TRUE (asking.start (base, "--login"));
+		ASSERT_TRUE (asking.start (base, mode));
 	}
+}
+
+// A proxy that takes only a user name and password (Basic) is given nothing:
+// the program never sends a password in the clear, and says that such a
+// login is not supported.
+TEST_F (ProxyUpload, ABasicOnlyProxyIsSaidToAskForALoginThatIsNotSupported)
+{
+	ProxyServer basic;
+	ASSERT_TRUE (basic.start (base, "--basic"));
+	SystemProxySettings settings {basic.hostAndPort (), ""};
+	setSystemProxySettingsForTesting (&settings);
+	EXPECT_FALSE (uploadOne ());
+	std::string text = endText ();
+	EXPECT_EQ (text.substr (text.rfind ('\n') + 1), kLoginAsked) << text;
+	std::vector<std::string> lines = basic.requests ();
+	EXPECT_EQ (std::count_if (lines.begin (), lines.end (), [] (const std::string& line) { return line.rfind ("LOGIN", 0) == 0; }), 0)
+	    << ::testing::PrintToString (lines);
+	EXPECT_EQ (postsReceived (server), 0u);
 }
 
 #ifdef _WIN32

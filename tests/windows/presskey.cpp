@@ -7,7 +7,9 @@
 // Waits (at most the given seconds, default 60) for a visible top-level
 // window whose title is exactly <title>, posts each key to it (key down, key
 // up), then waits as long again for that window to go. Keys: Return, Escape,
-// Tab, Space, Left, Right, Up, Down, or one letter or digit.
+// Tab, Space, Left, Right, Up, Down, or one letter or digit. Before the
+// keys it prints the text of each of the window's children on standard output,
+// one a line (a system message box's words are its static child's).
 // Exit code 0 when the window took the keys and went, 1 when no such window
 // came, 2 when it stayed, 3 on bad arguments. --window only makes a hidden
 // window and says whether it could (exit 0 or 1): Wine makes none when its
@@ -65,6 +67,14 @@ UINT keyCode (const std::wstring& name)
 	return 0;
 }
 
+BOOL CALLBACK printText (HWND child, LPARAM)
+{
+	wchar_t text[1024] = {};
+	if (InternalGetWindowText (child, text, 1024) > 0)
+		std::wprintf (L"%ls\n", text);
+	return TRUE;
+}
+
 bool gone (HWND window)
 {
 	return !IsWindow (window) || !IsWindowVisible (window);
@@ -119,6 +129,8 @@ int wmain (int argc, wchar_t** argv)
 
 	std::fwprintf (stderr, L"presskey: found \"%ls\"\n", title);
 	std::fflush (stderr);
+	EnumChildWindows (window, printText, 0);
+	std::fflush (stdout);
 	for (UINT key : keys)
 	{
 		LPARAM scan = static_cast<LPARAM> (MapVirtualKeyW (key, MAPVK_VK_TO_VSC) & 0xFF) << 16;

@@ -22,9 +22,14 @@ system's own paths under Wine (tests/windows/endtoend runs them with its world):
                  once tests/windows/certstore.exe has added it to the user's
                  ROOT store (CertAddEncodedCertificateToStore) before the
                  program starts;
-  proxy asking for a login
-                 the proxy answers 407: the logon is offered (Negotiate or NTLM
-                 through SSPI) and taken, or the run ends with its alert.
+  proxy demanding the logon
+                 the proxy answers 407 and demands NTLM: the user's logon
+                 goes through SSPI without a prompt (Wine's NTLM: Samba's
+                 ntlm_auth with the logon the proxy put into winbindd's
+                 cache), the proxy finds that it proves the account's
+                 password and lets the upload through. Where Wine cannot
+                 make a logon on this machine (no winbindd), the run is
+                 named as Wine's with the reason, never passed.
 """
 
 import os
@@ -289,8 +294,11 @@ def login_proxy_run(world):
     world.reset()
     world.store_token()
     world.write_request("", "  <Track><Path>%s</Path></Track>\n" % windows(world.audio("login.wav", 100)))
-    proxy, port, log = start_proxy(world, "--login")
+    proxy, port, log = start_proxy(world, "--logon")
     try:
+        said = lines(log)[:1]
+        if said and said[0].startswith("NO LOGON "):
+            raise endtoend.WineFault("Wine cannot make a logon on this machine: " + said[0][len("NO LOGON "):])
         connection_settings(world, DIRECT | PROXY, proxy="127.0.0.1:%d" % port)
         process = subprocess.Popen(["wine", world.program, windows(world.request)],
                                    env=dict(world.env, LC_ALL="C.UTF-8"), stdin=subprocess.DEVNULL,
@@ -303,14 +311,16 @@ def login_proxy_run(world):
     finally:
         connection_settings(world, DIRECT)
         stop_proxy(proxy)
-    offered = [line for line in lines(log) if line.startswith("LOGIN ")]
-    if world.forms():
-        check(offered and code == 0, "let in without a logon offered: %s" % lines(log))
-    else:
-        check(lines(log) and not world.forms(), "the proxy saw %s" % lines(log))
+    seen = lines(log)
+    check("LOGIN NTLM" in seen, "no NTLM logon was offered: the proxy saw %s" % seen)
+    check([line for line in seen if line.startswith("LOGON ") and line.endswith(" accepted")],
+          "the logon offered did not prove the account's: the proxy saw %s" % seen)
+    check(code == 0, "exit code %d" % code)
+    sent = [endtoend.audio_sent(form) for form in world.forms()]
+    check(sent == [("login.wav", 100)], "the server received %s: the files %s" % (world.requests(), sent))
 
 
 RUNS = [("silent auto-config script", silent_script_run), ("abort during the script's wait", abort_during_script_run),
         ("second start during the script's wait", second_start_during_script_run),
         ("user's proxy and root store", proxy_and_root_store_run),
-        ("proxy asking for a login", login_proxy_run)]
+        ("proxy demanding the logon", login_proxy_run)]

@@ -66,8 +66,12 @@ FTranslatedString proxyNotFound ("The proxy server could not be found. Please ch
 FTranslatedString proxyConnectionRefused (
     "The connection to the proxy server was refused. Please check the proxy settings.");
 FTranslatedString proxyRefusedTunnel ("The proxy server refused the connection to the SoundCloud server.");
-FTranslatedString proxyLoginAsked ("The proxy server asks for a login, and no login it accepts could be given. Please "
-                                   "check the proxy settings or ask your network administrator.");
+FTranslatedString proxyLoginAsked (
+    "The proxy server asks for a login that could not be given: only the Windows logon (Negotiate or NTLM) is offered "
+    "to a proxy, and a login with a user name and password (Basic) is not supported. Please check the proxy settings "
+    "or ask your network administrator.");
+FTranslatedString networkNotStarted ("The network could not be started: a system library it needs could not be loaded "
+                                     "(on Windows the sockets, ws2_32.dll, or the security support, secur32.dll).");
 FTranslatedString proxyScriptNotLoaded (
     "The automatic proxy configuration script could not be loaded, so the connection was made without it.");
 FTranslatedString connectionTooSlow (

@@ -140,7 +140,7 @@ bool PTrackloftApplication::ensureNetworkInit ()
 		return true;
 	if (curl_global_init (CURL_GLOBAL_ALL) != CURLE_OK)
 	{
-		reportError (17);
+		reportError (17, TrackloftTexts::networkNotStarted.get ());
 		return false;
 	}
 	networkInitialised = true;

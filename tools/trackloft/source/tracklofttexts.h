@@ -53,6 +53,7 @@ extern FTranslatedString proxyNotFound;
 extern FTranslatedString proxyConnectionRefused;
 extern FTranslatedString proxyRefusedTunnel;
 extern FTranslatedString proxyLoginAsked;
+extern FTranslatedString networkNotStarted;
 extern FTranslatedString proxyScriptNotLoaded;
 extern FTranslatedString checkingLogin;         // the progress window while the login is checked
 extern FTranslatedString waitingForProxyScript; // ... while an auto-config script keeps it waiting
