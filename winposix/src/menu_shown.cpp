@@ -898,7 +898,7 @@ void drawMenuBarShown (HWND window, int selected)
 		for (int x = 0; x < w && place.left + x < s.width; x++)
 			s.pixels[static_cast<size_t> (place.top + y) * s.width + place.left + x] =
 			    pixels[static_cast<size_t> (y) * w + x] | 0xFF000000u;
-	display::pixelsChanged (*target, place);
+	pixelsDrawn (*target, place);
 }
 
 } // namespace winposix

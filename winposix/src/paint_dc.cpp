@@ -108,17 +108,17 @@ void showDrawn (const WindowDC& entry)
 		return;
 	if (entry.wholeWindow)
 	{
-		display::pixelsChanged (*w, {0, 0, width (w->rect), height (w->rect)});
+		pixelsDrawn (*w, {0, 0, width (w->rect), height (w->rect)});
 		return;
 	}
 	RECT client = offsetRect (w->client, -w->rect.left, -w->rect.top);
 	if (!entry.clipped)
 	{
-		display::pixelsChanged (*w, client);
+		pixelsDrawn (*w, client);
 		return;
 	}
 	for (const RECT& r : entry.clip)
-		display::pixelsChanged (*w, rectIntersection (offsetRect (r, client.left, client.top), client));
+		pixelsDrawn (*w, rectIntersection (offsetRect (r, client.left, client.top), client));
 }
 
 // Under the lock. A new context for the window.
@@ -172,6 +172,7 @@ Surface& windowSurface (Window& w)
 		w.surface->width = std::max<LONG> (0, width (w.rect));
 		w.surface->height = std::max<LONG> (0, height (w.rect));
 		w.surface->pixels.resize (static_cast<size_t> (w.surface->width) * w.surface->height);
+		w.surface->shown.resize (w.surface->pixels.size ());
 	}
 	return *w.surface;
 }
@@ -185,12 +186,16 @@ void resizeSurface (Window& w)
 		if (newWidth != old.width || newHeight != old.height)
 		{
 			// The pixels keep their place from the window's top-left corner.
-			decltype (old.pixels) pixels (static_cast<size_t> (newWidth) * newHeight);
-			int rows = std::min (newHeight, old.height), columns = std::min (newWidth, old.width);
-			for (int y = 0; y < rows; y++)
-				std::copy_n (old.pixels.begin () + static_cast<ptrdiff_t> (y) * old.width, columns,
-				             pixels.begin () + static_cast<ptrdiff_t> (y) * newWidth);
-			old.pixels.swap (pixels);
+			auto keep = [&] (decltype (old.pixels)& from) {
+				decltype (old.pixels) pixels (static_cast<size_t> (newWidth) * newHeight);
+				int rows = std::min (newHeight, old.height), columns = std::min (newWidth, old.width);
+				for (int y = 0; y < rows; y++)
+					std::copy_n (from.begin () + static_cast<ptrdiff_t> (y) * old.width, columns,
+					             pixels.begin () + static_cast<ptrdiff_t> (y) * newWidth);
+				from.swap (pixels);
+			};
+			keep (old.pixels);
+			keep (old.shown);
 			old.width = newWidth;
 			old.height = newHeight;
 		}
@@ -222,6 +227,23 @@ void dropWindowDCs (Window& w)
 	w.surface.reset ();
 }
 
+void pixelsDrawn (Window& w, const RECT& area)
+{
+	// The desktop is never shown: its large surface stays untouched.
+	if (w.isDesktop () || !w.surface)
+		return;
+	Surface& s = *w.surface;
+	RECT r = rectIntersection (area, {0, 0, s.width, s.height});
+	if (rectEmpty (r))
+		return;
+	for (LONG y = r.top; y < r.bottom; y++)
+	{
+		size_t at = static_cast<size_t> (y) * s.width + r.left;
+		std::copy_n (s.pixels.begin () + at, width (r), s.shown.begin () + at);
+	}
+	display::pixelsChanged (w, r);
+}
+
 void scrollClientPixels (Window& w, const RECT& rect, int dx, int dy)
 {
 	Surface& s = windowSurface (w);
@@ -237,7 +259,7 @@ void scrollClientPixels (Window& w, const RECT& rect, int dx, int dy)
 			if (tx >= area.left && tx < area.right && ty >= area.top && ty < area.bottom)
 				s.pixels[static_cast<size_t> (ty) * s.width + tx] = copy[static_cast<size_t> (y) * s.width + x];
 		}
-	display::pixelsChanged (w, area);
+	pixelsDrawn (w, area);
 }
 
 bool copyIntoWindow (Window& w, HDC source, POINT at)
@@ -262,7 +284,7 @@ bool copyIntoWindow (Window& w, HDC source, POINT at)
 				memcpy (&s.pixels[static_cast<size_t> (y) * s.width + x], data + static_cast<ptrdiff_t> (sy) * stride + sx * 4, 4);
 		}
 	}
-	display::pixelsChanged (w, {0, 0, s.width, s.height});
+	pixelsDrawn (w, {0, 0, s.width, s.height});
 	return true;
 }
 

@@ -53,11 +53,15 @@ struct ZeroedAllocator
 	bool operator!= (const ZeroedAllocator&) const { return false; }
 };
 
+// Contexts draw into `pixels` with the lock released; the display thread reads
+// `shown`, the pixels as their drawing thread last finished them, copied there
+// under the lock (pixelsDrawn), so it never reads a frame being drawn.
 struct Surface
 {
 	int width = 0;
 	int height = 0;
 	std::vector<uint32_t, ZeroedAllocator<uint32_t>> pixels;
+	std::vector<uint32_t, ZeroedAllocator<uint32_t>> shown;
 };
 
 // Lock released. A context for a window's client area limited to the given
@@ -72,6 +76,10 @@ void endPaintDC (HWND window, HDC dc);
 void dropWindowDCs (Window& w);
 // Under the lock. The surface, made at the window rectangle's size if missing.
 Surface& windowSurface (Window& w);
+// Under the lock, on the thread that drew them. The pixels inside area
+// (coordinates of the window rectangle) are finished: they go to the shown
+// frame, and the display is told.
+void pixelsDrawn (Window& w, const RECT& area);
 // Under the lock. Moves the client pixels inside rect (client coordinates) by
 // (dx, dy); pixels moved outside rect are dropped.
 void scrollClientPixels (Window& w, const RECT& rect, int dx, int dy);

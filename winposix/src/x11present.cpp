@@ -70,8 +70,8 @@ RECT xRectOf (const Window& w)
 
 // ---- Composing a top-level window's pixels --------------------------------------------------
 
-// Under the lock. The window's surface at `at` (its window rectangle's corner
-// in the target), then its visible children over it, inside clip.
+// Under the lock. The window's shown frame at `at` (its window rectangle's
+// corner in the target), then its visible children over it, inside clip.
 void compose (const Window& w, POINT at, const RECT& clip, uint32_t* out, int outWidth)
 {
 	if (w.surface)
@@ -81,7 +81,7 @@ void compose (const Window& w, POINT at, const RECT& clip, uint32_t* out, int ou
 		if (!rectEmpty (area))
 			for (LONG y = area.top; y < area.bottom; y++)
 				memcpy (out + static_cast<ptrdiff_t> (y) * outWidth + area.left,
-				        s.pixels.data () + static_cast<ptrdiff_t> (y - at.y) * s.width + (area.left - at.x),
+				        s.shown.data () + static_cast<ptrdiff_t> (y - at.y) * s.width + (area.left - at.x),
 				        static_cast<size_t> (width (area)) * 4);
 	}
 	if (w.style & WS_MINIMIZE)

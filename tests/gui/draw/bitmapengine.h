@@ -12,6 +12,7 @@
 #include "gui/draw/vector.h"
 #include "recordingdevice.h"
 
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <set>
@@ -87,7 +88,8 @@ public:
 	std::vector<uint32> pixels;
 	uint32 options = 0;
 	std::vector<uint32> accessModes;
-	static inline int32 alive = 0;
+	// Filters make bitmaps on worker threads (the parallel colour transforms).
+	static inline std::atomic<int32> alive = 0;
 };
 
 inline MemoryAccessor::MemoryAccessor (MemoryBitmap* bitmap, uint32) : bitmap (bitmap)

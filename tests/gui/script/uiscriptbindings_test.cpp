@@ -315,11 +315,14 @@ TEST_F (BindingsTest, SkinBitmapsAreCachedUntilTheDescriptionIsReloaded)
 	EXPECT_EQ (objectOf<USBitmap> ("a")->getBitmap (), image);
 	EXPECT_EQ (engine->answers, (std::vector<int32> {0, 0, 1}));
 
+	// Held, so that a new object cannot take its address.
 	FUnknown* before = variable ("a").asObject ();
+	before->addRef ();
 	engine->variables.clear ();
 	wizard->notifyClients ();
 	ASSERT_TRUE (run ("c = skin.getBitmap (\"pic\")"));
 	EXPECT_NE (variable ("c").asObject (), before);
+	EXPECT_EQ (before->release (), 0u) << "the reload let it go";
 
 	// A bitmap added by a script is found by name.
 	ASSERT_TRUE (run ("n = new Bitmap (7, 2); skin.addBitmap (\"made\", n); d = skin.getBitmap (\"made\"); "
