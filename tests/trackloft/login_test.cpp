@@ -91,7 +91,8 @@ TEST_F (LoginRedirect, ATokenIsTakenOnlyWithTheStateOfThePendingLogin)
 	};
 	const Case cases[] = {
 	    {u"5eed", u"zlmr://meridel/successfullLogin?code=c&state=5eed#access_token=T0k/en=&scope=x", true, u""},
-	    {u"5eed", u"zlmr://meridel/successfullLogin?code=c&state=other#access_token=T0k/en=", false, internalErrorAlone (9)},
+	    {u"5eed", u"zlmr://meridel/successfullLogin?code=c&state=other#access_token=T0k/en=", false,
+	     internalErrorAlone (9)},
 	    {u"5eed", u"zlmr://meridel/successfullLogin?code=c#access_token=T0k/en=", false, internalErrorAlone (9)},
 	    {u"5eed", u"zlmr://meridel/successfullLogin?code=c&state=#access_token=T0k/en=", false, internalErrorAlone (9)},
 	    {nullptr, u"zlmr://meridel/successfullLogin?code=c&state=5eed#access_token=T0k/en=", false,
