@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <vector>
 
 #include "collect/cmstring.h"
 
@@ -104,10 +105,11 @@ TEST_F (ErrorCodes, EachFailureEndsTheRunWithItsOwnCode)
 		SCOPED_TRACE (c.situation);
 		PTrackloftApplication* app = makeApplication ();
 		c.bringAbout (app);
-		// A line after the code may say what the user can mend.
+		// The code, and a line after it that says what happened and what to do.
 		std::string text = text8 (app->endText);
-		std::string head = "Internal program error.\nError Code: " + std::to_string (c.code);
-		EXPECT_EQ (text.substr (0, text.find ('\n', head.size ())), head);
+		std::string head = "Internal program error.\nError Code: " + std::to_string (c.code) + "\n";
+		EXPECT_EQ (text.substr (0, head.size ()), head);
+		EXPECT_GT (text.size (), head.size () + 20) << text;
 		app->requestFileDeletable = false;
 		app->deleteRequestFile ();
 		endApplication ();
@@ -122,12 +124,12 @@ TEST_F (ErrorCodes, LibcurlResultsBecomeCodesAboveAThousand)
 	struct Case
 	{
 		int32 result;
-		const char* detail;  // null: no error; empty: the code alone
+		const char* detail;  // null: no error
 	};
 	const Case cases[] = {
 	    {0, nullptr},
 	    {42, nullptr},
-	    {52, ""},
+	    {52, "The transfer to the SoundCloud server failed. Please check your internet connection and try again."},
 	    {5, "The proxy server could not be found. Please check the proxy settings."},
 	    {6, "The SoundCloud server could not be found. Please check your internet connection."},
 	    {7, "The connection to the SoundCloud server was refused. Please check your internet connection and "
@@ -146,9 +148,7 @@ TEST_F (ErrorCodes, LibcurlResultsBecomeCodesAboveAThousand)
 		std::string expected;
 		if (c.detail)
 		{
-			expected = "Internal program error.\nError Code: " + std::to_string (1000 + c.result);
-			if (*c.detail)
-				expected += std::string ("\n") + c.detail;
+			expected = "Internal program error.\nError Code: " + std::to_string (1000 + c.result) + "\n" + c.detail;
 		}
 		EXPECT_EQ (text8 (app->endText), expected);
 		endApplication ();
@@ -182,6 +182,56 @@ TEST_F (ErrorCodes, TheReasonsAfterACodeAreTranslatedIntoEveryLanguage)
 	}
 }
 
+// Every code the program raises, raised without a detail of its own,
+// carries its own words under it, in English and in every language of the
+// table; a detail given takes their place.
+TEST_F (ErrorCodes, EveryCodeSaysWhatHappenedInEveryLanguage)
+{
+	std::vector<int32> codes;
+	for (int32 code = PTrackloftApplication::kErrorNoProgressDialog;
+	     code <= PTrackloftApplication::kErrorBadRedirectParameters; code++)
+		if (code != 10)  // never raised
+			codes.push_back (code);
+	for (int32 curl : {7, 28, 52, 56})
+		codes.push_back (PTrackloftApplication::kErrorCurlBase + curl);
+	EXPECT_EQ (TrackloftTexts::describeErrorCode (10), nullptr);
+
+	for (int32 code : codes)
+	{
+		SCOPED_TRACE (code);
+		const FTranslatedString* reason = TrackloftTexts::describeErrorCode (code);
+		ASSERT_NE (reason, nullptr);
+		std::string words = String (reason->key).text8 ();
+		std::string head = "Internal program error.\nError Code: " + std::to_string (code);
+		PTrackloftApplication* app = makeApplication ();
+		app->reportError (code);
+		EXPECT_EQ (text8 (app->endText), head + "\n" + words);
+		endApplication ();
+
+		String held;
+		PTrackloftApplication::describeHeldError ({code, String ()}, held);
+		EXPECT_EQ (text8 (held), head + "\n" + words);
+		held.assign (u"");
+		PTrackloftApplication::describeHeldError ({code, String (u"The file \"a.xml\" could not be found.")}, held);
+		EXPECT_EQ (text8 (held), head + "\nThe file \"a.xml\" could not be found.");
+	}
+
+	TranslationTableSaved saved;
+	for (const char* language : {"de", "fr", "it", "es", "jp", "zh"})
+	{
+		SCOPED_TRACE (language);
+		FTranslationTable::instance ()->loadLanguage (language);
+		for (int32 code : codes)
+		{
+			const FTranslatedString* reason = TrackloftTexts::describeErrorCode (code);
+			const char16* text = FTranslationTable::lookup (reason->key);
+			ASSERT_NE (text, nullptr) << code;
+			EXPECT_NE (std::u16string (text), std::u16string (reason->key)) << code << ": "
+			                                                                   << String (reason->key).text8 ();
+		}
+	}
+}
+
 TEST_F (ErrorCodes, TheFirstEndMessageOfTheProcessWins)
 {
 	PTrackloftApplication* app = makeApplication ();
@@ -191,7 +241,8 @@ TEST_F (ErrorCodes, TheFirstEndMessageOfTheProcessWins)
 	app->reportError (PTrackloftApplication::kErrorUnknownProductFamily);
 	app->reportError (PTrackloftApplication::kErrorNoDefaults);
 	app->setEndText (u"Out of memory.");
-	EXPECT_EQ (text8 (app->endText), "Internal program error.\nError Code: 16");
+	std::string text = text8 (app->endText);
+	EXPECT_EQ (text.substr (0, text.find ('\n', 24)), "Internal program error.\nError Code: 16");
 }
 
 TEST_F (ErrorCodes, WarningsGoToTheErrorListInOrderAndNotToTheBaseLog)

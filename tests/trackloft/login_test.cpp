@@ -1,5 +1,6 @@
 #include "loginaddress.h"
 #include "logincache.h"
+#include "tracklofttexts.h"
 #include "uploadrequest.h"
 #include "trackloftworld.h"
 #include "zlmrapplication.h"
@@ -34,6 +35,12 @@ std::u16string internalError (int code)
 	for (char c : std::to_string (code))
 		text += static_cast<char16_t> (c);
 	return text;
+}
+
+// The same with the code's own words under it, as shown when no detail is given.
+std::u16string internalErrorAlone (int code)
+{
+	return internalError (code) + u"\n" + TrackloftTexts::describeErrorCode (code)->key;
 }
 
 // Why a login answer was refused.
@@ -96,9 +103,10 @@ TEST_F (LoginRedirect, ATokenIsTakenOnlyWithTheStateOfThePendingLogin)
 	};
 	const Case cases[] = {
 	    {u"5eed", u"zlmr://meridel/successfullLogin?code=c&state=5eed#access_token=T0k/en=&scope=x", true, u""},
-	    {u"5eed", u"zlmr://meridel/successfullLogin?code=c&state=other#access_token=T0k/en=", false, internalError (9)},
-	    {u"5eed", u"zlmr://meridel/successfullLogin?code=c#access_token=T0k/en=", false, internalError (9)},
-	    {u"5eed", u"zlmr://meridel/successfullLogin?code=c&state=#access_token=T0k/en=", false, internalError (9)},
+	    {u"5eed", u"zlmr://meridel/successfullLogin?code=c&state=other#access_token=T0k/en=", false,
+	     internalErrorAlone (9)},
+	    {u"5eed", u"zlmr://meridel/successfullLogin?code=c#access_token=T0k/en=", false, internalErrorAlone (9)},
+	    {u"5eed", u"zlmr://meridel/successfullLogin?code=c&state=#access_token=T0k/en=", false, internalErrorAlone (9)},
 	    {nullptr, u"zlmr://meridel/successfullLogin?code=c&state=5eed#access_token=T0k/en=", false,
 	     internalError (9) + u"\n" + kNoLoginWaits},
 	    // A word in the parameters makes no logout of it.
@@ -262,9 +270,7 @@ TEST_F (LoginRedirect, AnErrorIsShownOnlyWithTheStateOfThePendingLogin)
 		if (c.pendingState)
 			pendingLogin (c.pendingState);
 		EXPECT_TRUE (redirect (app, c.address));
-		std::u16string refused = internalError (9);
-		if (!c.pendingState)
-			refused += u"\n" + kNoLoginWaits;
+		std::u16string refused = c.pendingState ? internalErrorAlone (9) : internalError (9) + u"\n" + kNoLoginWaits;
 		EXPECT_EQ (endText (app), c.taken ? shown : refused) << (const char8*)String (c.address);
 		close ();
 	}
@@ -272,7 +278,7 @@ TEST_F (LoginRedirect, AnErrorIsShownOnlyWithTheStateOfThePendingLogin)
 	PTrackloftApplication* app = makeApplication ();
 	pendingLogin (u"5eed");
 	EXPECT_TRUE (redirect (app, u"zlmr://pellino/successfullLogin?code=only&state=5eed"));
-	EXPECT_EQ (endText (app), internalError (9));
+	EXPECT_EQ (endText (app), internalErrorAlone (9));
 }
 
 // A logout needs no login, but never cuts a request in hand short: the run
@@ -322,7 +328,7 @@ TEST_F (LoginRedirect, RefusedParametersStoreNothingAndTheLoginStillWaits)
 		PTrackloftApplication* app = makeApplication ();
 		pendingLogin (u"5eed");
 		EXPECT_TRUE (redirect (app, c.address.c_str ()));
-		EXPECT_EQ (endText (app), internalError (22));
+		EXPECT_EQ (endText (app), internalErrorAlone (22));
 		EXPECT_EQ (storedToken (app, u"Meridel"), "");
 		EXPECT_FALSE (std::filesystem::exists (tokenFile ()));
 		EXPECT_FALSE (app->loggedInThisRun);
@@ -428,7 +434,7 @@ TEST_F (TokenCheck, AFailedTransferIsNoAnswerAndOpensNoBrowser)
 		EXPECT_EQ (app->checkTokenState (host->accessToken), PTrackloftApplication::kTokenUnknown);
 		EXPECT_TRUE (app->login (host));
 		EXPECT_EQ (app->startLogin (host), PTrackloftApplication::kLoginFailed);
-		std::u16string expected = internalError (c.error);
+		std::u16string expected = c.detail ? internalError (c.error) : internalErrorAlone (c.error);
 		if (c.detail)
 		{
 			std::u16string detail = c.detail;
@@ -656,7 +662,7 @@ TEST_F (LoginRedirect, ATokenOutsideTheBearerCharactersIsNotStored)
 		PTrackloftApplication* app = makeApplication ();
 		pendingLogin (u"5eed");
 		redirect (app, (u"zlmr://meridel/successfullLogin?code=c&state=5eed#access_token=" + std::u16string (token)).c_str ());
-		EXPECT_EQ (endText (app), internalError (22));
+		EXPECT_EQ (endText (app), internalErrorAlone (22));
 		EXPECT_EQ (storedToken (app, u"Meridel"), "");
 		EXPECT_FALSE (std::filesystem::exists (tokenFile ()));
 		EXPECT_FALSE (app->requestReceived) << "the waiting request was read";

@@ -1,4 +1,5 @@
 #include "logincache.h"
+#include "tracklofttexts.h"
 #include "uploadrequest.h"
 #include "trackloftworld.h"
 
@@ -22,6 +23,15 @@
 #endif
 
 namespace {
+
+// A code raised without a detail, with the words shown under it.
+std::u16string internalErrorAlone (int32 code)
+{
+	std::u16string text = u"Internal program error.\nError Code: ";
+	for (char c : std::to_string (code))
+		text += static_cast<char16_t> (c);
+	return text + u"\n" + TrackloftTexts::describeErrorCode (code)->key;
+}
 
 class OpenRequest: public ShellOpenWorld
 {
@@ -118,11 +128,11 @@ TEST_F (OpenRequest, ArgumentsThatAreNoRequestFile)
 		std::u16string endText;
 	};
 	const Case cases[] = {
-	    {u"", FPath::kFile, false, u"Internal program error.\nError Code: 2"},
+	    {u"", FPath::kFile, false, internalErrorAlone (2)},
 	    // Anything else of the undefined type is a redirect address; this one carries nothing.
-	    {u"zlmr://meridel/successfullLogin", FPath::kFile, true, u"Internal program error.\nError Code: 9"},
-	    {u"Z:\\tmp\\notes.txt", FPath::kFile, true, u"Internal program error.\nError Code: 9"},
-	    {u"Z:\\tmp", FPath::kFolder, true, u"Internal program error.\nError Code: 11"},
+	    {u"zlmr://meridel/successfullLogin", FPath::kFile, true, internalErrorAlone (9)},
+	    {u"Z:\\tmp\\notes.txt", FPath::kFile, true, internalErrorAlone (9)},
+	    {u"Z:\\tmp", FPath::kFolder, true, internalErrorAlone (11)},
 	};
 	ASSERT_TRUE (LoginCache::write (String (u"Z:\\tmp\\waiting.xml"), String (u"5eed")));
 	for (const Case& c : cases)
@@ -154,7 +164,7 @@ TEST_F (OpenRequest, AnAddressInTheProgramsSchemeIsNeverAFile)
 	{
 		PTrackloftApplication* app = makeApplication ();
 		EXPECT_TRUE (open (app, address));
-		EXPECT_EQ (endText (app), u"Internal program error.\nError Code: 9");
+		EXPECT_EQ (endText (app), internalErrorAlone (9));
 		EXPECT_EQ (app->requestFileUrl, nullptr);
 		EXPECT_EQ (app->queue.getCount (), 0);
 		EXPECT_TRUE (opened.get ().empty ());
@@ -293,10 +303,10 @@ TEST_F (OpenRequest, AnUnreadableRequestLeavesTheOneInHandAsItIs)
 		std::u16string endText;
 	};
 	const Case cases[] = {
-	    {"other root.xml", "<Other/>", u"Internal program error.\nError Code: 7"},
+	    {"other root.xml", "<Other/>", internalErrorAlone (7)},
 	    // @ stands for the file's path.
 	    {"missing.xml", "", u"Internal program error.\nError Code: 8\nThe file \"@\" could not be found."},
-	    {"no host.xml", requestFor ("Nobody", "us", "Z:" + audio), u"Internal program error.\nError Code: 16"},
+	    {"no host.xml", requestFor ("Nobody", "us", "Z:" + audio), internalErrorAlone (16)},
 	};
 	alerts.clear ();
 	PTrackloftApplication::setAlertFunction (&recordAlert);

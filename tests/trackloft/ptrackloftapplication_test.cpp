@@ -1,4 +1,5 @@
 #include "ptrackloftapplication.h"
+#include "tracklofttexts.h"
 #include "servicehosts.h"
 #include "trackloftworld.h"
 
@@ -24,6 +25,12 @@
 namespace ptrackloftapplication_test {
 
 namespace {
+
+// The words shown under a code raised without a detail.
+std::string codeWords (int32 code)
+{
+	return String (TrackloftTexts::describeErrorCode (code)->key).text8 ();
+}
 
 struct AlertRecord
 {
@@ -229,7 +236,7 @@ TEST_F (TrackloftApplicationTest, ARequestOnTheTwentiethIdleKeepsTheWatchdogQuie
 	app->reportError (PTrackloftApplication::kErrorBadDocument);
 	EXPECT_EQ (idle (app), 1);
 	ASSERT_EQ (alerts.size (), 1u);
-	EXPECT_EQ (alerts[0].message, "Internal program error.\nError Code: 6");
+	EXPECT_EQ (alerts[0].message, "Internal program error.\nError Code: 6\n" + codeWords (6));
 	EXPECT_TRUE (quitPosted ());
 }
 
@@ -241,7 +248,7 @@ TEST_F (TrackloftApplicationTest, AnErrorBeforeAnyRequestReplacesTheWatchdogText
 	EXPECT_TRUE (alerts.empty ());
 	idle (app);
 	ASSERT_EQ (alerts.size (), 1u);
-	EXPECT_EQ (alerts[0].message, "Internal program error.\nError Code: 16");
+	EXPECT_EQ (alerts[0].message, "Internal program error.\nError Code: 16\n" + codeWords (16));
 }
 
 TEST_F (TrackloftApplicationTest, APendingFinishClosesDownWithoutAnAlert)

@@ -194,7 +194,9 @@ TEST_F (UploadTest, EachWayAReplyCanEndDecidesTheTrack)
 	    {"tracks badxml", false, true, "SoundCloud cannot be reached now. Please try again later."},
 	    {"tracks xhtml", false, true, "SoundCloud cannot be reached now. Please try again later."},
 	    {"tracks noid", false, true, "SoundCloud cannot be reached now. Please try again later."},
-	    {"tracks drop", false, true, "Internal program error.\nError Code: 1052"},
+	    {"tracks drop", false, true,
+	     "Internal program error.\nError Code: 1052\nThe transfer to the SoundCloud server failed. Please check your "
+	     "internet connection and try again."},
 	    {"tracks ok", true, true,
 	     "Internal program error.\nError Code: 1060\nThe certificate of the SoundCloud server was refused: the "
 	     "connection is not secure."},

@@ -1,5 +1,6 @@
 // The alert's message as the engine draws it: the view the alert makes for
-// its message is wide enough for the ink of every line it draws.
+// its message is wide enough for the ink of every line it draws, and a word
+// too wide for a line (a long path) is broken so that all of it shows.
 
 #include "gui/dialogs/ualertcontroller.h"
 
@@ -8,11 +9,13 @@
 #include "gui/draw/ubrush.h"
 #include "gui/draw/ucolor.h"
 #include "gui/draw/uoffscreen.h"
+#include "gui/draw/ufont.h"
 #include "gui/draw/utextlayout.h"
 #include "gui/views/utextview.h"
 
 #include "dialogtesting.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -116,4 +119,140 @@ TEST_F (DialogTest, AlertMessageViewHoldsTheInkOfEveryLine)
 		unclipped->release ();
 		view->release ();
 	}
+}
+
+namespace {
+
+// The text without its blanks and line breaks: what the reader must see.
+std::u16string withoutBlanks (const std::u16string& text)
+{
+	std::u16string kept;
+	for (char16_t c : text)
+		if (c != u' ' && c != u'\n' && c != u'\r' && c != u'\t')
+			kept.push_back (c);
+	return kept;
+}
+
+std::u16string pathOfLength (size_t length)
+{
+	std::u16string path = u"Z:\\home\\me";
+	const char16_t* folders[] = {u"Recordings", u"2026", u"Session-tapes-of-the-long-winter", u"take"};
+	for (int i = 0; path.size () < length; i++)
+		path += std::u16string (u"\\") + folders[i % 4] + char16_t (u'a' + i % 26);
+	path.resize (length - 4);
+	return path + u".wav";
+}
+
+} // namespace
+
+// A word wider than the message's width is broken: a path after a
+// separator, a word without one between any characters; what fits, and
+// every other word, stays as it was.
+TEST_F (DialogTest, AlertBreaksOnlyTheWordsWiderThanALine)
+{
+	UFont font (u"Arial", 12, 0, 0, 1.0f);
+	const int32 width = 300;
+	struct Case
+	{
+		const char* name;
+		std::u16string text;
+		bool changed;
+		bool atSeparators;
+	};
+	const Case cases[] = {
+	    {"short words", u"The file could not be found.", false, false},
+	    {"a path that fits", u"The file \"Z:\\a\\b.wav\" could not be found.", false, false},
+	    {"a long path", u"The file \"" + pathOfLength (300) + u"\" could not be found.", true, true},
+	    {"a long word without separators", u"Look: " + std::u16string (200, u'x') + u" here.", true, false},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE (c.name);
+		String broken = UAlertController::breakLongWords (c.text.c_str (), font, width);
+		std::u16string text (broken.text16 ());
+		EXPECT_EQ (text != c.text, c.changed);
+		EXPECT_EQ (withoutBlanks (text), withoutBlanks (c.text)) << "a character was lost or added";
+		UFont measuring (font);
+		size_t start = 0;
+		while (start <= text.size ())
+		{
+			size_t end = text.find_first_of (u" \n", start);
+			if (end == std::u16string::npos)
+				end = text.size ();
+			std::u16string word = text.substr (start, end - start);
+			EXPECT_LT (measuring.getStringWidth (word.c_str ()), width) << String (word.c_str ()).text8 ();
+			// A broken path's pieces end after a separator (the last one
+			// ends the path).
+			if (c.atSeparators && end < text.size () && text[end] == u'\n')
+			{
+				EXPECT_EQ (word.back (), u'\\') << String (word.c_str ()).text8 ();
+			}
+			start = end + 1;
+		}
+	}
+	EXPECT_TRUE (UAlertController::breakLongWords (nullptr, font, width).isEmpty ());
+}
+
+// An alert naming a path of 300 characters shows all of the message on a
+// screen 1280 pixels wide: the window fits it, and every line of the
+// message fits the message's view, which lies inside the window.
+TEST_F (DialogTest, AnAlertNamingALongPathFitsAScreen1280PixelsWide)
+{
+	const std::u16string message =
+	    u"Internal program error.\nError Code: 8\nThe file \"" + pathOfLength (300) + u"\" could not be found.";
+	int32 windowWidth = 0;
+	int32 clientWidth = 0;
+	URect area;
+	std::vector<std::u16string> lines;
+	std::vector<int32> lineWidths;
+	then ([&] {
+		UWindow* dialog = frontDialog ();
+		std::function<UTextView* (UView*)> find = [&find] (UView* view) -> UTextView* {
+			if (auto* text = dynamic_cast<UTextView*> (view))
+				return text;
+			for (UView* sub : view->getSubviews ())
+				if (UTextView* found = find (sub))
+					return found;
+			return nullptr;
+		};
+		UTextView* view = dialog ? find (dialog) : nullptr;
+		if (view)
+		{
+			RECT outer {};
+			if (GetWindowRect (static_cast<HWND> (dialog->getNativeHandle ()), &outer))
+				windowWidth = outer.right - outer.left;
+			clientWidth = dialog->getWidth ();
+			UPoint topLeft (0, 0);
+			view->localToWindow (topLeft);
+			area = URect (topLeft.point.x, topLeft.point.y, topLeft.point.x + view->getWidth (),
+			              topLeft.point.y + view->getHeight ());
+			// The lines as the view draws them, in its font at its width.
+			String text = view->getText ();
+			UTextLayout layout (text.text16 (), URect (0, 0, view->getWidth (), 10), view->getFont ());
+			for (int32 i = 0; i < layout.countLines (); i++)
+			{
+				lines.push_back (layout.getLine (i));
+				lineWidths.push_back (layout.measureWidth (layout.getLine (i)));
+			}
+		}
+		if (dialog)
+			dialog->requestClose ();
+	});
+	EXPECT_EQ (UAlertController::showAlert (message.c_str (), UAlertController::kWarning, nullptr, nullptr, nullptr,
+	                                        nullptr),
+	           0);
+	ASSERT_FALSE (lines.empty ()) << "no message view";
+	EXPECT_GT (windowWidth, 0);
+	EXPECT_LE (windowWidth, 1280);
+	EXPECT_LE (area.rect.right, clientWidth);
+	EXPECT_GE (area.rect.left, 0);
+	std::u16string shown;
+	for (size_t i = 0; i < lines.size (); i++)
+	{
+		SCOPED_TRACE (String (lines[i].c_str ()).text8 ());
+		EXPECT_LT (lineWidths[i], area.rect.getWidth ()) << "the line runs past the message's view";
+		shown += lines[i] + u"\n";
+	}
+	EXPECT_EQ (withoutBlanks (shown), withoutBlanks (message)) << "words of the message are not shown";
+	EXPECT_GE (lines.size (), 5u) << "the path was not broken into lines";
 }

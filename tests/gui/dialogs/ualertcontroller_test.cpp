@@ -12,6 +12,8 @@
 #include "gui/skin/uidescription.h"
 #include "gui/skin/uiwizard.h"
 #include "gui/views/utextview.h"
+#include "gui/draw/utextlayout.h"
+#include "gui/draw/ufont.h"
 
 #include "dialogtesting.h"
 #include "winposix/testing.h"

@@ -85,6 +85,40 @@ FTranslatedString loginTokenRefused ("SoundCloud did not accept the login that w
 FTranslatedString openLoginAddress ("To log in to SoundCloud, open this address in a web browser:");
 FTranslatedString startAgainWithAnswer ("Then start the Zelmorith Trackloft again with the address the login leads to "
                                         "(it begins with \"zlmr://\") as its argument: the upload waits for it.");
+// What an error code means to the user and what to do about it.
+FTranslatedString noProgressWindow (
+    "The window that shows the upload could not be opened. Please close other programs and export again.");
+FTranslatedString startedWithoutRequest ("The Zelmorith Trackloft was started without a request file. Please export "
+                                         "from your Zelmorith application again.");
+FTranslatedString requestWithoutApplication ("The request file names no Zelmorith application, so it cannot be used. "
+                                             "Please export from your Zelmorith application again.");
+FTranslatedString trackLeftOut ("A track of the request was left out: its audio file cannot be used. Please check that "
+                                "the file is there and export again.");
+FTranslatedString requestNotKeptForLogin ("The request could not be kept until the SoundCloud login is done. Please "
+                                          "log in and export again.");
+FTranslatedString requestWithoutTracks ("The request file holds no track to upload. Please export the tracks again.");
+FTranslatedString notARequest ("The file is no request of a Zelmorith application that this program can read. Please "
+                               "export from your Zelmorith application again.");
+FTranslatedString requestNotOpened ("The request file could not be opened. Please export again.");
+FTranslatedString loginAnswerNotAsked ("The address given is not the answer to a SoundCloud login that this program "
+                                       "asked for, so it was not used. To log in, export from your Zelmorith "
+                                       "application again.");
+FTranslatedString neitherRequestNorAnswer ("The Zelmorith Trackloft was given neither a request file nor the answer "
+                                           "to a SoundCloud login. Please export from your Zelmorith application "
+                                           "again.");
+FTranslatedString memoryShort (
+    "The Zelmorith Trackloft ran short of memory. Please close other programs and export again.");
+FTranslatedString unknownApplication ("The request file names a Zelmorith application this program does not upload "
+                                      "for. Please export from your Zelmorith application again.");
+FTranslatedString networkNotStarted ("The network could not be made ready for the upload. Please restart the "
+                                     "computer and export again.");
+FTranslatedString retryNotStarted ("The failed tracks could not be uploaded again. Please export them again.");
+FTranslatedString notForSoundCloud ("A track of the request is not meant for SoundCloud, so it was left out. Please "
+                                    "choose SoundCloud for it when you export.");
+FTranslatedString loginAnswerUnreadable (
+    "The answer of the SoundCloud login could not be read. To log in again, export from your Zelmorith application.");
+FTranslatedString transferFailed ("The transfer to the SoundCloud server failed. Please check your internet "
+                                  "connection and try again.");
 } // namespace TrackloftTexts
 
 namespace {
@@ -100,16 +134,67 @@ std::vector<PTrackloftApplication::HeldError>* PTrackloftApplication::collectErr
 	return previous;
 }
 
+FTranslatedString* TrackloftTexts::describeErrorCode (int32 code)
+{
+	using namespace TrackloftTexts;
+	using App = PTrackloftApplication;
+	if (code > App::kErrorCurlBase)
+		return &transferFailed;
+	switch (code)
+	{
+	case App::kErrorNoProgressDialog: return &noProgressWindow;
+	case App::kErrorNoArgument: return &startedWithoutRequest;
+	case App::kErrorNoDefaults: return &requestWithoutApplication;
+	case App::kErrorTrackDropped: return &trackLeftOut;
+	case App::kErrorLoginNotRecorded: return &requestNotKeptForLogin;
+	case App::kErrorQueueEmpty: return &requestWithoutTracks;
+	case App::kErrorBadDocument: return &notARequest;
+	case App::kErrorRequestNotOpened: return &requestNotOpened;
+	case App::kErrorBadRedirect: return &loginAnswerNotAsked;
+	case App::kErrorBadArgument: return &neitherRequestNorAnswer;
+	// A list or a transfer handle that could not be made: memory ran out.
+	case App::kErrorQueueRefused:
+	case App::kErrorTakeFailed:
+	case App::kErrorFinishFailed:
+	case App::kErrorDefaultsNotCreated:
+	case App::kErrorNoTokenCheckHandle:
+	case App::kErrorNoUploadHandle: return &memoryShort;
+	case App::kErrorUnknownProductFamily: return &unknownApplication;
+	case App::kErrorNetworkInit: return &networkNotStarted;
+	case App::kErrorRetryWithoutThread: return &retryNotStarted;
+	case App::kErrorNoSoundCloudPublisher: return &notForSoundCloud;
+	case App::kErrorBadRedirectParameters: return &loginAnswerUnreadable;
+	default: return nullptr;
+	}
+}
+
+namespace {
+
+// The line under the code: the detail given, else the code's own words.
+void appendReason (int32 code, const char16* detail, String& text)
+{
+	if (!detail || !detail[0])
+	{
+		FTranslatedString* reason = TrackloftTexts::describeErrorCode (code);
+		detail = reason ? reason->get () : nullptr;
+	}
+	if (!detail || !detail[0])
+		return;
+	text.append (u"\n");
+	text.append (detail);
+}
+
+} // namespace
+
 void PTrackloftApplication::describeHeldError (const HeldError& error, String& text)
 {
-	if (error.code != 0)
+	if (error.code == 0)
 	{
-		text.printf (TrackloftTexts::internalError.get (), error.code);
-		if (error.detail.isEmpty ())
-			return;
-		text.append (u"\n");
+		text.append (error.detail);
+		return;
 	}
-	text.append (error.detail);
+	text.printf (TrackloftTexts::internalError.get (), error.code);
+	appendReason (error.code, error.detail.text16 (), text);
 }
 
 namespace {
@@ -167,11 +252,7 @@ void PTrackloftApplication::reportError (int32 code, const char16* detail)
 	}
 	String text;
 	text.printf (TrackloftTexts::internalError.get (), code);
-	if (detail && detail[0])
-	{
-		text.append (u"\n");
-		text.append (detail);
-	}
+	appendReason (code, detail, text);
 	setEndText (text.text16 ());
 }
 

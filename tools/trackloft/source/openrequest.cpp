@@ -95,10 +95,11 @@ private:
 // The first "Language" of every "Application" child; the last one wins.
 void findLanguage (Element* root, String& code)
 {
-	TDLinkedList<Node*>& children = root->getChildren ();
-	for (int32 i = 0; i < children.getCount (); i++)
+	// Walked, not indexed: a request has a child per track.
+	TIterator<Node*>* iterator = root->getChildren ().newIterator ();
+	while (iterator && !iterator->done ())
 	{
-		auto* application = dynamic_cast<Element*> (children.at (i));
+		auto* application = dynamic_cast<Element*> (iterator->next ());
 		if (!application || application->name != ConstString (u"Application"))
 			continue;
 		TDLinkedList<Node*>& entries = application->getChildren ();
@@ -112,6 +113,7 @@ void findLanguage (Element* root, String& code)
 			}
 		}
 	}
+	delete iterator;
 }
 
 } // namespace

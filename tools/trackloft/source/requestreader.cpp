@@ -17,6 +17,8 @@
 #include <charconv>
 #include <new>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 using namespace TrackloftTexts;
 
@@ -243,15 +245,11 @@ bool trackPath (Element* track, FString& path)
 	return named;
 }
 
-// The note's entry for the track at this place, when it names the same audio
-// file, of the same size and last-write time as the file has now: that file
-// went up already. A file exported anew under its name goes again.
-bool wentUpBefore (Element* track, int32 index, const std::vector<SentNote::Track>& sent, FNPath& file)
+// The note's entry for the track (null for none), when it names the same
+// audio file, of the same size and last-write time as the file has now:
+// that file went up already. A file exported anew under its name goes again.
+bool wentUpBefore (Element* track, const SentNote::Track* noted, FNPath& file)
 {
-	const SentNote::Track* noted = nullptr;
-	for (const SentNote::Track& entry : sent)
-		if (entry.index == index)
-			noted = &entry;
 	FString path;
 	if (!noted || !trackPath (track, path) || path.compare (noted->path, kCaseSensitive) != 0)
 		return false;
@@ -630,19 +628,26 @@ int32 PTrackloftApplication::readRequestFile (FPath* path, ZlmrApplication* runn
 			SentNote::find (digest, sent);
 			rememberRequestDigest (path, digest);
 		}
+		// Looked up by the track's place, once per track: a request of many
+		// tracks is read in time that grows with its tracks, not their square.
+		std::unordered_map<int32, const SentNote::Track*> notedAt;
+		for (const SentNote::Track& entry : sent)
+			notedAt[entry.index] = &entry;  // the last entry of a place counts
+		std::unordered_set<int32> toldBefore;
+		for (const TrackSentBefore& before : tracksSentBeforeRun)
+			if (before.digest == digest)
+				toldBefore.insert (before.index);
 		int32 index = -1;
 		forEachChildElement (root, [&] (Element* child) {
 			if (!isNamed (child, u"Track"))
 				return;
 			index++;
 			FNPath file (FPath::kFile);
-			if (wentUpBefore (child, index, sent, file))
+			auto noted = notedAt.find (index);
+			if (noted != notedAt.end () && wentUpBefore (child, noted->second, file))
 			{
 				tracksSentBefore++;
-				bool known = false;
-				for (const TrackSentBefore& before : tracksSentBeforeRun)
-					known = known || (before.index == index && before.digest == digest);
-				if (!known)
+				if (toldBefore.insert (index).second)
 					tracksSentBeforeRun.push_back ({digest, index, String (file.getName ())});
 				return;
 			}

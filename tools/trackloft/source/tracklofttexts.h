@@ -66,4 +66,9 @@ extern FTranslatedString openLoginAddress;      // followed by the address on a 
 extern FTranslatedString startAgainWithAnswer;
 extern FTranslatedString sameRequestInHand;        // %s
 extern FTranslatedString settingsFolderNotUsable;  // %s
+
+// What an internal error code means to the user and what to do about it,
+// shown on the line under the code when no detail is given; null for a
+// code that is never raised.
+FTranslatedString* describeErrorCode (int32 code);
 } // namespace TrackloftTexts

@@ -25,6 +25,7 @@
 #include "gui/views/utextview.h"
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -283,6 +284,65 @@ bool fontOfElement (UIDescriptionElement* element, UFont& font)
 
 } // namespace
 
+String UAlertController::breakLongWords (const char16* text, const UFont& font, int32 width)
+{
+	UFont measuring (font);
+	std::u16string source (text ? text : u"");
+	std::u16string result;
+	result.reserve (source.size ());
+	auto fits = [&] (const std::u16string& piece) { return measuring.getStringWidth (piece.c_str ()) < width; };
+	auto isBlank = [] (char16 c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; };
+	size_t at = 0;
+	while (at < source.size ())
+	{
+		if (isBlank (source[at]))
+		{
+			result.push_back (source[at++]);
+			continue;
+		}
+		size_t end = at;
+		while (end < source.size () && !isBlank (source[end]))
+			end++;
+		std::u16string word = source.substr (at, end - at);
+		at = end;
+		if (fits (word))
+		{
+			result += word;
+			continue;
+		}
+		// Each line takes as much of the word as fits, ended after its last
+		// separator when it has one; a part without one is cut where it
+		// stops fitting (one character at least, so that the loop ends).
+		std::u16string rest = word;
+		while (!rest.empty () && !fits (rest))
+		{
+			// The longest start that fits: its width grows with its length.
+			size_t fitting = 1;
+			size_t tooLong = rest.size ();
+			while (tooLong - fitting > 1)
+			{
+				size_t middle = fitting + (tooLong - fitting) / 2;
+				if (fits (rest.substr (0, middle)))
+					fitting = middle;
+				else
+					tooLong = middle;
+			}
+			size_t cut = fitting;
+			size_t separator = rest.find_last_of (u"\\/", fitting - 1);
+			if (separator != std::u16string::npos)
+				cut = separator + 1;
+			// Never between the two halves of a surrogate pair.
+			else if (cut > 1 && rest[cut] >= 0xDC00 && rest[cut] <= 0xDFFF)
+				cut--;
+			result += rest.substr (0, cut);
+			result.push_back (u'\n');
+			rest.erase (0, cut);
+		}
+		result += rest;
+	}
+	return String (result.c_str ());
+}
+
 UView* UAlertController::createView (const char8* name, UIDescriptionElement* element)
 {
 	URect area;
@@ -297,15 +357,23 @@ UView* UAlertController::createView (const char8* name, UIDescriptionElement* el
 		// Wrapped where automatic sizing wraps: a long text stays inside the
 		// alert instead of running off its right edge.
 		UTextView* view = new UTextView (area, "", UTextView::kAutoSize | UTextView::kLeft | UTextView::kWordWrap,
-		                                 nullptr, 800);
-		// Wide all the way: a message in Japanese or Chinese has no narrow
-		// form. The view fits itself to it in its font.
-		view->setText (message ? message : u"");
+		                                 nullptr, kMessageWidth);
 		UFont font;
-		if (fontOfElement (element, font))
+		bool fontGiven = fontOfElement (element, font);
+		UScheme* scheme = fontGiven ? nullptr : UScheme::getMainScheme ();
+		if (scheme)
+		{
+			font = scheme->getFont (0);
+			fontGiven = true;
+		}
+		// Wide all the way: a message in Japanese or Chinese has no narrow
+		// form. A word wider than a line (a long path) is broken, so that
+		// neither the message nor the alert runs off the screen. The view
+		// fits itself to the text in its font.
+		String shown = breakLongWords (message, fontGiven ? font : view->getFont (), kMessageWidth);
+		view->setText (shown.text16 ());
+		if (fontGiven)
 			view->setFont (font);
-		else if (UScheme* scheme = UScheme::getMainScheme ())
-			view->setFont (scheme->getFont (0));
 		else
 			view->sizeToSubviews (0, 0);
 		return view;

@@ -7,6 +7,8 @@
 
 #include "gui/app/fcontroller.h"
 
+class String;
+class UFont;
 class UIDescriptionElement;
 class UIWizard;
 class UValue;
@@ -89,6 +91,14 @@ public:
 	static FUnknown* getAlertService ();
 	// The built-in "AlertBox" template.
 	static const char8* getBuiltInTemplate ();
+	// The message's wrap width: with the icon and the margins an alert fits
+	// a screen 1280 pixels wide.
+	static constexpr int32 kMessageWidth = 800;
+	// The text with a line break put into every word that is wider than
+	// the width in the font: a path after the separators (\ and /) of
+	// each line's last fitting part, any other word between characters.
+	// Only the words that did not fit change.
+	static String breakLongWords (const char16* text, const UFont& font, int32 width);
 
 	// The builder's questions, answered by the operations above.
 	UValue* getValue (const char8* name) override { return getValueByName (name); }
