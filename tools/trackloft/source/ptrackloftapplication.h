@@ -4,6 +4,7 @@
 // lists, the progress dialog, the pending end message and the collected texts.
 
 #include "requestclaim.h"
+#include "uploadrecord.h"
 
 #include "base/fstring.h"
 #include "base/fthread.h"
@@ -15,6 +16,9 @@
 #include <vector>
 
 class FMessage;
+namespace LoginCache {
+struct Memo;
+}
 class FNPath;
 class CmDictionary;
 class FUrl;
@@ -295,6 +299,20 @@ public:
 	};
 	std::vector<TrackSentBefore> tracksSentBeforeRun;
 	int32 tracksSentBefore = 0;
+	// Of the file read last: its tracks in hand already with the same
+	// audio, and those whose audio cannot be used. readTrack sets
+	// trackAudioUnusable for a track it drops for its audio.
+	int32 tracksInHand = 0;
+	int32 tracksUnusable = 0;
+	bool trackAudioUnusable = false;
+	// What is the same upload: every track this process read, in hand, sent
+	// or unusable, asked by the reader, the queue, the login and the delete.
+	UploadRecord uploadRecord;
+	// The upload thread has opened the request's audio to send it: the
+	// stamp is what its bytes are.
+	void noteAudioAsSent (UploadRequest* request, const AudioStamp& stamp);
+	// The notes go to the texts shown at the end, also after an end message.
+	void collectNoteTexts ();
 	// A track went up that the note could not keep: a retry sends it again.
 	// Under queueLock.
 	bool sentNotNoted = false;
@@ -378,6 +396,12 @@ public:
 	// The same request handed over again while it is in hand: the end
 	// names the file.
 	void tellSameRequest (FNPath* path);
+	// A file whose tracks are all in hand (the same bytes, the same audio)
+	// goes with the request in hand, its claim kept until then.
+	void keepWithRequestInHand (FNPath* path, const RequestIdentity& read);
+	// Every request file that waits for the login goes now that its answer
+	// came (in the memo's order); false when none could be opened.
+	bool openRequestsWaitingForLogin (const LoginCache::Memo& memo);
 	// The tracks read go to the queue, or wait for the browser login; true
 	// when the request cannot go on (the message says why).
 	bool startRequest (FNPath* path, CmArray& requests, ZlmrApplication* host, bool requestInHand);

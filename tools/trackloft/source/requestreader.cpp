@@ -243,22 +243,15 @@ bool trackPath (Element* track, FString& path)
 	return named;
 }
 
-// The note's entry for the track at this place, when it names the same audio
-// file, of the same size and last-write time as the file has now: that file
-// went up already. A file exported anew under its name goes again.
-bool wentUpBefore (Element* track, int32 index, const std::vector<SentNote::Track>& sent, FNPath& file)
+// The track's audio file as the request names it and as it is now.
+void lookAtTrackAudio (Element* track, FNPath& file, String& path, AudioStamp& now)
 {
-	const SentNote::Track* noted = nullptr;
-	for (const SentNote::Track& entry : sent)
-		if (entry.index == index)
-			noted = &entry;
-	FString path;
-	if (!noted || !trackPath (track, path) || path.compare (noted->path, kCaseSensitive) != 0)
-		return false;
-	file = FNPath (path.text16 (), FPath::kFile);
-	int64 size = 0;
-	int64 modified = 0;
-	return SentNote::lookAtFile (file, size, modified) && size == noted->size && modified == noted->modified;
+	FString named;
+	if (!trackPath (track, named))
+		return;
+	path.assign (named);
+	file = FNPath (named.text16 (), FPath::kFile);
+	now.lookAt (file);
 }
 
 } // namespace
@@ -505,6 +498,7 @@ UploadRequest* PTrackloftApplication::readTrack (Element* track, UploadRequest* 
 		String note;
 		describeUnusableFile (request->audioFile, note);
 		addNote (note.text16 ());
+		trackAudioUnusable = true;
 		request->release ();
 		return nullptr;
 	}
@@ -596,6 +590,8 @@ int32 PTrackloftApplication::readRequestFile (FPath* path, ZlmrApplication* runn
 	if (defaults)
 		*defaults = nullptr;
 	tracksSentBefore = 0;
+	tracksInHand = 0;
+	tracksUnusable = 0;
 	bool opened = false;
 	String digest;
 	Document* document = loadRequestDocument (path, &opened, &digest, bytes);
@@ -624,19 +620,25 @@ int32 PTrackloftApplication::readRequestFile (FPath* path, ZlmrApplication* runn
 	if (!runningHost || defaultRequest->host == runningHost)
 	{
 		result = kRequestFileRead;
-		std::vector<SentNote::Track> sent;
 		if (!digest.isEmpty ())
-		{
-			SentNote::find (digest, sent);
 			rememberRequestDigest (path, digest);
-		}
 		int32 index = -1;
 		forEachChildElement (root, [&] (Element* child) {
 			if (!isNamed (child, u"Track"))
 				return;
 			index++;
 			FNPath file (FPath::kFile);
-			if (wentUpBefore (child, index, sent, file))
+			String audioPath;
+			AudioStamp audio;
+			lookAtTrackAudio (child, file, audioPath, audio);
+			// What is the same upload the record says: a track in hand
+			// with this very audio is not read again.
+			if (!digest.isEmpty () && uploadRecord.isInHand (digest, index, audio))
+			{
+				tracksInHand++;
+				return;
+			}
+			if (!digest.isEmpty () && uploadRecord.wentBefore (digest, index, audioPath, audio))
 			{
 				tracksSentBefore++;
 				bool known = false;
@@ -646,14 +648,24 @@ int32 PTrackloftApplication::readRequestFile (FPath* path, ZlmrApplication* runn
 					tracksSentBeforeRun.push_back ({digest, index, String (file.getName ())});
 				return;
 			}
+			trackAudioUnusable = false;
 			UploadRequest* request = readTrack (child, defaultRequest);
 			if (!request)
 			{
+				// Its audio cannot be used: the note names it, and the
+				// request file waits for it.
+				if (trackAudioUnusable && !digest.isEmpty ())
+				{
+					uploadRecord.addUnusable (digest, index, audioPath);
+					tracksUnusable++;
+					return;
+				}
 				reportError (4);
 				return;
 			}
 			request->requestDigest.assign (digest);
 			request->trackIndex = index;
+			request->audioAsRead = audio;
 			if (!requests.add (request) || requests.ownership != 1)
 				request->release ();
 		});

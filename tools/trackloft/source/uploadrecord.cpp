@@ -1,0 +1,178 @@
+#include "uploadrecord.h"
+
+#include "requestclaim.h"
+#include "sentnote.h"
+
+#include "base/fwidechar.h"
+#include "storage/fnpath.h"
+
+#include <windows.h>
+
+namespace {
+
+uint64 ticksOf (const FILETIME& time)
+{
+	return (static_cast<uint64> (time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+
+} // namespace
+
+bool AudioStamp::isSameAs (const AudioStamp& other) const
+{
+	if (!isKnown () || !other.isKnown () || size != other.size || modified != other.modified)
+		return false;
+	return index == 0 || other.index == 0 || (volume == other.volume && index == other.index);
+}
+
+bool AudioStamp::lookAt (const FNPath& file)
+{
+	*this = {};
+	char16 text[FNPath::kMaxPath] = {};
+	file.getNativePath (text);
+	if (!text[0])
+		return false;
+	// Opened for its attributes only: opening a FIFO for reading waits for a writer.
+	HANDLE handle = CreateFileW (asWCHAR (text), FILE_READ_ATTRIBUTES,
+	                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+	                             FILE_ATTRIBUTE_NORMAL, nullptr);
+	if (handle == INVALID_HANDLE_VALUE)
+		return false;
+	BY_HANDLE_FILE_INFORMATION info {};
+	bool known = GetFileType (handle) == FILE_TYPE_DISK && GetFileInformationByHandle (handle, &info);
+	CloseHandle (handle);
+	if (!known)
+		return false;
+	volume = info.dwVolumeSerialNumber;
+	index = (static_cast<uint64> (info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+	size = static_cast<int64> ((static_cast<uint64> (info.nFileSizeHigh) << 32) | info.nFileSizeLow);
+	modified = static_cast<int64> (ticksOf (info.ftLastWriteTime));
+	return true;
+}
+
+void UploadRecord::addInHand (const ConstString& request, int32 index, const ConstString& path, const AudioStamp& now)
+{
+	std::lock_guard<std::mutex> guard (lock);
+	Track track;
+	track.request.assign (request);
+	track.index = index;
+	track.path.assign (path);
+	track.asRead = now;
+	track.state = kInHand;
+	tracks.push_back (track);
+}
+
+void UploadRecord::addUnusable (const ConstString& request, int32 index, const ConstString& path)
+{
+	std::lock_guard<std::mutex> guard (lock);
+	for (const Track& track : tracks)
+		if (track.state == kUnusable && track.request == request && track.index == index)
+			return;
+	Track track;
+	track.request.assign (request);
+	track.index = index;
+	track.path.assign (path);
+	track.state = kUnusable;
+	tracks.push_back (track);
+}
+
+void UploadRecord::markSent (const ConstString& request, int32 index, const AudioStamp& sent)
+{
+	std::lock_guard<std::mutex> guard (lock);
+	// The oldest version in hand is the one the upload thread takes first.
+	for (Track& track : tracks)
+		if (track.state == kInHand && track.request == request && track.index == index)
+		{
+			track.state = kSent;
+			track.asSent = sent;
+			return;
+		}
+}
+
+bool UploadRecord::isInHand (const ConstString& request, int32 index, const AudioStamp& now) const
+{
+	std::lock_guard<std::mutex> guard (lock);
+	for (const Track& track : tracks)
+		if (track.request == request && track.index == index && track.state != kUnusable &&
+		    (track.state == kSent ? track.asSent : track.asRead).isSameAs (now))
+			return true;
+	return false;
+}
+
+bool UploadRecord::wentLocked (const ConstString& request, int32 index, const ConstString& path,
+                               const AudioStamp& now) const
+{
+	for (const Track& track : tracks)
+		if (track.state == kSent && track.request == request && track.index == index && track.asSent.isSameAs (now))
+			return true;
+	std::vector<SentNote::Track> noted;
+	SentNote::find (request, noted);
+	for (const SentNote::Track& entry : noted)
+		if (entry.index == index && entry.path.compare (path, kCaseSensitive) == 0 && now.isKnown () &&
+		    entry.size == now.size && entry.modified == now.modified)
+			return true;
+	return false;
+}
+
+bool UploadRecord::wentBefore (const ConstString& request, int32 index, const ConstString& path,
+                               const AudioStamp& now) const
+{
+	std::lock_guard<std::mutex> guard (lock);
+	return wentLocked (request, index, path, now);
+}
+
+bool UploadRecord::hasOtherVersion (const ConstString& request, int32 index, const AudioStamp& now) const
+{
+	std::lock_guard<std::mutex> guard (lock);
+	for (const Track& track : tracks)
+		if (track.request == request && track.index == index && track.state != kUnusable &&
+		    !(track.state == kSent ? track.asSent : track.asRead).isSameAs (now))
+			return true;
+	return false;
+}
+
+bool UploadRecord::mayDelete (const ConstString& request) const
+{
+	std::lock_guard<std::mutex> guard (lock);
+	for (const Track& track : tracks)
+	{
+		// A track in hand is the run's to decide (sent, or given up).
+		if (track.request != request || track.state == kInHand)
+			continue;
+		if (track.state == kUnusable)
+			return false;
+		// Each track that went, as its audio stands now: a version sent
+		// before it changed does not count.
+		FNPath file (track.path.text16 (), FPath::kFile);
+		AudioStamp now;
+		now.lookAt (file);
+		if (!wentLocked (request, track.index, track.path, now))
+			return false;
+	}
+	return true;
+}
+
+bool UploadRecord::hasUnusable (const ConstString& request) const
+{
+	std::lock_guard<std::mutex> guard (lock);
+	for (const Track& track : tracks)
+		if (track.state == kUnusable && track.request == request)
+			return true;
+	return false;
+}
+
+void UploadRecord::getUnusablePaths (std::vector<String>& paths) const
+{
+	std::lock_guard<std::mutex> guard (lock);
+	for (const Track& track : tracks)
+		if (track.state == kUnusable)
+			paths.push_back (track.path);
+}
+
+bool UploadRecord::anySent () const
+{
+	std::lock_guard<std::mutex> guard (lock);
+	for (const Track& track : tracks)
+		if (track.state == kSent)
+			return true;
+	return false;
+}
