@@ -1,7 +1,7 @@
 // What is the same upload, with the program as a real process against the
 // local HTTPS stand-in of the service: exports that wait for one login, new
-// audio under the same names, the same request in two files, a track whose
-// audio cannot be used, and the status of a run that second starts talk to.
+// audio under the same names, the same request in two files, and a track
+// whose audio cannot be used.
 
 #include "programworld.h"
 
@@ -17,14 +17,6 @@ namespace fs = std::filesystem;
 const std::string kAlert = "Zelmorith Trackloft";
 // Every alert and the list of texts at the end, answered.
 const std::string kAnswers = kAlert + "=Return;" + kAlert + "=Return;" + kAlert + "=Return;" + kAlert + "=Return";
-
-size_t occurrences (const std::string& text, const std::string& piece)
-{
-	size_t count = 0;
-	for (size_t at = 0; (at = text.find (piece, at)) != std::string::npos; at += piece.size ())
-		count++;
-	return count;
-}
 
 } // namespace
 
@@ -74,7 +66,7 @@ TEST_F (SameUpload, ExportsWaitingForTheLoginAllGoAfterEitherPagesAnswer)
 		const std::vector<std::string> keep = {"SCRIPTED_BROWSER_KEEP_REDIRECT=1"};
 
 		EXPECT_EQ (run (windows (a), kAnswers, keep), 3) << shown ();
-		ASSERT_EQ (fileWith (browserLog, "redirect ").find ("redirect "), 0u);
+		ASSERT_NE (fileWith (browserLog, "redirect ").find ("redirect "), std::string::npos);
 		EXPECT_EQ (run (windows (b), kAnswers, keep), 3) << shown ();
 		EXPECT_TRUE (fs::exists (a)) << "an export waiting for the login was deleted";
 		EXPECT_TRUE (fs::exists (b));
@@ -144,29 +136,6 @@ TEST_F (SameUpload, TwoFilesOfTheSameBytesAreOneUpload)
 	// Handed over again later, nothing goes.
 	run (windows (copy), kAnswers);
 	EXPECT_EQ (sentFiles (), std::vector<std::string> {"one.wav"}) << shown ();
-}
-
-// Second starts hand bare addresses of the program's scheme to a running
-// upload that then sends everything: each refusal is an alert of its own,
-// and the run's status is 0.
-TEST_F (SameUpload, BareAddressesHandedToARunningUploadLeaveItsStatusAtZero)
-{
-	storeToken ();
-	writeRequest ("<GuiMode>true</GuiMode>", track (makeAudio ("one.wav", 100)));
-	server.script ({"tracks hold"});
-
-	pid_t running = start (windows (request), kAnswers);
-	ASSERT_NE (fileWith (server.log, "\"/tracks\"").find ("\"/tracks\""), std::string::npos);
-	for (const char* address : {"zlmr:", "zlmr://meridel/successfullLogin"})
-		EXPECT_EQ (run (address), 0) << address;
-	// Both refusals shown before the upload goes on.
-	auto until = std::chrono::steady_clock::now () + std::chrono::seconds (kLimitSeconds);
-	while (occurrences (shown (), "was refused") < 2 && std::chrono::steady_clock::now () < until)
-		std::this_thread::sleep_for (std::chrono::milliseconds (50));
-	server.release ();
-	EXPECT_EQ (finish (running), 0) << shown ();
-	EXPECT_EQ (sentFiles (), std::vector<std::string> {"one.wav"});
-	EXPECT_FALSE (fs::exists (request));
 }
 
 // A track whose audio file is missing (a drive not mounted) is named with

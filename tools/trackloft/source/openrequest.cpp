@@ -408,7 +408,8 @@ void PTrackloftApplication::keepWithRequestInHand (FNPath* path, const RequestId
 
 bool PTrackloftApplication::openRequestsWaitingForLogin (const LoginCache::Memo& memo)
 {
-	// Each leaves the memo as it is read; one that cannot be read stays.
+	// Each is tried once with this answer and leaves the memo; one that
+	// cannot be read is named, and its file stays where it is.
 	bool opened = false;
 	for (const LoginCache::Waiting& waiting : memo.requests)
 	{
@@ -417,6 +418,7 @@ bool PTrackloftApplication::openRequestsWaitingForLogin (const LoginCache::Memo&
 			continue;
 		opened = openFile (requestFile, 0) || opened;
 		requestFile->release ();
+		LoginCache::removeRequest (waiting.requestFile, waiting.requestIdentity);
 	}
 	// An answer for which nothing waits any more: the program ends, having
 	// kept the token.
@@ -440,10 +442,20 @@ bool PTrackloftApplication::startRequest (FNPath* path, CmArray& requests, ZlmrA
 	{
 		if (tracksUnusable > 0)
 		{
-			// Nothing of it can go: the notes name the audio files and why.
+			// Nothing of it can go: the message names the audio files and why.
 			String text;
 			formatFileText (TrackloftTexts::fileNotUploaded, *path, text);
-			noteExitFault (kExitBadArgument);
+			std::vector<String> unusable;
+			uploadRecord.getUnusablePaths (unusable, requestFileRead.digest);
+			for (const String& audio : unusable)
+			{
+				String line;
+				describeUnusableFile (FNPath (audio.text16 (), FPath::kFile), line);
+				text.append (u"\n");
+				text.append (line);
+			}
+			if (!requestInHand)
+				noteExitFault (kExitBadArgument);
 			requestFileDeletable = false;
 			setEndText (text.text16 ());
 			return true;
@@ -490,8 +502,10 @@ bool PTrackloftApplication::startRequest (FNPath* path, CmArray& requests, ZlmrA
 			return false;
 		case kLoginFailed:
 			// The message tells why; the request waits for another try.
-			// A run in hand goes on to its end.
+			// A run in hand goes on to its end, and counts the request it
+			// took as not sent.
 			requestFileDeletable = false;
+			noteExitFault (kExitNotAllSent);
 			if (!requestInHand)
 				finishPending = true;
 			return true;

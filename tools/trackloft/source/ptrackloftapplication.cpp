@@ -222,8 +222,6 @@ int32 PTrackloftApplication::handleMessage (FMessage* message)
 	{
 		closeProgress ();
 		keepRequestFileWhenUnfinished ();
-		// The notes (a track whose audio cannot be used) are shown too.
-		collectNoteTexts ();
 		String text (endText);
 		describeKeptTracks (text);
 		setAlertShowing (true);

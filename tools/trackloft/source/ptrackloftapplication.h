@@ -267,9 +267,9 @@ public:
 	// file says so (when it cannot, sentNotNoted tells it).
 	void recordSentTrack (UploadRequest* request, const ConstString& trackId);
 	// The lines, for the message of a run that keeps its request files, that
-	// name the files of the tracks that went up (also in an earlier run) and
-	// of those that did not; nothing while no track of them went, or none is
-	// left to send.
+	// name the audio files that cannot be used, with why; then those of the
+	// tracks that went up (also in an earlier run) and of those that did
+	// not, unless no track of them went, or none is left to send.
 	void describeKeptTracks (String& text);
 	// A request whose every track went up before has nothing left to send:
 	// the end message names them, and the file goes as a sent one does.
@@ -311,8 +311,6 @@ public:
 	// The upload thread has opened the request's audio to send it: the
 	// stamp is what its bytes are.
 	void noteAudioAsSent (UploadRequest* request, const AudioStamp& stamp);
-	// The notes go to the texts shown at the end, also after an end message.
-	void collectNoteTexts ();
 	// A track went up that the note could not keep: a retry sends it again.
 	// Under queueLock.
 	bool sentNotNoted = false;

@@ -136,13 +136,6 @@ void PTrackloftApplication::noteAudioAsSent (UploadRequest* request, const Audio
 	request->audioAsSent = stamp;
 }
 
-void PTrackloftApplication::collectNoteTexts ()
-{
-	collectTexts (*this, noteMessages);
-	FGuard guard (messageLock);
-	noteMessages.removeAll ();
-}
-
 void PTrackloftApplication::rememberRequestDigest (FPath* file, const ConstString& digest)
 {
 	String path;
@@ -159,6 +152,20 @@ void PTrackloftApplication::rememberRequestDigest (FPath* file, const ConstStrin
 
 void PTrackloftApplication::describeKeptTracks (String& text)
 {
+	// A track whose audio cannot be used keeps its request: the end message
+	// names it whatever else it says.
+	std::vector<String> unusable;
+	uploadRecord.getUnusablePaths (unusable);
+	for (const String& path : unusable)
+	{
+		String line;
+		describeUnusableFile (FNPath (path.text16 (), FPath::kFile), line);
+		if (line.isEmpty () || text.findNext (0, line) >= 0)
+			continue;
+		if (!text.isEmpty ())
+			text.append (u"\n");
+		text.append (line);
+	}
 	std::vector<String> sent;
 	std::vector<String> unsent;
 	for (const TrackSentBefore& before : tracksSentBeforeRun)
@@ -368,7 +375,7 @@ int32 PTrackloftApplication::handleUploadDone (FMessage*)
 			noteKeptTracks (*this);
 		}
 	}
-	collectNoteTexts ();
+	collectTexts (*this, noteMessages);
 	finishUploads ();
 	return 1;
 }

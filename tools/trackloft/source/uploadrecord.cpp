@@ -31,21 +31,18 @@ bool AudioStamp::lookAt (const FNPath& file)
 	file.getNativePath (text);
 	if (!text[0])
 		return false;
-	// Opened for its attributes only: opening a FIFO for reading waits for a writer.
-	HANDLE handle = CreateFileW (asWCHAR (text), FILE_READ_ATTRIBUTES,
-	                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-	                             FILE_ATTRIBUTE_NORMAL, nullptr);
-	if (handle == INVALID_HANDLE_VALUE)
+	// Looked up in its folder, not opened: an open may wait (a FIFO for a
+	// writer, a file another program holds a lease on), and this runs on
+	// the GUI thread. The file id is the transfer's to tell.
+	WIN32_FIND_DATAW found {};
+	HANDLE search = FindFirstFileW (asWCHAR (text), &found);
+	if (search == INVALID_HANDLE_VALUE)
 		return false;
-	BY_HANDLE_FILE_INFORMATION info {};
-	bool known = GetFileType (handle) == FILE_TYPE_DISK && GetFileInformationByHandle (handle, &info);
-	CloseHandle (handle);
-	if (!known)
+	FindClose (search);
+	if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
 		return false;
-	volume = info.dwVolumeSerialNumber;
-	index = (static_cast<uint64> (info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-	size = static_cast<int64> ((static_cast<uint64> (info.nFileSizeHigh) << 32) | info.nFileSizeLow);
-	modified = static_cast<int64> (ticksOf (info.ftLastWriteTime));
+	size = static_cast<int64> ((static_cast<uint64> (found.nFileSizeHigh) << 32) | found.nFileSizeLow);
+	modified = static_cast<int64> (ticksOf (found.ftLastWriteTime));
 	return true;
 }
 
@@ -160,11 +157,11 @@ bool UploadRecord::hasUnusable (const ConstString& request) const
 	return false;
 }
 
-void UploadRecord::getUnusablePaths (std::vector<String>& paths) const
+void UploadRecord::getUnusablePaths (std::vector<String>& paths, const ConstString& request) const
 {
 	std::lock_guard<std::mutex> guard (lock);
 	for (const Track& track : tracks)
-		if (track.state == kUnusable)
+		if (track.state == kUnusable && (request.isEmpty () || track.request == request))
 			paths.push_back (track.path);
 }
 

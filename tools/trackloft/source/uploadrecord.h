@@ -27,8 +27,8 @@ struct AudioStamp
 	// The same bytes as far as the system tells: size and last write, and
 	// the file id where both sides know it.
 	bool isSameAs (const AudioStamp& other) const;
-	// The file as the path names it now; false (and not known) when it
-	// names no regular file.
+	// The file as the path names it now, looked up without opening it (so
+	// without its id); false (and not known) when it names no file.
 	bool lookAt (const FNPath& file);
 };
 
@@ -76,9 +76,9 @@ public:
 	// to decide.
 	bool mayDelete (const ConstString& request) const;
 	// Whether some track of the request could not be used; and the full
-	// paths of those tracks' audio files.
+	// paths of those tracks' audio files (of every request when none is named).
 	bool hasUnusable (const ConstString& request) const;
-	void getUnusablePaths (std::vector<String>& paths) const;
+	void getUnusablePaths (std::vector<String>& paths, const ConstString& request = String ()) const;
 	// Whether any track of this process went.
 	bool anySent () const;
 
