@@ -453,11 +453,10 @@ public:
 	// file; the previous one is deleted when allowed, or kept beside it
 	// while tracks are still to be sent.
 	void takeRequestFile (FNPath* path, const RequestIdentity& read);
-	// Whether the request read is one that this process has taken and not
-	// done with: an earlier request whose tracks still go, or the newest one
-	// when its tracks are queued or it waits for the browser login. The same
-	// bytes, whatever file or name holds them: a request written again with
-	// other bytes is a new one.
+	// Whether the request read (the same bytes, whatever file holds them)
+	// is the newest one and waits for the browser login: it is not read
+	// again. A request whose tracks are queued is read again, and the upload
+	// record tells which of its tracks are in hand.
 	bool hasRequestInHand (const RequestIdentity& read);
 	// Tracks queued, being sent, or failed (queueLock).
 	bool hasUnsentTracks ();

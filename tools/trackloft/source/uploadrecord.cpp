@@ -1,12 +1,13 @@
 #include "uploadrecord.h"
 
-#include "requestclaim.h"
 #include "sentnote.h"
 
 #include "base/fwidechar.h"
 #include "storage/fnpath.h"
 
 #include <windows.h>
+
+#include <string>
 
 namespace {
 
@@ -46,6 +47,17 @@ bool AudioStamp::lookAt (const FNPath& file)
 	return true;
 }
 
+std::u16string UploadRecord::keyOf (const ConstString& request, int32 index)
+{
+	String text (request);
+	text.makeWide ();
+	std::u16string key (text.text16 () ? text.text16 () : u"");
+	key += u':';
+	for (char c : std::to_string (index))
+		key += static_cast<char16_t> (c);
+	return key;
+}
+
 void UploadRecord::addInHand (const ConstString& request, int32 index, const ConstString& path, const AudioStamp& now)
 {
 	std::lock_guard<std::mutex> guard (lock);
@@ -55,29 +67,33 @@ void UploadRecord::addInHand (const ConstString& request, int32 index, const Con
 	track.path.assign (path);
 	track.asRead = now;
 	track.state = kInHand;
-	tracks.push_back (track);
+	tracks[keyOf (request, index)].push_back (track);
 }
 
 void UploadRecord::addUnusable (const ConstString& request, int32 index, const ConstString& path)
 {
 	std::lock_guard<std::mutex> guard (lock);
-	for (const Track& track : tracks)
-		if (track.state == kUnusable && track.request == request && track.index == index)
+	std::vector<Track>& versions = tracks[keyOf (request, index)];
+	for (const Track& track : versions)
+		if (track.state == kUnusable)
 			return;
 	Track track;
 	track.request.assign (request);
 	track.index = index;
 	track.path.assign (path);
 	track.state = kUnusable;
-	tracks.push_back (track);
+	versions.push_back (track);
 }
 
 void UploadRecord::markSent (const ConstString& request, int32 index, const AudioStamp& sent)
 {
 	std::lock_guard<std::mutex> guard (lock);
+	auto found = tracks.find (keyOf (request, index));
+	if (found == tracks.end ())
+		return;
 	// The oldest version in hand is the one the upload thread takes first.
-	for (Track& track : tracks)
-		if (track.state == kInHand && track.request == request && track.index == index)
+	for (Track& track : found->second)
+		if (track.state == kInHand)
 		{
 			track.state = kSent;
 			track.asSent = sent;
@@ -85,22 +101,29 @@ void UploadRecord::markSent (const ConstString& request, int32 index, const Audi
 		}
 }
 
+const std::vector<UploadRecord::Track>* UploadRecord::versionsOf (const ConstString& request, int32 index) const
+{
+	auto found = tracks.find (keyOf (request, index));
+	return found == tracks.end () ? nullptr : &found->second;
+}
+
 bool UploadRecord::isInHand (const ConstString& request, int32 index, const AudioStamp& now) const
 {
 	std::lock_guard<std::mutex> guard (lock);
-	for (const Track& track : tracks)
-		if (track.request == request && track.index == index && track.state != kUnusable &&
-		    (track.state == kSent ? track.asSent : track.asRead).isSameAs (now))
-			return true;
+	if (const std::vector<Track>* versions = versionsOf (request, index))
+		for (const Track& track : *versions)
+			if (track.state != kUnusable && (track.state == kSent ? track.asSent : track.asRead).isSameAs (now))
+				return true;
 	return false;
 }
 
 bool UploadRecord::wentLocked (const ConstString& request, int32 index, const ConstString& path,
                                const AudioStamp& now) const
 {
-	for (const Track& track : tracks)
-		if (track.state == kSent && track.request == request && track.index == index && track.asSent.isSameAs (now))
-			return true;
+	if (const std::vector<Track>* versions = versionsOf (request, index))
+		for (const Track& track : *versions)
+			if (track.state == kSent && track.asSent.isSameAs (now))
+				return true;
 	std::vector<SentNote::Track> noted;
 	SentNote::find (request, noted);
 	for (const SentNote::Track& entry : noted)
@@ -120,56 +143,60 @@ bool UploadRecord::wentBefore (const ConstString& request, int32 index, const Co
 bool UploadRecord::hasOtherVersion (const ConstString& request, int32 index, const AudioStamp& now) const
 {
 	std::lock_guard<std::mutex> guard (lock);
-	for (const Track& track : tracks)
-		if (track.request == request && track.index == index && track.state != kUnusable &&
-		    !(track.state == kSent ? track.asSent : track.asRead).isSameAs (now))
-			return true;
+	if (const std::vector<Track>* versions = versionsOf (request, index))
+		for (const Track& track : *versions)
+			if (track.state != kUnusable && !(track.state == kSent ? track.asSent : track.asRead).isSameAs (now))
+				return true;
 	return false;
 }
 
 bool UploadRecord::mayDelete (const ConstString& request) const
 {
 	std::lock_guard<std::mutex> guard (lock);
-	for (const Track& track : tracks)
-	{
-		// A track in hand is the run's to decide (sent, or given up).
-		if (track.request != request || track.state == kInHand)
-			continue;
-		if (track.state == kUnusable)
-			return false;
-		// Each track that went, as its audio stands now: a version sent
-		// before it changed does not count.
-		FNPath file (track.path.text16 (), FPath::kFile);
-		AudioStamp now;
-		now.lookAt (file);
-		if (!wentLocked (request, track.index, track.path, now))
-			return false;
-	}
+	for (const auto& [key, versions] : tracks)
+		for (const Track& track : versions)
+		{
+			// A track in hand is the run's to decide (sent, or given up).
+			if (track.request != request || track.state == kInHand)
+				continue;
+			if (track.state == kUnusable)
+				return false;
+			// Each track that went, as its audio stands now: a version sent
+			// before it changed does not count.
+			FNPath file (track.path.text16 (), FPath::kFile);
+			AudioStamp now;
+			now.lookAt (file);
+			if (!track.asSent.isSameAs (now) && !wentLocked (request, track.index, track.path, now))
+				return false;
+		}
 	return true;
 }
 
 bool UploadRecord::hasUnusable (const ConstString& request) const
 {
 	std::lock_guard<std::mutex> guard (lock);
-	for (const Track& track : tracks)
-		if (track.state == kUnusable && track.request == request)
-			return true;
+	for (const auto& [key, versions] : tracks)
+		for (const Track& track : versions)
+			if (track.state == kUnusable && track.request == request)
+				return true;
 	return false;
 }
 
 void UploadRecord::getUnusablePaths (std::vector<String>& paths, const ConstString& request) const
 {
 	std::lock_guard<std::mutex> guard (lock);
-	for (const Track& track : tracks)
-		if (track.state == kUnusable && (request.isEmpty () || track.request == request))
-			paths.push_back (track.path);
+	for (const auto& [key, versions] : tracks)
+		for (const Track& track : versions)
+			if (track.state == kUnusable && (request.isEmpty () || track.request == request))
+				paths.push_back (track.path);
 }
 
 bool UploadRecord::anySent () const
 {
 	std::lock_guard<std::mutex> guard (lock);
-	for (const Track& track : tracks)
-		if (track.state == kSent)
-			return true;
+	for (const auto& [key, versions] : tracks)
+		for (const Track& track : versions)
+			if (track.state == kSent)
+				return true;
 	return false;
 }

@@ -11,6 +11,8 @@
 #include "base/fstring.h"
 
 #include <mutex>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 class FNPath;
@@ -84,7 +86,11 @@ public:
 
 private:
 	mutable std::mutex lock;
-	std::vector<Track> tracks;
+	// The versions of each track (request and place), oldest first.
+	std::unordered_map<std::u16string, std::vector<Track>> tracks;
+
+	static std::u16string keyOf (const ConstString& request, int32 index);
+	const std::vector<Track>* versionsOf (const ConstString& request, int32 index) const;
 
 	bool wentLocked (const ConstString& request, int32 index, const ConstString& path, const AudioStamp& now) const;
 };
