@@ -4,7 +4,11 @@
 
 #include "sentnote.h"
 #include "trackloftworld.h"
+#include "tracklofttexts.h"
 #include "uploadrecord.h"
+
+#include "gui/utranslator.h"
+#include "gui/utranslatorsaved.h"
 
 #include <gtest/gtest.h>
 
@@ -120,6 +124,20 @@ TEST_F (UploadRecordTest, AnEarlierProcessesUploadIsKnownByTheSentNote)
 	writeAudio (120, '\x33');
 	EXPECT_FALSE (record.wentBefore (kRequest, 0, String (path.c_str ()), now ()));
 	SentNote::forget (kRequest);
+}
+
+// The word that new audio goes again reads in every language of the table.
+TEST (UploadRecordText, TheNewVersionsNoteIsTranslatedIntoEveryLanguage)
+{
+	TranslationTableSaved saved;
+	for (const char* language : {"de", "fr", "it", "es", "jp", "zh"})
+	{
+		SCOPED_TRACE (language);
+		FTranslationTable::instance ()->loadLanguage (language);
+		const char16* text = FTranslationTable::lookup (TrackloftTexts::audioChangedGoesAgain.key);
+		ASSERT_NE (text, nullptr);
+		EXPECT_NE (std::u16string (text), std::u16string (TrackloftTexts::audioChangedGoesAgain.key));
+	}
 }
 
 } // namespace uploadrecord_test
