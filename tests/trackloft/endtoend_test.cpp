@@ -439,8 +439,9 @@ TEST_F (EndToEnd, ABadRequestFileDuringAnUploadIsNamedAndTheUploadGoesOn)
 	const std::string named = "bad.xml\" could not be uploaded to SoundCloud.";
 	ASSERT_NE (fileWith (textLog, named).find (named), std::string::npos) << shown ();
 	server.release ();
-	// Its own track went; the file handed over could not be used.
-	EXPECT_EQ (finish (running), 2) << shown ();
+	// Its own track went; the file handed over, which it could not take, is
+	// told in its alert, not in the run's status.
+	EXPECT_EQ (finish (running), 0) << shown ();
 
 	EXPECT_EQ (sentFiles (), std::vector<std::string> {"one.wav"});
 	EXPECT_NE (shown ().find ("Error Code: 7"), std::string::npos) << shown ();
@@ -548,8 +549,9 @@ TEST_F (EndToEnd, ARefusedAddressDuringAnUploadIsAnAlertAndTheUploadGoesOn)
 		ASSERT_EQ (occurrences (shown (), kRefused), i + 1) << shown ();
 	}
 	server.release ();
-	// The addresses handed over were refused.
-	EXPECT_EQ (finish (running), 2) << shown ();
+	// The addresses handed over were refused in their alerts: the run sent
+	// everything it took.
+	EXPECT_EQ (finish (running), 0) << shown ();
 
 	EXPECT_EQ (sentFiles (), std::vector<std::string> {"one.wav"}) << shown ();
 	EXPECT_FALSE (fs::exists (request)) << "the upload got through";
@@ -842,8 +844,9 @@ TEST_F (EndToEnd, AFifoAsRequestFileIsRefusedAtOnce)
 	ASSERT_NE (fileWith (textLog, kNotRegular).find (kNotRegular), std::string::npos) << shown ();
 	EXPECT_NE (shown ().find ("fifo.xml\" could not be uploaded to SoundCloud."), std::string::npos) << shown ();
 	server.release ();
-	// The pipe handed over was never read.
-	EXPECT_EQ (finish (running), 2) << shown ();
+	// The pipe handed over was never read: its alert says so, and the run
+	// sent everything it took.
+	EXPECT_EQ (finish (running), 0) << shown ();
 	EXPECT_EQ (sentFiles (), std::vector<std::string> {"one.wav"});
 	EXPECT_FALSE (fs::exists (request));
 	EXPECT_TRUE (fs::exists (fifo));

@@ -68,12 +68,6 @@ TEST_F (ErrorCodes, EachFailureEndsTheRunWithItsOwnCode)
 	    {"unknown host",
 	     [&] (PTrackloftApplication* app) { open (app, write ("host.xml", request ("Nobody", "")), FPath::kFile); },
 	     16},
-	    {"a track without its audio file",
-	     [&] (PTrackloftApplication* app) {
-		     open (app, write ("track.xml", request ("Meridel", "<Track><Path>Z:" + folder + "/gone.wav</Path></Track>")),
-		           FPath::kFile);
-	     },
-	     4},
 	    {"a track for another publisher",
 	     [&] (PTrackloftApplication* app) {
 		     open (app,

@@ -103,10 +103,13 @@ TEST_F (LoginRedirect, ATokenIsTakenOnlyWithTheStateOfThePendingLogin)
 	};
 	const Case cases[] = {
 	    {u"5eed", u"zlmr://meridel/successfullLogin?code=c&state=5eed#access_token=T0k/en=&scope=x", true, u""},
+	    // An answer that cannot be taken says why.
 	    {u"5eed", u"zlmr://meridel/successfullLogin?code=c&state=other#access_token=T0k/en=", false,
-	     internalErrorAlone (9)},
-	    {u"5eed", u"zlmr://meridel/successfullLogin?code=c#access_token=T0k/en=", false, internalErrorAlone (9)},
-	    {u"5eed", u"zlmr://meridel/successfullLogin?code=c&state=#access_token=T0k/en=", false, internalErrorAlone (9)},
+	     internalError (9) + u"\n" + kNoLoginWaits},
+	    {u"5eed", u"zlmr://meridel/successfullLogin?code=c#access_token=T0k/en=", false,
+	     internalError (9) + u"\n" + kNoLoginWaits},
+	    {u"5eed", u"zlmr://meridel/successfullLogin?code=c&state=#access_token=T0k/en=", false,
+	     internalError (9) + u"\n" + kNoLoginWaits},
 	    {nullptr, u"zlmr://meridel/successfullLogin?code=c&state=5eed#access_token=T0k/en=", false,
 	     internalError (9) + u"\n" + kNoLoginWaits},
 	    // A word in the parameters makes no logout of it.
@@ -270,7 +273,8 @@ TEST_F (LoginRedirect, AnErrorIsShownOnlyWithTheStateOfThePendingLogin)
 		if (c.pendingState)
 			pendingLogin (c.pendingState);
 		EXPECT_TRUE (redirect (app, c.address));
-		std::u16string refused = c.pendingState ? internalErrorAlone (9) : internalError (9) + u"\n" + kNoLoginWaits;
+		// An answer that cannot be taken says why.
+		std::u16string refused = internalError (9) + u"\n" + kNoLoginWaits;
 		EXPECT_EQ (endText (app), c.taken ? shown : refused) << (const char8*)String (c.address);
 		close ();
 	}

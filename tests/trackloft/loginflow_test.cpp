@@ -269,16 +269,16 @@ TEST_F (LoginFlow, ASecondStartHandsItsRequestToTheRunningUpload)
 		const char* told;        // what the running process draws once it took the argument
 		int uploads;             // tracks the server receives in all
 		bool secondKept;         // the second request file is still there at the end
-		int status;              // the running process's exit status
+		int status;              // the running process's exit status: a refused hand-over is its own alert
 	};
 	const Case cases[] = {
 	    // Same host: queued behind the running track.
 	    {"same host", requestText ("Meridel", "Second Take"), true, nullptr, 2, false, 0},
 	    // Another host: refused with the alert, its file untouched.
-	    {"other host", requestText ("Pellino", "Second Take"), true, "2 different Zelmorith applications", 1, true, 1},
+	    {"other host", requestText ("Pellino", "Second Take"), true, "2 different Zelmorith applications", 1, true, 0},
 	    // A file that cannot be read is told in an alert of its own.
-	    {"other root", "<Other/>", true, "second.xml", 1, true, 2},
-	    {"no file", "", true, "second.xml", 1, false, 2},
+	    {"other root", "<Other/>", true, "second.xml", 1, true, 0},
+	    {"no file", "", true, "second.xml", 1, false, 0},
 	    // A logout takes the stored token away and leaves the run as it is.
 	    {"logout", "", false, nullptr, 1, false, 0},
 	};

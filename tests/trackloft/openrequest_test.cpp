@@ -173,46 +173,43 @@ TEST_F (OpenRequest, AnAddressInTheProgramsSchemeIsNeverAFile)
 	}
 }
 
-// The memo names the request file that waited for a login, and what that
-// file was when it was read.
-TEST_F (OpenRequest, TheNextRequestFileUsesUpTheLoginMemo)
+// The memo names every request file that waits for a login. The one read
+// leaves it; every other one stays, and so does its file: none is deleted
+// before its tracks went.
+TEST_F (OpenRequest, ARequestFileReadLeavesTheLoginMemoAndTheOthersWait)
 {
-	struct Case
-	{
-		std::string waiting;  // the file the memo names
-		bool deleted;
-		bool writtenAgain = false;  // under its name since the memo was written
-		bool told = true;           // the memo says what the file was
+	// A request that reads (its one track's audio is missing: nothing to log in for).
+	std::string request = write ("new request.xml", requestFor ("Meridel", "us", "Z:\\nowhere\\gone.wav"));
+	std::string waiting = write ("waiting.xml", requestFor ("Meridel", "us", "Z:\\nowhere\\other.wav"));
+	auto identityOf = [] (const std::u16string& named) {
+		FNPath path (named.c_str (), FPath::kFile);
+		RequestIdentity read;
+		EXPECT_TRUE (RequestClaims::identify (&path, read));
+		String text;
+		read.toText (text);
+		return text;
 	};
-	const Case cases[] = {
-	    {"waiting.xml", true},
-	    {"notes.txt", false},     // only a request file is ever deleted for the memo
-	    {"NEW REQUEST.XML", false},  // the new request itself (the name finds it without regard to case)
-	    {"waiting.xml", false, true},  // another request now, not the one that waited
-	    {"waiting.xml", false, false, false},  // not known to be the one that waited
-	};
-	for (const Case& c : cases)
-	{
-		// A request that reads (its one track is dropped: nothing to log in for).
-		std::string request = write ("new request.xml", requestFor ("Meridel", "us", "Z:\\nowhere\\gone.wav"));
-		std::string waiting = c.waiting == "NEW REQUEST.XML" ? request : write (c.waiting);
-		std::u16string named = c.waiting == "NEW REQUEST.XML" ? win (files + "/" + c.waiting) : win (waiting);
-		FNPath waitingPath (named.c_str (), FPath::kFile);
-		RequestIdentity waited;
-		ASSERT_TRUE (RequestClaims::identify (&waitingPath, waited));
-		String identity;
-		waited.toText (identity);
-		ASSERT_TRUE (LoginCache::write (String (named.c_str ()), String (u"5eed"), c.told ? identity : String ()));
-		if (c.writtenAgain)
-			write (c.waiting, "<AudioExportDescription version=\"1.0\"/>");
-		PTrackloftApplication* app = makeApplication ();
-		open (app, win (request));
-		EXPECT_EQ (std::filesystem::exists (waiting), !c.deleted) << c.waiting;
-		LoginCache::Memo memo;
-		EXPECT_FALSE (LoginCache::read (memo));
-		ASSERT_NE (app->requestFileUrl, nullptr);
-		close ();
-	}
+	ASSERT_TRUE (LoginCache::write (String (win (waiting).c_str ()), String (u"5eed"), identityOf (win (waiting))));
+	// Named without regard to case: the same file.
+	ASSERT_TRUE (LoginCache::add (String (win (files + "/NEW REQUEST.XML").c_str ()), String (u"f00d"),
+	                              identityOf (win (request))));
+	PTrackloftApplication* app = makeApplication ();
+	open (app, win (request));
+	ASSERT_NE (app->requestFileUrl, nullptr);
+	close ();
+
+	EXPECT_TRUE (std::filesystem::exists (waiting));
+	LoginCache::Memo memo;
+	ASSERT_TRUE (LoginCache::read (memo));
+	ASSERT_EQ (memo.requests.size (), 1u);
+	EXPECT_EQ (std::u16string (memo.requests[0].requestFile.text16 ()), win (waiting));
+	EXPECT_EQ (memo.states.size (), 2u) << "both pages' answers are still taken";
+	// Each state is taken once; the memo goes when nothing is left.
+	EXPECT_TRUE (LoginCache::takeState (String (u"f00d"), memo));
+	EXPECT_FALSE (LoginCache::takeState (String (u"f00d"), memo));
+	EXPECT_TRUE (LoginCache::takeState (String (u"5eed"), memo));
+	LoginCache::removeRequest (String (win (waiting).c_str ()), identityOf (win (waiting)));
+	EXPECT_FALSE (LoginCache::read (memo));
 }
 
 namespace {
@@ -385,8 +382,12 @@ TEST_F (OpenRequest, AnAddressRefusedWhileARequestIsInHandIsAnAlertOfItsOwn)
 		EXPECT_FALSE (open (app, address));
 		EXPECT_EQ (endText (app), u"");
 		ASSERT_EQ (alerts.size (), 1u);
-		EXPECT_EQ (alerts[0], u"An address given to the Zelmorith Trackloft was refused: it is not the answer to a "
-		                      u"SoundCloud login that this program asked for.");
+		std::u16string expected = u"An address given to the Zelmorith Trackloft was refused: it is not the answer to a "
+		                          u"SoundCloud login that this program asked for.";
+		// An answer for a page this program did not open says so.
+		if (address.find (u"access_token") != std::u16string::npos)
+			expected += u"\nNo SoundCloud login was waiting for this answer: it belongs to an earlier login.";
+		EXPECT_EQ (alerts[0], expected);
 		EXPECT_FALSE (app->finishPending);
 		EXPECT_EQ (app->queue.getCount (), 1);
 		app->queue.removeAll ();

@@ -347,7 +347,11 @@ TEST_F (RequestReaderTest, DropsTracksWithoutAudioFileOrSoundcloudPublisher)
 	request (0)->getFilePath (path);
 	EXPECT_EQ (utf8 (path), win ("present.wav"));
 	EXPECT_EQ (notes (), std::vector<std::string> {"The file \"" + win ("missing.wav") + "\" could not be found."});
-	EXPECT_EQ (errorCode (), 4);  // the first drop's code wins
+	// A track whose audio is missing is no error of the request: its note
+	// names it and the request file waits for it. The track without the
+	// publisher is one.
+	EXPECT_EQ (errorCode (), 21);
+	EXPECT_EQ (app->tracksUnusable, 1);
 }
 
 TEST_F (RequestReaderTest, APublisherListWithoutExactSoundcloudGivesError21)

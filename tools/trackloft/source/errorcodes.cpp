@@ -242,14 +242,14 @@ int32 PTrackloftApplication::getExitStatus ()
 
 void PTrackloftApplication::reportError (int32 code, const char16* detail)
 {
-	// Also an error told in an alert of its own while a run goes on: that
-	// argument was not taken.
-	noteExitFault (isArgumentError (code) ? kExitBadArgument : kExitNotAllSent);
+	// An error of an argument handed to a running upload is told in an
+	// alert of its own: the run's status speaks for the requests it took.
 	if (collectedErrors)
 	{
 		collectedErrors->push_back ({code, String (detail ? detail : u"")});
 		return;
 	}
+	noteExitFault (isArgumentError (code) ? kExitBadArgument : kExitNotAllSent);
 	String text;
 	text.printf (TrackloftTexts::internalError.get (), code);
 	appendReason (code, detail, text);
@@ -328,13 +328,13 @@ void PTrackloftApplication::setEndText (const char16* text, bool fault)
 {
 	if (!text)
 		return;
-	if (fault)
-		noteExitFault (kExitNotAllSent);
 	if (collectedErrors)
 	{
 		collectedErrors->push_back ({0, String (text)});
 		return;
 	}
+	if (fault)
+		noteExitFault (kExitNotAllSent);
 	FGuard guard (messageLock);
 	// The first end message of the process is the one shown.
 	if (endText.isEmpty ())

@@ -912,8 +912,10 @@ bool PTrackloftApplication::handleRedirectUrl (FPath* url)
 	// its own.
 	LoginCache::Memo memo;
 	const char16* state = LoginAddress::getParameter (parameters, "state");
-	bool pending = LoginCache::read (memo) && !memo.state.isEmpty () && !memo.requestFile.isEmpty ();
-	bool answersPendingLogin = pending && state && memo.state == ConstString (state);
+	LoginCache::read (memo);
+	bool answersPendingLogin = false;
+	for (const String& opened : memo.states)
+		answersPendingLogin = answersPendingLogin || (state && opened == ConstString (state));
 	bool carriesAnswer = LoginAddress::getParameter (parameters, "access_token") ||
 	                     LoginAddress::getParameter (parameters, "error");
 	if (carriesAnswer && !answersPendingLogin)
@@ -930,7 +932,7 @@ bool PTrackloftApplication::handleRedirectUrl (FPath* url)
 		}
 		else if (state && !answeredLoginState.isEmpty () && answeredLoginState == ConstString (state))
 			detail.assign (TrackloftTexts::repeatedRedirect.get ());
-		else if (!pending)
+		else
 			detail.assign (TrackloftTexts::staleRedirect.get ());
 		reportError (kErrorBadRedirect, detail.isEmpty () ? nullptr : detail.text16 ());
 		return true;
@@ -943,12 +945,12 @@ bool PTrackloftApplication::handleRedirectUrl (FPath* url)
 		if (storeAccessToken (&redirect, &parameters))
 		{
 			// The state answers one login only, whatever becomes of the
-			// request that waited for it.
-			LoginCache::remove ();
-			answeredLoginState.assign (memo.state);
+			// requests that waited for it.
+			LoginCache::takeState (ConstString (state), memo);
+			answeredLoginState.assign (state);
 			loginTokenUnproven = true;
-			if (loggedInThisRun)
-				return true;
+			// The requests that still wait go, also after an earlier login
+			// of this process: those it took have left the memo.
 			loggedInThisRun = true;
 			// The login this process waited for is done: it goes on with the
 			// request instead of closing down.
@@ -957,12 +959,7 @@ bool PTrackloftApplication::handleRedirectUrl (FPath* url)
 				waitingForLogin = false;
 				finishPending = false;
 			}
-			FNPath* requestFile = new (std::nothrow) FNPath (memo.requestFile.text16 (), FPath::kFile);
-			if (!requestFile)
-				return true;
-			bool opened = openFile (requestFile, 0);
-			requestFile->release ();
-			return opened;
+			return openRequestsWaitingForLogin (memo);
 		}
 	}
 

@@ -217,8 +217,14 @@ bool PTrackloftApplication::openFile (FNPath* path, int32 /*options*/)
 		}
 	} untaken {requestClaims, read, true};
 
+	// The same request waits for the login: it goes with the answer, read
+	// then, whichever file holds it.
 	if (hasRequestInHand (read))
 	{
+		String fullPath, identity;
+		read.toText (identity);
+		if (path->getFullPath (fullPath) && !read.isSameFile (requestFileRead))
+			LoginCache::add (fullPath, String (), identity);
 		tellSameRequest (path);
 		return true;
 	}
@@ -233,6 +239,14 @@ bool PTrackloftApplication::openFile (FNPath* path, int32 /*options*/)
 	{
 		holding.end ();
 		return refuseUnread (path, result, held);
+	}
+	// Every track of it is in hand with the audio it has now: the file goes
+	// with the request in hand.
+	if (requests.isEmpty () && tracksInHand > 0 && tracksUnusable == 0)
+	{
+		keepWithRequestInHand (path, read);
+		untaken.release = false;
+		return true;
 	}
 
 	takeRequestFile (path, read);
@@ -361,9 +375,9 @@ bool PTrackloftApplication::refuseUnread (FNPath* path, int32 result, std::vecto
 {
 	if (result == kRequestFileOtherHost)
 	{
-		// The running upload and its request file stay as they are.
+		// The running upload and its request file stay as they are; the
+		// alert is this request's answer.
 		setAlertShowing (true);
-		noteExitFault (kExitNotAllSent);
 		showAlert (TrackloftTexts::twoApplications.get (), 0, nullptr);
 		setAlertShowing (false);
 		return false;
@@ -384,6 +398,41 @@ void PTrackloftApplication::tellSameRequest (FNPath* path)
 	addNote (text.text16 ());
 }
 
+void PTrackloftApplication::keepWithRequestInHand (FNPath* path, const RequestIdentity& read)
+{
+	// Deleted with the others when every track went (the record says so
+	// for its bytes), kept with them otherwise.
+	earlierRequestFiles.add (path);
+	earlierRequestReads.push_back (read);
+	clearLoginMemo (read);
+	tellSameRequest (path);
+}
+
+bool PTrackloftApplication::openRequestsWaitingForLogin (const LoginCache::Memo& memo)
+{
+	// Each is tried once with this answer and leaves the memo; one that
+	// cannot be read is named, and its file stays where it is.
+	bool opened = false;
+	for (const LoginCache::Waiting& waiting : memo.requests)
+	{
+		FNPath* requestFile = new (std::nothrow) FNPath (waiting.requestFile.text16 (), FPath::kFile);
+		if (!requestFile)
+			continue;
+		opened = openFile (requestFile, 0) || opened;
+		requestFile->release ();
+		LoginCache::removeRequest (waiting.requestFile, waiting.requestIdentity);
+	}
+	// An answer for which nothing waits any more: the program ends, having
+	// kept the token.
+	if (memo.requests.empty ())
+	{
+		if (!uploadThread && !hasUnsentTracks ())
+			finishPending = true;
+		return true;
+	}
+	return opened;
+}
+
 bool PTrackloftApplication::startRequest (FNPath* path, CmArray& requests, ZlmrApplication* host, bool requestInHand)
 {
 	int32 queued = 0;
@@ -393,6 +442,26 @@ bool PTrackloftApplication::startRequest (FNPath* path, CmArray& requests, ZlmrA
 	}
 	if (queued + requests.getCount () == 0)
 	{
+		if (tracksUnusable > 0)
+		{
+			// Nothing of it can go: the message names the audio files and why.
+			String text;
+			formatFileText (TrackloftTexts::fileNotUploaded, *path, text);
+			std::vector<String> unusable;
+			uploadRecord.getUnusablePaths (unusable, requestFileRead.digest);
+			for (const String& audio : unusable)
+			{
+				String line;
+				describeUnusableFile (FNPath (audio.text16 (), FPath::kFile), line);
+				text.append (u"\n");
+				text.append (line);
+			}
+			if (!requestInHand)
+				noteExitFault (kExitBadArgument);
+			requestFileDeletable = false;
+			setEndText (text.text16 ());
+			return true;
+		}
 		if (tracksSentBefore > 0)
 		{
 			tellTracksSentBefore (path);
@@ -413,8 +482,27 @@ bool PTrackloftApplication::takeLoginStep (LoginStep step, FNPath* path, CmArray
 	switch (step)
 	{
 		case kUseStoredToken:
+			// A track whose audio cannot be used keeps its request file; the
+			// others go.
+			if (tracksUnusable > 0)
+				noteExitFault (kExitNotAllSent);
 			for (int32 i = 0; i < requests.getCount (); i++)
-				queueRequest (static_cast<UploadRequest*> (requests.at (i)));
+			{
+				auto* request = static_cast<UploadRequest*> (requests.at (i));
+				if (!request->requestDigest.isEmpty ())
+				{
+					FString audio;
+					request->getFilePath (audio);
+					if (uploadRecord.hasOtherVersion (request->requestDigest, request->trackIndex, request->audioAsRead))
+					{
+						String text;
+						formatFileText (TrackloftTexts::audioChangedGoesAgain, audio, text);
+						addNote (text.text16 ());
+					}
+					uploadRecord.addInHand (request->requestDigest, request->trackIndex, audio, request->audioAsRead);
+				}
+				queueRequest (request);
+			}
 			requestFileQueued = true;
 			if (!uploadThread)
 				uploadHost = host;
@@ -425,8 +513,10 @@ bool PTrackloftApplication::takeLoginStep (LoginStep step, FNPath* path, CmArray
 			return false;
 		case kLoginFailed:
 			// The message tells why; the request waits for another try.
-			// A run in hand goes on to its end.
+			// A run in hand goes on to its end, and counts the request it
+			// took as not sent.
 			requestFileDeletable = false;
+			noteExitFault (kExitNotAllSent);
 			if (!requestInHand)
 				finishPending = true;
 			return true;
@@ -440,7 +530,7 @@ void PTrackloftApplication::waitForLogin (FNPath* path)
 	// reads them again from the file, once.
 	String fullPath, identity;
 	requestFileRead.toText (identity);
-	if (path->getFullPath (fullPath) && !fullPath.isEmpty () && LoginCache::write (fullPath, loginState, identity))
+	if (path->getFullPath (fullPath) && !fullPath.isEmpty () && LoginCache::add (fullPath, loginState, identity))
 	{
 		requestFileDeletable = false;
 		waitingForLogin = true;
@@ -486,19 +576,13 @@ void PTrackloftApplication::tellHeldErrors (const char16* heading, const std::ve
 bool PTrackloftApplication::hasRequestInHand (const RequestIdentity& read)
 {
 	// Known by its bytes, never by the name or the file: the audio program
-	// writes each request under the same name, and the same export written
-	// again is the same request.
+	// writes each request under the same name. Only a request that waits for
+	// the login or for the token check is not read again; one whose tracks
+	// are queued is, and the upload record tells which of its tracks are in
+	// hand already. The redirect clears waitingForLogin before it reopens it.
 	if (isAwaitingTokenCheck (read))
 		return true;
-	// The newest request after a failed login waits for another try: it is
-	// read again. The redirect clears waitingForLogin before it reopens it.
-	if (requestFileUrl && requestFileRead.isSameRequest (read))
-		return requestFileQueued || waitingForLogin;
-	// An earlier request, held while its tracks go.
-	for (const RequestIdentity& earlier : earlierRequestReads)
-		if (earlier.isSameRequest (read))
-			return true;
-	return false;
+	return requestFileUrl && requestFileRead.isSameRequest (read) && waitingForLogin;
 }
 
 bool PTrackloftApplication::hasUnsentTracks ()
@@ -537,28 +621,14 @@ void PTrackloftApplication::takeRequestFile (FNPath* path, const RequestIdentity
 
 void PTrackloftApplication::clearLoginMemo (const RequestIdentity& requestFile)
 {
-	LoginCache::Memo memo;
-	RequestIdentity waited;
-	if (LoginCache::read (memo) && !memo.requestFile.isEmpty () && waited.fromText (memo.requestIdentity) &&
-	    !waited.isSameFile (requestFile))
-	{
-		// Only the request file that waited for the login goes, never
-		// another: not the one just read, and not one the host has written
-		// under its name since. Claimed while it goes, so that no other
-		// instance uploads it meanwhile.
-		FNPath* waiting = new (std::nothrow) FNPath (memo.requestFile.text16 (), FPath::kFile);
-		RequestIdentity now;
-		if (waiting && nativeFileSystem && !isPipeOrDevice (waiting) && isRequestFile (waiting) &&
-		    requestClaims.claim (waiting, &now) == RequestClaims::kClaimed)
-		{
-			if (now == waited)
-				nativeFileSystem->deleteFile (waiting);
-			requestClaims.release (now);
-		}
-		if (waiting)
-			waiting->release ();
-	}
-	LoginCache::remove ();
+	// The file read waits no more; every other request that waits for the
+	// login stays, and its file with it: none goes before its tracks went.
+	String identity;
+	requestFile.toText (identity);
+	String path;
+	if (requestFileUrl)
+		requestFileUrl->getFullPath (path);
+	LoginCache::removeRequest (path, identity);
 }
 
 void PTrackloftApplication::keepArgumentForLater (FNPath* path)

@@ -329,7 +329,7 @@ void PTrackloftApplication::dropRequestFile (FPath* path, const RequestIdentity&
 	auto* native = dynamic_cast<FNPath*> (path);
 	RequestIdentity now;
 	if (deletable && native && nativeFileSystem && requestClaims.holds (read) && RequestClaims::identify (native, now) &&
-	    now.isSameRequest (read))
+	    now.isSameRequest (read) && uploadRecord.mayDelete (now.digest))
 	{
 		// The same bytes in another file (written again by the host): held
 		// while it goes, unless another instance has it.

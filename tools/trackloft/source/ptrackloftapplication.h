@@ -4,6 +4,7 @@
 // lists, the progress dialog, the pending end message and the collected texts.
 
 #include "requestclaim.h"
+#include "uploadrecord.h"
 
 #include "base/fstring.h"
 #include "base/fthread.h"
@@ -15,6 +16,9 @@
 #include <vector>
 
 class FMessage;
+namespace LoginCache {
+struct Memo;
+}
 class FNPath;
 class CmDictionary;
 class FUrl;
@@ -264,9 +268,9 @@ public:
 	// file says so (when it cannot, sentNotNoted tells it).
 	void recordSentTrack (UploadRequest* request, const ConstString& trackId);
 	// The lines, for the message of a run that keeps its request files, that
-	// name the files of the tracks that went up (also in an earlier run) and
-	// of those that did not; nothing while no track of them went, or none is
-	// left to send.
+	// name the audio files that cannot be used, with why; then those of the
+	// tracks that went up (also in an earlier run) and of those that did
+	// not, unless no track of them went, or none is left to send.
 	void describeKeptTracks (String& text);
 	// A request whose every track went up before has nothing left to send:
 	// the end message names them, and the file goes as a sent one does.
@@ -296,6 +300,18 @@ public:
 	};
 	std::vector<TrackSentBefore> tracksSentBeforeRun;
 	int32 tracksSentBefore = 0;
+	// Of the file read last: its tracks in hand already with the same
+	// audio, and those whose audio cannot be used. readTrack sets
+	// trackAudioUnusable for a track it drops for its audio.
+	int32 tracksInHand = 0;
+	int32 tracksUnusable = 0;
+	bool trackAudioUnusable = false;
+	// What is the same upload: every track this process read, in hand, sent
+	// or unusable, asked by the reader, the queue, the login and the delete.
+	UploadRecord uploadRecord;
+	// The upload thread has opened the request's audio to send it: the
+	// stamp is what its bytes are.
+	void noteAudioAsSent (UploadRequest* request, const AudioStamp& stamp);
 	// A track went up that the note could not keep: a retry sends it again.
 	// Under queueLock.
 	bool sentNotNoted = false;
@@ -379,6 +395,12 @@ public:
 	// The same request handed over again while it is in hand: the end
 	// names the file.
 	void tellSameRequest (FNPath* path);
+	// A file whose tracks are all in hand (the same bytes, the same audio)
+	// goes with the request in hand, its claim kept until then.
+	void keepWithRequestInHand (FNPath* path, const RequestIdentity& read);
+	// Every request file that waits for the login goes now that its answer
+	// came (in the memo's order); false when none could be opened.
+	bool openRequestsWaitingForLogin (const LoginCache::Memo& memo);
 	// The tracks read go to the queue, or wait for the browser login; true
 	// when the request cannot go on (the message says why).
 	bool startRequest (FNPath* path, CmArray& requests, ZlmrApplication* host, bool requestInHand);
@@ -473,11 +495,10 @@ public:
 	// file; the previous one is deleted when allowed, or kept beside it
 	// while tracks are still to be sent.
 	void takeRequestFile (FNPath* path, const RequestIdentity& read);
-	// Whether the request read is one that this process has taken and not
-	// done with: an earlier request whose tracks still go, or the newest one
-	// when its tracks are queued or it waits for the browser login. The same
-	// bytes, whatever file or name holds them: a request written again with
-	// other bytes is a new one.
+	// Whether the request read (the same bytes, whatever file holds them)
+	// is the newest one and waits for the browser login: it is not read
+	// again. A request whose tracks are queued is read again, and the upload
+	// record tells which of its tracks are in hand.
 	bool hasRequestInHand (const RequestIdentity& read);
 	// Tracks queued, being sent, or failed (queueLock).
 	bool hasUnsentTracks ();

@@ -245,18 +245,15 @@ bool trackPath (Element* track, FString& path)
 	return named;
 }
 
-// The note's entry for the track (null for none), when it names the same
-// audio file, of the same size and last-write time as the file has now:
-// that file went up already. A file exported anew under its name goes again.
-bool wentUpBefore (Element* track, const SentNote::Track* noted, FNPath& file)
+// The track's audio file as the request names it and as it is now.
+void lookAtTrackAudio (Element* track, FNPath& file, String& path, AudioStamp& now)
 {
-	FString path;
-	if (!noted || !trackPath (track, path) || path.compare (noted->path, kCaseSensitive) != 0)
-		return false;
-	file = FNPath (path.text16 (), FPath::kFile);
-	int64 size = 0;
-	int64 modified = 0;
-	return SentNote::lookAtFile (file, size, modified) && size == noted->size && modified == noted->modified;
+	FString named;
+	if (!trackPath (track, named))
+		return;
+	path.assign (named);
+	file = FNPath (named.text16 (), FPath::kFile);
+	now.lookAt (file);
 }
 
 } // namespace
@@ -503,6 +500,7 @@ UploadRequest* PTrackloftApplication::readTrack (Element* track, UploadRequest* 
 		String note;
 		describeUnusableFile (request->audioFile, note);
 		addNote (note.text16 ());
+		trackAudioUnusable = true;
 		request->release ();
 		return nullptr;
 	}
@@ -594,6 +592,8 @@ int32 PTrackloftApplication::readRequestFile (FPath* path, ZlmrApplication* runn
 	if (defaults)
 		*defaults = nullptr;
 	tracksSentBefore = 0;
+	tracksInHand = 0;
+	tracksUnusable = 0;
 	bool opened = false;
 	String digest;
 	Document* document = loadRequestDocument (path, &opened, &digest, bytes);
@@ -622,17 +622,10 @@ int32 PTrackloftApplication::readRequestFile (FPath* path, ZlmrApplication* runn
 	if (!runningHost || defaultRequest->host == runningHost)
 	{
 		result = kRequestFileRead;
-		std::vector<SentNote::Track> sent;
 		if (!digest.isEmpty ())
-		{
-			SentNote::find (digest, sent);
 			rememberRequestDigest (path, digest);
-		}
-		// Looked up by the track's place, once per track: a request of many
+		// Told once per track, looked up by its place: a request of many
 		// tracks is read in time that grows with its tracks, not their square.
-		std::unordered_map<int32, const SentNote::Track*> notedAt;
-		for (const SentNote::Track& entry : sent)
-			notedAt[entry.index] = &entry;  // the last entry of a place counts
 		std::unordered_set<int32> toldBefore;
 		for (const TrackSentBefore& before : tracksSentBeforeRun)
 			if (before.digest == digest)
@@ -643,22 +636,41 @@ int32 PTrackloftApplication::readRequestFile (FPath* path, ZlmrApplication* runn
 				return;
 			index++;
 			FNPath file (FPath::kFile);
-			auto noted = notedAt.find (index);
-			if (noted != notedAt.end () && wentUpBefore (child, noted->second, file))
+			String audioPath;
+			AudioStamp audio;
+			lookAtTrackAudio (child, file, audioPath, audio);
+			// What is the same upload the record says: a track in hand
+			// with this very audio is not read again.
+			if (!digest.isEmpty () && uploadRecord.isInHand (digest, index, audio))
+			{
+				tracksInHand++;
+				return;
+			}
+			if (!digest.isEmpty () && uploadRecord.wentBefore (digest, index, audioPath, audio))
 			{
 				tracksSentBefore++;
 				if (toldBefore.insert (index).second)
 					tracksSentBeforeRun.push_back ({digest, index, String (file.getName ())});
 				return;
 			}
+			trackAudioUnusable = false;
 			UploadRequest* request = readTrack (child, defaultRequest);
 			if (!request)
 			{
+				// Its audio cannot be used: the note names it, and the
+				// request file waits for it.
+				if (trackAudioUnusable && !digest.isEmpty ())
+				{
+					uploadRecord.addUnusable (digest, index, audioPath);
+					tracksUnusable++;
+					return;
+				}
 				reportError (4);
 				return;
 			}
 			request->requestDigest.assign (digest);
 			request->trackIndex = index;
+			request->audioAsRead = audio;
 			if (!requests.add (request) || requests.ownership != 1)
 				request->release ();
 		});

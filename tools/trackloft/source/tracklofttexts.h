@@ -66,6 +66,7 @@ extern FTranslatedString openLoginAddress;      // followed by the address on a 
 extern FTranslatedString startAgainWithAnswer;
 extern FTranslatedString sameRequestInHand;        // %s
 extern FTranslatedString settingsFolderNotUsable;  // %s
+extern FTranslatedString audioChangedGoesAgain;    // %s
 
 // What an internal error code means to the user and what to do about it,
 // shown on the line under the code when no detail is given; null for a

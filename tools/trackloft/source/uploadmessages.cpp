@@ -19,6 +19,8 @@ namespace TrackloftTexts {
 FTranslatedString sameRequestInHand (
     "The file \"%s\" was handed over again with the same request as one being uploaded: its tracks are uploaded once.");
 FTranslatedString settingsFolderNotUsable ("The folder \"%s\", where Zelmorith Trackloft keeps its own files, cannot be used.");
+FTranslatedString audioChangedGoesAgain (
+    "The file \"%s\" has changed since it was handed over: the new version is uploaded after the one before.");
 } // namespace TrackloftTexts
 
 namespace {
@@ -98,21 +100,40 @@ void PTrackloftApplication::recordSentTrack (UploadRequest* request, const Const
 	if (!request)
 		return;
 	bool noted = false;
+	AudioStamp sent;
+	{
+		FGuard guard (queueLock);
+		sent = request->audioAsSent;
+	}
 	if (!request->requestDigest.isEmpty () && request->trackIndex >= 0)
 	{
+		// What went is the audio as its bytes were read for the upload, not
+		// what the file may have become since.
+		if (!sent.isKnown ())
+			sent.lookAt (request->audioFile);
 		SentNote::Track track;
 		track.index = request->trackIndex;
 		FString path;
 		request->getFilePath (path);
 		track.path.assign (path);
 		track.trackId.assign (trackId);
-		noted = SentNote::lookAtFile (request->audioFile, track.size, track.modified) &&
-		        SentNote::add (request->requestDigest, track);
+		track.size = sent.size;
+		track.modified = sent.modified;
+		noted = sent.isKnown () && SentNote::add (request->requestDigest, track);
+		uploadRecord.markSent (request->requestDigest, request->trackIndex, sent);
 	}
 	FGuard guard (queueLock);
 	request->sent = true;
 	if (!noted)
 		sentNotNoted = true;
+}
+
+void PTrackloftApplication::noteAudioAsSent (UploadRequest* request, const AudioStamp& stamp)
+{
+	if (!request)
+		return;
+	FGuard guard (queueLock);
+	request->audioAsSent = stamp;
 }
 
 void PTrackloftApplication::rememberRequestDigest (FPath* file, const ConstString& digest)
@@ -131,6 +152,20 @@ void PTrackloftApplication::rememberRequestDigest (FPath* file, const ConstStrin
 
 void PTrackloftApplication::describeKeptTracks (String& text)
 {
+	// A track whose audio cannot be used keeps its request: the end message
+	// names it whatever else it says.
+	std::vector<String> unusable;
+	uploadRecord.getUnusablePaths (unusable);
+	for (const String& path : unusable)
+	{
+		String line;
+		describeUnusableFile (FNPath (path.text16 (), FPath::kFile), line);
+		if (line.isEmpty () || text.findNext (0, line) >= 0)
+			continue;
+		if (!text.isEmpty ())
+			text.append (u"\n");
+		text.append (line);
+	}
 	std::vector<String> sent;
 	std::vector<String> unsent;
 	for (const TrackSentBefore& before : tracksSentBeforeRun)
@@ -188,12 +223,20 @@ void PTrackloftApplication::tellTracksSentBefore (FPath* requestFile)
 
 void PTrackloftApplication::forgetNotesOfDeletedFiles ()
 {
+	// A note goes only when no file of its bytes is left: one that stays
+	// keeps the record of what went.
+	auto stays = [&] (const String& digest) {
+		for (const ReadRequestFile& read : readRequestFiles)
+		{
+			FNPath file (read.path.text16 (), FPath::kFile);
+			if (read.digest == digest && (!nativeFileSystem || nativeFileSystem->exists (&file)))
+				return true;
+		}
+		return false;
+	};
 	for (const ReadRequestFile& read : readRequestFiles)
-	{
-		FNPath file (read.path.text16 (), FPath::kFile);
-		if (nativeFileSystem && !nativeFileSystem->exists (&file))
+		if (!stays (read.digest))
 			SentNote::forget (read.digest);
-	}
 	readRequestFiles.clear ();
 }
 

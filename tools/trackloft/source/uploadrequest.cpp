@@ -55,6 +55,7 @@ UploadRequest::UploadRequest (const UploadRequest& other)
 , requestDigest (other.requestDigest)
 , trackIndex (other.trackIndex)
 , sent (false)
+, audioAsRead (other.audioAsRead)
 {
 	publishers.copyFrom (other.publishers);
 	keywords.copyFrom (other.keywords);

@@ -3,6 +3,8 @@
 // flags and the host application that asked for it. A value record filled by
 // the request file reader; it checks nothing itself.
 
+#include "uploadrecord.h"
+
 #include "base/fstring.h"
 #include "collect/cmarray.h"
 #include "collect/cmobject.h"
@@ -70,6 +72,10 @@ public:
 	// after the request is queued: by the upload thread, under the
 	// application's queueLock, where it is read too.
 	bool sent;
+	// The audio file when the request was read, and as the upload thread
+	// opened it to send its bytes (written by that thread under queueLock).
+	AudioStamp audioAsRead;
+	AudioStamp audioAsSent;
 	// ---- End of place in its request ----
 
 	// ---- Artwork path ----

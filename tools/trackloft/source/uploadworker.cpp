@@ -387,6 +387,8 @@ int32 UploadThread::run ()
 			application->finishRequest (request);
 			continue;
 		}
+		application->noteAudioAsSent (request, {static_cast<uint32> (files.audio.volume), files.audio.index, files.audio.size,
+		                                        static_cast<int64> (files.audio.lastWrite)});
 
 		struct curl_httppost* first = nullptr;
 		struct curl_httppost* last = nullptr;

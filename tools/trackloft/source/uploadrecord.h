@@ -1,0 +1,96 @@
+#pragma once
+// UploadRecord: the one place that decides what is the same upload. A track
+// is what reaches the server: its metadata (the request's bytes, known by
+// their digest, and the track's place among its "Track" elements) with its
+// audio file as it was sent (its full path, file id, size and last-write
+// time). Whether a track is in hand, went before (in this process, or in an
+// earlier one by the sent note), waits for the login, and whether a request
+// file may be deleted, are all asked here. Either thread: every step is one
+// under the record's own lock.
+
+#include "base/fstring.h"
+
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class FNPath;
+
+// An audio file as it is at one moment, looked at without reading it.
+struct AudioStamp
+{
+	uint32 volume = 0;
+	uint64 index = 0;  // 0: the file id is not known
+	int64 size = -1;   // -1: no file
+	int64 modified = 0;
+
+	bool isKnown () const { return size >= 0; }
+	// The same bytes as far as the system tells: size and last write, and
+	// the file id where both sides know it.
+	bool isSameAs (const AudioStamp& other) const;
+	// The file as the path names it now, looked up without opening it (so
+	// without its id); false (and not known) when it names no file.
+	bool lookAt (const FNPath& file);
+};
+
+class UploadRecord
+{
+public:
+	// What came of a track once it was read.
+	enum State
+	{
+		kInHand,    // queued, being sent or failed in this process
+		kSent,      // the service named the track it made
+		kUnusable   // its audio file cannot be used: its request waits
+	};
+
+	// One track read from a request file (by its bytes' digest).
+	struct Track
+	{
+		String request;
+		int32 index = -1;
+		String path;        // the audio file's full path
+		AudioStamp asRead;  // when the request was read
+		AudioStamp asSent;  // when its bytes went, once they did
+		State state = kInHand;
+	};
+
+	// A track was read and goes to the queue.
+	void addInHand (const ConstString& request, int32 index, const ConstString& path, const AudioStamp& now);
+	// A track whose audio cannot be used: its request file stays.
+	void addUnusable (const ConstString& request, int32 index, const ConstString& path);
+	// The track's bytes went as the stamp says, and the service took them.
+	void markSent (const ConstString& request, int32 index, const AudioStamp& sent);
+
+	// The track, as its audio stands now, is in hand or went in this
+	// process: reading it again would send it twice.
+	bool isInHand (const ConstString& request, int32 index, const AudioStamp& now) const;
+	// The track went before, in this process or (by the sent note) in an
+	// earlier one, with the audio it has now.
+	bool wentBefore (const ConstString& request, int32 index, const ConstString& path, const AudioStamp& now) const;
+	// This process holds another version of the track (its audio has
+	// changed since it was read or sent): the new one goes after it.
+	bool hasOtherVersion (const ConstString& request, int32 index, const AudioStamp& now) const;
+	// A request file of these bytes may be deleted as far as the record
+	// knows: every track of it that went, as its audio stands now, went
+	// (here or before), and none is unusable. Tracks in hand are the run's
+	// to decide.
+	bool mayDelete (const ConstString& request) const;
+	// Whether some track of the request could not be used; and the full
+	// paths of those tracks' audio files (of every request when none is named).
+	bool hasUnusable (const ConstString& request) const;
+	void getUnusablePaths (std::vector<String>& paths, const ConstString& request = String ()) const;
+	// Whether any track of this process went.
+	bool anySent () const;
+
+private:
+	mutable std::mutex lock;
+	// The versions of each track (request and place), oldest first.
+	std::unordered_map<std::u16string, std::vector<Track>> tracks;
+
+	static std::u16string keyOf (const ConstString& request, int32 index);
+	const std::vector<Track>* versionsOf (const ConstString& request, int32 index) const;
+
+	bool wentLocked (const ConstString& request, int32 index, const ConstString& path, const AudioStamp& now) const;
+};
