@@ -110,8 +110,8 @@ FTranslatedString memoryShort (
     "The Zelmorith Trackloft ran short of memory. Please close other programs and export again.");
 FTranslatedString unknownApplication ("The request file names a Zelmorith application this program does not upload "
                                       "for. Please export from your Zelmorith application again.");
-FTranslatedString networkNotStarted ("The network could not be made ready for the upload. Please restart the "
-                                     "computer and export again.");
+FTranslatedString networkNotReady ("The network could not be made ready for the upload. Please restart the "
+                                   "computer and export again.");
 FTranslatedString retryNotStarted ("The failed tracks could not be uploaded again. Please export them again.");
 FTranslatedString notForSoundCloud ("A track of the request is not meant for SoundCloud, so it was left out. Please "
                                     "choose SoundCloud for it when you export.");
@@ -160,7 +160,7 @@ FTranslatedString* TrackloftTexts::describeErrorCode (int32 code)
 	case App::kErrorNoTokenCheckHandle:
 	case App::kErrorNoUploadHandle: return &memoryShort;
 	case App::kErrorUnknownProductFamily: return &unknownApplication;
-	case App::kErrorNetworkInit: return &networkNotStarted;
+	case App::kErrorNetworkInit: return &networkNotReady;
 	case App::kErrorRetryWithoutThread: return &retryNotStarted;
 	case App::kErrorNoSoundCloudPublisher: return &notForSoundCloud;
 	case App::kErrorBadRedirectParameters: return &loginAnswerUnreadable;
