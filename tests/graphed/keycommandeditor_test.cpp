@@ -32,6 +32,7 @@
 #include "gui/dialogs/ucommondialog.h"
 #include "gui/dialogs/ukeycode.h"
 #include "gui/skin/uiviewelement.h"
+#include "gui/utranslator.h"
 #include "gui/views/ustringlist.h"
 #include "storage/fnpath.h"
 
@@ -359,8 +360,9 @@ TEST_F (KeyCommandEditorTest, AFailedStepOfStoringASetKeepsTheSetOfThatNameAndIs
 	EXPECT_EQ (editor->getAlternateSetList ()->countStrings (), 1);
 }
 
-// A key set stored over a read-only set of that name, and the key commands
-// saved on OK over a read-only file, are not written, and the alert says why.
+// A key set stored over a read-only set of that name, the key commands saved
+// on OK and the language chosen for the next start over a read-only file, are
+// not written, and the alert says why.
 TEST_F (KeyCommandEditorTest, ASaveOverAReadOnlyFileSaysTheFileIsReadOnly)
 {
 	struct Case
@@ -377,6 +379,14 @@ TEST_F (KeyCommandEditorTest, ASaveOverAReadOnlyFileSaysTheFileIsReadOnly)
 	     u"\"Kept.xml\" could not be saved. The file is read-only."},
 	    {"data/Key Commands.xml", [this] { press ("ok"); },
 	     u"\"Key Commands.xml\" could not be saved. The file is read-only."},
+	    // The language chosen for the next start.
+	    {"data/lang.cfg",
+	     [] {
+		     FTranslationTable table;
+		     table.loadLanguage ("de");
+		     table.selectLanguage (2);
+	     },
+	     u"\"lang.cfg\" could not be saved. The file is read-only."},
 	};
 	for (const Case& c : cases)
 	{

@@ -17,10 +17,13 @@
 #include <windows.h>
 #ifndef _WIN32
 #include <winposix/testing.h>
+#else
+#include <sddl.h>
 #endif
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -43,6 +46,8 @@ struct SafeSave: TempFolder
 		winposix::testing::failFileMoves (0);
 		winposix::testing::stopFileReplacesBetweenSteps ({});
 		winposix::testing::failFileWritesAfter (-1);
+#else
+		watchSaveStepsForTests (nullptr, nullptr);
 #endif
 		TempFolder::TearDown ();
 	}
@@ -476,3 +481,154 @@ TEST_F (SafeSave, AFileMadeForWritingInPlaceRespectsAReadOnlyFile)
 }
 
 } // namespace
+
+#ifdef _WIN32
+namespace {
+
+// The access list of a file in its text form; empty when it cannot be read.
+std::u16string accessListOf (const std::u16string& file)
+{
+	DWORD size = 0;
+	GetFileSecurityW (asWCHAR (file.c_str ()), DACL_SECURITY_INFORMATION, nullptr, 0, &size);
+	std::vector<char> block (size);
+	LPWSTR text = nullptr;
+	if (size == 0 ||
+	    !GetFileSecurityW (asWCHAR (file.c_str ()), DACL_SECURITY_INFORMATION, block.data (), size, &size) ||
+	    !ConvertSecurityDescriptorToStringSecurityDescriptorW (block.data (), SDDL_REVISION_1, DACL_SECURITY_INFORMATION,
+	                                                           &text, nullptr))
+		return {};
+	std::u16string answer (asChar16 (text));
+	LocalFree (text);
+	return answer;
+}
+
+// Gives the file an access list of its own, inheriting nothing: the user may
+// do anything with it, everyone may read it.
+bool giveOwnAccessList (const std::u16string& file)
+{
+	HANDLE token = nullptr;
+	if (!OpenProcessToken (GetCurrentProcess (), TOKEN_QUERY, &token))
+		return false;
+	DWORD size = 0;
+	GetTokenInformation (token, TokenUser, nullptr, 0, &size);
+	std::vector<char> user (size);
+	LPWSTR sid = nullptr;
+	bool known = size && GetTokenInformation (token, TokenUser, user.data (), size, &size) &&
+	             ConvertSidToStringSidW (reinterpret_cast<TOKEN_USER*> (user.data ())->User.Sid, &sid);
+	CloseHandle (token);
+	if (!known)
+		return false;
+	std::u16string text = u"D:P(A;;FA;;;" + std::u16string (asChar16 (sid)) + u")(A;;FR;;;WD)";
+	LocalFree (sid);
+	PSECURITY_DESCRIPTOR descriptor = nullptr;
+	if (!ConvertStringSecurityDescriptorToSecurityDescriptorW (asWCHAR (text.c_str ()), SDDL_REVISION_1, &descriptor,
+	                                                           nullptr))
+		return false;
+	bool given = SetFileSecurityW (asWCHAR (file.c_str ()), DACL_SECURITY_INFORMATION, descriptor);
+	LocalFree (descriptor);
+	return given;
+}
+
+// What a save over a file met at its steps: the text under the name at each,
+// and the step it is failed at (none: failAt past the last).
+struct StepWatch
+{
+	std::u16string name;
+	int failAt = -1;
+	std::vector<std::string> seen;
+
+	static uint32 atStep (SaveStep step, void* data)
+	{
+		auto* watch = static_cast<StepWatch*> (data);
+		std::string text = "<missing>";
+		HANDLE file = CreateFileW (asWCHAR (watch->name.c_str ()), GENERIC_READ,
+		                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+		if (file != INVALID_HANDLE_VALUE)
+		{
+			char buffer[256];
+			DWORD count = 0;
+			text = ReadFile (file, buffer, sizeof buffer, &count, nullptr) ? std::string (buffer, count) : "<unread>";
+			CloseHandle (file);
+		}
+		watch->seen.push_back (text);
+		return static_cast<int> (step) == watch->failAt ? ERROR_DISK_FULL : 0;
+	}
+};
+
+} // namespace
+
+// A thread that polls the name all through a thousand saves of a file with
+// an access list of its own never finds it missing, and the list stays.
+TEST_F (SafeSave, APollerNeverFindsTheNameMissingDuringAThousandSaves)
+{
+	writeFile ("doc.txt", "text 0");
+	const std::u16string name = win ("doc.txt");
+	ASSERT_TRUE (giveOwnAccessList (name));
+	const std::u16string accessList = accessListOf (name);
+	ASSERT_NE (accessList, u"");
+	std::atomic<bool> saving {true};
+	std::atomic<long> polls {0}, missing {0};
+	std::thread poller ([&] {
+		while (saving.load ())
+		{
+			if (GetFileAttributesW (asWCHAR (name.c_str ())) == INVALID_FILE_ATTRIBUTES)
+			{
+				DWORD error = GetLastError ();
+				if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+					missing++;
+			}
+			polls++;
+		}
+	});
+	int saved = 0;
+	for (int k = 1; k <= 1000; k++)
+		saved += save ("doc.txt", "text " + std::to_string (k)) ? 1 : 0;
+	saving.store (false);
+	poller.join ();
+	EXPECT_EQ (saved, 1000);
+	EXPECT_EQ (missing.load (), 0) << "of " << polls.load () << " polls";
+	EXPECT_GT (polls.load (), 1000);
+	EXPECT_EQ (readFile ("doc.txt"), "text 1000");
+	EXPECT_EQ (accessListOf (name), accessList);
+	EXPECT_EQ (savefaults::namesIn (host ("")), std::set<std::string> ({"doc.txt"}));
+}
+
+// Failed at each step of the replace, as a failure or kill there would stop
+// it, a save leaves the old file under its name with its access list and
+// nothing beside it, and says why; without a failure each step still finds
+// the old text under the name, and then the new text stands with the list.
+TEST_F (SafeSave, AFailureBetweenTheStepsOfAReplaceLeavesTheOldFileUnderItsName)
+{
+	writeFile ("doc.txt", "old");
+	const std::u16string name = win ("doc.txt");
+	ASSERT_TRUE (giveOwnAccessList (name));
+	const std::u16string accessList = accessListOf (name);
+	FNPath path (name.c_str (), FPath::kFile);
+	for (SaveStep step : {SaveStep::backupMade, SaveStep::attributesTaken, SaveStep::securityTaken})
+	{
+		SCOPED_TRACE (static_cast<int> (step));
+		StepWatch watch;
+		watch.name = name;
+		watch.failAt = static_cast<int> (step);
+		watchSaveStepsForTests (&StepWatch::atStep, &watch);
+		Job job (this, "new");
+		int32 error = 0;
+		EXPECT_FALSE (writeFileSafely (path, false, &writeText, &job, nullptr, &error));
+		watchSaveStepsForTests (nullptr, nullptr);
+		EXPECT_EQ (error, ERROR_DISK_FULL);
+		EXPECT_EQ (watch.seen, std::vector<std::string> (static_cast<size_t> (watch.failAt) + 1, "old"));
+		EXPECT_EQ (readFile ("doc.txt"), "old");
+		EXPECT_EQ (accessListOf (name), accessList);
+		EXPECT_EQ (savefaults::namesIn (host ("")), std::set<std::string> ({"doc.txt"}));
+	}
+	StepWatch watch;
+	watch.name = name;
+	watchSaveStepsForTests (&StepWatch::atStep, &watch);
+	EXPECT_TRUE (save ("doc.txt", "new"));
+	watchSaveStepsForTests (nullptr, nullptr);
+	EXPECT_EQ (watch.seen, std::vector<std::string> (3, "old"));
+	EXPECT_EQ (readFile ("doc.txt"), "new");
+	EXPECT_EQ (accessListOf (name), accessList);
+	EXPECT_EQ (savefaults::namesIn (host ("")), std::set<std::string> ({"doc.txt"}));
+}
+#endif

@@ -14,6 +14,11 @@
 
 #include "../gui/dialogs/dialogtesting.h"
 
+#include <windows.h>
+#ifndef _WIN32
+#include <winposix/testing.h>
+#endif
+
 #include <deque>
 #include <filesystem>
 #include <string>
@@ -85,17 +90,28 @@ protected:
 	void answerName (const char16* name)
 	{
 		answer ([] { return findEdit (frontDialog ()) != nullptr; },
-		        [name] {
+		        [this, name] {
+			        answeredMessage.clear ();
 			        findEdit (frontDialog ())->setText (name);
 			        clickOn (UModalDialog::findControlByTag (frontDialog (), 1));
 		        });
 	}
-	// The user presses the alert's button (1 or 2), noting its titles.
-	void answerAlert (int32 button, std::vector<std::string>* titles = nullptr)
+	// The user presses the alert's button (1 or 2), noting its titles and
+	// its message.
+	void answerAlert (int32 button, std::vector<std::string>* titles = nullptr,
+	                  std::vector<std::u16string>* messages = nullptr)
 	{
-		answer ([] { return UModalDialog::findControlByTag (frontDialog (), UAlertController::kButton1Tag) != nullptr; },
-		        [button, titles] {
+		// The click closes the alert only later: an alert with the message of
+		// the one answered last since a name was typed is that one still.
+		answer ([this] {
+			        return UModalDialog::findControlByTag (frontDialog (), UAlertController::kButton1Tag) != nullptr &&
+			               messageOf (frontDialog ()) != answeredMessage;
+		        },
+		        [this, button, titles, messages] {
 			        UWindow* alert = frontDialog ();
+			        answeredMessage = messageOf (alert);
+			        if (messages)
+				        messages->push_back (answeredMessage);
 			        if (titles)
 				        for (int32 tag : {UAlertController::kButton1Tag, UAlertController::kButton2Tag})
 				        {
@@ -105,6 +121,13 @@ protected:
 			        clickOn (UModalDialog::findControlByTag (alert, UAlertController::kButton1Tag + button - 1));
 		        });
 	}
+	static std::u16string messageOf (UWindow* alert)
+	{
+		auto* controller = alert ? dynamic_cast<UAlertController*> (castToCmObject (alert->getController ())) : nullptr;
+		return controller && controller->getMessage () ? controller->getMessage () : u"";
+	}
+	std::u16string answeredMessage;
+
 	// Answers in order, each once its dialog is the front one (the previous
 	// answer's dialog may still be closing).
 	void answer (std::function<bool ()> ready, std::function<void ()> act)
@@ -239,7 +262,10 @@ TEST_F (PresetValueTest, OverwritingInAFolderListReplacesTheFileAndAFailedWriteK
 	value->enableNotification (true);
 	answerName (u"Mine");
 	answerAlert (1);
+	std::vector<std::u16string> messages;
+	answerAlert (1, nullptr, &messages);
 	EXPECT_FALSE (value->storePreset (nullptr)) << "the failed write is reported";
+	EXPECT_EQ (messages, std::vector<std::u16string> {u"\"Mine.xml\" could not be saved."});
 	ASSERT_EQ (list->countPresets (false), 1);
 	EXPECT_EQ (valueNameAt (list, 0), "Mine");
 	read = list->getPresetObject (0);
@@ -254,6 +280,59 @@ TEST_F (PresetValueTest, OverwritingInAFolderListReplacesTheFileAndAFailedWriteK
 	bad->release ();
 	list->releaseList ();
 }
+
+#ifndef _WIN32
+// the stand-in's file faults (failFileWritesAfter)
+// Save Preset onto a full disk, under a new name or over a preset, says why;
+// the preset of that name, its file and the selection stay as they were.
+TEST_F (PresetValueTest, SavePresetOntoAFullDiskSaysWhyAndKeepsWhatWasThere)
+{
+	struct Case
+	{
+		const char16* name;
+		bool overwrite;
+		std::u16string words;
+	} cases[] = {
+	    {u"New", false, u"\"New.xml\" could not be saved. The disk is full."},
+	    {u"Mine", true, u"\"Mine.xml\" could not be saved. The disk is full."},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE (String (c.name).text8 ());
+		FFilePresetList* list = folderList (c.overwrite ? "Overwrite" : "New");
+		ASSERT_EQ (list->addPreset (new CmString (u"kept"), String (u"Mine"), true, -1), 0);
+		auto* target = new CmString (u"state");
+		auto* value = new UPresetListValue (target, list, 0);
+		value->enableNotification (false);
+		value->setIntValue (0);
+		value->enableNotification (true);
+		UPresetControllerHook hook (value);
+		answerName (c.name);
+		if (c.overwrite)
+			answerAlert (1);
+		std::vector<std::u16string> messages;
+		answerAlert (1, nullptr, &messages);
+		winposix::testing::failFileWritesAfter (0);
+		hook.performEntry (0, static_cast<IValue*> (value), nullptr);
+		winposix::testing::failFileWritesAfter (-1);
+		EXPECT_EQ (messages, std::vector<std::u16string> {c.words});
+		ASSERT_EQ (list->countPresets (false), 1);
+		EXPECT_EQ (valueNameAt (list, 0), "Mine");
+		CmObject* read = list->getPresetObject (0);
+		EXPECT_EQ (valueText (read), "kept");
+		if (read)
+			read->release ();
+		EXPECT_EQ (value->getIntValue (), 0);
+		std::vector<std::string> files;
+		for (auto& entry : std::filesystem::directory_iterator (root + (c.overwrite ? "/Overwrite" : "/New")))
+			files.push_back (entry.path ().filename ().string ());
+		EXPECT_EQ (files, (std::vector<std::string> {"Mine.xml"}));
+		value->release ();
+		target->release ();
+		list->releaseList ();
+	}
+}
+#endif
 
 TEST_F (PresetValueTest, FlatIndexesRunBreadthFirstAndSubListEntriesShowTheListName)
 {

@@ -2,6 +2,7 @@
 #include "uploadtestfixture.h"
 
 #include "base/fmessage.h"
+#include "base/fwidechar.h"
 #include "gui/app/uctrler.h"
 #include "gui/dialogs/progressdialogcomponent.h"
 #include "gui/dialogs/uprogressdialog.h"
@@ -479,6 +480,126 @@ TEST_F (UploadQuestions, ExportWarningsWritesTheLogWhereTheSelectorSays)
 		EXPECT_NE (text.find (u"\r\nThe file \"a.wav\" could not be found.\r\n\u4E00\u90E8\r\n"), std::u16string::npos);
 		EXPECT_EQ (text.find (u"On loading: ") != std::u16string::npos, c.document != nullptr);
 		std::filesystem::remove (target);
+	}
+}
+
+namespace {
+
+// Answers alerts as AlertRecorder does, through the values of their buttons:
+// the buttons here are native child windows, no views of the dialog.
+class ButtonValueAnswers: public AlertRecorder
+{
+public:
+	int32 handleMessage (FMessage* message) override
+	{
+		if (!message->isMessage ("look"))
+			return 0;
+		UWindow* dialog = gDesktop ? gDesktop->findWindowByType (UWindow::kModal) : nullptr;
+		UAlertController* alert =
+		    dialog ? dynamic_cast<UAlertController*> (castToCmObject (dialog->getController ())) : nullptr;
+		if (alert && !dialog->hasWindowFlag (UWindow::kClosing) && !answers.empty ())
+		{
+			UValue* button = alert->findValue (100 + answers.front ());
+			if (!button)
+				return AlertRecorder::handleMessage (message);
+			answers.erase (answers.begin ());
+			std::u16string text = alert->getMessage () ? alert->getMessage () : u"";
+			ViewClassFilter filter ("UStringList");
+			auto* list = alert->getMessage () ? nullptr : static_cast<UStringList*> (dialog->findView (filter));
+			for (int32 i = 0; list && i < list->countStrings (); i++)
+			{
+				String row (list->getStringAt (i));
+				row.makeWide ();
+				text += (i > 0 ? u"\n" : u"") + std::u16string (row.text16 () ? row.text16 () : u"");
+			}
+			shown.push_back (text);
+			static_cast<IValue*> (button)->setIntAndEdit (1);
+		}
+		install ();
+		return 1;
+	}
+};
+
+} // namespace
+
+// Export Warnings over a read-only file or onto a full disk says why, and
+// clears nothing: the box lists the warnings again, to be exported elsewhere
+// (the read-only case) or closed (the full disk).
+TEST_F (UploadQuestions, AFailedExportOfTheWarningsSaysWhyAndKeepsThem)
+{
+	auto windowsOf = [] (const std::string& posix) {
+		std::u16string text = u"Z:";
+		for (char ch : posix)
+			text += ch == '/' ? u'\\' : static_cast<char16_t> (ch);
+		return text;
+	};
+	const std::string folder = base + "/warnings";
+	const std::string kept = folder + "/warnings.txt", other = folder + "/elsewhere.txt";
+	std::filesystem::create_directories (folder);
+	// Export, Yes to replacing the file, OK to the failure; then Export again
+	// elsewhere, or OK.
+	struct Case
+	{
+		const char* what;
+		bool readOnly;
+		std::u16string words;
+		std::vector<int32> answers;
+	} cases[] = {
+	    {"read-only", true, u"\"warnings.txt\" could not be saved. The file is read-only.", {2, 1, 1, 2}},
+	    {"full disk", false, u"\"warnings.txt\" could not be saved. The disk is full.", {2, 1, 1, 1}},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE (c.what);
+		std::ofstream (kept) << "older warnings";
+		std::filesystem::remove (other);
+		if (c.readOnly)
+		{
+			ASSERT_TRUE (SetFileAttributesW (asWCHAR (windowsOf (kept).c_str ()), FILE_ATTRIBUTE_READONLY));
+		}
+		else
+			winposix::testing::failFileWritesAfter (0);
+		app->setCollectWarnings (true);
+		app->UApplication::addWarning (u"first warning");
+		app->UApplication::addWarning (u"second warning");
+		winposix::testing::clearFileDialogs ();
+		winposix::testing::FileDialogAnswer answer;
+		answer.confirm = true;
+		answer.paths = {windowsOf (kept)};
+		winposix::testing::scriptFileDialog (answer);
+		answer.paths = {windowsOf (other)};
+		winposix::testing::scriptFileDialog (answer);
+		auto* answering = new ButtonValueAnswers;
+		answering->answers = c.answers;
+		alerts->uninstall ();
+		answering->install ();
+		EXPECT_TRUE (app->UApplication::showWarnings (nullptr));
+		answering->uninstall ();
+		alerts->install ();
+		winposix::testing::failFileWritesAfter (-1);
+		SetFileAttributesW (asWCHAR (windowsOf (kept).c_str ()), FILE_ATTRIBUTE_NORMAL);
+		// The list, the question to replace the file, the failure, the list again.
+		std::vector<std::u16string> shown = answering->shown;
+		answering->release ();
+		ASSERT_EQ (shown.size (), 4u);
+		const std::u16string listed = u"first warning\nsecond warning";
+		EXPECT_EQ (shown[0], listed);
+		EXPECT_EQ (shown[2], c.words);
+		EXPECT_EQ (shown[3], listed) << "the warnings are kept";
+		EXPECT_EQ (uploadtest::readWhole (kept), "older warnings");
+		EXPECT_EQ (std::filesystem::exists (other), c.readOnly);
+		if (c.readOnly)
+		{
+			std::string bytes = uploadtest::readWhole (other);
+			std::u16string text;
+			for (size_t i = 2; i + 1 < bytes.size (); i += 2)
+				text += static_cast<char16_t> (static_cast<unsigned char> (bytes[i]) |
+				                               (static_cast<unsigned char> (bytes[i + 1]) << 8));
+			EXPECT_NE (text.find (u"\r\nfirst warning\r\nsecond warning\r\n"), std::u16string::npos);
+		}
+		EXPECT_EQ (app->getWarnings ().getCount (), 0) << "cleared once exported or closed";
+		std::filesystem::remove_all (folder);
+		std::filesystem::create_directories (folder);
 	}
 }
 #endif

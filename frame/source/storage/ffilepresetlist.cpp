@@ -8,6 +8,8 @@
 #include "storage/fnpath.h"
 #include "storage/fpresetpool.h"
 
+#include <windows.h>
+
 #include <algorithm>
 #include <new>
 #include <vector>
@@ -229,26 +231,39 @@ int32 FFilePresetList::addPreset (CmObject* object, const String& presetName, bo
 {
 	// The caller's reference is used up on every path.
 	TRefHolder<CmObject> held (object, false);
+	failedFileName.assign (u"");
+	failedFileError = 0;
 	String validName;
 	if (!folder || !makeFileName (presetName, validName, false))
+	{
+		failedFileName.assign (presetName);
+		failedFileError = ERROR_INVALID_NAME;
 		return -1;
+	}
 	auto* path = new (std::nothrow) FNPath (validName.text16 (), *folder, FPath::kFile);
 	if (!path)
 		return -1;
 	TRefHolder<FNPath> pathHolder (path, false);
 	path->setFileType (FPresetPool::getPresetFileType ());
 	path->appendExtension (false);
+	auto fail = [&] (int32 error) {
+		failedFileName.assign (path->getName ());
+		failedFileName.makeWide ();
+		failedFileError = error;
+		return -1;
+	};
 	// Never overwritten: the caller removes the old preset first.
 	if (nativeFileSystem->exists (path))
-		return -1;
+		return fail (ERROR_FILE_EXISTS);
 
 	scanFolder ();
 	// Written beside and then put in place only where no file is: a preset
 	// that appears meanwhile is not overwritten, and no half preset ever shows.
 	FNPath temporary;
-	FStream* stream = createFileBeside (*path, temporary);
+	int32 error = 0;
+	FStream* stream = createFileBeside (*path, temporary, &error);
 	if (!stream)
-		return -1;
+		return fail (error);
 	bool written = false;
 	TRefHolder<FAttributes> tree (new (std::nothrow) FAttributes, false);
 	if (tree)
@@ -261,8 +276,8 @@ int32 FFilePresetList::addPreset (CmObject* object, const String& presetName, bo
 		FAttrXmlContext context (stream, true);
 		written = writeAttributesXml (context, rootName.text8 (), tree);
 	}
-	if (!placeWrittenFile (stream, temporary, *path, written))
-		return -1;
+	if (!placeWrittenFile (stream, temporary, *path, written, &error))
+		return fail (error);
 
 	String fileName;
 	path->getNameWithoutExtension (fileName, true);

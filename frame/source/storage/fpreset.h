@@ -145,6 +145,12 @@ public:
 	// 0: kept in the pool's own file; 1: a file of its own; 2: a folder list.
 	virtual int32 getStorageKind ();
 
+	// Why the last addPreset that writes a file of its own failed: the file's
+	// name (empty when no file was tried) and the safe save's system error (0
+	// when there was none).
+	const String& getFailedFileName () const { return failedFileName; }
+	int32 getFailedFileError () const { return failedFileError; }
+
 	// --- Helpers of the pool and the lists
 	// Adds the other list's presets (one more reference each) and merges its
 	// sub-lists into those of this list by name; then empties the other list.
@@ -170,6 +176,8 @@ protected:
 
 	String ID;
 	CmArray items;  // FPresetItems, owned
+	String failedFileName;
+	int32 failedFileError = 0;
 };
 
 // A list that the pool stores in a file of its own.

@@ -193,27 +193,6 @@ void removeLeftTemporaries (const std::u16string& target)
 	FindClose (search);
 }
 
-// Takes a name beside target for the old file to go to while it is replaced:
-// an empty file made under a name of the temporaries' kind that nothing has
-// (CREATE_NEW: nothing planted under a name is touched). Empty when none is free.
-std::u16string reserveNameBeside (const std::u16string& target)
-{
-	for (int32 number = 0; number < kTemporaryNames; number++)
-	{
-		std::u16string name = temporaryName (target, number);
-		HANDLE file = CreateFileW (asWCHAR (name.c_str ()), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
-		if (file != INVALID_HANDLE_VALUE)
-		{
-			CloseHandle (file);
-			return name;
-		}
-		DWORD error = GetLastError ();
-		if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
-			break;
-	}
-	return {};
-}
-
 // Not every Win32 carries the hidden and system marks over (Wine does not).
 void keepMarks (const std::u16string& target, DWORD marks)
 {
@@ -242,12 +221,6 @@ enum class Placed
 bool heldByAnother (DWORD error)
 {
 	return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION || error == ERROR_ACCESS_DENIED;
-}
-
-bool replaceHeldUp (DWORD error)
-{
-	return heldByAnother (error) || error == ERROR_UNABLE_TO_REMOVE_REPLACED ||
-	       error == ERROR_UNABLE_TO_MOVE_REPLACEMENT;
 }
 
 // The tries of one step, all within kHoldBound from the first.
@@ -284,47 +257,23 @@ bool moveWhileHeld (const std::u16string& from, const std::u16string& to, DWORD 
 	}
 }
 
-// ReplaceFileW with a backup name, so that a replace that stops half way
-// leaves the old file under that name rather than nowhere. When the old file
-// is gone and the new one could not take its name, the new one is moved again
-// and, failing that, the old one put back; the new one is then kept.
-Placed replaceKeepingRights (const std::u16string& from, const std::u16string& to, DWORD marks, DWORD& error)
+// When the old file left its name and the new one did not take it: the new
+// one is moved in once more and, failing that, the old one is put back from
+// its second name backup (may be empty); the new one is then kept aside.
+Placed recoverEmptyName (const std::u16string& from, const std::u16string& to, const std::u16string& backup,
+                         DWORD marks, DWORD& error)
 {
-	std::u16string backup = reserveNameBeside (to);
-	LPCWSTR backupText = backup.empty () ? nullptr : asWCHAR (backup.c_str ());
-	bool targetGone = false;
-	for (HeldFile held;;)
-	{
-		if (ReplaceFileW (asWCHAR (to.c_str ()), asWCHAR (from.c_str ()), backupText, 0, nullptr, nullptr))
-		{
-			keepMarks (to, marks);
-			if (!backup.empty ())
-				DeleteFileW (backupText);
-			return Placed::yes;
-		}
-		error = GetLastError ();
-		targetGone = !entryExists (to);
-		if (targetGone || !held.tryAgain (replaceHeldUp (error)))
-			break;
-	}
-	if (!targetGone)
-	{
-		// The old file stands: what is under the backup name is no copy of it.
-		if (!backup.empty ())
-			DeleteFileW (backupText);
-		return Placed::no;
-	}
 	if (entryExists (from) && moveWhileHeld (from, to, MOVEFILE_WRITE_THROUGH, error))
 	{
 		keepMarks (to, marks);
 		if (!backup.empty ())
-			DeleteFileW (backupText);
+			DeleteFileW (asWCHAR (backup.c_str ()));
 		return Placed::yes;
 	}
 	// The new file cannot take the name: the old one goes back to it, so that
 	// the name still holds the document, and the new one stays where it is.
 	if (!backup.empty () && entryExists (backup))
-		MoveFileExW (backupText, asWCHAR (to.c_str ()), MOVEFILE_WRITE_THROUGH);
+		MoveFileExW (asWCHAR (backup.c_str ()), asWCHAR (to.c_str ()), MOVEFILE_WRITE_THROUGH);
 	if (!entryExists (to) && entryExists (from))
 	{
 		// Made read-only, the only copy of the new text is known from what a
@@ -337,6 +286,301 @@ Placed replaceKeepingRights (const std::u16string& from, const std::u16string& t
 	}
 	return Placed::no;
 }
+
+#ifdef _WIN32
+SaveStepWatch stepWatch = nullptr;
+void* stepWatchData = nullptr;
+
+// Whether a test fails the save at this step; error then says with what.
+bool refusedAtStep (SaveStep step, DWORD& error)
+{
+	DWORD refused = stepWatch ? stepWatch (step, stepWatchData) : NO_ERROR;
+	if (refused == NO_ERROR)
+		return false;
+	error = refused;
+	return true;
+}
+
+bool isNameTaken (DWORD error)
+{
+	return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS;
+}
+
+// Copies the bytes of the file at from into the new file at to, which is
+// the user's alone from its first byte (the old text may be anyone's secret).
+bool copyBeside (const std::u16string& from, const std::u16string& to, DWORD& error)
+{
+	HANDLE in = CreateFileW (asWCHAR (from.c_str ()), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+	                         nullptr, OPEN_EXISTING, 0, nullptr);
+	if (in == INVALID_HANDLE_VALUE)
+	{
+		error = GetLastError ();
+		return false;
+	}
+	PSECURITY_DESCRIPTOR descriptor = makeUserOnlyDescriptor ();
+	SECURITY_ATTRIBUTES security {sizeof (SECURITY_ATTRIBUTES), descriptor, FALSE};
+	HANDLE out = descriptor ? CreateFileW (asWCHAR (to.c_str ()), GENERIC_WRITE, 0, &security, CREATE_NEW, 0, nullptr)
+	                        : INVALID_HANDLE_VALUE;
+	error = descriptor ? GetLastError () : ERROR_ACCESS_DENIED;
+	if (descriptor)
+		LocalFree (descriptor);
+	bool copied = out != INVALID_HANDLE_VALUE;
+	char8 buffer[16384];
+	for (DWORD count = 0; copied;)
+	{
+		DWORD written = 0;
+		if (!ReadFile (in, buffer, sizeof buffer, &count, nullptr) ||
+		    (count > 0 && (!WriteFile (out, buffer, count, &written, nullptr) || written != count)))
+		{
+			error = GetLastError ();
+			copied = false;
+		}
+		if (count == 0)
+			break;
+	}
+	CloseHandle (in);
+	if (out == INVALID_HANDLE_VALUE)
+		return false;
+	if (!CloseHandle (out) && copied)
+	{
+		error = GetLastError ();
+		copied = false;
+	}
+	if (!copied)
+		DeleteFileW (asWCHAR (to.c_str ()));
+	return copied;
+}
+
+// Gives the old file at target a second name beside it, of the temporaries'
+// kind, while it keeps its own: a hard link, or where the volume has none a
+// copy. Empty when neither can be made, and error then says why.
+std::u16string backupBeside (const std::u16string& target, DWORD& error)
+{
+	bool linking = true;
+	for (int32 number = 0; number < kTemporaryNames; number++)
+	{
+		std::u16string name = temporaryName (target, number);
+		if (linking)
+		{
+			if (CreateHardLinkW (asWCHAR (name.c_str ()), asWCHAR (target.c_str ()), nullptr))
+				return name;
+			error = GetLastError ();
+			if (isNameTaken (error))
+				continue;
+			// A full disk takes no copy either.
+			if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL)
+				return {};
+			linking = false;
+		}
+		if (copyBeside (target, name, error))
+			return name;
+		if (!isNameTaken (error))
+			return {};
+	}
+	return {};
+}
+
+// Copies the named stream at from (a path with ":name:$DATA") to to.
+bool copyStream (const std::u16string& from, const std::u16string& to, DWORD& error)
+{
+	HANDLE in = CreateFileW (asWCHAR (from.c_str ()), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+	                         nullptr, OPEN_EXISTING, 0, nullptr);
+	if (in == INVALID_HANDLE_VALUE)
+	{
+		error = GetLastError ();
+		return false;
+	}
+	HANDLE out = CreateFileW (asWCHAR (to.c_str ()), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+	bool copied = out != INVALID_HANDLE_VALUE;
+	if (!copied)
+		error = GetLastError ();
+	char8 buffer[4096];
+	for (DWORD count = 0; copied;)
+	{
+		DWORD written = 0;
+		if (!ReadFile (in, buffer, sizeof buffer, &count, nullptr) ||
+		    (count > 0 && (!WriteFile (out, buffer, count, &written, nullptr) || written != count)))
+		{
+			error = GetLastError ();
+			copied = false;
+		}
+		if (count == 0)
+			break;
+	}
+	CloseHandle (in);
+	if (out != INVALID_HANDLE_VALUE && !CloseHandle (out) && copied)
+	{
+		error = GetLastError ();
+		copied = false;
+	}
+	return copied;
+}
+
+// The old file's named streams (a download's zone mark, a summary) go to the
+// new one; a volume without named streams has none to give.
+bool takeOverStreams (const std::u16string& from, const std::u16string& to, DWORD& error)
+{
+	WIN32_FIND_STREAM_DATA found;
+	HANDLE search = FindFirstStreamW (asWCHAR (to.c_str ()), FindStreamInfoStandard, &found, 0);
+	if (search == INVALID_HANDLE_VALUE)
+		return true;
+	bool copied = true;
+	do
+	{
+		std::u16string name (asChar16 (found.cStreamName));
+		if (name != u"::$DATA")
+			copied = copyStream (to + name, from + name, error);
+	} while (copied && FindNextStreamW (search, &found));
+	FindClose (search);
+	return copied;
+}
+
+// A volume that keeps no security (FAT) answers so.
+bool keepsNoSecurity (DWORD error)
+{
+	return error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION;
+}
+
+// The new file takes the old one's owner, group and access list (with the
+// entries it inherited, and whether it inherits at all). An owner the user
+// may not give is left as it is: the user's own.
+bool takeOverSecurity (const std::u16string& from, const std::u16string& to, DWORD& error)
+{
+	const SECURITY_INFORMATION parts = OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+	DWORD size = 0;
+	if (!GetFileSecurityW (asWCHAR (to.c_str ()), parts, nullptr, 0, &size) && keepsNoSecurity (GetLastError ()))
+		return true;
+	char8* block = size ? new (std::nothrow) char8[size] : nullptr;
+	if (!block || !GetFileSecurityW (asWCHAR (to.c_str ()), parts, block, size, &size))
+	{
+		error = block ? GetLastError () : ERROR_NOT_ENOUGH_MEMORY;
+		delete[] block;
+		return false;
+	}
+	bool taken = SetFileSecurityW (asWCHAR (from.c_str ()), parts, block) ||
+	             SetFileSecurityW (asWCHAR (from.c_str ()), GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, block);
+	if (!taken)
+	{
+		error = GetLastError ();
+		taken = keepsNoSecurity (error);
+	}
+	delete[] block;
+	return taken;
+}
+
+// The new file at from takes the old one's streams, creation time,
+// attributes and security, in that order (the old file's access list may not
+// let the user change the rest), then the old one's name in one rename. The
+// old file has a second name meanwhile: when the name is found empty after a
+// failed rename (a network volume may remove and then rename) it goes back.
+Placed replaceKeepingRights (const std::u16string& from, const std::u16string& to, DWORD before, DWORD& error)
+{
+	DWORD marks = before & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+	std::u16string backup = backupBeside (to, error);
+	if (backup.empty ())
+		return Placed::no;
+	auto giveUp = [&] {
+		DeleteFileW (asWCHAR (backup.c_str ()));
+		return Placed::no;
+	};
+	if (refusedAtStep (SaveStep::backupMade, error) || !takeOverStreams (from, to, error))
+		return giveUp ();
+	HANDLE old = CreateFileW (asWCHAR (to.c_str ()), FILE_READ_ATTRIBUTES,
+	                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+	FILETIME created {};
+	bool timeKnown = old != INVALID_HANDLE_VALUE && GetFileTime (old, &created, nullptr, nullptr);
+	if (old != INVALID_HANDLE_VALUE)
+		CloseHandle (old);
+	HANDLE fresh = timeKnown ? CreateFileW (asWCHAR (from.c_str ()), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0,
+	                                        nullptr)
+	                         : INVALID_HANDLE_VALUE;
+	if (fresh != INVALID_HANDLE_VALUE)
+	{
+		SetFileTime (fresh, &created, nullptr, nullptr);
+		CloseHandle (fresh);
+	}
+	DWORD kept = before & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+	                       FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
+	if (!SetFileAttributesW (asWCHAR (from.c_str ()), kept ? kept : FILE_ATTRIBUTE_NORMAL))
+	{
+		error = GetLastError ();
+		return giveUp ();
+	}
+	if (refusedAtStep (SaveStep::attributesTaken, error) || !takeOverSecurity (from, to, error) ||
+	    refusedAtStep (SaveStep::securityTaken, error))
+		return giveUp ();
+	for (HeldFile held;;)
+	{
+		if (MoveFileExW (asWCHAR (from.c_str ()), asWCHAR (to.c_str ()), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+		{
+			keepMarks (to, marks);
+			DeleteFileW (asWCHAR (backup.c_str ()));
+			return Placed::yes;
+		}
+		error = GetLastError ();
+		if (!entryExists (to))
+			return recoverEmptyName (from, to, backup, marks, error);
+		if (!held.tryAgain (heldByAnother (error)))
+			return giveUp ();
+	}
+}
+#else
+bool replaceHeldUp (DWORD error)
+{
+	return heldByAnother (error) || error == ERROR_UNABLE_TO_REMOVE_REPLACED ||
+	       error == ERROR_UNABLE_TO_MOVE_REPLACEMENT;
+}
+
+// Takes a name beside target for the old file to go to while it is replaced:
+// an empty file made under a name of the temporaries' kind that nothing has
+// (CREATE_NEW: nothing planted under a name is touched). Empty when none is free.
+std::u16string reserveNameBeside (const std::u16string& target)
+{
+	for (int32 number = 0; number < kTemporaryNames; number++)
+	{
+		std::u16string name = temporaryName (target, number);
+		HANDLE file = CreateFileW (asWCHAR (name.c_str ()), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+		if (file != INVALID_HANDLE_VALUE)
+		{
+			CloseHandle (file);
+			return name;
+		}
+		DWORD error = GetLastError ();
+		if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
+			break;
+	}
+	return {};
+}
+
+// The stand-in's ReplaceFileW does the steps above itself: the old file's
+// second name is a link made while it keeps its own, the new file takes its
+// rights, then one rename.
+Placed replaceKeepingRights (const std::u16string& from, const std::u16string& to, DWORD before, DWORD& error)
+{
+	DWORD marks = before & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+	std::u16string backup = reserveNameBeside (to);
+	LPCWSTR backupText = backup.empty () ? nullptr : asWCHAR (backup.c_str ());
+	for (HeldFile held;;)
+	{
+		if (ReplaceFileW (asWCHAR (to.c_str ()), asWCHAR (from.c_str ()), backupText, 0, nullptr, nullptr))
+		{
+			keepMarks (to, marks);
+			if (!backup.empty ())
+				DeleteFileW (backupText);
+			return Placed::yes;
+		}
+		error = GetLastError ();
+		if (!entryExists (to))
+			return recoverEmptyName (from, to, backup, marks, error);
+		if (!held.tryAgain (replaceHeldUp (error)))
+			break;
+	}
+	// The old file stands: what is under the backup name is no copy of it.
+	if (!backup.empty ())
+		DeleteFileW (backupText);
+	return Placed::no;
+}
+#endif
 
 // Puts the written file over the old one at to, whose attributes were before.
 Placed replaceOldFile (const std::u16string& from, const std::u16string& to, DWORD before, Placing placing,
@@ -365,9 +609,9 @@ Placed replaceOldFile (const std::u16string& from, const std::u16string& to, DWO
 		if (!held.tryAgain (heldByAnother (error)))
 			return Placed::no;
 	}
-	DWORD marks = before & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
 	if (placing == Placing::keepingRights)
-		return replaceKeepingRights (from, to, marks, error);
+		return replaceKeepingRights (from, to, before, error);
+	DWORD marks = before & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
 	if (!moveWhileHeld (from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH, error))
 		return Placed::no;
 	keepMarks (to, marks);
@@ -484,6 +728,14 @@ bool hasStreamError (FStream* stream)
 }
 
 } // namespace
+
+#ifdef _WIN32
+void watchSaveStepsForTests (SaveStepWatch watch, void* data)
+{
+	stepWatch = watch;
+	stepWatchData = data;
+}
+#endif
 
 bool isSaveTemporary (FPath* entry)
 {

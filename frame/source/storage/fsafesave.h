@@ -32,10 +32,14 @@ void* makeUserOnlyDescriptor ();
 // file it leads to gets the new content. A step that another program holds
 // up for a moment (a virus scanner looking at the new file) is tried again
 // for about two seconds in all.
-// When a Win32 replace stops half way with the old file gone, the new one is
-// kept under its temporary name, made read-only: it is the only copy of the
-// text, no clearing of leftovers deletes it, and it takes the name back (and
-// its write right) at the next save or read of N while N is missing.
+// Over a file, the old file first gets a second name beside it (a hard link,
+// a copy where the volume has none), and the new one its security, named
+// streams and attributes, so that the rename is the one step that changes
+// the name. When a rename stops half way with the old file gone (and it
+// cannot be put back), the new one is kept under its temporary name, made
+// read-only: it is the only copy of the text, no clearing of leftovers
+// deletes it, and it takes the name back (and its write right) at the next
+// save or read of N while N is missing.
 // Temporaries of the target that crashed saves left go when a later save has
 // put its file in place, once nothing wrote them for an hour (a save that
 // still writes one is not disturbed).
@@ -89,6 +93,21 @@ bool writeFileSafely (const FPath& path, bool ownerOnly, SafeFileWriter writer, 
 // temporary that no save has open). True when it did. Saves do this first;
 // a reader of a missing file calls it before it gives up.
 bool restoreKeptText (const FPath& path);
+
+#ifdef _WIN32
+// For tests: the steps of a save over a file at which a failure (or a kill)
+// must leave the old file under its name.
+enum class SaveStep
+{
+	backupMade,       // the old file has its second name
+	attributesTaken,  // the new file has the old one's streams and attributes
+	securityTaken     // and its security: the rename comes next
+};
+// watch (null: none) is called at each step; an answer other than 0 fails the
+// save there with that system error.
+using SaveStepWatch = uint32 (*) (SaveStep step, void* data);
+void watchSaveStepsForTests (SaveStepWatch watch, void* data);
+#endif
 
 // --- Files written in place by design.
 // A new, empty file under path's name, open with the access and sharing of

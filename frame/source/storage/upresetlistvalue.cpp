@@ -8,6 +8,7 @@
 #include "gui/app/umenuvalue.h"
 #include "gui/dialogs/ualertcontroller.h"
 #include "gui/dialogs/ucommondialog.h"
+#include "gui/dialogs/usavefailure.h"
 #include "gui/dialogs/umenu.h"
 #include "gui/skin/uiviewelement.h"
 #include "gui/skin/uiviewwords.h"
@@ -604,12 +605,21 @@ bool UPresetListValue::storePreset (const char16* title)
 		bool failed = false;
 		object = makeStoredObject (list, failed);
 		if (failed)
+		{
+			alertSaveFailure (name.text16 (), 0);
 			return false;
+		}
 	}
 
 	int32 added = check >= 0 ? replacePreset (list, check, object, name) : list->addPreset (object, name, true, -1);
 	if (added < 0)
+	{
+		// Said here, where the user asked for it, whoever called: the preset
+		// of that name (when there was one) stays.
+		const String& file = list->getFailedFileName ();
+		alertSaveFailure (file.isEmpty () ? name.text16 () : file.text16 (), list->getFailedFileError ());
 		return false;
+	}
 	currentIndex = getFlatIndexOfList (list) + added;
 	notifyChange (kChanged);
 	return true;

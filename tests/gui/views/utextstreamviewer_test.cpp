@@ -401,6 +401,58 @@ TEST_F (TextEditControllerTest, AFailedStepOfASaveKeepsTheFileItWouldReplaceAndI
 	controller->release ();
 }
 
+// A Save over a read-only file or onto a full disk says why; the file keeps
+// its text and the title stays the shown file's.
+TEST_F (TextEditControllerTest, AFailedSaveSaysWhyAndKeepsTheFileAndTheTitle)
+{
+	AlertWorld alerts;
+	UDesktop* ownDesktop = gDesktop ? nullptr : new UDesktop;
+	writeFile ("shown.txt", "the shown text\r\n");
+	FStream* stream = openShown ("shown.txt");
+	ASSERT_NE (stream, nullptr);
+	auto* controller = new UTextEditController (stream);
+	stream->release ();
+	auto* window = new UWindow (URect (0, 0, 300, 200), 0, "before");
+	window->setController (controller->asController ());
+	gDesktop->addWindow (window);
+	FMessage beforeOpen ("Before Open");
+	controller->handleMessage (&beforeOpen);
+	struct Case
+	{
+		const char* what;
+		bool readOnly;
+		std::u16string words;
+	} cases[] = {
+	    {"read-only", true, u"\"old.txt\" could not be saved. The file is read-only."},
+	    {"full disk", false, u"\"old.txt\" could not be saved. The disk is full."},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE (c.what);
+		writeFile ("old.txt", "old\r\n");
+		if (c.readOnly)
+			ASSERT_TRUE (SetFileAttributesW (asWCHAR (win ("old.txt").c_str ()), FILE_ATTRIBUTE_READONLY));
+		else
+			winposix::testing::failFileWritesAfter (0);
+		alerts.clear ();
+		wt::scriptFileDialog ({true, {win ("old.txt")}, 0});
+		press (*controller, UTextEditController::kSaveFileTag);
+		winposix::testing::failFileWritesAfter (-1);
+		SetFileAttributesW (asWCHAR (win ("old.txt").c_str ()), FILE_ATTRIBUTE_NORMAL);
+		ASSERT_EQ (alerts.shown ().size (), 2u) << "the question to replace, then the failure";
+		EXPECT_EQ (alerts.shown ()[1], c.words);
+		EXPECT_EQ (readFile ("old.txt"), "old\r\n");
+		EXPECT_EQ (String (window->getName ()), ConstString ("shown.txt"));
+		EXPECT_EQ (savefaults::namesIn (root), (std::set<std::string> {"old.txt", "shown.txt"}));
+	}
+	gDesktop->removeWindow (window);
+	window->setController (nullptr);
+	window->release ();
+	controller->release ();
+	if (ownDesktop)
+		ownDesktop->release ();
+}
+
 TEST_F (TextEditControllerTest, SavingOntoTheShownFileKeepsIt)
 {
 	writeFile ("shown.txt", "keep me\r\n");

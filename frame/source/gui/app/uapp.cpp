@@ -13,6 +13,7 @@
 #include "gui/dialogs/ualertcontroller.h"
 #include "gui/dialogs/umenu.h"
 #include "gui/dialogs/umenubar.h"
+#include "gui/dialogs/usavefailure.h"
 #include "gui/dialogs/uwindowmanager.h"
 #include "gui/draw/udrawdevice.h"
 #include "gui/draw/systemcolors.h"
@@ -752,39 +753,41 @@ bool UApplication::showWarnings (const FNPath* document)
 
 	// Between 10 and 20 rows show; more scroll.
 	int32 rows = std::clamp (warnings.getCount (), kWarningRowsMin, kWarningRowsMax);
-	auto* list = new (std::nothrow) UStringList (URect (0, 0, kWarningListWidth, rows * kWarningRowHeight),
-	                                             kWarningListStyle, 0, nullptr);
-	if (!list)
+	// An export that failed keeps the warnings: the box shows them again, to
+	// be exported elsewhere or closed.
+	for (;;)
 	{
-		clearWarnings ();
-		return true;
-	}
-	list->setRowHeight (kWarningRowHeight);
-	list->setStepSizes (-1, kWarningRowHeight);
-	if (scheme)
-		list->setFont (scheme->getFont (0));
-	for (int32 i = 0; i < warnings.getCount (); i++)
-		if (CmString* text = asText (warnings.at (i)))
-		{
-			String wide (*text);
-			wide.makeWide ();
-			list->appendString (wide.text16 ());
-		}
-	list->setSelectedIndex (0);
-	list->growToFitWidest ((scheme ? scheme->getMetric (kScrollBarWidthMetric) : 0) + 8, kWarningListMaxWidth);
+		auto* list = new (std::nothrow) UStringList (URect (0, 0, kWarningListWidth, rows * kWarningRowHeight),
+		                                             kWarningListStyle, 0, nullptr);
+		if (!list)
+			break;
+		list->setRowHeight (kWarningRowHeight);
+		list->setStepSizes (-1, kWarningRowHeight);
+		if (scheme)
+			list->setFont (scheme->getFont (0));
+		for (int32 i = 0; i < warnings.getCount (); i++)
+			if (CmString* text = asText (warnings.at (i)))
+			{
+				String wide (*text);
+				wide.makeWide ();
+				list->appendString (wide.text16 ());
+			}
+		list->setSelectedIndex (0);
+		list->growToFitWidest ((scheme ? scheme->getMetric (kScrollBarWidthMetric) : 0) + 8, kWarningListMaxWidth);
 
-	int32 chosen =
-	    UAlertController::showAlertWithView (list, 0, okText.get (), exportWarningsText.get (), nullptr, nullptr);
-	if (chosen == 2)
-		exportWarnings (document);
+		int32 chosen =
+		    UAlertController::showAlertWithView (list, 0, okText.get (), exportWarningsText.get (), nullptr, nullptr);
+		if (chosen != 2 || exportWarnings (document))
+			break;
+	}
 	clearWarnings ();
 	return true;
 }
 
-void UApplication::exportWarnings (const FNPath* document)
+bool UApplication::exportWarnings (const FNPath* document)
 {
 	if (!nativeFileSystem)
-		return;
+		return true;
 	// "<application> Warnings[ - <document>].txt" is proposed.
 	String name (getApplicationName ());
 	name.append (u" Warnings");
@@ -798,21 +801,31 @@ void UApplication::exportWarnings (const FNPath* document)
 	name.append (textType.getExtension ());
 	FNPath proposal (FPath::kFile);
 	proposal.setName (name.text16 ());
-	// A cancelled selector or a file that cannot be made ends the export
-	// silently.
+	// A cancelled selector ends the export.
 	FNPath* chosen = nativeFileSystem->runFolderSelector (exportWarningsText.get (), textType, &proposal, 0, nullptr);
 	if (!chosen)
-		return;
-	writeWarnings (*chosen, document);
+		return true;
+	int32 error = 0;
+	String kept;
+	bool written = writeWarnings (*chosen, document, &error, &kept);
+	if (!written)
+	{
+		String fileName (chosen->getName ());
+		fileName.makeWide ();
+		alertSaveFailure (fileName.text16 (), error, kept.isEmpty () ? nullptr : kept.text16 ());
+	}
 	chosen->release ();
+	return written;
 }
 
-bool UApplication::writeWarnings (FNPath& file, const FNPath* document)
+bool UApplication::writeWarnings (FNPath& file, const FNPath* document, int32* systemError, String* keptText)
 {
+	if (keptText)
+		keptText->assign (u"");
 	if (!nativeFileSystem)
 		return false;
 	FNPath temporary;
-	FStream* stream = createFileBeside (file, temporary);
+	FStream* stream = createFileBeside (file, temporary, systemError);
 	if (!stream)
 		return false;
 
@@ -850,5 +863,12 @@ bool UApplication::writeWarnings (FNPath& file, const FNPath* document)
 		if (CmString* text = asText (warnings.at (i)))
 			ok = writeLine (*stream, text->text16 ());
 	ok = ok && writeLine (*stream, u"") && writeLine (*stream, separator.text16 ());
-	return replaceWithWrittenFile (stream, temporary, file, ok);
+	int32 error = 0;
+	if (replaceWithWrittenFile (stream, temporary, file, ok, &error))
+		return true;
+	if (systemError)
+		*systemError = error;
+	if (keptText && error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2)
+		temporary.getFullPath (*keptText);
+	return false;
 }

@@ -178,14 +178,18 @@ public:
 	const CmLinkedList& getWarnings () const { return warnings; }
 	// Shows the log in one alert box that offers to export it, then clears it;
 	// false, showing nothing, when it is empty. The document (its path; may be
-	// null) names the file proposed for the export.
+	// null) names the file proposed for the export. An export that failed
+	// clears nothing: the box shows again.
 	bool showWarnings (const FNPath* document);
 	// Writes the log as UTF-16 text with byte-order mark and CR LF line ends;
-	// false when the file cannot be made.
-	bool writeWarnings (FNPath& file, const FNPath* document);
+	// false when the file cannot be made or written, and then systemError (may
+	// be null) the safe save's reason and keptText (may be null) the file that
+	// holds the log when a replace stopped half way (empty otherwise).
+	bool writeWarnings (FNPath& file, const FNPath* document, int32* systemError = nullptr, String* keptText = nullptr);
 	// Asks for the file (the native save selector, proposing the application's
-	// and the document's names) and writes the log into it.
-	void exportWarnings (const FNPath* document);
+	// and the document's names) and writes the log into it; a file that cannot
+	// be written is told with the reason. False only then.
+	bool exportWarnings (const FNPath* document);
 
 	UApplication (const UApplication&) = delete;
 	UApplication& operator= (const UApplication&) = delete;

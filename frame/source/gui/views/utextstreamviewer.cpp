@@ -11,6 +11,7 @@
 #include "gui/app/uvalue.h"
 #include "gui/app/uwindow.h"
 #include "gui/dialogs/ualertcontroller.h"
+#include "gui/dialogs/usavefailure.h"
 #include "gui/draw/ubrush.h"
 #include "gui/draw/udrawport.h"
 #include "gui/draw/uscheme.h"
@@ -22,6 +23,8 @@
 #include "storage/fnfilesystem.h"
 #include "storage/fnfilesystemshell.h"
 #include "storage/fnpath.h"
+
+#include <windows.h>
 
 #include <algorithm>
 #include <cctype>
@@ -49,7 +52,6 @@ constexpr uint8 kLF = 10;
 
 FTranslatedString openFileTitle ("Open File");
 FTranslatedString saveFileTitle ("Save File");
-FTranslatedString saveFailedText ("The file could not be saved.");
 
 // The next byte of the reader; false at the end.
 bool nextByte (FStream& reader, uint8& byte)
@@ -605,15 +607,23 @@ void UTextEditController::saveFile ()
 	// Creating the shown file would empty it before it is copied: the file
 	// already holds what a save would write.
 	bool saved = isShownFile (chosen);
+	int32 error = 0;
+	String kept;
 	if (!saved && nativeFileSystem)
 	{
 		// A file of that name is replaced only by a complete copy.
 		FNPath temporary;
-		FStream* target = createFileBeside (*chosen, temporary);
-		saved = replaceWithWrittenFile (target, temporary, *chosen, target && stream->copyAllTo (target));
+		FStream* target = createFileBeside (*chosen, temporary, &error);
+		saved = replaceWithWrittenFile (target, temporary, *chosen, target && stream->copyAllTo (target), &error);
+		if (!saved && error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2)
+			temporary.getFullPath (kept);
 	}
-	if (!saved)
-		UAlertController::showAlert (saveFailedText.get (), 0, nullptr, nullptr, nullptr, nullptr);
-	updateTitle (chosen->getName ().text16 ());
+	String name (chosen->getName ());
+	name.makeWide ();
+	// A save that failed tells why and leaves the title to what is shown.
+	if (saved)
+		updateTitle (name.text16 ());
+	else
+		alertSaveFailure (name.text16 (), error, kept.isEmpty () ? nullptr : kept.text16 ());
 	chosen->release ();
 }
