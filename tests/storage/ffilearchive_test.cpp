@@ -156,10 +156,10 @@ TEST_F (FileArchiveTest, WithoutApplicationDataTheCacheIsInTheUsersLocalData)
 		posix += *c == u'\\' ? '/' : static_cast<char> (*c);
 	std::filesystem::path cache = std::filesystem::path (posix) / "~Cache";
 #endif
-	FNPath target (win ("own.zrf").c_str (), FPath::kFile);
+	FNPath target (win ("a.zrf").c_str (), FPath::kFile);
 	TRefHolder<FResourceArchive> own (new FResourceArchive (&target), false);
 	ASSERT_TRUE (own->open ());
-	FPath entry (u"unique-entry.txt", FPath::kFile);
+	FPath entry (u"one.txt", FPath::kFile);
 	FStream* stream = own->openStream (&entry, kOpenRead | kOpenWrite, nullptr);
 	EXPECT_NE (stream, nullptr);
 	if (stream)
@@ -170,7 +170,7 @@ TEST_F (FileArchiveTest, WithoutApplicationDataTheCacheIsInTheUsersLocalData)
 	int inCache = 0;
 	std::error_code ignored;
 	for (auto& e : std::filesystem::recursive_directory_iterator (cache, ignored))
-		inCache += e.is_regular_file () && e.path ().filename () == "unique-entry.txt";
+		inCache += e.is_regular_file () && e.path ().filename () == "one.txt";
 	EXPECT_EQ (inCache, 1);
 	EXPECT_TRUE (std::filesystem::is_empty (host ("temp")));
 #ifndef _WIN32
