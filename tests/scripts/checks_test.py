@@ -380,7 +380,7 @@ class CheckWriters(unittest.TestCase):
             kept = f.read()
         cases = [
             ("frame/source/gui/app/uapp.cpp all every call", "\"all\" is for a file of the stand-in"),
-            ("frame/source/gui/app/uapp.cpp createFile no such call", "no such call is there any more"),
+            ("frame/source/gui/app/uapp.cpp Save no such call", "no such call is there any more"),
             ("frame/source/gui/app/uapp.cpp sprintf a call", "is no call this script knows"),
             ("frame/source/gui/app/nofile.cpp rename a gone file", "does not exist"),
             ("frame/source/storage/ffilearchive.cpp openStream listed twice", "is listed before"),
