@@ -3,7 +3,30 @@
 function(trackloft_unity target)
   if(UNITY)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${UNITY_BATCH})
+    trackloft_writers_alone(${target})
   endif()
+endfunction()
+
+# The writer module and each file of scripts/writer-exceptions.txt compile on
+# their own: scripts/check-writers reads the calls an object links, and an
+# exception holds for its own file's object, never for a batch that others share.
+function(trackloft_writers_alone target)
+  set(_list ${PROJECT_SOURCE_DIR}/scripts/writer-exceptions.txt)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_list})
+  file(STRINGS ${_list} _lines REGEX "^[ \t]*[^# \t]")
+  set(_alone ${PROJECT_SOURCE_DIR}/frame/source/storage/fsafesave.cpp)
+  foreach(_line ${_lines})
+    string(STRIP "${_line}" _line)
+    string(REGEX REPLACE "[ \t].*" "" _file "${_line}")
+    list(APPEND _alone ${PROJECT_SOURCE_DIR}/${_file})
+  endforeach()
+  get_target_property(_srcs ${target} SOURCES)
+  foreach(_src ${_srcs})
+    get_filename_component(_full ${_src} ABSOLUTE)
+    if(_full IN_LIST _alone)
+      set_property(SOURCE ${_src} PROPERTY SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
 endfunction()
 
 # Compiles a target's sources in batches chosen by scripts/unity-groups, which

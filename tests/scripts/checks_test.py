@@ -1,13 +1,22 @@
 #!/usr/bin/env python3
 """The tree checks of scripts/test, run on a scratch copy of the sources with
 calls planted in it: each planted way of writing a file outside the writer
-module fails scripts/check-writers, and each way a pumping loop reads the
-window's button state fails scripts/check-loops.
+module, compiled with a build's own flags (native and Windows), fails
+scripts/check-writers, and each way a pumping loop follows the window's
+button state fails scripts/check-loops.
 
-  python3 tests/scripts/checks_test.py [-k name]
+  python3 tests/scripts/checks_test.py [-k name] [CheckWritersNative ...]
+
+BUILD_DIR (default build/) and WINDOWS_BUILD_DIR (default build-windows/)
+name the builds whose flags and objects the writer checks take; a build not
+configured is skipped.
 """
 
+import concurrent.futures
+import json
 import os
+import re
+import shlex
 import shutil
 import subprocess
 import sys
@@ -16,7 +25,7 @@ import textwrap
 import unittest
 
 TREE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-SOURCE_SUFFIXES = (".c", ".cpp", ".h", ".inc")
+SOURCE_SUFFIXES = (".c", ".cpp", ".h", ".inc", ".cppm")
 
 
 def copy_sources(source, target):
@@ -58,7 +67,240 @@ class Scratch:
         shutil.rmtree(self.folder, ignore_errors=True)
 
 
+# Writers planted as sources of a module that is not the writer module: (name,
+# platforms, file under the tree, text). Each is compiled into an object with
+# the build's own flags; "native" runs on the stand-in's headers, "windows" on
+# mingw-w64's. A case whose call no symbol shows fails the source check.
+NATIVE_HEAD = """\
+#define TXT(s) u"" s
+#include <windows.h>
+#include <shellapi.h>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <fcntl.h>
+#include <unistd.h>
+#include "storage/fnfilesystem.h"
+#include "storage/fnpath.h"
+#include "storage/fsafesave.h"
+"""
+WINDOWS_HEAD = """\
+#define TXT(s) L"" s
+#include <windows.h>
+#include <shellapi.h>
+#include <shlwapi.h>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <fcntl.h>
+#include <io.h>
+#include <share.h>
+#include "storage/fnfilesystem.h"
+#include "storage/fnpath.h"
+#include "storage/fsafesave.h"
+"""
+BOTH, NATIVE, WINDOWS = ("native", "windows"), ("native",), ("windows",)
+PLANTED = [
+    ("open64", NATIVE, "int f () { return open64 (\"x\", O_WRONLY | O_CREAT, 0600); }"),
+    ("fopen64", NATIVE, "FILE* f () { return fopen64 (\"x\", \"w\"); }"),
+    ("creat64", NATIVE, "int f () { return creat64 (\"x\", 0600); }"),
+    ("freopen64", NATIVE, "FILE* f (FILE* s) { return freopen64 (\"x\", \"w\", s); }"),
+    ("fopen for writing", BOTH, "FILE* f () { return fopen (\"x\", \"w\"); }"),
+    ("_wfsopen", WINDOWS, "FILE* f () { return _wfsopen (L\"x\", L\"w\", _SH_DENYNO); }"),
+    ("_wopen", WINDOWS, "int f () { return _wopen (L\"x\", _O_CREAT | _O_WRONLY, 0600); }"),
+    ("open through a wrapper, the flags in a variable", BOTH, """\
+        static int opener (const char* name, int flags) { return open (name, flags, 0600); }
+        int f () { int flags = O_WRONLY | O_CREAT | O_TRUNC; return opener ("x", flags); }
+        """),
+    ("std::filebuf::open", BOTH, """\
+        bool f () { std::filebuf b; return b.open ("x", std::ios::out) != nullptr; }
+        """),
+    ("std::ofstream", BOTH, "void f () { std::ofstream out (\"x\"); out << 1; }"),
+    ("std::filesystem::rename", BOTH, "void f () { std::filesystem::rename (\"a\", \"b\"); }"),
+    ("a namespace alias's copy", BOTH, """\
+        namespace stdfs = std::filesystem;
+        void f () { stdfs::copy ("a", "b"); }
+        """),
+    ("std::filesystem::copy_file", BOTH, "void f () { std::filesystem::copy_file (\"a\", \"b\"); }"),
+    ("std::filesystem::resize_file", BOTH, "void f () { std::filesystem::resize_file (\"a\", 0); }"),
+    ("a bare rename in a file with a member rename", BOTH, """\
+        struct Renamer { int rename (); };
+        int Renamer::rename () { return 0; }
+        int f () { return rename ("a", "b"); }
+        """),
+    ("a disposition in a conditional", BOTH, """\
+        HANDLE f (bool fresh)
+        {
+        	return CreateFileW (L"x", GENERIC_WRITE, 0, nullptr, fresh ? CREATE_ALWAYS : OPEN_EXISTING, 0, nullptr);
+        }
+        """),
+    ("CreateFileW creating", BOTH,
+     "HANDLE f () { return CreateFileW (L\"x\", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr); }"),
+    ("MoveFileExW, the replace flag in a constant", BOTH, """\
+        constexpr DWORD kReplace = MOVEFILE_REPLACE_EXISTING;
+        BOOL f () { return MoveFileExW (L"a", L"b", kReplace); }
+        """),
+    ("MoveFileExW, the flags in a variable", BOTH, "BOOL f (DWORD flags) { return MoveFileExW (L\"a\", L\"b\", flags); }"),
+    ("openStream with a kOpen... name", BOTH, """\
+        constexpr int32 kOpenForChanging = kOpenRead | kOpenWrite;
+        FStream* f (FPath* p) { return nativeFileSystem->openStream (p, kOpenForChanging, nullptr); }
+        """),
+    ("openStream with kOpenWrite", BOTH,
+     "FStream* f (FPath* p) { return nativeFileSystem->openStream (p, kOpenRead | kOpenWrite, nullptr); }"),
+    ("->FNFileSystem::createFile", BOTH,
+     "FStream* f (FNFileSystem* s, FPath* p) { return s->FNFileSystem::createFile (p, kOpenWrite, nullptr); }"),
+    ("a file system's createFile", BOTH,
+     "FStream* f (FPath* p) { return nativeFileSystem->createFile (p, kOpenWrite, nullptr); }"),
+    ("createFreshFile", BOTH, "FStream* f (FNPath* p) { return createFreshFile (p, kOpenWrite, nullptr); }"),
+    ("CreateFileTransactedW", WINDOWS, """\
+        HANDLE f (HANDLE t)
+        {
+        	return CreateFileTransactedW (L"x", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr, t, nullptr, nullptr);
+        }
+        """),
+    ("MoveFileWithProgressW", WINDOWS,
+     "BOOL f () { return MoveFileWithProgressW (L\"a\", L\"b\", nullptr, nullptr, 0); }"),
+    ("SHFileOperationW FO_COPY", BOTH, """\
+        int f ()
+        {
+        	SHFILEOPSTRUCTW op = {};
+        	op.wFunc = FO_COPY;
+        	op.pFrom = L"a\\0";
+        	op.pTo = L"b\\0";
+        	return SHFileOperationW (&op);
+        }
+        """),
+    ("mkstemp", NATIVE, "int f () { char name[] = \"xXXXXXX\"; return mkstemp (name); }"),
+    ("tmpfile", BOTH, "FILE* f () { return tmpfile (); }"),
+    ("WritePrivateProfileStringW", WINDOWS,
+     "BOOL f () { return WritePrivateProfileStringW (L\"a\", L\"b\", L\"c\", L\"x.ini\"); }"),
+    ("SHCreateStreamOnFileEx with STGM_CREATE", WINDOWS, """\
+        HRESULT f (IStream** s)
+        {
+        	return SHCreateStreamOnFileEx (L"x", STGM_CREATE | STGM_WRITE, FILE_ATTRIBUTE_NORMAL, TRUE, nullptr, s);
+        }
+        """),
+    ("CopyFileW", WINDOWS, "BOOL f () { return CopyFileW (L\"a\", L\"b\", FALSE); }"),
+    ("GetTempFileNameW", WINDOWS, "UINT f (wchar_t* n) { return GetTempFileNameW (L\".\", L\"t\", 0, n); }"),
+    ("SetEndOfFile", BOTH, "BOOL f (HANDLE h) { return SetEndOfFile (h); }"),
+    ("ftruncate", NATIVE, "int f (int fd) { return ftruncate (fd, 0); }"),
+    ("a .cppm file", BOTH, "FILE* f () { return fopen (\"x\", \"a\"); }"),
+]
+
+
+def case_path(index, name):
+    return "frame/source/gui/planted%02d%s" % (index, ".cppm" if ".cppm" in name else ".cpp")
+
+
+class Compiler:
+    """Compiles a planted source with the flags the build gives a file of
+    the framework's gui folder (a module that writes no file)."""
+
+    def __init__(self, build):
+        with open(os.path.join(build, "compile_commands.json"), encoding="utf-8") as f:
+            commands = json.load(f)
+        entry = next(e for e in commands if "frame_gui_views" in e.get("output", e["command"]))
+        words = entry.get("arguments") or shlex.split(entry["command"])
+        kept, skip = [], False
+        for i, word in enumerate(words):
+            if skip:
+                skip = False
+                continue
+            if word in ("-o", "-c", "-MT", "-MF", "-MQ"):
+                skip = True
+                continue
+            if word in ("-MD", "-MMD") or word == entry["file"]:
+                continue
+            kept.append(word)
+        self.words, self.directory = kept, entry["directory"]
+
+    def compile(self, source, output):
+        extra = ["-x", "c++"] if source.endswith(".cppm") else []
+        done = subprocess.run([*self.words, *extra, "-c", source, "-o", output], cwd=self.directory,
+                              capture_output=True, text=True, timeout=600)
+        return done.returncode, done.stderr
+
+
+class PlantedWriters:
+    """Each planted writer, compiled for the platform, fails check-writers;
+    the build's own objects pass."""
+
+    platform = None
+    build = None
+
+    @classmethod
+    def setUpClass(cls):
+        if not cls.build or not os.path.exists(os.path.join(cls.build, "compile_commands.json")):
+            raise unittest.SkipTest("no configured %s build at %s" % (cls.platform, cls.build))
+        cls.scratch = Scratch()
+        cls.compiler = Compiler(cls.build)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.scratch.remove()
+
+    def test_each_planted_writer_fails(self):
+        head = NATIVE_HEAD if self.platform == "native" else WINDOWS_HEAD
+        cases = [(i, name, text) for i, (name, platforms, text) in enumerate(PLANTED) if self.platform in platforms]
+        objects = os.path.join(self.scratch.folder, "objects")
+        os.makedirs(objects)
+
+        def build(case):
+            index, name, text = case
+            path = case_path(index, name)
+            # Wide texts as the platform's WCHAR takes them.
+            self.scratch.plant(path, head + re.sub(r'\bL("(?:[^"\\]|\\.)*")', r"TXT(\1)", textwrap.dedent(text)))
+            output = os.path.join(objects, "planted%02d.o" % index)
+            status, errors = self.compiler.compile(os.path.join(self.scratch.folder, path), output)
+            return path, output, status, errors
+
+        with concurrent.futures.ThreadPoolExecutor(int(os.environ.get("JOBS", "3"))) as pool:
+            built = list(pool.map(build, cases))
+        arguments = []
+        for (index, name, _), (path, output, status, errors) in zip(cases, built):
+            self.assertEqual(status, 0, "%s did not compile: %s" % (name, errors))
+            arguments += ["--object", output, path]
+        status, output = self.scratch.run("check-writers", *arguments)
+        self.assertEqual(status, 1, output)
+        for (index, name, _), (path, _, _, _) in zip(cases, built):
+            with self.subTest(name):
+                self.assertRegex(output, r"(?m)^  %s(:\d+)?: " % re.escape(path), "%s passed:\n%s" % (name, output))
+        # Each planted file stands for itself: with every file listed, the
+        # check passes, and each line is used.
+        exceptions = os.path.join(self.scratch.folder, "scripts", "writer-exceptions.txt")
+        with open(exceptions, encoding="utf-8") as f:
+            kept = f.read()
+        try:
+            for line in sorted({re.match(r"  (\S+?)(?::\d+)?: (?:links )?(\S+)", problem).groups()
+                                for problem in output.splitlines() if problem.startswith("  frame/source/gui/planted")}):
+                self.scratch.append_exception("%s %s a planted writer" % line)
+            status, listed = self.scratch.run("check-writers", *arguments)
+            self.assertEqual(status, 0, listed)
+        finally:
+            with open(exceptions, "w", encoding="utf-8") as f:
+                f.write(kept)
+
+    def test_the_builds_objects_pass(self):
+        done = subprocess.run([sys.executable, os.path.join(TREE, "scripts", "check-writers"), "--build", self.build],
+                              capture_output=True, text=True, timeout=900)
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+
+
+class CheckWritersNative(PlantedWriters, unittest.TestCase):
+    platform = "native"
+    build = os.environ.get("BUILD_DIR") or os.path.join(TREE, "build")
+
+
+class CheckWritersWindows(PlantedWriters, unittest.TestCase):
+    platform = "windows"
+    build = os.environ.get("WINDOWS_BUILD_DIR") or os.path.join(TREE, "build-windows")
+
+
 class CheckWriters(unittest.TestCase):
+    """The source check and the exceptions list, without a build."""
+
     @classmethod
     def setUpClass(cls):
         cls.scratch = Scratch()
@@ -71,7 +313,7 @@ class CheckWriters(unittest.TestCase):
         self.planted = []
 
     def tearDown(self):
-        for path in self.planted:
+        for path in set(self.planted):
             os.remove(os.path.join(self.scratch.folder, path))
 
     def plant(self, path, text):
@@ -82,79 +324,77 @@ class CheckWriters(unittest.TestCase):
         status, output = self.scratch.run("check-writers")
         self.assertEqual(status, 0, output)
 
-    def test_each_way_of_writing_outside_the_module_fails(self):
-        cases = [
-            ("frame/source/gui/planted.cpp", "createFreshFile",
-             "FStream* f (FNPath* p) { return createFreshFile (p, kOpenWrite, nullptr); }"),
-            ("frame/source/storage/planted.cpp", "openStream",
-             "FStream* f (FPath* p) { return nativeFileSystem->openStream (p, kOpenRead | kOpenWrite, nullptr); }"),
-            ("tools/trackloft/source/planted.cpp", "std::filesystem::copy_file",
-             "void f () { std::filesystem::copy_file (\"a\", \"b\"); }"),
-            ("tools/trackloft/source/planted.cpp", "std::filesystem::copy_file",
-             "void f () { std::filesystem::resize_file (\"a\", 0); }"),
-            ("winposix/src/planted.cpp", "fopen",
-             "void f () { FILE* file = fopen (\"/tmp/x\", \"w\"); fclose (file); }"),
-            ("frame/source/base/planted.inc", "SetFileInformationByHandle",
-             "void f (HANDLE h, FILE_END_OF_FILE_INFO* i) { SetFileInformationByHandle (h, FileEndOfFileInfo, i, 8); }"),
-            ("frame/source/base/planted.cpp", "MoveFileExW",
-             "void f () { MoveFileExW (L\"a\", L\"b\", MOVEFILE_REPLACE_EXISTING); }"),
-            ("frame/source/base/planted.cpp", "MoveFileExW",
-             "void f (DWORD flags) { MoveFileExW (L\"a\", L\"b\", flags); }"),
-            ("newfolder/planted.cpp", "CreateFileW",
-             "HANDLE f () { return CreateFileW (L\"a\", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr); }"),
-        ]
-        for path, call, text in cases:
-            with self.subTest(path=path, call=call, text=text):
-                self.scratch.plant(path, text)
-                status, output = self.scratch.run("check-writers")
-                os.remove(os.path.join(self.scratch.folder, path))
-                self.assertEqual(status, 1, output)
-                self.assertIn(f"{path}:1: {call} makes or empties a file", output)
-
-    def test_reads_declarations_and_moves_without_replacing_pass(self):
+    def test_reads_declarations_and_resources_pass(self):
         self.plant("frame/source/base/planted.h", """\
-            FStream* createFreshFile (FNPath* path, int32 mode, int32* systemError);
+            FStream* createFile (FPath* path, int32 mode, int32* systemError);
             FStream* openStream (FPath* path, int32 mode, int32* systemError) override;
             """)
         self.plant("frame/source/base/planted.cpp", """\
+            constexpr int32 kOpenForReading = kOpenRead | kOpenShareRead;
+            constexpr int32 kReading = 5;
             FStream* A::openStream (FPath* path, int32 mode, int32* systemError) { return nullptr; }
             void f (FPath* p)
             {
             	closeStream (nativeFileSystem->openStream (p, kOpenRead | kOpenShareRead, nullptr));
-            	MoveFileExW (L"a", L"b", MOVEFILE_WRITE_THROUGH);
+            	closeStream (nativeFileSystem->openStream (p, kReading, nullptr));
             	FMemoryStream* s = resource->openStream ();
             }
             """)
         status, output = self.scratch.run("check-writers")
         self.assertEqual(status, 0, output)
 
-    def test_a_listed_call_passes_and_a_list_line_must_hold(self):
-        self.plant("frame/source/gui/planted.cpp", "void f () { fopen (\"x\", \"a\"); }")
+    def test_a_reader_line_holds_each_call_to_read_only_flags(self):
+        self.plant("frame/source/gui/planted.cpp", """\
+            int f () { return open ("x", O_RDONLY | O_CLOEXEC); }
+            HANDLE g () { return CreateFileW (L"x", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr); }
+            """)
         exceptions = os.path.join(self.scratch.folder, "scripts", "writer-exceptions.txt")
         with open(exceptions, encoding="utf-8") as f:
             kept = f.read()
         try:
-            self.scratch.append_exception("frame/source/gui/planted.cpp fopen a planted log")
-            self.assertEqual(self.scratch.run("check-writers")[0], 0)
-            self.scratch.append_exception("frame/source/gui/planted.cpp all every call")
+            self.scratch.append_exception("frame/source/gui/planted.cpp open reads a planted file")
+            self.scratch.append_exception("frame/source/gui/planted.cpp CreateFileW reads a planted file")
             status, output = self.scratch.run("check-writers")
-            self.assertEqual(status, 1)
-            self.assertIn("\"all\" is for a file of the stand-in", output)
+            self.assertEqual(status, 0, output)
+            for text, call in [("int h (int flags) { return open (\"x\", flags); }", "open"),
+                               ("int h () { return open (\"x\", O_RDWR); }", "open"),
+                               ("HANDLE h () { return CreateFileW (L\"x\", GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, 0, "
+                                "nullptr); }", "CreateFileW")]:
+                with self.subTest(text):
+                    with open(os.path.join(self.scratch.folder, "frame/source/gui/planted.cpp"), "a") as f:
+                        f.write("\n" + text + "\n")
+                    status, output = self.scratch.run("check-writers")
+                    self.assertEqual(status, 1, output)
+                    self.assertIn("frame/source/gui/planted.cpp:4: %s: its line says the file reads" % call, output)
+                    self.plant("frame/source/gui/planted.cpp", """\
+                        int f () { return open ("x", O_RDONLY | O_CLOEXEC); }
+                        HANDLE g () { return CreateFileW (L"x", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr); }
+                        """)
         finally:
             with open(exceptions, "w", encoding="utf-8") as f:
                 f.write(kept)
-        status, output = self.scratch.run("check-writers")
-        self.assertEqual(status, 1)
-        os.remove(os.path.join(self.scratch.folder, "frame/source/gui/planted.cpp"))
-        self.planted.clear()
-        self.scratch.append_exception("frame/source/gui/planted.cpp fopen a planted log")
-        try:
-            status, output = self.scratch.run("check-writers")
-            self.assertEqual(status, 1)
-            self.assertIn("no such call is there any more", output)
-        finally:
-            with open(exceptions, "w", encoding="utf-8") as f:
-                f.write(kept)
+
+    def test_list_lines_must_hold(self):
+        exceptions = os.path.join(self.scratch.folder, "scripts", "writer-exceptions.txt")
+        with open(exceptions, encoding="utf-8") as f:
+            kept = f.read()
+        cases = [
+            ("frame/source/gui/app/uapp.cpp all every call", "\"all\" is for a file of the stand-in"),
+            ("frame/source/gui/app/uapp.cpp Save no such call", "no such call is there any more"),
+            ("frame/source/gui/app/uapp.cpp sprintf a call", "is no call this script knows"),
+            ("frame/source/gui/app/nofile.cpp rename a gone file", "does not exist"),
+            ("frame/source/storage/ffilearchive.cpp openStream listed twice", "is listed before"),
+        ]
+        for line, said in cases:
+            with self.subTest(line):
+                try:
+                    self.scratch.append_exception(line)
+                    status, output = self.scratch.run("check-writers")
+                    self.assertEqual(status, 1, output)
+                    self.assertIn(said, output)
+                finally:
+                    with open(exceptions, "w", encoding="utf-8") as f:
+                        f.write(kept)
 
 
 class CheckLoops(unittest.TestCase):
@@ -208,6 +448,83 @@ class CheckLoops(unittest.TestCase):
                 status, output = self.check({"loop.cpp": textwrap.dedent(text), **others})
                 self.assertEqual(status, 1, output)
                 self.assertIn("reads the button state through " + read, output)
+
+    def test_each_way_of_following_the_release_fails(self):
+        cases = [
+            ("an idle handler", {}, """\
+                void A::onIdle ()
+                {
+                	if (gWindow->getMouseButtons () == 0)
+                		endDrag ();
+                }
+                """, "an idle or timer handler (onIdle) reads the button state through getMouseButtons"),
+            ("a timer case", {}, """\
+                LRESULT A::proc (UINT message, WPARAM w, LPARAM l)
+                {
+                	switch (message)
+                	{
+                	case WM_TIMER:
+                		if (GetKeyState (VK_LBUTTON) >= 0)
+                			endDrag ();
+                		return 0;
+                	default:
+                		return 0;
+                	}
+                }
+                """, "an idle or timer handler (WM_TIMER) reads the button state through GetKeyState (VK_LBUTTON)"),
+            ("a flag that mouse-up clears", {"up.cpp": """\
+                void A::onMouseUp (const MouseEvent& event)
+                {
+                	dragging = false;
+                }
+                """}, """\
+                void A::track ()
+                {
+                	dragging = true;
+                	while (dragging)
+                		gController->processEvents ();
+                }
+                """, "while dragging, which a mouse-up handler clears"),
+            ("a GetMessage loop that ends on the button-up message", {}, """\
+                void A::track ()
+                {
+                	MSG m;
+                	while (GetMessageW (&m, nullptr, 0, 0))
+                	{
+                		if (m.message == WM_LBUTTONUP)
+                			break;
+                		DispatchMessageW (&m);
+                	}
+                }
+                """, "ends on the release (WM_LBUTTONUP)"),
+            ("a pump of another file", {"pump.cpp": """\
+                void pumpOnce ()
+                {
+                	gController->processEvents ();
+                }
+                """}, """\
+                void A::track ()
+                {
+                	while (GetKeyState (VK_LBUTTON) < 0)
+                		pumpOnce ();
+                }
+                """, "a loop pumps messages (pumpOnce (%s)) and reads the button state through GetKeyState (VK_LBUTTON)"),
+        ]
+        for what, others, text, said in cases:
+            with self.subTest(what):
+                files = {"loop.cpp": textwrap.dedent(text), **{k: textwrap.dedent(v) for k, v in others.items()}}
+                status, output = self.check(files)
+                if "%s" in said:
+                    said %= os.path.join(self.scratch.folder, "pump.cpp")
+                self.assertEqual(status, 1, output)
+                self.assertIn(said, output)
+                for name in files:
+                    os.remove(os.path.join(self.scratch.folder, name))
+
+    def test_the_tree_passes(self):
+        done = subprocess.run([sys.executable, os.path.join(TREE, "scripts", "check-loops")],
+                              capture_output=True, text=True, timeout=300)
+        self.assertEqual(done.returncode, 0, done.stdout)
 
     def test_the_device_and_other_keys_pass(self):
         status, output = self.check({"loop.cpp": textwrap.dedent("""\

@@ -1,4 +1,9 @@
+#include <windows.h>
+#include <shlobj.h>
+
 #include "tempfolder.h"
+
+#include "base/fwidechar.h"
 
 #include "base/fmemorystream.h"
 #include "base/fstring.h"
@@ -11,6 +16,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+
+#ifndef _WIN32
+#include <winposix/testing.h>
+
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -119,6 +130,62 @@ TEST_F (FileArchiveTest, TheCacheIsInTheUsersOwnFolder)
 	own.adopt (nullptr);
 	getApplicationDataFolder () = savedData;
 	getTemporaryFolder () = savedTemporary;
+}
+
+// Where no program set an application data folder, the cache is in the
+// user's own local application data, in a folder of the user's alone; still
+// never in the shared temporary folder.
+TEST_F (FileArchiveTest, WithoutApplicationDataTheCacheIsInTheUsersLocalData)
+{
+#ifndef _WIN32
+	std::filesystem::create_directories (host ("home"));
+	winposix::testing::setSpecialFolderRoot (host ("home").c_str ());
+#endif
+	std::filesystem::create_directories (host ("temp"));
+	FNPath savedData = getApplicationDataFolder (), savedTemporary = getTemporaryFolder ();
+	getApplicationDataFolder () = FNPath (FPath::kFolder);
+	getTemporaryFolder () = FNPath (win ("temp").c_str (), FPath::kFolder);
+	char16 known[MAX_PATH] = {};
+	ASSERT_TRUE (SHGetSpecialFolderPathW (nullptr, asWCHAR (known), CSIDL_LOCAL_APPDATA, TRUE));
+#ifdef _WIN32
+	std::filesystem::path cache = std::filesystem::path (asWCHAR (known)) / "~Cache";
+#else
+	// Z:\tmp\... is /tmp/...
+	std::string posix;
+	for (const char16* c = known + 2; *c; ++c)
+		posix += *c == u'\\' ? '/' : static_cast<char> (*c);
+	std::filesystem::path cache = std::filesystem::path (posix) / "~Cache";
+#endif
+	FNPath target (win ("a.zrf").c_str (), FPath::kFile);
+	TRefHolder<FResourceArchive> own (new FResourceArchive (&target), false);
+	ASSERT_TRUE (own->open ());
+	FPath entry (u"one.txt", FPath::kFile);
+	FStream* stream = own->openStream (&entry, kOpenRead | kOpenWrite, nullptr);
+	EXPECT_NE (stream, nullptr);
+	if (stream)
+	{
+		stream->writeRaw ("FIRST", 5);
+		own->closeStream (stream);
+	}
+	int inCache = 0;
+	std::error_code ignored;
+	for (auto& e : std::filesystem::recursive_directory_iterator (cache, ignored))
+		inCache += e.is_regular_file () && e.path ().filename () == "one.txt";
+	EXPECT_EQ (inCache, 1);
+	EXPECT_TRUE (std::filesystem::is_empty (host ("temp")));
+#ifndef _WIN32
+	struct stat st = {};
+	ASSERT_EQ (stat (cache.c_str (), &st), 0);
+	EXPECT_EQ (st.st_mode & 077, 0u) << "the cache folder is open to others";
+#endif
+	own.adopt (nullptr);
+	getApplicationDataFolder () = savedData;
+	getTemporaryFolder () = savedTemporary;
+#ifdef _WIN32
+	std::filesystem::remove_all (cache, ignored);
+#else
+	winposix::testing::setSpecialFolderRoot (nullptr);
+#endif
 }
 
 TEST_F (FileArchiveTest, DeletedEntriesAreGoneButStillListed)

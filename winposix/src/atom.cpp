@@ -133,8 +133,11 @@ bool writeStore (const std::string& folder, const std::vector<Entry>& entries)
 		put (&length, sizeof (length));
 		put (e.name.data (), e.name.size () * sizeof (char16_t));
 	}
+	// Made new (O_EXCL), never one that stands there: the store's lock is held,
+	// so a file under the name is what a writer that died left behind.
 	std::string fresh = folder + "/atoms.new";
-	int fd = open (fresh.c_str (), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+	unlink (fresh.c_str ());
+	int fd = open (fresh.c_str (), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
 	if (fd < 0)
 		return false;
 	size_t done = 0;

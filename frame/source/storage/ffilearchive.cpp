@@ -1,11 +1,15 @@
 #include "storage/ffilearchive.h"
 
+#include <windows.h>
+#include <shlobj.h>
+
 #include <atomic>
 
 #include "base/fbufferedstream.h"
 #include "base/fclassregistry.h"
 #include "base/ffilestream.h"
 #include "base/fstring.h"
+#include "base/fwidechar.h"
 #include "collect/cmstring.h"
 #include "base/fconsole.h"
 #include "collect/cmtime.h"
@@ -202,12 +206,22 @@ FNPath* FFileArchive::getCacheFolder ()
 	if (cacheFolder)
 		return cacheFolder;
 	// Entries being written wait in a folder of the user's own (the program's
-	// application data), not in a shared temporary folder where others can
-	// plant names; the temporary folder only where no program set one.
+	// application data), never in a shared temporary folder where others can
+	// plant names; where no program set one, in the user's own local
+	// application data, whose folders are the user's alone.
 	String dataFolder;
 	getApplicationDataFolder ().getFullPath (dataFolder);
-	FNPath::DefaultFolder kind = dataFolder.isEmpty () ? FNPath::kTemporaryFolder : FNPath::kApplicationDataFolder;
-	cacheFolder = new FNPath (u"File Archive", kind, FPath::kFolder, u"~Cache", true);
+	char16 known[MAX_PATH] = {};
+	if (dataFolder.isEmpty () && SHGetSpecialFolderPathW (nullptr, asWCHAR (known), CSIDL_LOCAL_APPDATA, TRUE) &&
+	    known[0])
+	{
+		FNPath cacheRoot (u"~Cache", FNPath (known, FPath::kFolder), FPath::kFolder);
+		if (nativeFileSystem && !nativeFileSystem->folderExists (&cacheRoot))
+			nativeFileSystem->createFolder (&cacheRoot);
+		cacheFolder = new FNPath (u"File Archive", cacheRoot, FPath::kFolder);
+	}
+	else
+		cacheFolder = new FNPath (u"File Archive", FNPath::kApplicationDataFolder, FPath::kFolder, u"~Cache", true);
 	if (path)
 	{
 		String name (path->getName ());
