@@ -63,4 +63,5 @@ extern FTranslatedString openLoginAddress;      // followed by the address on a 
 extern FTranslatedString startAgainWithAnswer;
 extern FTranslatedString sameRequestInHand;        // %s
 extern FTranslatedString settingsFolderNotUsable;  // %s
+extern FTranslatedString claimsFolderNotWritable;  // %s, the folder
 } // namespace TrackloftTexts
