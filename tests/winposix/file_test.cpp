@@ -19,6 +19,8 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/statvfs.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -1278,6 +1280,18 @@ TEST_F (Files, ALockIsTheFilesNotTheNames)
 	HANDLE fresh = open ("claims", GENERIC_READ | GENERIC_WRITE, share, OPEN_ALWAYS);
 	ASSERT_NE (fresh, INVALID_HANDLE_VALUE);
 	EXPECT_TRUE (LockFileEx (fresh, exclusive, 0, 1, 0, &far)) << "another file under the name";
+
+	// A program started while the lock is held, which lives on (a browser),
+	// does not keep it past the handle's close.
+	pid_t child = -1;
+	char sleepName[] = "sleep", forAMinute[] = "60";
+	char* arguments[] = {sleepName, forAMinute, nullptr};
+	ASSERT_EQ (posix_spawnp (&child, "sleep", nullptr, nullptr, arguments, environ), 0);
+	close (fresh);
+	HANDLE after = open ("claims", GENERIC_READ | GENERIC_WRITE, share, OPEN_EXISTING);
+	EXPECT_TRUE (LockFileEx (after, exclusive, 0, 1, 0, &far)) << "the started program holds the lock";
+	kill (child, SIGKILL);
+	waitpid (child, nullptr, 0);
 }
 
 // A file's volume serial and index tell it from every other file while it

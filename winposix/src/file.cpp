@@ -932,13 +932,15 @@ namespace {
 // else its own. -1 with the error when neither can be had.
 int lockDescriptorOf (FileObject& file, DWORD& error)
 {
+	// Never inherited: a program started meanwhile (a browser that lives on)
+	// would hold the locks past the handle's close.
 	if (file.canRead && file.canWrite)
-		return dup (file.descriptor);
+		return fcntl (file.descriptor, F_DUPFD_CLOEXEC, 0);
 	char link[64];
 	snprintf (link, sizeof (link), "/proc/self/fd/%d", file.descriptor);
 	int descriptor = open (link, O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
 	if (descriptor < 0)
-		descriptor = dup (file.descriptor);
+		descriptor = fcntl (file.descriptor, F_DUPFD_CLOEXEC, 0);
 	if (descriptor < 0)
 		error = errorFromErrno (errno);
 	return descriptor;
