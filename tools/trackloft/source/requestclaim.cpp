@@ -140,7 +140,7 @@ void claimsFilePath (const String& folder, char16 (&text)[FNPath::kMaxPath])
 	path.getNativePath (text);
 }
 
-// A folder of the user's alone, made when missing, with the folders above it.
+// A folder of the user's, made when missing, with the folders above it.
 bool makeOwnFolder (const String& folder)
 {
 	char16 text[FNPath::kMaxPath] = {};
@@ -157,12 +157,10 @@ bool makeOwnFolder (const String& folder)
 		above.getFullPath (aboveText);
 	if (!aboveText.isEmpty () && aboveText != folder && !makeOwnFolder (aboveText))
 		return false;
-	PSECURITY_DESCRIPTOR descriptor = makeUserOnlyDescriptor ();
-	SECURITY_ATTRIBUTES security {sizeof (SECURITY_ATTRIBUTES), descriptor, FALSE};
-	bool made = CreateDirectoryW (asWCHAR (text), descriptor ? &security : nullptr) || GetLastError () == ERROR_ALREADY_EXISTS;
-	if (descriptor)
-		LocalFree (descriptor);
-	return made;
+	// The folder takes the rights of the user's profile, as the settings
+	// folder does (a file's user-only descriptor would leave a folder that
+	// cannot be entered).
+	return CreateDirectoryW (asWCHAR (text), nullptr) || GetLastError () == ERROR_ALREADY_EXISTS;
 }
 
 // The claims file, made the user's alone when missing; nothing is ever
