@@ -5,7 +5,8 @@
 // file must be whole and its folder hold nothing new; without a fault the same
 // save must replace the file, so that the faults are what stopped it. On the
 // stand-in that save is stopped between the replace's steps, as a kill there
-// would leave it: the name must hold the old text then.
+// would leave it: the name must hold the old text then; and where the file
+// system makes no links, the save goes by a copy.
 
 #include <windows.h>
 #ifndef _WIN32
@@ -14,6 +15,7 @@
 
 #include "base/fwidechar.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -152,6 +154,26 @@ inline std::string failEachStep (const std::filesystem::path& file, const std::u
 		expect (namesIn (file.parent_path ()) == before, name + ": files left beside it:" + changedNames ());
 	}
 #ifndef _WIN32
+	// On a file system without links (ENOSYS through FUSE) the replace keeps
+	// the old file by a copy and goes on; then as it is with links.
+	{
+		std::vector<std::string> held;
+		winposix::testing::failFileLinks (ENOSYS);
+		winposix::testing::stopFileReplacesBetweenSteps ([&] { held.push_back (contentOf (file)); });
+		bool saved = save ();
+		winposix::testing::stopFileReplacesBetweenSteps ({});
+		winposix::testing::failFileLinks (0);
+		expect (saved, "without links: not saved");
+		expect (!keepsRights || !held.empty (), "without links: the replace was not stopped between its steps");
+		for (const std::string& text : held)
+			expect (text == old, "without links, between the replace's steps the name held \"" + text + "\"");
+		expect (namesIn (file.parent_path ()) == before, "without links: files left beside it:" + changedNames ());
+		if (saved)
+		{
+			// The old content back, for the save that follows.
+			std::ofstream (file, std::ios::binary | std::ios::trunc) << old;
+		}
+	}
 	std::vector<std::string> held;
 	winposix::testing::stopFileReplacesBetweenSteps ([&] { held.push_back (contentOf (file)); });
 	bool saved = save ();

@@ -25,6 +25,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -46,6 +47,7 @@ struct SafeSave: TempFolder
 		winposix::testing::failFileMoves (0);
 		winposix::testing::stopFileReplacesBetweenSteps ({});
 		winposix::testing::failFileWritesAfter (-1);
+		winposix::testing::failFileLinks (0);
 #else
 		watchSaveStepsForTests (nullptr, nullptr);
 #endif
@@ -246,6 +248,7 @@ TEST_F (SafeSave, AReplaceStoppedHalfWayKeepsTheText)
 // the stand-in's stop between the replace's steps (stopFileReplacesBetweenSteps)
 // Stopped between its steps, as a kill there would leave it, a save that
 // keeps the file's rights has the old text under the name; then the new one.
+// So it is where the file system makes no links.
 TEST_F (SafeSave, TheNameHoldsTheOldOrTheNewTextBetweenTheReplacesSteps)
 {
 	struct Case
@@ -271,20 +274,32 @@ TEST_F (SafeSave, TheNameHoldsTheOldOrTheNewTextBetweenTheReplacesSteps)
 		     return copied;
 	     }},
 	};
-	for (const Case& c : cases)
-	{
-		SCOPED_TRACE (c.what);
-		writeFile ("doc.txt", "old");
-		chmod (host ("doc.txt").c_str (), 0640);
-		std::vector<std::string> seen;
-		winposix::testing::stopFileReplacesBetweenSteps ([&] { seen.push_back (savefaults::contentOf (host ("doc.txt"))); });
-		EXPECT_TRUE (c.save (*this));
-		winposix::testing::stopFileReplacesBetweenSteps ({});
-		EXPECT_EQ (seen, std::vector<std::string> {"old"});
-		EXPECT_EQ (readFile ("doc.txt"), "new");
-		EXPECT_EQ (mode ("doc.txt"), 0640);
-		EXPECT_EQ (savefaults::namesIn (host ("")), std::set<std::string> ({"doc.txt"}));
-	}
+	// A file system without links (link() fails with ENOSYS, as through FUSE)
+	// gives the old file its backup name by a copy: one name of the old file
+	// between the steps, not two.
+	for (bool links : {true, false})
+		for (const Case& c : cases)
+		{
+			SCOPED_TRACE (std::string (c.what) + (links ? "" : ", no links"));
+			writeFile ("doc.txt", "old");
+			chmod (host ("doc.txt").c_str (), 0640);
+			std::vector<std::string> seen;
+			std::vector<nlink_t> names;
+			winposix::testing::failFileLinks (links ? 0 : ENOSYS);
+			winposix::testing::stopFileReplacesBetweenSteps ([&] {
+				seen.push_back (savefaults::contentOf (host ("doc.txt")));
+				struct stat info {};
+				names.push_back (stat (host ("doc.txt").c_str (), &info) == 0 ? info.st_nlink : 0);
+			});
+			EXPECT_TRUE (c.save (*this));
+			winposix::testing::stopFileReplacesBetweenSteps ({});
+			winposix::testing::failFileLinks (0);
+			EXPECT_EQ (seen, std::vector<std::string> {"old"});
+			EXPECT_EQ (names, std::vector<nlink_t> {links ? nlink_t (2) : nlink_t (1)});
+			EXPECT_EQ (readFile ("doc.txt"), "new");
+			EXPECT_EQ (mode ("doc.txt"), 0640);
+			EXPECT_EQ (savefaults::namesIn (host ("")), std::set<std::string> ({"doc.txt"}));
+		}
 }
 
 // A save that does not stand says why, in the system's words.

@@ -5,6 +5,8 @@
 
 #include "programworld.h"
 
+#include <functional>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/inotify.h>
@@ -124,6 +126,104 @@ TEST_F (OwnState, AnotherUsersFolderOrAMissingTemporaryFolderBlocksNoUpload)
 		EXPECT_EQ (count (sentFiles (), audio), 1u) << shown ();
 		EXPECT_FALSE (fs::exists (request));
 	}
+}
+
+// The stand-in's own folder in the user's data folder made by another user,
+// read-only, or a file in its place: the program's locks are its claims
+// file's own, and the upload goes.
+TEST_F (OwnState, AForeignOrReadOnlyDataFolderOfTheStandInBlocksNoUpload)
+{
+	std::string own = root + "/home/.local/share/winposix";
+	struct Case
+	{
+		const char* name;
+		bool needsRoot;
+		std::function<bool ()> make;
+	} cases[] = {
+	    {"another user's", true,
+	     [&] { return fs::create_directories (own) && chown (own.c_str (), 4242, 4242) == 0 && chmod (own.c_str (), 0700) == 0; }},
+	    {"read-only", false, [&] { return fs::create_directories (own) && chmod (own.c_str (), 0500) == 0; }},
+	    {"a file", false, [&] {
+		     fs::create_directories (root + "/home/.local/share");
+		     return (std::ofstream (own) << "").good ();
+	     }},
+	};
+	storeToken ();
+	asUser = true;
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE (c.name);
+		if (c.needsRoot && geteuid () != 0)
+			continue;  // only root makes a folder another user's
+		ASSERT_TRUE (c.make ());
+		clearServer ();
+		writeRequest ("<GuiMode>true</GuiMode>", track (makeAudio ("one.wav", 100)));
+		EXPECT_EQ (run (windows (request), kAlert + "=Return"), 0) << shown ();
+		EXPECT_EQ (sentFiles (), std::vector<std::string> {"one.wav"}) << shown ();
+		EXPECT_FALSE (fs::exists (request));
+		if (fs::is_directory (own))
+			chmod (own.c_str (), 0700);
+		fs::remove_all (own);
+	}
+}
+
+// The program's folders read-only (a read-only home, a share): the claim
+// cannot be made, nothing goes up, the request stays, and the message names
+// the folder and says what to do, in the alert and on the standard error.
+TEST_F (OwnState, ReadOnlyFoldersOfItsOwnAreNamedWithWhatToDo)
+{
+	storeToken ();
+	std::string settings = root + "/home/.config/Zelmorith/Zelmorith Trackloft";
+	std::string local = root + "/home/.local/share/Zelmorith/Zelmorith Trackloft";
+	fs::create_directories (local);
+	for (const std::string& folder : {settings, local})
+		ASSERT_EQ (chmod (folder.c_str (), 0500), 0);
+	asUser = true;
+	errorLog = root + "/stderr.log";
+	writeRequest ("<GuiMode>true</GuiMode>", track (makeAudio ("one.wav", 100)));
+	int status = run (windows (request), kAlert + "=Return");
+	for (const std::string& folder : {settings, local})
+		chmod (folder.c_str (), 0700);
+	EXPECT_NE (status, 0);
+	EXPECT_TRUE (sentFiles ().empty ());
+	EXPECT_TRUE (fs::exists (request)) << "the request is kept for another try";
+	const std::string told = "Zelmorith Trackloft cannot write in its own folder \"" + windows (local) +
+	                         "\". Please make sure that the folder belongs to you and is not read-only";
+	EXPECT_NE (shown ().find ("cannot write in its own folder"), std::string::npos) << shown ();
+	std::string error = uploadtest::readWhole (errorLog);
+	EXPECT_NE (error.find (told), std::string::npos) << error;
+	EXPECT_EQ (error.find ("could not be locked against"), std::string::npos) << error;
+}
+
+// The claims file deleted while a request uploads (a cleaner, the user): a
+// second session of the user given the same request meets the claim all the
+// same, and the request goes up once.
+TEST_F (OwnState, AClaimsFileDeletedDuringAnUploadLetsNoSecondSessionSendItAgain)
+{
+	storeToken ();
+	writeRequest ("<GuiMode>true</GuiMode>", track (makeAudio ("one.wav", 100)));
+	std::string claims = root + "/home/.local/share/Zelmorith/Zelmorith Trackloft/Zelmorith Trackloft Claims";
+	pid_t running = startHeld ({"tracks hold"});
+	ASSERT_TRUE (fs::remove (claims)) << "no claims file where the claims are kept";
+	// The holder puts its claim in the file under the name again.
+	struct stat after {};
+	auto until = std::chrono::steady_clock::now () + std::chrono::seconds (kLimitSeconds);
+	while (stat (claims.c_str (), &after) != 0 && std::chrono::steady_clock::now () < until)
+		std::this_thread::sleep_for (std::chrono::milliseconds (20));
+	ASSERT_TRUE (fs::exists (claims)) << "the running program made no claims file again";
+	std::string other = root + "/other session";
+	fs::create_directories (other + "/temp");
+	fs::create_directories (other + "/runtime");
+	fs::permissions (other + "/runtime", fs::perms::owner_all);
+	pid_t second = start (windows (request), kAlert + "=Return",
+	                      {"TMPDIR=" + other + "/temp", "XDG_RUNTIME_DIR=" + other + "/runtime"});
+	const std::string refused = "is being uploaded by another Zelmorith Trackloft already.";
+	EXPECT_NE (fileWith (textLog, refused).find (refused), std::string::npos) << shown ();
+	EXPECT_GE (finish (second), 0);
+	server.release ();
+	EXPECT_EQ (finish (running), 0) << shown ();
+	EXPECT_EQ (sentFiles (), std::vector<std::string> {"one.wav"});
+	EXPECT_FALSE (fs::exists (request));
 }
 
 // Two sessions of the user (a sandboxed audio program, a service with a

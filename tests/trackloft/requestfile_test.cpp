@@ -5,7 +5,10 @@
 
 #include "uploadtestfixture.h"
 
+#include "tracklofttexts.h"
+
 #include "base/fmessage.h"
+#include "gui/utranslator.h"
 
 #include <chrono>
 #include <filesystem>
@@ -190,15 +193,18 @@ TEST_F (RequestFile, ANameThatDiffersInCaseIsAnotherRequestWhereCaseCounts)
 }
 #endif
 
-// Where the claim's lock cannot be taken (the claims file of the settings
-// folder has no place there), the request is not read: unclaimed, another
-// instance could send it too. The user is told, with the folder at fault,
-// and the file stays for another try; a run in hand goes on.
+// Where the claim's lock cannot be taken (the claims file has no place in its
+// folder, the program's folder of the local application data), the request
+// is not read: unclaimed, another instance could send it too. The user is
+// told which folder is at fault and what to do, and the file stays for
+// another try; a run in hand goes on.
 #ifndef _WIN32
 TEST_F (RequestFile, ARequestThatCannotBeClaimedIsToldAndKept)
 {
 	String settings;
-	getApplicationDataFolder ().getFullPath (settings);
+	RequestClaims::getFolderText (settings);
+	ASSERT_EQ (std::u16string (settings.text16 ()), win (base + "/.local/share/Zelmorith/Zelmorith Trackloft"))
+	    << "the local application data, not the roaming settings folder";
 	std::string claims = std::string (settings.text8 ()).substr (2);
 	for (char& c : claims)
 		if (c == '\\')
@@ -232,10 +238,11 @@ TEST_F (RequestFile, ARequestThatCannotBeClaimedIsToldAndKept)
 		EXPECT_FALSE (open (second));
 		fs::remove (claims);
 		std::u16string told = u"The file \"" + win (second) +
-		                      u"\" was not uploaded: it could not be locked against another Zelmorith Trackloft "
-		                      u"uploading it at the same time.\nThe folder \"" +
+		                      u"\" could not be uploaded to SoundCloud.\nZelmorith Trackloft cannot write in its own "
+		                      u"folder \"" +
 		                      std::u16string (settings.text16 ()) +
-		                      u"\", where Zelmorith Trackloft keeps its own files, cannot be used.";
+		                      u"\". Please make sure that the folder belongs to you and is not read-only, and that its "
+		                      u"disk has free space; then export again.";
 		if (inHand)
 		{
 			EXPECT_EQ (shownAlerts, std::vector<std::u16string> {told});
@@ -254,8 +261,56 @@ TEST_F (RequestFile, ARequestThatCannotBeClaimedIsToldAndKept)
 		}
 		EXPECT_TRUE (fs::exists (second));
 	}
+	// What to do reads in every language of the table.
+	for (const char* language : {"de", "fr", "it", "es", "jp", "zh"})
+	{
+		FTranslationTable::instance ()->loadLanguage (language);
+		const char16* text = FTranslationTable::lookup (TrackloftTexts::claimsFolderNotWritable.key);
+		ASSERT_NE (text, nullptr) << language;
+		EXPECT_NE (std::u16string (text), std::u16string (TrackloftTexts::claimsFolderNotWritable.key)) << language;
+	}
 }
 #endif
+
+// The claims file deleted while a claim in it is held (a cleaner, the user):
+// Windows refuses the delete, as the file is open without FILE_SHARE_DELETE;
+// where the delete goes through (the stand-in's POSIX files), the holder
+// takes its claim again in the file made under the name. Either way another
+// claimant (a second session of the user) meets the claim.
+TEST_F (RequestFile, AClaimHoldsWhenItsClaimsFileIsDeleted)
+{
+	std::string request = media () + "/request.xml";
+	writeRequest (request, requestText ("one.wav", "One Take"), false);
+	String folder;
+	RequestClaims::getFolderText (folder);
+#ifdef _WIN32
+	fs::path claims = fs::path (std::u16string (folder.text16 ())) / "Zelmorith Trackloft Claims";
+#else
+	std::string host = std::string (folder.text8 ()).substr (2);
+	for (char& c : host)
+		if (c == '\\')
+			c = '/';
+	fs::path claims = host + "/Zelmorith Trackloft Claims";
+#endif
+	FNPath* path = new FNPath (win (request).c_str (), FPath::kFile);
+	RequestClaims holder, other;
+	RequestIdentity held;
+	ASSERT_EQ (holder.claim (path, &held), RequestClaims::kClaimed);
+	ASSERT_TRUE (fs::exists (claims)) << claims.string ();
+	std::error_code refused;
+	fs::remove (claims, refused);
+#ifdef _WIN32
+	EXPECT_TRUE (fs::exists (claims)) << "the claims file was deleted while a claim in it was held";
+#else
+	EXPECT_FALSE (fs::exists (claims)) << refused.message ();
+#endif
+	holder.keepInClaimsFile ();
+	EXPECT_EQ (other.claim (path), RequestClaims::kClaimedElsewhere);
+	holder.release (held);
+	EXPECT_EQ (other.claim (path), RequestClaims::kClaimed) << "the claim went with its release";
+	other.releaseAll ();
+	path->release ();
+}
 
 // A file far larger than any request is not taken into memory: it is told as
 // not read, nothing goes up, and the file stays where it is.

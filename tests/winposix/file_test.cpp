@@ -19,6 +19,8 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/statvfs.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -1190,13 +1192,14 @@ bool dropFileOverrides ()
 
 } // namespace
 
-// Windows locks a range through any handle that reads: an exclusive lock
-// through a read-only handle of a file the process may not write holds
-// against another process, and that one's lock against it.
-TEST_F (Files, AnExclusiveLockNeedsOnlyAHandleThatReads)
+// A handle that only reads takes an exclusive lock of a file this user may
+// write, which holds against another process and that one's against it; the
+// locks are the file's own, so nothing in the user's folders takes part. A
+// read-only file's exclusive lock is refused in words, never answered TRUE
+// with nothing held (POSIX locks it only through a description that writes).
+TEST_F (Files, AnExclusiveLockNeedsOnlyAHandleThatReadsOfAFileThatMayBeWritten)
 {
 	put ("request.xml", "<a/>");
-	ASSERT_EQ (chmod (host ("request.xml").c_str (), 0444), 0);
 	DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 	DWORD exclusive = LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY;
 	OVERLAPPED far {};
@@ -1204,6 +1207,9 @@ TEST_F (Files, AnExclusiveLockNeedsOnlyAHandleThatReads)
 	int toChild[2], fromChild[2];
 	ASSERT_EQ (pipe (toChild), 0);
 	ASSERT_EQ (pipe (fromChild), 0);
+	// The data folder of the stand-in is no folder: it takes no part.
+	winposix::testing::setSpecialFolderRoot (root.c_str ());
+	put (".local/share/winposix", "");
 	pid_t child = fork ();
 	ASSERT_GE (child, 0);
 	if (child == 0)
@@ -1236,23 +1242,56 @@ TEST_F (Files, AnExclusiveLockNeedsOnlyAHandleThatReads)
 	for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1]})
 		::close (fd);
 	EXPECT_TRUE (LockFileEx (mine, exclusive, 0, 1, 0, &far)) << "the child has ended";
+	winposix::testing::setSpecialFolderRoot (nullptr);
+
+	put ("read-only.xml", "<a/>");
+	ASSERT_EQ (chmod (host ("read-only.xml").c_str (), 0444), 0);
+	child = fork ();
+	ASSERT_GE (child, 0);
+	if (child == 0)
+	{
+		HANDLE own = INVALID_HANDLE_VALUE;
+		if (dropFileOverrides ())
+			own = CreateFileW (win ("read-only.xml").c_str (), GENERIC_READ, share, nullptr, OPEN_EXISTING, 0, nullptr);
+		if (own == INVALID_HANDLE_VALUE)
+			_exit (2);
+		bool refused = !LockFileEx (own, exclusive, 0, 1, 0, &far) && GetLastError () == ERROR_ACCESS_DENIED;
+		bool shared = LockFileEx (own, LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &far);
+		_exit (refused && shared ? 0 : 1);
+	}
+	ASSERT_EQ (waitpid (child, &status, 0), child);
+	EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << "1: an exclusive lock answered wrongly, or no shared one";
 }
 
-// A lock that cannot be taken where the locks meet fails: it never answers
-// TRUE with nothing held.
-TEST_F (Files, ALockWhereLocksCannotMeetFails)
+// A lock holds for the file, not for its name: a handle of the file after its
+// name went still meets the lock, and a new file under the name does not.
+TEST_F (Files, ALockIsTheFilesNotTheNames)
 {
-	put ("request.xml", "<a/>");
-	// Something else in the place of the lock files' folder in the user's data folder.
-	winposix::testing::setSpecialFolderRoot (root.c_str ());
-	put (".local/share/winposix", "");
-	HANDLE handle = open ("request.xml", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+	put ("claims", "");
+	DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+	DWORD exclusive = LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY;
 	OVERLAPPED far {};
 	far.OffsetHigh = 0x40000000;
-	SetLastError (0);
-	EXPECT_FALSE (LockFileEx (handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &far));
-	EXPECT_EQ (GetLastError (), static_cast<DWORD> (ERROR_NOT_SUPPORTED));
-	winposix::testing::setSpecialFolderRoot (nullptr);
+	HANDLE first = open ("claims", GENERIC_READ | GENERIC_WRITE, share, OPEN_EXISTING);
+	HANDLE second = open ("claims", GENERIC_READ | GENERIC_WRITE, share, OPEN_EXISTING);
+	ASSERT_TRUE (LockFileEx (first, exclusive, 0, 1, 0, &far));
+	std::filesystem::remove (host ("claims"));
+	EXPECT_FALSE (LockFileEx (second, exclusive, 0, 1, 0, &far)) << "the same file, its name gone";
+	HANDLE fresh = open ("claims", GENERIC_READ | GENERIC_WRITE, share, OPEN_ALWAYS);
+	ASSERT_NE (fresh, INVALID_HANDLE_VALUE);
+	EXPECT_TRUE (LockFileEx (fresh, exclusive, 0, 1, 0, &far)) << "another file under the name";
+
+	// A program started while the lock is held, which lives on (a browser),
+	// does not keep it past the handle's close.
+	pid_t child = -1;
+	char sleepName[] = "sleep", forAMinute[] = "60";
+	char* arguments[] = {sleepName, forAMinute, nullptr};
+	ASSERT_EQ (posix_spawnp (&child, "sleep", nullptr, nullptr, arguments, environ), 0);
+	close (fresh);
+	HANDLE after = open ("claims", GENERIC_READ | GENERIC_WRITE, share, OPEN_EXISTING);
+	EXPECT_TRUE (LockFileEx (after, exclusive, 0, 1, 0, &far)) << "the started program holds the lock";
+	kill (child, SIGKILL);
+	waitpid (child, nullptr, 0);
 }
 
 // A file's volume serial and index tell it from every other file while it

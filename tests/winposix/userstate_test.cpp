@@ -1,7 +1,8 @@
-// The stand-in's own state of the user (the lock files of byte-range locks,
-// the runtime folder of named mutexes, the clipboard and the sockets) lies
-// in the user's data folder when no session folder is given, never in a
-// shared temporary folder whose names another user can take first; and an
+// The stand-in's own state of the user (the runtime folder of named mutexes,
+// the clipboard and the sockets) lies in the user's data folder when no
+// session folder is given, never in a shared temporary folder whose names
+// another user can take first; byte-range locks are the files' own and need
+// no folder at all; and an
 // open never waits for the other end of a FIFO, as Windows never waits in an
 // open.
 
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -137,6 +139,48 @@ TEST_F (UserState, ATemporaryFolderMissingOrTakenByAnotherUserBlocksNoLock)
 		EXPECT_TRUE (lock (handle)) << GetLastError ();
 		CloseHandle (handle);
 		handles.pop_back ();
+	}
+}
+
+// The stand-in's folder in the user's data folder made by another user,
+// read-only, or a file in its place: byte-range locks are taken all the same,
+// and they still meet between sessions.
+TEST_F (UserState, AForeignOrReadOnlyDataFolderBlocksNoLock)
+{
+	std::string data = root + "/.local/share";
+	std::string own = data + "/winposix";
+	struct Case
+	{
+		const char* name;
+		std::function<bool ()> make;
+	} cases[] = {
+	    {"another user's", [&] { return fs::create_directories (own) && (geteuid () != 0 || chown (own.c_str (), 4242, 4242) == 0); }},
+	    {"read-only", [&] { return fs::create_directories (own) && chmod (own.c_str (), 0500) == 0 && chmod (data.c_str (), 0500) == 0; }},
+	    {"a file", [&] {
+		     fs::create_directories (data);
+		     return (std::ofstream (own) << "").good ();
+	     }},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE (c.name);
+		ASSERT_TRUE (c.make ());
+		int result = inChild ([&] {
+			HANDLE first = openRequest ();
+			HANDLE second = openRequest ();
+			if (first == INVALID_HANDLE_VALUE || second == INVALID_HANDLE_VALUE)
+				return 1;
+			if (!lock (first))
+				return 2;
+			if (lock (second) || GetLastError () != ERROR_LOCK_VIOLATION)
+				return 3;
+			return 0;
+		});
+		EXPECT_EQ (result, 0) << "1: not opened, 2: no lock, 3: the locks do not meet";
+		chmod (data.c_str (), 0700);
+		if (fs::is_directory (own))
+			chmod (own.c_str (), 0700);
+		fs::remove_all (own);
 	}
 }
 

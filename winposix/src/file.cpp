@@ -2,7 +2,6 @@
 // between the handles of this process, and the calls that remove or rename
 // files, which those share modes govern too.
 
-#include "crossproc.h"
 #include "filecontrols.h"
 #include "handles.h"
 #include "paths.h"
@@ -50,7 +49,8 @@ struct FileObject : KernelObject
 	bool canWrite = false;
 	bool canDelete = false;
 	bool canWriteAttributes = false;
-	// The file's lock file (see lockRange), opened for the first byte-range lock.
+	// The description the handle's byte-range locks are taken through (see
+	// lockDescriptorOf), opened for the first of them.
 	int lockDescriptor = -1;
 	DWORD share = 0;
 	std::pair<dev_t, ino_t> key {};
@@ -699,12 +699,18 @@ BOOL MoveFileExW (LPCWSTR existing, LPCWSTR target, DWORD flags)
 namespace {
 
 // Gives the file at from the second name to (which must be free): a hard
-// link, or where the file system has none a copy with from's permissions.
+// link, or where the link cannot be made a copy with from's permissions. File
+// systems refuse links in many ways (ENOSYS through FUSE, EINVAL, EPERM,
+// EOPNOTSUPP, EMLINK); a full disk, a full quota or a name taken meanwhile
+// stop a copy too.
 bool makeBackupOf (const std::string& from, const std::string& to, mode_t mode)
 {
-	if (link (from.c_str (), to.c_str ()) == 0)
+	int refused = fileLinkError ();
+	if (refused == 0 && link (from.c_str (), to.c_str ()) == 0)
 		return true;
-	if (errno != EPERM && errno != EXDEV && errno != EOPNOTSUPP && errno != EMLINK)
+	if (refused == 0)
+		refused = errno;
+	if (refused == ENOSPC || refused == EDQUOT || refused == EEXIST)
 		return false;
 	int in = open (from.c_str (), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
 	if (in < 0)
@@ -916,30 +922,27 @@ BOOL GetFileInformationByHandle (HANDLE handle, LPBY_HANDLE_FILE_INFORMATION inf
 
 namespace {
 
-// The locks of a file are taken in a lock file of its own (named by the
-// file's device and inode), at the same ranges. POSIX takes an exclusive
-// lock only through a description opened for writing, which a handle that
-// reads, a read-only file or a read-only medium does not give; Windows locks
-// through any handle that reads or writes. The lock files live in the
-// stand-in's folder in the user's data folder: the same for all of the
-// user's sessions, whatever their temporary folders, and no name another
-// user can take first. They stay, empty: removing one safely would need a
-// lock of its own. -1 with the error when the folder is not the user's own
-// or the file cannot be made.
-int openRangeLockFile (std::pair<dev_t, ino_t> key, DWORD& error)
+// The locks of a handle are open-file-description locks on the file itself,
+// through a description of the handle's own: locks of two handles meet, in
+// one process and across processes, and go with the handle's close. POSIX
+// takes an exclusive lock only through a description opened for writing and
+// a shared one only through one opened for reading; a handle that has not
+// both gets a second description of the same file, opened for both where
+// this user may (/proc/self/fd reaches the file even when its name is gone),
+// else its own. -1 with the error when neither can be had.
+int lockDescriptorOf (FileObject& file, DWORD& error)
 {
-	std::string folder = crossproc::userFolder ("locks");
-	if (folder.empty ())
-	{
-		error = ERROR_NOT_SUPPORTED;
-		return -1;
-	}
-	char name[48];
-	snprintf (name, sizeof (name), "/%llx-%llx", static_cast<unsigned long long> (key.first),
-	          static_cast<unsigned long long> (key.second));
-	int descriptor = open ((folder + name).c_str (), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
+	// Never inherited: a program started meanwhile (a browser that lives on)
+	// would hold the locks past the handle's close.
+	if (file.canRead && file.canWrite)
+		return fcntl (file.descriptor, F_DUPFD_CLOEXEC, 0);
+	char link[64];
+	snprintf (link, sizeof (link), "/proc/self/fd/%d", file.descriptor);
+	int descriptor = open (link, O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
 	if (descriptor < 0)
-		error = ERROR_NOT_SUPPORTED;
+		descriptor = fcntl (file.descriptor, F_DUPFD_CLOEXEC, 0);
+	if (descriptor < 0)
+		error = errorFromErrno (errno);
 	return descriptor;
 }
 
@@ -964,8 +967,8 @@ BOOL lockRange (FileObject& file, short type, bool wait, DWORD lengthLow, DWORD 
 		// Nothing was locked through this handle.
 		if (type == F_UNLCK)
 			return TRUE;
-		DWORD error = NO_ERROR;
-		file.lockDescriptor = openRangeLockFile (file.key, error);
+		DWORD error = ERROR_ACCESS_DENIED;
+		file.lockDescriptor = lockDescriptorOf (file, error);
 		if (file.lockDescriptor < 0)
 			return fail (error);
 	}
@@ -979,6 +982,10 @@ BOOL lockRange (FileObject& file, short type, bool wait, DWORD lengthLow, DWORD 
 	{
 		if (errno == EINTR)
 			continue;
+		// EBADF: the description may not take this kind of lock (a read-only
+		// file's exclusive one).
+		if (errno == EBADF)
+			return fail (ERROR_ACCESS_DENIED);
 		return fail (errno == EAGAIN || errno == EACCES ? ERROR_LOCK_VIOLATION : errorFromErrno (errno));
 	}
 	return TRUE;

@@ -1,7 +1,7 @@
 // Faults that tests make the file calls meet: a disk that fills up after some
 // bytes, a folder in which no new file can be made, a flush to the disk that
-// fails, renames that fail and replaces that stop half way or between their
-// steps.
+// fails, renames that fail, hard links that a file system does not make and
+// replaces that stop half way or between their steps.
 
 #include "filecontrols.h"
 
@@ -25,6 +25,7 @@ struct Faults
 	int movesToFail = 0;
 	DWORD moveError = 0;
 	int replacesToStop = 0;
+	int linkError = 0;
 	std::function<void ()> whileStopped;
 };
 
@@ -72,6 +73,13 @@ DWORD fileMoveError ()
 	return f.moveError;
 }
 
+int fileLinkError ()
+{
+	Faults& f = faults ();
+	std::lock_guard<std::mutex> guard (f.lock);
+	return f.linkError;
+}
+
 bool replaceStopsHalfWay ()
 {
 	Faults& f = faults ();
@@ -102,6 +110,13 @@ void winposix::testing::failFileWritesAfter (long long bytes, DWORD error)
 	std::lock_guard<std::mutex> guard (f.lock);
 	f.bytesLeft = bytes < 0 ? -1 : bytes;
 	f.writeError = error;
+}
+
+void winposix::testing::failFileLinks (int error)
+{
+	Faults& f = faults ();
+	std::lock_guard<std::mutex> guard (f.lock);
+	f.linkError = error;
 }
 
 void winposix::testing::failFileCreation (DWORD error)

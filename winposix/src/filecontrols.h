@@ -17,6 +17,9 @@ DWORD fileCreationError ();
 DWORD fileFlushError ();
 // The error that this rename (MoveFileExW) fails with, or 0; counts it.
 DWORD fileMoveError ();
+// The errno that making a hard link fails with (as on a file system without
+// links), or 0.
+int fileLinkError ();
 // Whether this replace (ReplaceFileW) stops half way; counts it.
 bool replaceStopsHalfWay ();
 // Runs what a test asked to run inside a replace (ReplaceFileW), before its

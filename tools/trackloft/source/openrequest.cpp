@@ -356,17 +356,23 @@ void PTrackloftApplication::refuseUnclaimed (FNPath* path, int32 claim)
 		return;
 	}
 	// Read without a claim, it could go up from another instance too.
-	formatFileText (claim == RequestClaims::kClaimedElsewhere ? TrackloftTexts::claimedElsewhere
-	                                                          : TrackloftTexts::notLockable,
-	                *path, detail);
 	if (claim == RequestClaims::kFolderNotUsable)
 	{
+		// The folder at fault, and what mends it; on the standard error too,
+		// where a script or a terminal reads it.
 		String folder, line;
 		RequestClaims::getFolderText (folder);
-		formatFileText (TrackloftTexts::settingsFolderNotUsable, folder, line);
+		formatFileText (TrackloftTexts::fileNotUploaded, *path, detail);
+		formatFileText (TrackloftTexts::claimsFolderNotWritable, folder, line);
 		detail.append (u"\n");
 		detail.append (line);
+		if (!nobodySeesAlerts ())
+			tellUnseen (detail.text16 ());
 	}
+	else
+		formatFileText (claim == RequestClaims::kClaimedElsewhere ? TrackloftTexts::claimedElsewhere
+		                                                          : TrackloftTexts::notLockable,
+		                *path, detail);
 	// The instance that has it says what came of it.
 	setEndText (detail.text16 (), claim != RequestClaims::kClaimedElsewhere);
 }

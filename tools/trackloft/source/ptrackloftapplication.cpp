@@ -194,6 +194,7 @@ int32 PTrackloftApplication::handleMessage (FMessage* message)
 		return handleTokenCheckPhase (message);
 	if (!message->isMessage ("Idle"))
 		return UApplication::handleMessage (message);
+	requestClaims.keepInClaimsFile ();
 
 	// The watchdog counts turns, not time: the 21st turn without a request
 	// ends a program that was started by hand.

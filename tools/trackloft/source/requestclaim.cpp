@@ -1,12 +1,17 @@
 #include "requestclaim.h"
 
 #include "sentnote.h"
+#include "tracklofttexts.h"
 
 #include "base/fwidechar.h"
+#include "gui/app/uapp.h"
+#include "gui/app/uctrler.h"
+#include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
 #include "storage/fsafesave.h"
 
 #include <windows.h>
+#include <shlobj.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -14,6 +19,12 @@
 #include <new>
 #include <string>
 #include <string_view>
+
+namespace TrackloftTexts {
+FTranslatedString claimsFolderNotWritable (
+    "Zelmorith Trackloft cannot write in its own folder \"%s\". Please make sure that the folder belongs to you and is "
+    "not read-only, and that its disk has free space; then export again.");
+} // namespace TrackloftTexts
 
 namespace {
 
@@ -82,24 +93,94 @@ void placeOf (const RequestIdentity& file, OVERLAPPED& range)
 }
 
 
-// The claims file of the user's settings folder, made the user's alone when
-// missing; nothing is ever written into it, only locked.
+// The folder of the claims file: the program's folder (the maker's, then the
+// program's settings name) in the user's local application data. A claim is
+// a lock of this machine: a roaming folder may lie on a share that is
+// offline, and locks there do not meet those of the user's other machines
+// anyway. Empty when no such folder is known.
+void claimsFolderText (String& folder)
+{
+	folder.assign (u"");
+	if (FNPath* local = UController::readShellFolder (u"Local AppData"))
+	{
+		local->getFullPath (folder);
+		local->release ();
+	}
+	if (folder.isEmpty ())
+	{
+		char16 known[FNPath::kMaxPath] = {};
+		if (SHGetSpecialFolderPathW (nullptr, asWCHAR (known), CSIDL_LOCAL_APPDATA, TRUE) && known[0])
+			folder.assign (known);
+	}
+	if (folder.isEmpty ())
+		return;
+	String name;
+	UApplication::getSettingsFolderName (name);
+	if (nativeFileSystem)
+		nativeFileSystem->makeValidName (name, 0, true);
+	for (const char16* part : {UController::getMakerFolderName ().text16 (), name.text16 ()})
+	{
+		if (!part || !*part)
+			continue;
+		int32 length = folder.length ();
+		if (length == 0 || folder.text16 ()[length - 1] != u'\\')
+			folder.append (u"\\");
+		folder.append (part);
+	}
+}
+
+// The claims file's path in native form; empty when no folder is known.
+void claimsFilePath (const String& folder, char16 (&text)[FNPath::kMaxPath])
+{
+	text[0] = 0;
+	if (folder.isEmpty ())
+		return;
+	FNPath path (folder.text16 (), FPath::kFolder);
+	path.descend (kClaimsFileName, FPath::kFile);
+	path.getNativePath (text);
+}
+
+// A folder of the user's, made when missing, with the folders above it.
+bool makeOwnFolder (const String& folder)
+{
+	char16 text[FNPath::kMaxPath] = {};
+	FNPath path (folder.text16 (), FPath::kFolder);
+	path.getNativePath (text);
+	if (!text[0])
+		return false;
+	DWORD attributes = GetFileAttributesW (asWCHAR (text));
+	if (attributes != INVALID_FILE_ATTRIBUTES)
+		return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+	FNPath above (path);
+	String aboveText;
+	if (above.ascend ())
+		above.getFullPath (aboveText);
+	if (!aboveText.isEmpty () && aboveText != folder && !makeOwnFolder (aboveText))
+		return false;
+	// The folder takes the rights of the user's profile, as the settings
+	// folder does (a file's user-only descriptor would leave a folder that
+	// cannot be entered).
+	return CreateDirectoryW (asWCHAR (text), nullptr) || GetLastError () == ERROR_ALREADY_EXISTS;
+}
+
+// The claims file, made the user's alone when missing; nothing is ever
+// written into it, only locked. It is opened without FILE_SHARE_DELETE, so
+// that on Windows nobody deletes or renames it while a claim is held (a new
+// one under the name would hold none of the claims of this one).
 HANDLE openClaimsFile ()
 {
 	String folder;
-	getApplicationDataFolder ().getFullPath (folder);
-	if (folder.isEmpty ())
+	claimsFolderText (folder);
+	if (folder.isEmpty () || !makeOwnFolder (folder))
 		return INVALID_HANDLE_VALUE;
-	FNPath path (folder.text16 (), FPath::kFolder);
-	path.descend (kClaimsFileName, FPath::kFile);
 	char16 text[FNPath::kMaxPath] = {};
-	path.getNativePath (text);
+	claimsFilePath (folder, text);
 	if (!text[0])
 		return INVALID_HANDLE_VALUE;
 	PSECURITY_DESCRIPTOR descriptor = makeUserOnlyDescriptor ();
 	SECURITY_ATTRIBUTES security {sizeof (SECURITY_ATTRIBUTES), descriptor, FALSE};
-	HANDLE handle = CreateFileW (asWCHAR (text), GENERIC_READ | GENERIC_WRITE, kShareAll, descriptor ? &security : nullptr,
-	                             OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+	HANDLE handle = CreateFileW (asWCHAR (text), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+	                             descriptor ? &security : nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
 	if (descriptor)
 		LocalFree (descriptor);
 	if (handle != INVALID_HANDLE_VALUE && GetFileType (handle) != FILE_TYPE_DISK)
@@ -108,6 +189,56 @@ HANDLE openClaimsFile ()
 		return INVALID_HANDLE_VALUE;
 	}
 	return handle;
+}
+
+// Whether the claims file's name still names the file open as handle: a file
+// deleted (or replaced) under its holder holds locks that nobody who opens
+// the name meets.
+bool isNamedClaimsFile (HANDLE handle, const char16* text)
+{
+	if (!text[0])
+		return false;
+	HANDLE named = openExisting (text, FILE_READ_ATTRIBUTES);
+	if (named == INVALID_HANDLE_VALUE)
+		return false;
+	RequestIdentity held, now;
+	bool same = fileOf (handle, held) && fileOf (named, now) && held.isSameFile (now);
+	CloseHandle (named);
+	return same;
+}
+
+// The claims file with the file's place locked in it: kClaimed (lockFile
+// set), kClaimedElsewhere, kNotLockable or kFolderNotUsable. A lock taken in a
+// file that lost its name meanwhile is given up, and the one under the name
+// is taken.
+int32 lockInClaimsFile (const RequestIdentity& file, HANDLE& lockFile)
+{
+	lockFile = INVALID_HANDLE_VALUE;
+	OVERLAPPED range;
+	placeOf (file, range);
+	for (int32 tries = 0; tries < 16; tries++)
+	{
+		HANDLE handle = openClaimsFile ();
+		if (handle == INVALID_HANDLE_VALUE)
+			return RequestClaims::kFolderNotUsable;
+		if (!LockFileEx (handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &range))
+		{
+			DWORD error = GetLastError ();
+			CloseHandle (handle);
+			return error == ERROR_LOCK_VIOLATION ? RequestClaims::kClaimedElsewhere : RequestClaims::kNotLockable;
+		}
+		String folder;
+		claimsFolderText (folder);
+		char16 text[FNPath::kMaxPath] = {};
+		claimsFilePath (folder, text);
+		if (isNamedClaimsFile (handle, text))
+		{
+			lockFile = handle;
+			return RequestClaims::kClaimed;
+		}
+		CloseHandle (handle);
+	}
+	return RequestClaims::kNotLockable;
 }
 
 // A request names its files by path: far below this even at its most
@@ -253,8 +384,29 @@ bool RequestClaims::identify (FNPath* path, RequestIdentity& identity)
 
 void RequestClaims::getFolderText (String& text)
 {
-	text.assign (u"");
-	getApplicationDataFolder ().getFullPath (text);
+	claimsFolderText (text);
+}
+
+void RequestClaims::keepInClaimsFile ()
+{
+	// A claims file deleted under its holder (a cleaner, the user) is made
+	// again with the claims held, before another instance takes one of them.
+	if (claims.empty ())
+		return;
+	String folder;
+	claimsFolderText (folder);
+	char16 text[FNPath::kMaxPath] = {};
+	claimsFilePath (folder, text);
+	for (Claim& claim : claims)
+	{
+		if (isNamedClaimsFile (static_cast<HANDLE> (claim.lockFile), text))
+			continue;
+		HANDLE lockFile = INVALID_HANDLE_VALUE;
+		if (lockInClaimsFile (claim.file, lockFile) != kClaimed)
+			continue;  // the old lock is all this process has
+		CloseHandle (static_cast<HANDLE> (claim.lockFile));
+		claim.lockFile = lockFile;
+	}
 }
 
 int32 RequestClaims::hold (const RequestIdentity& file)
@@ -268,17 +420,10 @@ int32 RequestClaims::hold (const RequestIdentity& file)
 			claim.count++;
 			return kClaimed;
 		}
-	HANDLE lockFile = openClaimsFile ();
-	if (lockFile == INVALID_HANDLE_VALUE)
-		return kFolderNotUsable;
-	OVERLAPPED range;
-	placeOf (file, range);
-	if (!LockFileEx (lockFile, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &range))
-	{
-		DWORD error = GetLastError ();
-		CloseHandle (lockFile);
-		return error == ERROR_LOCK_VIOLATION ? kClaimedElsewhere : kNotLockable;
-	}
+	HANDLE lockFile = INVALID_HANDLE_VALUE;
+	int32 locked = lockInClaimsFile (file, lockFile);
+	if (locked != kClaimed)
+		return locked;
 	claims.push_back ({file, lockFile, 1});
 	return kClaimed;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // RequestClaims: the request files this process works on, known by what they
 // are (RequestIdentity), never by their names. A claim is an exclusive lock
-// in the program's claims file, in the user's settings folder, at a place
+// in the program's claims file, in the program's folder of the user's local
+// application data (a lock of this machine), at a place
 // given by the file's volume and index: another instance of the program (a
 // late hand-over, a second copy of it, another session of the user) never
 // takes a file this one uploads. The request file itself is open only while
@@ -74,7 +75,7 @@ public:
 		kClaimedElsewhere,  // another process holds it
 		kNotClaimable,      // it cannot be opened or read (the reader tells why)
 		kNotLockable,       // it opens, but cannot be locked or told apart from other files
-		kFolderNotUsable    // the claims file cannot be made or opened in the settings folder
+		kFolderNotUsable    // the claims file cannot be made or opened in its folder
 	};
 
 	RequestClaims () = default;
@@ -102,9 +103,15 @@ public:
 	void release (const RequestIdentity& file);
 	void releaseAll ();
 	bool holds (const RequestIdentity& file) const;
-	// The folder of the claims file, the user's settings folder, for the
-	// message that it cannot be used; empty when it is not known.
+	// The folder of the claims file, the program's folder in the user's local
+	// application data, for the message that it cannot be used; empty when
+	// it is not known.
 	static void getFolderText (String& text);
+	// Takes the claims held again in the file under the claims file's name
+	// when the file they are held in has lost that name (deleted by a
+	// cleaner or the user): another instance then meets them. Called often
+	// while claims are held.
+	void keepInClaimsFile ();
 
 private:
 	struct Claim

@@ -67,6 +67,7 @@ extern FTranslatedString startAgainWithAnswer;
 extern FTranslatedString sameRequestInHand;        // %s
 extern FTranslatedString settingsFolderNotUsable;  // %s
 extern FTranslatedString audioChangedGoesAgain;    // %s
+extern FTranslatedString claimsFolderNotWritable;  // %s, the folder
 
 // What an internal error code means to the user and what to do about it,
 // shown on the line under the code when no detail is given; null for a

@@ -483,6 +483,10 @@ void failFileFlushes (DWORD error);
 // The next count calls of MoveFileExW fail with error before they change
 // anything; 0 lifts it.
 void failFileMoves (int count, DWORD error = 5 /* ERROR_ACCESS_DENIED */);
+// While error (an errno value) is not 0, every hard link the file calls make
+// fails with it, as on a file system without links (ENOSYS through FUSE):
+// ReplaceFileW then gives the replaced file its backup name by a copy.
+void failFileLinks (int error);
 // The next count calls of ReplaceFileW stop half way, as Windows's does when
 // the replacement cannot be renamed: the replaced file has left its name (to
 // the backup name when one is given, else it is gone), the replacement stays

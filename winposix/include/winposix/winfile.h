@@ -191,16 +191,15 @@ WINPOSIX_API DWORD GetFileType (HANDLE file);
 
 // Byte-range locks between handles, in this process and across processes:
 // a handle opened for reading or writing takes a shared or an exclusive lock
-// of a range, which may lie past the end of the file, whatever this user may
-// do with the file itself (a read-only file or medium included); the lock
-// goes with UnlockFileEx, the handle's close or the process's end. Unlike
+// of a range, which may lie past the end of the file; the lock goes with
+// UnlockFileEx, the handle's close or the process's end. The locks are the
+// file's own (open-file-description locks): no folder of lock files is made
+// or needed, and they hold for every process that opens the file. Unlike
 // Windows, a lock keeps no other handle from reading or writing the range, a
 // zero-length range locks nothing, unlocking a range that was not locked
-// succeeds, and the locks of one user's processes (all of the user's
-// sessions) meet, not those of different users. Where the user's folder of
-// lock files cannot be had (it is not the user's own) the call fails with
-// ERROR_NOT_SUPPORTED. Without LOCKFILE_FAIL_IMMEDIATELY the call waits for
-// the range.
+// succeeds, and an exclusive lock needs a file this user may write (a
+// read-only file's exclusive lock fails with ERROR_ACCESS_DENIED, through any
+// handle). Without LOCKFILE_FAIL_IMMEDIATELY the call waits for the range.
 #define LOCKFILE_FAIL_IMMEDIATELY 0x00000001UL
 #define LOCKFILE_EXCLUSIVE_LOCK 0x00000002UL
 WINPOSIX_API BOOL LockFileEx (HANDLE file, DWORD flags, DWORD reserved, DWORD lengthLow, DWORD lengthHigh,
