@@ -22,9 +22,6 @@
 #include "base/fmemorystream.h"
 #include "base/fstring.h"
 #include "gui/os/win/languagesettings.h"
-#ifndef _WIN32
-#include "winposix/testing.h"
-#endif
 
 #include <gtest/gtest.h>
 
@@ -565,23 +562,14 @@ TEST (CmVariantMatch, TheLeftTextMatchesTheRightPatternInAnyCase)
 	}
 }
 
-#ifndef _WIN32
-// the stand-in's time zone (setTimeZone)
 namespace {
 
+// A time prints its own fields, whatever the time zone.
 class CmVariantTime : public ::testing::Test
 {
 protected:
-	void SetUp () override
-	{
-		winposix::testing::setTimeZone ("EST5EDT");
-		LanguageSettings::instance ()->setUILanguageIndex (0);
-	}
-	void TearDown () override
-	{
-		winposix::testing::setTimeZone (nullptr);
-		LanguageSettings::instance ()->setUILanguageIndex (0);
-	}
+	void SetUp () override { LanguageSettings::instance ()->setUILanguageIndex (0); }
+	void TearDown () override { LanguageSettings::instance ()->setUILanguageIndex (0); }
 };
 
 } // namespace
@@ -610,7 +598,6 @@ TEST_F (CmVariantTime, ATimePrintsItsShortDateAndTimeWithoutSeconds)
 	EXPECT_FALSE (variant.toString (text));
 	EXPECT_EQ (textOf (text), u"kept");
 }
-#endif
 
 //------------------------------------------------------------------------------
 // Through the XML text form

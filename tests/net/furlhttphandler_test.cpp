@@ -12,9 +12,6 @@
 #include "gui/os/win/mswindow.h"
 
 #include "../gui/os/win/isolatedworld.h"
-#ifndef _WIN32
-#include "winposix/testing.h"
-#endif
 
 #include <windows.h>
 
@@ -394,10 +391,8 @@ TEST_F (HttpClient, CredentialsStayWithTheServerThatAskedForThem)
 }
 
 //------------------------------------------------------------------------------
-#ifndef _WIN32
-// the stand-in's host names (addHostAddress): the test certificate names
-// secure.test and other.test, which Windows finds only in its hosts file
-
+// The server's certificate names localhost and 127.0.0.1, which resolve
+// without a hosts file of the test's own.
 struct HttpsClient: HttpTest
 {
 	TestCertificates certificates;
@@ -407,9 +402,7 @@ struct HttpsClient: HttpTest
 	{
 		HttpTest::SetUp ();
 		std::filesystem::create_directories (root + "/certificates");
-		ASSERT_TRUE (certificates.make (root + "/certificates")) << "the openssl command made no test CA";
-		winposix::testing::addHostAddress ("secure.test", "127.0.0.1");
-		winposix::testing::addHostAddress ("other.test", "127.0.0.1");
+		ASSERT_TRUE (certificates.make (root + "/certificates", "localhost")) << "the openssl command made no test CA";
 		ASSERT_TRUE (startServer (secure, "secure",
 		                          {"--tls", certificates.path ("server.pem"), certificates.path ("server.key"), "--auth",
 		                           "anna:secret"}));
@@ -419,7 +412,7 @@ struct HttpsClient: HttpTest
 TEST_F (HttpsClient, ReadsThroughTlsWhenTheCertificateLeadsToTheTrustedAuthority)
 {
 	trust (certificates.path ("ca.pem"));
-	for (const char* host : {"secure.test", "127.0.0.1"})
+	for (const char* host : {"localhost", "127.0.0.1"})
 	{
 		FUrl url (address ("https", host, secure.port, "/echo/a b").c_str ());
 		ASSERT_TRUE (url.getHandler ()->open ()) << host;
@@ -432,25 +425,37 @@ TEST_F (HttpsClient, ReadsThroughTlsWhenTheCertificateLeadsToTheTrustedAuthority
 
 TEST_F (HttpsClient, RefusesServersItCannotVerify)
 {
+	// A certificate made out to other.test (and 127.0.0.1) by an authority
+	// that is trusted, on a server of its own reached as localhost.
+	TestCertificates elsewhere;
+	ASSERT_TRUE (elsewhere.make (root + "/elsewhere", "other.test")) << "the openssl command made no test CA";
+	FixtureServer misnamed;
+	ASSERT_TRUE (startServer (misnamed, "misnamed", {"--tls", elsewhere.path ("server.pem"), elsewhere.path ("server.key")}));
+
 	struct Case
 	{
-		const char* trusted;  // null: no cacert.pem beside the program
-		const char* host;
+		std::string trusted;  // empty: no cacert.pem beside the program
+		FixtureServer& server;
 	} cases[] = {
-	    {nullptr, "secure.test"},
-	    {"other.pem", "secure.test"},  // signed by an authority nobody trusts
-	    {"ca.pem", "other.test"},      // a certificate made out to another name
+	    {"", secure},
+	    {certificates.path ("other.pem"), secure},  // signed by an authority nobody trusts
+	    {elsewhere.path ("ca.pem"), misnamed},      // a certificate made out to another name
 	};
 	for (const Case& c : cases)
 	{
 		std::filesystem::remove (root + "/program/cacert.pem");
-		if (c.trusted)
-			trust (certificates.path (c.trusted));
-		FUrl url (address ("https", c.host, secure.port, "/echo").c_str ());
-		EXPECT_FALSE (url.getHandler ()->open ()) << (c.trusted ? c.trusted : "none") << " " << c.host;
+		if (!c.trusted.empty ())
+			trust (c.trusted);
+		FUrl url (address ("https", "localhost", c.server.port, "/echo").c_str ());
+		EXPECT_FALSE (url.getHandler ()->open ()) << c.trusted;
 		EXPECT_EQ (url.getHandler ()->getStream (), nullptr);
 	}
 	EXPECT_TRUE (secure.requests ().empty ()) << "no request reached the server";
+	EXPECT_TRUE (misnamed.requests ().empty ()) << "no request reached the misnamed server";
+
+	// The same authority's certificate opens where the name fits.
+	FUrl fitting (address ("https", "127.0.0.1", misnamed.port, "/echo").c_str ());
+	EXPECT_TRUE (fitting.getHandler ()->open ()) << "the misnamed server is refused for its name alone";
 }
 
 TEST_F (HttpsClient, NeverSpeaksPlainHttpToAServer)
@@ -469,14 +474,14 @@ TEST_F (HttpsClient, RedirectToHttpIsRefused)
 	ASSERT_TRUE (startServer (plain, "plain"));
 	trust (certificates.path ("ca.pem"));
 	std::string target = "http://127.0.0.1:" + std::to_string (plain.port) + "/echo";
-	FUrl url (address ("https", "secure.test", secure.port, ("/redirect?to=" + target).c_str ()).c_str ());
+	FUrl url (address ("https", "localhost", secure.port, ("/redirect?to=" + target).c_str ()).c_str ());
 	EXPECT_FALSE (url.getHandler ()->open ());
 	EXPECT_EQ (std::u16string (url.getProtocol ().text16 ()), u"https") << "the URL keeps its address";
 	EXPECT_TRUE (plain.requests ().empty ());
 
 	// To https it is followed.
-	std::string secureTarget = "https://secure.test:" + std::to_string (secure.port) + "/echo/moved";
-	FUrl moved (address ("https", "secure.test", secure.port, ("/redirect?to=" + secureTarget).c_str ()).c_str ());
+	std::string secureTarget = "https://localhost:" + std::to_string (secure.port) + "/echo/moved";
+	FUrl moved (address ("https", "localhost", secure.port, ("/redirect?to=" + secureTarget).c_str ()).c_str ());
 	ASSERT_TRUE (moved.getHandler ()->open ());
 	EXPECT_EQ (firstLine (readBody (moved.getHandler ())), "GET /echo/moved HTTP/1.0");
 }
@@ -491,12 +496,12 @@ TEST_F (HttpsClient, ThroughAProxyItTunnelsWithConnectAndKeepsTheRequestInside)
 	settings ().setString ("Proxy User", u"pat");
 	settings ().setString ("Proxy Passwd", u"pw");
 
-	FUrl url (address ("https", "secure.test", secure.port, "/secret").c_str ());
+	FUrl url (address ("https", "localhost", secure.port, "/secret").c_str ());
 	LoginScript script ({{true, u"anna", u"secret"}});
 	ASSERT_TRUE (openOffTheMessengerThread (url.getHandler ()));
 	EXPECT_EQ (readBody (url.getHandler ()), "welcome anna");
 
-	std::string authority = "secure.test:" + std::to_string (secure.port);
+	std::string authority = "localhost:" + std::to_string (secure.port);
 	auto seenByProxy = proxy.requests ();
 	ASSERT_EQ (seenByProxy.size (), 3u) << "a 407, then a tunnel before and after the login";
 	EXPECT_FALSE (contains (seenByProxy[0], "Proxy-Authorization"));
@@ -513,7 +518,5 @@ TEST_F (HttpsClient, ThroughAProxyItTunnelsWithConnectAndKeepsTheRequestInside)
 	EXPECT_EQ (firstLine (seenByServer[1]), "GET /secret HTTP/1.0");
 	EXPECT_FALSE (contains (seenByServer[1], "Proxy-Authorization")) << "proxy credentials stay with the proxy";
 }
-
-#endif
 
 } // namespace

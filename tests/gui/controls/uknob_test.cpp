@@ -6,6 +6,10 @@
 
 #ifndef _WIN32
 #include "winposix/testing.h"
+namespace testing_ = winposix::testing;
+#else
+#include "windows/testcontrols.h"
+namespace testing_ = wintesting;
 #endif
 
 #include <gtest/gtest.h>
@@ -364,11 +368,8 @@ TEST_F (KnobTest, EditIsBracketedFromPressToRelease)
 	EXPECT_FALSE (knob.getValue ()->isEditing ());
 }
 
-#ifndef _WIN32
-// the stand-in's mouse (pressMouseButton)
 TEST_F (KnobTest, IdleEndsTheDragWhenTheHandLetsGoThoughTheWindowMissedTheRelease)
 {
-	namespace testing_ = winposix::testing;
 	UKnob::knobMode = UKnob::kLinearMode;
 	ScriptedKnob& knob = make (0, 0.5f);
 	knob.windowHoldsButton = true;  // the release went to another window
@@ -381,4 +382,3 @@ TEST_F (KnobTest, IdleEndsTheDragWhenTheHandLetsGoThoughTheWindowMissedTheReleas
 	EXPECT_FALSE (knob.isTracking ());
 	EXPECT_FALSE (knob.getValue ()->isEditing ());
 }
-#endif

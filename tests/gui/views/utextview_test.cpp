@@ -13,6 +13,8 @@
 #include <windows.h>
 #ifndef _WIN32
 #include <winposix/testing.h>
+#else
+#include "windows/widecalls.h"
 #endif
 
 #include <filesystem>
@@ -93,42 +95,45 @@ protected:
 	UFont font;
 };
 
-#ifndef _WIN32
-// A clipboard of the test's own (the user's processes share one), with OLE
-// started as the program starts it.
+// A clipboard of the test's own on the stand-in (the user's processes share
+// one), the session's on Windows, with OLE started as the program starts it.
 struct PrivateClipboard
 {
 	PrivateClipboard ()
 	{
+#ifndef _WIN32
 		char pattern[] = "/tmp/trackloft-textview-XXXXXX";
 		if (mkdtemp (pattern))
 			base = pattern;
 		winposix::testing::useRuntimeFolder (base.c_str ());
+#endif
 		OleInitialize (nullptr);
 	}
 	~PrivateClipboard ()
 	{
 		OleSetClipboard (nullptr);
 		OleUninitialize ();
+#ifndef _WIN32
 		winposix::testing::useRuntimeFolder (nullptr);
 		std::error_code ignored;
 		std::filesystem::remove_all (base, ignored);
+#endif
 	}
 	std::string base;
 };
 
-// What a fresh edit field pastes.
+// What a fresh edit field pastes. It scrolls both ways: a multiline field
+// that does not refuses what does not fit in it.
 std::u16string pasted ()
 {
-	HWND edit = CreateWindowExW (0, u"EDIT", u"", WS_POPUP | ES_MULTILINE, 0, 0, 10, 10, nullptr, nullptr, nullptr,
-	                             nullptr);
+	HWND edit = CreateWindowExW (0, u"EDIT", u"", WS_POPUP | ES_MULTILINE | ES_AUTOHSCROLL | ES_AUTOVSCROLL, 0, 0, 10, 10,
+	                             nullptr, nullptr, nullptr, nullptr);
 	SendMessageW (edit, WM_PASTE, 0, 0);
 	char16 buffer[256] = {};
 	GetWindowTextW (edit, buffer, 256);
 	DestroyWindow (edit);
 	return buffer;
 }
-#endif
 
 } // namespace
 
@@ -213,8 +218,6 @@ TEST_F (TextViewTest, FollowsItsStringValue)
 //------------------------------------------------------------------------------
 // Editing and copying
 
-#ifndef _WIN32
-// the stand-in's runtime folder (useRuntimeFolder): a clipboard of the test's own
 TEST_F (TextViewTest, CopyIsOfferedOnlyWhenEditable)
 {
 	PrivateClipboard clipboard;
@@ -247,7 +250,6 @@ TEST_F (TextViewTest, CopyIsOfferedOnlyWhenEditable)
 	EXPECT_EQ (editable->handleMessage (select), 0);
 	select->release ();
 }
-#endif
 
 TEST_F (TextViewTest, CancelledEditKeepsTheText)
 {
