@@ -235,13 +235,24 @@ TEST_F (UploadTest, AMissingAudioFileIsReportedAndNeverSent)
 // A pipe or a device as a track's file is refused before it is opened for
 // reading (a FIFO would wait for a writer for good, a device would go up as
 // whatever it gives): its track fails saying why, and the next goes on.
-// POSIX FIFOs: under Wine tests/windows/endtoend runs the program.
-#ifndef _WIN32
 TEST_F (UploadTest, ATrackWhoseFileIsAPipeOrADeviceIsRefusedUnread)
 {
+#ifndef _WIN32
 	std::string fifo = base + "/media/fifo.wav";
 	ASSERT_EQ (mkfifo (fifo.c_str (), 0600), 0);
-	for (const std::u16string& path : {win (fifo), std::u16string (u"Z:\\dev\\null")})
+	std::string pipeName = "Z:" + fifo;
+	std::replace (pipeName.begin (), pipeName.end (), '/', '\\');
+	const std::u16string paths[] = {win (fifo), u"Z:\\dev\\null"};
+	const std::string names[] = {pipeName, "Z:\\dev\\null"};
+#else
+	// A named pipe with an instance that waits for a client, and the null device.
+	std::string pipeName = "\\\\.\\pipe\\trackloft-test-" + std::to_string (GetCurrentProcessId ());
+	HANDLE pipe = CreateNamedPipeA (pipeName.c_str (), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE, 1, 4096, 4096, 0, nullptr);
+	ASSERT_NE (pipe, INVALID_HANDLE_VALUE);
+	const std::u16string paths[] = {std::u16string (pipeName.begin (), pipeName.end ()), u"NUL"};
+	const std::string names[] = {pipeName, "NUL"};
+#endif
+	for (const std::u16string& path : paths)
 	{
 		UploadRequest* request = new UploadRequest;
 		request->audioFile = FNPath (path.c_str (), FPath::kFile);
@@ -251,6 +262,7 @@ TEST_F (UploadTest, ATrackWhoseFileIsAPipeOrADeviceIsRefusedUnread)
 	queue (makeRequest ("next.wav", 100));
 	app->startUpload (host);
 	bool ended = pumpUntil ([&] { return !app->isUploadRunning (); }, false);
+#ifndef _WIN32
 	if (!ended)
 	{
 		// A reader held in the FIFO's open gets its end of file.
@@ -258,21 +270,22 @@ TEST_F (UploadTest, ATrackWhoseFileIsAPipeOrADeviceIsRefusedUnread)
 		if (writer >= 0)
 			::close (writer);
 	}
+#endif
 	ASSERT_TRUE (waitForRunEnd ());
-	ASSERT_TRUE (ended) << "the run waited for the FIFO";
+#ifdef _WIN32
+	CloseHandle (pipe);
+#endif
+	ASSERT_TRUE (ended) << "the run waited for the pipe";
 
 	EXPECT_EQ (count (app->failedRequests), 2);
 	EXPECT_EQ (count (app->doneRequests), 1) << "the next track went on";
 	std::vector<int> posts = postNumbers (server);
 	ASSERT_EQ (posts.size (), 1u);
 	EXPECT_EQ (partsOf (server.parts (), posts[0])[0].value, "next.wav");
-	std::string named = "Z:" + fifo;
-	std::replace (named.begin (), named.end (), '/', '\\');
 	EXPECT_EQ (warnings (),
-	           (std::vector<std::string> {"The file \"" + named + "\" is not a regular file: a pipe or a device is never read.",
-	                                      "The file \"Z:\\dev\\null\" is not a regular file: a pipe or a device is never read."}));
+	           (std::vector<std::string> {"The file \"" + names[0] + "\" is not a regular file: a pipe or a device is never read.",
+	                                      "The file \"" + names[1] + "\" is not a regular file: a pipe or a device is never read."}));
 }
-#endif
 
 TEST_F (UploadTest, AnArtworkFileGoneBeforeTheUploadIsNotedAndTheTrackGoesWithoutIt)
 {
