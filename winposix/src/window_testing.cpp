@@ -12,13 +12,17 @@ namespace winposix::testing {
 namespace {
 
 // Under the lock. Draws a window's pixels (window rectangle at `at` in the
-// target's coordinates) and its visible children over them, clipped.
+// target's coordinates) and its visible children over them, clipped. Another
+// thread than the window's reads its finished frame, as the display does: the
+// window's own thread may be drawing into its pixels meanwhile.
 void compose (Window& w, POINT at, const RECT& clip, std::vector<uint32_t>& out, int outWidth)
 {
 	if (w.surface)
 	{
 		const Surface& s = *w.surface;
-		for (int y = 0; y < s.height; y++)
+		const auto& source = w.threadId == GetCurrentThreadId () ? s.pixels : s.shown;
+		bool drawn = source.size () >= static_cast<size_t> (s.width) * s.height;
+		for (int y = 0; drawn && y < s.height; y++)
 		{
 			LONG ty = at.y + y;
 			if (ty < clip.top || ty >= clip.bottom)
@@ -27,7 +31,7 @@ void compose (Window& w, POINT at, const RECT& clip, std::vector<uint32_t>& out,
 			{
 				LONG tx = at.x + x;
 				if (tx >= clip.left && tx < clip.right)
-					out[static_cast<size_t> (ty) * outWidth + tx] = s.pixels[static_cast<size_t> (y) * s.width + x];
+					out[static_cast<size_t> (ty) * outWidth + tx] = source[static_cast<size_t> (y) * s.width + x];
 			}
 		}
 	}
