@@ -306,6 +306,24 @@ bool isNameTaken (DWORD error)
 	return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS;
 }
 
+// Reads in to its end into out.
+bool copyBytes (HANDLE in, HANDLE out, DWORD& error)
+{
+	char8 buffer[16384];
+	for (DWORD count = 0;;)
+	{
+		DWORD written = 0;
+		if (!ReadFile (in, buffer, sizeof buffer, &count, nullptr) ||
+		    (count > 0 && (!WriteFile (out, buffer, count, &written, nullptr) || written != count)))
+		{
+			error = GetLastError ();
+			return false;
+		}
+		if (count == 0)
+			return true;
+	}
+}
+
 // Copies the bytes of the file at from into the new file at to, which is
 // the user's alone from its first byte (the old text may be anyone's secret).
 bool copyBeside (const std::u16string& from, const std::u16string& to, DWORD& error)
@@ -324,20 +342,7 @@ bool copyBeside (const std::u16string& from, const std::u16string& to, DWORD& er
 	error = descriptor ? GetLastError () : ERROR_ACCESS_DENIED;
 	if (descriptor)
 		LocalFree (descriptor);
-	bool copied = out != INVALID_HANDLE_VALUE;
-	char8 buffer[16384];
-	for (DWORD count = 0; copied;)
-	{
-		DWORD written = 0;
-		if (!ReadFile (in, buffer, sizeof buffer, &count, nullptr) ||
-		    (count > 0 && (!WriteFile (out, buffer, count, &written, nullptr) || written != count)))
-		{
-			error = GetLastError ();
-			copied = false;
-		}
-		if (count == 0)
-			break;
-	}
+	bool copied = out != INVALID_HANDLE_VALUE && copyBytes (in, out, error);
 	CloseHandle (in);
 	if (out == INVALID_HANDLE_VALUE)
 		return false;
@@ -394,19 +399,7 @@ bool copyStream (const std::u16string& from, const std::u16string& to, DWORD& er
 	bool copied = out != INVALID_HANDLE_VALUE;
 	if (!copied)
 		error = GetLastError ();
-	char8 buffer[4096];
-	for (DWORD count = 0; copied;)
-	{
-		DWORD written = 0;
-		if (!ReadFile (in, buffer, sizeof buffer, &count, nullptr) ||
-		    (count > 0 && (!WriteFile (out, buffer, count, &written, nullptr) || written != count)))
-		{
-			error = GetLastError ();
-			copied = false;
-		}
-		if (count == 0)
-			break;
-	}
+	copied = copied && copyBytes (in, out, error);
 	CloseHandle (in);
 	if (out != INVALID_HANDLE_VALUE && !CloseHandle (out) && copied)
 	{
