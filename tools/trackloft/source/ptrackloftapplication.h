@@ -396,7 +396,7 @@ public:
 	// names the file.
 	void tellSameRequest (FNPath* path);
 	// A file whose tracks are all in hand (the same bytes, the same audio)
-	// goes with the request in hand, its claim kept until then.
+	// keeps its claim and is deleted with the request in hand.
 	void keepWithRequestInHand (FNPath* path, const RequestIdentity& read);
 	// Every request file that waits for the login goes now that its answer
 	// came (in the memo's order); false when none could be opened.
