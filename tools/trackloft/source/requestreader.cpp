@@ -630,6 +630,10 @@ int32 PTrackloftApplication::readRequestFile (FPath* path, ZlmrApplication* runn
 		for (const TrackSentBefore& before : tracksSentBeforeRun)
 			if (before.digest == digest)
 				toldBefore.insert (before.index);
+		// The sent note is read once for the request, not once a track.
+		std::vector<SentNote::Track> noted;
+		if (!digest.isEmpty ())
+			SentNote::find (digest, noted);
 		int32 index = -1;
 		forEachChildElement (root, [&] (Element* child) {
 			if (!isNamed (child, u"Track"))
@@ -646,7 +650,7 @@ int32 PTrackloftApplication::readRequestFile (FPath* path, ZlmrApplication* runn
 				tracksInHand++;
 				return;
 			}
-			if (!digest.isEmpty () && uploadRecord.wentBefore (digest, index, audioPath, audio))
+			if (!digest.isEmpty () && uploadRecord.wentBefore (digest, index, audioPath, audio, noted))
 			{
 				tracksSentBefore++;
 				if (toldBefore.insert (index).second)

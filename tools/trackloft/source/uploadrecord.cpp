@@ -118,15 +118,19 @@ bool UploadRecord::isInHand (const ConstString& request, int32 index, const Audi
 }
 
 bool UploadRecord::wentLocked (const ConstString& request, int32 index, const ConstString& path,
-                               const AudioStamp& now) const
+                               const AudioStamp& now, const std::vector<SentNote::Track>* noted) const
 {
 	if (const std::vector<Track>* versions = versionsOf (request, index))
 		for (const Track& track : *versions)
 			if (track.state == kSent && track.asSent.isSameAs (now))
 				return true;
-	std::vector<SentNote::Track> noted;
-	SentNote::find (request, noted);
-	for (const SentNote::Track& entry : noted)
+	std::vector<SentNote::Track> read;
+	if (!noted)
+	{
+		SentNote::find (request, read);
+		noted = &read;
+	}
+	for (const SentNote::Track& entry : *noted)
 		if (entry.index == index && entry.path.compare (path, kCaseSensitive) == 0 && now.isKnown () &&
 		    entry.size == now.size && entry.modified == now.modified)
 			return true;
@@ -138,6 +142,13 @@ bool UploadRecord::wentBefore (const ConstString& request, int32 index, const Co
 {
 	std::lock_guard<std::mutex> guard (lock);
 	return wentLocked (request, index, path, now);
+}
+
+bool UploadRecord::wentBefore (const ConstString& request, int32 index, const ConstString& path,
+                               const AudioStamp& now, const std::vector<SentNote::Track>& noted) const
+{
+	std::lock_guard<std::mutex> guard (lock);
+	return wentLocked (request, index, path, now, &noted);
 }
 
 bool UploadRecord::hasOtherVersion (const ConstString& request, int32 index, const AudioStamp& now) const

@@ -9,6 +9,7 @@
 // under the record's own lock.
 
 #include "base/fstring.h"
+#include "sentnote.h"
 
 #include <mutex>
 #include <string>
@@ -69,6 +70,10 @@ public:
 	// The track went before, in this process or (by the sent note) in an
 	// earlier one, with the audio it has now.
 	bool wentBefore (const ConstString& request, int32 index, const ConstString& path, const AudioStamp& now) const;
+	// The same with the request's sent note read once by the caller, for a
+	// request of many tracks.
+	bool wentBefore (const ConstString& request, int32 index, const ConstString& path, const AudioStamp& now,
+	                 const std::vector<SentNote::Track>& noted) const;
 	// This process holds another version of the track (its audio has
 	// changed since it was read or sent): the new one goes after it.
 	bool hasOtherVersion (const ConstString& request, int32 index, const AudioStamp& now) const;
@@ -92,5 +97,6 @@ private:
 	static std::u16string keyOf (const ConstString& request, int32 index);
 	const std::vector<Track>* versionsOf (const ConstString& request, int32 index) const;
 
-	bool wentLocked (const ConstString& request, int32 index, const ConstString& path, const AudioStamp& now) const;
+	bool wentLocked (const ConstString& request, int32 index, const ConstString& path, const AudioStamp& now,
+	                 const std::vector<SentNote::Track>* noted = nullptr) const;
 };
