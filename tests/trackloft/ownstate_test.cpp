@@ -170,29 +170,42 @@ TEST_F (OwnState, AForeignOrReadOnlyDataFolderOfTheStandInBlocksNoUpload)
 // The program's folders read-only (a read-only home, a share): the claim
 // cannot be made, nothing goes up, the request stays, and the message names
 // the folder and says what to do, in the alert and on the standard error.
+// A claims file an earlier run left there still opens for its locks, but the
+// folder would take no new one if it went, nor the state written after an
+// upload: the run is refused all the same.
 TEST_F (OwnState, ReadOnlyFoldersOfItsOwnAreNamedWithWhatToDo)
 {
 	storeToken ();
 	std::string settings = root + "/home/.config/Zelmorith/Zelmorith Trackloft";
 	std::string local = root + "/home/.local/share/Zelmorith/Zelmorith Trackloft";
+	std::string claims = local + "/Zelmorith Trackloft Claims";
 	fs::create_directories (local);
-	for (const std::string& folder : {settings, local})
-		ASSERT_EQ (chmod (folder.c_str (), 0500), 0);
 	asUser = true;
 	errorLog = root + "/stderr.log";
-	writeRequest ("<GuiMode>true</GuiMode>", track (makeAudio ("one.wav", 100)));
-	int status = run (windows (request), kAlert + "=Return");
-	for (const std::string& folder : {settings, local})
-		chmod (folder.c_str (), 0700);
-	EXPECT_NE (status, 0);
-	EXPECT_TRUE (sentFiles ().empty ());
-	EXPECT_TRUE (fs::exists (request)) << "the request is kept for another try";
 	const std::string told = "Zelmorith Trackloft cannot write in its own folder \"" + windows (local) +
 	                         "\". Please make sure that the folder belongs to you and is not read-only";
-	EXPECT_NE (shown ().find ("cannot write in its own folder"), std::string::npos) << shown ();
-	std::string error = uploadtest::readWhole (errorLog);
-	EXPECT_NE (error.find (told), std::string::npos) << error;
-	EXPECT_EQ (error.find ("could not be locked against"), std::string::npos) << error;
+	for (bool earlierClaims : {false, true})
+	{
+		SCOPED_TRACE (earlierClaims ? "a claims file of an earlier run" : "no claims file yet");
+		fs::remove (claims);
+		if (earlierClaims)
+			ASSERT_TRUE ((std::ofstream (claims) << "").good ());
+		fs::remove (errorLog);
+		clearServer ();
+		writeRequest ("<GuiMode>true</GuiMode>", track (makeAudio ("one.wav", 100)));
+		for (const std::string& folder : {settings, local})
+			ASSERT_EQ (chmod (folder.c_str (), 0500), 0);
+		int status = run (windows (request), kAlert + "=Return");
+		for (const std::string& folder : {settings, local})
+			chmod (folder.c_str (), 0700);
+		EXPECT_NE (status, 0);
+		EXPECT_TRUE (sentFiles ().empty ());
+		EXPECT_TRUE (fs::exists (request)) << "the request is kept for another try";
+		EXPECT_NE (shown ().find ("cannot write in its own folder"), std::string::npos) << shown ();
+		std::string error = uploadtest::readWhole (errorLog);
+		EXPECT_NE (error.find (told), std::string::npos) << error;
+		EXPECT_EQ (error.find ("could not be locked against"), std::string::npos) << error;
+	}
 }
 
 // The claims file deleted while a request uploads (a cleaner, the user): a

@@ -842,6 +842,19 @@ bool replaceFile (const FNPath& temporary, const FPath& path, bool ownerOnly, in
 	return placed == Placed::yes;
 }
 
+bool canCreateFileBeside (const FPath& path, int32* systemError)
+{
+	if (!nativeFileSystem)
+		return false;
+	FNPath temporary;
+	FStream* stream = createFileBeside (path, temporary, systemError, true);
+	if (!stream)
+		return false;
+	bool closed = closeWrittenFile (stream, systemError);
+	DeleteFileW (asWCHAR (nativeTextOf (temporary).c_str ()));
+	return closed;
+}
+
 bool writeFileSafely (const FPath& path, bool ownerOnly, SafeFileWriter writer, void* data, FNPath* keptText,
                       int32* systemError)
 {

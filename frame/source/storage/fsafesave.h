@@ -79,6 +79,13 @@ FStream* createFileBeside (const FPath& path, FNPath& temporary, int32* systemEr
 [[nodiscard]] bool replaceFile (const FNPath& temporary, const FPath& path, bool ownerOnly = false,
                                int32* systemError = nullptr);
 
+// Whether a new file can be made beside path now: a temporary is made in
+// its folder, as a save makes one, and removed at once. A folder may refuse
+// new files while a file in it still opens for writing (a read-only folder,
+// a share gone read-only). False, and systemError (may be null) the system's
+// error when there was one, when the folder refuses it.
+bool canCreateFileBeside (const FPath& path, int32* systemError = nullptr);
+
 // Writes a whole document in the place of path through the steps above;
 // writer answers whether it wrote everything it meant to. With ownerOnly the
 // file ends readable by the user alone, whatever rights a file it replaces

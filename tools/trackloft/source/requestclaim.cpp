@@ -177,6 +177,12 @@ HANDLE openClaimsFile ()
 	claimsFilePath (folder, text);
 	if (!text[0])
 		return INVALID_HANDLE_VALUE;
+	// A claims file an earlier run left still opens in a folder that takes
+	// no new file (made read-only, a share gone read-only): a claims file
+	// deleted under its holder could not be made again there, and another
+	// instance would meet none of its claims.
+	if (!canCreateFileBeside (FNPath (text, FPath::kFile)))
+		return INVALID_HANDLE_VALUE;
 	PSECURITY_DESCRIPTOR descriptor = makeUserOnlyDescriptor ();
 	SECURITY_ATTRIBUTES security {sizeof (SECURITY_ATTRIBUTES), descriptor, FALSE};
 	HANDLE handle = CreateFileW (asWCHAR (text), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
