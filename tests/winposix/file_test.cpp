@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -1289,7 +1290,14 @@ TEST_F (Files, ALockIsTheFilesNotTheNames)
 	ASSERT_EQ (posix_spawnp (&child, "sleep", nullptr, nullptr, arguments, environ), 0);
 	close (fresh);
 	HANDLE after = open ("claims", GENERIC_READ | GENERIC_WRITE, share, OPEN_EXISTING);
-	EXPECT_TRUE (LockFileEx (after, exclusive, 0, 1, 0, &far)) << "the started program holds the lock";
+	// The kernel wakes the parent of a spawn before the child's exec has closed
+	// its close-on-exec copies: the lock may be held a moment longer, never
+	// for the minute the program lives.
+	auto until = std::chrono::steady_clock::now () + std::chrono::seconds (30);
+	bool locked = false;
+	while (!(locked = LockFileEx (after, exclusive, 0, 1, 0, &far)) && std::chrono::steady_clock::now () < until)
+		std::this_thread::sleep_for (std::chrono::milliseconds (10));
+	EXPECT_TRUE (locked) << "the started program holds the lock";
 	kill (child, SIGKILL);
 	waitpid (child, nullptr, 0);
 }
