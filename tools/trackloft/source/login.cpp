@@ -211,12 +211,17 @@ void releaseSharedSessions ()
 struct TokenCheckJob: public FThread
 {
 	TokenCheckJob () : FThread ("Token Check Thread") {}
-	~TokenCheckJob () override { wipeText (token); }
+	~TokenCheckJob () override
+	{
+		wipeText (token);
+		wipeText (storedToken);
+	}
 	int32 run () override;
 
 	PTrackloftApplication* application = nullptr;
 	ZlmrApplication* host = nullptr;
 	String token;           // decoded
+	String storedToken;     // as stored (Base64), remembered when good
 	bool onWorker = false;  // may ask the cancel question and tells its phases
 	std::atomic<bool> stopping {false};
 	bool scriptWaitTold = false;
@@ -544,6 +549,14 @@ bool PTrackloftApplication::awaitTokenCheck (FNPath* path, CmArray& requests, Zl
 		step = kLoginFailed;
 		return false;
 	}
+	// One check a run: the token this run's check found good is not asked
+	// about again (a hand-over that came just after the check, one during
+	// the upload).
+	if (isTokenProven (host))
+	{
+		step = decideLogin (host, kTokenValid);
+		return false;
+	}
 	auto* job = new (std::nothrow) TokenCheckJob;
 	TokenCheck answer = kTokenRefused;
 	if (!job)
@@ -559,6 +572,7 @@ bool PTrackloftApplication::awaitTokenCheck (FNPath* path, CmArray& requests, Zl
 	}
 	job->host = host;
 	job->onWorker = true;
+	job->storedToken.assign (host->accessToken);
 	keep ();
 	tokenCheckJob = job;
 	job->start ();
@@ -623,6 +637,13 @@ int32 PTrackloftApplication::handleTokenChecked (FMessage*)
 	std::vector<HeldError> held;
 	std::vector<HeldError>* previous = inHand ? collectErrors (&held) : nullptr;
 	TokenCheck check = takeTokenCheck (*job);
+	forgetProvenToken ();
+	if (check == kTokenValid && host && !job->storedToken.isEmpty ())
+	{
+		provenToken.markSecret ();
+		provenToken.takeFrom (job->storedToken);
+		provenHost = host;
+	}
 	delete job;
 	bool failed = false;
 	if (cancelled)
@@ -702,6 +723,20 @@ void PTrackloftApplication::stopTokenCheck ()
 		delete start;
 	}
 	startsAwaitingCheck.clear ();
+}
+
+bool PTrackloftApplication::isTokenProven (ZlmrApplication* host)
+{
+	if (tokenRefusedByService.exchange (false))
+		forgetProvenToken ();
+	return host && host == provenHost && !provenToken.isEmpty () && provenToken == host->accessToken;
+}
+
+void PTrackloftApplication::forgetProvenToken ()
+{
+	wipeText (provenToken);
+	provenToken.assign (u"");
+	provenHost = nullptr;
 }
 
 bool PTrackloftApplication::isAwaitingTokenCheck (const RequestIdentity& read) const
