@@ -484,39 +484,42 @@ TEST_F (EndToEnd, ASecondStartDuringAQuestionIsNamedWhenTheProgramEndsFirst)
 TEST_F (EndToEnd, ARedirectDuringAQuestionIsTakenOnceItIsAnswered)
 {
 	storeToken ();
-	writeRequest ("<GuiMode>true</GuiMode>", track (makeAudio ("one.wav", 100)) + track (makeAudio ("refused.wav", 100)));
+	writeRequest ("<GuiMode>true</GuiMode>", track (makeAudio ("refused.wav", 100)) + track (makeAudio ("one.wav", 100)));
 	std::string second = root + "/media/second.xml";
 	writeRequestTo (second, "<GuiMode>true</GuiMode>", track (makeAudio ("two.wav", 100)));
-	// The first request's token check and its first track, held; the second
-	// request's token check refused, so it goes to the browser; then the
-	// first request's second track fails, which brings the retry question.
-	server.script ({"me ok", "tracks hold", "me invalid", "tracks errors"});
+	// The first request's token check; its first track refused (the token
+	// revoked since), which brings the retry question at the end; its second
+	// track held; the second request's token check, made again after the
+	// refusal, refused too, so it goes to the browser.
+	server.script ({"me ok", "tracks invalid", "tracks hold", "me invalid"});
 
 	std::vector<std::string> keepRedirect = {"SCRIPTED_BROWSER_KEEP_REDIRECT=1"};
 	pid_t running = start (windows (request), "", keepRedirect);
-	ASSERT_NE (fileWith (server.log, "\"/tracks\"").find ("\"/tracks\""), std::string::npos);
+	ASSERT_EQ (occurrences (fileWith (server.log, "\"/tracks\"", 2), "\"/tracks\""), 2u);
 	EXPECT_EQ (run (windows (second), "", keepRedirect), 0) << "the second start hands over and ends";
 	std::string pages = fileWith (browserLog, "redirect ");
 	size_t at = pages.find ("redirect ");
 	ASSERT_NE (at, std::string::npos) << pages;
 	std::string redirect = pages.substr (at + 9, pages.find ('\n', at) - at - 9);
 	server.release ();
-	ASSERT_NE (fileWith (textLog, "Title is too long").find ("Title is too long"), std::string::npos) << shown ();
+	const std::string refused = "401 - Unauthorized";
+	ASSERT_NE (fileWith (textLog, refused).find (refused), std::string::npos) << shown ();
 
 	// The redirect comes while the errors are on screen.
 	EXPECT_EQ (run (redirect, "", keepRedirect), 0);
 	ASSERT_TRUE (press (running, u"Zelmorith Trackloft", VK_RETURN));  // the errors
 	ASSERT_NE (fileWith (textLog, kRetryQuestion).find (kRetryQuestion), std::string::npos) << shown ();
 	ASSERT_TRUE (press (running, u"Zelmorith Trackloft", VK_RETURN));  // retry: yes
-	// The closing messages: the second request's refused token check.
-	std::string refused = "401 - Unauthorized";
-	ASSERT_NE (fileWith (textLog, refused).find (refused), std::string::npos) << shown ();
+	// The closing messages: the second request's refused token check (the
+	// errors named the refused track alone).
+	const std::string kServerError = "Error communicating with SoundCloud server.";
+	ASSERT_NE (fileWith (textLog, kServerError).find (kServerError), std::string::npos) << shown ();
 	ASSERT_TRUE (press (running, u"Zelmorith Trackloft", VK_RETURN));
 	EXPECT_EQ (finish (running), 0) << shown ();
 
 	std::vector<std::string> sent = sentFiles ();
 	std::sort (sent.begin () + std::min<size_t> (2, sent.size ()), sent.end ());
-	EXPECT_EQ (sent, (std::vector<std::string> {"one.wav", "refused.wav", "refused.wav", "two.wav"}));
+	EXPECT_EQ (sent, (std::vector<std::string> {"refused.wav", "one.wav", "refused.wav", "two.wav"}));
 	EXPECT_FALSE (fs::exists (request));
 	EXPECT_FALSE (fs::exists (second));
 }
@@ -561,6 +564,8 @@ TEST_F (EndToEnd, ARefusedAddressDuringAnUploadIsAnAlertAndTheUploadGoesOn)
 // A second request whose token check fails (an outage page, no answer in
 // time) reaches an instance in the middle of an upload: an alert names it
 // and says why, the request stays for another try, and the upload goes on.
+// It is checked because the service has refused a track's token since the
+// run's check (the answer of that check alone would let it go unchecked).
 TEST_F (EndToEnd, AFailedSecondRequestDuringAnUploadIsAnAlertAndTheUploadGoesOn)
 {
 	struct Case
@@ -579,13 +584,14 @@ TEST_F (EndToEnd, AFailedSecondRequestDuringAnUploadIsAnAlertAndTheUploadGoesOn)
 		fs::remove (textLog);
 		fs::remove (boxLog);
 		storeToken ();
-		writeRequest ("<GuiMode>true</GuiMode>", track (makeAudio ("one.wav", 100)));
+		writeRequest ("<GuiMode>true</GuiMode>", track (makeAudio ("refused.wav", 100)) + track (makeAudio ("one.wav", 100)));
 		std::string second = root + "/media/second.xml";
 		writeRequestTo (second, "<GuiMode>true</GuiMode>", track (makeAudio ("two.wav", 100)));
-		server.script ({"me ok", "tracks hold", c.script});
+		server.script ({"me ok", "tracks invalid", "tracks hold", c.script});
 
-		pid_t running = start (windows (request), kAlert + "=Return");
-		ASSERT_NE (fileWith (server.log, "\"/tracks\"").find ("\"/tracks\""), std::string::npos);
+		// The second request's alert, the first one's errors, and no retry.
+		pid_t running = start (windows (request), kAlert + "=Return;" + kAlert + "=Return;" + kAlert + "=Escape");
+		ASSERT_EQ (occurrences (fileWith (server.log, "\"/tracks\"", 2), "\"/tracks\""), 2u);
 		EXPECT_EQ (run (windows (second)), 0) << "the second start hands over and ends";
 		const std::string named = "second.xml\" could not be uploaded to SoundCloud.";
 		ASSERT_NE (fileWith (textLog, named).find (named), std::string::npos) << shown ();
@@ -595,8 +601,8 @@ TEST_F (EndToEnd, AFailedSecondRequestDuringAnUploadIsAnAlertAndTheUploadGoesOn)
 		// The second request's track did not go.
 		EXPECT_EQ (finish (running), 1) << shown ();
 
-		EXPECT_EQ (sentFiles (), std::vector<std::string> {"one.wav"}) << shown ();
-		EXPECT_FALSE (fs::exists (request)) << "the upload got through";
+		EXPECT_EQ (sentFiles (), (std::vector<std::string> {"refused.wav", "one.wav"})) << shown ();
+		EXPECT_FALSE (fs::exists (request)) << "the retry was declined";
 		EXPECT_TRUE (fs::exists (second)) << "kept for another try";
 		EXPECT_EQ (shown ().find ("Internal program error"), std::string::npos) << shown ();
 	}

@@ -129,16 +129,35 @@ protected:
 		                                     << base64 << "\"/>\n</scat>\n";
 	}
 
-	std::string requestText (const char* host, const char* title)
+	// A request of one track, or of two when a title for a track before it is given.
+	std::string requestText (const char* host, const char* title, const char* before = nullptr)
 	{
+		auto track = [&] (const char* named) {
+			return "<Track><Path>" + windowsPathOf (audio) + "</Path><MediaTrackTitle>" + named +
+			       "</MediaTrackTitle></Track>";
+		};
 		return std::string ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<AudioExportDescription version=\"1.0\">"
 		                    "<Application><ProductFamily>") +
 		       host +
 		       "</ProductFamily></Application>"
 		       "<Configuration><GuiMode>true</GuiMode><Publishers><Publisher name=\"soundcloud\"/></Publishers>"
-		       "</Configuration><Track><Path>" +
-		       windowsPathOf (audio) + "</Path><MediaTrackTitle>" + title +
-		       "</MediaTrackTitle></Track></AudioExportDescription>\n";
+		       "</Configuration>" +
+		       (before ? track (before) : std::string ()) + track (title) + "</AudioExportDescription>\n";
+	}
+	// The server log once it holds the text that many times; false after a minute.
+	static bool waitFor (const std::string& file, const std::string& text, size_t times)
+	{
+		for (int i = 0; i < 600; i++)
+		{
+			std::string whole = flowFileText (file);
+			size_t found = 0;
+			for (size_t at = whole.find (text); at != std::string::npos; at = whole.find (text, at + 1))
+				found++;
+			if (found >= times)
+				return true;
+			std::this_thread::sleep_for (std::chrono::milliseconds (100));
+		}
+		return false;
 	}
 
 	// Waits until the file holds the text; false after a minute.
@@ -332,24 +351,26 @@ TEST_F (LoginFlow, ASecondStartHandsItsRequestToTheRunningUpload)
 }
 
 // The login redirect reaches the first process while it still uploads: a
-// second request of the same host needed a new login, the browser hands the
-// token back at once. Each track goes once and the run ends normally.
+// second request of the same host needed a new login (the service has
+// refused the stored token since the run's check), the browser hands the
+// token back at once. Each track goes once (the refused one again, with the
+// retry) and the run ends normally.
 TEST_F (LoginFlow, ARedirectHandedToTheRunningProcessSendsEveryTrackOnce)
 {
 	std::string control = root + "/control";
-	// The first request's token check, its held upload, then the second
-	// request's token check refused.
-	std::ofstream (control) << "me ok\ntracks hold\nme invalid\n";
+	// The first request's token check, its first track refused, its second
+	// one held, then the second request's token check refused.
+	std::ofstream (control) << "me ok\ntracks invalid\ntracks hold\nme invalid\n";
 	ASSERT_TRUE (startServer ({"--control", control}));
 	storeToken ();
 	std::string first = root + "/request/first.xml";
 	std::string second = root + "/request/second.xml";
-	std::ofstream (first) << requestText ("Meridel", "First Take");
+	std::ofstream (first) << requestText ("Meridel", "First Take", "Refused Take");
 	std::ofstream (second) << requestText ("Meridel", "Second Take");
 	extraVariables = {"SCRIPTED_BROWSER_HAND_OVER=1"};
 
 	pid_t running = start (windowsPathOf (first), server.port);
-	ASSERT_TRUE (waitFor (serverLog, "\"path\": \"/tracks\"")) << "the first upload never started";
+	ASSERT_TRUE (waitFor (serverLog, "\"path\": \"/tracks\"", 2)) << "the held upload never started";
 	EXPECT_EQ (run (windowsPathOf (second), server.port), 0);
 	// The browser's start of the redirect has handed it over and ended, and
 	// the running process has checked the new token.
@@ -402,18 +423,19 @@ TEST_F (LoginFlow, ARequestFileInHandHandedOverAgainIsNotReadAgain)
 		fs::remove (serverLog);
 		fs::remove (browserLog);
 		// The first check passes whatever the token. Waiting for the login,
-		// the stored token ("old") is refused after it, so the second request
-		// needs a login, and every check of the old code's second reading
-		// would open the connect page anew.
-		std::ofstream (control) << "me valid\ntracks hold\n";
+		// the stored token ("old") is refused after it (a track of the first
+		// request refused, then the check of the second request), so the
+		// second request needs a login, and every check of the old code's
+		// second reading would open the connect page anew.
+		std::ofstream (control) << (waitsForLogin ? "me valid\ntracks invalid\ntracks hold\n" : "me valid\ntracks hold\n");
 		storeToken (waitsForLogin ? "b2xk" : "dDBrL2Vu");
 		extraVariables = {"SCRIPTED_BROWSER_KEEP_REDIRECT=1"};
 		ASSERT_TRUE (startServer ({"--control", control}));
-		std::ofstream (first) << requestText ("Meridel", "First Take");
+		std::ofstream (first) << requestText ("Meridel", "First Take", waitsForLogin ? "Refused Take" : nullptr);
 		std::ofstream (second) << requestText ("Meridel", "Second Take");
 
 		pid_t running = start (windowsPathOf (first), server.port);
-		ASSERT_TRUE (waitFor (serverLog, "\"path\": \"/tracks\"")) << "the first upload never started";
+		ASSERT_TRUE (waitFor (serverLog, "\"path\": \"/tracks\"", waitsForLogin ? 2 : 1)) << "the held upload never started";
 		std::string again = first;
 		if (waitsForLogin)
 		{
@@ -435,7 +457,8 @@ TEST_F (LoginFlow, ARequestFileInHandHandedOverAgainIsNotReadAgain)
 		EXPECT_EQ (finish (running), 0);
 
 		std::string received = flowFileText (serverLog);
-		EXPECT_EQ (count (received, "\"path\": \"/tracks\""), waitsForLogin ? 2u : 1u) << received;
+		// Waiting for the login, the refused track goes again with the retry.
+		EXPECT_EQ (count (received, "\"path\": \"/tracks\""), waitsForLogin ? 4u : 1u) << received;
 		EXPECT_EQ (count (received, "First Take"), 1u);
 		EXPECT_EQ (count (received, "Second Take"), waitsForLogin ? 1u : 0u);
 		EXPECT_EQ (count (flowFileText (browserLog), "/connect?"), waitsForLogin ? 1u : 0u);

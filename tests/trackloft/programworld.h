@@ -256,6 +256,23 @@ protected:
 		return uploadtest::readWhole (file);
 	}
 
+	// The file once it holds the text that many times; what it holds at the
+	// limit otherwise.
+	static std::string fileWith (const std::string& file, const std::string& text, size_t times)
+	{
+		auto until = std::chrono::steady_clock::now () + std::chrono::seconds (kLimitSeconds);
+		auto count = [&] {
+			std::string whole = uploadtest::readWhole (file);
+			size_t found = 0;
+			for (size_t at = whole.find (text); at != std::string::npos; at = whole.find (text, at + 1))
+				found++;
+			return found;
+		};
+		while (count () < times && std::chrono::steady_clock::now () < until)
+			std::this_thread::sleep_for (std::chrono::milliseconds (50));
+		return uploadtest::readWhole (file);
+	}
+
 	// The addresses the browser was asked to open, once every browser the
 	// ended program started has gone (they outlive it by a moment).
 	std::vector<std::string> openedPages ()

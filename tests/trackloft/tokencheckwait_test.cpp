@@ -58,20 +58,27 @@ protected:
 		translations.reset ();
 	}
 
-	// A request file of one track for the first host; the file.
-	std::string writeRequest (const std::string& name, const std::string& audio)
+	// A request file of a track for each audio file, for the first host; the file.
+	std::string writeRequest (const std::string& name, const std::vector<std::string>& audio)
 	{
-		String audioPath (makeFile (audio, 1000).c_str ());
-		audioPath.makeNarrow (65001);
+		std::string tracks;
+		for (const std::string& file : audio)
+		{
+			String audioPath (makeFile (file, 1000).c_str ());
+			audioPath.makeNarrow (65001);
+			tracks += std::string ("  <Track><Path>") + audioPath.text8 () + "</Path></Track>\n";
+		}
 		std::string path = base + "/media/" + name;
 		std::ofstream (path) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<AudioExportDescription version=\"1.0\">\n"
 		                        "  <Application><ProductFamily>Meridel</ProductFamily></Application>\n"
 		                        "  <Configuration><GuiMode>true</GuiMode>"
 		                        "<Publishers><Publisher name=\"soundcloud\"/></Publishers></Configuration>\n"
-		                        "  <Track><Path>"
-		                     << audioPath.text8 ()
-		                     << "</Path></Track>\n</AudioExportDescription>\n";
+		                     << tracks << "</AudioExportDescription>\n";
 		return path;
+	}
+	std::string writeRequest (const std::string& name, const std::string& audio)
+	{
+		return writeRequest (name, std::vector<std::string> {audio});
 	}
 	bool open (const std::string& file)
 	{
@@ -238,6 +245,64 @@ TEST_F (TokenCheckWait, ARequestHandedOverDuringTheCheckGoesAfterTheFirstWithOne
 	EXPECT_TRUE (asked.empty ()) << asked.front ();
 	EXPECT_FALSE (std::filesystem::exists (first));
 	EXPECT_FALSE (std::filesystem::exists (second));
+}
+
+// A request handed over after the check, while the upload runs, goes with
+// that check's answer: one check a run. Once the service refuses a track's
+// token (revoked since), the next request is checked again and its refusal
+// opens the login.
+TEST_F (TokenCheckWait, ARequestHandedOverDuringTheUploadIsCheckedAgainOnlyAfterARefusal)
+{
+	struct Case
+	{
+		const char* name;
+		std::vector<std::string> script;
+		std::vector<std::string> firstTracks;
+		size_t checks;
+		bool loginOpened;
+	} cases[] = {
+	    {"the token good", {"tracks hold"}, {"one.wav"}, 1, false},
+	    {"a track's token refused", {"me ok", "tracks invalid", "tracks hold", "me invalid"}, {"one.wav", "held.wav"}, 2, true},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE (c.name);
+		if (app->progress || app->uploadThread)
+			newApplication ();
+		std::filesystem::remove (server.log);
+		std::filesystem::remove (server.control + ".release");
+		asked.clear ();
+		answers = {2, 2, 2};  // no retry
+		server.script (c.script);
+		std::string first = writeRequest ("first.xml", c.firstTracks);
+		std::string second = writeRequest ("second.xml", "two.wav");
+
+		EXPECT_TRUE (open (first));
+		// The held track: the check's answer came and the upload runs.
+		ASSERT_TRUE (pumpUntil ([&] {
+			std::vector<std::string> all = server.requests ();
+			return std::count (all.begin (), all.end (), std::string ("POST /tracks")) ==
+			       static_cast<long> (c.firstTracks.size ());
+		})) << testing::PrintToString (server.requests ()) << testing::PrintToString (asked);
+		ASSERT_EQ (app->tokenCheckJob, nullptr);
+		EXPECT_TRUE (open (second));
+		if (c.checks == 1)
+			EXPECT_EQ (app->tokenCheckJob, nullptr) << "checked again";
+		else
+			ASSERT_TRUE (pumpUntil ([&] { return !app->tokenCheckJob; }));
+		server.release ();
+		ASSERT_TRUE (pumpUntil ([&] { return settled (); }));
+
+		EXPECT_EQ (tokenChecks (), c.checks);
+		bool connect = false;
+		for (const std::u16string& page : openedPages ())
+			connect = connect || page.find (u"/connect?") != std::u16string::npos;
+		EXPECT_EQ (connect, c.loginOpened);
+		std::vector<std::string> sent = sentFiles ();
+		EXPECT_EQ (std::count (sent.begin (), sent.end (), "two.wav"), c.loginOpened ? 0 : 1);
+		EXPECT_EQ (std::filesystem::exists (second), c.loginOpened);
+		app->stopUploadThread ();
+	}
 }
 
 // An auto-config script out of reach: the upload goes as the browsers'

@@ -1,12 +1,15 @@
 // A helper of the Windows end-to-end test: presses keys in a window of the
 // program as a person would, through Win32 alone.
 //
-//   presskey <title> <key>[,<key>...] [<seconds>]
+//   presskey <title> <key>[,<key>...] [<seconds> [<file>]]
 //   presskey --window
 //
 // Waits (at most the given seconds, default 60) for a visible top-level
 // window whose title is exactly <title>, posts each key to it (key down, key
-// up), then waits as long again for that window to go. Keys: Return, Escape,
+// up), then waits as long again for that window to go. With a file, the keys
+// wait (as long again) until the file exists: a test starts presskey before
+// the program and says when to press, which a process that Wine starts late
+// could not do in time. Keys: Return, Escape,
 // Tab, Space, Left, Right, Up, Down, or one letter or digit. Before the
 // keys it prints the text of each of the window's children on standard output,
 // one a line (a system message box's words are its static child's).
@@ -95,9 +98,9 @@ int wmain (int argc, wchar_t** argv)
 		DestroyWindow (window);
 		return 0;
 	}
-	if (argc < 3 || argc > 4)
+	if (argc < 3 || argc > 5)
 	{
-		std::fwprintf (stderr, L"usage: presskey <title> <key>[,<key>...] [<seconds>]\n");
+		std::fwprintf (stderr, L"usage: presskey <title> <key>[,<key>...] [<seconds> [<file>]]\n");
 		return 3;
 	}
 	const wchar_t* title = argv[1];
@@ -117,8 +120,12 @@ int wmain (int argc, wchar_t** argv)
 		keys.push_back (key);
 		start = end + 1;
 	}
-	DWORD limit = (argc == 4 ? std::wcstoul (argv[3], nullptr, 10) : 60) * 1000;
+	DWORD limit = (argc >= 4 ? std::wcstoul (argv[3], nullptr, 10) : 60) * 1000;
+	const wchar_t* signal = argc == 5 ? argv[4] : nullptr;
 
+	// A test that started presskey first learns that it looks now.
+	std::fwprintf (stderr, L"presskey: looking for \"%ls\"\n", title);
+	std::fflush (stderr);
 	HWND window = nullptr;
 	for (DWORD t0 = GetTickCount (); !(window = findWindow (title)); Sleep (50))
 		if (GetTickCount () - t0 > limit)
@@ -129,6 +136,12 @@ int wmain (int argc, wchar_t** argv)
 
 	std::fwprintf (stderr, L"presskey: found \"%ls\"\n", title);
 	std::fflush (stderr);
+	for (DWORD t0 = GetTickCount (); signal && GetFileAttributesW (signal) == INVALID_FILE_ATTRIBUTES; Sleep (20))
+		if (GetTickCount () - t0 > limit)
+		{
+			std::fwprintf (stderr, L"presskey: no file \"%ls\"\n", signal);
+			return 1;
+		}
 	EnumChildWindows (window, printText, 0);
 	std::fflush (stdout);
 	for (UINT key : keys)

@@ -12,9 +12,14 @@ system's own paths under Wine (tests/windows/endtoend runs them with its world):
                  the same script: Abort in the progress window and Yes to the
                  cancel question while the lookup waits: nothing reaches the
                  server, the request file stays, exit code 1;
+  abort during a held token check
+                 the user's proxy takes the token check's tunnel and never
+                 answers: Abort and Yes as above, the same outcome; in both
+                 the window has its words within 0.5 s of the check's start;
   second start during the script's wait
                  a second request handed over while the first one's lookup
-                 waits goes up after the first one, with one token check;
+                 waits (or, on a slow machine, just after it) goes up after
+                 the first one, with one token check;
   user's proxy and root store
                  the user's settings name tests/fixtures/proxyserver.py: the
                  upload goes through its tunnel; the server's authority is not
@@ -33,9 +38,11 @@ system's own paths under Wine (tests/windows/endtoend runs them with its world):
 """
 
 import os
+import select
 import socket
 import struct
 import subprocess
+import sys
 import time
 
 import __main__ as endtoend  # the test that runs these: its checks and helpers
@@ -135,6 +142,13 @@ class SilentScript:
         connection_settings(self.world, DIRECT)
         self.socket.close()
 
+    def wait_for_lookup(self, process):
+        """Until the program's lookup has connected: the script's wait has begun."""
+        until = time.monotonic() + endtoend.LIMIT
+        while not select.select([self.socket], [], [], 0.05)[0]:
+            if time.monotonic() > until or process.poll() is not None:
+                raise endtoend.Failure("the program did not ask for the script")
+
 
 def start_logged(world, request, stamps, errors):
     """Starts the program with its phase stamps and standard error in files."""
@@ -143,19 +157,47 @@ def start_logged(world, request, stamps, errors):
                             stdout=subprocess.DEVNULL, stderr=open(errors, "wb"))
 
 
-def wait_for_stamp(stamps, name, process):
-    until = time.monotonic() + endtoend.LIMIT
-    while not (os.path.exists(stamps) and name in phases(stamps)):
-        if time.monotonic() > until or process.poll() is not None:
-            raise endtoend.Failure("no stamp %r: %s" % (name, lines(stamps)))
-        time.sleep(0.05)
+class EarlyPress:
+    """presskey for a window of the given title, started before the program
+    (the stamps are written only as the program ends, and a Wine process
+    may take longer to start than a wait of the program lasts): it finds the
+    window as it comes and presses once told to (press)."""
+    def __init__(self, world, title, keys):
+        self.world = world
+        self.signal = os.path.join(world.root, "press-now")
+        self.said = os.path.join(world.root, "presskey.txt")
+        for path in (self.signal, self.said):
+            if os.path.exists(path):
+                os.remove(path)
+        self.text = "%s %s" % (title, keys)
+        self.process = subprocess.Popen(["wine", world.presskey, title, keys, str(endtoend.LIMIT), windows(self.signal)],
+                                        env=world.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                        stderr=open(self.said, "wb"))
+        self.wait_for("presskey: looking")
 
+    def wait_for(self, line):
+        until = time.monotonic() + endtoend.LIMIT
+        while not any(said.startswith(line) for said in lines(self.said)):
+            if time.monotonic() > until or self.process.poll() is not None:
+                self.stop()
+                raise endtoend.Failure("presskey %s: no %r: %s" % (self.text, line, lines(self.said)))
+            time.sleep(0.02)
 
-def press_in(world, title, keys):
-    """presskey for a window of the given title (the world's press answers alerts)."""
-    done = subprocess.run(["wine", world.presskey, title, keys, str(endtoend.LIMIT)], env=world.env,
-                          stdin=subprocess.DEVNULL, capture_output=True, timeout=2 * endtoend.LIMIT + 30)
-    check(done.returncode == 0, "presskey %s %s: exit %d" % (title, keys, done.returncode))
+    def press(self):
+        """Once the window is found, the keys go; the window went with them."""
+        self.wait_for("presskey: found")
+        open(self.signal, "w").close()
+        try:
+            code = self.process.wait(timeout=2 * endtoend.LIMIT + 30)
+        except subprocess.TimeoutExpired:
+            code = None
+        self.stop()
+        check(code == 0, "presskey %s: exit %s: %s" % (self.text, code, lines(self.said)))
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.kill()
+        self.process.wait()
 
 
 PROGRESS = "Uploading audio file(s) to soundcloud.com..."
@@ -188,6 +230,33 @@ def silent_script_run(world):
     check(SCRIPT_LIMIT - 0.5 <= waited <= SCRIPT_LIMIT + SLACK, "the lookup took %.1f s" % waited)
 
 
+def abort_and_answer(world, process, escape):
+    """Escape in the progress window, Yes to the cancel question; the exit code."""
+    try:
+        escape.press()
+        # Yes to the cancel question (an alert of a failure has OK alone).
+        said = world.press("Return").splitlines()
+        check("Yes" in said and "No" in said, "the alert answered: %s" % said)
+        return world.finish(process)
+    except Exception:
+        escape.stop()
+        process.kill()
+        process.wait()
+        raise
+
+
+def check_cancelled(world, code, stamps):
+    check(code == 1, "exit code %d" % code)
+    check(world.requests() == [], "the server received %s" % world.requests())
+    check(os.path.exists(world.request), "the request file was deleted")
+    at = phases(stamps)
+    check("WinMain" in at and "login check words shown" in at, "no window with its words: %s" % sorted(at))
+    shown = at["login check words shown"] - at["WinMain"]
+    check(shown <= 0.5, "the window had its words %.2f s after the start: %s" %
+          (shown, ", ".join("%s %.2f" % (name, when - at["WinMain"]) for name, when in sorted(at.items(), key=lambda item: item[1])
+                            if when <= at["login check words shown"])))
+
+
 def abort_during_script_run(world):
     world.reset()
     world.store_token()
@@ -197,25 +266,65 @@ def abort_during_script_run(world):
     for path in (stamps, errors):
         if os.path.exists(path):
             os.remove(path)
-    with SilentScript(world):
+    with SilentScript(world) as script:
+        escape = EarlyPress(world, PROGRESS, "Escape")
         process = start_logged(world, world.request, stamps, errors)
         try:
-            wait_for_stamp(stamps, "proxy wait words shown", process)
-            press_in(world, PROGRESS, "Escape")
-            world.press("Return")  # Yes to the cancel question
-            code = world.finish(process)
+            script.wait_for_lookup(process)
         except Exception:
+            escape.stop()
             process.kill()
             process.wait()
             raise
-    check(code == 1, "exit code %d" % code)
-    check(world.requests() == [], "the server received %s" % world.requests())
-    check(os.path.exists(world.request), "the request file was deleted")
+        code = abort_and_answer(world, process, escape)
+    # Nothing reached the server: not even the token check, which follows the lookup.
+    check_cancelled(world, code, stamps)
     check("proxy looked up" in phases(stamps), "the check did not end: %s" % sorted(phases(stamps)))
 
 
-def second_start_during_script_run(world):
+def abort_during_held_check_run(world):
+    """The user's proxy takes the token check's tunnel and never answers it."""
     world.reset()
+    world.store_token()
+    world.write_request("", "  <Track><Path>%s</Path></Track>\n" % windows(world.audio("kept.wav", 100)))
+    stamps = os.path.join(world.root, "phases.txt")
+    errors = os.path.join(world.root, "stderr.txt")
+    for path in (stamps, errors):
+        if os.path.exists(path):
+            os.remove(path)
+    proxy, port, log = start_proxy(world, "--hold")
+    try:
+        connection_settings(world, DIRECT | PROXY, proxy="127.0.0.1:%d" % port)
+        escape = EarlyPress(world, PROGRESS, "Escape")
+        process = start_logged(world, world.request, stamps, errors)
+        try:
+            until = time.monotonic() + endtoend.LIMIT
+            while not lines(log):
+                if time.monotonic() > until or process.poll() is not None:
+                    raise endtoend.Failure("the proxy was not asked")
+                time.sleep(0.02)
+        except Exception:
+            escape.stop()
+            process.kill()
+            process.wait()
+            raise
+        code = abort_and_answer(world, process, escape)
+    finally:
+        connection_settings(world, DIRECT)
+        stop_proxy(proxy)
+    check(lines(log) == ["CONNECT 127.0.0.1:%d HTTP/1.1" % world.port], "the proxy saw %s" % lines(log))
+    # The check was given up at the Abort: at its time limit it would have
+    # ended with an alert of its own instead of the cancel question.
+    check_cancelled(world, code, stamps)
+    check("token check ended" in phases(stamps), "the check did not end: %s" % sorted(phases(stamps)))
+
+
+def second_start_during_script_run(world):
+    # The first one's track is held until the second start has handed over:
+    # its request is taken after the first's with the one check, whether it
+    # came during the wait or after it (Wine may take longer to start the
+    # second process than the script's wait lasts).
+    world.reset("tracks hold\n")
     world.store_token()
     world.write_request("<GuiMode>true</GuiMode>", "  <Track><Path>%s</Path></Track>\n" % windows(world.audio("first.wav", 100)))
     second = os.path.join(world.root, "media", "second.xml")
@@ -226,13 +335,22 @@ def second_start_during_script_run(world):
     for path in (stamps, errors):
         if os.path.exists(path):
             os.remove(path)
-    with SilentScript(world):
+    with SilentScript(world) as script:
         process = start_logged(world, world.request, stamps, errors)
         try:
-            wait_for_stamp(stamps, "proxy wait words shown", process)
-            handed = world.finish(world.start(windows(second)))
-            check(handed == 0, "the second start: exit code %d" % handed)
-            code = world.finish(process)
+            script.wait_for_lookup(process)
+            said = os.path.join(world.root, "second-stderr.txt")
+            try:
+                handed = world.finish(world.start(windows(second), stderr=open(said, "wb")))
+            except endtoend.Failure as failure:
+                raise endtoend.Failure("the second start: %s: %s" % (failure, lines(said)))
+            finally:
+                world.release()
+            check(handed == 0, "the second start: exit code %d: %s" % (handed, lines(said)))
+            try:
+                code = world.finish(process)
+            except endtoend.Failure as failure:
+                raise endtoend.Failure("the first start: %s: the server received %s" % (failure, world.requests()))
         except Exception:
             process.kill()
             process.wait()
@@ -244,6 +362,10 @@ def second_start_during_script_run(world):
     checks = [line for line in world.requests() if line.startswith("GET /me")]
     check(len(checks) == 1, "token checks: %s" % checks)
     check(not os.path.exists(world.request) and not os.path.exists(second), "a request file stayed")
+    reads = [float(line.split("\t")[1]) / 1e9 for line in lines(stamps) if line.startswith("request read\t")]
+    if len(reads) == 2:
+        when = "during the script's wait" if reads[1] < phases(stamps)["proxy looked up"] else "after the token check"
+        print("endtoend: second start during the script's wait: the hand-over came %s" % when, file=sys.stderr)
 
 
 def proxy_and_root_store_run(world):
@@ -320,9 +442,7 @@ def login_proxy_run(world):
     check(sent == [("login.wav", 100)], "the server received %s: the files %s" % (world.requests(), sent))
 
 
-# Not in the list yet, as they do not pass under Wine: abort_during_script_run
-# finds no progress window to press Escape in during the script's wait, and in
-# second_start_during_script_run the second start's hand-over comes after the
-# first one's token check has ended, so it is checked again.
-RUNS = [("silent auto-config script", silent_script_run), ("user's proxy and root store", proxy_and_root_store_run),
-        ("proxy demanding the logon", login_proxy_run)]
+RUNS = [("silent auto-config script", silent_script_run), ("abort during the script's wait", abort_during_script_run),
+        ("abort during a held token check", abort_during_held_check_run),
+        ("second start during the script's wait", second_start_during_script_run),
+        ("user's proxy and root store", proxy_and_root_store_run), ("proxy demanding the logon", login_proxy_run)]

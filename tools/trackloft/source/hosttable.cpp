@@ -152,6 +152,8 @@ bool PTrackloftApplication::storeAccessToken (FUrl* url, CmDictionary* parameter
 		host->accessToken.swapWith (token);
 	}
 	wipeText (token);
+	// A login's token is checked before it is used.
+	forgetProvenToken ();
 	// The token serves this process still: the upload goes on, and the note
 	// tells why the next start will ask for the login again.
 	if (!saveAttributesToXmlFile (tokenFileName, tokenFileRoot, cache, false))
@@ -172,6 +174,7 @@ bool PTrackloftApplication::storeAccessToken (FUrl* url, CmDictionary* parameter
 
 void PTrackloftApplication::logout (const ConstString& address)
 {
+	forgetProvenToken ();
 	// Only a host the address names exactly loses its stored token.
 	if (ZlmrApplication* host = findHostForAddress (address))
 	{

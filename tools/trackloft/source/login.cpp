@@ -134,18 +134,31 @@ int32 readTokenReply (const char* data, int32 size, long httpStatus, std::vector
 //------------------------------------------------------------------------------
 // Network
 
+namespace {
+
+// libcurl's global initialisation and the shared sessions; on one thread at
+// a time, before any other call of libcurl.
+bool startNetwork ()
+{
+	if (curl_global_init (CURL_GLOBAL_ALL) != CURLE_OK)
+		return false;
+	if (!sessionShare)
+		sessionShare = makeSessionShare ();
+	return true;
+}
+
+} // namespace
+
 bool PTrackloftApplication::ensureNetworkInit ()
 {
 	if (networkInitialised)
 		return true;
-	if (curl_global_init (CURL_GLOBAL_ALL) != CURLE_OK)
+	if (!startNetwork ())
 	{
 		reportError (17, TrackloftTexts::networkNotStarted.get ());
 		return false;
 	}
 	networkInitialised = true;
-	if (!sessionShare)
-		sessionShare = makeSessionShare ();
 	return true;
 }
 
@@ -211,13 +224,22 @@ void releaseSharedSessions ()
 struct TokenCheckJob: public FThread
 {
 	TokenCheckJob () : FThread ("Token Check Thread") {}
-	~TokenCheckJob () override { wipeText (token); }
+	~TokenCheckJob () override
+	{
+		wipeText (token);
+		wipeText (storedToken);
+	}
 	int32 run () override;
 
 	PTrackloftApplication* application = nullptr;
 	ZlmrApplication* host = nullptr;
 	String token;           // decoded
+	String storedToken;     // as stored (Base64), remembered when good
 	bool onWorker = false;  // may ask the cancel question and tells its phases
+	// The first check starts the network on its thread: under Wine that
+	// alone takes half a second, which the window would wait for.
+	bool startsNetwork = false;
+	bool networkStarted = false;
 	std::atomic<bool> stopping {false};
 	bool scriptWaitTold = false;
 	// What came of it.
@@ -377,7 +399,13 @@ void runTokenTransfer (TokenCheckJob& job)
 int32 TokenCheckJob::run ()
 {
 	stampPhase ("token check thread runs");
-	runTokenTransfer (*this);
+	if (startsNetwork)
+	{
+		networkStarted = startNetwork ();
+		stampPhase ("network ready");
+	}
+	if (!startsNetwork || networkStarted)
+		runTokenTransfer (*this);
 	wipeText (token);
 	if (gMessenger)
 		gMessenger->post (application, new FMessage ("token checked"));
@@ -393,7 +421,7 @@ namespace {
 // decided without it (none, or one no service hands out) or the network
 // cannot be had.
 bool prepareTokenCheck (PTrackloftApplication& application, const ConstString& accessToken, TokenCheckJob& job,
-                        PTrackloftApplication::TokenCheck& answer)
+                        PTrackloftApplication::TokenCheck& answer, bool networkLater = false)
 {
 	answer = PTrackloftApplication::kTokenRefused;
 	if (accessToken.length () == 0)
@@ -410,13 +438,15 @@ bool prepareTokenCheck (PTrackloftApplication& application, const ConstString& a
 		return false;
 	}
 	stampPhase ("token check begun");
+	job.application = &application;
+	if (networkLater)
+		return true;
 	if (!application.ensureNetworkInit ())
 	{
 		wipeText (job.token);
 		return false;
 	}
 	stampPhase ("network ready");
-	job.application = &application;
 	return true;
 }
 
@@ -440,6 +470,15 @@ PTrackloftApplication::TokenCheck PTrackloftApplication::checkTokenState (const 
 PTrackloftApplication::TokenCheck PTrackloftApplication::takeTokenCheck (TokenCheckJob& job)
 {
 	wipeText (job.token);
+	if (job.startsNetwork)
+	{
+		networkInitialised = networkInitialised || job.networkStarted;
+		if (!job.networkStarted)
+		{
+			reportError (17, TrackloftTexts::networkNotStarted.get ());
+			return kTokenUnknown;
+		}
+	}
 	// Browsers go on without a script they cannot have: so does the program,
 	// saying so where it bothers nobody (and in the message of a connection
 	// that then fails).
@@ -544,6 +583,14 @@ bool PTrackloftApplication::awaitTokenCheck (FNPath* path, CmArray& requests, Zl
 		step = kLoginFailed;
 		return false;
 	}
+	// One check a run: the token this run's check found good is not asked
+	// about again (a hand-over that came just after the check, one during
+	// the upload).
+	if (isTokenProven (host))
+	{
+		step = decideLogin (host, kTokenValid);
+		return false;
+	}
 	auto* job = new (std::nothrow) TokenCheckJob;
 	TokenCheck answer = kTokenRefused;
 	if (!job)
@@ -551,7 +598,8 @@ bool PTrackloftApplication::awaitTokenCheck (FNPath* path, CmArray& requests, Zl
 		step = startLogin (host);
 		return false;
 	}
-	if (!prepareTokenCheck (*this, host->accessToken, *job, answer))
+	bool networkLater = !networkInitialised;
+	if (!prepareTokenCheck (*this, host->accessToken, *job, answer, networkLater))
 	{
 		delete job;
 		step = decideLogin (host, answer);
@@ -559,8 +607,21 @@ bool PTrackloftApplication::awaitTokenCheck (FNPath* path, CmArray& requests, Zl
 	}
 	job->host = host;
 	job->onWorker = true;
+	job->startsNetwork = networkLater;
+	job->storedToken.assign (host->accessToken);
 	keep ();
 	tokenCheckJob = job;
+	// The window says what the program waits for, from its first moment;
+	// its Abort holds from then on. It comes first: under Wine the check's
+	// start of the network would hold its making up (DLLs loaded).
+	if (handleUploadProgress (nullptr) == 1 && progress)
+	{
+		bool held = gMessenger ? gMessenger->setDispatchFlag (true) : false;
+		progress->setText (TrackloftTexts::checkingLogin.get ());
+		if (gMessenger)
+			gMessenger->setDispatchFlag (held);
+		stampPhase ("login check words shown");
+	}
 	job->start ();
 	if (!job->getHandle ())
 	{
@@ -577,16 +638,6 @@ bool PTrackloftApplication::awaitTokenCheck (FNPath* path, CmArray& requests, Zl
 		setEndText (TrackloftTexts::outOfMemory.get ());
 		step = kLoginFailed;
 		return false;
-	}
-	// The window says what the program waits for, from its first moment;
-	// its Abort holds from then on.
-	if (handleUploadProgress (nullptr) == 1 && progress)
-	{
-		bool held = gMessenger ? gMessenger->setDispatchFlag (true) : false;
-		progress->setText (TrackloftTexts::checkingLogin.get ());
-		if (gMessenger)
-			gMessenger->setDispatchFlag (held);
-		stampPhase ("login check words shown");
 	}
 	return true;
 }
@@ -623,6 +674,13 @@ int32 PTrackloftApplication::handleTokenChecked (FMessage*)
 	std::vector<HeldError> held;
 	std::vector<HeldError>* previous = inHand ? collectErrors (&held) : nullptr;
 	TokenCheck check = takeTokenCheck (*job);
+	forgetProvenToken ();
+	if (check == kTokenValid && host && !job->storedToken.isEmpty ())
+	{
+		provenToken.markSecret ();
+		provenToken.takeFrom (job->storedToken);
+		provenHost = host;
+	}
 	delete job;
 	bool failed = false;
 	if (cancelled)
@@ -685,6 +743,8 @@ void PTrackloftApplication::stopTokenCheck ()
 		// Releases a check that waits for the answer to the cancel question.
 		setAlertShowing (false);
 		job->waitForEnd (0xFFFFFFFF);
+		// What it started is cleaned up with the rest.
+		networkInitialised = networkInitialised || job->networkStarted;
 		tokenCheckJob = nullptr;
 		delete job;
 		if (gMessenger)
@@ -702,6 +762,20 @@ void PTrackloftApplication::stopTokenCheck ()
 		delete start;
 	}
 	startsAwaitingCheck.clear ();
+}
+
+bool PTrackloftApplication::isTokenProven (ZlmrApplication* host)
+{
+	if (tokenRefusedByService.exchange (false))
+		forgetProvenToken ();
+	return host && host == provenHost && !provenToken.isEmpty () && provenToken == host->accessToken;
+}
+
+void PTrackloftApplication::forgetProvenToken ()
+{
+	wipeText (provenToken);
+	provenToken.assign (u"");
+	provenHost = nullptr;
 }
 
 bool PTrackloftApplication::isAwaitingTokenCheck (const RequestIdentity& read) const

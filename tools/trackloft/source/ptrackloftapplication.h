@@ -473,6 +473,16 @@ public:
 	// A run ended while a token check was under way: its end is handled
 	// once the check's answer has been taken.
 	bool uploadDoneWaitsForCheck = false;
+	// The stored token (its Base64 form) that this run's check found good,
+	// and its host: a request handed over later is not checked again. A
+	// refusal of the service, a login or a logout forgets it. GUI thread.
+	String provenToken;
+	ZlmrApplication* provenHost = nullptr;
+	// Set by the upload thread when the service refuses a track's token.
+	std::atomic<bool> tokenRefusedByService {false};
+	// Whether the host's stored token is the one this run's check found good.
+	bool isTokenProven (ZlmrApplication* host);
+	void forgetProvenToken ();
 	// True once libcurl's global initialisation has been done in this process.
 	bool ensureNetworkInit ();
 

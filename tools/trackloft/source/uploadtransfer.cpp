@@ -217,6 +217,10 @@ void handleReply (TransferContext& context, long httpStatus)
 	}
 	context.reply.clear ();
 	Element* root = loaded ? document.getRoot () : nullptr;
+	// The token was refused (revoked since its check): the next request is
+	// checked again, which leads to the login.
+	if ((httpStatus == 401 || httpStatus == 403) && context.application)
+		context.application->tokenRefusedByService = true;
 	if (isNamed (root, u"error") || isNamed (root, u"errors"))
 	{
 		context.status.assign ("error");
