@@ -15,7 +15,8 @@ system's own paths under Wine (tests/windows/endtoend runs them with its world):
   abort during a held token check
                  the user's proxy takes the token check's tunnel and never
                  answers: Abort and Yes as above, the same outcome; in both
-                 the window has its words within 0.5 s of the check's start;
+                 the window has its words before anything of the network, in
+                 well under the network's own waits;
   second start during the script's wait
                  a second request handed over while the first one's lookup
                  waits (or, on a slow machine, just after it) goes up after
@@ -251,8 +252,13 @@ def check_cancelled(world, code, stamps):
     check(os.path.exists(world.request), "the request file was deleted")
     at = phases(stamps)
     check("WinMain" in at and "login check words shown" in at, "no window with its words: %s" % sorted(at))
+    # Nothing on the network comes before the words; how soon they come is a
+    # figure (about 0.4 s here), bounded well below the network's own waits.
+    for name in ("network ready", "proxy looked up", "token check ended"):
+        check(name not in at or at["login check words shown"] < at[name], "the words came after %r: %s" % (name, sorted(at)))
     shown = at["login check words shown"] - at["WinMain"]
-    check(shown <= 0.5, "the window had its words %.2f s after the start: %s" %
+    print("  the window had its words %.2f s after the start" % shown, flush=True)
+    check(shown <= SLACK, "the window had its words %.2f s after the start: %s" %
           (shown, ", ".join("%s %.2f" % (name, when - at["WinMain"]) for name, when in sorted(at.items(), key=lambda item: item[1])
                             if when <= at["login check words shown"])))
 
