@@ -892,8 +892,11 @@ TEST_F (EndToEnd, AnOpenThatDoesNotReturnIsEndedByTheCancelAfterTheStopLimit)
 	}
 
 	errorLog = root + "/stderr.log";
-	pid_t child = start (windows (request), kProgress + "=Escape;" + kAlert + "=Return");
+	// Escape once the open waits: at a time, it could find the token check.
+	std::string escape = root + "/escape";
+	pid_t child = start (windows (request), kProgress + "=Escape@" + escape + ";" + kAlert + "=Return");
 	EXPECT_NE (fileWith (leaseLog, "break").find ("break"), std::string::npos) << "the program's open waits";
+	std::ofstream (escape) << "go\n";
 	const std::string stalled = "held.wav\" does not end: the upload was stopped.";
 	EXPECT_NE (fileWith (textLog, stalled).find (stalled), std::string::npos) << shown ();
 	// The run is still held in the open: the program ends without it.
