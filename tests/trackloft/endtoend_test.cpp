@@ -256,11 +256,20 @@ TEST_F (EndToEnd, CancelOnTheProgressDialogStopsOrGoesOnByTheAnswer)
 		                                             track (makeAudio ("three.wav", 100)));
 		server.script ({"tracks errors", "tracks hold"});
 
-		// The progress dialog opens once per run; the first run's dialog is
-		// the one to close. The later alerts: the cancel question, the
-		// errors, the retry question (declined).
-		pid_t child = start (windows (request), kProgress + "=Escape;" + kAlert + "=" + c.answer + ";" + kAlert +
-		                                            "=Return;" + kAlert + "=Escape;" + kAlert + "=Escape");
+		// The progress dialog opens once per run, with the token check; the
+		// first run's dialog is the one to close, once the second track is
+		// held (a time would find the check or the first track on a busy
+		// machine). The later alerts: the cancel question, the errors, the
+		// retry question (declined).
+		std::string escape = root + "/escape";
+		fs::remove (escape);
+		pid_t child = start (windows (request), kProgress + "=Escape@" + escape + ";" + kAlert + "=" + c.answer +
+		                                            ";" + kAlert + "=Return;" + kAlert + "=Escape;" + kAlert + "=Escape");
+		auto until = std::chrono::steady_clock::now () + std::chrono::seconds (kLimitSeconds);
+		while (occurrences (uploadtest::readWhole (server.log), "\"/tracks\"") < 2 &&
+		       std::chrono::steady_clock::now () < until)
+			std::this_thread::sleep_for (std::chrono::milliseconds (20));
+		std::ofstream (escape) << "go\n";
 		fileWith (textLog, kCancelQuestion);
 		server.release ();
 		// Either way a track did not go up.
@@ -889,8 +898,11 @@ TEST_F (EndToEnd, AnOpenThatDoesNotReturnIsEndedByTheCancelAfterTheStopLimit)
 	}
 
 	errorLog = root + "/stderr.log";
-	pid_t child = start (windows (request), kProgress + "=Escape;" + kAlert + "=Return");
+	// Escape once the open waits: at a time, it could find the token check.
+	std::string escape = root + "/escape";
+	pid_t child = start (windows (request), kProgress + "=Escape@" + escape + ";" + kAlert + "=Return");
 	EXPECT_NE (fileWith (leaseLog, "break").find ("break"), std::string::npos) << "the program's open waits";
+	std::ofstream (escape) << "go\n";
 	const std::string stalled = "held.wav\" does not end: the upload was stopped.";
 	EXPECT_NE (fileWith (textLog, stalled).find (stalled), std::string::npos) << shown ();
 	// The run is still held in the open: the program ends without it.

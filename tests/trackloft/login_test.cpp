@@ -628,7 +628,11 @@ TEST_F (TokenCheck, ATokenThatPassedItsCheckMayLogInAgainLater)
 	redirect (app, u"zlmr://orvanta/successfullLogin?state=5eed#access_token=status-200-xml");
 	ZlmrApplication* host = app->findHostByDisplayName (u"Orvanta");
 	EXPECT_EQ (endText (app), u"");
-	host->accessToken.assign (base64 ("status-401").c_str ());
+	{
+		// The run the redirect started copies the token under this lock.
+		FGuard guard (app->queueLock);
+		host->accessToken.assign (base64 ("status-401").c_str ());
+	}
 	EXPECT_EQ (app->startLogin (host), PTrackloftApplication::kBrowserOpened);
 	EXPECT_EQ (opened.get ().size (), 1u);
 }

@@ -5,7 +5,8 @@
 //       Each entry, in order, answers the next top-level window shown whose
 //       title is <title>: 300 ms after it appears the keys are typed (to
 //       whatever has the focus then). Keys: Return, Escape, Tab, Space, or one
-//       letter or digit.
+//       letter or digit. "<keys>@<file>" types them only once <file> exists,
+//       for a test whose keys must come at a step of the program, not a time.
 //   WINPOSIX_TEXT_LOG=<file>
 //       Every text drawn is appended to the file, one line per call, with a
 //       backslash and "n" for each line break.
@@ -37,13 +38,14 @@ struct Answer
 {
 	std::u16string title;
 	std::vector<UINT> keys;
+	std::string after;  // typed once this file exists; empty: at once
 };
 
 struct ChildScript
 {
 	std::mutex lock;
 	std::deque<Answer> answers;
-	std::vector<std::pair<HWND, std::vector<UINT>>> pending;
+	std::vector<std::pair<HWND, Answer>> pending;
 };
 
 UINT keyNamed (const std::string& name)
@@ -85,8 +87,11 @@ ChildScript& script ()
 				size_t equals = entry.rfind ('=');
 				if (equals == std::string::npos)
 					continue;
-				Answer answer {utf8ToUtf16 (entry.substr (0, equals)), {}};
-				for (const std::string& key : split (entry.substr (equals + 1), ','))
+				std::string keys = entry.substr (equals + 1);
+				size_t at = keys.find ('@');
+				Answer answer {utf8ToUtf16 (entry.substr (0, equals)), {},
+				               at == std::string::npos ? std::string () : keys.substr (at + 1)};
+				for (const std::string& key : split (keys.substr (0, at), ','))
 					if (UINT vk = keyNamed (key))
 						answer.keys.push_back (vk);
 				s->answers.push_back (answer);
@@ -98,7 +103,6 @@ ChildScript& script ()
 
 void CALLBACK typeScriptedKeys (HWND window, UINT, UINT_PTR id, DWORD)
 {
-	KillTimer (window, id);
 	std::vector<UINT> keys;
 	{
 		ChildScript& s = script ();
@@ -106,11 +110,15 @@ void CALLBACK typeScriptedKeys (HWND window, UINT, UINT_PTR id, DWORD)
 		for (auto it = s.pending.begin (); it != s.pending.end (); ++it)
 			if (it->first == window)
 			{
-				keys = it->second;
+				// The timer stays and looks again until the file is there.
+				if (!it->second.after.empty () && access (it->second.after.c_str (), F_OK) != 0)
+					return;
+				keys = it->second.keys;
 				s.pending.erase (it);
 				break;
 			}
 	}
+	KillTimer (window, id);
 	for (UINT key : keys)
 		testing::typeKey (key);
 }
@@ -129,7 +137,7 @@ void childScriptWindowShown (HWND window)
 		std::lock_guard<std::mutex> guard (s.lock);
 		if (s.answers.empty () || s.answers.front ().title != reinterpret_cast<const char16_t*> (title))
 			return;
-		s.pending.emplace_back (window, s.answers.front ().keys);
+		s.pending.emplace_back (window, s.answers.front ());
 		s.answers.pop_front ();
 	}
 	SetTimer (window, 0x5C71, 300, typeScriptedKeys);
