@@ -17,6 +17,11 @@
 #include <thread>
 #include <vector>
 
+#ifndef _WIN32
+#include <sys/inotify.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -50,6 +55,22 @@ protected:
 		       "</Configuration><Track><Path>" +
 		       std::string (audio.begin (), audio.end ()) + "</Path><MediaTrackTitle>" + title +
 		       "</MediaTrackTitle></Track></AudioExportDescription>\n";
+	}
+
+	// Where the claims of this test's user are kept.
+	static fs::path claimsFile ()
+	{
+		String folder;
+		RequestClaims::getFolderText (folder);
+#ifdef _WIN32
+		return fs::path (std::u16string (folder.text16 ())) / "Zelmorith Trackloft Claims";
+#else
+		std::string host = std::string (folder.text8 ()).substr (2);
+		for (char& c : host)
+			if (c == '\\')
+				c = '/';
+		return host + "/Zelmorith Trackloft Claims";
+#endif
 	}
 
 	// Writes the file as an audio program does: over the old one in place,
@@ -281,17 +302,7 @@ TEST_F (RequestFile, AClaimHoldsWhenItsClaimsFileIsDeleted)
 {
 	std::string request = media () + "/request.xml";
 	writeRequest (request, requestText ("one.wav", "One Take"), false);
-	String folder;
-	RequestClaims::getFolderText (folder);
-#ifdef _WIN32
-	fs::path claims = fs::path (std::u16string (folder.text16 ())) / "Zelmorith Trackloft Claims";
-#else
-	std::string host = std::string (folder.text8 ()).substr (2);
-	for (char& c : host)
-		if (c == '\\')
-			c = '/';
-	fs::path claims = host + "/Zelmorith Trackloft Claims";
-#endif
+	fs::path claims = claimsFile ();
 	FNPath* path = new FNPath (win (request).c_str (), FPath::kFile);
 	RequestClaims holder, other;
 	RequestIdentity held;
@@ -309,6 +320,38 @@ TEST_F (RequestFile, AClaimHoldsWhenItsClaimsFileIsDeleted)
 	holder.release (held);
 	EXPECT_EQ (other.claim (path), RequestClaims::kClaimed) << "the claim went with its release";
 	other.releaseAll ();
+	path->release ();
+}
+
+// The holder looks after its claims on every idle pass of a run; while the
+// claims file keeps its name it opens nothing. Under Wine each handle closed
+// on the file while its locks are held stays open in the server: a long run
+// left the program no file or socket to make (the token check failed as a
+// refused connection).
+TEST_F (RequestFile, AnIdlePassOpensNoClaimsFileThatKeepsItsName)
+{
+	std::string request = media () + "/request.xml";
+	writeRequest (request, requestText ("one.wav", "One Take"), false);
+	FNPath* path = new FNPath (win (request).c_str (), FPath::kFile);
+	RequestClaims holder;
+	ASSERT_EQ (holder.claim (path), RequestClaims::kClaimed);
+#ifdef _WIN32
+	// More passes than Wine's server has files at a session's usual limit.
+	for (int i = 0; i < 3000; i++)
+		holder.keepInClaimsFile ();
+	std::ofstream made (fs::path (media ()) / "after the passes.txt");
+	EXPECT_TRUE (made.good ()) << "no file could be made after the passes";
+#else
+	int watch = inotify_init1 (IN_NONBLOCK | IN_CLOEXEC);
+	ASSERT_GE (watch, 0);
+	ASSERT_GE (inotify_add_watch (watch, claimsFile ().c_str (), IN_OPEN), 0);
+	for (int i = 0; i < 100; i++)
+		holder.keepInClaimsFile ();
+	char events[4096];
+	EXPECT_LT (read (watch, events, sizeof events), 1) << "the claims file was opened on a pass";
+	close (watch);
+#endif
+	holder.releaseAll ();
 	path->release ();
 }
 

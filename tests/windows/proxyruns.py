@@ -17,7 +17,7 @@ system's own paths under Wine (tests/windows/endtoend runs them with its world):
                  answers: Abort and Yes as above, the same outcome; in both
                  the window has its words before anything of the network, in
                  well under the network's own waits;
-  second start during the script's wait (by name only, ENDTOEND_RUNS)
+  second start during the script's wait
                  a second request handed over while the first one's lookup
                  waits (or, on a slow machine, just after it) goes up after
                  the first one, with one token check;
@@ -356,7 +356,8 @@ def second_start_during_script_run(world):
             try:
                 code = world.finish(process)
             except endtoend.Failure as failure:
-                raise endtoend.Failure("the first start: %s: the server received %s" % (failure, world.requests()))
+                raise endtoend.Failure("the first start: %s: the server received %s; its phases %s, its errors %s" %
+                                       (failure, world.requests(), lines(stamps), lines(errors)))
         except Exception:
             process.kill()
             process.wait()
@@ -450,4 +451,5 @@ def login_proxy_run(world):
 
 RUNS = [("silent auto-config script", silent_script_run), ("abort during the script's wait", abort_during_script_run),
         ("abort during a held token check", abort_during_held_check_run),
+        ("second start during the script's wait", second_start_during_script_run),
         ("user's proxy and root store", proxy_and_root_store_run), ("proxy demanding the logon", login_proxy_run)]

@@ -397,14 +397,27 @@ void RequestClaims::keepInClaimsFile ()
 {
 	// A claims file deleted under its holder (a cleaner, the user) is made
 	// again with the claims held, before another instance takes one of them.
+	// Asked on every idle pass, it opens nothing while the held file has a
+	// name: under Wine each handle closed on a file with locks held stays
+	// open in the server until they go, and a long run would leave it no
+	// file or socket to make. Windows refuses the delete (the file is open
+	// without FILE_SHARE_DELETE); POSIX unlinks it, and a file moved over
+	// the name unlinks it as well.
 	if (claims.empty ())
 		return;
 	String folder;
-	claimsFolderText (folder);
 	char16 text[FNPath::kMaxPath] = {};
-	claimsFilePath (folder, text);
 	for (Claim& claim : claims)
 	{
+		BY_HANDLE_FILE_INFORMATION information {};
+		if (GetFileInformationByHandle (static_cast<HANDLE> (claim.lockFile), &information) &&
+		    information.nNumberOfLinks > 0)
+			continue;
+		if (!text[0])
+		{
+			claimsFolderText (folder);
+			claimsFilePath (folder, text);
+		}
 		if (isNamedClaimsFile (static_cast<HANDLE> (claim.lockFile), text))
 			continue;
 		HANDLE lockFile = INVALID_HANDLE_VALUE;
