@@ -13,6 +13,15 @@
 
 #include <windows.h>
 
+#include <filesystem>
+#include <string>
+
+#ifndef _WIN32
+#include <stdlib.h>
+
+#include "winposix/testing.h"
+#endif
+
 namespace clipboardhelpers_test {
 
 // Counts the redraws it is asked for.
@@ -33,15 +42,34 @@ class OtherObject: public CmObject
 {
 };
 
+// The stand-in's clipboard is the user's, as Windows' is: each test has one
+// of its own, or a test of another process (ctest runs them side by side)
+// would change it between a copy and its paste.
 class ClipboardHelpersTest: public ::testing::Test
 {
 protected:
-	void SetUp () override { ASSERT_GE (OleInitialize (nullptr), 0); }
+	void SetUp () override
+	{
+#ifndef _WIN32
+		char pattern[] = "/tmp/clipboardhelpers-XXXXXX";
+		ASSERT_NE (mkdtemp (pattern), nullptr);
+		folder = pattern;
+		winposix::testing::useRuntimeFolder (folder.c_str ());
+#endif
+		ASSERT_GE (OleInitialize (nullptr), 0);
+	}
 	void TearDown () override
 	{
 		copyObjectToClipboard (nullptr);
 		OleUninitialize ();
+#ifndef _WIN32
+		winposix::testing::useRuntimeFolder (nullptr);
+		std::error_code ignored;
+		std::filesystem::remove_all (folder, ignored);
+#endif
 	}
+
+	std::string folder;
 };
 
 } // namespace clipboardhelpers_test
