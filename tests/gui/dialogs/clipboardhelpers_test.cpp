@@ -17,9 +17,9 @@
 #include <string>
 
 #ifndef _WIN32
-#include <stdlib.h>
-
 #include "winposix/testing.h"
+
+#include <stdlib.h>
 #endif
 
 namespace clipboardhelpers_test {
