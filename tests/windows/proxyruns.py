@@ -151,6 +151,16 @@ class SilentScript:
                 raise endtoend.Failure("the program did not ask for the script")
 
 
+def fresh_logs(world):
+    """The files start_logged writes the phase stamps and standard error to, none left from a run before."""
+    stamps = os.path.join(world.root, "phases.txt")
+    errors = os.path.join(world.root, "stderr.txt")
+    for path in (stamps, errors):
+        if os.path.exists(path):
+            os.remove(path)
+    return stamps, errors
+
+
 def start_logged(world, request, stamps, errors):
     """Starts the program with its phase stamps and standard error in files."""
     env = dict(world.env, LC_ALL="C.UTF-8", TRACKLOFT_PHASES=windows(stamps))
@@ -209,11 +219,7 @@ def silent_script_run(world):
     world.reset()
     world.store_token()
     world.write_request("", "  <Track><Path>%s</Path></Track>\n" % windows(world.audio("direct.wav", 100)))
-    stamps = os.path.join(world.root, "phases.txt")
-    errors = os.path.join(world.root, "stderr.txt")
-    for path in (stamps, errors):
-        if os.path.exists(path):
-            os.remove(path)
+    stamps, errors = fresh_logs(world)
     with SilentScript(world):
         # No key is pressed: an alert would keep it until the limit.
         code = world.finish(start_logged(world, world.request, stamps, errors))
@@ -267,11 +273,7 @@ def abort_during_script_run(world):
     world.reset()
     world.store_token()
     world.write_request("", "  <Track><Path>%s</Path></Track>\n" % windows(world.audio("kept.wav", 100)))
-    stamps = os.path.join(world.root, "phases.txt")
-    errors = os.path.join(world.root, "stderr.txt")
-    for path in (stamps, errors):
-        if os.path.exists(path):
-            os.remove(path)
+    stamps, errors = fresh_logs(world)
     with SilentScript(world) as script:
         escape = EarlyPress(world, PROGRESS, "Escape")
         process = start_logged(world, world.request, stamps, errors)
@@ -293,11 +295,7 @@ def abort_during_held_check_run(world):
     world.reset()
     world.store_token()
     world.write_request("", "  <Track><Path>%s</Path></Track>\n" % windows(world.audio("kept.wav", 100)))
-    stamps = os.path.join(world.root, "phases.txt")
-    errors = os.path.join(world.root, "stderr.txt")
-    for path in (stamps, errors):
-        if os.path.exists(path):
-            os.remove(path)
+    stamps, errors = fresh_logs(world)
     proxy, port, log = start_proxy(world, "--hold")
     try:
         connection_settings(world, DIRECT | PROXY, proxy="127.0.0.1:%d" % port)
@@ -336,11 +334,7 @@ def second_start_during_script_run(world):
     second = os.path.join(world.root, "media", "second.xml")
     world.write_request("<GuiMode>true</GuiMode>", "  <Track><Path>%s</Path></Track>\n" % windows(world.audio("second.wav", 100)),
                         request=second)
-    stamps = os.path.join(world.root, "phases.txt")
-    errors = os.path.join(world.root, "stderr.txt")
-    for path in (stamps, errors):
-        if os.path.exists(path):
-            os.remove(path)
+    stamps, errors = fresh_logs(world)
     with SilentScript(world) as script:
         process = start_logged(world, world.request, stamps, errors)
         try:

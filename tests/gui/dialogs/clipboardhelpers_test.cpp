@@ -4,6 +4,8 @@
 #include "gui/dialogs/clipboardhelpers.h"
 #include "gui/dialogs/updatecollector.h"
 
+#include "gui/privateclipboard.h"
+
 #include "collect/cmstring.h"
 #include "gui/app/idatasource.h"
 #include "gui/app/uview.h"
@@ -12,15 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
-
-#include <filesystem>
-#include <string>
-
-#ifndef _WIN32
-#include "winposix/testing.h"
-
-#include <stdlib.h>
-#endif
 
 namespace clipboardhelpers_test {
 
@@ -42,34 +35,13 @@ class OtherObject: public CmObject
 {
 };
 
-// The stand-in's clipboard is the user's, as Windows' is: each test has one
-// of its own, or a test of another process (ctest runs them side by side)
-// would change it between a copy and its paste.
 class ClipboardHelpersTest: public ::testing::Test
 {
 protected:
-	void SetUp () override
-	{
-#ifndef _WIN32
-		char pattern[] = "/tmp/clipboardhelpers-XXXXXX";
-		ASSERT_NE (mkdtemp (pattern), nullptr);
-		folder = pattern;
-		winposix::testing::useRuntimeFolder (folder.c_str ());
-#endif
-		ASSERT_GE (OleInitialize (nullptr), 0);
-	}
-	void TearDown () override
-	{
-		copyObjectToClipboard (nullptr);
-		OleUninitialize ();
-#ifndef _WIN32
-		winposix::testing::useRuntimeFolder (nullptr);
-		std::error_code ignored;
-		std::filesystem::remove_all (folder, ignored);
-#endif
-	}
+	void SetUp () override { ASSERT_GE (clipboard.started, 0); }
+	void TearDown () override { copyObjectToClipboard (nullptr); }
 
-	std::string folder;
+	PrivateClipboard clipboard;
 };
 
 } // namespace clipboardhelpers_test

@@ -1,5 +1,7 @@
 #include "gui/views/utextview.h"
 
+#include "gui/privateclipboard.h"
+
 #include "base/fmessage.h"
 #include "base/fupdatehandler.h"
 #include "gui/app/utextvalue.h"
@@ -93,33 +95,6 @@ protected:
 	TextNotingDevice* device = nullptr;
 	UWindow window;
 	UFont font;
-};
-
-// A clipboard of the test's own on the stand-in (the user's processes share
-// one), the session's on Windows, with OLE started as the program starts it.
-struct PrivateClipboard
-{
-	PrivateClipboard ()
-	{
-#ifndef _WIN32
-		char pattern[] = "/tmp/trackloft-textview-XXXXXX";
-		if (mkdtemp (pattern))
-			base = pattern;
-		winposix::testing::useRuntimeFolder (base.c_str ());
-#endif
-		OleInitialize (nullptr);
-	}
-	~PrivateClipboard ()
-	{
-		OleSetClipboard (nullptr);
-		OleUninitialize ();
-#ifndef _WIN32
-		winposix::testing::useRuntimeFolder (nullptr);
-		std::error_code ignored;
-		std::filesystem::remove_all (base, ignored);
-#endif
-	}
-	std::string base;
 };
 
 // What a fresh edit field pastes. It scrolls both ways: a multiline field
