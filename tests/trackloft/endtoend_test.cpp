@@ -162,8 +162,9 @@ TEST_F (EndToEnd, EachReplyEndsTheRunAsItShould)
 	    // A broken transfer is libcurl's "got nothing" (52): its end message
 	    // quits before any retry, so the failed track stays in the file.
 	    {"drop", kAlert + "=Return", {"Internal program error.", "Error Code: 1052"}, true, 1},
-	    // An empty 500 counts as failed, not uploaded: the retry question, declined.
-	    {"500", kAlert + "=Escape", {kRetryQuestion}, false, 1},
+	    // An empty 500 counts as failed, not uploaded: the retry question,
+	    // declined; the track did not go, so its request stays.
+	    {"500", kAlert + "=Escape", {kRetryQuestion}, true, 1},
 	};
 	for (const Case& c : cases)
 	{
@@ -223,7 +224,8 @@ TEST_F (EndToEnd, AnErrorsReplyShowsItsTextsAndYesResendsOnlyTheFailedTrack)
 		EXPECT_NE (question, std::string::npos) << texts;
 		EXPECT_LT (errors, question) << texts;
 		EXPECT_EQ (occurrences (texts, kRetryQuestion), 1u) << texts;
-		EXPECT_FALSE (fs::exists (request)) << "every track uploaded, or the retry declined";
+		// A track the retry was declined for did not go: its request stays.
+		EXPECT_EQ (fs::exists (request), c.sent.size () != 3) << "kept unless every track went";
 	}
 }
 
@@ -241,8 +243,8 @@ TEST_F (EndToEnd, CancelOnTheProgressDialogStopsOrGoesOnByTheAnswer)
 	} cases[] = {
 	    // The cancel keeps the file: the second and third tracks were not sent.
 	    {"Return", {"one.wav", "two.wav"}, false, true},
-	    // The retry declined: the file goes.
-	    {"Tab,Return", {"one.wav", "two.wav", "three.wav"}, true, false},
+	    // The retry declined: the first track did not go, so the file stays.
+	    {"Tab,Return", {"one.wav", "two.wav", "three.wav"}, true, true},
 	};
 	for (const Case& c : cases)
 	{
@@ -318,8 +320,8 @@ TEST_F (EndToEnd, AnEndlessReplyIsCutOffAndTheProgramEnds)
 		bool retryAsked;
 		bool kept;
 	} cases[] = {
-	    // The errors, then the retry question, declined.
-	    {"tracks endless", kAlert + "=Return;" + kAlert + "=Escape", {"one.wav"}, true, false},
+	    // The errors, then the retry question, declined: the track stays.
+	    {"tracks endless", kAlert + "=Return;" + kAlert + "=Escape", {"one.wav"}, true, true},
 	    // The end message: nothing is sent, the request waits for another try.
 	    {"me endless", kAlert + "=Return", {}, false, true},
 	};
@@ -483,7 +485,7 @@ TEST_F (EndToEnd, ASecondStartDuringAQuestionIsNamedWhenTheProgramEndsFirst)
 	EXPECT_EQ (finish (running), 1) << shown ();
 
 	EXPECT_EQ (sentFiles (), std::vector<std::string> {"one.wav"});
-	EXPECT_FALSE (fs::exists (request)) << "the retry was declined";
+	EXPECT_TRUE (fs::exists (request)) << "the retry was declined: the track did not go";
 	EXPECT_TRUE (fs::exists (second));
 }
 
@@ -611,7 +613,7 @@ TEST_F (EndToEnd, AFailedSecondRequestDuringAnUploadIsAnAlertAndTheUploadGoesOn)
 		EXPECT_EQ (finish (running), 1) << shown ();
 
 		EXPECT_EQ (sentFiles (), (std::vector<std::string> {"refused.wav", "one.wav"})) << shown ();
-		EXPECT_FALSE (fs::exists (request)) << "the retry was declined";
+		EXPECT_TRUE (fs::exists (request)) << "the retry was declined: the refused track stays";
 		EXPECT_TRUE (fs::exists (second)) << "kept for another try";
 		EXPECT_EQ (shown ().find ("Internal program error"), std::string::npos) << shown ();
 	}

@@ -104,8 +104,7 @@ TEST_F (ErrorCodes, EachFailureEndsTheRunWithItsOwnCode)
 		std::string head = "Internal program error.\nError Code: " + std::to_string (c.code) + "\n";
 		EXPECT_EQ (text.substr (0, head.size ()), head);
 		EXPECT_GT (text.size (), head.size () + 20) << text;
-		app->requestFileDeletable = false;
-		app->deleteRequestFile ();
+		app->deleteRequestFile (false);
 		endApplication ();
 	}
 }

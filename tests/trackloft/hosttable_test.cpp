@@ -200,8 +200,9 @@ TEST_F (HostTable, ALogoutClearsTheStoredTokenOfTheHostItNamesOnly)
 	EXPECT_EQ (app->errorMessages.getCount (), 0);
 	EXPECT_EQ (app->noteMessages.getCount (), 0);
 	EXPECT_EQ (app->getWarnings ().getCount (), 0);
-	// This process keeps its token; the next one starts without it.
-	EXPECT_EQ (token (app, u"Meridel"), "bWVyaWRlbC10b2tlbg==");
+	// The token goes from this process too: nothing more is sent with it.
+	EXPECT_EQ (token (app, u"Meridel"), "");
+	EXPECT_EQ (token (app, u"Tessaly"), "dGVzcw==");
 	endApplication ();
 	EXPECT_EQ (token (makeApplication (), u"Meridel"), "");
 }

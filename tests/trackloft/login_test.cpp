@@ -224,10 +224,19 @@ TEST_F (LoginRedirect, AnAnswerNoLoginTakesSaysWhy)
 				track->release ();
 			}
 			refusalAlerts.clear ();
+			int32 faultBefore = app->exitFault.load ();
 			FNPath* path = new FNPath (c.address, FPath::kFile);
 			app->openFile (path, 0);
 			path->release ();
-			if (inHand)
+			if (c.takenBefore)
+			{
+				// The page the login led to, loaded again: the login is done,
+				// which is no error; a run in hand tells it at its end.
+				EXPECT_TRUE (refusalAlerts.empty ());
+				EXPECT_EQ (endText (app), inHand ? u"" : std::u16string (TrackloftTexts::loginAlreadyDone.get ()));
+				EXPECT_EQ (app->exitFault.load (), faultBefore) << "the answer again is no fault";
+			}
+			else if (inHand)
 			{
 				EXPECT_EQ (endText (app), u"");
 				EXPECT_EQ (refusalAlerts, std::vector<std::u16string> {refusal + u"\n" + c.reason});
@@ -612,7 +621,7 @@ TEST_F (TokenCheck, ATokenRefusedRightAfterItsLoginEndsTheRunWithTheServicesAnsw
 		EXPECT_EQ (storedToken (app, u"Orvanta"), base64 (String (c.token).text8 ()));
 		EXPECT_EQ (endText (app), kRefused + c.answer);
 		EXPECT_TRUE (opened.get ().empty ()) << "another login was started";
-		EXPECT_FALSE (app->requestFileDeletable);
+		EXPECT_FALSE (app->uploadRecord.mayDelete (app->requestFileRead.digest)) << "its track waits";
 		close ();
 		EXPECT_TRUE (std::filesystem::exists (folder + "/request.xml"));
 		std::filesystem::remove_all (folder);

@@ -1,4 +1,5 @@
 #include "logincache.h"
+#include "outbox.h"
 #include "tracklofttexts.h"
 #include "uploadrequest.h"
 #include "trackloftworld.h"
@@ -31,6 +32,15 @@ std::u16string internalErrorAlone (int32 code)
 	for (char c : std::to_string (code))
 		text += static_cast<char16_t> (c);
 	return text + u"\n" + TrackloftTexts::describeErrorCode (code)->key;
+}
+
+// The end message for an argument that is no request file, naming it.
+std::u16string notARequestFile (const std::u16string& argument)
+{
+	String named;
+	named.printf (TrackloftTexts::notARequestFile.get (), String (argument.c_str ()).text16 ());
+	std::u16string text = internalErrorAlone (11);
+	return text.substr (0, text.find (u'\n', text.find (u"Code")) + 1) + std::u16string (named.text16 ());
 }
 
 class OpenRequest: public ShellOpenWorld
@@ -131,8 +141,10 @@ TEST_F (OpenRequest, ArgumentsThatAreNoRequestFile)
 	    {u"", FPath::kFile, false, internalErrorAlone (2)},
 	    // Anything else of the undefined type is a redirect address; this one carries nothing.
 	    {u"zlmr://meridel/successfullLogin", FPath::kFile, true, internalErrorAlone (9)},
-	    {u"Z:\\tmp\\notes.txt", FPath::kFile, true, internalErrorAlone (9)},
-	    {u"Z:\\tmp", FPath::kFolder, true, internalErrorAlone (11)},
+	    // What is neither a request file nor an address in the program's
+	    // scheme is named as no request file.
+	    {u"Z:\\tmp\\notes.txt", FPath::kFile, true, notARequestFile (u"Z:\\tmp\\notes.txt")},
+	    {u"Z:\\tmp", FPath::kFolder, true, notARequestFile (u"Z:\\tmp")},
 	};
 	ASSERT_TRUE (LoginCache::write (String (u"Z:\\tmp\\waiting.xml"), String (u"5eed")));
 	for (const Case& c : cases)
@@ -191,8 +203,9 @@ TEST_F (OpenRequest, ARequestFileReadLeavesTheLoginMemoAndTheOthersWait)
 	};
 	ASSERT_TRUE (LoginCache::write (String (win (waiting).c_str ()), String (u"5eed"), identityOf (win (waiting))));
 	// Named without regard to case: the same file.
-	ASSERT_TRUE (LoginCache::add (String (win (files + "/NEW REQUEST.XML").c_str ()), String (u"f00d"),
-	                              identityOf (win (request))));
+	ASSERT_EQ (LoginCache::add (String (win (files + "/NEW REQUEST.XML").c_str ()), String (u"f00d"),
+	                            identityOf (win (request))),
+	           Outbox::kStored);
 	PTrackloftApplication* app = makeApplication ();
 	open (app, win (request));
 	ASSERT_NE (app->requestFileUrl, nullptr);
@@ -333,7 +346,6 @@ TEST_F (OpenRequest, AnUnreadableRequestLeavesTheOneInHandAsItIs)
 		EXPECT_EQ (alerts[0], u"The file \"" + win (bad) + u"\" could not be uploaded to SoundCloud.\n" + expected);
 		EXPECT_EQ (app->requestFileUrl, runningPath);
 		EXPECT_EQ (app->queue.getCount (), 1);
-		EXPECT_TRUE (app->requestFileDeletable);
 		LoginCache::Memo memo;
 		ASSERT_TRUE (LoginCache::read (memo));
 		EXPECT_EQ (std::u16string (memo.state.text16 ()), u"5eed");

@@ -117,7 +117,6 @@ TEST_F (TrackloftApplicationTest, StartsWithNothingToDoAndOwnsItsLists)
 	EXPECT_EQ (UApplication::getApplicationName (), "Zelmorith Trackloft");
 	EXPECT_EQ (UApplication::getVersion (), "1");
 	EXPECT_FALSE (app->requestReceived);
-	EXPECT_TRUE (app->requestFileDeletable);
 	EXPECT_FALSE (app->openMainWindow ());
 	EXPECT_EQ (app->createMenuBar (), nullptr) << "the tool has no menu bar";
 	EXPECT_EQ (app->getFileMenu (), nullptr);
@@ -216,7 +215,7 @@ TEST_F (TrackloftApplicationTest, TheTwentyFirstIdleWithoutARequestEndsTheProgra
 	EXPECT_EQ (alerts[0].button1, "OK");
 	EXPECT_FALSE (alerts[0].button2);
 	EXPECT_TRUE (alertShowingSeen);
-	EXPECT_FALSE (messageLockFree);
+	EXPECT_TRUE (messageLockFree) << "no lock is held across the alert";
 	EXPECT_FALSE (app->isAlertShowing ());
 	EXPECT_TRUE (quitPosted ());
 }
@@ -295,13 +294,20 @@ TEST_F (TrackloftApplicationTest, TheRequestFileGoesAtTheEndOnlyWhenDeletable)
 {
 	PTrackloftApplication* app = makeApplication ();
 	std::string path = makeRequestFile (app);
-	app->requestFileDeletable = false;  // a browser login waits for it
+	// A browser login waits for its track.
+	std::ofstream (base + "/a.wav") << "audio";
+	String audio (("Z:" + base + "/a.wav").c_str ());
+	AudioStamp stamp;
+	ASSERT_TRUE (stamp.lookAt (FNPath (audio.text16 (), FPath::kFile)));
+	app->uploadRecord.addWaiting (app->requestFileRead.digest, 0, audio, stamp);
 	app->deleteRequestFile ();
 	EXPECT_EQ (app->requestFileUrl, nullptr);
 	EXPECT_TRUE (std::filesystem::exists (path));
 
+	// Its track went: the one waiting went up.
 	makeRequestFile (app);
-	app->requestFileDeletable = true;
+	app->uploadRecord.addInHand (app->requestFileRead.digest, 0, audio, stamp);
+	app->uploadRecord.markSent (app->requestFileRead.digest, 0, stamp);
 	app->deleteRequestFile ();
 	EXPECT_EQ (app->requestFileUrl, nullptr);
 	EXPECT_FALSE (std::filesystem::exists (path));
@@ -353,6 +359,9 @@ TEST_F (TrackloftApplicationTest, AnEarlyEndBeforeEveryTrackWentKeepsTheRequestF
 				app->failedRequests.add (&waiting);
 			if (c.current)
 				app->currentRequest = reinterpret_cast<UploadRequest*> (&waiting);
+			// What is queued, on its way or failed is in hand for the record.
+			if (c.queued || c.current || c.failed)
+				app->uploadRecord.addInHand (app->requestFileRead.digest, 0, String (u"Z:\\a.wav"), AudioStamp ());
 			if (endMessage)
 				app->reportError (PTrackloftApplication::kErrorCurlBase + 7);
 			else
@@ -365,8 +374,7 @@ TEST_F (TrackloftApplicationTest, AnEarlyEndBeforeEveryTrackWentKeepsTheRequestF
 			app->currentRequest = nullptr;
 			// A run that goes on holds its request file; only the program's
 			// end (finishUploads) lets it go.
-			app->requestFileDeletable = false;
-			app->deleteRequestFile ();
+			app->deleteRequestFile (false);
 			endApplication ();
 		}
 }

@@ -3,6 +3,7 @@
 // stand-in of the service. What went up is not sent again; a new export goes
 // whole; the end message names what went and what did not.
 
+#include "outbox.h"
 #include "programworld.h"
 
 #include <functional>
@@ -24,7 +25,7 @@ class Resend: public ProgramWorld
 {
 protected:
 	std::string settings () const { return root + "/home/.config/Zelmorith/Zelmorith Trackloft"; }
-	std::string noteFile () const { return settings () + "/Zelmorith Trackloft Sent.xml"; }
+	std::string noteFile () const { return settings () + "/Zelmorith Trackloft Outbox.xml"; }
 
 	// Three tracks; the title of the first may differ between exports.
 	void writeThreeTracks (const std::string& firstTitle = "")
@@ -190,7 +191,7 @@ TEST_F (Resend, ANoteThatIsNoNoteIsIgnoredAndNothingIsLost)
 		     std::string note = uploadtest::readWhole (noteFile ());
 		     size_t end = note.rfind ("</");
 		     ASSERT_NE (end, std::string::npos) << note;
-		     note.insert (end, "<!--" + std::string (5 << 20, ' ') + "-->\n");
+		     note.insert (end, "<!--" + std::string (Outbox::kMaxFileBytes, ' ') + "-->\n");
 		     std::ofstream (noteFile (), std::ios::binary) << note;
 	     },
 	     {"one.wav", "two.wav", "three.wav"},
@@ -199,7 +200,7 @@ TEST_F (Resend, ANoteThatIsNoNoteIsIgnoredAndNothingIsLost)
 	    {"folders in its place",
 	     [this] {
 		     fs::create_directories (noteFile () + "/inside");
-		     fs::create_directories (settings () + "/Zelmorith Trackloft Sent_old.xml/inside");
+		     fs::create_directories (settings () + "/Zelmorith Trackloft Outbox_old.xml/inside");
 	     },
 	     nullptr,
 	     {"one.wav", "two.wav", "three.wav"},
@@ -210,7 +211,7 @@ TEST_F (Resend, ANoteThatIsNoNoteIsIgnoredAndNothingIsLost)
 		SCOPED_TRACE (c.note);
 		clearLogs ();
 		fs::remove_all (noteFile ());
-		fs::remove_all (settings () + "/Zelmorith Trackloft Sent_old.xml");
+		fs::remove_all (settings () + "/Zelmorith Trackloft Outbox_old.xml");
 		storeToken ();
 		makeThreeAudioFiles ();
 		writeThreeTracks ();
@@ -225,12 +226,17 @@ TEST_F (Resend, ANoteThatIsNoNoteIsIgnoredAndNothingIsLost)
 			c.after ();
 
 		clearLogs ();
-		EXPECT_EQ (run (windows (request)), 0) << shown ();
+		// The notes that say so are answered.
+		EXPECT_EQ (run (windows (request), kAlert + "=Return"), 0) << shown ();
 		EXPECT_EQ (sentFiles (), c.resent) << shown ();
+		// What went before is not known: the user is told, not left to find out.
+		if (c.after)
+			EXPECT_NE (shown ().find ("could not be read: tracks of this request that went up before"), std::string::npos)
+			    << shown ();
 		EXPECT_FALSE (fs::exists (request));
 	}
 	fs::remove_all (noteFile ());
-	fs::remove_all (settings () + "/Zelmorith Trackloft Sent_old.xml");
+	fs::remove_all (settings () + "/Zelmorith Trackloft Outbox_old.xml");
 }
 
 } // namespace resend_test

@@ -5,6 +5,7 @@
 
 #include "sentnote.h"
 #include "trackloftworld.h"
+#include "uploadrecord.h"
 #include "uploadtestfixture.h"
 
 #include "base/fmessage.h"
@@ -64,6 +65,12 @@ SentNote::Track trackAt (int32 index, const char16* path = u"Z:\\media\\one.wav"
 	return track;
 }
 
+// Noted as sent from a request file, as the upload thread notes it.
+bool note (const String& digest, const SentNote::Track& track)
+{
+	return SentNote::add (digest, String (u"Z:\\media\\request.xml"), track) == Outbox::kStored;
+}
+
 std::vector<int32> indexesOf (const std::vector<SentNote::Track>& tracks)
 {
 	std::vector<int32> out;
@@ -79,16 +86,16 @@ std::vector<int32> found (int n)
 	return indexesOf (tracks);
 }
 
-// A note in the stored form, as the writer makes it: for each request (its
-// number for digestOf) the count of its tracks, from index 0.
+// The outbox in its stored form, as the writer makes it: for each request
+// (its number for digestOf) the count of its tracks sent, from index 0.
 std::string noteText (const std::vector<std::pair<int, int>>& requests)
 {
-	std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<ZelmorithTrackloftSent>\n"
-	                   "   <list name=\"request\" type=\"list\">\n";
+	std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<ZelmorithTrackloftOutbox>\n"
+	                   "   <list name=\"export\" type=\"list\">\n";
 	for (auto [request, count] : requests)
 	{
 		text += "      <item>\n         <string name=\"digest\" value=\"" + text8 (digestOf (request)) +
-		        "\"/>\n         <list name=\"track\" type=\"list\">\n";
+		        "\"/>\n         <list name=\"sent\" type=\"list\">\n";
 		for (int i = 0; i < count; i++)
 			text += "            <item>\n               <int name=\"index\" value=\"" + std::to_string (i) +
 			        "\"/>\n               <string name=\"path\" value=\"Z:\\media\\one.wav\" wide=\"true\"/>\n"
@@ -96,7 +103,7 @@ std::string noteText (const std::vector<std::pair<int, int>>& requests)
 			        "               <int name=\"modified\" value=\"1\"/>\n            </item>\n";
 		text += "         </list>\n      </item>\n";
 	}
-	return text + "   </list>\n</ZelmorithTrackloftSent>\n";
+	return text + "   </list>\n</ZelmorithTrackloftOutbox>\n";
 }
 
 } // namespace
@@ -125,8 +132,8 @@ protected:
 		TrackloftWorld::SetUp ();
 		makeApplication ();
 	}
-	std::string noteFile () { return dataFolder () + "/Zelmorith Trackloft Sent.xml"; }
-	std::string safetyCopy () { return dataFolder () + "/Zelmorith Trackloft Sent_old.xml"; }
+	std::string noteFile () { return dataFolder () + "/Zelmorith Trackloft Outbox.xml"; }
+	std::string safetyCopy () { return dataFolder () + "/Zelmorith Trackloft Outbox_old.xml"; }
 	void writeNote (const std::string& bytes) { std::ofstream (noteFile (), std::ios::binary) << bytes; }
 };
 
@@ -137,9 +144,9 @@ TEST_F (SentNoteFile, TracksAreKeptWithTheirRequestUntilItGoes)
 {
 	EXPECT_TRUE (found (1).empty ());
 	const char16* odd = u"Z:\\media\\\"a&b\" <\u00e9\u6f22>.wav";
-	ASSERT_TRUE (SentNote::add (digestOf (1), trackAt (0, odd)));
-	ASSERT_TRUE (SentNote::add (digestOf (1), trackAt (2)));
-	ASSERT_TRUE (SentNote::add (digestOf (2), trackAt (0)));
+	ASSERT_TRUE (note (digestOf (1), trackAt (0, odd)));
+	ASSERT_TRUE (note (digestOf (1), trackAt (2)));
+	ASSERT_TRUE (note (digestOf (2), trackAt (0)));
 
 	std::vector<SentNote::Track> tracks;
 	SentNote::find (digestOf (1), tracks);
@@ -153,7 +160,7 @@ TEST_F (SentNoteFile, TracksAreKeptWithTheirRequestUntilItGoes)
 
 	SentNote::Track again = trackAt (0);
 	again.size = 77;
-	ASSERT_TRUE (SentNote::add (digestOf (1), again));
+	ASSERT_TRUE (note (digestOf (1), again));
 	SentNote::find (digestOf (1), tracks);
 	ASSERT_EQ (indexesOf (tracks), (std::vector<int32> {2, 0}));
 	EXPECT_EQ (tracks[1].size, 77);
@@ -175,53 +182,47 @@ TEST_F (SentNoteFile, WhatIsNoTrackOfARequestIsNotNoted)
 	                           "00000000000000000000000000000000000000000000000000000000000001"})
 	{
 		SCOPED_TRACE (digest);
-		EXPECT_FALSE (SentNote::add (String (digest), trackAt (0)));
+		EXPECT_FALSE (note (String (digest), trackAt (0)));
 		std::vector<SentNote::Track> tracks;
 		SentNote::find (String (digest), tracks);
 		EXPECT_TRUE (tracks.empty ());
 	}
-	EXPECT_FALSE (SentNote::add (digestOf (1), trackAt (-1)));
-	EXPECT_FALSE (SentNote::add (digestOf (1), trackAt (0, u"")));
+	EXPECT_FALSE (note (digestOf (1), trackAt (-1)));
+	EXPECT_FALSE (note (digestOf (1), trackAt (0, u"")));
 	std::u16string tooLong = u"Z:\\" + std::u16string (FNPath::kMaxPath, u'x');
-	EXPECT_FALSE (SentNote::add (digestOf (1), trackAt (0, tooLong.c_str ())));
+	EXPECT_FALSE (note (digestOf (1), trackAt (0, tooLong.c_str ())));
 	EXPECT_FALSE (fs::exists (noteFile ()));
 
 	SentNote::Track track = trackAt (0);
 	track.trackId.assign (std::u16string (65, u'9').c_str ());
-	ASSERT_TRUE (SentNote::add (digestOf (1), track));
+	ASSERT_TRUE (note (digestOf (1), track));
 	std::vector<SentNote::Track> tracks;
 	SentNote::find (digestOf (1), tracks);
 	ASSERT_EQ (tracks.size (), 1u);
 	EXPECT_TRUE (tracks[0].trackId.isEmpty ());
 }
 
-// The notes of the newest requests stay: the one noted to last is the newest.
-// So do the tracks, up to their bound in all: older requests make room, and a
-// request that alone would pass it is not noted further.
-TEST_F (SentNoteFile, OnlyTheNewestRequestsAndTracksAreKept)
+// No request makes room for another: what went of a kept request stays
+// noted whatever goes after it. At the bound the next track is not noted
+// (the caller says so), and what was noted stays.
+TEST_F (SentNoteFile, NoRequestMakesRoomAndAFullOutboxSaysSo)
 {
-	for (int n = 1; n <= SentNote::kMaxRequests; n++)
-		ASSERT_TRUE (SentNote::add (digestOf (n), trackAt (0)));
-	ASSERT_TRUE (SentNote::add (digestOf (1), trackAt (1)));  // now the newest
-	ASSERT_TRUE (SentNote::add (digestOf (100), trackAt (0)));
+	for (int n = 1; n <= 40; n++)
+		ASSERT_TRUE (note (digestOf (n), trackAt (0)));
+	ASSERT_TRUE (note (digestOf (1), trackAt (1)));
 	EXPECT_EQ (found (1), (std::vector<int32> {0, 1}));
-	EXPECT_TRUE (found (2).empty ()) << "the oldest made room";
-	EXPECT_EQ (found (3), std::vector<int32> {0});
-	EXPECT_EQ (found (100), std::vector<int32> {0});
+	EXPECT_EQ (found (2), std::vector<int32> {0}) << "an older request stays";
 
-	// As many tracks as the bound allows: one of an older request, the others
-	// of one request.
-	writeNote (noteText ({{2, 1}, {1, SentNote::kMaxTracks - 1}}));
-	EXPECT_EQ (found (1).size (), static_cast<size_t> (SentNote::kMaxTracks - 1));
-	EXPECT_EQ (found (2), std::vector<int32> {0});
-	ASSERT_TRUE (SentNote::add (digestOf (1), trackAt (SentNote::kMaxTracks - 1)));
-	EXPECT_TRUE (found (2).empty ()) << "the older request made room";
-	EXPECT_EQ (found (1).size (), static_cast<size_t> (SentNote::kMaxTracks));
-	EXPECT_FALSE (SentNote::add (digestOf (1), trackAt (SentNote::kMaxTracks)));
-	EXPECT_EQ (found (1).size (), static_cast<size_t> (SentNote::kMaxTracks)) << "what was noted stays";
-	ASSERT_TRUE (SentNote::add (digestOf (5), trackAt (0)));
-	EXPECT_TRUE (found (1).empty ()) << "a newer request's track made room";
-	EXPECT_EQ (found (5), std::vector<int32> {0});
+	// As many tracks as the bound allows but one: one of an older request,
+	// the others of one request.
+	writeNote (noteText ({{2, 1}, {1, Outbox::kMaxSentTracks - 2}}));
+	ASSERT_TRUE (note (digestOf (1), trackAt (Outbox::kMaxSentTracks - 2)));
+	EXPECT_EQ (found (1).size (), static_cast<size_t> (Outbox::kMaxSentTracks - 1));
+	EXPECT_EQ (SentNote::add (digestOf (5), String (), trackAt (0)), Outbox::kFull);
+	EXPECT_EQ (SentNote::add (digestOf (1), String (), trackAt (Outbox::kMaxSentTracks)), Outbox::kFull);
+	EXPECT_EQ (found (2), std::vector<int32> {0}) << "what was noted stays";
+	EXPECT_EQ (found (1).size (), static_cast<size_t> (Outbox::kMaxSentTracks - 1));
+	EXPECT_TRUE (note (digestOf (1), trackAt (3))) << "a track noted again takes no more room";
 }
 
 // The note is read back from the settings folder, where anything may lie.
@@ -233,15 +234,15 @@ TEST_F (SentNoteFile, AFileThatIsNoNoteIsNotTrustedAndTheNextNoteReplacesIt)
 	std::string garbage;
 	for (int i = 0; i < 70000; i++)
 		garbage += static_cast<char> ((i * 131 + 7) % 256);
-	std::string deep = "<ZelmorithTrackloftSent>";
+	std::string deep = "<ZelmorithTrackloftOutbox>";
 	for (int i = 0; i < 100000; i++)
 		deep += "<list name=\"request\" type=\"list\"><item>";
 	std::string oversized = noteText ({{1, 1}});
-	oversized.insert (oversized.rfind ("</"), "<!--" + std::string (SentNote::kMaxFileBytes, ' ') + "-->\n");
+	oversized.insert (oversized.rfind ("</"), "<!--" + std::string (Outbox::kMaxFileBytes, ' ') + "-->\n");
 	std::string good = noteText ({{1, 1}});
 	std::string wrongRoot = good;
-	wrongRoot.replace (wrongRoot.find ("<ZelmorithTrackloftSent>"), 24, "<ZelmorithTrackloftCache>");
-	wrongRoot.replace (wrongRoot.rfind ("</ZelmorithTrackloftSent>"), 25, "</ZelmorithTrackloftCache>");
+	wrongRoot.replace (wrongRoot.find ("<ZelmorithTrackloftOutbox>"), 26, "<ZelmorithTrackloftCache>");
+	wrongRoot.replace (wrongRoot.rfind ("</ZelmorithTrackloftOutbox>"), 27, "</ZelmorithTrackloftCache>");
 	std::string cut = good.substr (0, good.size () / 2);
 	std::string broken = good;
 	for (const char* damage : {"value=\"0\"", "name=\"path\"", "name=\"size\""})
@@ -266,7 +267,7 @@ TEST_F (SentNoteFile, AFileThatIsNoNoteIsNotTrustedAndTheNextNoteReplacesIt)
 		SCOPED_TRACE (c.what);
 		writeNote (c.bytes);
 		EXPECT_EQ (found (1), c.read);
-		ASSERT_TRUE (SentNote::add (digestOf (1), trackAt (4)));
+		ASSERT_TRUE (note (digestOf (1), trackAt (4)));
 		std::vector<int32> after = c.read;
 		after.push_back (4);
 		EXPECT_EQ (found (1), after);
@@ -283,9 +284,9 @@ TEST_F (SentNoteFile, AFileThatIsNoNoteIsNotTrustedAndTheNextNoteReplacesIt)
 // Folders in the place of both leave nothing to read or write.
 TEST_F (SentNoteFile, ASaveCutShortLeavesTheLastGoodNoteAndNoWriteLosesOne)
 {
-	ASSERT_TRUE (SentNote::add (digestOf (1), trackAt (3)));
+	ASSERT_TRUE (note (digestOf (1), trackAt (3)));
 	fs::copy_file (noteFile (), safetyCopy ());
-	writeNote ("<ZelmorithTrackloftSent><list");
+	writeNote ("<ZelmorithTrackloftOutbox><list");
 	EXPECT_EQ (found (1), std::vector<int32> {3});
 
 	fs::remove (noteFile ());
@@ -293,7 +294,7 @@ TEST_F (SentNoteFile, ASaveCutShortLeavesTheLastGoodNoteAndNoWriteLosesOne)
 	fs::create_directories (noteFile () + "/inside");
 	fs::create_directories (safetyCopy () + "/inside");
 	EXPECT_TRUE (found (1).empty ());
-	EXPECT_FALSE (SentNote::add (digestOf (1), trackAt (0)));
+	EXPECT_FALSE (note (digestOf (1), trackAt (0)));
 	EXPECT_TRUE (fs::is_directory (noteFile () + "/inside"));
 }
 
@@ -307,15 +308,15 @@ TEST_F (SentNoteFile, TheWriterStaysWithinWhatTheReaderTakes)
 	track.size = INT64_MIN;
 	track.modified = INT64_MIN;
 	track.trackId.assign (std::u16string (64, u'&').c_str ());
-	ASSERT_TRUE (SentNote::add (digestOf (1), track));
+	ASSERT_TRUE (note (digestOf (1), track));
 	auto one = static_cast<int64> (fs::file_size (noteFile ()));
 	track.index = 1;
-	ASSERT_TRUE (SentNote::add (digestOf (1), track));
+	ASSERT_TRUE (note (digestOf (1), track));
 	int64 perTrack = static_cast<int64> (fs::file_size (noteFile ())) - one;
-	ASSERT_TRUE (SentNote::add (digestOf (2), track));
+	ASSERT_TRUE (note (digestOf (2), track));
 	int64 perRequest = static_cast<int64> (fs::file_size (noteFile ())) - one - perTrack - perTrack;
-	int64 fullest = one + perTrack * (SentNote::kMaxTracks - 1) + perRequest * (SentNote::kMaxRequests - 1);
-	EXPECT_LE (fullest, SentNote::kMaxFileBytes) << perTrack << " a track, " << perRequest << " a request";
+	int64 fullest = one + perTrack * (Outbox::kMaxSentTracks - 1) + perRequest * (Outbox::kMaxExports - 1);
+	EXPECT_LE (fullest, Outbox::kMaxFileBytes) << perTrack << " a track, " << perRequest << " a request";
 
 	std::vector<SentNote::Track> tracks;
 	SentNote::find (digestOf (2), tracks);
@@ -475,9 +476,14 @@ TEST_F (KeptRequest, ARequestWhoseEveryTrackWentSendsNothingAndGoes)
 		SentNote::Track track;
 		track.index = index++;
 		track.path.assign (win (base + "/media/" + name).c_str ());
-		FNPath file (track.path.text16 (), FPath::kFile);
-		ASSERT_TRUE (SentNote::lookAtFile (file, track.size, track.modified));
-		ASSERT_TRUE (SentNote::add (digest, track));
+		AudioStamp stamp;
+		ASSERT_TRUE (stamp.lookAt (FNPath (track.path.text16 (), FPath::kFile)));
+		track.volume = stamp.volume;
+		track.fileIndex = stamp.index;
+		track.size = stamp.size;
+		track.modified = stamp.modified;
+		track.changed = stamp.changed;
+		ASSERT_TRUE (note (digest, track));
 	}
 	ASSERT_TRUE (handOver ());
 	FMessage idle ("Idle");

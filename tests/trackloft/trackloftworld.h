@@ -101,8 +101,7 @@ protected:
 	{
 		if (auto* app = static_cast<PTrackloftApplication*> (application))
 		{
-			app->requestFileDeletable = false;
-			app->deleteRequestFile ();
+			app->deleteRequestFile (false);
 		}
 		endApplication ();
 	}

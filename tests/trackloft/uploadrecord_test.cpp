@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 
@@ -90,6 +91,57 @@ TEST_F (UploadRecordTest, AudioChangedSinceItWentIsAnotherUploadUntilItGoes)
 	}
 }
 
+// A new mix with the old size and last write is not the audio that went: a
+// rewrite in place with the old time set back (touch -r) is told by the
+// file's change time, a copy with its times (cp -p) and a hard link to
+// another file of that size by the file id.
+TEST_F (UploadRecordTest, ANewMixWithTheOldSizeAndTimeIsAnotherUpload)
+{
+	namespace fs = std::filesystem;
+	const std::string other = audio + ".other";
+	const std::vector<std::pair<const char*, std::function<void ()>>> mixes = {
+	    {"rewritten in place, its time set back",
+	     [&] {
+		     auto time = fs::last_write_time (audio);
+		     std::ofstream (audio, std::ios::binary | std::ios::in) << std::string (100, '\x44');
+		     fs::last_write_time (audio, time);
+	     }},
+	    {"a copy with its times put in its place",
+	     [&] {
+		     auto time = fs::last_write_time (audio);
+		     std::ofstream (other, std::ios::binary) << std::string (100, '\x55');
+		     fs::last_write_time (other, time);
+		     fs::rename (other, audio);
+	     }},
+	    {"a hard link to another file of its size and time",
+	     [&] {
+		     auto time = fs::last_write_time (audio);
+		     std::ofstream (other, std::ios::binary) << std::string (100, '\x66');
+		     fs::last_write_time (other, time);
+		     fs::remove (audio);
+		     fs::create_hard_link (other, audio);
+		     fs::remove (other);
+	     }},
+	};
+	for (const auto& [what, mix] : mixes)
+	{
+		SCOPED_TRACE (what);
+		writeAudio (100, '\x11');
+		UploadRecord record;
+		AudioStamp first = now ();
+		record.addInHand (kRequest, 0, String (path.c_str ()), first);
+		record.markSent (kRequest, 0, first);
+		mix ();
+		AudioStamp second = now ();
+		ASSERT_EQ (second.size, first.size);
+		ASSERT_EQ (second.modified, first.modified);
+		EXPECT_FALSE (second.isSameAs (first));
+		EXPECT_FALSE (record.isInHand (kRequest, 0, second));
+		EXPECT_FALSE (record.wentBefore (kRequest, 0, String (path.c_str ()), second));
+		EXPECT_FALSE (record.mayDelete (kRequest)) << "the new mix did not go";
+	}
+}
+
 // A track whose audio cannot be used keeps its request file, whatever else
 // of it went; another request's file is not held by it.
 TEST_F (UploadRecordTest, AnUnusableTrackKeepsItsRequestFile)
@@ -115,9 +167,12 @@ TEST_F (UploadRecordTest, AnEarlierProcessesUploadIsKnownByTheSentNote)
 	SentNote::Track track;
 	track.index = 0;
 	track.path.assign (path.c_str ());
+	track.volume = stamp.volume;
+	track.fileIndex = stamp.index;
 	track.size = stamp.size;
 	track.modified = stamp.modified;
-	ASSERT_TRUE (SentNote::add (kRequest, track));
+	track.changed = stamp.changed;
+	ASSERT_EQ (SentNote::add (kRequest, String (), track), Outbox::kStored);
 
 	UploadRecord record;
 	EXPECT_TRUE (record.wentBefore (kRequest, 0, String (path.c_str ()), stamp));

@@ -258,10 +258,12 @@ HANDLE CreateFileW (LPCWSTR name, DWORD rights, DWORD share, LPSECURITY_ATTRIBUT
 			flags |= O_DSYNC;
 
 		int descriptor;
-		// A pipe or device opened for its attributes is not waited on: the
-		// open of a FIFO waits for the other end, which Windows never does.
+		// A file, pipe or device opened for its attributes alone is not
+		// waited on: the open of a FIFO waits for the other end, and that of
+		// a leased file for the lease's break, which an open for attributes
+		// never does on Windows.
 		bool dataless = !access.read && !access.write && !truncate;
-		if (exists && dataless && !folder && !S_ISREG (info.mode))
+		if (exists && dataless && !folder)
 			descriptor = open (path.path.c_str (), O_PATH | O_CLOEXEC);
 		else if (exists)
 		{
@@ -917,6 +919,31 @@ BOOL GetFileInformationByHandle (HANDLE handle, LPBY_HANDLE_FILE_INFORMATION inf
 	uint64_t index = static_cast<uint64_t> (info.inode);
 	information->nFileIndexHigh = static_cast<DWORD> (index >> 32);
 	information->nFileIndexLow = static_cast<DWORD> (index);
+	return TRUE;
+}
+
+BOOL GetFileInformationByHandleEx (HANDLE handle, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID information, DWORD size)
+{
+	Retained<FileObject> file (retainHandleAs<FileObject> (handle));
+	if (!file)
+		return FALSE;
+	if (kind != FileBasicInfo || !information || size < sizeof (FILE_BASIC_INFO))
+		return fail (ERROR_INVALID_PARAMETER);
+	HostFileInfo info;
+	if (!hostFileInfo (file->descriptor, nullptr, info))
+		return fail (errorFromErrno (errno));
+	auto* basic = static_cast<FILE_BASIC_INFO*> (information);
+	*basic = {};
+	auto ticks = [] (int64_t ns, LARGE_INTEGER& out) {
+		FILETIME time;
+		toFileTime (ns, time);
+		out.QuadPart = static_cast<LONGLONG> ((static_cast<uint64_t> (time.dwHighDateTime) << 32) | time.dwLowDateTime);
+	};
+	ticks (info.createdNs, basic->CreationTime);
+	ticks (info.accessedNs, basic->LastAccessTime);
+	ticks (info.modifiedNs, basic->LastWriteTime);
+	ticks (info.changedNs, basic->ChangeTime);
+	basic->FileAttributes = attributesOf (file->leaf, info.mode) | markedAttributes (info);
 	return TRUE;
 }
 

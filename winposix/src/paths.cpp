@@ -491,6 +491,7 @@ bool hostFileInfo (int descriptor, const char* path, HostFileInfo& info, bool* i
 	info.inode = sx.stx_ino;
 	info.accessedNs = ns (sx.stx_atime);
 	info.modifiedNs = ns (sx.stx_mtime);
+	info.changedNs = ns (sx.stx_ctime);
 	info.createdNs = (sx.stx_mask & STATX_BTIME) ? ns (sx.stx_btime) : info.modifiedNs;
 	return true;
 }

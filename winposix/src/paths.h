@@ -88,6 +88,7 @@ struct HostFileInfo
 	int64_t createdNs = 0;  // birth time where the file system keeps one, else the modification time
 	int64_t accessedNs = 0;
 	int64_t modifiedNs = 0;
+	int64_t changedNs = 0;  // the inode's last change: data or metadata
 };
 // stat of a path (following links) or, with path null, of an open descriptor.
 // With isLink, the path itself is looked at first and isLink tells whether it

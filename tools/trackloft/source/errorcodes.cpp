@@ -49,6 +49,17 @@ FTranslatedString internalError ("Internal program error.\nError Code: %i");
 FTranslatedString artworkNotUploaded ("The artwork image for \"%s\" could not be uploaded.");
 FTranslatedString artworkType ("The artwork file has to be of type \"jpeg\", \"png\" or \"gif\".");
 FTranslatedString fileNotRead ("The file \"%s\" could not be read.");
+FTranslatedString notARequestFile ("\"%s\" is not a request file: the Zelmorith Trackloft takes the request file "
+                                   "your Zelmorith application exports (an \".xml\" file) or the answer to a "
+                                   "SoundCloud login.");
+FTranslatedString outboxFull ("The file \"%s\" cannot wait for the SoundCloud login: too many exports wait for it "
+                              "already. The file stays where it is: export it again once the others are uploaded.");
+FTranslatedString loggedOutTracksKept ("You logged out of SoundCloud: the tracks not uploaded yet stay in their "
+                                      "request file for the next login.");
+FTranslatedString loginAlreadyDone ("This SoundCloud login is done already: its answer came a second time and "
+                                    "nothing more was needed.");
+FTranslatedString outboxNotRead ("The file \"%s\", where the Zelmorith Trackloft notes which tracks went up, could "
+                                 "not be read: tracks of this request that went up before are uploaded again.");
 FTranslatedString fileChanged ("The file \"%s\" changed while it was being uploaded.");
 FTranslatedString fileStalled ("Reading the file \"%s\" does not end: the upload was stopped.");
 FTranslatedString fileNotWritten ("The file \"%s\" could not be written.");
@@ -338,7 +349,10 @@ void PTrackloftApplication::setEndText (const char16* text, bool fault)
 	FGuard guard (messageLock);
 	// The first end message of the process is the one shown.
 	if (endText.isEmpty ())
+	{
 		endText.assign (text);
+		endPending = true;
+	}
 }
 
 void PTrackloftApplication::addWarning (const char16* text)

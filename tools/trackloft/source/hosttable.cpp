@@ -175,6 +175,9 @@ bool PTrackloftApplication::storeAccessToken (FUrl* url, CmDictionary* parameter
 void PTrackloftApplication::logout (const ConstString& address)
 {
 	forgetProvenToken ();
+	// A new session: a token check asked before answers for nothing now,
+	// and what is taken from now on goes through a login.
+	loginSession++;
 	// Only a host the address names exactly loses its stored token.
 	if (ZlmrApplication* host = findHostForAddress (address))
 	{
@@ -187,9 +190,21 @@ void PTrackloftApplication::logout (const ConstString& address)
 			}
 			cache->release ();
 		}
+		// Nothing more goes with the token the user logged out of: the run
+		// in hand ends after the track on its way, and the tracks not sent
+		// stay in their request files.
+		String gone;
+		bool held = false;
+		{
+			FGuard guard (queueLock);
+			host->accessToken.swapWith (gone);
+			held = queue.getCount () > 0;
+		}
+		wipeText (gone);
+		if (held)
+			addNote (TrackloftTexts::loggedOutTracksKept.get ());
 	}
-	// A run in hand is not cut short: it keeps the token it started with,
-	// and its own end closes the program down.
+	// The run's own end closes the program down.
 	if (!uploadThread && !hasUnsentTracks ())
 		finishPending = true;
 }

@@ -250,6 +250,9 @@ struct TokenCheckJob: public FThread
 	bool scriptFailed = false;
 	bool cancelled = false;  // Abort confirmed, or the check was stopped
 	bool noHandle = false;
+	// The login session it was asked in: an answer that comes in another
+	// one is dropped.
+	uint64 session = 0;
 };
 
 namespace TrackloftTexts {
@@ -591,6 +594,23 @@ bool PTrackloftApplication::awaitTokenCheck (FNPath* path, CmArray& requests, Zl
 		step = decideLogin (host, kTokenValid);
 		return false;
 	}
+	keep ();
+	if (beginTokenCheck (host, step))
+		return true;
+	// Decided without the network: the request does not wait.
+	if (!startsAwaitingCheck.empty ())
+	{
+		StartAwaitingCheck* start = startsAwaitingCheck.back ();
+		startsAwaitingCheck.pop_back ();
+		start->requests.removeAll ();
+		start->path->release ();
+		delete start;
+	}
+	return false;
+}
+
+bool PTrackloftApplication::beginTokenCheck (ZlmrApplication* host, LoginStep& step)
+{
 	auto* job = new (std::nothrow) TokenCheckJob;
 	TokenCheck answer = kTokenRefused;
 	if (!job)
@@ -609,7 +629,7 @@ bool PTrackloftApplication::awaitTokenCheck (FNPath* path, CmArray& requests, Zl
 	job->onWorker = true;
 	job->startsNetwork = networkLater;
 	job->storedToken.assign (host->accessToken);
-	keep ();
+	job->session = loginSession;
 	tokenCheckJob = job;
 	// The window says what the program waits for, from its first moment;
 	// its Abort holds from then on. It comes first: under Wine the check's
@@ -673,33 +693,54 @@ int32 PTrackloftApplication::handleTokenChecked (FMessage*)
 	bool inHand = !starts.empty () && starts.front ()->requestInHand;
 	std::vector<HeldError> held;
 	std::vector<HeldError>* previous = inHand ? collectErrors (&held) : nullptr;
-	TokenCheck check = takeTokenCheck (*job);
-	forgetProvenToken ();
-	if (check == kTokenValid && host && !job->storedToken.isEmpty ())
+	// An answer about a token that is no longer the stored one (a login or
+	// a logout came meanwhile) tells nothing: the stored one is checked.
+	bool decided = false;
+	LoginStep step = kLoginFailed;
+	if (!cancelled && isStaleCheck (*job))
 	{
-		provenToken.markSecret ();
-		provenToken.takeFrom (job->storedToken);
-		provenHost = host;
+		networkInitialised = networkInitialised || job->networkStarted;
+		delete job;
+		job = nullptr;
+		startsAwaitingCheck.swap (starts);
+		if (host && beginTokenCheck (host, step))
+		{
+			if (inHand)
+				collectErrors (previous);
+			return 1;
+		}
+		starts.swap (startsAwaitingCheck);
+		decided = true;
 	}
-	delete job;
+	TokenCheck check = kTokenUnknown;
+	if (job)
+	{
+		check = takeTokenCheck (*job);
+		forgetProvenToken ();
+		if (check == kTokenValid && host && !job->storedToken.isEmpty ())
+		{
+			provenToken.markSecret ();
+			provenToken.takeFrom (job->storedToken);
+			provenHost = host;
+		}
+		delete job;
+	}
 	bool failed = false;
 	if (cancelled)
 	{
 		// Abort before anything went: every request that waited stays for
 		// another try, unsent.
 		noteExitFault (kExitNotAllSent);
-		requestFileDeletable = false;
-		earlierFilesDeletable = false;
 		if (!isUploadRunning ())
 			finishPending = true;
 	}
 	else if (!starts.empty ())
 	{
-		LoginStep step = decideLogin (host, check);
+		if (!decided)
+			step = decideLogin (host, check);
 		// The requests that waited and are not queued now wait for the one
-		// login or for another try; none is deleted before its tracks went.
-		if (step != kUseStoredToken && starts.size () > 1)
-			earlierFilesDeletable = false;
+		// login or for another try; none is deleted before its tracks went
+		// (the record says which went).
 		for (size_t i = 0; i < starts.size (); i++)
 		{
 			StartAwaitingCheck* start = starts[i];
@@ -762,6 +803,11 @@ void PTrackloftApplication::stopTokenCheck ()
 		delete start;
 	}
 	startsAwaitingCheck.clear ();
+}
+
+bool PTrackloftApplication::isStaleCheck (const TokenCheckJob& job) const
+{
+	return job.session != loginSession || !job.host || !(job.host->accessToken == job.storedToken);
 }
 
 bool PTrackloftApplication::isTokenProven (ZlmrApplication* host)
@@ -992,13 +1038,25 @@ bool PTrackloftApplication::handleRedirectUrl (FPath* url)
 		answersPendingLogin = answersPendingLogin || (state && opened == ConstString (state));
 	bool carriesAnswer = LoginAddress::getParameter (parameters, "access_token") ||
 	                     LoginAddress::getParameter (parameters, "error");
+	// The same answer again (the user reloaded the page the login led to):
+	// the login is done, nothing is wrong.
+	if (carriesAnswer && !answersPendingLogin && state &&
+	    ((!answeredLoginState.isEmpty () && answeredLoginState == ConstString (state)) ||
+	     LoginCache::wasAnswered (ConstString (state))))
+	{
+		if (uploadThread || hasUnsentTracks ())
+			addNote (TrackloftTexts::loginAlreadyDone.get ());
+		else
+			setEndText (TrackloftTexts::loginAlreadyDone.get (), false);
+		return true;
+	}
 	if (carriesAnswer && !answersPendingLogin)
 	{
 		// A memo that is there but cannot be read is a fault the user can
 		// mend: the message names the file. Otherwise the user learns why no
 		// login took the answer, when that is known.
 		String detail;
-		if (LoginCache::exists () && !LoginCache::read (memo))
+		if (LoginCache::isUnreadable ())
 		{
 			String path;
 			LoginCache::getPathText (path);
@@ -1018,6 +1076,7 @@ bool PTrackloftApplication::handleRedirectUrl (FPath* url)
 		FUrl redirect (text.text16 ());
 		if (storeAccessToken (&redirect, &parameters))
 		{
+			loginSession++;
 			// The state answers one login only, whatever becomes of the
 			// requests that waited for it.
 			LoginCache::takeState (ConstString (state), memo);

@@ -1,5 +1,6 @@
 #include "logincache.h"
 
+#include "outbox.h"
 #include "requestclaim.h"
 
 #include "base/fattributes.h"
@@ -16,41 +17,38 @@ constexpr const char8* kRootName = "ZelmorithTrackloftCache";
 constexpr const char8* kRequestFileKey = "latest request file";
 constexpr const char8* kStateKey = "login state";
 constexpr const char8* kRequestIdentityKey = "latest request identity";
-constexpr const char8* kRequestFileList = "request file %d";
-constexpr const char8* kRequestIdentityList = "request identity %d";
 constexpr const char8* kStateList = "login state %d";
+constexpr const char8* kAnsweredList = "answered login state %d";
+constexpr const char8* kLegacyRequestFileList = "request file %d";
+constexpr const char8* kLegacyRequestIdentityList = "request identity %d";
 
 void keyOf (const char8* format, int32 number, char8 (&key)[40])
 {
 	snprintf (key, sizeof key, format, static_cast<int> (number));
 }
 
-// The same request file: by the file its identity names, else by the path.
-bool isSameFile (const Waiting& waiting, const ConstString& requestFile, const ConstString& requestIdentity)
-{
-	RequestIdentity one, other;
-	if (one.fromText (waiting.requestIdentity) && other.fromText (requestIdentity))
-		return one.isSameFile (other);
-	return waiting.requestFile == requestFile;
-}
-
+// The states of the connect pages, and the newest waiting request under the
+// keys the upload cache has always had; the requests themselves wait in the
+// outbox.
 bool save (Memo& memo)
 {
-	while (static_cast<int32> (memo.requests.size ()) > kMaxRequests)
-		memo.requests.erase (memo.requests.begin ());
 	while (static_cast<int32> (memo.states.size ()) > kMaxStates)
 		memo.states.erase (memo.states.begin ());
+	while (static_cast<int32> (memo.answered.size ()) > kMaxStates)
+		memo.answered.erase (memo.answered.begin ());
+	std::vector<Outbox::Waiting> waiting;
+	Outbox::getWaiting (waiting);
 	// Used up: the next redirect finds no login waiting.
-	if (memo.requests.empty () && memo.states.empty ())
+	if (waiting.empty () && memo.states.empty () && memo.answered.empty ())
 	{
-		remove ();
+		deleteAttributeFile (kFileName);
 		return !exists ();
 	}
 	FAttributes attributes;
 	bool made = true;
-	if (!memo.requests.empty ())
+	if (!waiting.empty ())
 	{
-		const Waiting& newest = memo.requests.back ();
+		const Outbox::Waiting& newest = waiting.back ();
 		made = attributes.setString16 (kRequestFileKey, newest.requestFile.text16 ()) &&
 		       (newest.requestIdentity.isEmpty () ||
 		        attributes.setString16 (kRequestIdentityKey, newest.requestIdentity.text16 ()));
@@ -58,44 +56,27 @@ bool save (Memo& memo)
 	if (!memo.states.empty ())
 		made = made && attributes.setString16 (kStateKey, memo.states.back ().text16 ());
 	char8 key[40];
-	for (size_t i = 0; made && i < memo.requests.size (); i++)
-	{
-		keyOf (kRequestFileList, static_cast<int32> (i + 1), key);
-		made = attributes.setString16 (key, memo.requests[i].requestFile.text16 ());
-		keyOf (kRequestIdentityList, static_cast<int32> (i + 1), key);
-		made = made && (memo.requests[i].requestIdentity.isEmpty () ||
-		                attributes.setString16 (key, memo.requests[i].requestIdentity.text16 ()));
-	}
 	for (size_t i = 0; made && i < memo.states.size (); i++)
 	{
 		keyOf (kStateList, static_cast<int32> (i + 1), key);
 		made = attributes.setString16 (key, memo.states[i].text16 ());
 	}
+	for (size_t i = 0; made && i < memo.answered.size (); i++)
+	{
+		keyOf (kAnsweredList, static_cast<int32> (i + 1), key);
+		made = attributes.setString16 (key, memo.answered[i].text16 ());
+	}
 	return made && saveAttributesToXmlFile (kFileName, kRootName, &attributes, false);
 }
 
-} // namespace
-
-bool read (Memo& memo)
+// The states only: false when the file cannot be read.
+bool readStates (Memo& memo)
 {
-	memo = {};
 	FAttributes attributes;
 	if (!loadAttributesFromXmlFile (kFileName, kRootName, &attributes))
 		return false;
-	attributes.getString (kRequestFileKey, memo.requestFile);
 	attributes.getString (kStateKey, memo.state);
-	attributes.getString (kRequestIdentityKey, memo.requestIdentity);
 	char8 key[40];
-	for (int32 i = 1; i <= kMaxRequests; i++)
-	{
-		Waiting waiting;
-		keyOf (kRequestFileList, i, key);
-		if (!attributes.getString (key, waiting.requestFile) || waiting.requestFile.isEmpty ())
-			break;
-		keyOf (kRequestIdentityList, i, key);
-		attributes.getString (key, waiting.requestIdentity);
-		memo.requests.push_back (waiting);
-	}
 	for (int32 i = 1; i <= kMaxStates; i++)
 	{
 		String state;
@@ -104,35 +85,88 @@ bool read (Memo& memo)
 			break;
 		memo.states.push_back (state);
 	}
-	// A memo with the newest entries only (written before the lists).
-	if (memo.requests.empty () && !memo.requestFile.isEmpty ())
-		memo.requests.push_back ({memo.requestFile, memo.requestIdentity});
+	// A memo with the newest entry only (written before the lists).
 	if (memo.states.empty () && !memo.state.isEmpty ())
 		memo.states.push_back (memo.state);
+	for (int32 i = 1; i <= kMaxStates; i++)
+	{
+		String state;
+		keyOf (kAnsweredList, i, key);
+		if (!attributes.getString (key, state) || state.isEmpty ())
+			break;
+		memo.answered.push_back (state);
+	}
+	// The requests an earlier version kept here wait in the outbox now.
+	bool moved = false;
+	for (int32 i = 1;; i++)
+	{
+		String file, identity;
+		keyOf (kLegacyRequestFileList, i, key);
+		if (!attributes.getString (key, file) || file.isEmpty ())
+			break;
+		keyOf (kLegacyRequestIdentityList, i, key);
+		attributes.getString (key, identity);
+		moved = Outbox::addWaiting (file, identity) == Outbox::kStored || moved;
+	}
+	if (moved)
+	{
+		Memo states = memo;
+		save (states);
+	}
 	return true;
+}
+
+} // namespace
+
+bool read (Memo& memo)
+{
+	memo = {};
+	bool states = readStates (memo);
+	std::vector<Outbox::Waiting> waiting;
+	bool requests = Outbox::getWaiting (waiting);
+	for (const Outbox::Waiting& one : waiting)
+		memo.requests.push_back ({one.requestFile, one.requestIdentity});
+	if (!memo.requests.empty ())
+	{
+		memo.requestFile = memo.requests.back ().requestFile;
+		memo.requestIdentity = memo.requests.back ().requestIdentity;
+	}
+	// Only states answered before: no login waits.
+	return (!memo.states.empty () || !memo.requests.empty ()) && (states || !exists ()) && requests;
+}
+
+bool isUnreadable ()
+{
+	Memo memo;
+	std::vector<Outbox::Waiting> waiting;
+	return (exists () && !readStates (memo)) || !Outbox::getWaiting (waiting);
+}
+
+bool wasAnswered (const ConstString& state)
+{
+	Memo memo;
+	if (state.isEmpty () || !readStates (memo))
+		return false;
+	for (const String& one : memo.answered)
+		if (one == state)
+			return true;
+	return false;
 }
 
 bool write (const ConstString& requestFile, const ConstString& state, const ConstString& requestIdentity)
 {
-	Memo memo;
-	memo.requests.push_back ({String (requestFile), String (requestIdentity)});
-	if (!state.isEmpty ())
-		memo.states.push_back (String (state));
-	return save (memo);
+	remove ();
+	return add (requestFile, state, requestIdentity) == Outbox::kStored;
 }
 
-bool add (const ConstString& requestFile, const ConstString& state, const ConstString& requestIdentity)
+int32 add (const ConstString& requestFile, const ConstString& state, const ConstString& requestIdentity)
 {
+	int32 added = Outbox::addWaiting (requestFile, requestIdentity);
+	if (added != Outbox::kStored)
+		return added;
 	// One that cannot be read is replaced by one that can.
 	Memo memo;
-	read (memo);
-	for (auto it = memo.requests.begin (); it != memo.requests.end (); ++it)
-		if (isSameFile (*it, requestFile, requestIdentity))
-		{
-			memo.requests.erase (it);
-			break;
-		}
-	memo.requests.push_back ({String (requestFile), String (requestIdentity)});
+	readStates (memo);
 	if (!state.isEmpty ())
 	{
 		bool known = false;
@@ -141,7 +175,7 @@ bool add (const ConstString& requestFile, const ConstString& state, const ConstS
 		if (!known)
 			memo.states.push_back (String (state));
 	}
-	return save (memo);
+	return save (memo) ? Outbox::kStored : Outbox::kNotWritten;
 }
 
 bool takeState (const ConstString& state, Memo& memo)
@@ -152,6 +186,8 @@ bool takeState (const ConstString& state, Memo& memo)
 		if (*it == state)
 		{
 			memo.states.erase (it);
+			// Known as answered: the same answer again is a login done.
+			memo.answered.push_back (String (state));
 			// Written without it even when nothing else waits: an answer is
 			// taken once.
 			Memo left = memo;
@@ -163,23 +199,15 @@ bool takeState (const ConstString& state, Memo& memo)
 
 void removeRequest (const ConstString& requestFile, const ConstString& requestIdentity)
 {
+	Outbox::removeWaiting (requestFile, requestIdentity);
 	Memo memo;
-	if (!read (memo))
-		return;
-	bool found = false;
-	for (auto it = memo.requests.begin (); it != memo.requests.end (); ++it)
-		if (isSameFile (*it, requestFile, requestIdentity))
-		{
-			memo.requests.erase (it);
-			found = true;
-			break;
-		}
-	if (found)
+	if (readStates (memo) || exists ())
 		save (memo);
 }
 
 void remove ()
 {
+	Outbox::removeAllWaiting ();
 	deleteAttributeFile (kFileName);
 }
 

@@ -1,12 +1,10 @@
 #pragma once
-// The upload cache "Zelmorith Trackloft Cache": the request files that wait
-// for a browser login, each with what it was when it was read (see
-// RequestIdentity::toText), and the states of the connect pages opened for
-// them, oldest first. The newest of each is also kept under the keys
-// "latest request file", "latest request identity" and "login state".
-// Written when the browser is opened, read by the redirect; a request leaves
-// it when it is read again, a state when its answer is taken, and the file
-// goes once both are empty.
+// The upload cache "Zelmorith Trackloft Cache": the states of the connect
+// pages opened, oldest first, and the newest request file that waits for the
+// browser login under "latest request file" (with "latest request
+// identity"); every request that waits is the outbox's, and the memo shows
+// them together. A request leaves it when it is read again, a state when its
+// answer is taken, and the file goes once both are empty.
 
 #include "base/fstring.h"
 
@@ -14,9 +12,8 @@
 
 namespace LoginCache {
 
-// At most this many requests wait and this many connect pages are
-// answered: the oldest make room.
-constexpr int32 kMaxRequests = 32;
+// At most this many connect pages are answered: the oldest make room (the
+// requests that wait are the outbox's, which never drops one).
 constexpr int32 kMaxStates = 8;
 
 struct Waiting
@@ -29,20 +26,24 @@ struct Memo
 {
 	std::vector<Waiting> requests;
 	std::vector<String> states;
+	// The states whose answers were taken, newest last.
+	std::vector<String> answered;
 	// The newest of each; empty when there is none.
 	String requestFile;
 	String state;
 	String requestIdentity;
 };
 
-// False when the file cannot be read; entries it lacks stay empty.
+// False when nothing waits, or what waits cannot be read; entries it lacks
+// stay empty.
 bool read (Memo& memo);
 // Replaces the file with one request and one state; false when it could
 // not be written.
 bool write (const ConstString& requestFile, const ConstString& state, const ConstString& requestIdentity = u"");
 // Adds the request (one of the same file is replaced) and the state (none
-// when empty) to what waits; false when it could not be written.
-bool add (const ConstString& requestFile, const ConstString& state, const ConstString& requestIdentity);
+// when empty) to what waits; an Outbox::Result (kFull: as many exports wait
+// as the outbox holds, and this one was not added).
+[[nodiscard]] int32 add (const ConstString& requestFile, const ConstString& state, const ConstString& requestIdentity);
 // The state is one of a connect page that waits: it is taken out (each
 // answer is taken once) and memo gets what waits. False, and nothing
 // changed, when it is not one of them.
@@ -50,9 +51,15 @@ bool takeState (const ConstString& state, Memo& memo);
 // The request of the same file (by its identity text, else by its path)
 // waits no more.
 void removeRequest (const ConstString& requestFile, const ConstString& requestIdentity);
+// Nothing waits for a login any more.
 void remove ();
 // Whether the file is there, readable or not.
 bool exists ();
+// The file, or the outbox that holds the waiting requests, is there and
+// does not read.
+bool isUnreadable ();
+// The answer of the connect page of this state was taken already.
+bool wasAnswered (const ConstString& state);
 // The text of the file's full path, for messages; empty when unknown.
 void getPathText (String& text);
 

@@ -3,6 +3,7 @@
 // a login redirect address.
 
 #include "logincache.h"
+#include "outbox.h"
 #include "phasestamps.h"
 #include "ptrackloftapplication.h"
 #include "tracklofttexts.h"
@@ -221,10 +222,24 @@ bool PTrackloftApplication::openFile (FNPath* path, int32 /*options*/)
 	// then, whichever file holds it.
 	if (hasRequestInHand (read))
 	{
-		String fullPath, identity;
-		read.toText (identity);
-		if (path->getFullPath (fullPath) && !read.isSameFile (requestFileRead))
-			LoginCache::add (fullPath, String (), identity);
+		// A copy of a request its token check holds goes (or stays) with it;
+		// one of a request that waits for the login waits with it.
+		if (isAwaitingTokenCheck (read))
+		{
+			if (!read.isSameFile (requestFileRead))
+			{
+				keepWithRequestInHand (path, read);
+				untaken.release = false;
+				return true;
+			}
+		}
+		else if (!read.isSameFile (requestFileRead))
+		{
+			String fullPath, identity;
+			read.toText (identity);
+			if (path->getFullPath (fullPath) && LoginCache::add (fullPath, String (), identity) != Outbox::kStored)
+				tellNotWaiting (path);
+		}
 		tellSameRequest (path);
 		return true;
 	}
@@ -307,14 +322,19 @@ PTrackloftApplication::ArgumentKind PTrackloftApplication::lookAtArgument (FNPat
 		return kNoArgument;
 	if (isPipeOrDevice (path) || isRequestFile (path))
 		return kRequestArgument;
-	return path->getType () == FPath::kFile ? kAddressArgument : kFolderArgument;
+	// Only an address in the program's scheme is a login's answer or a
+	// logout; a folder, an audio file, a request saved under another
+	// extension is none of these.
+	return isSchemeAddress (path) ? kAddressArgument : kFolderArgument;
 }
 
 bool PTrackloftApplication::openAddress (FNPath* path, ArgumentKind kind)
 {
 	if (kind == kAddressArgument)
 		return handleRedirectUrl (path);
-	reportError (kErrorBadArgument);
+	String detail;
+	formatFileText (TrackloftTexts::notARequestFile, *path, detail);
+	reportError (kErrorBadArgument, detail.text16 ());
 	return true;
 }
 
@@ -417,17 +437,45 @@ void PTrackloftApplication::keepWithRequestInHand (FNPath* path, const RequestId
 bool PTrackloftApplication::openRequestsWaitingForLogin (const LoginCache::Memo& memo)
 {
 	// Each is tried once with this answer and leaves the memo; one that
-	// cannot be read is named, and its file stays where it is.
+	// cannot be read (gone, cut short) is named in an alert, its file stays
+	// where it is, and the others go all the same.
 	bool opened = false;
+	std::vector<HeldError> held;
+	std::vector<HeldError> told;  // each with the file it is about
+	HeldErrors holding (&held);
 	for (const LoginCache::Waiting& waiting : memo.requests)
 	{
 		FNPath* requestFile = new (std::nothrow) FNPath (waiting.requestFile.text16 (), FPath::kFile);
 		if (!requestFile)
 			continue;
+		size_t before = held.size ();
 		opened = openFile (requestFile, 0) || opened;
+		if (held.size () > before)
+		{
+			String heading;
+			formatFileText (TrackloftTexts::fileNotUploaded, *requestFile, heading);
+			told.push_back ({0, heading});
+			told.insert (told.end (), held.begin () + static_cast<std::ptrdiff_t> (before), held.end ());
+		}
 		requestFile->release ();
 		LoginCache::removeRequest (waiting.requestFile, waiting.requestIdentity);
 	}
+	holding.end ();
+	// With the others on their way, an alert names what could not go; with
+	// none, it ends the run as a request that cannot be read does.
+	if (!held.empty () && (uploadThread || hasUnsentTracks ()))
+	{
+		noteExitFault (kExitBadArgument);
+		tellHeldErrors (nullptr, told);
+	}
+	else
+		for (const HeldError& error : held)
+		{
+			if (error.code != 0)
+				reportError (error.code, error.detail.isEmpty () ? nullptr : error.detail.text16 ());
+			else
+				setEndText (error.detail.text16 ());
+		}
 	// An answer for which nothing waits any more: the program ends, having
 	// kept the token.
 	if (memo.requests.empty ())
@@ -455,16 +503,9 @@ bool PTrackloftApplication::startRequest (FNPath* path, CmArray& requests, ZlmrA
 			formatFileText (TrackloftTexts::fileNotUploaded, *path, text);
 			std::vector<String> unusable;
 			uploadRecord.getUnusablePaths (unusable, requestFileRead.digest);
-			for (const String& audio : unusable)
-			{
-				String line;
-				describeUnusableFile (FNPath (audio.text16 (), FPath::kFile), line);
-				text.append (u"\n");
-				text.append (line);
-			}
+			appendUnusableLines (text, unusable);
 			if (!requestInHand)
 				noteExitFault (kExitBadArgument);
-			requestFileDeletable = false;
 			setEndText (text.text16 ());
 			return true;
 		}
@@ -521,7 +562,6 @@ bool PTrackloftApplication::takeLoginStep (LoginStep step, FNPath* path, CmArray
 			// The message tells why; the request waits for another try.
 			// A run in hand goes on to its end, and counts the request it
 			// took as not sent.
-			requestFileDeletable = false;
 			noteExitFault (kExitNotAllSent);
 			if (!requestInHand)
 				finishPending = true;
@@ -536,9 +576,18 @@ void PTrackloftApplication::waitForLogin (FNPath* path)
 	// reads them again from the file, once.
 	String fullPath, identity;
 	requestFileRead.toText (identity);
-	if (path->getFullPath (fullPath) && !fullPath.isEmpty () && LoginCache::add (fullPath, loginState, identity))
+	int32 added = path->getFullPath (fullPath) && !fullPath.isEmpty () ? LoginCache::add (fullPath, loginState, identity)
+	                                                                    : Outbox::kNotWritten;
+	if (added == Outbox::kFull)
 	{
-		requestFileDeletable = false;
+		tellNotWaiting (path);
+		noteExitFault (kExitNotAllSent);
+		if (!isUploadRunning ())
+			finishPending = true;
+		return;
+	}
+	if (added == Outbox::kStored)
+	{
 		waitingForLogin = true;
 		// A run of earlier requests goes on; its end closes the program down.
 		if (!isUploadRunning ())
@@ -550,6 +599,15 @@ void PTrackloftApplication::waitForLogin (FNPath* path)
 	if (!memo.isEmpty ())
 		formatFileText (TrackloftTexts::fileNotWritten, memo, detail);
 	reportError (kErrorLoginNotRecorded, detail.isEmpty () ? nullptr : detail.text16 ());
+}
+
+void PTrackloftApplication::tellNotWaiting (FPath* path)
+{
+	// The request stays where it is: exported again once the others went,
+	// it waits then.
+	String text;
+	formatFileText (TrackloftTexts::outboxFull, *path, text);
+	addNote (text.text16 ());
 }
 
 void PTrackloftApplication::reportUnreadRequestFile (FPath* path, const HeldError& held)
@@ -607,20 +665,20 @@ void PTrackloftApplication::takeRequestFile (FNPath* path, const RequestIdentity
 		// The previous file goes only once its tracks are through; until
 		// then it waits beside the new one. Read again itself (after a
 		// failed login), it is the new request and stays.
-		if (requestFileDeletable && hasUnsentTracks ())
+		bool same = requestFileRead.isSameRequest (read);
+		if (!same && !uploadRecord.mayDelete (requestFileRead.digest))
 		{
 			earlierRequestFiles.add (requestFileUrl);
 			earlierRequestReads.push_back (requestFileRead);
 		}
 		else
-			dropRequestFile (requestFileUrl, requestFileRead, requestFileDeletable && !requestFileRead.isSameRequest (read));
+			dropRequestFile (requestFileUrl, requestFileRead, !same);
 		requestFileUrl->release ();
 		requestFileUrl = nullptr;
 	}
 	path->addRef ();
 	requestFileUrl = path;
 	requestFileRead = read;
-	requestFileDeletable = true;
 	requestFileQueued = false;
 	waitingForLogin = false;
 }

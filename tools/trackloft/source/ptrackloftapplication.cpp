@@ -31,9 +31,6 @@ namespace {
 
 constexpr uint32 kUtf8 = 65001;
 
-// A question that nobody could answer was closed unanswered.
-std::atomic<bool> questionUnanswered {false};
-
 int32 alertThroughController (const char16* message, int32 kind, const char16* button1, const char16* button2,
                               const char16* button3)
 {
@@ -42,8 +39,6 @@ int32 alertThroughController (const char16* message, int32 kind, const char16* b
 	if (PTrackloftApplication::nobodySeesAlerts ())
 	{
 		PTrackloftApplication::tellUnseen (message);
-		if (button2)
-			questionUnanswered = true;
 		return 0;
 	}
 	return UAlertController::showAlert (message, kind, button1, button2, button3, nullptr);
@@ -75,7 +70,6 @@ PTrackloftApplication::PTrackloftApplication ()
 , loggedInThisRun (false)
 , networkInitialised (false)
 , requireLogin (false)
-, requestFileDeletable (true)
 , earlierRequestFiles (0, 10)
 , waitingArguments (0, 10)
 , idleTicksWithoutRequest (0)
@@ -220,14 +214,20 @@ int32 PTrackloftApplication::handleMessage (FMessage* message)
 	}
 	endStalledUpload ();
 
-	// Held while the alert shows, so that the upload thread's next message
-	// waits for the program to close down.
-	FGuard guard (messageLock);
-	if (!endText.isEmpty ())
+	// No lock is held across the alert: its modal loop delivers messages,
+	// and the upload thread takes no track once an end message is set.
+	String text;
 	{
+		FGuard guard (messageLock);
+		text.assign (endText);
+	}
+	if (!text.isEmpty ())
+	{
+		// Shown once: an "Idle" its modal loop delivers finds it shown.
+		if (endShown)
+			return 1;
+		endShown = true;
 		closeProgress ();
-		keepRequestFileWhenUnfinished ();
-		String text (endText);
 		describeKeptTracks (text);
 		setAlertShowing (true);
 		showAlert (text.text16 (), 0, StandardTexts::ok.get ());
@@ -239,7 +239,6 @@ int32 PTrackloftApplication::handleMessage (FMessage* message)
 	{
 		// A logout or a login that another process takes up: tracks not yet
 		// sent stay in their request file.
-		keepRequestFileWhenUnfinished ();
 		finishUploads ();
 		return 1;
 	}
@@ -263,10 +262,8 @@ void PTrackloftApplication::finishUploads ()
 {
 	finishing = true;
 	closeProgress ();
-	// A question nobody could see decided nothing: the tracks it was about
-	// stay in their request file.
-	if (questionUnanswered)
-		keepRequestFileWhenUnfinished ();
+	// A question nobody could see decided nothing, nor did a "No": the
+	// tracks not sent stay in their request file, as the record tells.
 	deleteRequestFile ();
 	forgetNotesOfDeletedFiles ();
 	// Before the frame goes, so that the start the frame no longer answers
@@ -290,18 +287,7 @@ void PTrackloftApplication::finishUploads ()
 	}
 }
 
-void PTrackloftApplication::keepRequestFileWhenUnfinished ()
-{
-	// Tracks that were never tried or failed without a retry offered are
-	// still in the request file; the host application can hand it over again.
-	if (hasUnsentTracks ())
-	{
-		requestFileDeletable = false;
-		earlierFilesDeletable = false;
-	}
-}
-
-void PTrackloftApplication::deleteRequestFile ()
+void PTrackloftApplication::deleteRequestFile (bool deletable)
 {
 	// The files before the newest one were kept only because their tracks
 	// were still to go; a login the newest one waits for does not keep them.
@@ -310,13 +296,13 @@ void PTrackloftApplication::deleteRequestFile ()
 		RequestIdentity read;
 		if (i < static_cast<int32> (earlierRequestReads.size ()))
 			read = earlierRequestReads[static_cast<size_t> (i)];
-		dropRequestFile (static_cast<FPath*> (earlierRequestFiles.at (i)), read, earlierFilesDeletable);
+		dropRequestFile (static_cast<FPath*> (earlierRequestFiles.at (i)), read, deletable);
 	}
 	earlierRequestFiles.removeAll ();
 	earlierRequestReads.clear ();
 	if (!requestFileUrl)
 		return;
-	dropRequestFile (requestFileUrl, requestFileRead, requestFileDeletable);
+	dropRequestFile (requestFileUrl, requestFileRead, deletable);
 	requestFileUrl->release ();
 	requestFileUrl = nullptr;
 	requestFileRead = {};

@@ -70,17 +70,14 @@ public:
 	// Closes the progress dialog, deletes the request file when allowed,
 	// shows the collected texts and asks the controller to quit. GUI thread.
 	void finishUploads ();
-	// Deletes the request file when requestFileDeletable (and it is still
-	// what was read), then drops its URL; the earlier files likewise.
-	void deleteRequestFile ();
+	// Deletes the request file when every track of it went (the upload
+	// record says so, and it is still what was read), then drops its URL;
+	// the earlier files likewise. Not deletable: every file stays.
+	void deleteRequestFile (bool deletable = true);
 	// Deletes a request file taken before when asked and it is still what
 	// was read (what the path names now has the bytes read) while its claim
 	// holds it; then gives the claim back.
 	void dropRequestFile (FPath* path, const RequestIdentity& read, bool deletable);
-	// Every early end (an end message, a pending finish, a confirmed cancel)
-	// keeps the request files while a request is still queued, being sent or
-	// failed without a retry offered.
-	void keepRequestFileWhenUnfinished ();
 	// Appends the text to errorMessages (not the base's log); null adds
 	// nothing. Either thread.
 	void addWarning (const char16* text);
@@ -272,6 +269,9 @@ public:
 	// tracks that went up (also in an earlier run) and of those that did
 	// not, unless no track of them went, or none is left to send.
 	void describeKeptTracks (String& text);
+	// A line for each audio file that cannot be used, saying why: the first
+	// ones, then how many more; each file once, in time linear in the list.
+	void appendUnusableLines (String& text, const std::vector<String>& paths);
 	// A request whose every track went up before has nothing left to send:
 	// the end message names them, and the file goes as a sent one does.
 	void tellTracksSentBefore (FPath* requestFile);
@@ -305,6 +305,9 @@ public:
 	// trackAudioUnusable for a track it drops for its audio.
 	int32 tracksInHand = 0;
 	int32 tracksUnusable = 0;
+	// A message or the notes name this many files of a list, then say how
+	// many more.
+	static constexpr int32 kNamedInMessage = 20;
 	bool trackAudioUnusable = false;
 	// What is the same upload: every track this process read, in hand, sent
 	// or unusable, asked by the reader, the queue, the login and the delete.
@@ -445,6 +448,15 @@ public:
 	// What startRequest does with the login decision; true when the request
 	// cannot go on.
 	bool takeLoginStep (LoginStep step, FNPath* path, CmArray& requests, ZlmrApplication* host, bool requestInHand);
+	// Starts the check of the host's stored token on its thread for the
+	// requests that wait for it; false when it was decided without the
+	// network (step says how) or could not start.
+	bool beginTokenCheck (ZlmrApplication* host, LoginStep& step);
+	// The check was asked in another login session, or of a token that is
+	// not the stored one any more.
+	bool isStaleCheck (const TokenCheckJob& job) const;
+	// A login answer taken or a logout begins a new session. GUI thread.
+	uint64 loginSession = 0;
 	// The GUI thread's side of the check's messages: its answer, and the
 	// phase it waits in ("token check phase", for the progress window).
 	int32 handleTokenChecked (FMessage* message);
@@ -529,6 +541,9 @@ public:
 	// its own, or for a login redirect the one that waits for the login.
 	// False when it names none.
 	bool describeArgumentNotTaken (FPath* path, String& text);
+	// The request cannot wait for the login: as many exports wait as the
+	// outbox holds. The end names it; the file stays.
+	void tellNotWaiting (FPath* path);
 	// A request file that could not be read while another request is in
 	// hand: an alert names it and the code, and the run goes on.
 	void reportUnreadRequestFile (FPath* path, const HeldError& error);
@@ -560,6 +575,10 @@ public:
 	FLock cancelLock;
 	FString endText;
 	FLock messageLock;
+	// An end message is set: the upload thread takes no further track.
+	std::atomic<bool> endPending {false};
+	// The end alert is on screen or was shown. GUI thread.
+	bool endShown = false;
 	CmArray errorMessages;    // CmStrings, owned
 	CmArray noteMessages;     // CmStrings, owned
 	bool finishPending;
@@ -569,13 +588,11 @@ public:
 	String answeredLoginState;
 	bool networkInitialised;
 	bool requireLogin;
-	bool requestFileDeletable;
 	FEvent alertAnswered;     // set whenever alertShowing drops to false
 	// Request files read before requestFileUrl whose tracks were still to be
 	// sent when the next one came; they go (or stay) with it. FPaths, shared.
 	CmArray earlierRequestFiles;
 	std::vector<RequestIdentity> earlierRequestReads;  // what each was when read, in the same order
-	bool earlierFilesDeletable = true;
 	// The connect page was opened for the request file in requestFileUrl and
 	// this process waits for the redirect (finishPending was set for it).
 	bool waitingForLogin = false;

@@ -2,6 +2,7 @@
 // defaults request and one cloned request per "Track". Bad values never stop
 // the reading; they leave the field as it was and add notes for the user.
 
+#include "outbox.h"
 #include "ptrackloftapplication.h"
 #include "sentnote.h"
 #include "tracklofttexts.h"
@@ -497,9 +498,13 @@ UploadRequest* PTrackloftApplication::readTrack (Element* track, UploadRequest* 
 
 	if (!fileExists (request->audioFile))
 	{
-		String note;
-		describeUnusableFile (request->audioFile, note);
-		addNote (note.text16 ());
+		// The first ones by name; readRequestFile tells how many more.
+		if (tracksUnusable < kNamedInMessage)
+		{
+			String note;
+			describeUnusableFile (request->audioFile, note);
+			addNote (note.text16 ());
+		}
 		trackAudioUnusable = true;
 		request->release ();
 		return nullptr;
@@ -632,8 +637,14 @@ int32 PTrackloftApplication::readRequestFile (FPath* path, ZlmrApplication* runn
 				toldBefore.insert (before.index);
 		// The sent note is read once for the request, not once a track.
 		std::vector<SentNote::Track> noted;
-		if (!digest.isEmpty ())
-			SentNote::find (digest, noted);
+		if (!digest.isEmpty () && !SentNote::find (digest, noted))
+		{
+			// What went before is not known: said, not passed over.
+			String store, text;
+			Outbox::getPathText (store);
+			formatFileText (TrackloftTexts::outboxNotRead, store, text);
+			addNote (text.text16 ());
+		}
 		int32 index = -1;
 		forEachChildElement (root, [&] (Element* child) {
 			if (!isNamed (child, u"Track"))
@@ -674,12 +685,23 @@ int32 PTrackloftApplication::readRequestFile (FPath* path, ZlmrApplication* runn
 			}
 			request->requestDigest.assign (digest);
 			request->trackIndex = index;
+			if (path)
+				path->getFullPath (request->requestFilePath);
 			request->audioAsRead = audio;
+			// Read, it keeps its request file until it went.
+			if (!digest.isEmpty ())
+				uploadRecord.addWaiting (digest, index, audioPath, audio);
 			if (!requests.add (request) || requests.ownership != 1)
 				request->release ();
 		});
 	}
 	document->release ();
+	if (tracksUnusable > kNamedInMessage)
+	{
+		String note;
+		note.printf (TrackloftTexts::andMoreFiles.get (), tracksUnusable - kNamedInMessage);
+		addNote (note.text16 ());
+	}
 	if (defaults)
 		*defaults = defaultRequest;
 	else

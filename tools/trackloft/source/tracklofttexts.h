@@ -38,6 +38,12 @@ extern FTranslatedString internalError;         // %i
 extern FTranslatedString artworkNotUploaded;    // %s
 extern FTranslatedString artworkType;
 extern FTranslatedString fileNotRead;           // %s
+extern FTranslatedString notARequestFile;       // %s
+extern FTranslatedString outboxFull;            // %s
+extern FTranslatedString loginAlreadyDone;
+extern FTranslatedString andMoreFiles;          // %i
+extern FTranslatedString loggedOutTracksKept;
+extern FTranslatedString outboxNotRead;         // %s
 extern FTranslatedString fileChanged;           // %s
 extern FTranslatedString fileStalled;           // %s
 extern FTranslatedString fileNotWritten;        // %s

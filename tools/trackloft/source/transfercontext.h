@@ -206,6 +206,7 @@ struct FilePartData
 	uint64 volume = 0;
 	uint64 index = 0;
 	uint64 lastWrite = 0;
+	int64 changed = 0;  // its change time when known, else 0
 	std::u16string nativePath;
 
 	// Looks at the file without reading it, then opens it; both are watched

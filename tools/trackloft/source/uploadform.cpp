@@ -231,6 +231,8 @@ int32 FilePartData::open (FNPath& path)
 	volume = info.dwVolumeSerialNumber;
 	index = indexOf (info);
 	lastWrite = ticksOf (info.ftLastWriteTime);
+	FILE_BASIC_INFO basic {};
+	changed = GetFileInformationByHandleEx (handle, FileBasicInfo, &basic, sizeof basic) ? basic.ChangeTime.QuadPart : 0;
 	char16 text[FNPath::kMaxPath] = {};
 	path.getNativePath (text);
 	nativePath.assign (text);
@@ -248,6 +250,7 @@ void FilePartData::close ()
 	volume = 0;
 	index = 0;
 	lastWrite = 0;
+	changed = 0;
 	nativePath.clear ();
 }
 

@@ -15,10 +15,14 @@
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
 
+#include <string>
+#include <unordered_set>
+
 namespace TrackloftTexts {
 FTranslatedString sameRequestInHand (
     "The file \"%s\" was handed over again with the same request as one being uploaded: its tracks are uploaded once.");
 FTranslatedString settingsFolderNotUsable ("The folder \"%s\", where Zelmorith Trackloft keeps its own files, cannot be used.");
+FTranslatedString andMoreFiles ("... and %i more.");
 FTranslatedString audioChangedGoesAgain (
     "The file \"%s\" has changed since it was handed over: the new version is uploaded after the one before.");
 } // namespace TrackloftTexts
@@ -76,6 +80,18 @@ void noteKeptTracks (PTrackloftApplication& application)
 	}
 }
 
+constexpr size_t kNamedInMessage = PTrackloftApplication::kNamedInMessage;
+
+void appendMore (String& text, size_t more)
+{
+	if (more == 0)
+		return;
+	String line;
+	line.printf (TrackloftTexts::andMoreFiles.get (), static_cast<int32> (more));
+	text.append (u"\n");
+	text.append (line);
+}
+
 // The request's track list as the end message names them: a heading, then
 // one file name a line.
 void appendNames (String& text, const char16* heading, const std::vector<String>& names)
@@ -83,11 +99,12 @@ void appendNames (String& text, const char16* heading, const std::vector<String>
 	if (!text.isEmpty ())
 		text.append (u"\n");
 	text.append (heading);
-	for (const String& name : names)
+	for (size_t i = 0; i < names.size () && i < kNamedInMessage; i++)
 	{
 		text.append (u"\n");
-		text.append (name);
+		text.append (names[i]);
 	}
+	appendMore (text, names.size () > kNamedInMessage ? names.size () - kNamedInMessage : 0);
 }
 
 } // namespace
@@ -117,9 +134,12 @@ void PTrackloftApplication::recordSentTrack (UploadRequest* request, const Const
 		request->getFilePath (path);
 		track.path.assign (path);
 		track.trackId.assign (trackId);
+		track.volume = sent.volume;
+		track.fileIndex = sent.index;
 		track.size = sent.size;
 		track.modified = sent.modified;
-		noted = sent.isKnown () && SentNote::add (request->requestDigest, track);
+		track.changed = sent.changed;
+		noted = sent.isKnown () && SentNote::add (request->requestDigest, request->requestFilePath, track) == Outbox::kStored;
 		uploadRecord.markSent (request->requestDigest, request->trackIndex, sent);
 	}
 	FGuard guard (queueLock);
@@ -145,7 +165,7 @@ void PTrackloftApplication::rememberRequestDigest (FPath* file, const ConstStrin
 		if (read.path == path && read.digest == digest)
 			return;
 	// The note keeps no more requests than these.
-	if (readRequestFiles.size () >= static_cast<size_t> (SentNote::kMaxRequests))
+	if (readRequestFiles.size () >= static_cast<size_t> (Outbox::kMaxExports))
 		readRequestFiles.erase (readRequestFiles.begin ());
 	readRequestFiles.push_back ({path, String (digest)});
 }
@@ -156,16 +176,7 @@ void PTrackloftApplication::describeKeptTracks (String& text)
 	// names it whatever else it says.
 	std::vector<String> unusable;
 	uploadRecord.getUnusablePaths (unusable);
-	for (const String& path : unusable)
-	{
-		String line;
-		describeUnusableFile (FNPath (path.text16 (), FPath::kFile), line);
-		if (line.isEmpty () || text.findNext (0, line) >= 0)
-			continue;
-		if (!text.isEmpty ())
-			text.append (u"\n");
-		text.append (line);
-	}
+	appendUnusableLines (text, unusable);
 	std::vector<String> sent;
 	std::vector<String> unsent;
 	for (const TrackSentBefore& before : tracksSentBeforeRun)
@@ -201,6 +212,36 @@ void PTrackloftApplication::describeKeptTracks (String& text)
 		text.append (u"\n");
 		text.append (TrackloftTexts::uploadsNotNoted.get ());
 	}
+}
+
+void PTrackloftApplication::appendUnusableLines (String& text, const std::vector<String>& paths)
+{
+	// Each file once, the first ones by name; found in a set, not by a
+	// search through the text for each.
+	std::unordered_set<std::u16string> told;
+	size_t named = 0;
+	size_t more = 0;
+	for (const String& path : paths)
+	{
+		String wide (path);
+		wide.makeWide ();
+		if (!told.insert (std::u16string (wide.text16 () ? wide.text16 () : u"")).second)
+			continue;
+		if (named == kNamedInMessage)
+		{
+			more++;
+			continue;
+		}
+		String line;
+		describeUnusableFile (FNPath (path.text16 (), FPath::kFile), line);
+		if (line.isEmpty ())
+			continue;
+		if (!text.isEmpty ())
+			text.append (u"\n");
+		text.append (line);
+		named++;
+	}
+	appendMore (text, more);
 }
 
 void PTrackloftApplication::tellTracksSentBefore (FPath* requestFile)
@@ -341,7 +382,6 @@ int32 PTrackloftApplication::handleUploadDone (FMessage*)
 		// reasons of the tracks that failed are shown with the notes; the
 		// tracks not sent stay in the request file.
 		collectTexts (*this, errorMessages);
-		keepRequestFileWhenUnfinished ();
 		noteKeptTracks (*this);
 	}
 	else if (failed)
@@ -378,8 +418,7 @@ int32 PTrackloftApplication::handleUploadDone (FMessage*)
 		// its request stays for when the file is whole.
 		if (uploadThread && uploadThread->hadBrokenFile ())
 		{
-			keepRequestFileWhenUnfinished ();
-			noteKeptTracks (*this);
+				noteKeptTracks (*this);
 		}
 	}
 	collectTexts (*this, noteMessages);

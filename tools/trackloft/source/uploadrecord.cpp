@@ -22,7 +22,9 @@ bool AudioStamp::isSameAs (const AudioStamp& other) const
 {
 	if (!isKnown () || !other.isKnown () || size != other.size || modified != other.modified)
 		return false;
-	return index == 0 || other.index == 0 || (volume == other.volume && index == other.index);
+	if (index == 0 || other.index == 0 || volume != other.volume || index != other.index)
+		return false;
+	return changed == 0 || other.changed == 0 || changed == other.changed;
 }
 
 bool AudioStamp::lookAt (const FNPath& file)
@@ -32,18 +34,23 @@ bool AudioStamp::lookAt (const FNPath& file)
 	file.getNativePath (text);
 	if (!text[0])
 		return false;
-	// Looked up in its folder, not opened: an open may wait (a FIFO for a
-	// writer, a file another program holds a lease on), and this runs on
-	// the GUI thread. The file id is the transfer's to tell.
-	WIN32_FIND_DATAW found {};
-	HANDLE search = FindFirstFileW (asWCHAR (text), &found);
-	if (search == INVALID_HANDLE_VALUE)
+	HANDLE handle = CreateFileW (asWCHAR (text), FILE_READ_ATTRIBUTES,
+	                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+	                             FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+	if (handle == INVALID_HANDLE_VALUE)
 		return false;
-	FindClose (search);
-	if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+	BY_HANDLE_FILE_INFORMATION info {};
+	FILE_BASIC_INFO basic {};
+	bool known = GetFileInformationByHandle (handle, &info) && !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+	bool changeKnown = known && GetFileInformationByHandleEx (handle, FileBasicInfo, &basic, sizeof basic);
+	CloseHandle (handle);
+	if (!known)
 		return false;
-	size = static_cast<int64> ((static_cast<uint64> (found.nFileSizeHigh) << 32) | found.nFileSizeLow);
-	modified = static_cast<int64> (ticksOf (found.ftLastWriteTime));
+	volume = info.dwVolumeSerialNumber;
+	index = (static_cast<uint64> (info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+	size = static_cast<int64> ((static_cast<uint64> (info.nFileSizeHigh) << 32) | info.nFileSizeLow);
+	modified = static_cast<int64> (ticksOf (info.ftLastWriteTime));
+	changed = changeKnown ? static_cast<int64> (basic.ChangeTime.QuadPart) : 0;
 	return true;
 }
 
@@ -58,16 +65,45 @@ std::u16string UploadRecord::keyOf (const ConstString& request, int32 index)
 	return key;
 }
 
+void UploadRecord::addWaiting (const ConstString& request, int32 index, const ConstString& path, const AudioStamp& now)
+{
+	std::lock_guard<std::mutex> guard (lock);
+	std::vector<Track>& versions = tracks[keyOf (request, index)];
+	for (Track& track : versions)
+		if (track.state == kWaiting || track.state == kUnusable)
+		{
+			track.path.assign (path);
+			track.asRead = now;
+			return;
+		}
+	Track track;
+	track.request.assign (request);
+	track.index = index;
+	track.path.assign (path);
+	track.asRead = now;
+	track.state = kWaiting;
+	versions.push_back (track);
+}
+
 void UploadRecord::addInHand (const ConstString& request, int32 index, const ConstString& path, const AudioStamp& now)
 {
 	std::lock_guard<std::mutex> guard (lock);
+	std::vector<Track>& versions = tracks[keyOf (request, index)];
+	for (Track& track : versions)
+		if (track.state == kWaiting || track.state == kUnusable)
+		{
+			track.path.assign (path);
+			track.asRead = now;
+			track.state = kInHand;
+			return;
+		}
 	Track track;
 	track.request.assign (request);
 	track.index = index;
 	track.path.assign (path);
 	track.asRead = now;
 	track.state = kInHand;
-	tracks[keyOf (request, index)].push_back (track);
+	versions.push_back (track);
 }
 
 void UploadRecord::addUnusable (const ConstString& request, int32 index, const ConstString& path)
@@ -112,7 +148,8 @@ bool UploadRecord::isInHand (const ConstString& request, int32 index, const Audi
 	std::lock_guard<std::mutex> guard (lock);
 	if (const std::vector<Track>* versions = versionsOf (request, index))
 		for (const Track& track : *versions)
-			if (track.state != kUnusable && (track.state == kSent ? track.asSent : track.asRead).isSameAs (now))
+			if ((track.state == kInHand || track.state == kSent) &&
+			    (track.state == kSent ? track.asSent : track.asRead).isSameAs (now))
 				return true;
 	return false;
 }
@@ -131,8 +168,8 @@ bool UploadRecord::wentLocked (const ConstString& request, int32 index, const Co
 		noted = &read;
 	}
 	for (const SentNote::Track& entry : *noted)
-		if (entry.index == index && entry.path.compare (path, kCaseSensitive) == 0 && now.isKnown () &&
-		    entry.size == now.size && entry.modified == now.modified)
+		if (entry.index == index && entry.path.compare (path, kCaseSensitive) == 0 &&
+		    AudioStamp {entry.volume, entry.fileIndex, entry.size, entry.modified, entry.changed}.isSameAs (now))
 			return true;
 	return false;
 }
@@ -156,7 +193,8 @@ bool UploadRecord::hasOtherVersion (const ConstString& request, int32 index, con
 	std::lock_guard<std::mutex> guard (lock);
 	if (const std::vector<Track>* versions = versionsOf (request, index))
 		for (const Track& track : *versions)
-			if (track.state != kUnusable && !(track.state == kSent ? track.asSent : track.asRead).isSameAs (now))
+			if ((track.state == kInHand || track.state == kSent) &&
+			    !(track.state == kSent ? track.asSent : track.asRead).isSameAs (now))
 				return true;
 	return false;
 }
@@ -167,10 +205,12 @@ bool UploadRecord::mayDelete (const ConstString& request) const
 	for (const auto& [key, versions] : tracks)
 		for (const Track& track : versions)
 		{
-			// A track in hand is the run's to decide (sent, or given up).
-			if (track.request != request || track.state == kInHand)
+			if (track.request != request)
 				continue;
-			if (track.state == kUnusable)
+			// Not gone: a track that waits, is in hand or cannot be used
+			// keeps the file. A version that came after one sent (new audio
+			// under the same request) is judged as its own.
+			if (track.state != kSent)
 				return false;
 			// Each track that went, as its audio stands now: a version sent
 			// before it changed does not count.

@@ -25,13 +25,17 @@ struct AudioStamp
 	uint64 index = 0;  // 0: the file id is not known
 	int64 size = -1;   // -1: no file
 	int64 modified = 0;
+	int64 changed = 0;  // the file's last change of any kind; 0: not known
 
 	bool isKnown () const { return size >= 0; }
-	// The same bytes as far as the system tells: size and last write, and
-	// the file id where both sides know it.
+	// The same bytes as far as the system tells: the same file (its id),
+	// not changed since (size, last write, and the change time no program
+	// sets back where both sides know it). Without the file id on both
+	// sides it is not the same: a time stamp alone tells nothing.
 	bool isSameAs (const AudioStamp& other) const;
-	// The file as the path names it now, looked up without opening it (so
-	// without its id); false (and not known) when it names no file.
+	// The file as the path names it now, opened for its attributes alone
+	// (which waits neither for a pipe's writer nor a lease); false (and not
+	// known) when it names no file.
 	bool lookAt (const FNPath& file);
 };
 
@@ -41,6 +45,7 @@ public:
 	// What came of a track once it was read.
 	enum State
 	{
+		kWaiting,   // read, not queued yet: its token check or login waits
 		kInHand,    // queued, being sent or failed in this process
 		kSent,      // the service named the track it made
 		kUnusable   // its audio file cannot be used: its request waits
@@ -57,7 +62,11 @@ public:
 		State state = kInHand;
 	};
 
-	// A track was read and goes to the queue.
+	// A track was read; it goes to the queue once its login is done (a
+	// version of it that waited before is this one now).
+	void addWaiting (const ConstString& request, int32 index, const ConstString& path, const AudioStamp& now);
+	// A track was read and goes to the queue (the version that waited, when
+	// there is one, is this one).
 	void addInHand (const ConstString& request, int32 index, const ConstString& path, const AudioStamp& now);
 	// A track whose audio cannot be used: its request file stays.
 	void addUnusable (const ConstString& request, int32 index, const ConstString& path);
@@ -77,10 +86,9 @@ public:
 	// This process holds another version of the track (its audio has
 	// changed since it was read or sent): the new one goes after it.
 	bool hasOtherVersion (const ConstString& request, int32 index, const AudioStamp& now) const;
-	// A request file of these bytes may be deleted as far as the record
-	// knows: every track of it that went, as its audio stands now, went
-	// (here or before), and none is unusable. Tracks in hand are the run's
-	// to decide.
+	// A request file of these bytes may be deleted: every track of it this
+	// process read went, as its audio stands now (here or before); none
+	// waits, is in hand (queued, being sent, failed) or unusable.
 	bool mayDelete (const ConstString& request) const;
 	// Whether some track of the request could not be used; and the full
 	// paths of those tracks' audio files (of every request when none is named).

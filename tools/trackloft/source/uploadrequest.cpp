@@ -54,6 +54,7 @@ UploadRequest::UploadRequest (const UploadRequest& other)
 , downloadable (other.downloadable)
 , requestDigest (other.requestDigest)
 , trackIndex (other.trackIndex)
+, requestFilePath (other.requestFilePath)
 , sent (false)
 , audioAsRead (other.audioAsRead)
 {

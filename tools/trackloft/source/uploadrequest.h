@@ -68,6 +68,8 @@ public:
 	// among its "Track" elements, from 0 (-1: none).
 	String requestDigest;
 	int32 trackIndex;
+	// The full path of that request file, for the messages that name it.
+	String requestFilePath;
 	// The service's reply named the track it made. The one field written
 	// after the request is queued: by the upload thread, under the
 	// application's queueLock, where it is read too.

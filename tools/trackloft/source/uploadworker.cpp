@@ -81,7 +81,11 @@ UploadRequest* PTrackloftApplication::takeNextRequestLocked (bool& ok)
 		currentRequest->release ();
 		currentRequest = nullptr;
 	}
-	if (!cancel)
+	// After a logout nothing more goes with the token the user logged out
+	// of: the tracks not begun stay queued for a login.
+	bool loggedOut = uploadThread && uploadThread->host && uploadThread->host->accessToken.isEmpty ();
+	// Nor once the run is ending with its end message.
+	if (!cancel && !loggedOut && !endPending)
 	{
 		CmObject* next = queue.at (0);
 		if (next && next->isKindOf ("UploadRequest"))
@@ -388,7 +392,7 @@ int32 UploadThread::run ()
 			continue;
 		}
 		application->noteAudioAsSent (request, {static_cast<uint32> (files.audio.volume), files.audio.index, files.audio.size,
-		                                        static_cast<int64> (files.audio.lastWrite)});
+		                                        static_cast<int64> (files.audio.lastWrite), files.audio.changed});
 
 		struct curl_httppost* first = nullptr;
 		struct curl_httppost* last = nullptr;

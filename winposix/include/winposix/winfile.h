@@ -178,6 +178,25 @@ struct BY_HANDLE_FILE_INFORMATION
 typedef BY_HANDLE_FILE_INFORMATION* LPBY_HANDLE_FILE_INFORMATION;
 WINPOSIX_API BOOL GetFileInformationByHandle (HANDLE file, LPBY_HANDLE_FILE_INFORMATION information);
 
+// More of what a handle knows, by class. Only FileBasicInfo is answered
+// (others fail with ERROR_INVALID_PARAMETER): the times in FILETIME units,
+// ChangeTime being the last change of the file's data or metadata (its
+// inode's), which no program sets, and the attributes.
+typedef enum _FILE_INFO_BY_HANDLE_CLASS
+{
+	FileBasicInfo = 0
+} FILE_INFO_BY_HANDLE_CLASS;
+typedef struct _FILE_BASIC_INFO
+{
+	LARGE_INTEGER CreationTime;
+	LARGE_INTEGER LastAccessTime;
+	LARGE_INTEGER LastWriteTime;
+	LARGE_INTEGER ChangeTime;
+	DWORD FileAttributes;
+} FILE_BASIC_INFO, *PFILE_BASIC_INFO;
+WINPOSIX_API BOOL GetFileInformationByHandleEx (HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind, LPVOID information,
+                                                DWORD size);
+
 // What a file handle leads to: FILE_TYPE_DISK for a file or folder,
 // FILE_TYPE_PIPE for a FIFO or socket, FILE_TYPE_CHAR for a character
 // device; FILE_TYPE_UNKNOWN with a last error for a handle that is no file.

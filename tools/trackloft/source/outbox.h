@@ -1,0 +1,82 @@
+#pragma once
+// The outbox "Zelmorith Trackloft Outbox": every export handed over that is
+// not through yet, in one per-user store. An export is known by its request
+// file (path and RequestIdentity text) and the digest of its bytes; it holds
+// whether it waits for the browser login and the tracks of it that went up,
+// each with its audio as it was sent (file id, size, last write and change
+// time) and the service's id of the track. The login memo's waiting requests
+// and the sent notes are views of it. Every change is one read, change and
+// safe save of the whole store under one lock; nothing leaves it but by a
+// step that says so (its file deleted, its login taken), and a bound reached
+// is told to the caller, never made room for by dropping an export. A store
+// that does not read is told by the readers and replaced by the next change.
+// Any thread.
+
+#include "base/fstring.h"
+
+#include <vector>
+
+namespace Outbox {
+
+// Bounds of the store: this many exports, this many sent tracks in all, and
+// a file of at most kMaxFileBytes is read (the writer stays below it).
+constexpr int32 kMaxExports = 1024;
+constexpr int32 kMaxSentTracks = 4096;
+constexpr int64 kMaxFileBytes = 16 << 20;
+
+// One track that went up: its place among the request's "Track" elements
+// (from 0), the full path of its audio file, the file as its bytes were
+// read for the upload (volume serial, file index, size, last-write and change
+// time; 0 where unknown), and the service's id of the track.
+struct SentTrack
+{
+	int32 index = -1;
+	String path;
+	uint32 volume = 0;
+	uint64 fileIndex = 0;
+	int64 size = -1;
+	int64 modified = 0;
+	int64 changed = 0;
+	String trackId;
+};
+
+// A request that waits for the browser login, oldest first.
+struct Waiting
+{
+	String requestFile;
+	String requestIdentity;  // RequestIdentity::toText, may be empty
+};
+
+enum Result
+{
+	kStored,      // the store holds the change
+	kNotWritten,  // the store could not be read or written: nothing changed
+	kFull         // a bound is reached: nothing changed, the caller says so
+};
+
+// ---- Waiting for the login ----
+// Adds the request (one of the same file, by its identity or else its path,
+// is replaced and keeps its place).
+[[nodiscard]] int32 addWaiting (const ConstString& requestFile, const ConstString& requestIdentity);
+// What waits, oldest first; false when the store exists but does not read.
+bool getWaiting (std::vector<Waiting>& waiting);
+// The request of the same file waits no more.
+void removeWaiting (const ConstString& requestFile, const ConstString& requestIdentity);
+void removeAllWaiting ();
+
+// ---- Tracks sent ----
+// The tracks noted as sent from the request of the digest. False when the
+// store is there but cannot be read (what went is not known then).
+bool findSent (const ConstString& digest, std::vector<SentTrack>& tracks);
+// Notes the track as sent from the request (one of the same place is
+// replaced); requestFile names the export for the messages.
+[[nodiscard]] int32 addSent (const ConstString& digest, const ConstString& requestFile, const SentTrack& track);
+// The request's sent tracks are forgotten (its file is gone).
+void forgetSent (const ConstString& digest);
+
+// Whether the store's file is there, readable or not; its full path for
+// messages (empty when unknown).
+bool exists ();
+void getPathText (String& text);
+
+} // namespace Outbox
