@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -182,7 +183,7 @@ TEST_F (Files, OpenFailuresGiveTheWin32Codes)
 		{win ("folder"), GENERIC_WRITE, CREATE_ALWAYS, ERROR_ACCESS_DENIED},
 		{win ("locked.txt"), GENERIC_WRITE, OPEN_EXISTING, ERROR_ACCESS_DENIED},
 		{win ("locked.txt"), GENERIC_READ, CREATE_ALWAYS, ERROR_ACCESS_DENIED},
-		{win ("bad?name.txt"), GENERIC_READ, OPEN_EXISTING, ERROR_INVALID_NAME},
+		{win (std::string (NAME_MAX + 1, 'n')), GENERIC_READ, OPEN_EXISTING, ERROR_INVALID_NAME},
 		{win ("file.txt") + u"\\", GENERIC_READ, OPEN_EXISTING, ERROR_INVALID_NAME},
 		{u"C:\\autoexec.bat", GENERIC_READ, OPEN_EXISTING, ERROR_PATH_NOT_FOUND},
 		{u"\\\\server\\share\\a.txt", GENERIC_READ, OPEN_EXISTING, ERROR_BAD_NETPATH},

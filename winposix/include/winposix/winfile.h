@@ -4,6 +4,17 @@
 // either slash separates, and a name that does not exist as written is looked
 // up without regard to case, one component at a time. File handles are kernel
 // handles (CloseHandle); share modes hold between the handles of this process.
+//
+// A name on Z: is a POSIX file name. Every name POSIX takes is taken, with
+// any of ? * : " < > | or a control character in it; only a component over
+// NAME_MAX bytes is refused (ERROR_INVALID_NAME). The ':' after a drive letter
+// at the start of a text keeps its meaning and either slash separates, so a
+// POSIX name holding a backslash cannot be written. Any other ':' is part of
+// the name, not a stream: Z:\m\a:b.wav is the file /m/a:b.wav, while the text
+// "a:b.wav" alone names b.wav on drive A:. In the last component of
+// FindFirstFileW's pattern * and ? stay wildcards (the pattern "Why?.wav"
+// finds the file "Why?.wav", and "Whyz.wav" too). Test drives stand for
+// Windows volumes and keep Windows' rules for names.
 
 #include "winposix/wintypes.h"
 
