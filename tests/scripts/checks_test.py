@@ -509,6 +509,80 @@ class CheckLoops(unittest.TestCase):
                 		pumpOnce ();
                 }
                 """, "a loop pumps messages (pumpOnce (%s)) and reads the button state through GetKeyState (VK_LBUTTON)"),
+            ("a flag that a release handler of another name clears", {"up.cpp": """\
+                void A::onRelease (const UPoint& where)
+                {
+                	if (where.x > 0)
+                		this->dragging = false;
+                }
+                """}, """\
+                void A::track ()
+                {
+                	while (dragging)
+                		gController->processEvents ();
+                }
+                """, "while dragging, which a mouse-up handler clears"),
+            ("a flag that a button-up case sets to 0", {"up.cpp": """\
+                LRESULT A::proc (UINT message, WPARAM w, LPARAM l)
+                {
+                	switch (message)
+                	{
+                	case 0x0202:
+                		state.holding = 0;
+                		return 0;
+                	}
+                	return 1;
+                }
+                """}, """\
+                void A::track ()
+                {
+                	while (state.holding)
+                		gController->processEvents ();
+                }
+                """, "while holding, which a mouse-up handler clears"),
+            ("a GetMessage loop that ends on 0x0202", {}, """\
+                void A::track ()
+                {
+                	MSG m;
+                	while (GetMessageW (&m, nullptr, 0, 0) && m.message != 0x0202)
+                		DispatchMessageW (&m);
+                }
+                """, "ends on the release (0x0202, WM_LBUTTONUP)"),
+            ("a timer lambda", {}, """\
+                void A::start ()
+                {
+                	timer = SetTimer (window, 1, 50, [] (HWND, UINT, UINT_PTR, DWORD) {
+                		if (GetKeyState (VK_LBUTTON) >= 0)
+                			endDrag ();
+                	});
+                }
+                """, "an idle or timer handler (a lambda handed to SetTimer) reads the button state through "
+                     "GetKeyState (VK_LBUTTON)"),
+            ("a timer procedure of another name", {"scroll.cpp": """\
+                void A::autoScroll (HWND, UINT, UINT_PTR, DWORD)
+                {
+                	if (gWindow->getMouseButtons () == 0)
+                		endDrag ();
+                }
+                """}, """\
+                void A::start ()
+                {
+                	SetTimer (window, 2, 50, A::autoScroll);
+                }
+                """, "an idle or timer handler (autoScroll, handed to SetTimer) reads the button state through "
+                     "getMouseButtons"),
+            ("the branch of the Timer message", {}, """\
+                int32 A::handleMessage (FMessage* message)
+                {
+                	if (message->isMessage ("Timer"))
+                	{
+                		if (getMouseButtons () == 0)
+                			endDrag ();
+                		return 1;
+                	}
+                	return 0;
+                }
+                """, 'an idle or timer handler (the "Timer" message) reads the button state through getMouseButtons'),
         ]
         for what, others, text, said in cases:
             with self.subTest(what):
@@ -537,9 +611,19 @@ class CheckLoops(unittest.TestCase):
             {
             	return handle (m.wParam & MK_LBUTTON);
             }
+            uint32 B::release ()
+            {
+            	owner = nullptr;
+            	return 0;
+            }
+            bool B::onMouseUp (const UPoint&)
+            {
+            	int32 running = 0;
+            	return running == 0;
+            }
             void B::run ()
             {
-            	while (running)
+            	while (running && owner)
             	{
             		gController->processEvents ();
             		forward (current);
