@@ -3,7 +3,8 @@
 calls planted in it: each planted way of writing a file outside the writer
 module, compiled with a build's own flags (native and Windows), fails
 scripts/check-writers, and each way a pumping loop follows the window's
-button state fails scripts/check-loops.
+button state fails scripts/check-loops. And scripts/test-windows names a
+temporary folder its account cannot write before it starts anything.
 
   python3 tests/scripts/checks_test.py [-k name] [CheckWritersNative ...]
 
@@ -631,6 +632,35 @@ class CheckLoops(unittest.TestCase):
             }
             """)})
         self.assertEqual(status, 0, output)
+
+
+class WindowsTemporaryFolder(unittest.TestCase):
+    """scripts/test-windows, run as its account, stops before its display and
+    says so when that account cannot write a temporary folder."""
+
+    def test_an_unwritable_temporary_folder_is_named(self):
+        root = os.geteuid() == 0
+        if root and subprocess.run(["id", "-u", "trackloft-wine"], capture_output=True).returncode != 0:
+            self.skipTest("no account trackloft-wine (scripts/install-deps windows)")
+        scratch = tempfile.mkdtemp(prefix="tmpcheck-")
+        try:
+            os.chmod(scratch, 0o755)
+            closed = os.path.join(scratch, "closed")
+            os.mkdir(closed)
+            os.chmod(closed, 0o555)
+            build = os.path.join(scratch, "build")
+            os.mkdir(build)
+            command = [os.path.join(TREE, "scripts", "test-windows")]
+            if root:
+                command = [os.path.join(TREE, "tests", "windows", "asuser"), "--reach", TREE, "--own", build,
+                           "--", *command]
+            done = subprocess.run(command, capture_output=True, text=True, timeout=300,
+                                  env=dict(os.environ, TMPDIR=closed, BUILD_DIR=build, TRACKLOFT_WINDOWS_BUILT="0 0"))
+            self.assertEqual(done.returncode, 1, done.stdout + done.stderr)
+            self.assertIn("cannot write the temporary folder %s (mode dr-xr-xr-x" % closed, done.stderr)
+            self.assertFalse(os.path.exists(os.path.join(build, "test-results", "xvfb.log")), "no display started")
+        finally:
+            shutil.rmtree(scratch, ignore_errors=True)
 
 
 if __name__ == "__main__":
