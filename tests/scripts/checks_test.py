@@ -3,7 +3,8 @@
 calls planted in it: each planted way of writing a file outside the writer
 module, compiled with a build's own flags (native and Windows), fails
 scripts/check-writers, and each way a pumping loop follows the window's
-button state fails scripts/check-loops.
+button state fails scripts/check-loops. And scripts/test-windows names a
+temporary folder its account cannot write before it starts anything.
 
   python3 tests/scripts/checks_test.py [-k name] [CheckWritersNative ...]
 
@@ -509,6 +510,80 @@ class CheckLoops(unittest.TestCase):
                 		pumpOnce ();
                 }
                 """, "a loop pumps messages (pumpOnce (%s)) and reads the button state through GetKeyState (VK_LBUTTON)"),
+            ("a flag that a release handler of another name clears", {"up.cpp": """\
+                void A::onRelease (const UPoint& where)
+                {
+                	if (where.x > 0)
+                		this->dragging = false;
+                }
+                """}, """\
+                void A::track ()
+                {
+                	while (dragging)
+                		gController->processEvents ();
+                }
+                """, "while dragging, which a mouse-up handler clears"),
+            ("a flag that a button-up case sets to 0", {"up.cpp": """\
+                LRESULT A::proc (UINT message, WPARAM w, LPARAM l)
+                {
+                	switch (message)
+                	{
+                	case 0x0202:
+                		state.holding = 0;
+                		return 0;
+                	}
+                	return 1;
+                }
+                """}, """\
+                void A::track ()
+                {
+                	while (state.holding)
+                		gController->processEvents ();
+                }
+                """, "while holding, which a mouse-up handler clears"),
+            ("a GetMessage loop that ends on 0x0202", {}, """\
+                void A::track ()
+                {
+                	MSG m;
+                	while (GetMessageW (&m, nullptr, 0, 0) && m.message != 0x0202)
+                		DispatchMessageW (&m);
+                }
+                """, "ends on the release (0x0202, WM_LBUTTONUP)"),
+            ("a timer lambda", {}, """\
+                void A::start ()
+                {
+                	timer = SetTimer (window, 1, 50, [] (HWND, UINT, UINT_PTR, DWORD) {
+                		if (GetKeyState (VK_LBUTTON) >= 0)
+                			endDrag ();
+                	});
+                }
+                """, "an idle or timer handler (a lambda handed to SetTimer) reads the button state through "
+                     "GetKeyState (VK_LBUTTON)"),
+            ("a timer procedure of another name", {"scroll.cpp": """\
+                void A::autoScroll (HWND, UINT, UINT_PTR, DWORD)
+                {
+                	if (gWindow->getMouseButtons () == 0)
+                		endDrag ();
+                }
+                """}, """\
+                void A::start ()
+                {
+                	SetTimer (window, 2, 50, A::autoScroll);
+                }
+                """, "an idle or timer handler (autoScroll, handed to SetTimer) reads the button state through "
+                     "getMouseButtons"),
+            ("the branch of the Timer message", {}, """\
+                int32 A::handleMessage (FMessage* message)
+                {
+                	if (message->isMessage ("Timer"))
+                	{
+                		if (getMouseButtons () == 0)
+                			endDrag ();
+                		return 1;
+                	}
+                	return 0;
+                }
+                """, 'an idle or timer handler (the "Timer" message) reads the button state through getMouseButtons'),
         ]
         for what, others, text, said in cases:
             with self.subTest(what):
@@ -537,9 +612,19 @@ class CheckLoops(unittest.TestCase):
             {
             	return handle (m.wParam & MK_LBUTTON);
             }
+            uint32 B::release ()
+            {
+            	owner = nullptr;
+            	return 0;
+            }
+            bool B::onMouseUp (const UPoint&)
+            {
+            	int32 running = 0;
+            	return running == 0;
+            }
             void B::run ()
             {
-            	while (running)
+            	while (running && owner)
             	{
             		gController->processEvents ();
             		forward (current);
@@ -547,6 +632,35 @@ class CheckLoops(unittest.TestCase):
             }
             """)})
         self.assertEqual(status, 0, output)
+
+
+class WindowsTemporaryFolder(unittest.TestCase):
+    """scripts/test-windows, run as its account, stops before its display and
+    says so when that account cannot write a temporary folder."""
+
+    def test_an_unwritable_temporary_folder_is_named(self):
+        root = os.geteuid() == 0
+        if root and subprocess.run(["id", "-u", "trackloft-wine"], capture_output=True).returncode != 0:
+            self.skipTest("no account trackloft-wine (scripts/install-deps windows)")
+        scratch = tempfile.mkdtemp(prefix="tmpcheck-")
+        try:
+            os.chmod(scratch, 0o755)
+            closed = os.path.join(scratch, "closed")
+            os.mkdir(closed)
+            os.chmod(closed, 0o555)
+            build = os.path.join(scratch, "build")
+            os.mkdir(build)
+            command = [os.path.join(TREE, "scripts", "test-windows")]
+            if root:
+                command = [os.path.join(TREE, "tests", "windows", "asuser"), "--reach", TREE, "--own", build,
+                           "--", *command]
+            done = subprocess.run(command, capture_output=True, text=True, timeout=300,
+                                  env=dict(os.environ, TMPDIR=closed, BUILD_DIR=build, TRACKLOFT_WINDOWS_BUILT="0 0"))
+            self.assertEqual(done.returncode, 1, done.stdout + done.stderr)
+            self.assertIn("cannot write the temporary folder %s (mode dr-xr-xr-x" % closed, done.stderr)
+            self.assertFalse(os.path.exists(os.path.join(build, "test-results", "xvfb.log")), "no display started")
+        finally:
+            shutil.rmtree(scratch, ignore_errors=True)
 
 
 if __name__ == "__main__":
