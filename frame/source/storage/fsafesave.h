@@ -35,7 +35,9 @@ void* makeUserOnlyDescriptor ();
 // Over a file, the old file first gets a second name beside it (a hard link,
 // a copy where the volume has none), and the new one its security, named
 // streams and attributes, so that the rename is the one step that changes
-// the name. When a rename stops half way with the old file gone (and it
+// the name; a save whose streams cannot be listed does not stand. The new
+// file of an encrypted or compressed one is made encrypted or compressed
+// before its first byte. When a rename stops half way with the old file gone (and it
 // cannot be put back), the new one is kept under its temporary name, made
 // read-only: it is the only copy of the text, no clearing of leftovers
 // deletes it, and it takes the name back (and its write right) at the next
@@ -114,6 +116,21 @@ enum class SaveStep
 // save there with that system error.
 using SaveStepWatch = uint32 (*) (SaveStep step, void* data);
 void watchSaveStepsForTests (SaveStepWatch watch, void* data);
+// For tests: the paths a save over a file takes on some volumes only, forced
+// on any (a default SaveForcing forces none).
+struct SaveForcing
+{
+	// The old file's second name is a copy, as where hard links are refused (FAT).
+	bool copyBackup = false;
+	// The old file's named stream (":name:$DATA") as the listing would give it.
+	const char16* streamListed = nullptr;
+	// The listing of the old file's named streams fails with this error.
+	uint32 streamListingError = 0;
+	// SetFileSecurityW of any of these parts is refused (ERROR_ACCESS_DENIED),
+	// as a share may refuse an owner or a group.
+	uint32 refusedSecurity = 0;
+};
+void forceSavePathsForTests (const SaveForcing& forcing);
 #endif
 
 // --- Files written in place by design.
