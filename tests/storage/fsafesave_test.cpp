@@ -560,6 +560,46 @@ TEST_F (SafeSave, AFileMadeForWritingInPlaceRespectsAReadOnlyFile)
 	EXPECT_EQ (readFile ("entry.bin"), "");
 }
 
+TEST_F (SafeSave, AFileOpenedForReadingIsNeitherMadeNorChanged)
+{
+	// A missing file is not made.
+	EXPECT_EQ (openFileForReading (win ("missing").c_str (), ReadAccess::data), INVALID_HANDLE_VALUE);
+	EXPECT_EQ (GetLastError (), static_cast<DWORD> (ERROR_FILE_NOT_FOUND));
+	EXPECT_FALSE (fileExists ("missing"));
+
+	// Another program holds the file open for writing: a reader still opens
+	// it, and no handle it gets writes.
+	writeFile ("entry.bin", "kept");
+	std::u16string text = win ("entry.bin");
+	HANDLE writer = CreateFileW (asWCHAR (text.c_str ()), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+	                             OPEN_EXISTING, 0, nullptr);
+	ASSERT_NE (writer, INVALID_HANDLE_VALUE);
+	for (ReadAccess access : {ReadAccess::none, ReadAccess::attributes, ReadAccess::data})
+	{
+		SCOPED_TRACE (static_cast<int> (access));
+		HANDLE file = openFileForReading (text.c_str (), access, FILE_FLAG_SEQUENTIAL_SCAN);
+		ASSERT_NE (file, INVALID_HANDLE_VALUE);
+		DWORD written = 0;
+		EXPECT_FALSE (WriteFile (file, "new", 3, &written, nullptr));
+		EXPECT_FALSE (SetEndOfFile (file));
+		if (access == ReadAccess::data)
+		{
+			char bytes[8] = {};
+			DWORD read = 0;
+			EXPECT_TRUE (ReadFile (file, bytes, sizeof (bytes), &read, nullptr));
+			EXPECT_EQ (std::string (bytes, read), "kept");
+		}
+		CloseHandle (file);
+	}
+	CloseHandle (writer);
+
+	// A flag that deletes the file when the handle closes is refused.
+	constexpr uint32 kDeleteOnClose = 0x04000000;
+	EXPECT_EQ (openFileForReading (text.c_str (), ReadAccess::data, kDeleteOnClose), INVALID_HANDLE_VALUE);
+	EXPECT_EQ (GetLastError (), static_cast<DWORD> (ERROR_INVALID_PARAMETER));
+	EXPECT_EQ (readFile ("entry.bin"), "kept");
+}
+
 } // namespace
 
 #ifdef _WIN32

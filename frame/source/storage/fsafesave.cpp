@@ -1020,3 +1020,18 @@ FStream* createFreshFile (FNPath* path, int32 mode, int32* systemError)
 	stream->setHandle (handle);
 	return stream.detach ();
 }
+
+void* openFileForReading (const char16* path, ReadAccess access, uint32 flags)
+{
+	// Hints alone: another flag may write (FILE_FLAG_DELETE_ON_CLOSE takes
+	// the right to delete).
+	constexpr uint32 kHints = FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_RANDOM_ACCESS | FILE_FLAG_BACKUP_SEMANTICS;
+	if (!path || (flags & ~kHints))
+	{
+		SetLastError (ERROR_INVALID_PARAMETER);
+		return INVALID_HANDLE_VALUE;
+	}
+	DWORD rights = access == ReadAccess::data ? GENERIC_READ : access == ReadAccess::attributes ? FILE_READ_ATTRIBUTES : 0;
+	return CreateFileW (asWCHAR (path), rights, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+	                    OPEN_EXISTING, flags, nullptr);
+}

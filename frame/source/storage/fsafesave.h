@@ -3,9 +3,10 @@
 // write is made here: a whole document through the safe save, which puts a
 // new file in the place of the old one in one step; a file that is written in
 // place by design (an archive's cache, a read-write archive) through
-// createFreshFile. scripts/check-writers fails the build on a call that makes
-// or empties a file anywhere else, unless scripts/writer-exceptions.txt names
-// it with its reason.
+// createFreshFile. A file that is only read is opened through the native file
+// system with a reading mode, or here with openFileForReading. scripts/check-writers
+// fails the build on a call that opens, makes or empties a file anywhere else,
+// unless scripts/writer-exceptions.txt names it with its reason.
 
 #include "base/ftypes.h"
 
@@ -142,3 +143,21 @@ void forceSavePathsForTests (const SaveForcing& forcing);
 // when it cannot be made, and then systemError (may be null) the system's
 // error. Closed with the native file system's closeStream.
 FStream* createFreshFile (FNPath* path, int32 mode, int32* systemError);
+
+// --- Opening a file for reading only.
+// What a reader opens a file for.
+enum class ReadAccess
+{
+	none,        // nothing of the file itself: a device's properties (DeviceIoControl)
+	attributes,  // FILE_READ_ATTRIBUTES: its size, times and file id
+	data         // GENERIC_READ
+};
+// An existing file or device, opened as CreateFileW opens it with
+// OPEN_EXISTING and the access asked for alone, shared with every other
+// opener (reading, writing, deleting). flags are CreateFileW's hints
+// FILE_FLAG_SEQUENTIAL_SCAN, FILE_FLAG_RANDOM_ACCESS and
+// FILE_FLAG_BACKUP_SEMANTICS (a folder); any other flag is refused
+// (ERROR_INVALID_PARAMETER). The handle (a HANDLE) is closed with
+// CloseHandle; INVALID_HANDLE_VALUE when the file cannot be opened, and then
+// GetLastError says why.
+void* openFileForReading (const char16* path, ReadAccess access, uint32 flags = 0);
