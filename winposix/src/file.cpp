@@ -995,6 +995,8 @@ BOOL lockRange (FileObject& file, short type, bool wait, DWORD lengthLow, DWORD 
 		if (file.lockDescriptor < 0)
 			return fail (error);
 	}
+	if (int refused = type != F_UNLCK ? fileLockError () : 0)
+		return fail (errorFromErrno (refused));
 	int descriptor = file.lockDescriptor;
 	struct flock range {};
 	range.l_type = type;
