@@ -35,7 +35,15 @@ system's own paths under Wine (tests/windows/endtoend runs them with its world):
                  cache), the proxy finds that it proves the account's
                  password and lets the upload through. Where Wine cannot
                  make a logon on this machine (no winbindd), the run is
-                 named as Wine's with the reason, never passed.
+                 named as Wine's with the reason, never passed;
+  proxy refusing a login
+                 the user's proxy asks for a login and lets nothing through,
+                 in three ways: a user name and password alone (Basic),
+                 Negotiate alone (an office's Kerberos), NTLM refusing the
+                 logon it is given: each alert (answered with Return) names
+                 what the proxy offers and, for the last two, that it did not
+                 accept the Windows logon; no password is sent, nothing
+                 reaches the server, the request file stays, exit code 1.
 """
 
 import os
@@ -443,7 +451,52 @@ def login_proxy_run(world):
     check(sent == [("login.wav", 100)], "the server received %s: the files %s" % (world.requests(), sent))
 
 
+# The last words of the alert of each proxy that asks for a login.
+REFUSALS = (
+    ("--basic", "The proxy server asks for a user name and password; it offers Basic. The Zelmorith Trackloft gives a "
+                "proxy only the Windows logon (Negotiate or NTLM) and sends it no password. Please ask your network "
+                "administrator to let the Windows logon through the proxy."),
+    ("--negotiate", "The proxy server did not accept your Windows logon; it offers Negotiate (Kerberos) alone, which needs "
+                    "a logon to the network's domain and the proxy named by its host name in the proxy settings. Please "
+                    "ask your network administrator."),
+    ("--refuse-logon", "The proxy server did not accept your Windows logon; it offers NTLM. Please ask your network "
+                       "administrator whether your account may use the proxy."),
+)
+
+
+def refused_login_proxy_run(world):
+    for mode, words in REFUSALS:
+        world.reset()
+        world.store_token()
+        world.write_request("", "  <Track><Path>%s</Path></Track>\n" % windows(world.audio("refused.wav", 100)))
+        proxy, port, log = start_proxy(world, mode)
+        try:
+            connection_settings(world, DIRECT | PROXY, proxy="127.0.0.1:%d" % port)
+            process = subprocess.Popen(["wine", world.program, windows(world.request)],
+                                       env=dict(world.env, LC_ALL="C.UTF-8"), stdin=subprocess.DEVNULL,
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            try:
+                said = world.press("Return")
+            except Exception:
+                process.kill()
+                process.wait()
+                raise
+            code = world.finish(process)
+        finally:
+            connection_settings(world, DIRECT)
+            stop_proxy(proxy)
+        seen = lines(log)
+        told = " ".join(said.split())
+        check(words in told, "%s: the alert does not say %r: %r" % (mode, words, said))
+        check(code == 1, "%s: exit code %d" % (mode, code))
+        check(not [line for line in seen if line.startswith("LOGIN Basic")], "%s: a password was sent: %s" % (mode, seen))
+        check(not world.requests(), "%s: the server received %s" % (mode, world.requests()))
+        check(os.path.exists(world.request), "%s: the request file is gone" % mode)
+        print("  %s: the proxy saw %s" % (mode, [line for line in seen if not line.startswith("CONNECT")]), flush=True)
+
+
 RUNS = [("silent auto-config script", silent_script_run), ("abort during the script's wait", abort_during_script_run),
         ("abort during a held token check", abort_during_held_check_run),
         ("second start during the script's wait", second_start_during_script_run),
-        ("user's proxy and root store", proxy_and_root_store_run), ("proxy demanding the logon", login_proxy_run)]
+        ("user's proxy and root store", proxy_and_root_store_run), ("proxy demanding the logon", login_proxy_run),
+        ("proxy refusing a login", refused_login_proxy_run)]
