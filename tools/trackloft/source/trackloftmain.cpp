@@ -11,6 +11,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,7 @@
 
 #ifdef _WIN32
 #include <corecrt_startup.h>
+#include <delayimp.h>
 #endif
 
 void tellOnStandardError (const char* line)
@@ -46,14 +48,26 @@ void tellOnStandardError (const char* line)
 
 namespace {
 
+std::atomic<bool> workBegun {false};
+
 // The system DLLs the Windows build delay-loads rather than imports
 // (cmake/windows.cmake), loaded once the search is limited: every later load
 // by name, the program's own and the system's (a theme library loading
-// msimg32), finds these and looks in no folder.
+// msimg32), finds these and looks in no folder. Those every upload calls (the
+// system's certificate store, TLS's random numbers) are loaded through the
+// delay-load helper, whose hook names one that cannot be had now, before
+// anything is read, rather than a failed connection telling nothing later.
 void loadDelayedSystemLibraries ()
 {
-	for (const char16* name : {u"winmm.dll", u"msimg32.dll", u"crypt32.dll", u"bcrypt.dll"})
+	for (const char16* name : {u"winmm.dll", u"msimg32.dll"})
 		loadSystemLibrary (name);
+#ifdef _WIN32
+	for (const char* name : {"crypt32.dll", "bcrypt.dll"})
+		__HrLoadAllImportsForDll (name);
+#else
+	for (const char16* name : {u"crypt32.dll", u"bcrypt.dll"})
+		loadSystemLibrary (name);
+#endif
 }
 
 #ifdef _WIN32
@@ -112,8 +126,14 @@ void wipeNarrowCommandLines ()
 #endif
 }
 
+bool workHasBegun ()
+{
+	return workBegun.load ();
+}
+
 int32 runApplication ()
 {
+	workBegun = true;
 	// The application's making hands the argument to a running instance,
 	// waiting this long for it to be taken.
 	setHandOverPatience (static_cast<UINT> (ServiceHosts::getHandOverLimit () * 1000));
