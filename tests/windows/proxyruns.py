@@ -40,10 +40,11 @@ system's own paths under Wine (tests/windows/endtoend runs them with its world):
                  the user's proxy asks for a login and lets nothing through,
                  in three ways: a user name and password alone (Basic),
                  Negotiate alone (an office's Kerberos), NTLM refusing the
-                 logon it is given: each alert (answered with Return) names
-                 what the proxy offers and, for the last two, that it did not
-                 accept the Windows logon; no password is sent, nothing
-                 reaches the server, the request file stays, exit code 1.
+                 logon it is given: each run ends with an alert (answered
+                 with Return; its words, which Win32 cannot read here, are
+                 checked by test_trackloft under Wine), no password is sent,
+                 nothing reaches the server, the request file stays, exit
+                 code 1.
 """
 
 import os
@@ -451,21 +452,14 @@ def login_proxy_run(world):
     check(sent == [("login.wav", 100)], "the server received %s: the files %s" % (world.requests(), sent))
 
 
-# The last words of the alert of each proxy that asks for a login.
-REFUSALS = (
-    ("--basic", "The proxy server asks for a user name and password; it offers Basic. The Zelmorith Trackloft gives a "
-                "proxy only the Windows logon (Negotiate or NTLM) and sends it no password. Please ask your network "
-                "administrator to let the Windows logon through the proxy."),
-    ("--negotiate", "The proxy server did not accept your Windows logon; it offers Negotiate (Kerberos) alone, which needs "
-                    "a logon to the network's domain and the proxy named by its host name in the proxy settings. Please "
-                    "ask your network administrator."),
-    ("--refuse-logon", "The proxy server did not accept your Windows logon; it offers NTLM. Please ask your network "
-                       "administrator whether your account may use the proxy."),
-)
+# Each proxy that asks for a login, and the logins it must see: the Windows
+# logon goes to the NTLM proxy, through Wine's NTLM; Negotiate has no Kerberos
+# here and may go without a token; no password goes to any.
+REFUSALS = (("--basic", []), ("--negotiate", []), ("--refuse-logon", ["LOGIN NTLM"]))
 
 
 def refused_login_proxy_run(world):
-    for mode, words in REFUSALS:
+    for mode, logins in REFUSALS:
         world.reset()
         world.store_token()
         world.write_request("", "  <Track><Path>%s</Path></Track>\n" % windows(world.audio("refused.wav", 100)))
@@ -486,8 +480,11 @@ def refused_login_proxy_run(world):
             connection_settings(world, DIRECT)
             stop_proxy(proxy)
         seen = lines(log)
-        told = " ".join(said.split())
-        check(words in told, "%s: the alert does not say %r: %r" % (mode, words, said))
+        # The alert's words are drawn, not held as window texts: the unit
+        # tests under Wine check them (test_trackloft's ProxyUpload).
+        check('found "%s"' % endtoend.ALERT in said, "%s: no alert: %s" % (mode, said))
+        for wanted in logins:
+            check(wanted in seen, "%s: the proxy did not see %r: %s" % (mode, wanted, seen))
         check(code == 1, "%s: exit code %d" % (mode, code))
         check(not [line for line in seen if line.startswith("LOGIN Basic")], "%s: a password was sent: %s" % (mode, seen))
         check(not world.requests(), "%s: the server received %s" % (mode, world.requests()))

@@ -18,8 +18,9 @@
 #include <new>
 
 #ifdef _WIN32
+#include <bcrypt.h>
 #include <corecrt_startup.h>
-#include <delayimp.h>
+#include <wincrypt.h>
 #endif
 
 void tellOnStandardError (const char* line)
@@ -62,8 +63,12 @@ void loadDelayedSystemLibraries ()
 	for (const char16* name : {u"winmm.dll", u"msimg32.dll"})
 		loadSystemLibrary (name);
 #ifdef _WIN32
-	for (const char* name : {"crypt32.dll", "bcrypt.dll"})
-		__HrLoadAllImportsForDll (name);
+	// Through a harmless call each: GNU ld leaves the image's delay-import
+	// directory empty, so the helper cannot be asked to load a DLL by name.
+	// bcrypt first: crypt32 imports it, and would be named in its place.
+	unsigned char seed[1];
+	BCryptGenRandom (nullptr, seed, sizeof (seed), BCRYPT_USE_SYSTEM_PREFERRED_RNG);
+	CertFreeCertificateContext (nullptr);
 #else
 	for (const char16* name : {u"crypt32.dll", u"bcrypt.dll"})
 		loadSystemLibrary (name);
