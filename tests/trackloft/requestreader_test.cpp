@@ -611,7 +611,8 @@ TEST_F (RequestReaderTest, ReadsEveryTrackOfALongRequestInItsOrder)
 	std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<AudioExportDescription version=\"1.0\">";
 	std::string defaults = "<Configuration><Sharing>public</Sharing><Publishers><Publisher name=\"soundcloud\"/>"
 	                       "</Publishers></Configuration><Application><ProductFamily>Orvanta</ProductFamily></Application>";
-	writeFile ("request.xml", withReplaced (head + tracks + defaults + "</AudioExportDescription>\n<!-- after -->", "@FOLDER@", win ()));
+	std::string whole = head + tracks + defaults + "</AudioExportDescription>\n<!-- after -->";
+	writeFile ("request.xml", withReplaced (whole, "@FOLDER@", win ()));
 	ASSERT_EQ (read ("request.xml"), PTrackloftApplication::kRequestFileRead);
 	EXPECT_EQ (errorCode (), 0);
 	EXPECT_TRUE (notes ().empty ());
