@@ -219,12 +219,19 @@ bool RequestBytes::readFrom (void* handle)
 	if (!SetFilePointerEx (static_cast<HANDLE> (handle), start, nullptr, FILE_BEGIN))
 		return false;
 	int64 capacity = 0;
+	// Room for the file as large as it is now and a byte, which tells that it
+	// ended there: the bytes are held once, not grown into a block of twice
+	// their size through a copy of them.
+	LARGE_INTEGER length {};
+	int64 first = 16384;
+	if (GetFileSizeEx (static_cast<HANDLE> (handle), &length) && length.QuadPart > 0)
+		first = std::min<int64> (length.QuadPart + 1, kMaxRequestBytes + 1);
 	for (;;)
 	{
 		if (size == capacity)
 		{
 			// One byte past the bound tells a file that is too large.
-			int64 grown = std::min<int64> (capacity ? capacity * 2 : 16384, kMaxRequestBytes + 1);
+			int64 grown = std::min<int64> (capacity ? capacity * 2 : first, kMaxRequestBytes + 1);
 			char8* larger = grown > capacity ? new (std::nothrow) char8[static_cast<size_t> (grown)] : nullptr;
 			if (!larger)
 				break;
