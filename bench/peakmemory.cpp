@@ -32,6 +32,11 @@ int64_t bench::memory::stop ()
 	return -1;
 }
 
+int64_t bench::memory::heldNow ()
+{
+	return -1;
+}
+
 #else
 
 namespace {
@@ -189,6 +194,11 @@ int64_t bench::memory::stop ()
 		return -1;
 	counted = false;
 	return highest.load ();
+}
+
+int64_t bench::memory::heldNow ()
+{
+	return counted ? held.load () : -1;
 }
 
 #endif

@@ -17,5 +17,7 @@ bool start ();
 // Ends the stretch: the most bytes held above its start at any moment, or
 // -1 when no stretch was counted.
 int64_t stop ();
+// While a stretch is counted: the bytes held now above its start; else -1.
+int64_t heldNow ();
 
 } // namespace bench::memory

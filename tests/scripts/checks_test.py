@@ -3,7 +3,8 @@
 calls planted in it: each planted way of writing a file outside the writer
 module, compiled with a build's own flags (native and Windows), fails
 scripts/check-writers, and each way a pumping loop follows the window's
-button state fails scripts/check-loops.
+button state fails scripts/check-loops. And scripts/test-windows names a
+temporary folder its account cannot write before it starts anything.
 
   python3 tests/scripts/checks_test.py [-k name] [CheckWritersNative ...]
 
@@ -187,6 +188,75 @@ PLANTED = [
     ("SetEndOfFile", BOTH, "BOOL f (HANDLE h) { return SetEndOfFile (h); }"),
     ("ftruncate", NATIVE, "int f (int fd) { return ftruncate (fd, 0); }"),
     ("a .cppm file", BOTH, "FILE* f () { return fopen (\"x\", \"a\"); }"),
+    # A program started, which writes what it likes.
+    ("system", BOTH, "int f () { return system (\"x\"); }"),
+    ("_wsystem", WINDOWS, "int f () { return _wsystem (L\"x\"); }"),
+    ("popen", NATIVE, "FILE* f () { return popen (\"x\", \"r\"); }"),
+    ("_wpopen", WINDOWS, "FILE* f () { return _wpopen (L\"x\", L\"r\"); }"),
+    ("posix_spawnp", NATIVE, """\
+        #include <spawn.h>
+        int f (pid_t* child, char* const* arguments, char* const* environment)
+        {
+        	return posix_spawnp (child, "x", nullptr, nullptr, arguments, environment);
+        }
+        """),
+    ("_wspawnv", WINDOWS, """\
+        #include <process.h>
+        intptr_t f (const wchar_t* const* arguments) { return _wspawnv (_P_NOWAIT, L"x", arguments); }
+        """),
+    ("execvp", NATIVE, "int f (char* const* arguments) { return execvp (\"x\", arguments); }"),
+    ("_wexecv", WINDOWS, """\
+        #include <process.h>
+        intptr_t f (const wchar_t* const* arguments) { return _wexecv (L"x", arguments); }
+        """),
+    # Opens and writes that no name of an open shows.
+    ("syscall", NATIVE, """\
+        #include <sys/syscall.h>
+        long f () { return syscall (SYS_openat, AT_FDCWD, "x", O_WRONLY | O_CREAT, 0600); }
+        """),
+    ("NtCreateFile", WINDOWS, """\
+        extern "C" LONG NTAPI NtCreateFile (HANDLE*, ACCESS_MASK, void*, void*, LARGE_INTEGER*, ULONG, ULONG, ULONG,
+                                            ULONG, void*, ULONG);
+        LONG f (HANDLE* h, void* name, void* status)
+        {
+        	return NtCreateFile (h, GENERIC_WRITE, name, status, nullptr, 0, 0, 5, 0, nullptr, 0);
+        }
+        """),
+    ("a weak reference", NATIVE, """\
+        extern "C" int creat64 (const char*, mode_t) __attribute__ ((weak));
+        int f () { return creat64 ? creat64 ("x", 0600) : -1; }
+        """),
+    ("gzopen", BOTH, """\
+        extern "C" void* gzopen (const char* path, const char* mode);
+        void* f () { return gzopen ("x", "wb"); }
+        """),
+    ("dlsym of a listed name", NATIVE, """\
+        #include <dlfcn.h>
+        int f ()
+        {
+        	auto make = reinterpret_cast<int (*) (const char*, mode_t)> (dlsym (RTLD_DEFAULT, "creat"));
+        	return make ? make ("x", 0600) : -1;
+        }
+        """),
+    ("GetProcAddress of a listed name through a wrapper", BOTH, """\
+        FARPROC kernelEntry (const char* name) { return GetProcAddress (GetModuleHandleW (L"kernel32.dll"), name); }
+        HANDLE f ()
+        {
+        	auto open = reinterpret_cast<decltype (&CreateFileW)> (kernelEntry ("CreateFileW"));
+        	return open (L"x", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        }
+        """),
+    ("the framework's getProcAddress of a listed name", BOTH, """\
+        #include "base/fdynlibrary.h"
+        void* f (FDynLibrary& library) { return library.getProcAddress ("MoveFileExW"); }
+        """),
+    ("a pointer to a file system's openStream", BOTH, """\
+        FStream* f (FPath* p)
+        {
+        	FStream* (FFileSystem::*open) (FPath*, int32, int32*) = &FFileSystem::openStream;
+        	return (nativeFileSystem->*open) (p, kOpenWrite, nullptr);
+        }
+        """),
 ]
 
 
@@ -343,8 +413,8 @@ class CheckWriters(unittest.TestCase):
         status, output = self.scratch.run("check-writers")
         self.assertEqual(status, 0, output)
 
-    def test_a_reader_line_holds_each_call_to_read_only_flags(self):
-        self.plant("frame/source/gui/planted.cpp", """\
+    def test_a_reader_line_of_the_stand_in_holds_each_call_to_read_only_flags(self):
+        self.plant("winposix/src/planted.cpp", """\
             int f () { return open ("x", O_RDONLY | O_CLOEXEC); }
             HANDLE g () { return CreateFileW (L"x", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr); }
             """)
@@ -352,8 +422,8 @@ class CheckWriters(unittest.TestCase):
         with open(exceptions, encoding="utf-8") as f:
             kept = f.read()
         try:
-            self.scratch.append_exception("frame/source/gui/planted.cpp open reads a planted file")
-            self.scratch.append_exception("frame/source/gui/planted.cpp CreateFileW reads a planted file")
+            self.scratch.append_exception("winposix/src/planted.cpp open reads a planted file")
+            self.scratch.append_exception("winposix/src/planted.cpp CreateFileW reads a planted file")
             status, output = self.scratch.run("check-writers")
             self.assertEqual(status, 0, output)
             for text, call in [("int h (int flags) { return open (\"x\", flags); }", "open"),
@@ -361,18 +431,54 @@ class CheckWriters(unittest.TestCase):
                                ("HANDLE h () { return CreateFileW (L\"x\", GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, 0, "
                                 "nullptr); }", "CreateFileW")]:
                 with self.subTest(text):
-                    with open(os.path.join(self.scratch.folder, "frame/source/gui/planted.cpp"), "a") as f:
+                    with open(os.path.join(self.scratch.folder, "winposix/src/planted.cpp"), "a") as f:
                         f.write("\n" + text + "\n")
                     status, output = self.scratch.run("check-writers")
                     self.assertEqual(status, 1, output)
-                    self.assertIn("frame/source/gui/planted.cpp:4: %s: its line says the file reads" % call, output)
-                    self.plant("frame/source/gui/planted.cpp", """\
+                    self.assertIn("winposix/src/planted.cpp:4: %s: its line says the file reads" % call, output)
+                    self.plant("winposix/src/planted.cpp", """\
                         int f () { return open ("x", O_RDONLY | O_CLOEXEC); }
                         HANDLE g () { return CreateFileW (L"x", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr); }
                         """)
         finally:
             with open(exceptions, "w", encoding="utf-8") as f:
                 f.write(kept)
+
+    def test_each_planted_source_call_fails(self):
+        # What only the source check sees, each alone in a file of the
+        # framework (call, text).
+        cases = [
+            ("CURLOPT_COOKIEJAR", "CURLcode f (CURL* c) { return curl_easy_setopt (c, CURLOPT_COOKIEJAR, \"jar\"); }"),
+            ("CURLOPT_COOKIEJAR", "CURLcode f (CURL* c) { return curl_easy_setopt (c, CURLOPT_COOKIEFILE, \"jar\"); }"),
+            ("CURLOPT_COOKIEJAR", "constexpr CURLoption kOptions[] = {CURLOPT_TIMEOUT, CURLOPT_ALTSVC};"),
+            ("CURLOPT_COOKIEJAR", "void f (CURL* c, const char* n) { curl_easy_setopt (c, CURLOPT_HSTS, n); }"),
+            ("rename", """\
+                constexpr const char* kName = "rename";
+                void* f (void* library) { return dlsym (library, kName); }
+                """),
+            ("CopyFile", "void* f (FModuleBase* m) { return m->getProcAddress (\"CopyFileW\"); }"),
+            ("createFile", """\
+                FStream* f (FFileSystem* s, FPath* p)
+                {
+                	return std::invoke (&FFileSystem::createFile, s, p, kOpenWrite, nullptr);
+                }
+                """),
+        ]
+        for call, text in cases:
+            with self.subTest(text):
+                self.plant("frame/source/gui/planted.cpp", text)
+                status, output = self.scratch.run("check-writers")
+                self.assertEqual(status, 1, output)
+                self.assertRegex(output, r"frame/source/gui/planted.cpp:\d+: %s" % re.escape(call))
+        # Neither an option's look-alike, a wide text in a file that looks up
+        # names, nor a name looked up that is no such call.
+        self.plant("frame/source/gui/planted.cpp", """\
+            void f (CURL* c) { curl_easy_setopt (c, CURLOPT_HSTS_CTRL, 1L); puts ("CURLOPT_COOKIEJAR"); }
+            void g () { ShellExecuteW (nullptr, L"open", L"x", nullptr, nullptr, SW_SHOW); }
+            void* h (HMODULE m) { return GetProcAddress (m, "InternetAutodial"); }
+            """)
+        status, output = self.scratch.run("check-writers")
+        self.assertEqual(status, 0, output)
 
     def test_list_lines_must_hold(self):
         exceptions = os.path.join(self.scratch.folder, "scripts", "writer-exceptions.txt")
@@ -384,6 +490,8 @@ class CheckWriters(unittest.TestCase):
             ("frame/source/gui/app/uapp.cpp sprintf a call", "is no call this script knows"),
             ("frame/source/gui/app/nofile.cpp rename a gone file", "does not exist"),
             ("frame/source/storage/ffilearchive.cpp openStream listed twice", "is listed before"),
+            ("tools/trackloft/source/sentnote.cpp CreateFileW reads: a file's attributes",
+             "a \"reads\" line is for a file of the stand-in"),
         ]
         for line, said in cases:
             with self.subTest(line):
@@ -509,6 +617,80 @@ class CheckLoops(unittest.TestCase):
                 		pumpOnce ();
                 }
                 """, "a loop pumps messages (pumpOnce (%s)) and reads the button state through GetKeyState (VK_LBUTTON)"),
+            ("a flag that a release handler of another name clears", {"up.cpp": """\
+                void A::onRelease (const UPoint& where)
+                {
+                	if (where.x > 0)
+                		this->dragging = false;
+                }
+                """}, """\
+                void A::track ()
+                {
+                	while (dragging)
+                		gController->processEvents ();
+                }
+                """, "while dragging, which a mouse-up handler clears"),
+            ("a flag that a button-up case sets to 0", {"up.cpp": """\
+                LRESULT A::proc (UINT message, WPARAM w, LPARAM l)
+                {
+                	switch (message)
+                	{
+                	case 0x0202:
+                		state.holding = 0;
+                		return 0;
+                	}
+                	return 1;
+                }
+                """}, """\
+                void A::track ()
+                {
+                	while (state.holding)
+                		gController->processEvents ();
+                }
+                """, "while holding, which a mouse-up handler clears"),
+            ("a GetMessage loop that ends on 0x0202", {}, """\
+                void A::track ()
+                {
+                	MSG m;
+                	while (GetMessageW (&m, nullptr, 0, 0) && m.message != 0x0202)
+                		DispatchMessageW (&m);
+                }
+                """, "ends on the release (0x0202, WM_LBUTTONUP)"),
+            ("a timer lambda", {}, """\
+                void A::start ()
+                {
+                	timer = SetTimer (window, 1, 50, [] (HWND, UINT, UINT_PTR, DWORD) {
+                		if (GetKeyState (VK_LBUTTON) >= 0)
+                			endDrag ();
+                	});
+                }
+                """, "an idle or timer handler (a lambda handed to SetTimer) reads the button state through "
+                     "GetKeyState (VK_LBUTTON)"),
+            ("a timer procedure of another name", {"scroll.cpp": """\
+                void A::autoScroll (HWND, UINT, UINT_PTR, DWORD)
+                {
+                	if (gWindow->getMouseButtons () == 0)
+                		endDrag ();
+                }
+                """}, """\
+                void A::start ()
+                {
+                	SetTimer (window, 2, 50, A::autoScroll);
+                }
+                """, "an idle or timer handler (autoScroll, handed to SetTimer) reads the button state through "
+                     "getMouseButtons"),
+            ("the branch of the Timer message", {}, """\
+                int32 A::handleMessage (FMessage* message)
+                {
+                	if (message->isMessage ("Timer"))
+                	{
+                		if (getMouseButtons () == 0)
+                			endDrag ();
+                		return 1;
+                	}
+                	return 0;
+                }
+                """, 'an idle or timer handler (the "Timer" message) reads the button state through getMouseButtons'),
         ]
         for what, others, text, said in cases:
             with self.subTest(what):
@@ -537,9 +719,19 @@ class CheckLoops(unittest.TestCase):
             {
             	return handle (m.wParam & MK_LBUTTON);
             }
+            uint32 B::release ()
+            {
+            	owner = nullptr;
+            	return 0;
+            }
+            bool B::onMouseUp (const UPoint&)
+            {
+            	int32 running = 0;
+            	return running == 0;
+            }
             void B::run ()
             {
-            	while (running)
+            	while (running && owner)
             	{
             		gController->processEvents ();
             		forward (current);
@@ -547,6 +739,35 @@ class CheckLoops(unittest.TestCase):
             }
             """)})
         self.assertEqual(status, 0, output)
+
+
+class WindowsTemporaryFolder(unittest.TestCase):
+    """scripts/test-windows, run as its account, stops before its display and
+    says so when that account cannot write a temporary folder."""
+
+    def test_an_unwritable_temporary_folder_is_named(self):
+        root = os.geteuid() == 0
+        if root and subprocess.run(["id", "-u", "trackloft-wine"], capture_output=True).returncode != 0:
+            self.skipTest("no account trackloft-wine (scripts/install-deps windows)")
+        scratch = tempfile.mkdtemp(prefix="tmpcheck-")
+        try:
+            os.chmod(scratch, 0o755)
+            closed = os.path.join(scratch, "closed")
+            os.mkdir(closed)
+            os.chmod(closed, 0o555)
+            build = os.path.join(scratch, "build")
+            os.mkdir(build)
+            command = [os.path.join(TREE, "scripts", "test-windows")]
+            if root:
+                command = [os.path.join(TREE, "tests", "windows", "asuser"), "--reach", TREE, "--own", build,
+                           "--", *command]
+            done = subprocess.run(command, capture_output=True, text=True, timeout=300,
+                                  env=dict(os.environ, TMPDIR=closed, BUILD_DIR=build, TRACKLOFT_WINDOWS_BUILT="0 0"))
+            self.assertEqual(done.returncode, 1, done.stdout + done.stderr)
+            self.assertIn("cannot write the temporary folder %s (mode dr-xr-xr-x" % closed, done.stderr)
+            self.assertFalse(os.path.exists(os.path.join(build, "test-results", "xvfb.log")), "no display started")
+        finally:
+            shutil.rmtree(scratch, ignore_errors=True)
 
 
 if __name__ == "__main__":

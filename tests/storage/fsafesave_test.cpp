@@ -15,6 +15,7 @@
 #include "tempfolder.h"
 
 #include <windows.h>
+#include <winioctl.h>
 #ifndef _WIN32
 #include <winposix/testing.h>
 #else
@@ -50,6 +51,7 @@ struct SafeSave: TempFolder
 		winposix::testing::failFileLinks (0);
 #else
 		watchSaveStepsForTests (nullptr, nullptr);
+		forceSavePathsForTests ({});
 #endif
 		TempFolder::TearDown ();
 	}
@@ -61,6 +63,7 @@ struct SafeSave: TempFolder
 		SafeSave* test;
 		std::string text;
 		int temporaryMode = -1;    // the temporary's permissions, seen while writing
+		DWORD temporaryAttributes = INVALID_FILE_ATTRIBUTES;  // and its attributes
 		std::string temporaryName;  // the temporary's name
 		HANDLE started = nullptr;   // set once the writer runs
 	};
@@ -75,6 +78,7 @@ struct SafeSave: TempFolder
 				struct stat info {};
 				if (stat (job->test->host (name).c_str (), &info) == 0)
 					job->temporaryMode = static_cast<int> (info.st_mode & 0777);
+				job->temporaryAttributes = GetFileAttributesW (asWCHAR (job->test->win (name).c_str ()));
 			}
 		if (job->started)
 			SetEvent (job->started);
@@ -411,6 +415,67 @@ TEST_F (SafeSave, AFileHeldForAMomentByAnotherIsStillReplaced)
 	}
 }
 
+// The new text of an encrypted file is never in clear on the disk, nor that
+// of a compressed one uncompressed: the temporary is so while it is written,
+// and the saved file stays so. A copy made for the old file's second name is
+// encrypted too.
+TEST_F (SafeSave, AnEncryptedOrCompressedFileStaysSoFromTheNewTextsFirstByte)
+{
+	const DWORD both = FILE_ATTRIBUTE_ENCRYPTED | FILE_ATTRIBUTE_COMPRESSED;
+	const std::u16string name = win ("doc.txt");
+	for (DWORD kind : {DWORD (FILE_ATTRIBUTE_ENCRYPTED), DWORD (FILE_ATTRIBUTE_COMPRESSED), both})
+	{
+		SCOPED_TRACE (kind);
+		DeleteFileW (asWCHAR (name.c_str ()));
+		HANDLE file = CreateFileW (asWCHAR (name.c_str ()), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+		                           kind & FILE_ATTRIBUTE_ENCRYPTED, nullptr);
+		ASSERT_NE (file, INVALID_HANDLE_VALUE);
+		USHORT format = COMPRESSION_FORMAT_DEFAULT;
+		DWORD count = 0;
+		bool made = WriteFile (file, "old", 3, &count, nullptr) &&
+		            (!(kind & FILE_ATTRIBUTE_COMPRESSED) ||
+		             DeviceIoControl (file, FSCTL_SET_COMPRESSION, &format, sizeof format, nullptr, 0, &count, nullptr));
+		CloseHandle (file);
+		ASSERT_TRUE (made);
+		ASSERT_EQ (GetFileAttributesW (asWCHAR (name.c_str ())) & both, kind);
+		Job job (this, "new");
+		ASSERT_TRUE (save ("doc.txt", job));
+		EXPECT_EQ (job.temporaryAttributes & both, kind) << "while written";
+		EXPECT_EQ (GetFileAttributesW (asWCHAR (name.c_str ())) & both, kind);
+		EXPECT_EQ (readFile ("doc.txt"), "new");
+#ifdef _WIN32
+		// The old file's copy, seen while the new one takes its place.
+		struct Look
+		{
+			SafeSave* test;
+			Job* job;
+			std::vector<DWORD> seen;
+			static uint32 atStep (SaveStep step, void* data)
+			{
+				auto* look = static_cast<Look*> (data);
+				for (const std::string& entry : savefaults::namesIn (look->test->host ("")))
+					if (step == SaveStep::backupMade && entry != "doc.txt" && entry != look->job->temporaryName)
+						look->seen.push_back (GetFileAttributesW (asWCHAR (look->test->win (entry).c_str ())) &
+						                      FILE_ATTRIBUTE_ENCRYPTED);
+				return 0;
+			}
+		};
+		SaveForcing forcing;
+		forcing.copyBackup = true;
+		forceSavePathsForTests (forcing);
+		Job copied (this, "newer");
+		Look look {this, &copied, {}};
+		watchSaveStepsForTests (&Look::atStep, &look);
+		EXPECT_TRUE (save ("doc.txt", copied));
+		watchSaveStepsForTests (nullptr, nullptr);
+		forceSavePathsForTests ({});
+		EXPECT_EQ (look.seen, std::vector<DWORD> {kind & FILE_ATTRIBUTE_ENCRYPTED});
+		EXPECT_EQ (readFile ("doc.txt"), "newer");
+#endif
+		EXPECT_EQ (savefaults::namesIn (host ("")), std::set<std::string> ({"doc.txt"}));
+	}
+}
+
 #ifndef _WIN32
 // POSIX links
 // A file written in place (an archive's cache in the shared temporary folder)
@@ -495,6 +560,46 @@ TEST_F (SafeSave, AFileMadeForWritingInPlaceRespectsAReadOnlyFile)
 	EXPECT_EQ (readFile ("entry.bin"), "");
 }
 
+TEST_F (SafeSave, AFileOpenedForReadingIsNeitherMadeNorChanged)
+{
+	// A missing file is not made.
+	EXPECT_EQ (openFileForReading (win ("missing").c_str (), ReadAccess::data), INVALID_HANDLE_VALUE);
+	EXPECT_EQ (GetLastError (), static_cast<DWORD> (ERROR_FILE_NOT_FOUND));
+	EXPECT_FALSE (fileExists ("missing"));
+
+	// Another program holds the file open for writing: a reader still opens
+	// it, and no handle it gets writes.
+	writeFile ("entry.bin", "kept");
+	std::u16string text = win ("entry.bin");
+	HANDLE writer = CreateFileW (asWCHAR (text.c_str ()), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+	                             OPEN_EXISTING, 0, nullptr);
+	ASSERT_NE (writer, INVALID_HANDLE_VALUE);
+	for (ReadAccess access : {ReadAccess::none, ReadAccess::attributes, ReadAccess::data})
+	{
+		SCOPED_TRACE (static_cast<int> (access));
+		HANDLE file = openFileForReading (text.c_str (), access, FILE_FLAG_SEQUENTIAL_SCAN);
+		ASSERT_NE (file, INVALID_HANDLE_VALUE);
+		DWORD written = 0;
+		EXPECT_FALSE (WriteFile (file, "new", 3, &written, nullptr));
+		EXPECT_FALSE (SetEndOfFile (file));
+		if (access == ReadAccess::data)
+		{
+			char bytes[8] = {};
+			DWORD read = 0;
+			EXPECT_TRUE (ReadFile (file, bytes, sizeof (bytes), &read, nullptr));
+			EXPECT_EQ (std::string (bytes, read), "kept");
+		}
+		CloseHandle (file);
+	}
+	CloseHandle (writer);
+
+	// A flag that deletes the file when the handle closes is refused.
+	constexpr uint32 kDeleteOnClose = 0x04000000;
+	EXPECT_EQ (openFileForReading (text.c_str (), ReadAccess::data, kDeleteOnClose), INVALID_HANDLE_VALUE);
+	EXPECT_EQ (GetLastError (), static_cast<DWORD> (ERROR_INVALID_PARAMETER));
+	EXPECT_EQ (readFile ("entry.bin"), "kept");
+}
+
 } // namespace
 
 #ifdef _WIN32
@@ -544,13 +649,15 @@ bool giveOwnAccessList (const std::u16string& file)
 	return given;
 }
 
-// What a save over a file met at its steps: the text under the name at each,
-// and the step it is failed at (none: failAt past the last).
+// What a save over a file met at its steps: the text under the name at each
+// and the number of the file's names, and the step it is failed at (none:
+// failAt past the last).
 struct StepWatch
 {
 	std::u16string name;
 	int failAt = -1;
 	std::vector<std::string> seen;
+	std::vector<DWORD> names;
 
 	static uint32 atStep (SaveStep step, void* data)
 	{
@@ -563,6 +670,8 @@ struct StepWatch
 			char buffer[256];
 			DWORD count = 0;
 			text = ReadFile (file, buffer, sizeof buffer, &count, nullptr) ? std::string (buffer, count) : "<unread>";
+			BY_HANDLE_FILE_INFORMATION information {};
+			watch->names.push_back (GetFileInformationByHandle (file, &information) ? information.nNumberOfLinks : 0);
 			CloseHandle (file);
 		}
 		watch->seen.push_back (text);
@@ -573,77 +682,190 @@ struct StepWatch
 } // namespace
 
 // A thread that polls the name all through a thousand saves of a file with
-// an access list of its own never finds it missing, and the list stays.
+// an access list of its own never finds it missing, and the list stays; so
+// also where the old file's second name is a copy (no hard links: FAT).
 TEST_F (SafeSave, APollerNeverFindsTheNameMissingDuringAThousandSaves)
 {
-	writeFile ("doc.txt", "text 0");
-	const std::u16string name = win ("doc.txt");
-	ASSERT_TRUE (giveOwnAccessList (name));
-	const std::u16string accessList = accessListOf (name);
-	ASSERT_NE (accessList, u"");
-	std::atomic<bool> saving {true};
-	std::atomic<long> polls {0}, missing {0};
-	std::thread poller ([&] {
-		while (saving.load ())
-		{
-			if (GetFileAttributesW (asWCHAR (name.c_str ())) == INVALID_FILE_ATTRIBUTES)
+	for (bool copyBackup : {false, true})
+	{
+		SCOPED_TRACE (copyBackup ? "copy backup" : "linked backup");
+		SaveForcing forcing;
+		forcing.copyBackup = copyBackup;
+		forceSavePathsForTests (forcing);
+		writeFile ("doc.txt", "text 0");
+		const std::u16string name = win ("doc.txt");
+		ASSERT_TRUE (giveOwnAccessList (name));
+		const std::u16string accessList = accessListOf (name);
+		ASSERT_NE (accessList, u"");
+		std::atomic<bool> saving {true};
+		std::atomic<long> polls {0}, missing {0};
+		std::thread poller ([&] {
+			while (saving.load ())
 			{
-				DWORD error = GetLastError ();
-				if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
-					missing++;
+				if (GetFileAttributesW (asWCHAR (name.c_str ())) == INVALID_FILE_ATTRIBUTES)
+				{
+					DWORD error = GetLastError ();
+					if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+						missing++;
+				}
+				polls++;
 			}
-			polls++;
-		}
-	});
-	int saved = 0;
-	for (int k = 1; k <= 1000; k++)
-		saved += save ("doc.txt", "text " + std::to_string (k)) ? 1 : 0;
-	saving.store (false);
-	poller.join ();
-	EXPECT_EQ (saved, 1000);
-	EXPECT_EQ (missing.load (), 0) << "of " << polls.load () << " polls";
-	EXPECT_GT (polls.load (), 1000);
-	EXPECT_EQ (readFile ("doc.txt"), "text 1000");
-	EXPECT_EQ (accessListOf (name), accessList);
-	EXPECT_EQ (savefaults::namesIn (host ("")), std::set<std::string> ({"doc.txt"}));
+		});
+		int saved = 0;
+		for (int k = 1; k <= 1000; k++)
+			saved += save ("doc.txt", "text " + std::to_string (k)) ? 1 : 0;
+		saving.store (false);
+		poller.join ();
+		EXPECT_EQ (saved, 1000);
+		EXPECT_EQ (missing.load (), 0) << "of " << polls.load () << " polls";
+		EXPECT_GT (polls.load (), 1000);
+		EXPECT_EQ (readFile ("doc.txt"), "text 1000");
+		EXPECT_EQ (accessListOf (name), accessList);
+		EXPECT_EQ (savefaults::namesIn (host ("")), std::set<std::string> ({"doc.txt"}));
+	}
 }
 
 // Failed at each step of the replace, as a failure or kill there would stop
 // it, a save leaves the old file under its name with its access list and
 // nothing beside it, and says why; without a failure each step still finds
 // the old text under the name, and then the new text stands with the list.
+// So whether the old file's second name is a link or a copy.
 TEST_F (SafeSave, AFailureBetweenTheStepsOfAReplaceLeavesTheOldFileUnderItsName)
 {
-	writeFile ("doc.txt", "old");
 	const std::u16string name = win ("doc.txt");
-	ASSERT_TRUE (giveOwnAccessList (name));
-	const std::u16string accessList = accessListOf (name);
 	FNPath path (name.c_str (), FPath::kFile);
-	for (SaveStep step : {SaveStep::backupMade, SaveStep::attributesTaken, SaveStep::securityTaken})
+	for (bool copyBackup : {false, true})
 	{
-		SCOPED_TRACE (static_cast<int> (step));
+		SCOPED_TRACE (copyBackup ? "copy backup" : "linked backup");
+		SaveForcing forcing;
+		forcing.copyBackup = copyBackup;
+		forceSavePathsForTests (forcing);
+		// The file's names while it is replaced: its own and a link's, or its own.
+		const DWORD names = copyBackup ? 1 : 2;
+		writeFile ("doc.txt", "old");
+		ASSERT_TRUE (giveOwnAccessList (name));
+		const std::u16string accessList = accessListOf (name);
+		for (SaveStep step : {SaveStep::backupMade, SaveStep::attributesTaken, SaveStep::securityTaken})
+		{
+			SCOPED_TRACE (static_cast<int> (step));
+			StepWatch watch;
+			watch.name = name;
+			watch.failAt = static_cast<int> (step);
+			watchSaveStepsForTests (&StepWatch::atStep, &watch);
+			Job job (this, "new");
+			int32 error = 0;
+			EXPECT_FALSE (writeFileSafely (path, false, &writeText, &job, nullptr, &error));
+			watchSaveStepsForTests (nullptr, nullptr);
+			EXPECT_EQ (error, ERROR_DISK_FULL);
+			EXPECT_EQ (watch.seen, std::vector<std::string> (static_cast<size_t> (watch.failAt) + 1, "old"));
+			EXPECT_EQ (watch.names, std::vector<DWORD> (static_cast<size_t> (watch.failAt) + 1, names));
+			EXPECT_EQ (readFile ("doc.txt"), "old");
+			EXPECT_EQ (accessListOf (name), accessList);
+			EXPECT_EQ (savefaults::namesIn (host ("")), std::set<std::string> ({"doc.txt"}));
+		}
 		StepWatch watch;
 		watch.name = name;
-		watch.failAt = static_cast<int> (step);
 		watchSaveStepsForTests (&StepWatch::atStep, &watch);
-		Job job (this, "new");
-		int32 error = 0;
-		EXPECT_FALSE (writeFileSafely (path, false, &writeText, &job, nullptr, &error));
+		EXPECT_TRUE (save ("doc.txt", "new"));
 		watchSaveStepsForTests (nullptr, nullptr);
-		EXPECT_EQ (error, ERROR_DISK_FULL);
-		EXPECT_EQ (watch.seen, std::vector<std::string> (static_cast<size_t> (watch.failAt) + 1, "old"));
-		EXPECT_EQ (readFile ("doc.txt"), "old");
+		EXPECT_EQ (watch.seen, std::vector<std::string> (3, "old"));
+		EXPECT_EQ (watch.names, std::vector<DWORD> (3, names));
+		EXPECT_EQ (readFile ("doc.txt"), "new");
 		EXPECT_EQ (accessListOf (name), accessList);
 		EXPECT_EQ (savefaults::namesIn (host ("")), std::set<std::string> ({"doc.txt"}));
 	}
-	StepWatch watch;
-	watch.name = name;
-	watchSaveStepsForTests (&StepWatch::atStep, &watch);
-	EXPECT_TRUE (save ("doc.txt", "new"));
-	watchSaveStepsForTests (nullptr, nullptr);
-	EXPECT_EQ (watch.seen, std::vector<std::string> (3, "old"));
-	EXPECT_EQ (readFile ("doc.txt"), "new");
-	EXPECT_EQ (accessListOf (name), accessList);
-	EXPECT_EQ (savefaults::namesIn (host ("")), std::set<std::string> ({"doc.txt"}));
+}
+
+// The old file's named streams go with its name to the new file, which has
+// them before it takes the name; a listing of them that fails fails the save,
+// the old file kept with them. (Wine lists no streams: the listing is given.
+// It keeps a stream as a file beside its file, which a rename leaves where it
+// was: only the names of files are counted.)
+TEST_F (SafeSave, TheNamedStreamsGoWithTheNameOrTheSaveDoesNotStand)
+{
+	const std::u16string name = win ("doc.txt");
+	FNPath path (name.c_str (), FPath::kFile);
+	for (DWORD listingError : {DWORD (0), DWORD (ERROR_ACCESS_DENIED), DWORD (ERROR_INVALID_PARAMETER)})
+	{
+		SCOPED_TRACE (listingError);
+		writeFile ("doc.txt", "old");
+		writeFile ("doc.txt:zone:$DATA", "zone mark");
+		SaveForcing forcing;
+		forcing.streamListed = u":zone:$DATA";
+		forcing.streamListingError = listingError;
+		forceSavePathsForTests (forcing);
+		struct Look
+		{
+			SafeSave* test;
+			Job* job;
+			std::string seen = "<none>";
+			static uint32 atStep (SaveStep step, void* data)
+			{
+				auto* look = static_cast<Look*> (data);
+				if (step == SaveStep::attributesTaken)
+					look->seen = look->test->readFile (look->job->temporaryName + ":zone:$DATA");
+				return 0;
+			}
+		};
+		Job job (this, "new");
+		Look look {this, &job};
+		watchSaveStepsForTests (&Look::atStep, &look);
+		int32 error = 0;
+		EXPECT_EQ (writeFileSafely (path, false, &writeText, &job, nullptr, &error), listingError == 0);
+		watchSaveStepsForTests (nullptr, nullptr);
+		forceSavePathsForTests ({});
+		EXPECT_EQ (readFile ("doc.txt"), listingError ? "old" : "new");
+		EXPECT_EQ (readFile ("doc.txt:zone:$DATA"), "zone mark");
+		if (listingError)
+		{
+			EXPECT_EQ (error, static_cast<int32> (listingError));
+		}
+		else
+		{
+			EXPECT_EQ (look.seen, "zone mark") << "the new file has the stream before it takes the name";
+		}
+		std::set<std::string> files;
+		for (const std::string& entry : savefaults::namesIn (host ("")))
+			if (entry.find (':') == std::string::npos)
+				files.insert (entry);
+		EXPECT_EQ (files, std::set<std::string> ({"doc.txt"}));
+	}
+}
+
+// A share may refuse to give the new file the old one's owner or group: it
+// takes what it may, and at least the access list; only a refused access
+// list fails the save, the old file kept.
+TEST_F (SafeSave, ASaveOnAShareThatRefusesTheOwnerOrGroupKeepsTheAccessList)
+{
+	const std::u16string name = win ("doc.txt");
+	FNPath path (name.c_str (), FPath::kFile);
+	struct Case
+	{
+		DWORD refused;
+		bool saved;
+	} cases[] = {
+	    {OWNER_SECURITY_INFORMATION, true},
+	    {GROUP_SECURITY_INFORMATION, true},
+	    {OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION, true},
+	    {DACL_SECURITY_INFORMATION, false},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE (c.refused);
+		writeFile ("doc.txt", "old");
+		ASSERT_TRUE (giveOwnAccessList (name));
+		const std::u16string accessList = accessListOf (name);
+		SaveForcing forcing;
+		forcing.refusedSecurity = c.refused;
+		forceSavePathsForTests (forcing);
+		Job job (this, "new");
+		int32 error = 0;
+		EXPECT_EQ (writeFileSafely (path, false, &writeText, &job, nullptr, &error), c.saved);
+		forceSavePathsForTests ({});
+		EXPECT_EQ (readFile ("doc.txt"), c.saved ? "new" : "old");
+		EXPECT_EQ (error, c.saved ? 0 : ERROR_ACCESS_DENIED);
+		EXPECT_EQ (accessListOf (name), accessList);
+		EXPECT_EQ (savefaults::namesIn (host ("")), std::set<std::string> ({"doc.txt"}));
+	}
 }
 #endif

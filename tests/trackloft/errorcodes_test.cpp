@@ -159,7 +159,9 @@ TEST_F (ErrorCodes, TheReasonsAfterACodeAreTranslatedIntoEveryLanguage)
 	                                      &TrackloftTexts::repeatedRedirect,   &TrackloftTexts::connectionTooSlow,
 	                                      &TrackloftTexts::proxyNotFound,      &TrackloftTexts::proxyConnectionRefused,
 	                                      &TrackloftTexts::proxyRefusedTunnel, &TrackloftTexts::proxyLoginAsked,
-	                                      &TrackloftTexts::networkNotStarted};
+	                                      &TrackloftTexts::proxyLogonRefused,  &TrackloftTexts::proxyKerberosRefused,
+	                                      &TrackloftTexts::proxyLogonAsked,    &TrackloftTexts::proxyPasswordAsked,
+	                                      &TrackloftTexts::proxyPasswordRefused, &TrackloftTexts::networkNotStarted};
 	TranslationTableSaved saved;
 	for (const char* language : {"de", "fr", "it", "es", "jp", "zh"})
 	{

@@ -170,9 +170,9 @@ TEST_F (OwnState, AForeignOrReadOnlyDataFolderOfTheStandInBlocksNoUpload)
 // The program's folders read-only (a read-only home, a share): the claim
 // cannot be made, nothing goes up, the request stays, and the message names
 // the folder and says what to do, in the alert and on the standard error.
-// A claims file an earlier run left there still opens for its locks, but the
-// folder would take no new one if it went, nor the state written after an
-// upload: the run is refused all the same.
+// A file an earlier run left there still opens, but the folder would take
+// no new one, nor the state written after an upload: the run is refused all
+// the same.
 TEST_F (OwnState, ReadOnlyFoldersOfItsOwnAreNamedWithWhatToDo)
 {
 	storeToken ();
@@ -208,22 +208,17 @@ TEST_F (OwnState, ReadOnlyFoldersOfItsOwnAreNamedWithWhatToDo)
 	}
 }
 
-// The claims file deleted while a request uploads (a cleaner, the user): a
-// second session of the user given the same request meets the claim all the
-// same, and the request goes up once.
-TEST_F (OwnState, AClaimsFileDeletedDuringAnUploadLetsNoSecondSessionSendItAgain)
+// The program's own folder deleted while a request uploads (a cleaner, the
+// user): a second session of the user given the same request meets the
+// claim all the same, and the request goes up once.
+TEST_F (OwnState, TheProgramsFolderDeletedDuringAnUploadLetsNoSecondSessionSendItAgain)
 {
 	storeToken ();
 	writeRequest ("<GuiMode>true</GuiMode>", track (makeAudio ("one.wav", 100)));
-	std::string claims = root + "/home/.local/share/Zelmorith/Zelmorith Trackloft/Zelmorith Trackloft Claims";
+	std::string local = root + "/home/.local/share/Zelmorith/Zelmorith Trackloft";
 	pid_t running = startHeld ({"tracks hold"});
-	ASSERT_TRUE (fs::remove (claims)) << "no claims file where the claims are kept";
-	// The holder puts its claim in the file under the name again.
-	struct stat after {};
-	auto until = std::chrono::steady_clock::now () + std::chrono::seconds (kLimitSeconds);
-	while (stat (claims.c_str (), &after) != 0 && std::chrono::steady_clock::now () < until)
-		std::this_thread::sleep_for (std::chrono::milliseconds (20));
-	ASSERT_TRUE (fs::exists (claims)) << "the running program made no claims file again";
+	ASSERT_TRUE (fs::exists (local)) << "no folder of the program's own in the local data";
+	fs::remove_all (local);
 	std::string other = root + "/other session";
 	fs::create_directories (other + "/temp");
 	fs::create_directories (other + "/runtime");

@@ -57,19 +57,19 @@ protected:
 		       "</MediaTrackTitle></Track></AudioExportDescription>\n";
 	}
 
-	// Where the claims of this test's user are kept.
-	static fs::path claimsFile ()
+	// The program's own folder in the local application data.
+	static fs::path ownFolder ()
 	{
 		String folder;
 		RequestClaims::getFolderText (folder);
 #ifdef _WIN32
-		return fs::path (std::u16string (folder.text16 ())) / "Zelmorith Trackloft Claims";
+		return fs::path (std::u16string (folder.text16 ()));
 #else
 		std::string host = std::string (folder.text8 ()).substr (2);
 		for (char& c : host)
 			if (c == '\\')
 				c = '/';
-		return host + "/Zelmorith Trackloft Claims";
+		return host;
 #endif
 	}
 
@@ -214,9 +214,9 @@ TEST_F (RequestFile, ANameThatDiffersInCaseIsAnotherRequestWhereCaseCounts)
 }
 #endif
 
-// Where the claim's lock cannot be taken (the claims file has no place in its
-// folder, the program's folder of the local application data), the request
-// is not read: unclaimed, another instance could send it too. The user is
+// Where the program's own folder in the local application data takes no new
+// file (a file in its place), the request is not read: the state written
+// after its upload could not be kept, and it would go again. The user is
 // told which folder is at fault and what to do, and the file stays for
 // another try; a run in hand goes on.
 #ifndef _WIN32
@@ -226,14 +226,18 @@ TEST_F (RequestFile, ARequestThatCannotBeClaimedIsToldAndKept)
 	RequestClaims::getFolderText (settings);
 	ASSERT_EQ (std::u16string (settings.text16 ()), win (base + "/.local/share/Zelmorith/Zelmorith Trackloft"))
 	    << "the local application data, not the roaming settings folder";
-	std::string claims = std::string (settings.text8 ()).substr (2);
-	for (char& c : claims)
-		if (c == '\\')
-			c = '/';
-	claims += "/Zelmorith Trackloft Claims";
+	fs::path local = ownFolder ();
+	fs::path aside = local.string () + " aside";
 	auto block = [&] {
-		fs::remove (claims);
-		fs::create_directories (claims);
+		std::error_code absent;
+		fs::rename (local, aside, absent);
+		fs::create_directories (local.parent_path ());
+		std::ofstream (local) << "";
+	};
+	auto unblock = [&] {
+		fs::remove (local);
+		if (fs::exists (aside))
+			fs::rename (aside, local);
 	};
 	for (bool inHand : {false, true})
 	{
@@ -257,7 +261,7 @@ TEST_F (RequestFile, ARequestThatCannotBeClaimedIsToldAndKept)
 		}
 		block ();
 		EXPECT_FALSE (open (second));
-		fs::remove (claims);
+		unblock ();
 		std::u16string told = u"The file \"" + win (second) +
 		                      u"\" could not be uploaded to SoundCloud.\nZelmorith Trackloft cannot write in its own "
 		                      u"folder \"" +
@@ -293,28 +297,19 @@ TEST_F (RequestFile, ARequestThatCannotBeClaimedIsToldAndKept)
 }
 #endif
 
-// The claims file deleted while a claim in it is held (a cleaner, the user):
-// Windows refuses the delete, as the file is open without FILE_SHARE_DELETE;
-// where the delete goes through (the stand-in's POSIX files), the holder
-// takes its claim again in the file made under the name. Either way another
-// claimant (a second session of the user) meets the claim.
-TEST_F (RequestFile, AClaimHoldsWhenItsClaimsFileIsDeleted)
+// The program's own folder deleted while a claim is held (a cleaner, the
+// user): another claimant (a second session of the user) meets the claim all
+// the same, for no file holds it.
+TEST_F (RequestFile, AClaimHoldsWhenTheProgramsFolderIsDeleted)
 {
 	std::string request = media () + "/request.xml";
 	writeRequest (request, requestText ("one.wav", "One Take"), false);
-	fs::path claims = claimsFile ();
 	FNPath* path = new FNPath (win (request).c_str (), FPath::kFile);
 	RequestClaims holder, other;
 	RequestIdentity held;
 	ASSERT_EQ (holder.claim (path, &held), RequestClaims::kClaimed);
-	ASSERT_TRUE (fs::exists (claims)) << claims.string ();
-	std::error_code refused;
-	fs::remove (claims, refused);
-#ifdef _WIN32
-	EXPECT_TRUE (fs::exists (claims)) << "the claims file was deleted while a claim in it was held";
-#else
-	EXPECT_FALSE (fs::exists (claims)) << refused.message ();
-#endif
+	ASSERT_TRUE (fs::exists (ownFolder ())) << ownFolder ().string ();
+	EXPECT_GT (fs::remove_all (ownFolder ()), 0u);
 	holder.keepInClaimsFile ();
 	EXPECT_EQ (other.claim (path), RequestClaims::kClaimedElsewhere);
 	holder.release (held);
@@ -323,12 +318,11 @@ TEST_F (RequestFile, AClaimHoldsWhenItsClaimsFileIsDeleted)
 	path->release ();
 }
 
-// The holder looks after its claims on every idle pass of a run; while the
-// claims file keeps its name it opens nothing. Under Wine each handle closed
-// on the file while its locks are held stays open in the server: a long run
-// left the program no file or socket to make (the token check failed as a
-// refused connection).
-TEST_F (RequestFile, AnIdlePassOpensNoClaimsFileThatKeepsItsName)
+// The holder looks after its claims on every idle pass of a run, and opens
+// nothing for it. Under Wine each handle closed on a file while its locks
+// were held stayed open in the server: a long run left the program no file
+// or socket to make (the token check failed as a refused connection).
+TEST_F (RequestFile, AnIdlePassOpensNoFile)
 {
 	std::string request = media () + "/request.xml";
 	writeRequest (request, requestText ("one.wav", "One Take"), false);
@@ -344,11 +338,12 @@ TEST_F (RequestFile, AnIdlePassOpensNoClaimsFileThatKeepsItsName)
 #else
 	int watch = inotify_init1 (IN_NONBLOCK | IN_CLOEXEC);
 	ASSERT_GE (watch, 0);
-	ASSERT_GE (inotify_add_watch (watch, claimsFile ().c_str (), IN_OPEN), 0);
+	ASSERT_GE (inotify_add_watch (watch, ownFolder ().c_str (), IN_OPEN), 0);
+	ASSERT_GE (inotify_add_watch (watch, media ().c_str (), IN_OPEN), 0);
 	for (int i = 0; i < 100; i++)
 		holder.keepInClaimsFile ();
 	char events[4096];
-	EXPECT_LT (read (watch, events, sizeof events), 1) << "the claims file was opened on a pass";
+	EXPECT_LT (read (watch, events, sizeof events), 1) << "a file was opened on a pass";
 	close (watch);
 #endif
 	holder.releaseAll ();

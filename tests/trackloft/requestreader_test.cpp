@@ -597,6 +597,62 @@ TEST_F (RequestReaderTest, LaterTextsWinAndListsAccumulate)
 	EXPECT_EQ (strings (track->keywords), (std::vector<std::string> {"a", "b"}));
 }
 
+// Every track of a long request, in its order, whatever stands around the
+// tracks: the defaults may come after them, a "Track" deeper down is none,
+// and a title may come in pieces.
+TEST_F (RequestReaderTest, ReadsEveryTrackOfALongRequestInItsOrder)
+{
+	writeFile ("song.wav");
+	std::string tracks = "<!-- made by hand --><Notes><Track><Path>@FOLDER@\\song.wav</Path></Track></Notes>";
+	const int count = 2000;
+	for (int i = 0; i < count; i++)
+		tracks += "\n  <Track>\n    <Path>@FOLDER@\\song.wav</Path>\n    <MediaTrackTitle>Take " + std::to_string (i) +
+		          (i == 7 ? " <!-- cut --> &amp;<![CDATA[ more]]>" : "") + "</MediaTrackTitle>\n  </Track>";
+	std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<AudioExportDescription version=\"1.0\">";
+	std::string defaults = "<Configuration><Sharing>public</Sharing><Publishers><Publisher name=\"soundcloud\"/>"
+	                       "</Publishers></Configuration><Application><ProductFamily>Orvanta</ProductFamily></Application>";
+	std::string whole = head + tracks + defaults + "</AudioExportDescription>\n<!-- after -->";
+	writeFile ("request.xml", withReplaced (whole, "@FOLDER@", win ()));
+	ASSERT_EQ (read ("request.xml"), PTrackloftApplication::kRequestFileRead);
+	EXPECT_EQ (errorCode (), 0);
+	EXPECT_TRUE (notes ().empty ());
+	ASSERT_EQ (requests.getCount (), count);
+	for (int i = 0; i < count; i++)
+	{
+		SCOPED_TRACE (i);
+		EXPECT_EQ (utf8 (request (i)->title), i == 7 ? "Take 7 & more" : "Take " + std::to_string (i));
+		EXPECT_EQ (utf8 (request (i)->sharing), "public");
+		EXPECT_EQ (request (i)->trackIndex, i);
+	}
+
+	// A request that turns out not to be one after its tracks reads none of
+	// them: no track's note, only error 7.
+	std::string deep;
+	for (int i = 0; i < 300; i++)
+		deep = "<a>" + deep + "</a>";
+	struct Case
+	{
+		const char* what;
+		std::string tail;
+	} cases[] = {
+	    {"cut off", ""},
+	    {"nested too deep", deep + "</AudioExportDescription>"},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE (c.what);
+		endApplication ();
+		application = app = new PTrackloftApplication;
+		requests.removeAll ();
+		writeFile ("request.xml", withReplaced (head + defaults + "<Track><Path>@FOLDER@\\absent.wav</Path></Track>" +
+		                                            tracks + c.tail, "@FOLDER@", win ()));
+		EXPECT_EQ (read ("request.xml"), PTrackloftApplication::kRequestFileMalformed);
+		EXPECT_EQ (requests.getCount (), 0);
+		EXPECT_TRUE (notes ().empty ());
+		EXPECT_EQ (errorCode (), 7);
+	}
+}
+
 TEST_F (RequestReaderTest, ReadersAnswerNullArgumentsWithoutEffect)
 {
 	UploadRequest* request = new UploadRequest;

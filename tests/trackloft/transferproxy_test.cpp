@@ -326,10 +326,33 @@ TEST_F (ProxyUpload, EachProxyFailureSaysWhichItIs)
 	EXPECT_EQ (postsReceived (server), 0u);
 }
 
-const std::string kLoginAsked =
-    "The proxy server asks for a login that could not be given: only the Windows logon (Negotiate or NTLM) is offered "
-    "to a proxy, and a login with a user name and password (Basic) is not supported. Please check the proxy settings "
-    "or ask your network administrator.";
+// The alert's last line for a proxy that asked for a login, by the schemes
+// it offered: the Windows logon refused, the Windows logon asked for and not
+// given, a user name and password asked for, those of the proxy address refused.
+std::string logonRefused (const std::string& schemes)
+{
+	return "The proxy server did not accept your Windows logon; it offers " + schemes +
+	       ". Please ask your network administrator whether your account may use the proxy.";
+}
+const std::string kKerberosRefused =
+    "The proxy server did not accept your Windows logon; it offers Negotiate (Kerberos) alone, which needs a logon to the "
+    "network's domain and the proxy named by its host name in the proxy settings. Please ask your network administrator.";
+std::string logonAsked (const std::string& schemes)
+{
+	return "The proxy server asks for a Windows logon that could not be given; it offers " + schemes +
+	       ". Please check the proxy settings or ask your network administrator.";
+}
+std::string passwordAsked (const std::string& schemes)
+{
+	return "The proxy server asks for a user name and password; it offers " + schemes +
+	       ". The Zelmorith Trackloft gives a proxy only the Windows logon (Negotiate or NTLM) and sends it no password. "
+	       "Please ask your network administrator to let the Windows logon through the proxy.";
+}
+std::string passwordRefused (const std::string& schemes)
+{
+	return "The proxy server did not accept the user name and password of the proxy address; it offers " + schemes +
+	       ". Please check the proxy address.";
+}
 
 // A proxy that demands NTLM (407) is given the user's Windows logon through
 // SSPI without a prompt: the proxy checks that the answer proves the logon
@@ -375,7 +398,7 @@ TEST_F (ProxyUpload, AProxyThatDemandsNTLMIsGivenTheWindowsLogonOrSaidToAskForIt
 		EXPECT_FALSE (offered);
 		EXPECT_EQ (accepted, 0u);
 		std::string text = endText ();
-		EXPECT_EQ (text.substr (text.rfind ('\n') + 1), kLoginAsked) << text;
+		EXPECT_EQ (text.substr (text.rfind ('\n') + 1), logonAsked ("NTLM")) << text;
 		EXPECT_EQ (postsReceived (server), postsBefore);
 #endif
 		setSystemProxySettingsForTesting (nullptr);
@@ -385,8 +408,8 @@ TEST_F (ProxyUpload, AProxyThatDemandsNTLMIsGivenTheWindowsLogonOrSaidToAskForIt
 }
 
 // A proxy that takes only a user name and password (Basic) is given nothing:
-// the program never sends a password in the clear, and says that such a
-// login is not supported.
+// the program never sends a password in the clear, and says that the proxy
+// offers Basic alone.
 TEST_F (ProxyUpload, ABasicOnlyProxyIsSaidToAskForALoginThatIsNotSupported)
 {
 	ProxyServer basic;
@@ -395,10 +418,60 @@ TEST_F (ProxyUpload, ABasicOnlyProxyIsSaidToAskForALoginThatIsNotSupported)
 	setSystemProxySettingsForTesting (&settings);
 	EXPECT_FALSE (uploadOne ());
 	std::string text = endText ();
-	EXPECT_EQ (text.substr (text.rfind ('\n') + 1), kLoginAsked) << text;
+	EXPECT_EQ (text.substr (text.rfind ('\n') + 1), passwordAsked ("Basic")) << text;
 	std::vector<std::string> lines = basic.requests ();
 	EXPECT_EQ (std::count_if (lines.begin (), lines.end (), [] (const std::string& line) { return line.rfind ("LOGIN", 0) == 0; }), 0)
 	    << ::testing::PrintToString (lines);
+	EXPECT_EQ (postsReceived (server), 0u);
+}
+
+// Each refusal of a login has its own words, naming what the proxy offers: an
+// office's Kerberos proxy (Negotiate alone) and an NTLM proxy that refuses the
+// account did not take the Windows logon, which the Windows program gives
+// (the stand-in has none to give); a proxy address that names its user and
+// password had them sent, and refused. Never a password but the one named.
+TEST_F (ProxyUpload, ARefusedLoginIsToldByWhatTheProxyOffersAndWhatItWasGiven)
+{
+	struct Case
+	{
+		const char* mode;
+		bool namedUser;
+		std::string text;
+		const char* sent;  // the scheme of every login the proxy saw, or none
+	};
+	const Case cases[] = {
+#ifdef _WIN32
+	    {"--negotiate", false, kKerberosRefused, "LOGIN Negotiate"},
+	    {"--refuse-logon", false, logonRefused ("NTLM"), "LOGIN NTLM"},
+#else
+	    {"--negotiate", false, logonAsked ("Negotiate (Kerberos)"), nullptr},
+	    {"--refuse-logon", false, logonAsked ("NTLM"), nullptr},
+#endif
+	    {"--basic", true, passwordRefused ("Basic"), "LOGIN Basic"},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE (std::string (c.mode) + (c.namedUser ? " with a named user" : ""));
+		ProxyServer asking;
+		ASSERT_TRUE (asking.start (base, c.mode));
+		std::optional<ProxyEnvironment> environment;
+		SystemProxySettings settings {asking.hostAndPort (), ""};
+		if (c.namedUser)
+			environment.emplace (Variables {{"https_proxy", "http://anna:secret@" + asking.hostAndPort ()}});
+		else
+			setSystemProxySettingsForTesting (&settings);
+		EXPECT_FALSE (uploadOne ());
+		std::string text = endText ();
+		EXPECT_EQ (text.substr (text.rfind ('\n') + 1), c.text) << text;
+		std::vector<std::string> lines = asking.requests ();
+		for (const std::string& line : lines)
+			if (line.rfind ("LOGIN ", 0) == 0)
+				EXPECT_EQ (line, c.sent ? c.sent : "no login") << ::testing::PrintToString (lines);
+		// The named password went, or the words that it was refused would be false.
+		if (c.namedUser)
+			EXPECT_NE (std::find (lines.begin (), lines.end (), c.sent), lines.end ()) << ::testing::PrintToString (lines);
+		setSystemProxySettingsForTesting (nullptr);
+	}
 	EXPECT_EQ (postsReceived (server), 0u);
 }
 

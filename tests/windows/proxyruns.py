@@ -35,7 +35,16 @@ system's own paths under Wine (tests/windows/endtoend runs them with its world):
                  cache), the proxy finds that it proves the account's
                  password and lets the upload through. Where Wine cannot
                  make a logon on this machine (no winbindd), the run is
-                 named as Wine's with the reason, never passed.
+                 named as Wine's with the reason, never passed;
+  proxy refusing a login
+                 the user's proxy asks for a login and lets nothing through,
+                 in three ways: a user name and password alone (Basic),
+                 Negotiate alone (an office's Kerberos), NTLM refusing the
+                 logon it is given: each run ends with an alert (answered
+                 with Return; its words, which Win32 cannot read here, are
+                 checked by test_trackloft under Wine), no password is sent,
+                 nothing reaches the server, the request file stays, exit
+                 code 1.
 """
 
 import os
@@ -443,7 +452,48 @@ def login_proxy_run(world):
     check(sent == [("login.wav", 100)], "the server received %s: the files %s" % (world.requests(), sent))
 
 
+# Each proxy that asks for a login, and the logins it must see: the Windows
+# logon goes to the NTLM proxy, through Wine's NTLM; Negotiate has no Kerberos
+# here and may go without a token; no password goes to any.
+REFUSALS = (("--basic", []), ("--negotiate", []), ("--refuse-logon", ["LOGIN NTLM"]))
+
+
+def refused_login_proxy_run(world):
+    for mode, logins in REFUSALS:
+        world.reset()
+        world.store_token()
+        world.write_request("", "  <Track><Path>%s</Path></Track>\n" % windows(world.audio("refused.wav", 100)))
+        proxy, port, log = start_proxy(world, mode)
+        try:
+            connection_settings(world, DIRECT | PROXY, proxy="127.0.0.1:%d" % port)
+            process = subprocess.Popen(["wine", world.program, windows(world.request)],
+                                       env=dict(world.env, LC_ALL="C.UTF-8"), stdin=subprocess.DEVNULL,
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            try:
+                said = world.press("Return")
+            except Exception:
+                process.kill()
+                process.wait()
+                raise
+            code = world.finish(process)
+        finally:
+            connection_settings(world, DIRECT)
+            stop_proxy(proxy)
+        seen = lines(log)
+        # The alert's words are drawn, not held as window texts: the unit
+        # tests under Wine check them (test_trackloft's ProxyUpload).
+        check('found "%s"' % endtoend.ALERT in said, "%s: no alert: %s" % (mode, said))
+        for wanted in logins:
+            check(wanted in seen, "%s: the proxy did not see %r: %s" % (mode, wanted, seen))
+        check(code == 1, "%s: exit code %d" % (mode, code))
+        check(not [line for line in seen if line.startswith("LOGIN Basic")], "%s: a password was sent: %s" % (mode, seen))
+        check(not world.requests(), "%s: the server received %s" % (mode, world.requests()))
+        check(os.path.exists(world.request), "%s: the request file is gone" % mode)
+        print("  %s: the proxy saw %s" % (mode, [line for line in seen if not line.startswith("CONNECT")]), flush=True)
+
+
 RUNS = [("silent auto-config script", silent_script_run), ("abort during the script's wait", abort_during_script_run),
         ("abort during a held token check", abort_during_held_check_run),
         ("second start during the script's wait", second_start_during_script_run),
-        ("user's proxy and root store", proxy_and_root_store_run), ("proxy demanding the logon", login_proxy_run)]
+        ("user's proxy and root store", proxy_and_root_store_run), ("proxy demanding the logon", login_proxy_run),
+        ("proxy refusing a login", refused_login_proxy_run)]

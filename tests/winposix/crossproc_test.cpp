@@ -183,6 +183,18 @@ int mutexRole ()
 	return 0;
 }
 
+// Makes the machine-wide mutex the environment names, from a runtime folder
+// of its own, and reports whether the name existed; it holds it until told.
+int globalRole ()
+{
+	const char* name = getenv ("WINPOSIX_TEST_NAME");
+	std::u16string wide (name ? name : "", name ? name + strlen (name) : nullptr);
+	HANDLE mutex = CreateMutexW (nullptr, FALSE, wide.c_str ());
+	report ("created " + std::to_string (mutex ? GetLastError () : 0));
+	waitForParent ();
+	return 0;
+}
+
 // Tries to reach the first process's window and atoms, as the same user or as a stranger.
 int probeRole ()
 {
@@ -217,6 +229,7 @@ public:
 		           : name == "receive" ? receiveRole ()
 		           : name == "probe"   ? probeRole ()
 		           : name == "mutex"   ? mutexRole ()
+		           : name == "global"  ? globalRole ()
 		                               : 99;
 		std::exit (code);
 	}
@@ -723,4 +736,41 @@ TEST_F (CrossProcess, ANamedMutexIsSharedWithTheUsersOtherProcesses)
 	ASSERT_NE (again, nullptr);
 	EXPECT_EQ (GetLastError (), static_cast<DWORD> (ERROR_SUCCESS)) << "a new object: no handle was left";
 	CloseHandle (again);
+}
+
+// A name in the machine's name space meets a process whose runtime folder (its
+// session) is another; a session's name does not. The machine's name goes
+// with the last handle too.
+TEST_F (CrossProcess, AGlobalNameIsTheMachinesWhateverTheSession)
+{
+	std::string other = base_ + "/other session";
+	std::filesystem::create_directories (other);
+	std::filesystem::permissions (other, std::filesystem::perms::owner_all);
+	const std::string unique = std::to_string (getpid ()) + "-" + std::to_string (GetTickCount ());
+	struct Case
+	{
+		std::string name;
+		DWORD there;
+	} cases[] = {
+	    {"Global\\crossproc machine " + unique, ERROR_ALREADY_EXISTS},
+	    {"crossproc session " + unique, ERROR_SUCCESS},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE (c.name);
+		std::u16string wide (c.name.begin (), c.name.end ());
+		HANDLE mutex = CreateMutexW (nullptr, FALSE, wide.c_str ());
+		ASSERT_NE (mutex, nullptr);
+		EXPECT_EQ (GetLastError (), static_cast<DWORD> (ERROR_SUCCESS));
+		{
+			Child elsewhere ("global", other, {"WINPOSIX_TEST_NAME=" + c.name});
+			ASSERT_GT (elsewhere.pid (), 0);
+			EXPECT_EQ (elsewhere.line (), "created " + std::to_string (c.there));
+			EXPECT_EQ (elsewhere.finish (), 0);
+		}
+		CloseHandle (mutex);
+		Child later ("global", other, {"WINPOSIX_TEST_NAME=" + c.name});
+		EXPECT_EQ (later.line (), "created " + std::to_string (ERROR_SUCCESS)) << "the name went with its last handle";
+		EXPECT_EQ (later.finish (), 0);
+	}
 }

@@ -1,6 +1,7 @@
 #include "../../winposix/src/paths.h"
 
 #include <windows.h>
+#include <winioctl.h>
 
 #include <gtest/gtest.h>
 
@@ -82,6 +83,55 @@ TEST_F (Marks, LinksShowTheirTargetWithTheReparseFlag)
 	SetLastError (0);
 	EXPECT_EQ (GetFileAttributesW (win ("dangling").c_str ()), INVALID_FILE_ATTRIBUTES);
 	EXPECT_NE (GetLastError (), 0u);
+}
+
+// A file is encrypted only as CreateFileW makes it, and compressed only through
+// FSCTL_SET_COMPRESSION, which needs a handle that reads and writes its data;
+// SetFileAttributesW neither gives nor takes either, and a file that replaces
+// another (ReplaceFileW) takes the replaced one's and keeps its own.
+TEST_F (Marks, EncryptionAndCompressionComeOnlyFromTheirOwnCalls)
+{
+	const DWORD both = FILE_ATTRIBUTE_ENCRYPTED | FILE_ATTRIBUTE_COMPRESSED;
+	auto make = [&] (const std::string& name, DWORD attributes) {
+		HANDLE file = CreateFileW (win (name).c_str (), GENERIC_WRITE, 0, nullptr, CREATE_NEW, attributes, nullptr);
+		EXPECT_NE (file, INVALID_HANDLE_VALUE);
+		CloseHandle (file);
+	};
+	auto compress = [&] (const std::string& name, DWORD access, USHORT format) {
+		HANDLE file = CreateFileW (win (name).c_str (), access, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+		DWORD returned = 0;
+		SetLastError (0);
+		BOOL done = DeviceIoControl (file, FSCTL_SET_COMPRESSION, &format, sizeof format, nullptr, 0, &returned, nullptr);
+		DWORD error = done ? 0 : GetLastError ();
+		CloseHandle (file);
+		return error;
+	};
+	auto state = [&] (const std::string& name) { return GetFileAttributesW (win (name).c_str ()) & both; };
+
+	make ("sealed", FILE_ATTRIBUTE_ENCRYPTED);
+	make ("plain", FILE_ATTRIBUTE_NORMAL);
+	EXPECT_EQ (state ("sealed"), DWORD (FILE_ATTRIBUTE_ENCRYPTED));
+	EXPECT_EQ (state ("plain"), 0u);
+	EXPECT_TRUE (SetFileAttributesW (win ("plain").c_str (), both | FILE_ATTRIBUTE_HIDDEN));
+	EXPECT_TRUE (SetFileAttributesW (win ("sealed").c_str (), FILE_ATTRIBUTE_NORMAL));
+	EXPECT_EQ (state ("plain"), 0u);
+	EXPECT_EQ (state ("sealed"), DWORD (FILE_ATTRIBUTE_ENCRYPTED));
+
+	EXPECT_EQ (compress ("plain", GENERIC_WRITE, COMPRESSION_FORMAT_DEFAULT), DWORD (ERROR_ACCESS_DENIED));
+	EXPECT_EQ (compress ("plain", GENERIC_READ | GENERIC_WRITE, 7), DWORD (ERROR_INVALID_PARAMETER));
+	EXPECT_EQ (state ("plain"), 0u);
+	EXPECT_EQ (compress ("plain", GENERIC_READ | GENERIC_WRITE, COMPRESSION_FORMAT_DEFAULT), 0u);
+	EXPECT_EQ (state ("plain"), DWORD (FILE_ATTRIBUTE_COMPRESSED));
+	EXPECT_EQ (compress ("plain", GENERIC_READ | GENERIC_WRITE, COMPRESSION_FORMAT_NONE), 0u);
+	EXPECT_EQ (state ("plain"), 0u);
+
+	EXPECT_EQ (compress ("sealed", GENERIC_READ | GENERIC_WRITE, COMPRESSION_FORMAT_LZNT1), 0u);
+	make ("new", FILE_ATTRIBUTE_NORMAL);
+	EXPECT_TRUE (ReplaceFileW (win ("sealed").c_str (), win ("new").c_str (), nullptr, 0, nullptr, nullptr));
+	EXPECT_EQ (state ("sealed"), both);
+	make ("newer", FILE_ATTRIBUTE_ENCRYPTED);
+	EXPECT_TRUE (ReplaceFileW (win ("plain").c_str (), win ("newer").c_str (), nullptr, 0, nullptr, nullptr));
+	EXPECT_EQ (state ("plain"), DWORD (FILE_ATTRIBUTE_ENCRYPTED));
 }
 
 } // namespace

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -182,7 +184,7 @@ TEST_F (Files, OpenFailuresGiveTheWin32Codes)
 		{win ("folder"), GENERIC_WRITE, CREATE_ALWAYS, ERROR_ACCESS_DENIED},
 		{win ("locked.txt"), GENERIC_WRITE, OPEN_EXISTING, ERROR_ACCESS_DENIED},
 		{win ("locked.txt"), GENERIC_READ, CREATE_ALWAYS, ERROR_ACCESS_DENIED},
-		{win ("bad?name.txt"), GENERIC_READ, OPEN_EXISTING, ERROR_INVALID_NAME},
+		{win (std::string (NAME_MAX + 1, 'n')), GENERIC_READ, OPEN_EXISTING, ERROR_INVALID_NAME},
 		{win ("file.txt") + u"\\", GENERIC_READ, OPEN_EXISTING, ERROR_INVALID_NAME},
 		{u"C:\\autoexec.bat", GENERIC_READ, OPEN_EXISTING, ERROR_PATH_NOT_FOUND},
 		{u"\\\\server\\share\\a.txt", GENERIC_READ, OPEN_EXISTING, ERROR_BAD_NETPATH},
@@ -1172,6 +1174,25 @@ TEST_F (Files, ByteRangeLocksHoldBetweenHandlesAndProcessesUntilReleased)
 	handles.erase (std::find (handles.begin (), handles.end (), first));
 	EXPECT_TRUE (LockFileEx (second, exclusive, 0, 1, 0, &far)) << "closed";
 	EXPECT_FALSE (LockFileEx (second, exclusive, 0, 1, 0, nullptr));
+}
+
+// A file system that refuses locks (NFS without its lock service) refuses
+// each one while the fault is set, and only then.
+TEST_F (Files, LocksRefusedByTheFileSystemFailUntilTheFaultIsLifted)
+{
+	std::ofstream (host ("request.xml")) << "<a/>";
+	HANDLE file = open ("request.xml", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+	ASSERT_NE (file, INVALID_HANDLE_VALUE);
+	OVERLAPPED range {};
+	DWORD exclusive = LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY;
+	winposix::testing::failFileLocks (ENOLCK);
+	SetLastError (0);
+	EXPECT_FALSE (LockFileEx (file, exclusive, 0, 1, 0, &range));
+	EXPECT_NE (GetLastError (), static_cast<DWORD> (ERROR_SUCCESS));
+	EXPECT_NE (GetLastError (), static_cast<DWORD> (ERROR_LOCK_VIOLATION)) << "no other holder";
+	winposix::testing::failFileLocks (0);
+	EXPECT_TRUE (LockFileEx (file, exclusive, 0, 1, 0, &range));
+	EXPECT_TRUE (UnlockFileEx (file, 0, 1, 0, &range));
 }
 
 namespace {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -97,6 +98,10 @@ TEST_F (PathLookup, FullPathNamesAreMadeLexically)
 		{u"..\\up", windowsPath (std::filesystem::path (root).parent_path ().string ()) + u"\\up"},
 		{u"C:\\x\\..\\y", u"C:\\y"},
 		{u"c:x", u"C:\\x"},
+		// Only the colon after a leading drive letter names a drive.
+		{u"Z:\\m\\a:b.wav", u"Z:\\m\\a:b.wav"},
+		{u"a:b.wav", u"A:\\b.wav"},
+		{u"ab:c\\?*", cwd + u"\\ab:c\\?*"},
 		{u"\\\\server\\share\\x\\..\\y", u"\\\\server\\share\\y"},
 		{u"\\\\?\\Z:\\long\\name", u"Z:\\long\\name"},
 	};
@@ -143,17 +148,25 @@ TEST (Paths, RefusedTextsGiveTheirErrors)
 		const char16_t* path;
 		DWORD error;
 	};
+	// A test drive stands for a Windows volume, whose names keep Windows' rules.
+	winposix::testing::TestDrive drive;
+	drive.letter = u'R';
+	drive.hostFolder = "/tmp";
+	ASSERT_TRUE (winposix::testing::addDrive (drive));
+	std::u16string tooLong = u"Z:\\tmp\\" + std::u16string (NAME_MAX + 1, u'n') + u"\\a";
 	const Case cases[] = {
 		{u"C:\\Windows\\win.ini", ERROR_PATH_NOT_FOUND},
 		{u"\\\\server\\share\\file", ERROR_BAD_NETPATH},
-		{u"Z:\\tmp\\a?b", ERROR_INVALID_NAME},
-		{u"Z:\\tmp\\a*", ERROR_INVALID_NAME},
-		{u"Z:\\tmp\\a|b", ERROR_INVALID_NAME},
-		{u"Z:\\tmp\\a:b", ERROR_INVALID_NAME},
-		{u"Z:\\tmp\\a<b>", ERROR_INVALID_NAME},
-		{u"Z:\\tmp\\a\"b", ERROR_INVALID_NAME},
-		{u"Z:\\tmp\\a\x01", ERROR_INVALID_NAME},
-		{u"Z:\\ti?p\\a", ERROR_INVALID_NAME},
+		{u"R:\\a?b", ERROR_INVALID_NAME},
+		{u"R:\\a*", ERROR_INVALID_NAME},
+		{u"R:\\a|b", ERROR_INVALID_NAME},
+		{u"R:\\a:b", ERROR_INVALID_NAME},
+		{u"R:\\a<b>", ERROR_INVALID_NAME},
+		{u"R:\\a\"b", ERROR_INVALID_NAME},
+		{u"R:\\a\x01", ERROR_INVALID_NAME},
+		{u"R:\\ti?p\\a", ERROR_INVALID_NAME},
+		// What the host refuses: a component over NAME_MAX bytes.
+		{tooLong.c_str (), ERROR_INVALID_NAME},
 		{u"", ERROR_PATH_NOT_FOUND},
 	};
 	for (const Case& c : cases)
@@ -163,8 +176,17 @@ TEST (Paths, RefusedTextsGiveTheirErrors)
 		EXPECT_EQ (path.error, c.error) << u8 (c.path);
 	}
 	// Wildcards pass in the last component of a search pattern only.
-	EXPECT_NE (resolvePath (u"Z:\\tmp\\*.txt", true).state, PathState::Invalid);
-	EXPECT_EQ (resolvePath (u"Z:\\t*p\\a.txt", true).state, PathState::Invalid);
+	EXPECT_NE (resolvePath (u"R:\\*.txt", true).state, PathState::Invalid);
+	EXPECT_EQ (resolvePath (u"R:\\t*p\\a.txt", true).state, PathState::Invalid);
+	winposix::testing::removeAllDrives ();
+
+	// On Z: the same names are POSIX names, mapped as written.
+	for (const char16_t* name : {u"a?b", u"a*", u"a|b", u"a:b", u"a<b>", u"a\"b", u"a\x01"})
+	{
+		HostPath path = resolvePath ((u"Z:\\no-such-folder-here\\" + std::u16string (name) + u"\\c").c_str ());
+		EXPECT_EQ (path.state, PathState::PathMissing) << u8 (name);
+		EXPECT_EQ (path.path, "/no-such-folder-here/" + u8 (name) + "/c");
+	}
 }
 
 TEST_F (PathLookup, NamesAreFoundWithoutCaseOneComponentAtATime)

@@ -312,6 +312,8 @@ HANDLE CreateFileW (LPCWSTR name, DWORD rights, DWORD share, LPSECURITY_ATTRIBUT
 			return failHandle (error);
 		}
 		file->key = {info.device, info.inode};
+		if (!exists && (flagsAndAttributes & FILE_ATTRIBUTE_ENCRYPTED))
+			setMarkedAttributes (info, FILE_ATTRIBUTE_ENCRYPTED);
 		{
 			// Checked before truncating, so a refused open leaves the file as it was.
 			ShareTable& table = shares ();
@@ -786,7 +788,8 @@ BOOL ReplaceFileW (LPCWSTR replaced, LPCWSTR replacement, LPCWSTR backup, DWORD,
 		if (stat (target.path.c_str (), &owner) == 0 && chown (source.path.c_str (), owner.st_uid, owner.st_gid) != 0 &&
 		    errno != EPERM)
 			return fail (errorFromErrno (errno));
-		DWORD marks = markedAttributes (targetInfo);
+		DWORD marks = markedAttributes (targetInfo) |
+		              (markedAttributes (sourceInfo) & (FILE_ATTRIBUTE_ENCRYPTED | FILE_ATTRIBUTE_COMPRESSED));
 		// The backup is a second name of the replaced file, made while that
 		// file keeps its own: the replace itself is then the one rename, and
 		// the name holds the old or the new file at every moment.
@@ -947,6 +950,26 @@ BOOL GetFileInformationByHandleEx (HANDLE handle, FILE_INFO_BY_HANDLE_CLASS kind
 	return TRUE;
 }
 
+BOOL winposix::setFileCompression (HANDLE handle, LPVOID in, DWORD inSize)
+{
+	Retained<FileObject> file (retainHandleAs<FileObject> (handle));
+	if (!file)
+		return FALSE;
+	if (!in || inSize < sizeof (USHORT))
+		return fail (ERROR_INVALID_PARAMETER);
+	USHORT format = *static_cast<USHORT*> (in);
+	if (format > COMPRESSION_FORMAT_LZNT1)
+		return fail (ERROR_INVALID_PARAMETER);
+	if (!file->canRead || !file->canWrite)
+		return fail (ERROR_ACCESS_DENIED);
+	HostFileInfo info;
+	if (!hostFileInfo (file->descriptor, nullptr, info))
+		return fail (errorFromErrno (errno));
+	DWORD marks = markedAttributes (info) & ~FILE_ATTRIBUTE_COMPRESSED;
+	setMarkedAttributes (info, format == COMPRESSION_FORMAT_NONE ? marks : marks | FILE_ATTRIBUTE_COMPRESSED);
+	return TRUE;
+}
+
 namespace {
 
 // The locks of a handle are open-file-description locks on the file itself,
@@ -999,6 +1022,8 @@ BOOL lockRange (FileObject& file, short type, bool wait, DWORD lengthLow, DWORD 
 		if (file.lockDescriptor < 0)
 			return fail (error);
 	}
+	if (int refused = type != F_UNLCK ? fileLockError () : 0)
+		return fail (errorFromErrno (refused));
 	int descriptor = file.lockDescriptor;
 	struct flock range {};
 	range.l_type = type;

@@ -1,7 +1,8 @@
 // Faults that tests make the file calls meet: a disk that fills up after some
 // bytes, a folder in which no new file can be made, a flush to the disk that
 // fails, renames that fail, hard links that a file system does not make and
-// replaces that stop half way or between their steps.
+// replaces that stop half way or between their steps, and locks that a file
+// system refuses.
 
 #include "filecontrols.h"
 
@@ -26,6 +27,7 @@ struct Faults
 	DWORD moveError = 0;
 	int replacesToStop = 0;
 	int linkError = 0;
+	int lockError = 0;
 	std::function<void ()> whileStopped;
 };
 
@@ -80,6 +82,13 @@ int fileLinkError ()
 	return f.linkError;
 }
 
+int fileLockError ()
+{
+	Faults& f = faults ();
+	std::lock_guard<std::mutex> guard (f.lock);
+	return f.lockError;
+}
+
 bool replaceStopsHalfWay ()
 {
 	Faults& f = faults ();
@@ -117,6 +126,13 @@ void winposix::testing::failFileLinks (int error)
 	Faults& f = faults ();
 	std::lock_guard<std::mutex> guard (f.lock);
 	f.linkError = error;
+}
+
+void winposix::testing::failFileLocks (int error)
+{
+	Faults& f = faults ();
+	std::lock_guard<std::mutex> guard (f.lock);
+	f.lockError = error;
 }
 
 void winposix::testing::failFileCreation (DWORD error)

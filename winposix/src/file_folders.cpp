@@ -98,7 +98,7 @@ DWORD markedAttributes (const HostFileInfo& info)
 void setMarkedAttributes (const HostFileInfo& info, DWORD bits)
 {
 	std::lock_guard<std::mutex> guard (markLock);
-	bits &= FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+	bits &= FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ENCRYPTED | FILE_ATTRIBUTE_COMPRESSED;
 	if (bits)
 		marks ()[{info.device, info.inode, info.createdNs}] = bits;
 	else
@@ -146,7 +146,9 @@ BOOL SetFileAttributesW (LPCWSTR name, DWORD attributes)
 	HostFileInfo info;
 	if (!hostFileInfo (-1, path.path.c_str (), info))
 		return failWith (errorFromErrno (errno));
-	setMarkedAttributes (info, attributes);
+	// Encryption and compression are given by other calls, and stay.
+	const DWORD kept = FILE_ATTRIBUTE_ENCRYPTED | FILE_ATTRIBUTE_COMPRESSED;
+	setMarkedAttributes (info, (attributes & ~kept) | (markedAttributes (info) & kept));
 	// Folders carry no read-only state of their own.
 	if (S_ISDIR (info.mode))
 		return TRUE;

@@ -20,6 +20,9 @@ DWORD fileMoveError ();
 // The errno that making a hard link fails with (as on a file system without
 // links), or 0.
 int fileLinkError ();
+// The errno that taking a lock on a file fails with (as on a file system that
+// refuses locks), or 0.
+int fileLockError ();
 // Whether this replace (ReplaceFileW) stops half way; counts it.
 bool replaceStopsHalfWay ();
 // Runs what a test asked to run inside a replace (ReplaceFileW), before its

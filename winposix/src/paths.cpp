@@ -118,8 +118,17 @@ bool splitPath (std::u16string_view path, SplitPath& split)
 	return true;
 }
 
-bool validName (std::u16string_view name, bool allowWildcards)
+// On Z: a component is a POSIX file name, and only what POSIX refuses is
+// refused: a NUL cannot stand in the text, so that leaves a name longer than
+// NAME_MAX bytes. A test drive stands for a Windows volume and keeps Windows'
+// rules: no control characters, none of < > : " | and, outside a search
+// pattern's last component, no * or ?.
+bool validName (std::u16string_view name, std::string_view hostName, bool windowsVolume, bool allowWildcards)
 {
+	if (hostName.size () > NAME_MAX)
+		return false;
+	if (!windowsVolume)
+		return true;
 	for (char16_t c : name)
 	{
 		if (c < 0x20)
@@ -264,8 +273,11 @@ HostPath resolvePath (const char16_t* text, bool wildcardLeaf)
 			base.pop_back ();
 		result.driveRoot = base.empty () ? "/" : base;
 	}
+	std::vector<std::string> parts;
+	for (const std::u16string& part : split.parts)
+		parts.push_back (utf16ToUtf8 (part));
 	for (size_t i = 0; i < split.parts.size (); i++)
-		if (!validName (split.parts[i], wildcardLeaf && i + 1 == split.parts.size ()))
+		if (!validName (split.parts[i], parts[i], split.root != u"Z:", wildcardLeaf && i + 1 == split.parts.size ()))
 		{
 			result.error = ERROR_INVALID_NAME;
 			return result;
@@ -280,9 +292,6 @@ HostPath resolvePath (const char16_t* text, bool wildcardLeaf)
 		return result;
 	}
 
-	std::vector<std::string> parts;
-	for (const std::u16string& part : split.parts)
-		parts.push_back (utf16ToUtf8 (part));
 	result.writtenLeaf = parts.back ();
 
 	std::string written = base;

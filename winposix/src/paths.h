@@ -31,7 +31,7 @@ enum class PathState
 	Exists,       // every component was found
 	LeafMissing,  // the folder exists, the last component does not
 	PathMissing,  // a folder on the way is missing or is a file
-	Invalid       // not a path of drive Z:, or a name with characters Windows refuses
+	Invalid       // no path of a drive here, or a name its drive refuses (see winfile.h)
 };
 
 struct HostPath
@@ -57,8 +57,8 @@ struct HostPath
 // ERROR_NOT_READY for a drive without a medium.
 bool driveHostFolder (char16_t letter, std::string& folder, DWORD& error);
 
-// Maps a Windows path text to the host. With wildcardLeaf the last component
-// may hold * and ?; it is then taken as written, not looked up.
+// Maps a Windows path text to the host. With wildcardLeaf a last component
+// that holds * or ? is a pattern, taken as written, not looked up.
 HostPath resolvePath (const char16_t* path, bool wildcardLeaf = false);
 
 // Name comparisons as the file system makes them: by upper-cased characters.

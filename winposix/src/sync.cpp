@@ -338,7 +338,10 @@ HANDLE createMutex (BOOL initialOwner, LPCWSTR name)
 		auto* mutex = new MutexObject;
 		if (!key.empty ())
 		{
-			std::string folder = crossproc::runtimeFolder ();
+			// The machine's names meet every user's and session's processes.
+			const std::u16string global = u"Global\\";
+			std::string folder = key.compare (0, global.size (), global) == 0 ? globalObjectFolder ()
+			                                                                   : crossproc::runtimeFolder ();
 			mutex->shared = std::make_unique<SharedMutexName> ();
 			if (folder.empty () || !mutex->shared->open (folder, key, initialOwner, existed))
 			{

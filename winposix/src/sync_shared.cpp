@@ -8,7 +8,10 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <windows.h>
 
 namespace winposix {
 
@@ -52,6 +55,28 @@ void closeFile (int& fd)
 }
 
 } // namespace
+
+std::string globalObjectFolder ()
+{
+	// On the memory file system where the machine has one: its locks never
+	// go to a server that may refuse them. Like /tmp, anyone makes a name
+	// there and nobody takes away another's: a name's files are their
+	// maker's alone.
+	struct stat base;
+	std::string folder = stat ("/dev/shm", &base) == 0 && S_ISDIR (base.st_mode) ? "/dev/shm" : "/tmp";
+	folder += "/winposix-global";
+	if (mkdir (folder.c_str (), 0700) == 0)
+		chmod (folder.c_str (), 01777);
+	struct stat st;
+	bool usable = lstat (folder.c_str (), &st) == 0 && S_ISDIR (st.st_mode) &&
+	              (st.st_uid == 0 || st.st_uid == geteuid ()) && ((st.st_mode & 022) == 0 || (st.st_mode & S_ISVTX));
+	if (!usable)
+	{
+		SetLastError (ERROR_ACCESS_DENIED);
+		return "";
+	}
+	return folder;
+}
 
 SharedMutexName::~SharedMutexName ()
 {

@@ -10,6 +10,10 @@
 
 namespace winposix {
 
+// The folder of the machine's name space ("Global\\"), the same for every
+// user and session; empty (last error set) when it cannot be used.
+std::string globalObjectFolder ();
+
 // One process's hold on a name. Not thread safe: its mutex object calls it
 // under waitLock, and opens it before the object is published.
 class SharedMutexName

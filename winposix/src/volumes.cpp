@@ -319,9 +319,15 @@ UINT SetErrorMode (UINT mode) { return errorMode.exchange (mode); }
 
 UINT GetErrorMode () { return errorMode.load (); }
 
-BOOL DeviceIoControl (HANDLE handle, DWORD code, LPVOID, DWORD, LPVOID out, DWORD outSize, LPDWORD returned,
-                      LPOVERLAPPED overlapped)
+BOOL DeviceIoControl (HANDLE handle, DWORD code, LPVOID in, DWORD inSize, LPVOID out, DWORD outSize,
+                      LPDWORD returned, LPOVERLAPPED overlapped)
 {
+	if (code == FSCTL_SET_COMPRESSION && !overlapped)
+	{
+		if (returned)
+			*returned = 0;
+		return setFileCompression (handle, in, inSize);
+	}
 	Retained<VolumeDevice> device (retainHandleAs<VolumeDevice> (handle));
 	if (!device)
 		return FALSE;

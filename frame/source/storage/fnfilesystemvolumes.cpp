@@ -12,6 +12,7 @@
 #include "storage/farchivemanager.h"
 #include "storage/fnpath.h"
 #include "storage/fpathtext.h"
+#include "storage/fsafesave.h"
 
 #include <windows.h>
 
@@ -289,7 +290,7 @@ bool FNFileSystem::getDeviceNumber (FPath* path, String& text)
 	String rootText;
 	root->getFullPath (rootText);
 	std::u16string device = u"\\\\.\\" + pathtext::of (rootText);
-	HANDLE handle = CreateFileW (asWCHAR (device.c_str ()), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+	HANDLE handle = openFileForReading (device.c_str (), ReadAccess::none);
 	if (handle == INVALID_HANDLE_VALUE)
 		return false;
 	STORAGE_DEVICE_NUMBER number {};

@@ -11,12 +11,14 @@
 #include <windows.h>
 
 #include <sddl.h>
+#include <winioctl.h>
 
 #include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <new>
 #include <string>
+#include <vector>
 
 // The user is named by SID, not as the file's owner: an elevated run's files
 // belong to the administrators, and the user's next normal run must still
@@ -290,6 +292,7 @@ Placed recoverEmptyName (const std::u16string& from, const std::u16string& to, c
 #ifdef _WIN32
 SaveStepWatch stepWatch = nullptr;
 void* stepWatchData = nullptr;
+SaveForcing forced;
 
 // Whether a test fails the save at this step; error then says with what.
 bool refusedAtStep (SaveStep step, DWORD& error)
@@ -325,8 +328,10 @@ bool copyBytes (HANDLE in, HANDLE out, DWORD& error)
 }
 
 // Copies the bytes of the file at from into the new file at to, which is
-// the user's alone from its first byte (the old text may be anyone's secret).
-bool copyBeside (const std::u16string& from, const std::u16string& to, DWORD& error)
+// the user's alone from its first byte (the old text may be anyone's secret)
+// and encrypted with encrypted (FILE_ATTRIBUTE_ENCRYPTED or 0): the copy of
+// an encrypted file is never in clear on the disk.
+bool copyBeside (const std::u16string& from, const std::u16string& to, DWORD encrypted, DWORD& error)
 {
 	HANDLE in = CreateFileW (asWCHAR (from.c_str ()), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
 	                         nullptr, OPEN_EXISTING, 0, nullptr);
@@ -337,7 +342,8 @@ bool copyBeside (const std::u16string& from, const std::u16string& to, DWORD& er
 	}
 	PSECURITY_DESCRIPTOR descriptor = makeUserOnlyDescriptor ();
 	SECURITY_ATTRIBUTES security {sizeof (SECURITY_ATTRIBUTES), descriptor, FALSE};
-	HANDLE out = descriptor ? CreateFileW (asWCHAR (to.c_str ()), GENERIC_WRITE, 0, &security, CREATE_NEW, 0, nullptr)
+	HANDLE out = descriptor ? CreateFileW (asWCHAR (to.c_str ()), GENERIC_WRITE, 0, &security, CREATE_NEW, encrypted,
+	                                       nullptr)
 	                        : INVALID_HANDLE_VALUE;
 	error = descriptor ? GetLastError () : ERROR_ACCESS_DENIED;
 	if (descriptor)
@@ -356,12 +362,13 @@ bool copyBeside (const std::u16string& from, const std::u16string& to, DWORD& er
 	return copied;
 }
 
-// Gives the old file at target a second name beside it, of the temporaries'
-// kind, while it keeps its own: a hard link, or where the volume has none a
-// copy. Empty when neither can be made, and error then says why.
-std::u16string backupBeside (const std::u16string& target, DWORD& error)
+// Gives the old file at target, whose attributes are before, a second name
+// beside it, of the temporaries' kind, while it keeps its own: a hard link,
+// or where the volume has none a copy. Empty when neither can be made, and
+// error then says why.
+std::u16string backupBeside (const std::u16string& target, DWORD before, DWORD& error)
 {
-	bool linking = true;
+	bool linking = !forced.copyBackup;
 	for (int32 number = 0; number < kTemporaryNames; number++)
 	{
 		std::u16string name = temporaryName (target, number);
@@ -377,7 +384,7 @@ std::u16string backupBeside (const std::u16string& target, DWORD& error)
 				return {};
 			linking = false;
 		}
-		if (copyBeside (target, name, error))
+		if (copyBeside (target, name, before & FILE_ATTRIBUTE_ENCRYPTED, error))
 			return name;
 		if (!isNameTaken (error))
 			return {};
@@ -409,23 +416,66 @@ bool copyStream (const std::u16string& from, const std::u16string& to, DWORD& er
 	return copied;
 }
 
-// The old file's named streams (a download's zone mark, a summary) go to the
-// new one; a volume without named streams has none to give.
-bool takeOverStreams (const std::u16string& from, const std::u16string& to, DWORD& error)
+// Whether the volume of file keeps named streams; true when that is not
+// known, so that the listing decides.
+bool mayHaveNamedStreams (const std::u16string& file)
 {
-	WIN32_FIND_STREAM_DATA found;
-	HANDLE search = FindFirstStreamW (asWCHAR (to.c_str ()), FindStreamInfoStandard, &found, 0);
-	if (search == INVALID_HANDLE_VALUE)
+	HANDLE handle = CreateFileW (asWCHAR (file.c_str ()), FILE_READ_ATTRIBUTES,
+	                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+	if (handle == INVALID_HANDLE_VALUE)
 		return true;
-	bool copied = true;
+	DWORD flags = 0;
+	bool known = GetVolumeInformationByHandleW (handle, nullptr, 0, nullptr, nullptr, &flags, nullptr, 0);
+	CloseHandle (handle);
+	return !known || (flags & FILE_NAMED_STREAMS);
+}
+
+// The named streams of file (":name:$DATA"). A volume without them (FAT) has
+// none to give; a listing that fails otherwise fails, as the streams would
+// go with the old file.
+bool namedStreamsOf (const std::u16string& file, std::vector<std::u16string>& names, DWORD& error)
+{
+	if (forced.streamListingError != NO_ERROR)
+	{
+		error = forced.streamListingError;
+		return false;
+	}
+	if (forced.streamListed)
+	{
+		names.push_back (forced.streamListed);
+		return true;
+	}
+	if (!mayHaveNamedStreams (file))
+		return true;
+	WIN32_FIND_STREAM_DATA found;
+	HANDLE search = FindFirstStreamW (asWCHAR (file.c_str ()), FindStreamInfoStandard, &found, 0);
+	if (search == INVALID_HANDLE_VALUE)
+	{
+		error = GetLastError ();
+		return error == ERROR_HANDLE_EOF;
+	}
 	do
 	{
 		std::u16string name (asChar16 (found.cStreamName));
 		if (name != u"::$DATA")
-			copied = copyStream (to + name, from + name, error);
-	} while (copied && FindNextStreamW (search, &found));
+			names.push_back (name);
+	} while (FindNextStreamW (search, &found));
+	error = GetLastError ();
 	FindClose (search);
-	return copied;
+	return error == ERROR_HANDLE_EOF;
+}
+
+// The old file's named streams (a download's zone mark, a summary) go to the
+// new one.
+bool takeOverStreams (const std::u16string& from, const std::u16string& to, DWORD& error)
+{
+	std::vector<std::u16string> names;
+	if (!namedStreamsOf (to, names, error))
+		return false;
+	for (const std::u16string& name : names)
+		if (!copyStream (to + name, from + name, error))
+			return false;
+	return true;
 }
 
 // A volume that keeps no security (FAT) answers so.
@@ -434,9 +484,21 @@ bool keepsNoSecurity (DWORD error)
 	return error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION;
 }
 
+// SetFileSecurityW, which a test may have refuse some parts.
+bool setSecurity (const std::u16string& file, SECURITY_INFORMATION parts, PSECURITY_DESCRIPTOR descriptor)
+{
+	if (parts & forced.refusedSecurity)
+	{
+		SetLastError (ERROR_ACCESS_DENIED);
+		return false;
+	}
+	return SetFileSecurityW (asWCHAR (file.c_str ()), parts, descriptor);
+}
+
 // The new file takes the old one's owner, group and access list (with the
-// entries it inherited, and whether it inherits at all). An owner the user
-// may not give is left as it is: the user's own.
+// entries it inherited, and whether it inherits at all). An owner, and then
+// a group, that the user may not give (a share may refuse either) is left as
+// it is: the user's own; the access list is what keeps the file's readers.
 bool takeOverSecurity (const std::u16string& from, const std::u16string& to, DWORD& error)
 {
 	const SECURITY_INFORMATION parts = OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
@@ -450,8 +512,9 @@ bool takeOverSecurity (const std::u16string& from, const std::u16string& to, DWO
 		delete[] block;
 		return false;
 	}
-	bool taken = SetFileSecurityW (asWCHAR (from.c_str ()), parts, block) ||
-	             SetFileSecurityW (asWCHAR (from.c_str ()), GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, block);
+	bool taken = setSecurity (from, parts, block) ||
+	             setSecurity (from, GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, block) ||
+	             setSecurity (from, DACL_SECURITY_INFORMATION, block);
 	if (!taken)
 	{
 		error = GetLastError ();
@@ -469,7 +532,7 @@ bool takeOverSecurity (const std::u16string& from, const std::u16string& to, DWO
 Placed replaceKeepingRights (const std::u16string& from, const std::u16string& to, DWORD before, DWORD& error)
 {
 	DWORD marks = before & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
-	std::u16string backup = backupBeside (to, error);
+	std::u16string backup = backupBeside (to, before, error);
 	if (backup.empty ())
 		return Placed::no;
 	auto giveUp = [&] {
@@ -728,6 +791,11 @@ void watchSaveStepsForTests (SaveStepWatch watch, void* data)
 	stepWatch = watch;
 	stepWatchData = data;
 }
+
+void forceSavePathsForTests (const SaveForcing& forcing)
+{
+	forced = forcing;
+}
 #endif
 
 bool isSaveTemporary (FPath* entry)
@@ -749,8 +817,14 @@ FStream* createFileBeside (const FPath& path, FNPath& temporary, int32* systemEr
 	// The text that replaces a file is the user's alone until it takes the
 	// file's place and its rights: a file readable by the user only is never
 	// readable by others through its temporary, nor through one a crash left.
-	bool replacing = entryExists (targetText);
+	DWORD before = GetFileAttributesW (asWCHAR (targetText.c_str ()));
+	bool replacing = before != INVALID_FILE_ATTRIBUTES;
 	bool restricted = ownerOnly || replacing;
+	// The new text of an encrypted file is never in clear on the disk, nor
+	// that of a compressed one uncompressed: the temporary is made so before
+	// its first byte (no attribute the rename or a later call gives does it).
+	DWORD encrypted = replacing ? before & FILE_ATTRIBUTE_ENCRYPTED : 0;
+	bool compressed = replacing && (before & FILE_ATTRIBUTE_COMPRESSED);
 	PSECURITY_DESCRIPTOR descriptor = restricted ? makeUserOnlyDescriptor () : nullptr;
 	if (restricted && !descriptor)
 		return nullptr;
@@ -767,14 +841,22 @@ FStream* createFileBeside (const FPath& path, FNPath& temporary, int32* systemEr
 		std::u16string text = nativeTextOf (temporary);
 		if (text.empty ())
 			break;
-		handle = CreateFileW (asWCHAR (text.c_str ()), GENERIC_WRITE, 0, restricted ? &security : nullptr, CREATE_NEW, 0,
-		                      nullptr);
+		// Compression is set through a handle that reads and writes the data.
+		handle = CreateFileW (asWCHAR (text.c_str ()), GENERIC_WRITE | (compressed ? GENERIC_READ : 0), 0,
+		                      restricted ? &security : nullptr, CREATE_NEW, encrypted, nullptr);
 		error = handle == INVALID_HANDLE_VALUE ? GetLastError () : NO_ERROR;
 		if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
 			break;
 	}
 	if (descriptor)
 		LocalFree (descriptor);
+	if (handle != INVALID_HANDLE_VALUE && compressed)
+	{
+		// Refused, the text is saved all the same: it only takes more room.
+		USHORT format = COMPRESSION_FORMAT_DEFAULT;
+		DWORD returned = 0;
+		DeviceIoControl (handle, FSCTL_SET_COMPRESSION, &format, sizeof format, nullptr, 0, &returned, nullptr);
+	}
 	TRefHolder<FNPath> own (ownCopy (temporary), false);
 	TRefHolder<FFileStream> stream (own ? new (std::nothrow) FFileStream (kOpenWrite) : nullptr, false);
 	if (handle == INVALID_HANDLE_VALUE || !stream)
@@ -937,4 +1019,19 @@ FStream* createFreshFile (FNPath* path, int32 mode, int32* systemError)
 	stream->setFileType (path->getFileType ());
 	stream->setHandle (handle);
 	return stream.detach ();
+}
+
+void* openFileForReading (const char16* path, ReadAccess access, uint32 flags)
+{
+	// Hints alone: another flag may write (FILE_FLAG_DELETE_ON_CLOSE takes
+	// the right to delete).
+	constexpr uint32 kHints = FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_RANDOM_ACCESS | FILE_FLAG_BACKUP_SEMANTICS;
+	if (!path || (flags & ~kHints))
+	{
+		SetLastError (ERROR_INVALID_PARAMETER);
+		return INVALID_HANDLE_VALUE;
+	}
+	DWORD rights = access == ReadAccess::data ? GENERIC_READ : access == ReadAccess::attributes ? FILE_READ_ATTRIBUTES : 0;
+	return CreateFileW (asWCHAR (path), rights, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+	                    OPEN_EXISTING, flags, nullptr);
 }

@@ -3,9 +3,10 @@
 // write is made here: a whole document through the safe save, which puts a
 // new file in the place of the old one in one step; a file that is written in
 // place by design (an archive's cache, a read-write archive) through
-// createFreshFile. scripts/check-writers fails the build on a call that makes
-// or empties a file anywhere else, unless scripts/writer-exceptions.txt names
-// it with its reason.
+// createFreshFile. A file that is only read is opened through the native file
+// system with a reading mode, or here with openFileForReading. scripts/check-writers
+// fails the build on a call that opens, makes or empties a file anywhere else,
+// unless scripts/writer-exceptions.txt names it with its reason.
 
 #include "base/ftypes.h"
 
@@ -35,7 +36,9 @@ void* makeUserOnlyDescriptor ();
 // Over a file, the old file first gets a second name beside it (a hard link,
 // a copy where the volume has none), and the new one its security, named
 // streams and attributes, so that the rename is the one step that changes
-// the name. When a rename stops half way with the old file gone (and it
+// the name; a save whose streams cannot be listed does not stand. The new
+// file of an encrypted or compressed one is made encrypted or compressed
+// before its first byte. When a rename stops half way with the old file gone (and it
 // cannot be put back), the new one is kept under its temporary name, made
 // read-only: it is the only copy of the text, no clearing of leftovers
 // deletes it, and it takes the name back (and its write right) at the next
@@ -114,6 +117,21 @@ enum class SaveStep
 // save there with that system error.
 using SaveStepWatch = uint32 (*) (SaveStep step, void* data);
 void watchSaveStepsForTests (SaveStepWatch watch, void* data);
+// For tests: the paths a save over a file takes on some volumes only, forced
+// on any (a default SaveForcing forces none).
+struct SaveForcing
+{
+	// The old file's second name is a copy, as where hard links are refused (FAT).
+	bool copyBackup = false;
+	// The old file's named stream (":name:$DATA") as the listing would give it.
+	const char16* streamListed = nullptr;
+	// The listing of the old file's named streams fails with this error.
+	uint32 streamListingError = 0;
+	// SetFileSecurityW of any of these parts is refused (ERROR_ACCESS_DENIED),
+	// as a share may refuse an owner or a group.
+	uint32 refusedSecurity = 0;
+};
+void forceSavePathsForTests (const SaveForcing& forcing);
 #endif
 
 // --- Files written in place by design.
@@ -125,3 +143,21 @@ void watchSaveStepsForTests (SaveStepWatch watch, void* data);
 // when it cannot be made, and then systemError (may be null) the system's
 // error. Closed with the native file system's closeStream.
 FStream* createFreshFile (FNPath* path, int32 mode, int32* systemError);
+
+// --- Opening a file for reading only.
+// What a reader opens a file for.
+enum class ReadAccess
+{
+	none,        // nothing of the file itself: a device's properties (DeviceIoControl)
+	attributes,  // FILE_READ_ATTRIBUTES: its size, times and file id
+	data         // GENERIC_READ
+};
+// An existing file or device, opened as CreateFileW opens it with
+// OPEN_EXISTING and the access asked for alone, shared with every other
+// opener (reading, writing, deleting). flags are CreateFileW's hints
+// FILE_FLAG_SEQUENTIAL_SCAN, FILE_FLAG_RANDOM_ACCESS and
+// FILE_FLAG_BACKUP_SEMANTICS (a folder); any other flag is refused
+// (ERROR_INVALID_PARAMETER). The handle (a HANDLE) is closed with
+// CloseHandle; INVALID_HANDLE_VALUE when the file cannot be opened, and then
+// GetLastError says why.
+void* openFileForReading (const char16* path, ReadAccess access, uint32 flags = 0);

@@ -12,8 +12,16 @@
 #include "gui/draw/uscheme.h"
 #include "fakeplatformwindow.h"
 
+#include <windows.h>
+#ifndef _WIN32
+#include "winposix/testing.h"
+#else
+#include "windows/testcontrols.h"
+#endif
+
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -369,3 +377,87 @@ TEST_F (WindowTest, EndingTheExclusiveWindowRedrawsTheOthers)
 	UWindow::setExclusiveUpdateWindow (nullptr);
 	EXPECT_FALSE (gMessenger->hasPosted (desktopWindow, "redrawWindow")) << "none was exclusive";
 }
+
+namespace uwindow_test {
+
+#ifndef _WIN32
+namespace testing_ = winposix::testing;
+#else
+namespace testing_ = wintesting;
+#endif
+
+// The thread's key state as its mouse messages would have left it, and the
+// device's buttons; both put back afterwards.
+class ButtonStates
+{
+public:
+	ButtonStates () { GetKeyboardState (saved); }
+	~ButtonStates ()
+	{
+		for (testing_::MouseButton button : pressed)
+			testing_::releaseMouseButton (button);
+		testing_::setMouseButtonsSwapped (false);
+		MSG m;
+		while (PeekMessageW (&m, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE))
+			;
+		SetKeyboardState (saved);
+	}
+	void windowHolds (uint16 logical)
+	{
+		BYTE keys[256];
+		memcpy (keys, saved, sizeof keys);
+		keys[VK_LBUTTON] = (logical & 1) ? 0x80 : 0;
+		keys[VK_MBUTTON] = (logical & 2) ? 0x80 : 0;
+		keys[VK_RBUTTON] = (logical & 4) ? 0x80 : 0;
+		SetKeyboardState (keys);
+	}
+	void devicePresses (testing_::MouseButton physical)
+	{
+		testing_::pressMouseButton (physical);
+		pressed.push_back (physical);
+	}
+
+private:
+	BYTE saved[256] {};
+	std::vector<testing_::MouseButton> pressed;
+};
+
+// The live state: what the window's key state says (the messages the thread
+// took) gives way to the device.
+TEST (UWindow, MouseButtonsAreThoseTheDeviceHolds)
+{
+	using B = testing_::MouseButton;
+	struct Case
+	{
+		const char* what;
+		bool swapped;
+		uint16 window;
+		std::vector<B> device;
+		uint16 expected;
+	};
+	const Case cases[] = {
+	    {"all three held", false, 7, {B::left, B::middle, B::right}, 7},
+	    {"a release the window missed", false, 1, {}, 0},
+	    {"the right button's release missed, the left still held", false, 5, {B::left}, 1},
+	    {"a press the window has not taken yet", false, 0, {B::right}, 4},
+	    {"swapped: the physical right button is the left one", true, 1, {B::right}, 1},
+	    {"swapped: the physical left button is the right one", true, 1, {B::left}, 4},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE (c.what);
+		ASSERT_EQ (GetAsyncKeyState (VK_LBUTTON) & 0x8000, 0) << "no button held before";
+		UWindow window (URect (0, 0, 200, 100), 0, "w");
+		auto* view = new UView (URect (0, 0, 50, 50), nullptr);
+		window.addView (view);
+		ButtonStates states;
+		testing_::setMouseButtonsSwapped (c.swapped);
+		states.windowHolds (c.window);
+		for (B button : c.device)
+			states.devicePresses (button);
+		EXPECT_EQ (window.getMouseButtons (), c.expected);
+		EXPECT_EQ (view->getMouseButtons (), c.expected) << "a view asks its window";
+	}
+}
+
+} // namespace uwindow_test

@@ -3,12 +3,16 @@
 // hook the delay-load helper raises an exception that nothing handles, and the
 // program dies without a word (common controls are first called by a static
 // initialiser). It names the DLL and the function in a message box and ends
-// the program with status 1: nothing of the request went up, and its file is
-// kept for another try. The translation is not loaded this early, so the
+// the program with status 1, its request file kept for another try. The DLLs
+// every upload needs are loaded through it at the start (trackloftmain.cpp),
+// when nothing was uploaded; one that fails later may come after files went
+// up, and the words say so. The translation is not loaded this early, so the
 // words are English.
 
 #include <windows.h>
 #include <delayimp.h>
+
+#include "../source/processtexts.h"
 
 #include <cstdio>
 #include <cwchar>
@@ -24,17 +28,21 @@ FARPROC WINAPI delayLoadFailed (unsigned notification, PDelayLoadInfo info)
 		std::swprintf (function, 128, L"%hs", info->dlp.szProcName);
 	else
 		std::swprintf (function, 128, L"#%lu", static_cast<unsigned long> (info->dlp.dwOrdinal));
-	wchar_t text[512];
+	// Before the work begins nothing can have gone up.
+	const wchar_t* outcome = workHasBegun () ? L"cannot go on" : L"cannot run";
+	const wchar_t* uploaded = workHasBegun () ? L"Files that were uploaded before remain uploaded; the others were not."
+	                                          : L"Nothing was uploaded.";
+	wchar_t text[640];
 	if (notification == dliFailLoadLib)
-		std::swprintf (text, 512,
-		               L"The Zelmorith Trackloft cannot run: the Windows system library \"%hs\" could not be loaded "
-		               L"(needed for \"%ls\", error %lu). Nothing was uploaded.",
-		               info->szDll, function, static_cast<unsigned long> (info->dwLastError));
+		std::swprintf (text, 640,
+		               L"The Zelmorith Trackloft %ls: the Windows system library \"%hs\" could not be loaded "
+		               L"(needed for \"%ls\", error %lu). %ls",
+		               outcome, info->szDll, function, static_cast<unsigned long> (info->dwLastError), uploaded);
 	else
-		std::swprintf (text, 512,
-		               L"The Zelmorith Trackloft cannot run: the Windows system library \"%hs\" has no function \"%ls\" "
-		               L"(error %lu). Nothing was uploaded.",
-		               info->szDll, function, static_cast<unsigned long> (info->dwLastError));
+		std::swprintf (text, 640,
+		               L"The Zelmorith Trackloft %ls: the Windows system library \"%hs\" has no function \"%ls\" "
+		               L"(error %lu). %ls",
+		               outcome, info->szDll, function, static_cast<unsigned long> (info->dwLastError), uploaded);
 	// Also where a console or a log catches it.
 	std::fwprintf (stderr, L"%ls\n", text);
 	std::fflush (stderr);

@@ -81,6 +81,19 @@ FTranslatedString proxyLoginAsked (
     "The proxy server asks for a login that could not be given: only the Windows logon (Negotiate or NTLM) is offered "
     "to a proxy, and a login with a user name and password (Basic) is not supported. Please check the proxy settings "
     "or ask your network administrator.");
+FTranslatedString proxyLogonRefused ("The proxy server did not accept your Windows logon; it offers %s. Please ask your "
+                                     "network administrator whether your account may use the proxy.");
+FTranslatedString proxyKerberosRefused (
+    "The proxy server did not accept your Windows logon; it offers Negotiate (Kerberos) alone, which needs a logon to the "
+    "network's domain and the proxy named by its host name in the proxy settings. Please ask your network administrator.");
+FTranslatedString proxyLogonAsked ("The proxy server asks for a Windows logon that could not be given; it offers %s. "
+                                   "Please check the proxy settings or ask your network administrator.");
+FTranslatedString proxyPasswordAsked (
+    "The proxy server asks for a user name and password; it offers %s. The Zelmorith Trackloft gives a proxy only the "
+    "Windows logon (Negotiate or NTLM) and sends it no password. Please ask your network administrator to let the "
+    "Windows logon through the proxy.");
+FTranslatedString proxyPasswordRefused ("The proxy server did not accept the user name and password of the proxy "
+                                        "address; it offers %s. Please check the proxy address.");
 FTranslatedString networkNotStarted ("The network could not be started: a system library it needs could not be loaded "
                                      "(on Windows the sockets, ws2_32.dll, or the security support, secur32.dll).");
 FTranslatedString proxyScriptNotLoaded (
@@ -310,11 +323,32 @@ void PTrackloftApplication::reportCurlError (int32 result, UploadRequest* reques
 		// tells nothing to anyone but us.
 		FTranslatedString* reason = nullptr;
 		// Behind a proxy the user's mending is in its settings, not the line.
-		if (passage == kLoginAsked)
+		int kind = proxyPassageKind (passage);
+		FTranslatedString* login = nullptr;
+		switch (kind)
+		{
+		case kLogonRefused:
+			// A proxy that offers Negotiate alone wants Kerberos: its needs are told.
+			login = (passage & ~kPassageKinds) == kOfferedNegotiate ? &TrackloftTexts::proxyKerberosRefused
+			                                                        : &TrackloftTexts::proxyLogonRefused;
+			break;
+		case kPasswordRefused: login = &TrackloftTexts::proxyPasswordRefused; break;
+		case kLogonAsked: login = &TrackloftTexts::proxyLogonAsked; break;
+		case kPasswordAsked: login = &TrackloftTexts::proxyPasswordAsked; break;
+		default: break;
+		}
+		if (login)
+		{
+			// The schemes' names are the protocols' own, in any language.
+			String schemes (proxySchemeNames (passage).c_str ());
+			schemes.makeWide (0);
+			detail.printf (login->get (), schemes.text16 () ? schemes.text16 () : u"");
+		}
+		else if (kind == kLoginAsked)
 			reason = &TrackloftTexts::proxyLoginAsked;
-		else if (passage == kTunnelRefused || result == CURLE_PROXY)
+		else if (kind == kTunnelRefused || result == CURLE_PROXY)
 			reason = &TrackloftTexts::proxyRefusedTunnel;
-		else if (passage == kThroughProxy && result == CURLE_COULDNT_CONNECT)
+		else if (kind == kThroughProxy && result == CURLE_COULDNT_CONNECT)
 			reason = &TrackloftTexts::proxyConnectionRefused;
 		else
 		{

@@ -14,3 +14,7 @@ void tellOnStandardError (const char* line);
 // reads, is the frame's to wipe once it has read it. Nothing on the
 // stand-in, whose entry zeroes main's arguments itself.
 void wipeNarrowCommandLines ();
+
+// Whether the program's work has begun (its application is being made):
+// before that nothing can have been uploaded. Any thread.
+bool workHasBegun ();

@@ -229,9 +229,12 @@ public:
 	// them: they are read, not the file again.
 	int32 readRequestFile (class FPath* path, ZlmrApplication* runningHost, CmArray& requests,
 	                       UploadRequest** defaults, const RequestBytes* bytes = nullptr);
-	// Opens the file for reading (mode 5), parses and closes it. The document,
-	// for the caller to release, when its root is an "AudioExportDescription"
-	// element of version 1.0 or more; else null. opened (may be null) tells
+	// Opens the file for reading (mode 5), parses and closes it. The head of
+	// the document, for the caller to release, when the whole is well formed
+	// and its root is an "AudioExportDescription" element of version 1.0 or
+	// more: the root with its "Application" and "Configuration" elements (its
+	// tracks are built one at a time as readRequestFile reads them, never all
+	// at once); else null. opened (may be null) tells
 	// whether the file could be opened at all; digest (may be null) gets the
 	// SHA-256 of every byte of the file as read, in hexadecimal, for a
 	// document (empty when it could not be made).

@@ -11,6 +11,7 @@
 #include "storage/fsafesave.h"
 
 #include <windows.h>
+#include <sddl.h>
 #include <shlobj.h>
 
 #include <algorithm>
@@ -28,6 +29,7 @@ FTranslatedString claimsFolderNotWritable (
 
 namespace {
 
+// A name in the program's folder that the test of its writing stands beside.
 constexpr const char16* kClaimsFileName = u"Zelmorith Trackloft Claims";
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
@@ -78,26 +80,9 @@ HANDLE openRequest (FNPath* path, int32& result)
 	return handle;
 }
 
-// Where a file's claim lies in the claims file: one byte, placed by its
-// volume and index, far from any other file's.
-void placeOf (const RequestIdentity& file, OVERLAPPED& range)
-{
-	uint64 mixed = file.index ^ (static_cast<uint64> (file.volume) * 0x9E3779B97F4A7C15ull);
-	mixed ^= mixed >> 31;
-	mixed *= 0xBF58476D1CE4E5B9ull;
-	mixed ^= mixed >> 29;
-	mixed &= 0x3FFFFFFFFFFFFFFFull;
-	range = {};
-	range.Offset = static_cast<DWORD> (mixed);
-	range.OffsetHigh = static_cast<DWORD> (mixed >> 32);
-}
-
-
-// The folder of the claims file: the program's folder (the maker's, then the
-// program's settings name) in the user's local application data. A claim is
-// a lock of this machine: a roaming folder may lie on a share that is
-// offline, and locks there do not meet those of the user's other machines
-// anyway. Empty when no such folder is known.
+// The program's own folder (the maker's, then the program's settings name)
+// in the user's local application data: a roaming folder may lie on a share
+// that is offline. Empty when no such folder is known.
 void claimsFolderText (String& folder)
 {
 	folder.assign (u"");
@@ -129,17 +114,6 @@ void claimsFolderText (String& folder)
 	}
 }
 
-// The claims file's path in native form; empty when no folder is known.
-void claimsFilePath (const String& folder, char16 (&text)[FNPath::kMaxPath])
-{
-	text[0] = 0;
-	if (folder.isEmpty ())
-		return;
-	FNPath path (folder.text16 (), FPath::kFolder);
-	path.descend (kClaimsFileName, FPath::kFile);
-	path.getNativePath (text);
-}
-
 // A folder of the user's, made when missing, with the folders above it.
 bool makeOwnFolder (const String& folder)
 {
@@ -163,88 +137,70 @@ bool makeOwnFolder (const String& folder)
 	return CreateDirectoryW (asWCHAR (text), nullptr) || GetLastError () == ERROR_ALREADY_EXISTS;
 }
 
-// The claims file, made the user's alone when missing; nothing is ever
-// written into it, only locked. It is opened without FILE_SHARE_DELETE, so
-// that on Windows nobody deletes or renames it while a claim is held (a new
-// one under the name would hold none of the claims of this one).
-HANDLE openClaimsFile ()
+// Whether the program's own folder takes new files: the state written after
+// an upload goes there, and a run that could not write it would send again
+// what it sent. Made when missing.
+bool stateFolderUsable (const String& folder)
 {
-	String folder;
-	claimsFolderText (folder);
 	if (folder.isEmpty () || !makeOwnFolder (folder))
-		return INVALID_HANDLE_VALUE;
-	char16 text[FNPath::kMaxPath] = {};
-	claimsFilePath (folder, text);
-	if (!text[0])
-		return INVALID_HANDLE_VALUE;
-	// A claims file an earlier run left still opens in a folder that takes
-	// no new file (made read-only, a share gone read-only): a claims file
-	// deleted under its holder could not be made again there, and another
-	// instance would meet none of its claims.
-	if (!canCreateFileBeside (FNPath (text, FPath::kFile)))
-		return INVALID_HANDLE_VALUE;
-	PSECURITY_DESCRIPTOR descriptor = makeUserOnlyDescriptor ();
-	SECURITY_ATTRIBUTES security {sizeof (SECURITY_ATTRIBUTES), descriptor, FALSE};
-	HANDLE handle = CreateFileW (asWCHAR (text), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-	                             descriptor ? &security : nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-	if (descriptor)
-		LocalFree (descriptor);
-	if (handle != INVALID_HANDLE_VALUE && GetFileType (handle) != FILE_TYPE_DISK)
-	{
-		CloseHandle (handle);
-		return INVALID_HANDLE_VALUE;
-	}
-	return handle;
+		return false;
+	FNPath beside (folder.text16 (), FPath::kFolder);
+	beside.descend (kClaimsFileName, FPath::kFile);
+	return canCreateFileBeside (beside);
 }
 
-// Whether the claims file's name still names the file open as handle: a file
-// deleted (or replaced) under its holder holds locks that nobody who opens
-// the name meets.
-bool isNamedClaimsFile (HANDLE handle, const char16* text)
+// The user's SID as text, which puts the user's claims apart from another
+// user's of the same file; empty when the token does not tell it.
+void userText (String& text)
 {
-	if (!text[0])
-		return false;
-	HANDLE named = openExisting (text, FILE_READ_ATTRIBUTES);
-	if (named == INVALID_HANDLE_VALUE)
-		return false;
-	RequestIdentity held, now;
-	bool same = fileOf (handle, held) && fileOf (named, now) && held.isSameFile (now);
-	CloseHandle (named);
-	return same;
+	text.assign (u"");
+	HANDLE token = nullptr;
+	if (!OpenProcessToken (GetCurrentProcess (), TOKEN_QUERY, &token))
+		return;
+	DWORD size = 0;
+	GetTokenInformation (token, TokenUser, nullptr, 0, &size);
+	char8* block = size ? new (std::nothrow) char8[size] : nullptr;
+	LPWSTR sid = nullptr;
+	if (block && GetTokenInformation (token, TokenUser, block, size, &size))
+		ConvertSidToStringSidW (reinterpret_cast<TOKEN_USER*> (block)->User.Sid, &sid);
+	delete[] block;
+	CloseHandle (token);
+	if (!sid)
+		return;
+	text.assign (asChar16 (sid));
+	LocalFree (sid);
 }
 
-// The claims file with the file's place locked in it: kClaimed (lockFile
-// set), kClaimedElsewhere, kNotLockable or kFolderNotUsable. A lock taken in a
-// file that lost its name meanwhile is given up, and the one under the name
-// is taken.
-int32 lockInClaimsFile (const RequestIdentity& file, HANDLE& lockFile)
+// A claim is a named object of the machine's name space, named by the user
+// and the file's volume and index: every instance of the program on this
+// machine meets it, whatever folders its session gives it, and it goes with
+// the handle or the process. The request file itself is never held open for
+// it, so the audio program may rewrite, replace or delete the file at will.
+// kClaimed (object set), kClaimedElsewhere or kNotLockable.
+int32 takeClaimObject (const RequestIdentity& file, HANDLE& object)
 {
-	lockFile = INVALID_HANDLE_VALUE;
-	OVERLAPPED range;
-	placeOf (file, range);
-	for (int32 tries = 0; tries < 16; tries++)
+	object = nullptr;
+	static String user;  // GUI thread only
+	if (user.isEmpty ())
+		userText (user);
+	if (user.isEmpty ())
+		return RequestClaims::kNotLockable;
+	char8 place[48];
+	snprintf (place, sizeof (place), " %x-%llx", static_cast<unsigned> (file.volume),
+	          static_cast<unsigned long long> (file.index));
+	String name (u"Global\\Zelmorith Trackloft claim ");
+	name.append (user);
+	name.append (String (place));
+	HANDLE made = CreateMutexW (nullptr, FALSE, asWCHAR (name.text16 ()));
+	if (!made)
+		return RequestClaims::kNotLockable;  // a name another account made, that this one may not open
+	if (GetLastError () == ERROR_ALREADY_EXISTS)
 	{
-		HANDLE handle = openClaimsFile ();
-		if (handle == INVALID_HANDLE_VALUE)
-			return RequestClaims::kFolderNotUsable;
-		if (!LockFileEx (handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &range))
-		{
-			DWORD error = GetLastError ();
-			CloseHandle (handle);
-			return error == ERROR_LOCK_VIOLATION ? RequestClaims::kClaimedElsewhere : RequestClaims::kNotLockable;
-		}
-		String folder;
-		claimsFolderText (folder);
-		char16 text[FNPath::kMaxPath] = {};
-		claimsFilePath (folder, text);
-		if (isNamedClaimsFile (handle, text))
-		{
-			lockFile = handle;
-			return RequestClaims::kClaimed;
-		}
-		CloseHandle (handle);
+		CloseHandle (made);
+		return RequestClaims::kClaimedElsewhere;
 	}
-	return RequestClaims::kNotLockable;
+	object = made;
+	return RequestClaims::kClaimed;
 }
 
 // A request names its files by path: far below this even at its most
@@ -263,12 +219,19 @@ bool RequestBytes::readFrom (void* handle)
 	if (!SetFilePointerEx (static_cast<HANDLE> (handle), start, nullptr, FILE_BEGIN))
 		return false;
 	int64 capacity = 0;
+	// Room for the file as large as it is now and a byte, which tells that it
+	// ended there: the bytes are held once, not grown into a block of twice
+	// their size through a copy of them.
+	LARGE_INTEGER length {};
+	int64 first = 16384;
+	if (GetFileSizeEx (static_cast<HANDLE> (handle), &length) && length.QuadPart > 0)
+		first = std::min<int64> (length.QuadPart + 1, kMaxRequestBytes + 1);
 	for (;;)
 	{
 		if (size == capacity)
 		{
 			// One byte past the bound tells a file that is too large.
-			int64 grown = std::min<int64> (capacity ? capacity * 2 : 16384, kMaxRequestBytes + 1);
+			int64 grown = std::min<int64> (capacity ? capacity * 2 : first, kMaxRequestBytes + 1);
 			char8* larger = grown > capacity ? new (std::nothrow) char8[static_cast<size_t> (grown)] : nullptr;
 			if (!larger)
 				break;
@@ -395,37 +358,8 @@ void RequestClaims::getFolderText (String& text)
 
 void RequestClaims::keepInClaimsFile ()
 {
-	// A claims file deleted under its holder (a cleaner, the user) is made
-	// again with the claims held, before another instance takes one of them.
-	// Asked on every idle pass, it opens nothing while the held file has a
-	// name: under Wine each handle closed on a file with locks held stays
-	// open in the server until they go, and a long run would leave it no
-	// file or socket to make. Windows refuses the delete (the file is open
-	// without FILE_SHARE_DELETE); POSIX unlinks it, and a file moved over
-	// the name unlinks it as well.
-	if (claims.empty ())
-		return;
-	String folder;
-	char16 text[FNPath::kMaxPath] = {};
-	for (Claim& claim : claims)
-	{
-		BY_HANDLE_FILE_INFORMATION information {};
-		if (GetFileInformationByHandle (static_cast<HANDLE> (claim.lockFile), &information) &&
-		    information.nNumberOfLinks > 0)
-			continue;
-		if (!text[0])
-		{
-			claimsFolderText (folder);
-			claimsFilePath (folder, text);
-		}
-		if (isNamedClaimsFile (static_cast<HANDLE> (claim.lockFile), text))
-			continue;
-		HANDLE lockFile = INVALID_HANDLE_VALUE;
-		if (lockInClaimsFile (claim.file, lockFile) != kClaimed)
-			continue;  // the old lock is all this process has
-		CloseHandle (static_cast<HANDLE> (claim.lockFile));
-		claim.lockFile = lockFile;
-	}
+	// Nothing to keep: no file holds the claims, and nobody deletes a named
+	// object while its handle is open.
 }
 
 int32 RequestClaims::hold (const RequestIdentity& file)
@@ -439,11 +373,15 @@ int32 RequestClaims::hold (const RequestIdentity& file)
 			claim.count++;
 			return kClaimed;
 		}
-	HANDLE lockFile = INVALID_HANDLE_VALUE;
-	int32 locked = lockInClaimsFile (file, lockFile);
-	if (locked != kClaimed)
-		return locked;
-	claims.push_back ({file, lockFile, 1});
+	String folder;
+	claimsFolderText (folder);
+	if (!stateFolderUsable (folder))
+		return kFolderNotUsable;
+	HANDLE object = nullptr;
+	int32 taken = takeClaimObject (file, object);
+	if (taken != kClaimed)
+		return taken;
+	claims.push_back ({file, object, 1});
 	return kClaimed;
 }
 
@@ -496,8 +434,8 @@ void RequestClaims::release (const RequestIdentity& file)
 		{
 			if (--it->count > 0)
 				return;
-			// The lock goes with its handle.
-			CloseHandle (static_cast<HANDLE> (it->lockFile));
+			// The claim goes with its handle.
+			CloseHandle (static_cast<HANDLE> (it->object));
 			claims.erase (it);
 			return;
 		}
@@ -506,6 +444,6 @@ void RequestClaims::release (const RequestIdentity& file)
 void RequestClaims::releaseAll ()
 {
 	for (Claim& claim : claims)
-		CloseHandle (static_cast<HANDLE> (claim.lockFile));
+		CloseHandle (static_cast<HANDLE> (claim.object));
 	claims.clear ();
 }

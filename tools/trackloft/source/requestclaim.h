@@ -1,15 +1,14 @@
 #pragma once
 // RequestClaims: the request files this process works on, known by what they
-// are (RequestIdentity), never by their names. A claim is an exclusive lock
-// in the program's claims file, in the program's folder of the user's local
-// application data (a lock of this machine), at a place
-// given by the file's volume and index: another instance of the program (a
-// late hand-over, a second copy of it, another session of the user) never
-// takes a file this one uploads. The request file itself is open only while
-// its bytes are read through the claim; then the audio program may replace
-// it at will. A claim is counted: every request read from the file holds it
-// once, and the lock goes with the last release, the object or the process.
-// GUI thread only.
+// are (RequestIdentity), never by their names. A claim is a named object of
+// the machine's name space, named by the user and the file's volume and
+// index: another instance of the program (a late hand-over, a second copy
+// of it, another session of the user, one whose program folders lie
+// elsewhere) never takes a file this one uploads. The request file itself is
+// open only while its bytes are read through the claim; then the audio
+// program may rewrite, replace or delete it at will. A claim is counted:
+// every request read from the file holds it once, and the object goes with
+// the last release, the object or the process. GUI thread only.
 
 #include "base/fstring.h"
 
@@ -74,8 +73,8 @@ public:
 		kNotRegular,        // a pipe, a device, anything but a file: never to be read
 		kClaimedElsewhere,  // another process holds it
 		kNotClaimable,      // it cannot be opened or read (the reader tells why)
-		kNotLockable,       // it opens, but cannot be locked or told apart from other files
-		kFolderNotUsable    // the claims file cannot be made or opened in its folder
+		kNotLockable,       // it opens, but cannot be claimed or told apart from other files
+		kFolderNotUsable    // the program's own folder takes no new file
 	};
 
 	RequestClaims () = default;
@@ -103,21 +102,18 @@ public:
 	void release (const RequestIdentity& file);
 	void releaseAll ();
 	bool holds (const RequestIdentity& file) const;
-	// The folder of the claims file, the program's folder in the user's local
-	// application data, for the message that it cannot be used; empty when
-	// it is not known.
+	// The program's folder in the user's local application data, for the
+	// message that it cannot be used; empty when it is not known.
 	static void getFolderText (String& text);
-	// Takes the claims held again in the file under the claims file's name
-	// when the file they are held in has lost that name (deleted by a
-	// cleaner or the user): another instance then meets them. Called often
-	// while claims are held.
+	// Looks after the claims held; called often while they are held. Named
+	// objects need nothing: nobody deletes one while its handle is open.
 	void keepInClaimsFile ();
 
 private:
 	struct Claim
 	{
 		RequestIdentity file;
-		void* lockFile;  // the claims file, open for this claim's lock
+		void* object;  // the claim's named object
 		int32 count;
 	};
 	std::vector<Claim> claims;

@@ -12,14 +12,17 @@
 #include "base/fmemorystream.h"
 #include "base/fstream.h"
 #include "base/xmldocument.h"
+#include "base/xmlhandler.h"
 #include "collect/cmstring.h"
 #include "storage/fnfilesystem.h"
 
 #include <charconv>
+#include <cstring>
 #include <new>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 using namespace TrackloftTexts;
 
@@ -181,53 +184,217 @@ bool fileExists (FPath& path)
 	return nativeFileSystem && nativeFileSystem->exists (&path);
 }
 
-// Passes the reads of a request file through and digests every byte once, in
-// file order: the parser may read on past the document's end and seek back.
-class DigestingStream: public FStream
+// The bytes of a request: those its claim read, or the file's, read here
+// whole, so that every pass over them reads the same request.
+class RequestText
 {
 public:
-	explicit DigestingStream (FStream* inner) : inner (inner) {}
-
-	int64 readRaw (void* buffer, int64 size) override
+	void borrow (const RequestBytes& bytes)
 	{
-		int64 at = inner->tell ();
-		int64 read = inner->readRaw (buffer, size);
-		if (read < 0 || (read > 0 && (at < 0 || at > digested)))
-			broken = true;
-		else if (read > 0 && at + read > digested)
+		data = bytes.getData ();
+		size = bytes.getSize ();
+	}
+	// False when a read or the memory failed.
+	bool readFrom (FStream* stream)
+	{
+		int64 expected = stream->seek (0, FStreamer::kSeekEnd);
+		if (stream->seek (0, FStreamer::kSeekSet) != 0)
+			return false;
+		if (expected > 0 && expected <= 0x7FFFFFFF)
+			own.reserve (static_cast<size_t> (expected));
+		char8 block[65536];
+		for (;;)
 		{
-			digest.add (static_cast<const uint8*> (buffer) + (digested - at), at + read - digested);
-			digested = at + read;
+			int64 read = stream->readRaw (block, sizeof block);
+			if (read < 0)
+				return false;
+			if (read == 0)
+				break;
+			own.insert (own.end (), block, block + read);
 		}
-		return read;
+		data = own.data ();
+		size = static_cast<int64> (own.size ());
+		return true;
 	}
-	int64 writeRaw (const void*, int64) override { return -1; }
-	int64 seek (int64 position, int32 mode) override { return inner->seek (position, mode); }
-	int64 tell () override { return inner->tell (); }
-	using FStream::seek;
-	using FStream::tell;
-	CmObject* clone () override { return nullptr; }
-	void rewind () override { inner->rewind (); }
 
-	// Reads on to the end of the file, then answers the digest of it all;
-	// empty when a read failed.
-	void finish (String& hex)
-	{
-		hex.assign (u"");
-		uint8 block[16384];
-		if (!broken && inner->seek (digested, kSeekSet) == digested)
-			while (readRaw (block, sizeof block) > 0)
-				;
-		String made;
-		if (digest.finish (made) && !broken)
-			hex.assign (made);
-	}
+	const char8* data = nullptr;
+	int64 size = 0;
+	int32 tracks = 0;  // the root's "Track" elements, once the head is read
 
 private:
-	FStream* inner;
-	SentNote::Digest digest;
-	int64 digested = 0;
-	bool broken = false;
+	std::vector<char8> own;
+};
+
+// Parses the request's bytes as the framework's document does (the same
+// parser, depth bound and text pieces) but builds only the parts asked for:
+// the root with its "Application" and "Configuration" (the head), or one
+// "Track" at a time. A request of many tracks so never stands whole in
+// memory as nodes: those cost many times its bytes.
+class RequestParse: public FObject, public IXmlHandler
+{
+public:
+	enum Parts
+	{
+		kHead,
+		kTracks
+	};
+
+	RequestParse (const RequestText& text, Parts parts)
+	: parts (parts), stream (const_cast<char8*> (text.data), static_cast<int32> (text.size))
+	{
+		builder.parser.setHandler (this);
+	}
+	~RequestParse () override
+	{
+		builder.parser.setHandler (nullptr);
+		if (builder.root)
+			builder.root->release ();
+		builder.root = nullptr;
+	}
+	RequestParse (const RequestParse&) = delete;
+	RequestParse& operator= (const RequestParse&) = delete;
+
+	tresult queryInterface (const uint8* iid, void** obj) override
+	{
+		if (iid && IXmlHandler::iid == iid)
+		{
+			addRef ();
+			*obj = static_cast<IXmlHandler*> (this);
+			return kResultOk;
+		}
+		return FObject::queryInterface (iid, obj);
+	}
+	uint32 addRef () override { return FObject::addRef (); }
+	uint32 release () override { return FObject::release (); }
+
+	// The head: a document of the root and its "Application" and
+	// "Configuration" elements, for the caller to release; null when the
+	// bytes hold no well-formed document or one nested too deep. The root's
+	// tracks are counted.
+	Document* readHead (int32& tracks)
+	{
+		if (!builder.parser.parse (&stream) || failed || !builder.root)
+			return nullptr;
+		Document* document = new (std::nothrow) Document (builder.root);
+		builder.root->release ();
+		builder.root = nullptr;
+		tracks = trackCount;
+		return document;
+	}
+
+	// The next "Track" of the root, in document order, whole (the caller
+	// releases it); null after the last.
+	Element* nextTrack ()
+	{
+		if (finished)
+			return nullptr;
+		// The parse stops after each track and goes on from there.
+		bool going = started ? builder.parser.resume (&stream) : builder.parser.parse (&stream);
+		started = true;
+		Element* track = ready;
+		ready = nullptr;
+		if (!track || !going)
+		{
+			finished = true;
+			if (!going && track)
+			{
+				track->release ();
+				track = nullptr;
+			}
+		}
+		return track;
+	}
+
+	void startElement (IXmlParser2* parser, const char8* name, const char8** attributes) override
+	{
+		if (depth >= Document::kMaxDepth)
+		{
+			// As the document refuses a tree this deep.
+			failed = true;
+			if (parser)
+				parser->stop ();
+			return;
+		}
+		depth++;
+		if (depth == 1)
+		{
+			if (parts == kHead)
+				builder.startElement (parser, name, attributes);
+			return;
+		}
+		if (depth == 2 && !std::strcmp (name, "Track"))
+			trackCount++;
+		if (!partDepth && depth == 2 && isPart (name))
+		{
+			partDepth = depth;
+			if (parts == kTracks)
+			{
+				// Each track is a tree of its own.
+				builder.root = builder.current = nullptr;
+				builder.done = false;
+				builder.depth = 0;
+			}
+		}
+		if (partDepth)
+			builder.startElement (parser, name, attributes);
+	}
+
+	void endElement (IXmlParser2* parser, const char8* name) override
+	{
+		if (depth == 1 && parts == kHead)
+			builder.endElement (parser, name);
+		else if (partDepth)
+		{
+			builder.endElement (parser, name);
+			if (depth == partDepth)
+			{
+				partDepth = 0;
+				if (parts == kTracks)
+				{
+					ready = builder.root;
+					builder.root = nullptr;
+					if (parser)
+						parser->suspend ();
+				}
+			}
+		}
+		depth--;
+	}
+
+	void characterData (IXmlParser2* parser, const char8* text, int32 length) override
+	{
+		// Blank pieces are no element's text.
+		if (partDepth && !isBlankPiece (text, length))
+			builder.characterData (parser, text, length);
+	}
+
+	void comment (IXmlParser2*, const char8*) override {}
+
+private:
+	bool isPart (const char8* name) const
+	{
+		if (parts == kTracks)
+			return !std::strcmp (name, "Track");
+		return !std::strcmp (name, "Application") || !std::strcmp (name, "Configuration");
+	}
+	static bool isBlankPiece (const char8* text, int32 length)
+	{
+		for (int32 i = 0; i < length; i++)
+			if (text[i] != ' ' && text[i] != '\t' && text[i] != '\r' && text[i] != '\n')
+				return false;
+		return true;
+	}
+
+	Parts parts;
+	FMemoryStream stream;
+	DocumentBuilder builder;
+	int32 depth = 0;      // elements open
+	int32 partDepth = 0;  // where the part being built began; 0 outside one
+	int32 trackCount = 0;
+	bool failed = false;
+	bool started = false;
+	bool finished = false;
+	Element* ready = nullptr;
 };
 
 // The track's audio file as its "Path" child names it (the last one wins, as
@@ -535,8 +702,10 @@ UploadRequest* PTrackloftApplication::readTrack (Element* track, UploadRequest* 
 	return nullptr;
 }
 
-Document* PTrackloftApplication::loadRequestDocument (FPath* path, bool* opened, String* digest,
-                                                     const RequestBytes* bytes)
+namespace {
+
+// loadRequestDocument, with the bytes it read kept in text for the tracks.
+Document* loadRequestHead (FPath* path, bool* opened, String* digest, const RequestBytes* bytes, RequestText& text)
 {
 	if (opened)
 		*opened = false;
@@ -547,33 +716,24 @@ Document* PTrackloftApplication::loadRequestDocument (FPath* path, bool* opened,
 	if (!bytes && (!path || !nativeFileSystem))
 		return nullptr;
 	// The bytes its claim read, else the file opened by its name.
-	FMemoryStream* memory = bytes ? new (std::nothrow) FMemoryStream (const_cast<char8*> (bytes->getData ()),
-	                                                                   static_cast<int32> (bytes->getSize ()))
-	                              : nullptr;
-	FStream* stream = bytes ? memory : nativeFileSystem->openStream (path, kOpenRead | kOpenShareRead, nullptr);
-	if (!stream)
-		return nullptr;
+	bool read = true;
+	if (bytes)
+		text.borrow (*bytes);
+	else
+	{
+		FStream* stream = nativeFileSystem->openStream (path, kOpenRead | kOpenShareRead, nullptr);
+		if (!stream)
+			return nullptr;
+		read = text.readFrom (stream);
+		nativeFileSystem->closeStream (stream);
+	}
 	if (opened)
 		*opened = true;
-	Document* document = new (std::nothrow) Document;
-	bool loaded = false;
-	if (digest)
-	{
-		// The request is known by the bytes that were read, not by a second
-		// read that could find another export.
-		DigestingStream digesting (stream);
-		loaded = document && document->load (&digesting);
-		if (loaded)
-			digesting.finish (*digest);
-	}
-	else
-		loaded = document && document->load (stream);
-	if (memory)
-		memory->release ();
-	else
-		nativeFileSystem->closeStream (stream);
+	if (!read || text.size > 0x7FFFFFFF)
+		return nullptr;
 
-	Element* root = loaded ? document->getRoot () : nullptr;
+	Document* document = RequestParse (text, RequestParse::kHead).readHead (text.tracks);
+	Element* root = document ? document->getRoot () : nullptr;
 	double version = 1.0;
 	if (root)
 	{
@@ -584,11 +744,41 @@ Document* PTrackloftApplication::loadRequestDocument (FPath* path, bool* opened,
 	{
 		if (document)
 			document->release ();
-		if (digest)
-			digest->assign (u"");
 		return nullptr;
 	}
+	// The request is known by the bytes that were read, not by a second read
+	// that could find another export.
+	if (digest)
+	{
+		SentNote::Digest digesting;
+		digesting.add (text.data, text.size);
+		String made;
+		if (digesting.finish (made))
+			digest->assign (made);
+	}
 	return document;
+}
+
+// Visits every "Track" of the root in document order, each built whole while
+// it is visited and let go after it.
+template <class Visit>
+void forEachTrack (const RequestText& text, Visit visit)
+{
+	RequestParse tracks (text, RequestParse::kTracks);
+	while (Element* track = tracks.nextTrack ())
+	{
+		visit (track);
+		track->release ();
+	}
+}
+
+} // namespace
+
+Document* PTrackloftApplication::loadRequestDocument (FPath* path, bool* opened, String* digest,
+                                                     const RequestBytes* bytes)
+{
+	RequestText text;
+	return loadRequestHead (path, opened, digest, bytes, text);
 }
 
 int32 PTrackloftApplication::readRequestFile (FPath* path, ZlmrApplication* runningHost, CmArray& requests,
@@ -601,7 +791,8 @@ int32 PTrackloftApplication::readRequestFile (FPath* path, ZlmrApplication* runn
 	tracksUnusable = 0;
 	bool opened = false;
 	String digest;
-	Document* document = loadRequestDocument (path, &opened, &digest, bytes);
+	RequestText text;
+	Document* document = loadRequestHead (path, &opened, &digest, bytes, text);
 	if (!opened)
 	{
 		String detail;
@@ -640,15 +831,18 @@ int32 PTrackloftApplication::readRequestFile (FPath* path, ZlmrApplication* runn
 		if (!digest.isEmpty () && !SentNote::find (digest, noted))
 		{
 			// What went before is not known: said, not passed over.
-			String store, text;
+			String store, note;
 			Outbox::getPathText (store);
-			formatFileText (TrackloftTexts::outboxNotRead, store, text);
-			addNote (text.text16 ());
+			formatFileText (TrackloftTexts::outboxNotRead, store, note);
+			addNote (note.text16 ());
 		}
+		// Room for every track at once: a list that grows by a few places at a
+		// time copies itself again and again for a request of many tracks.
+		if (text.tracks > 0 && requests.getCount () + int64 (text.tracks) <= 0x7FFFFFFF &&
+		    requests.getSize () < requests.getCount () + text.tracks)
+			requests.setCapacity (requests.getCount () + text.tracks);
 		int32 index = -1;
-		forEachChildElement (root, [&] (Element* child) {
-			if (!isNamed (child, u"Track"))
-				return;
+		forEachTrack (text, [&] (Element* child) {
 			index++;
 			FNPath file (FPath::kFile);
 			String audioPath;

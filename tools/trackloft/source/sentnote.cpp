@@ -2,6 +2,7 @@
 
 #include "base/fwidechar.h"
 #include "storage/fnpath.h"
+#include "storage/fsafesave.h"
 
 #include <openssl/evp.h>
 
@@ -31,9 +32,7 @@ bool lookAtFile (const FNPath& file, int64& size, int64& modified)
 	if (!text[0])
 		return false;
 	// Opened for its attributes only: opening a FIFO for reading waits for a writer.
-	HANDLE handle = CreateFileW (asWCHAR (text), FILE_READ_ATTRIBUTES,
-	                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-	                             FILE_ATTRIBUTE_NORMAL, nullptr);
+	HANDLE handle = openFileForReading (text, ReadAccess::attributes);
 	if (handle == INVALID_HANDLE_VALUE)
 		return false;
 	LARGE_INTEGER length {};

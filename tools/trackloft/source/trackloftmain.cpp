@@ -11,13 +11,16 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
 #ifdef _WIN32
+#include <bcrypt.h>
 #include <corecrt_startup.h>
+#include <wincrypt.h>
 #endif
 
 void tellOnStandardError (const char* line)
@@ -46,14 +49,30 @@ void tellOnStandardError (const char* line)
 
 namespace {
 
+std::atomic<bool> workBegun {false};
+
 // The system DLLs the Windows build delay-loads rather than imports
 // (cmake/windows.cmake), loaded once the search is limited: every later load
 // by name, the program's own and the system's (a theme library loading
-// msimg32), finds these and looks in no folder.
+// msimg32), finds these and looks in no folder. Those every upload calls (the
+// system's certificate store, TLS's random numbers) are loaded through the
+// delay-load helper, whose hook names one that cannot be had now, before
+// anything is read, rather than a failed connection telling nothing later.
 void loadDelayedSystemLibraries ()
 {
-	for (const char16* name : {u"winmm.dll", u"msimg32.dll", u"crypt32.dll", u"bcrypt.dll"})
+	for (const char16* name : {u"winmm.dll", u"msimg32.dll"})
 		loadSystemLibrary (name);
+#ifdef _WIN32
+	// Through a harmless call each: GNU ld leaves the image's delay-import
+	// directory empty, so the helper cannot be asked to load a DLL by name.
+	// bcrypt first: crypt32 imports it, and would be named in its place.
+	unsigned char seed[1];
+	BCryptGenRandom (nullptr, seed, sizeof (seed), BCRYPT_USE_SYSTEM_PREFERRED_RNG);
+	CertFreeCertificateContext (nullptr);
+#else
+	for (const char16* name : {u"crypt32.dll", u"bcrypt.dll"})
+		loadSystemLibrary (name);
+#endif
 }
 
 #ifdef _WIN32
@@ -112,8 +131,14 @@ void wipeNarrowCommandLines ()
 #endif
 }
 
+bool workHasBegun ()
+{
+	return workBegun.load ();
+}
+
 int32 runApplication ()
 {
+	workBegun = true;
 	// The application's making hands the argument to a running instance,
 	// waiting this long for it to be taken.
 	setHandOverPatience (static_cast<UINT> (ServiceHosts::getHandOverLimit () * 1000));

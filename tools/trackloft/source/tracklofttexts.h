@@ -59,6 +59,11 @@ extern FTranslatedString proxyNotFound;
 extern FTranslatedString proxyConnectionRefused;
 extern FTranslatedString proxyRefusedTunnel;
 extern FTranslatedString proxyLoginAsked;
+extern FTranslatedString proxyLogonRefused;     // %s: the schemes the proxy offers
+extern FTranslatedString proxyKerberosRefused;
+extern FTranslatedString proxyLogonAsked;       // %s
+extern FTranslatedString proxyPasswordAsked;    // %s
+extern FTranslatedString proxyPasswordRefused;  // %s
 extern FTranslatedString networkNotStarted;
 extern FTranslatedString proxyScriptNotLoaded;
 extern FTranslatedString checkingLogin;         // the progress window while the login is checked

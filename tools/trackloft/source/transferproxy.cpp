@@ -18,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -469,6 +470,35 @@ bool environmentProxyFor (const char* host)
 	return !bypassed;
 }
 
+namespace {
+
+// What setTransferProxy gave a handle to offer a proxy that asks for a login:
+// libcurl does not tell which scheme it answered with, so a refusal is read
+// against this. A handle is set up again before each use, which replaces its
+// entry; the few handles of a process leave a few entries.
+struct GivenLogin
+{
+	long schemes = 0;  // CURLAUTH_ bits
+	bool windowsLogon = false;
+};
+std::mutex givenLock;
+std::map<const CURL*, GivenLogin> givenLogins;
+
+void noteGivenLogin (CURL* handle, const GivenLogin& given)
+{
+	std::lock_guard<std::mutex> guard (givenLock);
+	givenLogins[handle] = given;
+}
+
+GivenLogin givenLoginOf (CURL* handle)
+{
+	std::lock_guard<std::mutex> guard (givenLock);
+	auto found = givenLogins.find (handle);
+	return found == givenLogins.end () ? GivenLogin () : found->second;
+}
+
+} // namespace
+
 CURLcode setTransferProxy (CURL* handle, const char* host, bool& throughProxy, bool* scriptFailed)
 {
 	ProxyLookup lookup = lookUpSystemProxy (host);
@@ -477,6 +507,7 @@ CURLcode setTransferProxy (CURL* handle, const char* host, bool& throughProxy, b
 	const SystemProxySettings& settings = lookup.settings;
 	std::string proxy = chooseProxy (settings, host);
 	CURLcode result = CURLE_OK;
+	noteGivenLogin (handle, GivenLogin ());
 	if (!proxy.empty ())
 	{
 		throughProxy = true;
@@ -493,21 +524,28 @@ CURLcode setTransferProxy (CURL* handle, const char* host, bool& throughProxy, b
 	}
 	else
 		throughProxy = environmentProxyFor (host);
-#ifdef _WIN32
-	// An office proxy asks for the Windows logon: SSPI gives the current
-	// user's for an empty name, as curl's own tool does; never Basic, which
-	// would send a password in the clear. A proxy address that names its
-	// user keeps it.
+	if (result != CURLE_OK || !throughProxy)
+		return result;
+	// A proxy address that names its user keeps it: libcurl gives it as Basic.
 	const char* named = environmentValue ("https_proxy", "HTTPS_PROXY");
 	if (!named)
 		named = environmentValue ("all_proxy", "ALL_PROXY");
 	bool namesUser = proxy.empty () ? named && std::strchr (named, '@') : proxy.find ('@') != std::string::npos;
-	if (result == CURLE_OK && throughProxy && !namesUser)
+	if (namesUser)
 	{
-		result = curl_easy_setopt (handle, CURLOPT_PROXYAUTH, static_cast<unsigned long> (CURLAUTH_NEGOTIATE | CURLAUTH_NTLM));
-		if (result == CURLE_OK)
-			result = curl_easy_setopt (handle, CURLOPT_PROXYUSERPWD, ":");
+		noteGivenLogin (handle, {CURLAUTH_BASIC, false});
+		return result;
 	}
+#ifdef _WIN32
+	// An office proxy asks for the Windows logon: SSPI gives the current
+	// user's for an empty name, as curl's own tool does; never Basic, which
+	// would send a password in the clear.
+	const long logon = CURLAUTH_NEGOTIATE | CURLAUTH_NTLM;
+	result = curl_easy_setopt (handle, CURLOPT_PROXYAUTH, static_cast<unsigned long> (logon));
+	if (result == CURLE_OK)
+		result = curl_easy_setopt (handle, CURLOPT_PROXYUSERPWD, ":");
+	if (result == CURLE_OK)
+		noteGivenLogin (handle, {logon, true});
 #endif
 	return result;
 }
@@ -519,5 +557,35 @@ int proxyPassageAfter (CURL* handle, bool throughProxy)
 	long connectCode = 0;
 	if (curl_easy_getinfo (handle, CURLINFO_HTTP_CONNECTCODE, &connectCode) != CURLE_OK || connectCode < 300)
 		return kThroughProxy;
-	return connectCode == 407 ? kLoginAsked : kTunnelRefused;
+	if (connectCode != 407)
+		return kTunnelRefused;
+	long offered = 0;
+	if (curl_easy_getinfo (handle, CURLINFO_PROXYAUTH_AVAIL, &offered) != CURLE_OK)
+		offered = 0;
+	int schemes = ((offered & CURLAUTH_BASIC) ? kOfferedBasic : 0) |
+	              ((offered & (CURLAUTH_DIGEST | CURLAUTH_DIGEST_IE)) ? kOfferedDigest : 0) |
+	              ((offered & CURLAUTH_NTLM) ? kOfferedNTLM : 0) | ((offered & CURLAUTH_NEGOTIATE) ? kOfferedNegotiate : 0);
+	GivenLogin given = givenLoginOf (handle);
+	// A scheme offered that libcurl had something to answer with: the proxy
+	// took the answer, or the logon could not be made; it did not let us in.
+	if (offered & given.schemes)
+		return (given.windowsLogon ? kLogonRefused : kPasswordRefused) | schemes;
+	if (schemes & (kOfferedNTLM | kOfferedNegotiate))
+		return kLogonAsked | schemes;
+	if (schemes)
+		return kPasswordAsked | schemes;
+	return kLoginAsked;
+}
+
+std::string proxySchemeNames (int passage)
+{
+	std::string names;
+	const std::pair<int, const char*> known[] = {{kOfferedNegotiate, "Negotiate (Kerberos)"},
+	                                             {kOfferedNTLM, "NTLM"},
+	                                             {kOfferedDigest, "Digest"},
+	                                             {kOfferedBasic, "Basic"}};
+	for (auto& [bit, name] : known)
+		if (passage & bit)
+			names += (names.empty () ? "" : ", ") + std::string (name);
+	return names;
 }

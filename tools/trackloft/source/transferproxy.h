@@ -70,17 +70,35 @@ bool environmentProxyFor (const char* host);
 // Sets the proxy of a transfer to host from the system settings; throughProxy
 // tells whether the transfer goes through any proxy, for the message of its
 // failure. On Windows a proxy that asks for a login is offered the user's
-// own logon (Negotiate, then NTLM). scriptFailed, when given, is set as
+// own logon (Negotiate, then NTLM); one the proxy address names is given as
+// libcurl gives it (Basic). scriptFailed, when given, is set as
 // lookUpSystemProxy's. CURLE_OK, or what libcurl refused.
 CURLcode setTransferProxy (CURL* handle, const char* host, bool& throughProxy, bool* scriptFailed = nullptr);
 
-// How a failed transfer went through a proxy, for its message.
+// How a failed transfer went through a proxy, for its message: one of these
+// kinds, with the login schemes the proxy offered (kOffered...) where it
+// asked for a login.
 enum ProxyPassage : int
 {
 	kDirectPassage = 0,
-	kThroughProxy,    // connected to a proxy, or tried to
-	kTunnelRefused,   // the proxy answered the tunnel's CONNECT with a refusal
-	kLoginAsked,      // the proxy asked for a login (407) and took none offered
+	kThroughProxy,      // connected to a proxy, or tried to
+	kTunnelRefused,     // the proxy answered the tunnel's CONNECT with a refusal
+	kLoginAsked,        // asked for a login (407) in no scheme libcurl knows
+	kLogonRefused,      // asked for a login and did not take the Windows logon offered
+	kPasswordRefused,   // asked for a login and did not take the proxy address's user and password
+	kLogonAsked,        // asks for the Windows logon, which was not offered (no logon to give)
+	kPasswordAsked,     // asks for a user name and password, which are not sent
+	kPassageKinds = 0xff,
+
+	kOfferedBasic = 0x100,
+	kOfferedDigest = 0x200,
+	kOfferedNTLM = 0x400,
+	kOfferedNegotiate = 0x800,
 };
-// After a transfer that was set up with throughProxy.
+// After a transfer that was set up with throughProxy: reads the schemes a
+// refusing proxy offered, and what setTransferProxy gave the handle.
 int proxyPassageAfter (CURL* handle, bool throughProxy);
+// The kind of a passage, without the schemes.
+inline int proxyPassageKind (int passage) { return passage & kPassageKinds; }
+// The schemes of a passage by their names ("Negotiate (Kerberos), NTLM").
+std::string proxySchemeNames (int passage);

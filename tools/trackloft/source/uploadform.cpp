@@ -16,6 +16,7 @@
 #include "storage/ffilesystem.h"
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
+#include "storage/fsafesave.h"
 
 #include <windows.h>
 
@@ -184,9 +185,7 @@ bool isFileAsOpened (const FilePartData& part)
 	    static_cast<int64> (sizeOf (now)) != part.size)
 		return false;
 	// Opened for its attributes only: no share mode stands against it.
-	HANDLE named = CreateFileW (asWCHAR (part.nativePath.c_str ()), FILE_READ_ATTRIBUTES,
-	                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-	                            FILE_ATTRIBUTE_NORMAL, nullptr);
+	HANDLE named = openFileForReading (part.nativePath.c_str (), ReadAccess::attributes);
 	if (named == INVALID_HANDLE_VALUE)
 		return false;
 	BY_HANDLE_FILE_INFORMATION atName {};

@@ -4,6 +4,7 @@
 
 #include "base/fwidechar.h"
 #include "storage/fnpath.h"
+#include "storage/fsafesave.h"
 
 #include <windows.h>
 
@@ -34,9 +35,8 @@ bool AudioStamp::lookAt (const FNPath& file)
 	file.getNativePath (text);
 	if (!text[0])
 		return false;
-	HANDLE handle = CreateFileW (asWCHAR (text), FILE_READ_ATTRIBUTES,
-	                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-	                             FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+	// A folder opens too (and is told apart below).
+	HANDLE handle = openFileForReading (text, ReadAccess::attributes, FILE_FLAG_BACKUP_SEMANTICS);
 	if (handle == INVALID_HANDLE_VALUE)
 		return false;
 	BY_HANDLE_FILE_INFORMATION info {};

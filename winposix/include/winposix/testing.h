@@ -487,6 +487,10 @@ void failFileMoves (int count, DWORD error = 5 /* ERROR_ACCESS_DENIED */);
 // fails with it, as on a file system without links (ENOSYS through FUSE):
 // ReplaceFileW then gives the replaced file its backup name by a copy.
 void failFileLinks (int error);
+// While error (an errno value) is not 0, every lock LockFileEx takes fails
+// with it, as on a file system that refuses locks (ENOLCK: a home on NFS
+// without its lock service); unlocking is not refused.
+void failFileLocks (int error);
 // The next count calls of ReplaceFileW stop half way, as Windows's does when
 // the replacement cannot be renamed: the replaced file has left its name (to
 // the backup name when one is given, else it is gone), the replacement stays

@@ -4,6 +4,17 @@
 // either slash separates, and a name that does not exist as written is looked
 // up without regard to case, one component at a time. File handles are kernel
 // handles (CloseHandle); share modes hold between the handles of this process.
+//
+// A name on Z: is a POSIX file name. Every name POSIX takes is taken, with
+// any of ? * : " < > | or a control character in it; only a component over
+// NAME_MAX bytes is refused (ERROR_INVALID_NAME). The ':' after a drive letter
+// at the start of a text keeps its meaning and either slash separates, so a
+// POSIX name holding a backslash cannot be written. Any other ':' is part of
+// the name, not a stream: Z:\m\a:b.wav is the file /m/a:b.wav, while the text
+// "a:b.wav" alone names b.wav on drive A:. In the last component of
+// FindFirstFileW's pattern * and ? stay wildcards (the pattern "Why?.wav"
+// finds the file "Why?.wav", and "Whyz.wav" too). Test drives stand for
+// Windows volumes and keep Windows' rules for names.
 
 #include "winposix/wintypes.h"
 
@@ -111,7 +122,14 @@ typedef HANDLE HLOCAL;
 #define FILE_ATTRIBUTE_NORMAL 0x00000080UL
 #define FILE_ATTRIBUTE_TEMPORARY 0x00000100UL
 #define FILE_ATTRIBUTE_REPARSE_POINT 0x00000400UL
+#define FILE_ATTRIBUTE_COMPRESSED 0x00000800UL
+#define FILE_ATTRIBUTE_ENCRYPTED 0x00004000UL
 #define INVALID_FILE_ATTRIBUTES ((DWORD) -1)
+
+// Compression formats (FSCTL_SET_COMPRESSION, winioctl.h).
+#define COMPRESSION_FORMAT_NONE 0
+#define COMPRESSION_FORMAT_DEFAULT 1
+#define COMPRESSION_FORMAT_LZNT1 2
 
 // Flags of CreateFileW.
 #define FILE_FLAG_WRITE_THROUGH 0x80000000UL
@@ -135,6 +153,9 @@ typedef HANDLE HLOCAL;
 #define FILE_NAME_NORMALIZED 0x0UL
 #define VOLUME_NAME_DOS 0x0UL
 
+// A file made with FILE_ATTRIBUTE_ENCRYPTED is marked encrypted (see
+// SetFileAttributesW); the other attributes given are not kept but for
+// FILE_ATTRIBUTE_READONLY.
 WINPOSIX_API HANDLE CreateFileW (LPCWSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
                                  DWORD disposition, DWORD flagsAndAttributes, HANDLE templateFile);
 // A read at the end of the file succeeds with 0 bytes. Overlapped transfers are
@@ -232,7 +253,11 @@ WINPOSIX_API BOOL UnlockFileEx (HANDLE file, DWORD reserved, DWORD lengthLow, DW
 WINPOSIX_API DWORD GetFileAttributesW (LPCWSTR name);
 // FILE_ATTRIBUTE_READONLY has an effect on files; FILE_ATTRIBUTE_HIDDEN and
 // FILE_ATTRIBUTE_SYSTEM are kept by the process for files and folders alike
-// (a leading dot stays hidden); other bits are accepted.
+// (a leading dot stays hidden); other bits are accepted. Encryption and
+// compression are neither given nor taken here: a file is encrypted when
+// CreateFileW makes it with FILE_ATTRIBUTE_ENCRYPTED, and compressed by
+// DeviceIoControl's FSCTL_SET_COMPRESSION. The process keeps both as marks,
+// as it keeps hidden and system; the stand-in encrypts and compresses nothing.
 WINPOSIX_API BOOL SetFileAttributesW (LPCWSTR name, DWORD attributes);
 WINPOSIX_API BOOL DeleteFileW (LPCWSTR name);
 WINPOSIX_API BOOL MoveFileW (LPCWSTR existing, LPCWSTR target);
@@ -241,8 +266,9 @@ WINPOSIX_API BOOL MoveFileW (LPCWSTR existing, LPCWSTR target);
 WINPOSIX_API BOOL MoveFileExW (LPCWSTR existing, LPCWSTR target, DWORD flags);
 // The replacement takes the replaced file's name in one step and keeps what
 // the replaced file had: its permissions (mode), owner where the process may
-// give it, and hidden and system marks; the folder is flushed after, and a
-// failed flush fails the call. A replaced file that is read-only or open
+// give it, hidden and system marks, encryption and compression (the
+// replacement's own stay); the folder is flushed after, and a failed flush
+// fails the call. A replaced file that is read-only or open
 // without FILE_SHARE_DELETE fails with ERROR_UNABLE_TO_REMOVE_REPLACED, both
 // files as they were. With a backup name the replaced file is first renamed
 // to it (a file under that name is replaced), and keeps its marks there.

@@ -64,6 +64,7 @@ WINPOSIX_API UINT GetErrorMode ();
 
 // Device control. A volume is opened as a device with CreateFileW ("\\.\C:");
 // the only request answered is IOCTL_STORAGE_GET_DEVICE_NUMBER (winioctl.h).
+// On a file handle FSCTL_SET_COMPRESSION is answered (see SetFileAttributesW).
 WINPOSIX_API BOOL DeviceIoControl (HANDLE device, DWORD code, LPVOID in, DWORD inSize, LPVOID out, DWORD outSize,
                                    LPDWORD returned, LPOVERLAPPED overlapped);
 

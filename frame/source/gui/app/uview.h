@@ -115,6 +115,9 @@ public:
 	virtual bool onMouseEnter (const UPoint& where);
 	virtual bool onMouseLeave (const UPoint& where);
 	virtual bool getMousePosition (UPoint& where);
+	// The buttons held at this moment (1 left, 2 middle, 4 right), as the
+	// window asks the device: a release the window missed reads as up. 0
+	// without a window.
 	virtual uint16 getMouseButtons ();
 	virtual bool setEnabled (bool enable);
 	virtual bool onKeyDown (const UKeyCode& key);
@@ -309,7 +312,7 @@ public:
 	bool setCursorByName (const char8* name);
 	// The default cursor, without owner.
 	bool resetCursor ();
-	// For mouse-down loops: a button is down by the window's state
+	// For mouse-down loops: a button is down by the view's answer
 	// (getMouseButtons) and on the device too.
 	bool isMouseButtonHeld ();
 	// ---- End of view input, focus and tooltips ----

@@ -421,9 +421,9 @@ bool UView::setCursorByName (const char8* name)
 	return setCursor (UCursor::getCursor (name));
 }
 
-// The window's state follows the messages the thread has taken: an up that
-// went to another window (capture lost) never reaches it, so the device has
-// the last word. Any button counts, as swapped buttons only rename them.
+// The device has the last word, whatever a view answers for its window: an
+// up that went to another window (capture lost) never reaches the thread. Any
+// button counts, as swapped buttons only rename them.
 bool UView::isMouseButtonHeld ()
 {
 	if (getMouseButtons () == 0)

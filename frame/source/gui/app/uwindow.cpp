@@ -14,6 +14,7 @@
 #include "gui/app/utextvalue.h"
 #include "gui/dialogs/umenubar.h"
 #include "gui/draw/uscheme.h"
+#include "gui/os/win/mseventhandler.h"
 #include "gui/os/win/mswindow.h"
 #include "storage/fdefaultpool.h"
 #include "storage/fdefaults.h"
@@ -546,16 +547,12 @@ void UWindow::setTransparencySchemeColor (int32 index)
 			setTransparencyColor (s->getStandardColor (index));
 }
 
+// The live state, asked of the device through the platform shell: the
+// thread's key state follows the messages it took, and a release that went to
+// another window (capture lost) would leave a button down there for good.
 uint16 UWindow::getMouseButtons ()
 {
-	uint16 buttons = 0;
-	if (GetKeyState (VK_LBUTTON) < 0)
-		buttons |= 1;
-	if (GetKeyState (VK_MBUTTON) < 0)
-		buttons |= 2;
-	if (GetKeyState (VK_RBUTTON) < 0)
-		buttons |= 4;
-	return buttons;
+	return static_cast<uint16> (MsEventHandler::instance ()->getMouseButtons ());
 }
 
 bool UWindow::setEnabled (bool enable)

@@ -17,6 +17,7 @@
 #include "gui/os/win/modalscope.h"
 #include "storage/fattrfile.h"
 #include "storage/fnpath.h"
+#include "storage/fsafesave.h"
 
 #include <algorithm>
 #include <cstring>
@@ -487,8 +488,7 @@ bool sameContent (const std::u16string& first, const std::u16string& second)
 	for (int i = 0; i < 2; i++)
 	{
 		// A running program's file is open for reading by its process.
-		files[i] = CreateFileW (asWCHAR (paths[i]->c_str ()), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-		                        nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+		files[i] = openFileForReading (paths[i]->c_str (), ReadAccess::data, FILE_FLAG_SEQUENTIAL_SCAN);
 		open = open && files[i] != INVALID_HANDLE_VALUE && GetFileSizeEx (files[i], &sizes[i]);
 	}
 	bool same = open && sizes[0].QuadPart == sizes[1].QuadPart;
