@@ -297,10 +297,12 @@ TEST_F (EndToEnd, AFileThatChangesWhileItGoesKeepsTheRequest)
 	writeRequest ("<GuiMode>true</GuiMode>", track (makeAudio ("growing.wav", kSize)));
 	server.script ({"tracks resize " + std::to_string (kSize + 65536) + " " + root + "/media/growing.wav"});
 
-	// The errors, then the retry question, declined.
-	EXPECT_EQ (run (windows (request), kAlert + "=Return;" + kAlert + "=Escape"), 1) << shown ();
+	// The errors, then the retry question, declined; then the notes, which
+	// name what was not uploaded.
+	EXPECT_EQ (run (windows (request), kAlert + "=Return;" + kAlert + "=Escape;" + kAlert + "=Return"), 1) << shown ();
 	std::string texts = shown ();
 	EXPECT_NE (texts.find ("growing.wav\" changed while it was being uploaded."), std::string::npos) << texts;
+	EXPECT_NE (texts.find ("These files were not uploaded:\ngrowing.wav"), std::string::npos) << texts;
 	EXPECT_NE (texts.find (kRetryQuestion), std::string::npos) << texts;
 	EXPECT_TRUE (sentFiles ().empty ());
 	EXPECT_TRUE (fs::exists (request));

@@ -200,12 +200,19 @@ void PTrackloftApplication::describeKeptTracks (String& text)
 			place (queue.at (i));
 		notNoted = sentNotNoted;
 	}
-	// Nothing went, or nothing is kept: the message needs no list.
-	if (sent.empty () || unsent.empty ())
+	// Read and never queued: their token check or login did not come.
+	std::vector<String> waiting;
+	uploadRecord.getWaitingPaths (waiting);
+	for (const String& path : waiting)
+		unsent.push_back (String (FNPath (path.text16 (), FPath::kFile).getName ()));
+	// Nothing is kept: the message needs no list. What is kept is named,
+	// also when nothing went.
+	if (unsent.empty ())
 		return;
 	if (!text.isEmpty ())
 		text.append (u"\n");
-	appendNames (text, TrackloftTexts::tracksUploaded.get (), sent);
+	if (!sent.empty ())
+		appendNames (text, TrackloftTexts::tracksUploaded.get (), sent);
 	appendNames (text, TrackloftTexts::tracksNotUploaded.get (), unsent);
 	if (notNoted)
 	{

@@ -242,6 +242,15 @@ void UploadRecord::getUnusablePaths (std::vector<String>& paths, const ConstStri
 				paths.push_back (track.path);
 }
 
+void UploadRecord::getWaitingPaths (std::vector<String>& paths) const
+{
+	std::lock_guard<std::mutex> guard (lock);
+	for (const auto& [key, versions] : tracks)
+		for (const Track& track : versions)
+			if (track.state == kWaiting)
+				paths.push_back (track.path);
+}
+
 bool UploadRecord::anySent () const
 {
 	std::lock_guard<std::mutex> guard (lock);

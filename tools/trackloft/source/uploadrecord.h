@@ -94,6 +94,8 @@ public:
 	// paths of those tracks' audio files (of every request when none is named).
 	bool hasUnusable (const ConstString& request) const;
 	void getUnusablePaths (std::vector<String>& paths, const ConstString& request = String ()) const;
+	// The full paths of the tracks read that wait (never queued).
+	void getWaitingPaths (std::vector<String>& paths) const;
 	// Whether any track of this process went.
 	bool anySent () const;
 
