@@ -65,15 +65,18 @@ std::u16string UploadRecord::keyOf (const ConstString& request, int32 index)
 	return key;
 }
 
-void UploadRecord::addWaiting (const ConstString& request, int32 index, const ConstString& path, const AudioStamp& now)
+void UploadRecord::addRead (const ConstString& request, int32 index, const ConstString& path, const AudioStamp& now,
+                            State state)
 {
 	std::lock_guard<std::mutex> guard (lock);
 	std::vector<Track>& versions = tracks[keyOf (request, index)];
+	// The version that waited (or could not be used) is this one now.
 	for (Track& track : versions)
 		if (track.state == kWaiting || track.state == kUnusable)
 		{
 			track.path.assign (path);
 			track.asRead = now;
+			track.state = state;
 			return;
 		}
 	Track track;
@@ -81,29 +84,18 @@ void UploadRecord::addWaiting (const ConstString& request, int32 index, const Co
 	track.index = index;
 	track.path.assign (path);
 	track.asRead = now;
-	track.state = kWaiting;
+	track.state = state;
 	versions.push_back (track);
+}
+
+void UploadRecord::addWaiting (const ConstString& request, int32 index, const ConstString& path, const AudioStamp& now)
+{
+	addRead (request, index, path, now, kWaiting);
 }
 
 void UploadRecord::addInHand (const ConstString& request, int32 index, const ConstString& path, const AudioStamp& now)
 {
-	std::lock_guard<std::mutex> guard (lock);
-	std::vector<Track>& versions = tracks[keyOf (request, index)];
-	for (Track& track : versions)
-		if (track.state == kWaiting || track.state == kUnusable)
-		{
-			track.path.assign (path);
-			track.asRead = now;
-			track.state = kInHand;
-			return;
-		}
-	Track track;
-	track.request.assign (request);
-	track.index = index;
-	track.path.assign (path);
-	track.asRead = now;
-	track.state = kInHand;
-	versions.push_back (track);
+	addRead (request, index, path, now, kInHand);
 }
 
 void UploadRecord::addUnusable (const ConstString& request, int32 index, const ConstString& path)

@@ -105,6 +105,7 @@ private:
 	std::unordered_map<std::u16string, std::vector<Track>> tracks;
 
 	static std::u16string keyOf (const ConstString& request, int32 index);
+	void addRead (const ConstString& request, int32 index, const ConstString& path, const AudioStamp& now, State state);
 	const std::vector<Track>* versionsOf (const ConstString& request, int32 index) const;
 
 	bool wentLocked (const ConstString& request, int32 index, const ConstString& path, const AudioStamp& now,
