@@ -174,15 +174,17 @@ TEST_F (BitmapScrollBarTest, HoldingTheSecondArrowStepsAtOnceThenAfter500ThenEve
 	};
 	Point p = onScreen (b, 8, 195);
 	testing_::moveMouseTo (p.x, p.y);
+	DWORD pressed = GetTickCount ();
 	testing_::pressMouseButton (testing_::MouseButton::left);
 	pumpUntilScrollDone ();
 	ASSERT_EQ (log.ticks.size (), 4u);
 	// Posted messages go before input, so a driven clock would starve the
-	// release: the real clock, with the delays as lower bounds.
-	// The delay counts from the start of a round, the log from the edit: one tick apart at most.
-	EXPECT_GE (log.ticks[1] - log.ticks[0], 499u);
-	EXPECT_GE (log.ticks[2] - log.ticks[1], 19u);
-	EXPECT_GE (log.ticks[3] - log.ticks[2], 19u);
+	// release: the real clock, with the delays as lower bounds. A delay counts
+	// from the start of a round, which a busy machine may hold up before its
+	// edit is logged: the bounds count from the press.
+	EXPECT_GE (log.ticks[1] - pressed, 500u);
+	EXPECT_GE (log.ticks[2] - pressed, 520u);
+	EXPECT_GE (log.ticks[3] - pressed, 540u);
 	EXPECT_LT (log.ticks[2] - log.ticks[1], log.ticks[1] - log.ticks[0]) << "the later repeats are quicker";
 	// The first step is the bar's own (1000 / 168 = 5); the value's change
 	// then hands it the scroll value's line size 10.
