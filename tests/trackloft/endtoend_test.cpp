@@ -9,7 +9,9 @@
 #include <set>
 #include <sstream>
 
+#include <poll.h>
 #include <spawn.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -869,6 +871,84 @@ TEST_F (EndToEnd, AFifoAsRequestFileIsRefusedAtOnce)
 	EXPECT_EQ (sentFiles (), std::vector<std::string> {"one.wav"});
 	EXPECT_FALSE (fs::exists (request));
 	EXPECT_TRUE (fs::exists (fifo));
+}
+
+// The request, the program's own files or a track's audio on a share that
+// sleeps: their read is held (the program's hook for tests), and the
+// progress window with its Abort is there all the same. Abort, confirmed,
+// ends the run as during the token check, with nothing sent and the request
+// kept; the read that still waits keeps nothing from ending.
+TEST_F (EndToEnd, AbortWhileAReadIsHeldSendsNothingAndKeepsTheRequest)
+{
+	std::string hold = root + "/hold";
+	for (const char* kind : {"request", "own", "audio"})
+	{
+		SCOPED_TRACE (kind);
+		fs::remove (server.log);
+		fs::remove (textLog);
+		fs::remove (boxLog);
+		storeToken ();
+		writeRequest ("<GuiMode>true</GuiMode>", track (makeAudio ("one.wav", 100)));
+		std::ofstream (hold + "." + kind) << "held\n";
+
+		EXPECT_EQ (run (windows (request), kProgress + "=Escape;" + kAlert + "=Return",
+		                {"TRACKLOFT_HOLD_READS=" + hold}),
+		           1)
+		    << shown ();
+		EXPECT_NE (shown ().find (kCancelQuestion), std::string::npos) << shown ();
+		EXPECT_TRUE (server.requests ().empty ());
+		EXPECT_TRUE (fs::exists (request));
+		fs::remove (hold + "." + kind);
+	}
+}
+
+// A request handed over during an upload whose reads are held: the running
+// upload's window stays live, and its Abort, confirmed, stops the upload and
+// the reads; nothing of the request handed over is sent and it stays.
+TEST_F (EndToEnd, AHandOverWhoseReadIsHeldLeavesTheUploadsWindowLive)
+{
+	std::string hold = root + "/hold";
+	storeToken ();
+	writeRequest ("<GuiMode>true</GuiMode>", track (makeAudio ("one.wav", 100)));
+	std::string second = root + "/media/second.xml";
+	writeRequestTo (second, "<GuiMode>true</GuiMode>", track (makeAudio ("two.wav", 100)));
+	server.script ({"tracks hold"});
+	std::string escape = root + "/escape";
+	pid_t running = start (windows (request), kProgress + "=Escape@" + escape + ";" + kAlert + "=Return",
+	                       {"TRACKLOFT_HOLD_READS=" + hold});
+	ASSERT_NE (fileWith (server.log, "\"/tracks\"").find ("\"/tracks\""), std::string::npos);
+	// The audio's look waits: the request handed over is read (closed) first.
+	std::ofstream (hold + ".audio") << "held\n";
+	int watch = inotify_init1 (IN_CLOEXEC | IN_NONBLOCK);
+	ASSERT_GE (watch, 0);
+	ASSERT_GE (inotify_add_watch (watch, (root + "/media").c_str (), IN_CLOSE_NOWRITE), 0);
+	EXPECT_EQ (run (windows (second)), 0) << "the second start hands over and ends";
+	bool read = false;
+	auto until = std::chrono::steady_clock::now () + std::chrono::seconds (kLimitSeconds);
+	while (!read && std::chrono::steady_clock::now () < until)
+	{
+		pollfd ready {watch, POLLIN, 0};
+		if (poll (&ready, 1, 100) <= 0)
+			continue;
+		alignas (inotify_event) char buffer[4096];
+		ssize_t got = ::read (watch, buffer, sizeof buffer);
+		for (ssize_t at = 0; at < got;)
+		{
+			auto* event = reinterpret_cast<inotify_event*> (buffer + at);
+			read = read || (event->len > 0 && std::string (event->name) == "second.xml");
+			at += static_cast<ssize_t> (sizeof (inotify_event) + event->len);
+		}
+	}
+	close (watch);
+	ASSERT_TRUE (read) << "the running program did not read the request handed over";
+
+	std::ofstream (escape) << "go\n";
+	EXPECT_EQ (finish (running), 1) << shown ();
+	EXPECT_NE (shown ().find (kCancelQuestion), std::string::npos) << shown ();
+	EXPECT_EQ (sentFiles (), std::vector<std::string> {"one.wav"});
+	EXPECT_TRUE (fs::exists (request));
+	EXPECT_TRUE (fs::exists (second));
+	fs::remove (hold + ".audio");
 }
 
 // A track's file whose open does not return: another process holds it and

@@ -6,6 +6,7 @@
 #include "outbox.h"
 #include "phasestamps.h"
 #include "ptrackloftapplication.h"
+#include "requestreads.h"
 #include "tracklofttexts.h"
 #include "uploadrequest.h"
 #include "zlmrapplication.h"
@@ -145,10 +146,8 @@ void PTrackloftApplication::readLanguage (const RequestBytes* request)
 	}
 	else
 	{
-		FAttributes remembered;
 		String stored;
-		if (loadAttributesFromXmlFile (kLanguageFile, kLanguageRoot, &remembered) &&
-		    remembered.getString (kLanguageKey, stored))
+		if (RequestReads::findStoredLanguage (stored))
 		{
 			stored.makeNarrow ();
 			if (table)
@@ -158,6 +157,13 @@ void PTrackloftApplication::readLanguage (const RequestBytes* request)
 			table->loadTranslations (false);
 	}
 	translationLoaded = true;
+}
+
+bool PTrackloftApplication::readStoredLanguage (String& code)
+{
+	FAttributes remembered;
+	return loadAttributesFromXmlFile (kLanguageFile, kLanguageRoot, &remembered) &&
+	       remembered.getString (kLanguageKey, code);
 }
 
 // The rules for an argument, in order: look at it, claim it and read it
@@ -179,9 +185,14 @@ bool PTrackloftApplication::openFile (FNPath* path, int32 /*options*/)
 
 	ArgumentKind kind = lookAtArgument (path);
 	RequestIdentity read;
-	RequestBytes bytes;
-	int32 claim = kind == kRequestArgument ? requestClaims.claim (path, &read, &bytes) : RequestClaims::kNotClaimable;
-	readLanguage (claim == RequestClaims::kClaimed ? &bytes : nullptr);
+	std::shared_ptr<RequestReads> reads;
+	bool aborted = false;
+	int32 claim = kind == kRequestArgument ? readRequestArgument (path, read, reads, aborted) : RequestClaims::kNotClaimable;
+	if (aborted)
+		return endAbortedRead ();
+	RequestReads::InUse readsInUse (reads.get ());
+	const RequestBytes* bytes = claim == RequestClaims::kClaimed ? &reads->bytes : nullptr;
+	readLanguage (bytes);
 	if (kind == kNoArgument)
 	{
 		reportError (kErrorNoArgument);
@@ -247,7 +258,7 @@ bool PTrackloftApplication::openFile (FNPath* path, int32 /*options*/)
 	CmArray requests (0, 10);
 	requests.ownership = 2;
 	UploadRequest* defaults = nullptr;
-	int32 result = readRequestFile (path, uploadThread ? uploadHost : getHostAwaitingCheck (), requests, &defaults, &bytes);
+	int32 result = readRequestFile (path, uploadThread ? uploadHost : getHostAwaitingCheck (), requests, &defaults, bytes);
 	stampPhase ("request read");
 	TRefHolder<UploadRequest> heldDefaults (defaults, false);
 	if (result != kRequestFileRead)
@@ -292,9 +303,9 @@ void PTrackloftApplication::bringProgramForward ()
 
 bool PTrackloftApplication::argumentWaits (FNPath* path)
 {
-	// No request is taken while a question is on screen: it waits until the
-	// question is answered.
-	if (isAlertShowing () && path)
+	// No request is taken while a question is on screen, or while the reads
+	// of another wait: it waits until the question is answered.
+	if ((isAlertShowing () || readsRunning > 0) && path)
 	{
 		keepArgumentForLater (path);
 		return true;
@@ -315,12 +326,13 @@ bool PTrackloftApplication::argumentWaits (FNPath* path)
 
 PTrackloftApplication::ArgumentKind PTrackloftApplication::lookAtArgument (FNPath* path)
 {
-	// A pipe or a device is known before anything of it is read: it could
-	// keep this thread waiting (even the look at its content that tells the
-	// type of a file without a known extension).
+	// A request file is known by its name alone: nothing of it is touched
+	// here, where a share that sleeps would hold the window (its claim's
+	// look, off this thread, refuses a pipe or a device). Of another name, a
+	// pipe or a device is known before anything of it is read.
 	if (!path)
 		return kNoArgument;
-	if (isPipeOrDevice (path) || isRequestFile (path))
+	if (isRequestFile (path) || isPipeOrDevice (path))
 		return kRequestArgument;
 	// Only an address in the program's scheme is a login's answer or a
 	// logout; a folder, an audio file, a request saved under another

@@ -189,6 +189,9 @@ int32 PTrackloftApplication::handleMessage (FMessage* message)
 	if (!message->isMessage ("Idle"))
 		return UApplication::handleMessage (message);
 	requestClaims.keepInClaimsFile ();
+	// A request's reads are under way: what the turn would do waits for them.
+	if (readsRunning > 0)
+		return UApplication::handleMessage (message);
 
 	// The watchdog counts turns, not time: the 21st turn without a request
 	// ends a program that was started by hand.
@@ -206,6 +209,12 @@ int32 PTrackloftApplication::handleMessage (FMessage* message)
 
 	// What came while a question was on screen is taken now that none is.
 	openWaitingArguments ();
+	// A run that ended during a request's reads, which started nothing.
+	if (uploadDoneWaitsForCheck && !tokenCheckJob && !isUploadRunning () && gMessenger)
+	{
+		uploadDoneWaitsForCheck = false;
+		gMessenger->post (this, new FMessage ("upload done"));
+	}
 
 	if (!requestReceived)
 	{

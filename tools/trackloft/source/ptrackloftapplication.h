@@ -12,6 +12,8 @@
 #include "gui/app/uapp.h"
 
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -416,6 +418,26 @@ public:
 	// "Language" (from the bytes its claim read) when it is a known one (and
 	// remembered), else the one remembered, else the default translation.
 	void readLanguage (const RequestBytes* request);
+	// The language remembered by an earlier request; false when none is.
+	// Any thread.
+	static bool readStoredLanguage (String& code);
+
+	// A request argument's reads (its claim and bytes, the program's own
+	// files it needs, its audio files' attributes) run off this thread,
+	// behind the progress window (struct RequestReads). work runs on a
+	// thread of its own while this one keeps the windows live; false when
+	// an Abort the user confirmed, or the program's end, came first: the
+	// work goes on alone then, with nothing but what it owns.
+	bool awaitOffGuiThread (std::function<void ()> work);
+	// openFile's claim of a request file, its reads made off this thread;
+	// aborted: Abort came first, nothing is claimed.
+	int32 readRequestArgument (FNPath* path, RequestIdentity& read, std::shared_ptr<struct RequestReads>& reads,
+	                           bool& aborted);
+	// The end of a request whose reads an Abort stopped; openFile's answer.
+	bool endAbortedRead ();
+	// Reads under way that this thread waits for; the cancel questions shown.
+	int32 readsRunning = 0;
+	int32 cancelQuestionsShown = 0;
 
 	// True when the connect page was sent to the browser, or the login could
 	// not go on (then an end message is set); false when the stored token is

@@ -389,35 +389,19 @@ int32 RequestClaims::claim (FNPath* path, RequestIdentity* identity, RequestByte
 {
 	if (identity)
 		*identity = {};
-	if (!path)
-		return kNotClaimable;
-	int32 looked = look (path);
-	if (looked != kClaimed)
-		return looked;
-	int32 opened = kNotClaimable;
-	HANDLE handle = openRequest (path, opened);
-	if (handle == INVALID_HANDLE_VALUE)
-		return opened;
-	// A file that cannot be told apart from others cannot be known again.
+	void* handle = nullptr;
 	RequestIdentity file;
-	if (!fileOf (handle, file))
-	{
-		CloseHandle (handle);
-		return kNotLockable;
-	}
+	int32 opened = openToClaim (path, handle, file);
+	if (opened != kClaimed)
+		return opened;
 	int32 held = hold (file);
 	if (held != kClaimed)
 	{
-		CloseHandle (handle);
+		CloseHandle (static_cast<HANDLE> (handle));
 		return held;
 	}
-	// Read once, through the handle the claim was made with: what is read
-	// is the file that is claimed, and the name is free again at once.
 	RequestBytes own;
-	RequestBytes& read = bytes ? *bytes : own;
-	bool made = read.readFrom (handle) && digestOf (read, file.digest);
-	CloseHandle (handle);
-	if (!made)
+	if (!readClaimed (handle, file, bytes ? *bytes : own))
 	{
 		release (file);
 		return kNotClaimable;
@@ -425,6 +409,40 @@ int32 RequestClaims::claim (FNPath* path, RequestIdentity* identity, RequestByte
 	if (identity)
 		*identity = file;
 	return kClaimed;
+}
+
+int32 RequestClaims::openToClaim (FNPath* path, void*& handle, RequestIdentity& file)
+{
+	handle = nullptr;
+	file = {};
+	if (!path)
+		return kNotClaimable;
+	int32 looked = look (path);
+	if (looked != kClaimed)
+		return looked;
+	int32 opened = kNotClaimable;
+	HANDLE open = openRequest (path, opened);
+	if (open == INVALID_HANDLE_VALUE)
+		return opened;
+	// A file that cannot be told apart from others cannot be known again.
+	if (!fileOf (open, file))
+	{
+		CloseHandle (open);
+		file = {};
+		return kNotLockable;
+	}
+	handle = open;
+	return kClaimed;
+}
+
+bool RequestClaims::readClaimed (void*& handle, RequestIdentity& file, RequestBytes& bytes)
+{
+	// Read once, through the handle the claim was made with: what is read
+	// is the file that is claimed, and the name is free again at once.
+	bool made = bytes.readFrom (handle) && digestOf (bytes, file.digest);
+	CloseHandle (static_cast<HANDLE> (handle));
+	handle = nullptr;
+	return made;
 }
 
 void RequestClaims::release (const RequestIdentity& file)

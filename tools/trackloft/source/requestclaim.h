@@ -91,6 +91,13 @@ public:
 	int32 claim (FNPath* path, RequestIdentity* identity = nullptr, RequestBytes* bytes = nullptr);
 	// Claims a file known already (from an earlier look at it); as claim.
 	int32 hold (const RequestIdentity& file);
+	// claim in its steps, for a caller that opens and reads off the GUI
+	// thread (any thread): openToClaim looks at the file and opens it
+	// (kClaimed: handle open, file known without its digest); hold claims
+	// it (GUI thread); readClaimed reads the bytes through the handle, makes
+	// the digest and closes the handle.
+	static int32 openToClaim (FNPath* path, void*& handle, RequestIdentity& file);
+	static bool readClaimed (void*& handle, RequestIdentity& file, RequestBytes& bytes);
 	// Looks at the file without reading it: kNotRegular for a pipe or a
 	// device, kNotClaimable when it cannot be opened, else kClaimed (a
 	// file, not claimed by this).

@@ -4,6 +4,7 @@
 
 #include "outbox.h"
 #include "ptrackloftapplication.h"
+#include "requestreads.h"
 #include "sentnote.h"
 #include "tracklofttexts.h"
 #include "uploadrequest.h"
@@ -181,7 +182,7 @@ bool hasArtworkExtension (const ConstString& name)
 
 bool fileExists (FPath& path)
 {
-	return nativeFileSystem && nativeFileSystem->exists (&path);
+	return RequestReads::exists (path);
 }
 
 // The bytes of a request: those its claim read, or the file's, read here
@@ -421,7 +422,7 @@ void lookAtTrackAudio (Element* track, FNPath& file, String& path, AudioStamp& n
 		return;
 	path.assign (named);
 	file = FNPath (named.text16 (), FPath::kFile);
-	now.lookAt (file);
+	RequestReads::lookAt (file, now);
 }
 
 } // namespace
@@ -828,7 +829,7 @@ int32 PTrackloftApplication::readRequestFile (FPath* path, ZlmrApplication* runn
 				toldBefore.insert (before.index);
 		// The sent note is read once for the request, not once a track.
 		std::vector<SentNote::Track> noted;
-		if (!digest.isEmpty () && !SentNote::find (digest, noted))
+		if (!digest.isEmpty () && !RequestReads::findNote (digest, noted))
 		{
 			// What went before is not known: said, not passed over.
 			String store, note;
@@ -901,4 +902,23 @@ int32 PTrackloftApplication::readRequestFile (FPath* path, ZlmrApplication* runn
 	else
 		defaultRequest->release ();
 	return result;
+}
+
+void listRequestTrackFiles (const RequestBytes& bytes, std::vector<String>& paths)
+{
+	if (!bytes.isRead () || bytes.getSize () > 0x7FFFFFFF)
+		return;
+	RequestText text;
+	text.borrow (bytes);
+	forEachTrack (text, [&] (Element* track) {
+		forEachChildElement (track, [&] (Element* child) {
+			if (!isNamed (child, u"Path") && !isNamed (child, u"UrlArtwork"))
+				return;
+			FNPath file (textOf (child).text16 (), FPath::kFile);
+			String path;
+			file.getFullPath (path);
+			if (!path.isEmpty ())
+				paths.push_back (path);
+		});
+	});
 }

@@ -1,6 +1,7 @@
 #include "phasestamps.h"
 #include "processtexts.h"
 #include "ptrackloftapplication.h"
+#include "requestreads.h"
 #include "servicehosts.h"
 
 #include "base/fcrashreport.h"
@@ -149,6 +150,13 @@ int32 runApplication ()
 	application->run ();
 	stampPhase ("loop ended");
 	int32 status = application->getExitStatus ();
+	if (RequestReads::stillRunning () > 0)
+	{
+		// A read an Abort left is held by its share: nothing may wait for
+		// it, nor be taken away under it.
+		tellOnStandardError ("trackloft: a read of the request's files does not end: the program ends without it\n");
+		std::_Exit (status);
+	}
 	application->release ();
 	stampPhase ("application released");
 	// Handing the request to the instance that runs is a success (that one

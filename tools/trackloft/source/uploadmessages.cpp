@@ -352,6 +352,7 @@ int32 PTrackloftApplication::handleShowAreYouSure (FMessage*)
 	if (finishPending || hasEndMessage (*this))
 		return 1;
 	closeProgress ();
+	cancelQuestionsShown++;
 	setAlertShowing (true);
 	int32 answer = askYesNo (TrackloftTexts::cancelQuestion.get ());
 	if (answer == 2)
@@ -369,9 +370,9 @@ int32 PTrackloftApplication::handleUploadDone (FMessage*)
 	// whose own "upload done" follows.
 	if (isUploadRunning ())
 		return 1;
-	// A request waits for its token check: the run its answer starts ends
-	// with an "upload done" of its own.
-	if (tokenCheckJob)
+	// A request waits for its token check, or for its reads: the run its
+	// answer starts ends with an "upload done" of its own.
+	if (tokenCheckJob || readsRunning > 0)
 	{
 		uploadDoneWaitsForCheck = true;
 		return 1;
