@@ -8,6 +8,7 @@
 #include "storage/fnpath.h"
 
 #include <cstdio>
+#include <mutex>
 
 namespace LoginCache {
 namespace {
@@ -21,6 +22,10 @@ constexpr const char8* kStateList = "login state %d";
 constexpr const char8* kAnsweredList = "answered login state %d";
 constexpr const char8* kLegacyRequestFileList = "request file %d";
 constexpr const char8* kLegacyRequestIdentityList = "request identity %d";
+
+// Each step is one read, change and save of the file: a request's reads
+// take the memo's on their own thread while the GUI thread may take another.
+std::recursive_mutex cacheLock;
 
 void keyOf (const char8* format, int32 number, char8 (&key)[40])
 {
@@ -120,6 +125,7 @@ bool readStates (Memo& memo)
 
 bool read (Memo& memo)
 {
+	std::lock_guard<std::recursive_mutex> guard (cacheLock);
 	memo = {};
 	bool states = readStates (memo);
 	std::vector<Outbox::Waiting> waiting;
@@ -137,6 +143,7 @@ bool read (Memo& memo)
 
 bool isUnreadable ()
 {
+	std::lock_guard<std::recursive_mutex> guard (cacheLock);
 	Memo memo;
 	std::vector<Outbox::Waiting> waiting;
 	return (exists () && !readStates (memo)) || !Outbox::getWaiting (waiting);
@@ -144,6 +151,7 @@ bool isUnreadable ()
 
 bool wasAnswered (const ConstString& state)
 {
+	std::lock_guard<std::recursive_mutex> guard (cacheLock);
 	Memo memo;
 	if (state.isEmpty () || !readStates (memo))
 		return false;
@@ -155,12 +163,14 @@ bool wasAnswered (const ConstString& state)
 
 bool write (const ConstString& requestFile, const ConstString& state, const ConstString& requestIdentity)
 {
+	std::lock_guard<std::recursive_mutex> guard (cacheLock);
 	remove ();
 	return add (requestFile, state, requestIdentity) == Outbox::kStored;
 }
 
 int32 add (const ConstString& requestFile, const ConstString& state, const ConstString& requestIdentity)
 {
+	std::lock_guard<std::recursive_mutex> guard (cacheLock);
 	int32 added = Outbox::addWaiting (requestFile, requestIdentity);
 	if (added != Outbox::kStored)
 		return added;
@@ -180,6 +190,7 @@ int32 add (const ConstString& requestFile, const ConstString& state, const Const
 
 bool takeState (const ConstString& state, Memo& memo)
 {
+	std::lock_guard<std::recursive_mutex> guard (cacheLock);
 	if (state.isEmpty () || !read (memo))
 		return false;
 	for (auto it = memo.states.begin (); it != memo.states.end (); ++it)
@@ -199,6 +210,7 @@ bool takeState (const ConstString& state, Memo& memo)
 
 void removeRequest (const ConstString& requestFile, const ConstString& requestIdentity)
 {
+	std::lock_guard<std::recursive_mutex> guard (cacheLock);
 	Outbox::removeWaiting (requestFile, requestIdentity);
 	Memo memo;
 	if (readStates (memo) || exists ())
@@ -207,6 +219,7 @@ void removeRequest (const ConstString& requestFile, const ConstString& requestId
 
 void remove ()
 {
+	std::lock_guard<std::recursive_mutex> guard (cacheLock);
 	Outbox::removeAllWaiting ();
 	deleteAttributeFile (kFileName);
 }

@@ -4,7 +4,8 @@
 // browser login under "latest request file" (with "latest request
 // identity"); every request that waits is the outbox's, and the memo shows
 // them together. A request leaves it when it is read again, a state when its
-// answer is taken, and the file goes once both are empty.
+// answer is taken, and the file goes once both are empty. Any thread: each
+// step holds the memo's lock.
 
 #include "base/fstring.h"
 

@@ -277,7 +277,13 @@ bool PTrackloftApplication::openFile (FNPath* path, int32 /*options*/)
 
 	takeRequestFile (path, read);
 	untaken.release = false;
-	clearLoginMemo (read);
+	if (!clearLoginMemo (read))
+	{
+		// Abort came first: the request taken waits for another try.
+		requests.removeAll ();
+		holding.end ();
+		return endAbortedRead ();
+	}
 	bool failed = startRequest (path, requests, defaults ? defaults->host : nullptr, requestInHand);
 	requests.removeAll ();
 
@@ -695,7 +701,7 @@ void PTrackloftApplication::takeRequestFile (FNPath* path, const RequestIdentity
 	waitingForLogin = false;
 }
 
-void PTrackloftApplication::clearLoginMemo (const RequestIdentity& requestFile)
+bool PTrackloftApplication::clearLoginMemo (const RequestIdentity& requestFile)
 {
 	// The file read waits no more; every other request that waits for the
 	// login stays, and its file with it: none goes before its tracks went.
@@ -704,7 +710,12 @@ void PTrackloftApplication::clearLoginMemo (const RequestIdentity& requestFile)
 	String path;
 	if (requestFileUrl)
 		requestFileUrl->getFullPath (path);
-	LoginCache::removeRequest (path, identity);
+	// The memo lies in the roaming settings folder, which may sleep: it is
+	// read and written off this thread, as the request's reads are.
+	return awaitOffGuiThread ([path, identity] {
+		RequestReads::waitWhileHeld ("own");
+		LoginCache::removeRequest (path, identity);
+	});
 }
 
 void PTrackloftApplication::keepArgumentForLater (FNPath* path)

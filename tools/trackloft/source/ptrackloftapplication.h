@@ -552,7 +552,8 @@ public:
 	// Consumes the login memo: deletes the request file that waited for a
 	// login (when it is another file than the one just read, still what was
 	// read then, and this process can claim it) and the memo itself.
-	void clearLoginMemo (const RequestIdentity& requestFile);
+	// False when an Abort came during it (awaitOffGuiThread).
+	bool clearLoginMemo (const RequestIdentity& requestFile);
 	// An argument that comes while a question is on screen waits until it is
 	// answered; the next "Idle" that finds no question, no end message and no
 	// finish pending opens it. When the program closes down first, an alert

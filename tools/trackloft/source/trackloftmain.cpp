@@ -155,6 +155,8 @@ int32 runApplication ()
 		// A read an Abort left is held by its share: nothing may wait for
 		// it, nor be taken away under it.
 		tellOnStandardError ("trackloft: a read of the request's files does not end: the program ends without it\n");
+		stampPhase ("loop ended without the reads");
+		writePhaseStamps ();
 		std::_Exit (status);
 	}
 	application->release ();
