@@ -914,7 +914,11 @@ TEST_F (EndToEnd, AHandOverWhoseReadIsHeldLeavesTheUploadsWindowLive)
 	writeRequestTo (second, "<GuiMode>true</GuiMode>", track (makeAudio ("two.wav", 100)));
 	server.script ({"tracks hold"});
 	std::string escape = root + "/escape";
-	pid_t running = start (windows (request), kProgress + "=Escape@" + escape + ";" + kAlert + "=Return",
+	// Yes to the cancel question; the end's texts, which name the tracks
+	// kept, are answered too.
+	pid_t running = start (windows (request),
+	                       kProgress + "=Escape@" + escape + ";" + kAlert + "=Return;" + kAlert + "=Return;" + kAlert +
+	                           "=Return",
 	                       {"TRACKLOFT_HOLD_READS=" + hold});
 	ASSERT_NE (fileWith (server.log, "\"/tracks\"").find ("\"/tracks\""), std::string::npos);
 	// The audio's look waits: the request handed over is read (closed) first.
@@ -1049,10 +1053,12 @@ TEST_F (EndToEnd, AlertsAreDrawnInTheLanguageOfTheRequest)
 	struct Case
 	{
 		const char* language;
-		std::vector<std::string> drawn;  // the retry question and its buttons
+		// the retry question and its buttons; the progress window's Abort,
+		// which comes before the request is read, made again in its language
+		std::vector<std::string> drawn;
 	} cases[] = {
-	    {"jp", {"\u4E00\u90E8\u306E\u30D5\u30A1\u30A4\u30EB\u3092", "\u306F\u3044", "\u3044\u3044\u3048"}},
-	    {"zh", {"\u90E8\u5206\u6587\u4EF6\u672A\u80FD\u4E0A\u4F20", "\u662F\n", "\u5426\n"}},
+	    {"jp", {"\u4E00\u90E8\u306E\u30D5\u30A1\u30A4\u30EB\u3092", "\u306F\u3044", "\u3044\u3044\u3048", "\u4E2D\u6B62"}},
+	    {"zh", {"\u90E8\u5206\u6587\u4EF6\u672A\u80FD\u4E0A\u4F20", "\u662F\n", "\u5426\n", "\u4E2D\u6B62"}},
 	};
 	for (const Case& c : cases)
 	{

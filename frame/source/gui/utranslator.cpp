@@ -19,6 +19,7 @@
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -26,6 +27,8 @@
 namespace {
 
 FTranslationTable* processTable = nullptr;
+// How often the translated texts were told to look themselves up again.
+std::atomic<uint32> textsForgotten {0};
 
 bool equalText (const char16* a, const char16* b)
 {
@@ -581,13 +584,20 @@ FTranslatedString::FTranslatedString (const char8* literal)
 
 const char16* FTranslatedString::get ()
 {
-	if (translation)
+	uint32 forgotten = textsForgotten.load (std::memory_order_relaxed);
+	if (translation && forgottenAt == forgotten)
 		return translation;
 	const char16* result = FTranslationTable::lookup (key);
 	if (!result || !result[0])
 		result = emptyText ();
 	translation = result;
+	forgottenAt = forgotten;
 	return translation;
+}
+
+void FTranslatedString::forgetAll ()
+{
+	textsForgotten++;
 }
 
 namespace StandardTexts {

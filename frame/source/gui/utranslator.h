@@ -190,9 +190,9 @@ private:
 
 //------------------------------------------------------------------------------
 // A static user-interface text named by its English wording and translated
-// once, on first use. A plain record in static storage; nothing it points to
-// is ever freed. No lock: two threads filling it at once store the same
-// pointer.
+// once, on first use (again after forgetAll). A plain record in static
+// storage; nothing it points to is ever freed. No lock: two threads filling
+// it at once store the same pointer.
 struct FTranslatedString
 {
 	// The key becomes the wide copy of the literal, which must live for the
@@ -201,10 +201,15 @@ struct FTranslatedString
 
 	const char16* key;
 	const char16* translation;
+	uint32 forgottenAt = 0;  // forgetAll's calls when it was looked up
 
 	// The translation, looked up on the first call and kept. A null or empty
 	// result gives the shared empty text.
 	const char16* get ();
+	// Every text is looked up again on its next use: for a program that
+	// showed texts before it loaded the language they belong in. GUI thread,
+	// before other threads use texts.
+	static void forgetAll ();
 };
 
 // The texts that the whole framework shares.

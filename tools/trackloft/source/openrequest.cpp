@@ -192,7 +192,10 @@ bool PTrackloftApplication::openFile (FNPath* path, int32 /*options*/)
 		return endAbortedRead ();
 	RequestReads::InUse readsInUse (reads.get ());
 	const RequestBytes* bytes = claim == RequestClaims::kClaimed ? &reads->bytes : nullptr;
+	bool languageChosen = !translationLoaded;
 	readLanguage (bytes);
+	if (languageChosen)
+		languageChosenAfterWindow ();
 	if (kind == kNoArgument)
 	{
 		reportError (kErrorNoArgument);

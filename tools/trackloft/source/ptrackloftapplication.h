@@ -435,9 +435,16 @@ public:
 	                           bool& aborted);
 	// The end of a request whose reads an Abort stopped; openFile's answer.
 	bool endAbortedRead ();
+	// The language was chosen after the reads had the window come: texts
+	// are looked up again in it.
+	void languageChosenAfterWindow ();
 	// Reads under way that this thread waits for; the cancel questions shown.
 	int32 readsRunning = 0;
 	int32 cancelQuestionsShown = 0;
+	// Reads that take longer than this (ms) have the progress window come;
+	// it came for them in this process.
+	static constexpr int64 kReadWindowDelay = 200;
+	bool readWindowShown = false;
 
 	// True when the connect page was sent to the browser, or the login could
 	// not go on (then an end message is set); false when the stored token is

@@ -6,9 +6,11 @@
 
 #include "phasestamps.h"
 #include "ptrackloftapplication.h"
+#include "transfercontext.h"
 
 #include "base/fwidechar.h"
 #include "gui/app/uctrler.h"
+#include "gui/utranslator.h"
 #include "storage/fnfilesystem.h"
 
 #include <windows.h>
@@ -198,8 +200,19 @@ bool PTrackloftApplication::awaitOffGuiThread (std::function<void ()> work)
 	int32 questionsBefore = cancelQuestionsShown;
 	bool asked = false;
 	bool completed = true;
+	int64 began = steadyMilliseconds ();
 	while (!done->load (std::memory_order_acquire))
 	{
+		// Reads that take longer than a moment (a share that wakes up, or
+		// sleeps) have the window with its Abort; quick ones leave the
+		// window to come as before, with the request's language chosen.
+		if (!progress && !readWindowShown && steadyMilliseconds () - began >= kReadWindowDelay)
+		{
+			readWindowShown = true;
+			if (handleUploadProgress (nullptr) == 1)
+				stampPhase ("request window shown");
+			continue;
+		}
 		if (isCancelRequested () && !isAlertShowing ())
 		{
 			// Abort asks, as during the token check; a question the upload
@@ -239,9 +252,6 @@ int32 PTrackloftApplication::readRequestArgument (FNPath* path, RequestIdentity&
 	reads = std::make_shared<RequestReads> ();
 	reads->requestFile = *path;
 	reads->languageWanted = !translationLoaded;
-	// The window with its Abort comes before anything of the file is read.
-	if (!progress && handleUploadProgress (nullptr) == 1)
-		stampPhase ("request window shown");
 	std::shared_ptr<RequestReads> job = reads;
 	if (!awaitOffGuiThread ([job] { job->openRequest (); }))
 	{
@@ -278,4 +288,12 @@ bool PTrackloftApplication::endAbortedRead ()
 	if (!isUploadRunning () && !uploadDoneWaitsForCheck)
 		finishPending = true;
 	return false;
+}
+
+void PTrackloftApplication::languageChosenAfterWindow ()
+{
+	// The window keeps the words it came with; what comes after it is said
+	// in the request's language.
+	if (readWindowShown)
+		FTranslatedString::forgetAll ();
 }
