@@ -3,6 +3,7 @@
 // proxy's script or the service keeps the check waiting, and a request
 // handed over meanwhile goes after the first one, with the one check.
 
+#include "outbox.h"
 #include "transferproxy.h"
 #include "uploadtestfixture.h"
 
@@ -245,6 +246,29 @@ TEST_F (TokenCheckWait, ARequestHandedOverDuringTheCheckGoesAfterTheFirstWithOne
 	EXPECT_TRUE (asked.empty ()) << asked.front ();
 	EXPECT_FALSE (std::filesystem::exists (first));
 	EXPECT_FALSE (std::filesystem::exists (second));
+}
+
+// A copy of the request's bytes under another name, handed over while the
+// check waits: the song goes once, both files go with it, and nothing is
+// left waiting for a later login to send it again.
+TEST_F (TokenCheckWait, ACopyHandedOverDuringTheCheckGoesOnceAndWaitsForNothing)
+{
+	server.script ({"me late 2"});
+	std::string first = writeRequest ("first.xml", "one.wav");
+	std::string copy = base + "/media/copy.xml";
+	std::filesystem::copy_file (first, copy);
+	EXPECT_TRUE (open (first));
+	ASSERT_NE (app->tokenCheckJob, nullptr);
+	EXPECT_TRUE (open (copy));
+
+	ASSERT_TRUE (pumpUntil ([&] { return sentFiles ().size () >= 1 && settled (); }));
+	EXPECT_EQ (sentFiles (), std::vector<std::string> {"one.wav"});
+	app->deleteRequestFile ();
+	EXPECT_FALSE (std::filesystem::exists (first));
+	EXPECT_FALSE (std::filesystem::exists (copy));
+	std::vector<Outbox::Waiting> waiting;
+	Outbox::getWaiting (waiting);
+	EXPECT_TRUE (waiting.empty ()) << "waits: " << String (waiting.front ().requestFile).text8 ();
 }
 
 // A request handed over after the check, while the upload runs, goes with

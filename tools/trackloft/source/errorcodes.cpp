@@ -38,6 +38,8 @@ FTranslatedString addressRefused ("An address given to the Zelmorith Trackloft w
 FTranslatedString staleRedirect ("No SoundCloud login was waiting for this answer: it belongs to an earlier login.");
 FTranslatedString repeatedRedirect ("This SoundCloud login answer was already taken: it came a second time.");
 FTranslatedString notRegularFile ("The file \"%s\" is not a regular file: a pipe or a device is never read.");
+FTranslatedString requestTooLarge ("The file \"%s\" is larger than 16 MB, the most this program reads of a request: "
+                                   "it was not read. Please export fewer tracks at a time.");
 FTranslatedString claimedElsewhere ("The file \"%s\" is being uploaded by another Zelmorith Trackloft already.");
 FTranslatedString notLockable ("The file \"%s\" was not uploaded: it could not be locked against another Zelmorith "
                                "Trackloft uploading it at the same time.");

@@ -197,7 +197,8 @@ bool PTrackloftApplication::openFile (FNPath* path, int32 /*options*/)
 	{
 		refuseUnclaimed (path, claim);
 		holding.end ();
-		bool unread = claim == RequestClaims::kNotRegular || claim == RequestClaims::kNotClaimable;
+		bool unread = claim == RequestClaims::kNotRegular || claim == RequestClaims::kNotClaimable ||
+		              claim == RequestClaims::kTooLarge;
 		if (unread && !held.empty ())
 			reportUnreadRequestFile (path, held.front ());
 		else if (!held.empty ())
@@ -365,6 +366,12 @@ void PTrackloftApplication::refuseUnclaimed (FNPath* path, int32 claim)
 	if (claim == RequestClaims::kNotRegular)
 	{
 		formatFileText (TrackloftTexts::notRegularFile, *path, detail);
+		reportError (kErrorRequestNotOpened, detail.text16 ());
+		return;
+	}
+	if (claim == RequestClaims::kTooLarge)
+	{
+		formatFileText (TrackloftTexts::requestTooLarge, *path, detail);
 		reportError (kErrorRequestNotOpened, detail.text16 ());
 		return;
 	}

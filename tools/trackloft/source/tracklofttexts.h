@@ -28,6 +28,7 @@ extern FTranslatedString addressRefused;
 extern FTranslatedString staleRedirect;
 extern FTranslatedString repeatedRedirect;
 extern FTranslatedString notRegularFile;        // %s
+extern FTranslatedString requestTooLarge;       // %s
 extern FTranslatedString claimedElsewhere;      // %s
 extern FTranslatedString notLockable;           // %s
 extern FTranslatedString parameterNotSet;       // %s %s %s
