@@ -14,6 +14,7 @@
 #include "base/fsecret.h"
 #include "base/xmldocument.h"
 #include "base/xmlparser.h"
+#include "gui/app/uctrler.h"
 #include "gui/app/udesktop.h"
 #include "gui/app/uwindow.h"
 #include "gui/utranslator.h"
@@ -302,7 +303,7 @@ bool PTrackloftApplication::argumentWaits (FNPath* path)
 	}
 	// Once the program closes it takes nothing more, and says so; the file
 	// stays where it is, so the host can hand it over again.
-	if (!finishing)
+	if (!finishing && !(gController && gController->isQuitting ()))
 		return false;
 	String text;
 	if (describeArgumentNotTaken (path, text))
