@@ -248,6 +248,34 @@ bool isArgumentError (int32 code)
 
 } // namespace
 
+void PTrackloftApplication::tellWaitingRequestError (const HeldError& error, String& text)
+{
+	if (error.code == 0)
+	{
+		if (error.fault)
+			noteExitFault (kExitNotAllSent);
+		text.append (error.detail);
+		return;
+	}
+	if (!isArgumentError (error.code))
+	{
+		noteExitFault (kExitNotAllSent);
+		describeHeldError (error, text);
+		return;
+	}
+	// The audio program removed, cut short or rewrote the file after the
+	// export: an ordinary thing, told by why rather than by a code.
+	noteExitFault (kExitBadArgument);
+	const char16* reason = error.detail.isEmpty () ? nullptr : error.detail.text16 ();
+	if (!reason)
+	{
+		FTranslatedString* words = TrackloftTexts::describeErrorCode (error.code);
+		reason = words ? words->get () : nullptr;
+	}
+	if (reason)
+		text.append (reason);
+}
+
 void PTrackloftApplication::noteExitFault (int32 status)
 {
 	int32 held = exitFault.load ();
@@ -377,7 +405,7 @@ void PTrackloftApplication::setEndText (const char16* text, bool fault)
 		return;
 	if (collectedErrors)
 	{
-		collectedErrors->push_back ({0, String (text)});
+		collectedErrors->push_back ({0, String (text), fault});
 		return;
 	}
 	if (fault)

@@ -167,6 +167,9 @@ void PTrackloftApplication::readLanguage (const RequestBytes* request)
 bool PTrackloftApplication::openFile (FNPath* path, int32 /*options*/)
 {
 	stampPhase ("argument opened");
+	// For this call only: one made while it runs is the user's own.
+	bool waitedForLogin = openingWaitingRequests;
+	openingWaitingRequests = false;
 	requestReceived = true;
 	bringProgramForward ();
 	if (argumentWaits (path))
@@ -176,7 +179,7 @@ bool PTrackloftApplication::openFile (FNPath* path, int32 /*options*/)
 	// wrong with this argument is told in an alert of its own.
 	bool requestInHand = uploadThread || hasUnsentTracks ();
 	std::vector<HeldError> held;
-	HeldErrors holding (requestInHand ? &held : nullptr);
+	HeldErrors holding (requestInHand && !waitedForLogin ? &held : nullptr);
 
 	ArgumentKind kind = lookAtArgument (path);
 	RequestIdentity read;
@@ -445,11 +448,11 @@ void PTrackloftApplication::keepWithRequestInHand (FNPath* path, const RequestId
 bool PTrackloftApplication::openRequestsWaitingForLogin (const LoginCache::Memo& memo)
 {
 	// Each is tried once with this answer and leaves the memo; one that
-	// cannot be read (gone, cut short) is named in an alert, its file stays
+	// cannot be read (gone, cut short) is named with why, its file stays
 	// where it is, and the others go all the same.
 	bool opened = false;
 	std::vector<HeldError> held;
-	std::vector<HeldError> told;  // each with the file it is about
+	String told;  // each file that could not go, with why
 	HeldErrors holding (&held);
 	for (const LoginCache::Waiting& waiting : memo.requests)
 	{
@@ -457,33 +460,39 @@ bool PTrackloftApplication::openRequestsWaitingForLogin (const LoginCache::Memo&
 		if (!requestFile)
 			continue;
 		size_t before = held.size ();
+		openingWaitingRequests = true;
 		opened = openFile (requestFile, 0) || opened;
+		openingWaitingRequests = false;
 		if (held.size () > before)
 		{
 			String heading;
 			formatFileText (TrackloftTexts::fileNotUploaded, *requestFile, heading);
-			told.push_back ({0, heading});
-			told.insert (told.end (), held.begin () + static_cast<std::ptrdiff_t> (before), held.end ());
+			if (!told.isEmpty ())
+				told.append (u"\n");
+			told.append (heading);
+			for (size_t i = before; i < held.size (); i++)
+			{
+				told.append (u"\n");
+				tellWaitingRequestError (held[i], told);
+			}
 		}
 		requestFile->release ();
 		LoginCache::removeRequest (waiting.requestFile, waiting.requestIdentity);
 	}
 	holding.end ();
 	// With the others on their way, an alert names what could not go; with
-	// none, it ends the run as a request that cannot be read does.
-	if (!held.empty () && (uploadThread || hasUnsentTracks ()))
+	// none, it is the end message.
+	if (!told.isEmpty ())
 	{
-		noteExitFault (kExitBadArgument);
-		tellHeldErrors (nullptr, told);
-	}
-	else
-		for (const HeldError& error : held)
+		if (uploadThread || hasUnsentTracks ())
 		{
-			if (error.code != 0)
-				reportError (error.code, error.detail.isEmpty () ? nullptr : error.detail.text16 ());
-			else
-				setEndText (error.detail.text16 ());
+			setAlertShowing (true);
+			showAlert (told.text16 (), 0, StandardTexts::ok.get ());
+			setAlertShowing (false);
 		}
+		else
+			setEndText (told.text16 (), false);
+	}
 	// An answer for which nothing waits any more: the program ends, having
 	// kept the token.
 	if (memo.requests.empty ())

@@ -170,6 +170,8 @@ public:
 	{
 		int32 code;
 		String detail;
+		// An end message (code 0) that counts as a track not sent.
+		bool fault = true;
 	};
 	// While a list is set, the errors reportError raises and the end
 	// messages setEndText is given (as code 0, the text as detail) on this
@@ -178,6 +180,9 @@ public:
 	static std::vector<HeldError>* collectErrors (std::vector<HeldError>* errors);
 	// A held error as the end message would have shown it.
 	static void describeHeldError (const HeldError& error, String& text);
+	// A held error of a request that waited for the login: notes the status
+	// it gives the run and says it in words (text gets a line).
+	void tellWaitingRequestError (const HeldError& error, String& text);
 	// reportError of 1000 + libcurl's result, with the file it could not use
 	// where that is known: the certificate authorities for 77, the track's
 	// audio file (when a request is given) for 26. passage (a ProxyPassage)
@@ -605,6 +610,9 @@ public:
 	bool finishing = false;
 	// Arguments that came while a question was on screen (FNPaths, shared).
 	CmArray waitingArguments;
+	// The requests that waited for the login are being opened: what goes
+	// wrong with each is told by that loop, not by openFile.
+	bool openingWaitingRequests = false;
 	// The request files this process has taken, each locked against the
 	// other instances of the program until it is done with them.
 	RequestClaims requestClaims;
