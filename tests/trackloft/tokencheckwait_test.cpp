@@ -3,6 +3,7 @@
 // proxy's script or the service keeps the check waiting, and a request
 // handed over meanwhile goes after the first one, with the one check.
 
+#include "logincache.h"
 #include "transferproxy.h"
 #include "uploadtestfixture.h"
 
@@ -245,6 +246,39 @@ TEST_F (TokenCheckWait, ARequestHandedOverDuringTheCheckGoesAfterTheFirstWithOne
 	EXPECT_TRUE (asked.empty ()) << asked.front ();
 	EXPECT_FALSE (std::filesystem::exists (first));
 	EXPECT_FALSE (std::filesystem::exists (second));
+}
+
+// A logout while the check waits ends the session it was asked in: the
+// requests that waited for it, each with its own file, all wait for the one
+// login, and its answer sends every one of them with the new token.
+TEST_F (TokenCheckWait, RequestsWaitingForACheckALogoutMadeStaleAllWaitForTheLogin)
+{
+	server.script ({"me late 2"});
+	std::vector<std::string> files = {writeRequest ("first.xml", "one.wav"), writeRequest ("second.xml", "two.wav"),
+	                                  writeRequest ("third.xml", "three.wav")};
+	EXPECT_TRUE (open (files[0]));
+	ASSERT_NE (app->tokenCheckJob, nullptr);
+	EXPECT_TRUE (open (files[1]));
+	EXPECT_TRUE (open (files[2]));
+	app->logout (u"zlmr://meridel/logout");
+	ASSERT_TRUE (pumpUntil ([&] { return settled () && !app->loginState.isEmpty (); }));
+	EXPECT_TRUE (sentFiles ().empty ());
+
+	LoginCache::Memo memo;
+	ASSERT_TRUE (LoginCache::read (memo));
+	std::vector<std::u16string> waiting;
+	for (const LoginCache::Waiting& one : memo.requests)
+		waiting.push_back (one.requestFile.text16 ());
+	EXPECT_EQ (waiting, (std::vector<std::u16string> {win (files[0]), win (files[1]), win (files[2])}));
+
+	std::u16string answer =
+	    u"zlmr://meridel/successfullLogin?state=" + std::u16string (app->loginState.text16 ()) + u"#access_token=test-token-1";
+	FNPath address (answer.c_str (), FPath::kFile);
+	EXPECT_TRUE (app->handleRedirectUrl (&address));
+	ASSERT_TRUE (pumpUntil ([&] { return sentFiles ().size () >= 3 && settled (); }));
+	EXPECT_EQ (sentFiles (), (std::vector<std::string> {"one.wav", "two.wav", "three.wav"}));
+	for (const std::string& file : files)
+		EXPECT_FALSE (std::filesystem::exists (file)) << file;
 }
 
 // A request handed over after the check, while the upload runs, goes with

@@ -520,11 +520,11 @@ bool PTrackloftApplication::startRequest (FNPath* path, CmArray& requests, ZlmrA
 	LoginStep step = kLoginFailed;
 	if (awaitTokenCheck (path, requests, host, requestInHand, step))
 		return false;
-	return takeLoginStep (step, path, requests, host, requestInHand);
+	return takeLoginStep (step, path, requestFileRead, requests, host, requestInHand);
 }
 
-bool PTrackloftApplication::takeLoginStep (LoginStep step, FNPath* path, CmArray& requests, ZlmrApplication* host,
-                                           bool requestInHand)
+bool PTrackloftApplication::takeLoginStep (LoginStep step, FNPath* path, const RequestIdentity& read, CmArray& requests,
+                                           ZlmrApplication* host, bool requestInHand)
 {
 	switch (step)
 	{
@@ -556,7 +556,7 @@ bool PTrackloftApplication::takeLoginStep (LoginStep step, FNPath* path, CmArray
 			startUpload (host);
 			return false;
 		case kBrowserOpened:
-			waitForLogin (path);
+			waitForLogin (path, read);
 			return false;
 		case kLoginFailed:
 			// The message tells why; the request waits for another try.
@@ -570,12 +570,13 @@ bool PTrackloftApplication::takeLoginStep (LoginStep step, FNPath* path, CmArray
 	return false;
 }
 
-void PTrackloftApplication::waitForLogin (FNPath* path)
+void PTrackloftApplication::waitForLogin (FNPath* path, const RequestIdentity& read)
 {
 	// The tracks are not queued: whichever process the redirect reaches
-	// reads them again from the file, once.
+	// reads them again from the file, once. Each waits under its own
+	// identity: requests that waited for one token check wait side by side.
 	String fullPath, identity;
-	requestFileRead.toText (identity);
+	read.toText (identity);
 	int32 added = path->getFullPath (fullPath) && !fullPath.isEmpty () ? LoginCache::add (fullPath, loginState, identity)
 	                                                                    : Outbox::kNotWritten;
 	if (added == Outbox::kFull)

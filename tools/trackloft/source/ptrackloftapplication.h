@@ -410,8 +410,9 @@ public:
 	// The tracks read go to the queue, or wait for the browser login; true
 	// when the request cannot go on (the message says why).
 	bool startRequest (FNPath* path, CmArray& requests, ZlmrApplication* host, bool requestInHand);
-	// The login memo names the request file that waits for the login.
-	void waitForLogin (FNPath* path);
+	// The login memo names the request file that waits for the login, known
+	// by what it was when read.
+	void waitForLogin (FNPath* path, const RequestIdentity& read);
 	// Chooses the user-interface language once per process: the request's
 	// "Language" (from the bytes its claim read) when it is a known one (and
 	// remembered), else the one remembered, else the default translation.
@@ -448,9 +449,10 @@ public:
 	// waits; otherwise step is the decision, made without the network.
 	bool awaitTokenCheck (FNPath* path, CmArray& requests, ZlmrApplication* host, bool requestInHand,
 	                      LoginStep& step);
-	// What startRequest does with the login decision; true when the request
-	// cannot go on.
-	bool takeLoginStep (LoginStep step, FNPath* path, CmArray& requests, ZlmrApplication* host, bool requestInHand);
+	// What startRequest does with the login decision for the request read;
+	// true when the request cannot go on.
+	bool takeLoginStep (LoginStep step, FNPath* path, const RequestIdentity& read, CmArray& requests, ZlmrApplication* host,
+	                    bool requestInHand);
 	// Starts the check of the host's stored token on its thread for the
 	// requests that wait for it; false when it was decided without the
 	// network (step says how) or could not start.
