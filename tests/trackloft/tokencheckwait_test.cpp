@@ -4,6 +4,8 @@
 // handed over meanwhile goes after the first one, with the one check.
 
 #include "logincache.h"
+#include "outbox.h"
+#include "requestclaim.h"
 #include "transferproxy.h"
 #include "uploadtestfixture.h"
 
@@ -279,6 +281,69 @@ TEST_F (TokenCheckWait, RequestsWaitingForACheckALogoutMadeStaleAllWaitForTheLog
 	EXPECT_EQ (sentFiles (), (std::vector<std::string> {"one.wav", "two.wav", "three.wav"}));
 	for (const std::string& file : files)
 		EXPECT_FALSE (std::filesystem::exists (file)) << file;
+}
+
+// The requests a login answer reopens, one of them cut short: the alert that
+// names it is on screen when the check of the login's token fails, its
+// modal loop delivering the answer and the next "Idle". The check's failure
+// is the end message, shown before the program finishes, and it names the
+// tracks that stay.
+TEST_F (TokenCheckWait, AFailedCheckDuringTheAlertOfAReopenedRequestIsTheEndMessage)
+{
+	std::vector<std::string> files = {writeRequest ("first.xml", "one.wav"), writeRequest ("second.xml", "two.wav"),
+	                                  writeRequest ("third.xml", "three.wav")};
+	std::filesystem::resize_file (files[1], 120);
+	for (const std::string& file : files)
+	{
+		FNPath path (win (file).c_str (), FPath::kFile);
+		RequestIdentity read;
+		ASSERT_TRUE (RequestClaims::identify (&path, read));
+		String identity;
+		read.toText (identity);
+		ASSERT_EQ (LoginCache::add (String (win (file).c_str ()), String (u"5eed"), identity), Outbox::kStored);
+	}
+	server.script ({"me drop"});
+	static PTrackloftApplication* modal = nullptr;
+	static int depth = 0;
+	modal = app;
+	depth = 0;
+	// An alert as the platform shows it: its loop delivers what is posted
+	// meanwhile (the check's answer) and the "Idle" turns.
+	PTrackloftApplication::setAlertFunction ([] (const char16* message, int32, const char16*, const char16*,
+	                                             const char16*) -> int32 {
+		String text (message);
+		text.makeNarrow (65001);
+		asked.push_back (text.text8 ());
+		if (depth++ == 0)
+		{
+			auto until = std::chrono::steady_clock::now () + std::chrono::seconds (60);
+			while (modal->tokenCheckJob && std::chrono::steady_clock::now () < until)
+			{
+				gMessenger->deliver ();
+				std::this_thread::sleep_for (std::chrono::milliseconds (2));
+			}
+			gMessenger->deliver ();
+			FMessage idle ("Idle");
+			modal->handleMessage (&idle);
+		}
+		depth--;
+		return 1;
+	});
+	FNPath answer (u"zlmr://meridel/successfullLogin?state=5eed#access_token=test-token-1", FPath::kFile);
+	EXPECT_TRUE (app->handleRedirectUrl (&answer));
+	ASSERT_TRUE (pumpUntil ([&] { return settled (); }));
+	FMessage idle ("Idle");
+	app->handleMessage (&idle);
+
+	EXPECT_TRUE (sentFiles ().empty ());
+	EXPECT_TRUE (app->endShown) << "the program finished without its end message";
+	auto shown = std::find_if (asked.begin (), asked.end (),
+	                           [] (const std::string& text) { return text.find ("Error Code: 10") != std::string::npos; });
+	ASSERT_NE (shown, asked.end ());
+	EXPECT_NE (shown->find ("one.wav"), std::string::npos) << *shown;
+	EXPECT_NE (shown->find ("three.wav"), std::string::npos) << *shown;
+	for (const std::string& file : files)
+		EXPECT_TRUE (std::filesystem::exists (file)) << file;
 }
 
 // A request handed over after the check, while the upload runs, goes with

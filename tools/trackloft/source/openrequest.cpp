@@ -172,10 +172,13 @@ bool PTrackloftApplication::openFile (FNPath* path, int32 /*options*/)
 		return false;
 
 	// Nothing handed to a running instance ends the run it has: what goes
-	// wrong with this argument is told in an alert of its own.
+	// wrong with this argument is told in an alert of its own. A caller that
+	// collects already (the requests a login reopens) tells it with the
+	// others: an alert's modal loop here would take a token check's answer
+	// into its list.
 	bool requestInHand = uploadThread || hasUnsentTracks ();
 	std::vector<HeldError> held;
-	HeldErrors holding (requestInHand ? &held : nullptr);
+	HeldErrors holding (requestInHand && !isCollectingErrors () ? &held : nullptr);
 
 	ArgumentKind kind = lookAtArgument (path);
 	RequestIdentity read;

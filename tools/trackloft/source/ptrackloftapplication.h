@@ -176,6 +176,8 @@ public:
 	// thread go into it instead of the end message; null ends the
 	// collecting. Answers the list set before, to be set again after.
 	static std::vector<HeldError>* collectErrors (std::vector<HeldError>* errors);
+	// Whether this thread's errors go into a list now.
+	static bool isCollectingErrors ();
 	// A held error as the end message would have shown it.
 	static void describeHeldError (const HeldError& error, String& text);
 	// reportError of 1000 + libcurl's result, with the file it could not use
