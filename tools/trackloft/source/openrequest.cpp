@@ -593,6 +593,23 @@ void PTrackloftApplication::waitForLogin (FNPath* path, const RequestIdentity& r
 	if (added == Outbox::kStored)
 	{
 		waitingForLogin = true;
+		// A copy kept to go with it (the same bytes in another file) waits
+		// with it: the login's answer reads it again and deletes it once its
+		// tracks went.
+		for (int32 i = 0; i < earlierRequestFiles.getCount () && i < static_cast<int32> (earlierRequestReads.size ()); i++)
+		{
+			const RequestIdentity& kept = earlierRequestReads[static_cast<size_t> (i)];
+			auto* copy = static_cast<FPath*> (earlierRequestFiles.at (i));
+			String copyPath, copyIdentity;
+			if (!kept.isSameRequest (read) || kept.isSameFile (read) || !copy || !copy->getFullPath (copyPath))
+				continue;
+			kept.toText (copyIdentity);
+			if (LoginCache::add (copyPath, String (), copyIdentity) != Outbox::kStored)
+			{
+				tellNotWaiting (copy);
+				noteExitFault (kExitNotAllSent);
+			}
+		}
 		// A run of earlier requests goes on; its end closes the program down.
 		if (!isUploadRunning ())
 			finishPending = true;
