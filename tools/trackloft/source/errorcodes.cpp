@@ -160,6 +160,11 @@ std::vector<PTrackloftApplication::HeldError>* PTrackloftApplication::collectErr
 	return previous;
 }
 
+bool PTrackloftApplication::isCollectingErrors ()
+{
+	return collectedErrors != nullptr;
+}
+
 FTranslatedString* TrackloftTexts::describeErrorCode (int32 code)
 {
 	using namespace TrackloftTexts;

@@ -176,10 +176,13 @@ bool PTrackloftApplication::openFile (FNPath* path, int32 /*options*/)
 		return false;
 
 	// Nothing handed to a running instance ends the run it has: what goes
-	// wrong with this argument is told in an alert of its own.
+	// wrong with this argument is told in an alert of its own. A caller that
+	// collects already (the requests a login reopens) tells it with the
+	// others: an alert's modal loop here would take a token check's answer
+	// into its list.
 	bool requestInHand = uploadThread || hasUnsentTracks ();
 	std::vector<HeldError> held;
-	HeldErrors holding (requestInHand && !waitedForLogin ? &held : nullptr);
+	HeldErrors holding (requestInHand && !waitedForLogin && !isCollectingErrors () ? &held : nullptr);
 
 	ArgumentKind kind = lookAtArgument (path);
 	RequestIdentity read;
@@ -537,11 +540,11 @@ bool PTrackloftApplication::startRequest (FNPath* path, CmArray& requests, ZlmrA
 	LoginStep step = kLoginFailed;
 	if (awaitTokenCheck (path, requests, host, requestInHand, step))
 		return false;
-	return takeLoginStep (step, path, requests, host, requestInHand);
+	return takeLoginStep (step, path, requestFileRead, requests, host, requestInHand);
 }
 
-bool PTrackloftApplication::takeLoginStep (LoginStep step, FNPath* path, CmArray& requests, ZlmrApplication* host,
-                                           bool requestInHand)
+bool PTrackloftApplication::takeLoginStep (LoginStep step, FNPath* path, const RequestIdentity& read, CmArray& requests,
+                                           ZlmrApplication* host, bool requestInHand)
 {
 	switch (step)
 	{
@@ -573,7 +576,7 @@ bool PTrackloftApplication::takeLoginStep (LoginStep step, FNPath* path, CmArray
 			startUpload (host);
 			return false;
 		case kBrowserOpened:
-			waitForLogin (path);
+			waitForLogin (path, read);
 			return false;
 		case kLoginFailed:
 			// The message tells why; the request waits for another try.
@@ -587,12 +590,13 @@ bool PTrackloftApplication::takeLoginStep (LoginStep step, FNPath* path, CmArray
 	return false;
 }
 
-void PTrackloftApplication::waitForLogin (FNPath* path)
+void PTrackloftApplication::waitForLogin (FNPath* path, const RequestIdentity& read)
 {
 	// The tracks are not queued: whichever process the redirect reaches
-	// reads them again from the file, once.
+	// reads them again from the file, once. Each waits under its own
+	// identity: requests that waited for one token check wait side by side.
 	String fullPath, identity;
-	requestFileRead.toText (identity);
+	read.toText (identity);
 	int32 added = path->getFullPath (fullPath) && !fullPath.isEmpty () ? LoginCache::add (fullPath, loginState, identity)
 	                                                                    : Outbox::kNotWritten;
 	if (added == Outbox::kFull)
@@ -606,6 +610,23 @@ void PTrackloftApplication::waitForLogin (FNPath* path)
 	if (added == Outbox::kStored)
 	{
 		waitingForLogin = true;
+		// A copy kept to go with it (the same bytes in another file) waits
+		// with it: the login's answer reads it again and deletes it once its
+		// tracks went.
+		for (int32 i = 0; i < earlierRequestFiles.getCount () && i < static_cast<int32> (earlierRequestReads.size ()); i++)
+		{
+			const RequestIdentity& kept = earlierRequestReads[static_cast<size_t> (i)];
+			auto* copy = static_cast<FPath*> (earlierRequestFiles.at (i));
+			String copyPath, copyIdentity;
+			if (!kept.isSameRequest (read) || kept.isSameFile (read) || !copy || !copy->getFullPath (copyPath))
+				continue;
+			kept.toText (copyIdentity);
+			if (LoginCache::add (copyPath, String (), copyIdentity) != Outbox::kStored)
+			{
+				tellNotWaiting (copy);
+				noteExitFault (kExitNotAllSent);
+			}
+		}
 		// A run of earlier requests goes on; its end closes the program down.
 		if (!isUploadRunning ())
 			finishPending = true;

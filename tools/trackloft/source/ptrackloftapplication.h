@@ -178,6 +178,8 @@ public:
 	// thread go into it instead of the end message; null ends the
 	// collecting. Answers the list set before, to be set again after.
 	static std::vector<HeldError>* collectErrors (std::vector<HeldError>* errors);
+	// Whether this thread's errors go into a list now.
+	static bool isCollectingErrors ();
 	// A held error as the end message would have shown it.
 	static void describeHeldError (const HeldError& error, String& text);
 	// A held error of a request that waited for the login: notes the status
@@ -415,8 +417,9 @@ public:
 	// The tracks read go to the queue, or wait for the browser login; true
 	// when the request cannot go on (the message says why).
 	bool startRequest (FNPath* path, CmArray& requests, ZlmrApplication* host, bool requestInHand);
-	// The login memo names the request file that waits for the login.
-	void waitForLogin (FNPath* path);
+	// The login memo names the request file that waits for the login, known
+	// by what it was when read.
+	void waitForLogin (FNPath* path, const RequestIdentity& read);
 	// Chooses the user-interface language once per process: the request's
 	// "Language" (from the bytes its claim read) when it is a known one (and
 	// remembered), else the one remembered, else the default translation.
@@ -453,9 +456,10 @@ public:
 	// waits; otherwise step is the decision, made without the network.
 	bool awaitTokenCheck (FNPath* path, CmArray& requests, ZlmrApplication* host, bool requestInHand,
 	                      LoginStep& step);
-	// What startRequest does with the login decision; true when the request
-	// cannot go on.
-	bool takeLoginStep (LoginStep step, FNPath* path, CmArray& requests, ZlmrApplication* host, bool requestInHand);
+	// What startRequest does with the login decision for the request read;
+	// true when the request cannot go on.
+	bool takeLoginStep (LoginStep step, FNPath* path, const RequestIdentity& read, CmArray& requests, ZlmrApplication* host,
+	                    bool requestInHand);
 	// Starts the check of the host's stored token on its thread for the
 	// requests that wait for it; false when it was decided without the
 	// network (step says how) or could not start.
