@@ -138,9 +138,9 @@ protected:
 };
 
 // Each track is kept with its request, as it was given; the same place noted
-// again replaces it; a request's note goes as a whole, and the file with the
-// last one.
-TEST_F (SentNoteFile, TracksAreKeptWithTheirRequestUntilItGoes)
+// again replaces it. A request whose file went keeps its note: the same audio
+// handed over again is not sent twice.
+TEST_F (SentNoteFile, TracksAreKeptWithTheirRequestAlsoOnceItsFileWent)
 {
 	EXPECT_TRUE (found (1).empty ());
 	const char16* odd = u"Z:\\media\\\"a&b\" <\u00e9\u6f22>.wav";
@@ -165,13 +165,36 @@ TEST_F (SentNoteFile, TracksAreKeptWithTheirRequestUntilItGoes)
 	ASSERT_EQ (indexesOf (tracks), (std::vector<int32> {2, 0}));
 	EXPECT_EQ (tracks[1].size, 77);
 
-	SentNote::forget (digestOf (1));
-	EXPECT_TRUE (found (1).empty ());
+	SentNote::markGone (digestOf (1));
+	EXPECT_EQ (found (1), (std::vector<int32> {2, 0})) << "what went of a request whose file went";
 	EXPECT_EQ (found (2), std::vector<int32> {0});
-	SentNote::forget (digestOf (3));  // none: nothing changes
+	SentNote::markGone (digestOf (3));  // none: nothing changes
 	EXPECT_EQ (found (2), std::vector<int32> {0});
-	SentNote::forget (digestOf (2));
-	EXPECT_FALSE (fs::exists (noteFile ()));
+	ASSERT_TRUE (note (digestOf (1), trackAt (1))) << "handed over again";
+	EXPECT_EQ (found (1), (std::vector<int32> {2, 0, 1}));
+}
+
+// Only the notes of requests whose files went give way, oldest first and only
+// as far as the next track needs; a request whose file is there, or whose
+// file came back, never does.
+TEST_F (SentNoteFile, ANoteWhoseFileWentGivesWayWhenTheOutboxIsFull)
+{
+	writeNote (noteText ({{1, 2}, {2, 1}, {3, 1}, {4, Outbox::kMaxSentTracks - 6}}));
+	SentNote::markGone (digestOf (1));
+	SentNote::markGone (digestOf (2));
+	SentNote::markGone (digestOf (3));
+	ASSERT_TRUE (note (digestOf (3), trackAt (1))) << "its file came back";
+	ASSERT_TRUE (note (digestOf (5), trackAt (0))) << "a free place";
+	EXPECT_EQ (found (1).size (), 2u);
+	ASSERT_TRUE (note (digestOf (6), trackAt (0)));
+	EXPECT_TRUE (found (1).empty ()) << "the oldest gone note gave way";
+	EXPECT_EQ (found (2), std::vector<int32> {0}) << "only as far as needed";
+	ASSERT_TRUE (note (digestOf (4), trackAt (Outbox::kMaxSentTracks)));
+	ASSERT_TRUE (note (digestOf (4), trackAt (Outbox::kMaxSentTracks + 1)));
+	EXPECT_TRUE (found (2).empty ());
+	EXPECT_EQ (SentNote::add (digestOf (7), String (), trackAt (0)), Outbox::kFull);
+	EXPECT_EQ (found (3), (std::vector<int32> {0, 1})) << "a note whose file came back stays";
+	EXPECT_EQ (found (5), std::vector<int32> {0});
 }
 
 // What cannot be a note is never written: no digest, no place, a path the

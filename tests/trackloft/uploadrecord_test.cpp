@@ -178,7 +178,6 @@ TEST_F (UploadRecordTest, AnEarlierProcessesUploadIsKnownByTheSentNote)
 	EXPECT_TRUE (record.wentBefore (kRequest, 0, String (path.c_str ()), stamp));
 	writeAudio (120, '\x33');
 	EXPECT_FALSE (record.wentBefore (kRequest, 0, String (path.c_str ()), now ()));
-	SentNote::forget (kRequest);
 }
 
 // The word that new audio goes again reads in every language of the table.

@@ -24,6 +24,7 @@ constexpr const char8* kFileKey = "file";
 constexpr const char8* kIdentityKey = "identity";
 constexpr const char8* kDigestKey = "digest";
 constexpr const char8* kWaitingKey = "waiting";
+constexpr const char8* kGoneKey = "gone";
 constexpr const char8* kSentList = "sent";
 constexpr const char8* kIndexKey = "index";
 constexpr const char8* kPathKey = "path";
@@ -45,6 +46,7 @@ struct Export
 	String identity;
 	String digest;
 	bool waiting = false;
+	bool gone = false;  // its file went: what went of it gives way when full
 	std::vector<SentTrack> sent;
 };
 
@@ -103,11 +105,13 @@ void takeExports (FAttributes& tree, std::vector<Export>& exports)
 		TRefHolder<FAttributes> held (entry, false);
 		Export one;
 		int64 waiting = 0;
+		int64 gone = 0;
 		entry->getString (kFileKey, one.file);
 		entry->getString (kIdentityKey, one.identity);
 		if (entry->getString (kDigestKey, one.digest) && !isDigestText (one.digest))
 			one.digest.assign (u"");
 		one.waiting = entry->getInt64 (kWaitingKey, waiting) && waiting != 0 && !one.file.isEmpty ();
+		one.gone = !one.waiting && entry->getInt64 (kGoneKey, gone) && gone != 0;
 		while (FAttributes* item = entry->getNextFromSubList (kSentList))
 		{
 			TRefHolder<FAttributes> heldItem (item, false);
@@ -195,7 +199,7 @@ bool writeStore (const std::vector<Export>& exports)
 		bool made = (one.file.isEmpty () || entry->setString (kFileKey, one.file)) &&
 		            (one.identity.isEmpty () || entry->setString (kIdentityKey, one.identity)) &&
 		            (one.digest.isEmpty () || entry->setString (kDigestKey, one.digest)) &&
-		            (!one.waiting || entry->setInt64 (kWaitingKey, 1));
+		            (!one.waiting || entry->setInt64 (kWaitingKey, 1)) && (!one.gone || entry->setInt64 (kGoneKey, 1));
 		for (const SentTrack& track : one.sent)
 		{
 			auto* item = new (std::nothrow) FAttributes;
@@ -233,6 +237,37 @@ int32 countSent (const std::vector<Export>& exports)
 	return count;
 }
 
+// Room for one more export and this many more tracks, made only of exports
+// whose files went, oldest first; false when that is not enough (nothing is
+// dropped then). Pointers into the list do not outlive it.
+bool makeRoom (std::vector<Export>& exports, int32 exportsMore, int32 tracksMore)
+{
+	int32 exportsFree = kMaxExports - static_cast<int32> (exports.size ());
+	int32 tracksFree = kMaxSentTracks - countSent (exports);
+	size_t dropped = 0;
+	for (const Export& one : exports)
+	{
+		if (exportsFree >= exportsMore && tracksFree >= tracksMore)
+			break;
+		if (!one.gone)
+			continue;
+		exportsFree++;
+		tracksFree += static_cast<int32> (one.sent.size ());
+		dropped++;
+	}
+	if (exportsFree < exportsMore || tracksFree < tracksMore)
+		return false;
+	for (auto it = exports.begin (); dropped > 0 && it != exports.end ();)
+		if (it->gone)
+		{
+			it = exports.erase (it);
+			dropped--;
+		}
+		else
+			++it;
+	return true;
+}
+
 } // namespace
 
 int32 addWaiting (const ConstString& requestFile, const ConstString& requestIdentity)
@@ -252,7 +287,7 @@ int32 addWaiting (const ConstString& requestFile, const ConstString& requestIden
 			one.identity.assign (requestIdentity);
 			return writeStore (exports) ? kStored : kNotWritten;
 		}
-	if (static_cast<int32> (exports.size ()) >= kMaxExports)
+	if (!makeRoom (exports, 1, 0))
 		return kFull;
 	Export added;
 	added.file.assign (requestFile);
@@ -328,10 +363,14 @@ int32 addSent (const ConstString& digest, const ConstString& requestFile, const 
 	SentTrack noted = track;
 	if (noted.trackId.length () > kMaxIdLength)
 		noted.trackId.assign (u"");
-	Export* entry = nullptr;
-	for (Export& one : exports)
-		if (isSame (one.digest, digest) && !one.waiting)
-			entry = &one;
+	auto find = [&] () {
+		Export* found = nullptr;
+		for (Export& one : exports)
+			if (isSame (one.digest, digest) && !one.waiting)
+				found = &one;
+		return found;
+	};
+	Export* entry = find ();
 	bool again = false;
 	if (entry)
 		for (auto it = entry->sent.begin (); it != entry->sent.end (); ++it)
@@ -341,8 +380,16 @@ int32 addSent (const ConstString& digest, const ConstString& requestFile, const 
 				again = true;
 				break;
 			}
-	if (!again && (countSent (exports) >= kMaxSentTracks || (!entry && static_cast<int32> (exports.size ()) >= kMaxExports)))
-		return kFull;
+	// Handed over again, an export whose file went is not through: it gives
+	// no room to its own track.
+	if (entry)
+		entry->gone = false;
+	if (!again)
+	{
+		if (!makeRoom (exports, entry ? 0 : 1, 1))
+			return kFull;
+		entry = find ();
+	}
 	if (!entry)
 	{
 		exports.push_back ({});
@@ -354,7 +401,7 @@ int32 addSent (const ConstString& digest, const ConstString& requestFile, const 
 	return writeStore (exports) ? kStored : kNotWritten;
 }
 
-void forgetSent (const ConstString& digest)
+void markGone (const ConstString& digest)
 {
 	if (!isDigestText (digest))
 		return;
@@ -364,9 +411,9 @@ void forgetSent (const ConstString& digest)
 		return;
 	bool found = false;
 	for (Export& one : exports)
-		if (isSame (one.digest, digest) && !one.sent.empty ())
+		if (isSame (one.digest, digest) && !one.waiting && !one.sent.empty () && !one.gone)
 		{
-			one.sent.clear ();
+			one.gone = true;
 			found = true;
 		}
 	if (found)

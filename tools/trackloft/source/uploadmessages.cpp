@@ -271,8 +271,8 @@ void PTrackloftApplication::tellTracksSentBefore (FPath* requestFile)
 
 void PTrackloftApplication::forgetNotesOfDeletedFiles ()
 {
-	// A note goes only when no file of its bytes is left: one that stays
-	// keeps the record of what went.
+	// A note is marked gone only when no file of its bytes is left: what
+	// went stays known either way, so that it is not sent again.
 	auto stays = [&] (const String& digest) {
 		for (const ReadRequestFile& read : readRequestFiles)
 		{
@@ -284,7 +284,7 @@ void PTrackloftApplication::forgetNotesOfDeletedFiles ()
 	};
 	for (const ReadRequestFile& read : readRequestFiles)
 		if (!stays (read.digest))
-			SentNote::forget (read.digest);
+			SentNote::markGone (read.digest);
 	readRequestFiles.clear ();
 }
 
