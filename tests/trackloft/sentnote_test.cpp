@@ -489,7 +489,8 @@ TEST_F (KeptRequest, HandedOverAgainItSendsOnlyWhatDidNotGo)
 // A run that ended right after its last track went (the program was ended,
 // the machine went down) leaves the request and a note of all its tracks.
 // Handed over again, nothing is sent: the message names what went, and the
-// request goes as a sent one does, its note with it.
+// request goes as a sent one does; its note stays, so that the same export
+// written again sends nothing either.
 TEST_F (KeptRequest, ARequestWhoseEveryTrackWentSendsNothingAndGoes)
 {
 	String digest (hexOf (uploadtest::readWhole (requestFile)).c_str ());
@@ -517,7 +518,7 @@ TEST_F (KeptRequest, ARequestWhoseEveryTrackWentSendsNothingAndGoes)
 	EXPECT_FALSE (fs::exists (requestFile));
 	std::vector<SentNote::Track> tracks;
 	SentNote::find (digest, tracks);
-	EXPECT_TRUE (tracks.empty ());
+	EXPECT_EQ (tracks.size (), 3u);
 }
 
 } // namespace sentnote_test
