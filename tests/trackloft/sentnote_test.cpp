@@ -248,6 +248,45 @@ TEST_F (SentNoteFile, NoRequestMakesRoomAndAFullOutboxSaysSo)
 	EXPECT_TRUE (note (digestOf (1), trackAt (3))) << "a track noted again takes no more room";
 }
 
+// An export that waits for the login keeps its tracks as they were handed
+// over, found by its digest, until it waits no more; they take room as sent
+// tracks do, and one handed over again replaces them.
+TEST_F (SentNoteFile, AWaitingExportKeepsItsTracksAsHandedOver)
+{
+	auto identity = [] (int n) { return String (("2a-1f" + std::to_string (n) + "-" + text8 (digestOf (n))).c_str ()); };
+	auto handed = [] (int n) {
+		std::vector<int32> indexes;
+		std::vector<Outbox::SentTrack> tracks;
+		Outbox::findHanded (digestOf (n), tracks);
+		for (const Outbox::SentTrack& track : tracks)
+			indexes.push_back (track.index);
+		return indexes;
+	};
+	const String file (u"Z:\\media\\request.xml");
+	ASSERT_EQ (Outbox::addWaiting (file, identity (1), {trackAt (0), trackAt (1)}), Outbox::kStored);
+	ASSERT_EQ (Outbox::addWaiting (String (u"Z:\\media\\other.xml"), identity (2), {trackAt (0)}), Outbox::kStored);
+	EXPECT_EQ (handed (1), (std::vector<int32> {0, 1}));
+	std::vector<Outbox::SentTrack> tracks;
+	Outbox::findHanded (digestOf (1), tracks);
+	ASSERT_EQ (tracks.size (), 2u);
+	EXPECT_EQ (tracks[1].size, 1001);
+	EXPECT_EQ (tracks[1].modified, 133000000000000001LL);
+	EXPECT_TRUE (tracks[1].trackId.isEmpty ()) << "nothing of it went";
+	EXPECT_TRUE (found (1).empty ()) << "handed over is not sent";
+
+	ASSERT_EQ (Outbox::addWaiting (file, identity (1), {trackAt (2)}), Outbox::kStored);
+	EXPECT_EQ (handed (1), std::vector<int32> {2});
+	Outbox::removeWaiting (file, identity (1));
+	EXPECT_TRUE (handed (1).empty ());
+	EXPECT_EQ (handed (2), std::vector<int32> {0});
+
+	writeNote (noteText ({{3, Outbox::kMaxSentTracks - 2}}));
+	EXPECT_EQ (Outbox::addWaiting (file, identity (1), {trackAt (0), trackAt (1), trackAt (2)}), Outbox::kFull);
+	EXPECT_TRUE (handed (1).empty ());
+	EXPECT_EQ (Outbox::addWaiting (file, identity (1), {trackAt (0), trackAt (1)}), Outbox::kStored);
+	EXPECT_EQ (SentNote::add (digestOf (3), String (), trackAt (Outbox::kMaxSentTracks)), Outbox::kFull);
+}
+
 // The note is read back from the settings folder, where anything may lie.
 // A file that is no note, or one larger than any note the writer makes, is
 // not trusted (nothing is skipped then), and the next track noted replaces

@@ -237,7 +237,9 @@ bool PTrackloftApplication::openFile (FNPath* path, int32 /*options*/)
 		{
 			String fullPath, identity;
 			read.toText (identity);
-			if (path->getFullPath (fullPath) && LoginCache::add (fullPath, String (), identity) != Outbox::kStored)
+			std::vector<Outbox::SentTrack> handed;
+			uploadRecord.getWaiting (read.digest, handed);
+			if (path->getFullPath (fullPath) && LoginCache::add (fullPath, String (), identity, handed) != Outbox::kStored)
 				tellNotWaiting (path);
 		}
 		tellSameRequest (path);
@@ -449,7 +451,9 @@ bool PTrackloftApplication::openRequestsWaitingForLogin (const LoginCache::Memo&
 		if (!requestFile)
 			continue;
 		size_t before = held.size ();
+		readingAtLogin = true;
 		opened = openFile (requestFile, 0) || opened;
+		readingAtLogin = false;
 		if (held.size () > before)
 		{
 			String heading;
@@ -576,8 +580,12 @@ void PTrackloftApplication::waitForLogin (FNPath* path)
 	// reads them again from the file, once.
 	String fullPath, identity;
 	requestFileRead.toText (identity);
-	int32 added = path->getFullPath (fullPath) && !fullPath.isEmpty () ? LoginCache::add (fullPath, loginState, identity)
-	                                                                    : Outbox::kNotWritten;
+	// Its tracks as they were handed over: what the login sends.
+	std::vector<Outbox::SentTrack> handed;
+	uploadRecord.getWaiting (requestFileRead.digest, handed);
+	int32 added = path->getFullPath (fullPath) && !fullPath.isEmpty ()
+	                  ? LoginCache::add (fullPath, loginState, identity, handed)
+	                  : Outbox::kNotWritten;
 	if (added == Outbox::kFull)
 	{
 		tellNotWaiting (path);

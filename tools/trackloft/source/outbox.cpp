@@ -26,6 +26,7 @@ constexpr const char8* kDigestKey = "digest";
 constexpr const char8* kWaitingKey = "waiting";
 constexpr const char8* kGoneKey = "gone";
 constexpr const char8* kSentList = "sent";
+constexpr const char8* kHandedList = "handed";
 constexpr const char8* kIndexKey = "index";
 constexpr const char8* kPathKey = "path";
 constexpr const char8* kVolumeKey = "volume";
@@ -48,6 +49,7 @@ struct Export
 	bool waiting = false;
 	bool gone = false;  // its file went: what went of it gives way when full
 	std::vector<SentTrack> sent;
+	std::vector<SentTrack> handed;  // of a waiting one: its audio as handed over
 };
 
 bool isDigestText (const ConstString& text)
@@ -118,6 +120,13 @@ void takeExports (FAttributes& tree, std::vector<Export>& exports)
 			SentTrack track;
 			if (!one.digest.isEmpty () && readTrack (*item, track))
 				one.sent.push_back (track);
+		}
+		while (FAttributes* item = entry->getNextFromSubList (kHandedList))
+		{
+			TRefHolder<FAttributes> heldItem (item, false);
+			SentTrack track;
+			if (one.waiting && readTrack (*item, track))
+				one.handed.push_back (track);
 		}
 		if (one.waiting || !one.sent.empty ())
 			exports.push_back (one);
@@ -200,18 +209,20 @@ bool writeStore (const std::vector<Export>& exports)
 		            (one.identity.isEmpty () || entry->setString (kIdentityKey, one.identity)) &&
 		            (one.digest.isEmpty () || entry->setString (kDigestKey, one.digest)) &&
 		            (!one.waiting || entry->setInt64 (kWaitingKey, 1)) && (!one.gone || entry->setInt64 (kGoneKey, 1));
-		for (const SentTrack& track : one.sent)
-		{
-			auto* item = new (std::nothrow) FAttributes;
-			made = made && item && writeTrack (*item, track);
-			if (!made || !entry->addToSubList (kSentList, item))
+		for (const auto& [list, tracks] : {std::pair {kSentList, &one.sent}, std::pair {kHandedList, &one.handed}})
+			for (const SentTrack& track : *tracks)
 			{
-				if (item)
-					item->release ();
-				made = false;
-				break;
+				if (!made || (tracks == &one.handed && !one.waiting))
+					break;
+				auto* item = new (std::nothrow) FAttributes;
+				made = item && writeTrack (*item, track);
+				if (!made || !entry->addToSubList (list, item))
+				{
+					if (item)
+						item->release ();
+					made = false;
+				}
 			}
-		}
 		if (!made || !tree.addToSubList (kExportList, entry))
 		{
 			entry->release ();
@@ -233,7 +244,7 @@ int32 countSent (const std::vector<Export>& exports)
 {
 	int32 count = 0;
 	for (const Export& one : exports)
-		count += static_cast<int32> (one.sent.size ());
+		count += static_cast<int32> (one.sent.size () + one.handed.size ());
 	return count;
 }
 
@@ -252,7 +263,7 @@ bool makeRoom (std::vector<Export>& exports, int32 exportsMore, int32 tracksMore
 		if (!one.gone)
 			continue;
 		exportsFree++;
-		tracksFree += static_cast<int32> (one.sent.size ());
+		tracksFree += static_cast<int32> (one.sent.size () + one.handed.size ());
 		dropped++;
 	}
 	if (exportsFree < exportsMore || tracksFree < tracksMore)
@@ -270,7 +281,8 @@ bool makeRoom (std::vector<Export>& exports, int32 exportsMore, int32 tracksMore
 
 } // namespace
 
-int32 addWaiting (const ConstString& requestFile, const ConstString& requestIdentity)
+int32 addWaiting (const ConstString& requestFile, const ConstString& requestIdentity,
+                  const std::vector<SentTrack>& handed)
 {
 	if (requestFile.isEmpty ())
 		return kNotWritten;
@@ -280,20 +292,38 @@ int32 addWaiting (const ConstString& requestFile, const ConstString& requestIden
 		return kNotWritten;
 	RequestIdentity identity;
 	identity.fromText (requestIdentity);
+	std::vector<SentTrack> tracks;
+	for (const SentTrack& track : handed)
+		if (track.index >= 0 && !track.path.isEmpty () && track.path.length () < FNPath::kMaxPath)
+			tracks.push_back (track);
+	for (SentTrack& track : tracks)
+		track.trackId.assign (u"");
 	for (Export& one : exports)
 		if (one.waiting && isSameFile (one, requestFile, requestIdentity))
 		{
-			one.file.assign (requestFile);
-			one.identity.assign (requestIdentity);
+			// Handed over again: its tracks are as they are now.
+			one.handed.clear ();
+			if (!makeRoom (exports, 0, static_cast<int32> (tracks.size ())))
+				return kFull;
+			for (Export& again : exports)
+				if (again.waiting && isSameFile (again, requestFile, requestIdentity))
+				{
+					again.file.assign (requestFile);
+					again.identity.assign (requestIdentity);
+					again.digest.assign (identity.digest);
+					again.handed = tracks;
+					break;
+				}
 			return writeStore (exports) ? kStored : kNotWritten;
 		}
-	if (!makeRoom (exports, 1, 0))
+	if (!makeRoom (exports, 1, static_cast<int32> (tracks.size ())))
 		return kFull;
 	Export added;
 	added.file.assign (requestFile);
 	added.identity.assign (requestIdentity);
 	added.digest.assign (identity.digest);
 	added.waiting = true;
+	added.handed = tracks;
 	exports.push_back (added);
 	return writeStore (exports) ? kStored : kNotWritten;
 }
@@ -311,6 +341,20 @@ bool getWaiting (std::vector<Waiting>& waiting)
 	return true;
 }
 
+void findHanded (const ConstString& digest, std::vector<SentTrack>& tracks)
+{
+	tracks.clear ();
+	if (!isDigestText (digest))
+		return;
+	std::lock_guard<std::mutex> guard (storeLock);
+	std::vector<Export> exports;
+	if (readStore (exports) != kStoreRead)
+		return;
+	for (const Export& one : exports)
+		if (one.waiting && isSame (one.digest, digest))
+			tracks = one.handed;
+}
+
 void removeWaiting (const ConstString& requestFile, const ConstString& requestIdentity)
 {
 	std::lock_guard<std::mutex> guard (storeLock);
@@ -321,6 +365,7 @@ void removeWaiting (const ConstString& requestFile, const ConstString& requestId
 		if (one.waiting && isSameFile (one, requestFile, requestIdentity))
 		{
 			one.waiting = false;
+			one.handed.clear ();
 			writeStore (exports);
 			return;
 		}
@@ -333,7 +378,10 @@ void removeAllWaiting ()
 	if (readStore (exports) != kStoreRead)
 		return;
 	for (Export& one : exports)
+	{
 		one.waiting = false;
+		one.handed.clear ();
+	}
 	writeStore (exports);
 }
 

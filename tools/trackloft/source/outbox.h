@@ -58,10 +58,15 @@ enum Result
 
 // ---- Waiting for the login ----
 // Adds the request (one of the same file, by its identity or else its path,
-// is replaced and keeps its place).
-[[nodiscard]] int32 addWaiting (const ConstString& requestFile, const ConstString& requestIdentity);
+// is replaced and keeps its place) with its tracks' audio as they were
+// handed over (their track ids empty), which count towards kMaxSentTracks.
+[[nodiscard]] int32 addWaiting (const ConstString& requestFile, const ConstString& requestIdentity,
+                                const std::vector<SentTrack>& handed = {});
 // What waits, oldest first; false when the store exists but does not read.
 bool getWaiting (std::vector<Waiting>& waiting);
+// The tracks of the newest waiting request of the digest, as they were
+// handed over; none when none waits.
+void findHanded (const ConstString& digest, std::vector<SentTrack>& tracks);
 // The request of the same file waits no more.
 void removeWaiting (const ConstString& requestFile, const ConstString& requestIdentity);
 void removeAllWaiting ();

@@ -602,6 +602,9 @@ public:
 	bool waitingForLogin = false;
 	// The tracks of the request file in requestFileUrl went to the queue.
 	bool requestFileQueued = false;
+	// The requests that waited for the login are read for it: each is the
+	// export as it was handed over.
+	bool readingAtLogin = false;
 	// finishUploads has run: the program is closing and takes no argument.
 	bool finishing = false;
 	// Arguments that came while a question was on screen (FNPaths, shared).

@@ -78,6 +78,7 @@ extern FTranslatedString startAgainWithAnswer;
 extern FTranslatedString sameRequestInHand;        // %s
 extern FTranslatedString settingsFolderNotUsable;  // %s
 extern FTranslatedString audioChangedGoesAgain;    // %s
+extern FTranslatedString audioChangedBeforeUpload;  // %s
 extern FTranslatedString claimsFolderNotWritable;  // %s, the folder
 
 // What an internal error code means to the user and what to do about it,

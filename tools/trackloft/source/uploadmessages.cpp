@@ -25,6 +25,8 @@ FTranslatedString settingsFolderNotUsable ("The folder \"%s\", where Zelmorith T
 FTranslatedString andMoreFiles ("... and %i more.");
 FTranslatedString audioChangedGoesAgain (
     "The file \"%s\" has changed since it was handed over: the new version is uploaded after the one before.");
+FTranslatedString audioChangedBeforeUpload (
+    "The file \"%s\" changed after it was handed over, before it was uploaded: the new version is uploaded, and the request file is kept.");
 } // namespace TrackloftTexts
 
 namespace {
@@ -140,7 +142,13 @@ void PTrackloftApplication::recordSentTrack (UploadRequest* request, const Const
 		track.modified = sent.modified;
 		track.changed = sent.changed;
 		noted = sent.isKnown () && SentNote::add (request->requestDigest, request->requestFilePath, track) == Outbox::kStored;
-		uploadRecord.markSent (request->requestDigest, request->trackIndex, sent);
+		if (uploadRecord.markSent (request->requestDigest, request->trackIndex, sent))
+		{
+			String text;
+			formatFileText (TrackloftTexts::audioChangedBeforeUpload, path, text);
+			addNote (text.text16 ());
+			noteExitFault (kExitNotAllSent);
+		}
 	}
 	FGuard guard (queueLock);
 	request->sent = true;
