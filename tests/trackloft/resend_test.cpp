@@ -122,6 +122,26 @@ TEST_F (Resend, ARetryAfterAPartWayRunSendsOnlyWhatDidNotGo)
 	}
 }
 
+// An export of more tracks than the message names ends part way: the list
+// of what did not go is cut short, and the request file that keeps the
+// tracks it leaves out is named.
+TEST_F (Resend, AListCutShortNamesTheRequestFileThatKeepsTheRest)
+{
+	storeToken ();
+	std::string tracks;
+	for (int i = 1; i <= 25; i++)
+		tracks += track (makeAudio ("song" + std::to_string (i) + ".wav", 100 + i));
+	writeRequest ("<GuiMode>true</GuiMode>", tracks);
+	EXPECT_EQ (runEndingPartWay (), 1) << shown ();
+	ASSERT_TRUE (fs::exists (request));
+	std::string list = fileList ();
+	EXPECT_NE (list.find (kNotUploaded + "\nsong2.wav\n"), std::string::npos) << list;
+	EXPECT_NE (list.find ("\nsong21.wav\n... and 4 more.\n"), std::string::npos) << list;
+	EXPECT_NE (list.find ("The tracks not uploaded stay in the request file \"" + windows (request) + "\"."),
+	           std::string::npos)
+	    << list;
+}
+
 // What the note knows is the request file's bytes and each sent track's audio
 // file as it was: a new export under the same name goes whole, and so does a
 // track whose audio file was exported anew.

@@ -225,13 +225,15 @@ TEST_F (UploadRecordTest, AnEarlierProcessesUploadIsKnownByTheSentNote)
 	EXPECT_FALSE (record.wentBefore (kRequest, 0, String (path.c_str ()), now ()));
 }
 
-// The words that new audio goes again, and that audio changed after the
-// hand-over keeps its request, read in every language of the table.
-TEST (UploadRecordText, TheNewVersionsNotesAreTranslatedIntoEveryLanguage)
+// The words that new audio goes again, that audio changed after the
+// hand-over keeps its request, and which request keeps the tracks a list
+// leaves out, read in every language of the table.
+TEST (UploadRecordText, TheNotesOfKeptRequestsAreTranslatedIntoEveryLanguage)
 {
 	TranslationTableSaved saved;
 	for (const char* language : {"de", "fr", "it", "es", "jp", "zh"})
-		for (FTranslatedString* note : {&TrackloftTexts::audioChangedGoesAgain, &TrackloftTexts::audioChangedBeforeUpload})
+		for (FTranslatedString* note : {&TrackloftTexts::audioChangedGoesAgain, &TrackloftTexts::audioChangedBeforeUpload,
+		                                &TrackloftTexts::tracksStayInRequest})
 		{
 			SCOPED_TRACE (language);
 			FTranslationTable::instance ()->loadLanguage (language);

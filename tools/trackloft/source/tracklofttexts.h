@@ -42,6 +42,7 @@ extern FTranslatedString notARequestFile;       // %s
 extern FTranslatedString outboxFull;            // %s
 extern FTranslatedString loginAlreadyDone;
 extern FTranslatedString andMoreFiles;          // %i
+extern FTranslatedString tracksStayInRequest;   // %s
 extern FTranslatedString loggedOutTracksKept;
 extern FTranslatedString outboxNotRead;         // %s
 extern FTranslatedString fileChanged;           // %s

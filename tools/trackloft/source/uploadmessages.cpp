@@ -15,6 +15,7 @@
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
 
+#include <algorithm>
 #include <string>
 #include <unordered_set>
 
@@ -23,6 +24,7 @@ FTranslatedString sameRequestInHand (
     "The file \"%s\" was handed over again with the same request as one being uploaded: its tracks are uploaded once.");
 FTranslatedString settingsFolderNotUsable ("The folder \"%s\", where Zelmorith Trackloft keeps its own files, cannot be used.");
 FTranslatedString andMoreFiles ("... and %i more.");
+FTranslatedString tracksStayInRequest ("The tracks not uploaded stay in the request file \"%s\".");
 FTranslatedString audioChangedGoesAgain (
     "The file \"%s\" has changed since it was handed over: the new version is uploaded after the one before.");
 FTranslatedString audioChangedBeforeUpload (
@@ -187,6 +189,12 @@ void PTrackloftApplication::describeKeptTracks (String& text)
 	appendUnusableLines (text, unusable);
 	std::vector<String> sent;
 	std::vector<String> unsent;
+	// The request files that keep them, each once.
+	std::vector<String> keeping;
+	auto keptIn = [&] (const String& file) {
+		if (!file.isEmpty () && std::find (keeping.begin (), keeping.end (), file) == keeping.end ())
+			keeping.push_back (file);
+	};
 	for (const TrackSentBefore& before : tracksSentBeforeRun)
 		sent.push_back (before.fileName);
 	bool notNoted = false;
@@ -197,6 +205,8 @@ void PTrackloftApplication::describeKeptTracks (String& text)
 				return;
 			auto* request = static_cast<UploadRequest*> (object);
 			(request->sent ? sent : unsent).push_back (String (request->audioFile.getName ()));
+			if (!request->sent)
+				keptIn (request->requestFilePath);
 		};
 		for (int32 i = 0; i < doneRequests.getCount (); i++)
 			place (doneRequests.at (i));
@@ -213,6 +223,12 @@ void PTrackloftApplication::describeKeptTracks (String& text)
 	uploadRecord.getWaitingPaths (waiting);
 	for (const String& path : waiting)
 		unsent.push_back (String (FNPath (path.text16 (), FPath::kFile).getName ()));
+	if (!waiting.empty () && requestFileUrl)
+	{
+		String file;
+		requestFileUrl->getFullPath (file);
+		keptIn (file);
+	}
 	// Nothing is kept: the message needs no list. What is kept is named,
 	// also when nothing went.
 	if (unsent.empty ())
@@ -222,6 +238,18 @@ void PTrackloftApplication::describeKeptTracks (String& text)
 	if (!sent.empty ())
 		appendNames (text, TrackloftTexts::tracksUploaded.get (), sent);
 	appendNames (text, TrackloftTexts::tracksNotUploaded.get (), unsent);
+	// A list cut short names the tracks it leaves out by their requests.
+	if (unsent.size () > kNamedInMessage)
+	{
+		for (size_t i = 0; i < keeping.size () && i < kNamedInMessage; i++)
+		{
+			String line;
+			formatFileText (TrackloftTexts::tracksStayInRequest, keeping[i], line);
+			text.append (u"\n");
+			text.append (line);
+		}
+		appendMore (text, keeping.size () > kNamedInMessage ? keeping.size () - kNamedInMessage : 0);
+	}
 	if (notNoted)
 	{
 		text.append (u"\n");
