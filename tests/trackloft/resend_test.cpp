@@ -124,7 +124,7 @@ TEST_F (Resend, ARetryAfterAPartWayRunSendsOnlyWhatDidNotGo)
 
 // An export of more tracks than the message names ends part way: the list
 // of what did not go is cut short, and the request file that keeps the
-// tracks it leaves out is named.
+// tracks it leaves out is named ahead of the lists.
 TEST_F (Resend, AListCutShortNamesTheRequestFileThatKeepsTheRest)
 {
 	storeToken ();
@@ -134,12 +134,11 @@ TEST_F (Resend, AListCutShortNamesTheRequestFileThatKeepsTheRest)
 	writeRequest ("<GuiMode>true</GuiMode>", tracks);
 	EXPECT_EQ (runEndingPartWay (), 1) << shown ();
 	ASSERT_TRUE (fs::exists (request));
-	std::string list = fileList ();
-	EXPECT_NE (list.find (kNotUploaded + "\nsong2.wav\n"), std::string::npos) << list;
-	EXPECT_NE (list.find ("\nsong21.wav\n... and 4 more.\n"), std::string::npos) << list;
-	EXPECT_NE (list.find ("The tracks not uploaded stay in the request file \"" + windows (request) + "\"."),
-	           std::string::npos)
-	    << list;
+	std::string texts = shown ();
+	const std::string kept = "The tracks not uploaded stay in the request file \"" + windows (request) + "\".\n";
+	EXPECT_NE (texts.find (kept + kUploaded + "\nsong1.wav\n" + kNotUploaded + "\nsong2.wav\n"), std::string::npos)
+	    << texts;
+	EXPECT_NE (texts.find ("\nsong21.wav\n... and 4 more.\n"), std::string::npos) << texts;
 }
 
 // What the note knows is the request file's bytes and each sent track's audio

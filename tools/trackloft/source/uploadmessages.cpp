@@ -235,21 +235,23 @@ void PTrackloftApplication::describeKeptTracks (String& text)
 		return;
 	if (!text.isEmpty ())
 		text.append (u"\n");
-	if (!sent.empty ())
-		appendNames (text, TrackloftTexts::tracksUploaded.get (), sent);
-	appendNames (text, TrackloftTexts::tracksNotUploaded.get (), unsent);
-	// A list cut short names the tracks it leaves out by their requests.
+	// A list cut short names the tracks it leaves out by their requests;
+	// first, where a box that shows only its first rows shows it too.
 	if (unsent.size () > kNamedInMessage)
 	{
 		for (size_t i = 0; i < keeping.size () && i < kNamedInMessage; i++)
 		{
 			String line;
 			formatFileText (TrackloftTexts::tracksStayInRequest, keeping[i], line);
-			text.append (u"\n");
+			if (i > 0)
+				text.append (u"\n");
 			text.append (line);
 		}
 		appendMore (text, keeping.size () > kNamedInMessage ? keeping.size () - kNamedInMessage : 0);
 	}
+	if (!sent.empty ())
+		appendNames (text, TrackloftTexts::tracksUploaded.get (), sent);
+	appendNames (text, TrackloftTexts::tracksNotUploaded.get (), unsent);
 	if (notNoted)
 	{
 		text.append (u"\n");
