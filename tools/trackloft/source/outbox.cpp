@@ -310,7 +310,8 @@ int32 addWaiting (const ConstString& requestFile, const ConstString& requestIden
 				{
 					again.file.assign (requestFile);
 					again.identity.assign (requestIdentity);
-					again.digest.assign (identity.digest);
+					if (!identity.digest.isEmpty ())
+						again.digest.assign (identity.digest);
 					again.handed = tracks;
 					break;
 				}
