@@ -20,8 +20,9 @@
 
 namespace Outbox {
 
-// Bounds of the store: this many exports, this many sent tracks in all, and
-// a file of at most kMaxFileBytes is read (the writer stays below it).
+// Bounds of the store: this many exports, this many tracks in all (sent, and
+// those of the waiting exports as handed over), and a file of at most
+// kMaxFileBytes is read (the writer stays below it).
 constexpr int32 kMaxExports = 1024;
 constexpr int32 kMaxSentTracks = 4096;
 constexpr int64 kMaxFileBytes = 16 << 20;
