@@ -266,9 +266,10 @@ TEST_F (LoginFlow, AFailedTokenCheckEndsTheRunWithoutBrowserAndKeepsTheRequest)
 	// The uploaded track's edit page is opened by a browser of its own.
 	std::string before = browserLogWith ("/edit\n");
 
-	// The next one finds nobody where the API should be.
+	// The next one finds nobody where the API should be. Another export (the
+	// same one again sends nothing: it went).
 	server.stop ();
-	std::ofstream (request) << flowFileText (root + "/request.copy");
+	std::ofstream (request) << flowFileText (root + "/request.copy") << "<!-- exported again -->\n";
 	EXPECT_EQ (run (windowsPathOf (request), port), 1);
 	EXPECT_EQ (flowFileText (browserLog), before);  // no browser
 	EXPECT_TRUE (fs::exists (request));          // nothing lost
@@ -312,6 +313,8 @@ TEST_F (LoginFlow, ASecondStartHandsItsRequestToTheRunningUpload)
 		fs::remove (control + ".release");
 		fs::remove (serverLog);
 		fs::remove (textLog);
+		// Each case sends the first request anew: the outbox forgets what went.
+		fs::remove (fs::path (tokenFile).parent_path () / "Zelmorith Trackloft Outbox.xml");
 		ASSERT_TRUE (startServer ({"--control", control}));
 		storeToken ();
 		std::string first = root + "/request/first.xml";

@@ -186,6 +186,56 @@ TEST_F (SameUpload, NewAudioUnderTheSameNamesDuringTheUploadGoesOnceMore)
 	EXPECT_FALSE (fs::exists (request));
 }
 
+// A track's audio is cut short after the export handed it over: while the
+// export waits for the login (a process of its own), and while the track
+// waits in the queue behind another. What the file holds now goes, but the
+// version handed over never did: the request stays, the message names the
+// file, and the status says not all went. Handed over again, nothing goes
+// twice and the request goes.
+TEST_F (SameUpload, AudioChangedAfterTheHandOverGoesButKeepsTheRequest)
+{
+	for (bool login : {true, false})
+	{
+		SCOPED_TRACE (login ? "waiting for the login" : "waiting in the queue");
+		fs::remove_all (root + "/home");
+		fs::create_directories (root + "/home");
+		fs::remove (server.log);
+		fs::remove (browserLog);
+		fs::remove (textLog);
+		fs::remove (boxLog);
+		std::string two = root + "/media/two.wav";
+		writeRequest ("<GuiMode>true</GuiMode>", track (makeAudio ("one.wav", 100)) + track (makeAudio ("two.wav", 200)));
+		if (login)
+		{
+			const std::vector<std::string> keep = {"SCRIPTED_BROWSER_KEEP_REDIRECT=1"};
+			EXPECT_EQ (run (windows (request), kAnswers, keep), 3) << shown ();
+			auto until = std::chrono::steady_clock::now () + std::chrono::seconds (kLimitSeconds);
+			while (keptRedirects ().empty () && std::chrono::steady_clock::now () < until)
+				std::this_thread::sleep_for (std::chrono::milliseconds (50));
+			ASSERT_EQ (keptRedirects ().size (), 1u) << uploadtest::readWhole (browserLog);
+			fs::resize_file (two, 50);
+			EXPECT_EQ (run (keptRedirects ()[0], kAnswers), 1) << shown ();
+		}
+		else
+		{
+			storeToken ();
+			server.script ({"tracks hold"});
+			pid_t running = start (windows (request), kAnswers);
+			ASSERT_NE (fileWith (server.log, "\"/tracks\"").find ("\"/tracks\""), std::string::npos);
+			fs::resize_file (two, 50);
+			server.release ();
+			EXPECT_EQ (finish (running), 1) << shown ();
+		}
+		EXPECT_EQ (sentSizes (), (std::vector<long> {100, 50})) << shown ();
+		EXPECT_TRUE (fs::exists (request)) << "the version handed over did not go: " << shown ();
+		EXPECT_NE (shown ().find ("two.wav\" changed after it was handed over"), std::string::npos) << shown ();
+
+		EXPECT_EQ (run (windows (request), kAnswers), 0) << shown ();
+		EXPECT_EQ (sentSizes ().size (), 2u) << shown ();
+		EXPECT_FALSE (fs::exists (request)) << shown ();
+	}
+}
+
 // Two files of the same bytes handed over together are one upload and go
 // together; handed over again later, the second one sends nothing.
 TEST_F (SameUpload, TwoFilesOfTheSameBytesAreOneUpload)

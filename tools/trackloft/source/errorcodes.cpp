@@ -215,6 +215,8 @@ void appendReason (int32 code, const char16* detail, String& text)
 	text.append (detail);
 }
 
+bool isArgumentError (int32 code);
+
 } // namespace
 
 void PTrackloftApplication::describeHeldError (const HeldError& error, String& text)
@@ -224,8 +226,19 @@ void PTrackloftApplication::describeHeldError (const HeldError& error, String& t
 		text.append (error.detail);
 		return;
 	}
+	// A file handed over beside the run that cannot be used (gone, cut
+	// short) is the user's to mend, no fault of the program: its reason says
+	// what it is.
+	String reason;
+	appendReason (error.code, error.detail.text16 (), reason);
+	reason.makeWide ();
+	if (isArgumentError (error.code) && reason.length () > 1 && reason.text16 ())
+	{
+		text.append (reason.text16 () + 1);
+		return;
+	}
 	text.printf (TrackloftTexts::internalError.get (), error.code);
-	appendReason (error.code, error.detail.text16 (), text);
+	text.append (reason);
 }
 
 namespace {

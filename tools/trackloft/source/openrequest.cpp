@@ -245,7 +245,9 @@ bool PTrackloftApplication::openFile (FNPath* path, int32 /*options*/)
 		{
 			String fullPath, identity;
 			read.toText (identity);
-			if (path->getFullPath (fullPath) && LoginCache::add (fullPath, String (), identity) != Outbox::kStored)
+			std::vector<Outbox::SentTrack> handed;
+			uploadRecord.getWaiting (read.digest, handed);
+			if (path->getFullPath (fullPath) && LoginCache::add (fullPath, String (), identity, handed) != Outbox::kStored)
 				tellNotWaiting (path);
 		}
 		tellSameRequest (path);
@@ -464,7 +466,9 @@ bool PTrackloftApplication::openRequestsWaitingForLogin (const LoginCache::Memo&
 			continue;
 		size_t before = held.size ();
 		openingWaitingRequests = true;
+		readingAtLogin = true;
 		opened = openFile (requestFile, 0) || opened;
+		readingAtLogin = false;
 		openingWaitingRequests = false;
 		if (held.size () > before)
 		{
@@ -597,8 +601,12 @@ void PTrackloftApplication::waitForLogin (FNPath* path, const RequestIdentity& r
 	// identity: requests that waited for one token check wait side by side.
 	String fullPath, identity;
 	read.toText (identity);
-	int32 added = path->getFullPath (fullPath) && !fullPath.isEmpty () ? LoginCache::add (fullPath, loginState, identity)
-	                                                                    : Outbox::kNotWritten;
+	// Its tracks as they were handed over: what the login sends.
+	std::vector<Outbox::SentTrack> handed;
+	uploadRecord.getWaiting (read.digest, handed);
+	int32 added = path->getFullPath (fullPath) && !fullPath.isEmpty ()
+	                  ? LoginCache::add (fullPath, loginState, identity, handed)
+	                  : Outbox::kNotWritten;
 	if (added == Outbox::kFull)
 	{
 		tellNotWaiting (path);
@@ -621,7 +629,7 @@ void PTrackloftApplication::waitForLogin (FNPath* path, const RequestIdentity& r
 			if (!kept.isSameRequest (read) || kept.isSameFile (read) || !copy || !copy->getFullPath (copyPath))
 				continue;
 			kept.toText (copyIdentity);
-			if (LoginCache::add (copyPath, String (), copyIdentity) != Outbox::kStored)
+			if (LoginCache::add (copyPath, String (), copyIdentity, handed) != Outbox::kStored)
 			{
 				tellNotWaiting (copy);
 				noteExitFault (kExitNotAllSent);

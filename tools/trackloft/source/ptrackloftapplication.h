@@ -286,8 +286,9 @@ public:
 	// the end message names them, and the file goes as a sent one does.
 	void tellTracksSentBefore (FPath* requestFile);
 	// The notes of the request files this process read and that are gone
-	// now (sent whole, or given up): the same export handed over again goes
-	// whole.
+	// now (sent whole, or given up) are marked so: they give way first when
+	// the outbox is full, and until then the same audio handed over again
+	// under the same request is not sent again.
 	void forgetNotesOfDeletedFiles ();
 
 	// The request files read (the full path text), each with the digest of
@@ -610,6 +611,9 @@ public:
 	bool waitingForLogin = false;
 	// The tracks of the request file in requestFileUrl went to the queue.
 	bool requestFileQueued = false;
+	// The requests that waited for the login are read for it: each is the
+	// export as it was handed over.
+	bool readingAtLogin = false;
 	// finishUploads has run: the program is closing and takes no argument.
 	bool finishing = false;
 	// Arguments that came while a question was on screen (FNPaths, shared).

@@ -43,6 +43,7 @@ extern FTranslatedString notARequestFile;       // %s
 extern FTranslatedString outboxFull;            // %s
 extern FTranslatedString loginAlreadyDone;
 extern FTranslatedString andMoreFiles;          // %i
+extern FTranslatedString tracksStayInRequest;   // %s
 extern FTranslatedString loggedOutTracksKept;
 extern FTranslatedString outboxNotRead;         // %s
 extern FTranslatedString fileChanged;           // %s
@@ -79,6 +80,7 @@ extern FTranslatedString startAgainWithAnswer;
 extern FTranslatedString sameRequestInHand;        // %s
 extern FTranslatedString settingsFolderNotUsable;  // %s
 extern FTranslatedString audioChangedGoesAgain;    // %s
+extern FTranslatedString audioChangedBeforeUpload;  // %s
 extern FTranslatedString claimsFolderNotWritable;  // %s, the folder
 
 // What an internal error code means to the user and what to do about it,
