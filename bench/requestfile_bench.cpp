@@ -5,7 +5,7 @@
 // bytes its claim read: the pass for the language, then the tracks, against
 // expat reading the bytes twice, at 1000 and 10,000 tracks; scripts/bench
 // gives its growth from the one size to the other (linear: 10). Last, the
-// memory a request of 10 MB and of 64 MB (just under the bound on a request's
+// memory a request of 10 MB and of 16 MB (just under the bound on a request's
 // size) takes to read, from its file to its tracks: the program's reading
 // against the whole document model as the request was read before.
 
@@ -334,8 +334,8 @@ void registerAll ()
 		bench::registerPair ("a request read as the program does, both passes, vs expat twice, a floor (tracks)", tracks,
 		                     std::bind (readAsTheProgram, _1, tracks), std::bind (expatTwice, _1, tracks));
 	// One run a repetition: the memory is the figure, and the document of
-	// 64 MB takes seconds and gigabytes.
-	for (int64_t size : {int64_t (10000000), int64_t (64000000)})
+	// 16 MB takes seconds.
+	for (int64_t size : {int64_t (10000000), int64_t (16000000)})
 		bench::registerPair ("memory of a request read from its file vs the whole document as before, a figure (bytes)",
 		                     size, std::bind (readFromItsFile, _1, size), std::bind (readWholeDocument, _1, size), 1);
 }

@@ -459,7 +459,10 @@ TEST_F (EndToEnd, ABadRequestFileDuringAnUploadIsNamedAndTheUploadGoesOn)
 	EXPECT_EQ (finish (running), 0) << shown ();
 
 	EXPECT_EQ (sentFiles (), std::vector<std::string> {"one.wav"});
-	EXPECT_NE (shown ().find ("Error Code: 7"), std::string::npos) << shown ();
+	// What it is, in words: no fault of the program.
+	EXPECT_NE (shown ().find (named + "\nThe file is no request of a Zelmorith application"), std::string::npos)
+	    << shown ();
+	EXPECT_EQ (shown ().find ("Internal program error"), std::string::npos) << shown ();
 	EXPECT_FALSE (fs::exists (request)) << "the upload got through";
 	EXPECT_TRUE (fs::exists (bad));
 }

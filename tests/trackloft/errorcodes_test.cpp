@@ -9,6 +9,7 @@
 #include "gui/utranslatorsaved.h"
 #include "storage/fnpath.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -179,7 +180,9 @@ TEST_F (ErrorCodes, TheReasonsAfterACodeAreTranslatedIntoEveryLanguage)
 
 // Every code the program raises, raised without a detail of its own,
 // carries its own words under it, in English and in every language of the
-// table; a detail given takes their place.
+// table; a detail given takes their place. Held for an argument handed to a
+// running upload, what the user can mend (a file or an address that cannot
+// be used) is its words alone: no fault of the program.
 TEST_F (ErrorCodes, EveryCodeSaysWhatHappenedInEveryLanguage)
 {
 	std::vector<int32> codes;
@@ -203,12 +206,21 @@ TEST_F (ErrorCodes, EveryCodeSaysWhatHappenedInEveryLanguage)
 		EXPECT_EQ (text8 (app->endText), head + "\n" + words);
 		endApplication ();
 
+		using App = PTrackloftApplication;
+		const std::vector<int32> arguments = {App::kErrorNoArgument,       App::kErrorNoDefaults,
+		                                      App::kErrorTrackDropped,     App::kErrorQueueEmpty,
+		                                      App::kErrorBadDocument,      App::kErrorRequestNotOpened,
+		                                      App::kErrorBadRedirect,      App::kErrorBadArgument,
+		                                      App::kErrorUnknownProductFamily, App::kErrorNoSoundCloudPublisher,
+		                                      App::kErrorBadRedirectParameters};
+		std::string heldHead =
+		    std::find (arguments.begin (), arguments.end (), code) == arguments.end () ? head + "\n" : "";
 		String held;
 		PTrackloftApplication::describeHeldError ({code, String ()}, held);
-		EXPECT_EQ (text8 (held), head + "\n" + words);
+		EXPECT_EQ (text8 (held), heldHead + words);
 		held.assign (u"");
 		PTrackloftApplication::describeHeldError ({code, String (u"The file \"a.xml\" could not be found.")}, held);
-		EXPECT_EQ (text8 (held), head + "\nThe file \"a.xml\" could not be found.");
+		EXPECT_EQ (text8 (held), heldHead + "The file \"a.xml\" could not be found.");
 	}
 
 	TranslationTableSaved saved;

@@ -266,9 +266,10 @@ TEST_F (LoginFlow, AFailedTokenCheckEndsTheRunWithoutBrowserAndKeepsTheRequest)
 	// The uploaded track's edit page is opened by a browser of its own.
 	std::string before = browserLogWith ("/edit\n");
 
-	// The next one finds nobody where the API should be.
+	// The next one finds nobody where the API should be. Another export (the
+	// same one again sends nothing: it went).
 	server.stop ();
-	std::ofstream (request) << flowFileText (root + "/request.copy");
+	std::ofstream (request) << flowFileText (root + "/request.copy") << "<!-- exported again -->\n";
 	EXPECT_EQ (run (windowsPathOf (request), port), 1);
 	EXPECT_EQ (flowFileText (browserLog), before);  // no browser
 	EXPECT_TRUE (fs::exists (request));          // nothing lost
@@ -312,6 +313,8 @@ TEST_F (LoginFlow, ASecondStartHandsItsRequestToTheRunningUpload)
 		fs::remove (control + ".release");
 		fs::remove (serverLog);
 		fs::remove (textLog);
+		// Each case sends the first request anew: the outbox forgets what went.
+		fs::remove (fs::path (tokenFile).parent_path () / "Zelmorith Trackloft Outbox.xml");
 		ASSERT_TRUE (startServer ({"--control", control}));
 		storeToken ();
 		std::string first = root + "/request/first.xml";
@@ -574,4 +577,41 @@ TEST_F (LoginFlow, AServiceThatRefusesEveryTokenGetsOneLoginAndItsAnswerEndsTheR
 	std::string received = flowFileText (serverLog);
 	EXPECT_EQ (received.find ("\"path\": \"/tracks\""), std::string::npos) << received;
 	EXPECT_TRUE (fs::exists (request));
+}
+
+// The stored token revoked: export A opens the connect page; export B's check
+// of the old token answers late, and the user's login answer comes meanwhile.
+// The old token's refusal belongs to the session before the login: it is
+// dropped, the new token is checked, and both exports go.
+TEST_F (LoginFlow, ALoginAnsweredDuringAnotherExportsCheckOfTheOldTokenSendsBoth)
+{
+	std::string control = root + "/control";
+	std::ofstream (control) << "me invalid\nme late 3\n";
+	ASSERT_TRUE (startServer ({"--control", control}));
+	storeToken ("b2xk");  // revoked: the service's is t0k/en
+	extraVariables = {"SCRIPTED_BROWSER_KEEP_REDIRECT=1"};
+	std::string second = root + "/request/second.xml";
+	std::ofstream (second) << requestText ("Meridel", "Second Take");
+
+	ASSERT_EQ (run (windowsPathOf (request), server.port), 3);
+	std::string pages = browserLogWith ("redirect ");
+	size_t at = pages.find ("redirect ");
+	ASSERT_NE (at, std::string::npos) << pages;
+	std::string redirect = pages.substr (at + 9, pages.find ('\n', at) - at - 9);
+
+	pid_t running = start (windowsPathOf (second), server.port);
+	ASSERT_TRUE (waitFor (serverLog, "\"path\": \"/me?", 2)) << "the second export's check never started";
+	EXPECT_EQ (run (redirect, server.port), 0) << "the answer is handed over to the running instance";
+	EXPECT_EQ (finish (running), 0);
+
+	std::string received = flowFileText (serverLog);
+	for (const char* title : {"Song One", "Second Take"})
+	{
+		size_t sent = 0;
+		for (size_t found = 0; (found = received.find (title, found)) != std::string::npos; found++)
+			sent++;
+		EXPECT_EQ (sent, 1u) << title << "\n" << received;
+	}
+	EXPECT_FALSE (fs::exists (request));
+	EXPECT_FALSE (fs::exists (second));
 }

@@ -301,8 +301,8 @@ TEST_F (OpenRequest, TheFirstRequestWithAKnownLanguageChoosesItForTheProcess)
 
 // A second start whose file cannot be read (another root, no file at all, no
 // known host) changes nothing of the request in hand: its file, its queued
-// track and the login that waits stay. An alert names the file and the code,
-// and the run goes on: no end message cuts it short.
+// track and the login that waits stay. An alert names the file and why, and
+// the run goes on: no end message cuts it short.
 TEST_F (OpenRequest, AnUnreadableRequestLeavesTheOneInHandAsItIs)
 {
 	std::string audio = write ("take.wav", "RIFF");
@@ -313,10 +313,10 @@ TEST_F (OpenRequest, AnUnreadableRequestLeavesTheOneInHandAsItIs)
 		std::u16string endText;
 	};
 	const Case cases[] = {
-	    {"other root.xml", "<Other/>", internalErrorAlone (7)},
+	    {"other root.xml", "<Other/>", TrackloftTexts::describeErrorCode (7)->key},
 	    // @ stands for the file's path.
-	    {"missing.xml", "", u"Internal program error.\nError Code: 8\nThe file \"@\" could not be found."},
-	    {"no host.xml", requestFor ("Nobody", "us", "Z:" + audio), internalErrorAlone (16)},
+	    {"missing.xml", "", u"The file \"@\" could not be found."},
+	    {"no host.xml", requestFor ("Nobody", "us", "Z:" + audio), TrackloftTexts::describeErrorCode (16)->key},
 	};
 	alerts.clear ();
 	PTrackloftApplication::setAlertFunction (&recordAlert);
@@ -419,8 +419,8 @@ TEST_F (OpenRequest, ARequestFileThatIsNoRegularFileIsRefusedUnread)
 {
 	std::string fifo = files + "/fifo.xml";
 	ASSERT_EQ (mkfifo (fifo.c_str (), 0600), 0);
-	std::u16string refused = u"Internal program error.\nError Code: 8\nThe file \"" + win (fifo) +
-	                         u"\" is not a regular file: a pipe or a device is never read.";
+	std::u16string why = u"The file \"" + win (fifo) + u"\" is not a regular file: a pipe or a device is never read.";
+	std::u16string refused = u"Internal program error.\nError Code: 8\n" + why;
 
 	PTrackloftApplication* app = makeApplication ();
 	EXPECT_FALSE (open (app, win (fifo)));
@@ -435,7 +435,7 @@ TEST_F (OpenRequest, ARequestFileThatIsNoRegularFileIsRefusedUnread)
 	PTrackloftApplication::setAlertFunction (nullptr);
 	EXPECT_EQ (endText (app), u"");
 	ASSERT_EQ (alerts.size (), 1u);
-	EXPECT_EQ (alerts[0], u"The file \"" + win (fifo) + u"\" could not be uploaded to SoundCloud.\n" + refused);
+	EXPECT_EQ (alerts[0], u"The file \"" + win (fifo) + u"\" could not be uploaded to SoundCloud.\n" + why);
 	app->queue.removeAll ();
 	close ();
 	EXPECT_TRUE (std::filesystem::exists (fifo));

@@ -356,13 +356,13 @@ TEST_F (RequestFile, AFileFarLargerThanARequestIsToldAndKept)
 {
 	std::string request = media () + "/huge.xml";
 	writeRequest (request, requestText ("huge.wav", "Huge Take"), false);
-	fs::resize_file (request, (std::uintmax_t (64) << 20) + 1);
+	fs::resize_file (request, std::uintmax_t (RequestBytes::kMaxSize) + 1);
 	EXPECT_FALSE (open (request));
 	std::string told = endText ();
 	String path (win (request).c_str ());
 	path.makeNarrow (65001);
 	EXPECT_NE (told.find (path.text8 ()), std::string::npos) << told;
-	EXPECT_NE (told.find ("could not be read"), std::string::npos) << told;
+	EXPECT_NE (told.find ("larger than 16 MB"), std::string::npos) << told;
 	EXPECT_TRUE (sentFiles ().empty ());
-	EXPECT_EQ (fs::file_size (request), (std::uintmax_t (64) << 20) + 1);
+	EXPECT_EQ (fs::file_size (request), std::uintmax_t (RequestBytes::kMaxSize) + 1);
 }

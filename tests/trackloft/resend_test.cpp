@@ -65,8 +65,8 @@ protected:
 // The run ends part way as a service that stops answering ends it (the end
 // message) and as one whose reply trickles (the run's texts at its end): the
 // message names what went and what did not, and the host's retry sends only
-// what did not go. Once that is through, the same export handed over again on
-// purpose goes whole.
+// what did not go. Once that is through, the same export handed over again
+// sends only the audio that is new.
 TEST_F (Resend, ARetryAfterAPartWayRunSendsOnlyWhatDidNotGo)
 {
 	struct Case
@@ -102,15 +102,43 @@ TEST_F (Resend, ARetryAfterAPartWayRunSendsOnlyWhatDidNotGo)
 		EXPECT_FALSE (fs::exists (request));
 		EXPECT_EQ (shown ().find (kUploaded), std::string::npos) << "a run that sends all has no list: " << shown ();
 
-		// Sent whole, its note went with it: the same export sent again on
-		// purpose goes whole.
+		// Sent whole, its file went but its note stays: the same export
+		// written again sends none of the same audio a second time, and a
+		// new mix of one track sends that one alone.
 		clearLogs ();
 		writeThreeTracks ();
 		ASSERT_EQ (uploadtest::readWhole (request), exported);
-		EXPECT_EQ (run (windows (request)), 0) << shown ();
-		EXPECT_EQ (sentFiles (), (std::vector<std::string> {"one.wav", "two.wav", "three.wav"})) << shown ();
+		EXPECT_EQ (run (windows (request), kAlert + "=Return"), 0) << shown ();
+		EXPECT_TRUE (sentFiles ().empty ()) << shown ();
+		EXPECT_NE (shown ().find (kUploaded), std::string::npos) << shown ();
 		EXPECT_FALSE (fs::exists (request));
+		clearLogs ();
+		writeThreeTracks ();
+		makeAudio ("two.wav", 250);
+		EXPECT_EQ (run (windows (request)), 0) << shown ();
+		EXPECT_EQ (sentFiles (), std::vector<std::string> {"two.wav"}) << shown ();
+		EXPECT_FALSE (fs::exists (request));
+		fs::remove_all (settings ());
 	}
+}
+
+// An export of more tracks than the message names ends part way: the list
+// of what did not go is cut short, and the request file that keeps the
+// tracks it leaves out is named ahead of the lists.
+TEST_F (Resend, AListCutShortNamesTheRequestFileThatKeepsTheRest)
+{
+	storeToken ();
+	std::string tracks;
+	for (int i = 1; i <= 25; i++)
+		tracks += track (makeAudio ("song" + std::to_string (i) + ".wav", 100 + i));
+	writeRequest ("<GuiMode>true</GuiMode>", tracks);
+	EXPECT_EQ (runEndingPartWay (), 1) << shown ();
+	ASSERT_TRUE (fs::exists (request));
+	std::string texts = shown ();
+	const std::string kept = "The tracks not uploaded stay in the request file \"" + windows (request) + "\".\n";
+	EXPECT_NE (texts.find (kept + kUploaded + "\nsong1.wav\n" + kNotUploaded + "\nsong2.wav\n"), std::string::npos)
+	    << texts;
+	EXPECT_NE (texts.find ("\nsong21.wav\n... and 4 more.\n"), std::string::npos) << texts;
 }
 
 // What the note knows is the request file's bytes and each sent track's audio

@@ -90,6 +90,77 @@ TEST_F (SameUpload, ExportsWaitingForTheLoginAllGoAfterEitherPagesAnswer)
 	}
 }
 
+// No token: the user exports A, then B; the audio program then deletes, cuts
+// short or locks one of the two request files before the login is done. The
+// login's answer names that file and why in plain words (no error code), the
+// other export goes, and the run ends with 2: a file could not be read.
+TEST_F (SameUpload, AWaitingExportThatIsGoneIsNamedInWordsAndTheOtherGoes)
+{
+	struct Case
+	{
+		const char* name;
+		bool first;          // A (the first in the memo), else B
+		bool alone;          // A is the only export waiting
+		const char* damage;  // "gone", "cut" or "locked"
+		const char* why;
+	} cases[] = {
+	    {"A gone", true, false, "gone", "could not be found"},
+	    {"A cut short", true, false, "cut", "is no request"},
+	    {"B gone", false, false, "gone", "could not be found"},
+	    {"B locked", false, false, "locked", "could not be read"},
+	    {"A gone and alone", true, true, "gone", "could not be found"},
+	};
+	asUser = true;  // a locked file is locked for the program too
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE (c.name);
+		fs::remove_all (root + "/home");
+		fs::create_directories (root + "/home");
+		for (const std::string& log : {server.log, browserLog, textLog, boxLog})
+			fs::remove (log);
+		std::string a = root + "/media/a.xml";
+		std::string b = root + "/media/b.xml";
+		fs::remove (a);
+		fs::remove (b);
+		const std::vector<std::string> keep = {"SCRIPTED_BROWSER_KEEP_REDIRECT=1"};
+		writeRequestTo (a, "<GuiMode>true</GuiMode>", track (makeAudio ("song a.wav", 100)));
+		EXPECT_EQ (run (windows (a), kAnswers, keep), 3) << shown ();
+		if (!c.alone)
+		{
+			writeRequestTo (b, "<GuiMode>true</GuiMode>", track (makeAudio ("song b.wav", 200)));
+			EXPECT_EQ (run (windows (b), kAnswers, keep), 3) << shown ();
+		}
+		const std::string& damaged = c.first ? a : b;
+		if (std::string (c.damage) == "gone")
+			fs::remove (damaged);
+		else if (std::string (c.damage) == "cut")
+			fs::resize_file (damaged, fs::file_size (damaged) / 3);
+		else
+			fs::permissions (damaged, fs::perms::none);
+		// Every page's browser is done: none writes into the next case's log.
+		size_t pages = c.alone ? 1 : 2;
+		auto until = std::chrono::steady_clock::now () + std::chrono::seconds (kLimitSeconds);
+		while (keptRedirects ().size () < pages && std::chrono::steady_clock::now () < until)
+			std::this_thread::sleep_for (std::chrono::milliseconds (50));
+		std::vector<std::string> redirects = keptRedirects ();
+		ASSERT_EQ (redirects.size (), pages) << uploadtest::readWhole (browserLog);
+
+		EXPECT_EQ (run (redirects[0], kAnswers), 2) << shown ();
+		std::vector<std::string> sent = sentFiles ();
+		if (c.alone)
+			EXPECT_TRUE (sent.empty ()) << shown ();
+		else
+			EXPECT_EQ (sent, std::vector<std::string> {c.first ? "song b.wav" : "song a.wav"}) << shown ();
+		EXPECT_FALSE (fs::exists (c.first ? b : a)) << "the export that went was kept: " << shown ();
+		EXPECT_NE (shown ().find (windows (damaged) + "\" could not be uploaded"), std::string::npos) << shown ();
+		EXPECT_NE (shown ().find (c.why), std::string::npos) << shown ();
+		EXPECT_EQ (shown ().find ("Error Code"), std::string::npos) << shown ();
+		if (fs::exists (damaged))
+			fs::permissions (damaged, fs::perms::owner_read | fs::perms::owner_write);
+	}
+	asUser = false;
+}
+
 // During the upload the user changes the mix and exports again: new audio
 // under the same name, the same request text. The new audio reaches the
 // server once, after the old, and the request file goes.
@@ -113,6 +184,56 @@ TEST_F (SameUpload, NewAudioUnderTheSameNamesDuringTheUploadGoesOnceMore)
 	EXPECT_EQ (sentSizes (), (std::vector<long> {100, 150})) << shown ();
 	EXPECT_NE (shown ().find ("has changed since"), std::string::npos) << shown ();
 	EXPECT_FALSE (fs::exists (request));
+}
+
+// A track's audio is cut short after the export handed it over: while the
+// export waits for the login (a process of its own), and while the track
+// waits in the queue behind another. What the file holds now goes, but the
+// version handed over never did: the request stays, the message names the
+// file, and the status says not all went. Handed over again, nothing goes
+// twice and the request goes.
+TEST_F (SameUpload, AudioChangedAfterTheHandOverGoesButKeepsTheRequest)
+{
+	for (bool login : {true, false})
+	{
+		SCOPED_TRACE (login ? "waiting for the login" : "waiting in the queue");
+		fs::remove_all (root + "/home");
+		fs::create_directories (root + "/home");
+		fs::remove (server.log);
+		fs::remove (browserLog);
+		fs::remove (textLog);
+		fs::remove (boxLog);
+		std::string two = root + "/media/two.wav";
+		writeRequest ("<GuiMode>true</GuiMode>", track (makeAudio ("one.wav", 100)) + track (makeAudio ("two.wav", 200)));
+		if (login)
+		{
+			const std::vector<std::string> keep = {"SCRIPTED_BROWSER_KEEP_REDIRECT=1"};
+			EXPECT_EQ (run (windows (request), kAnswers, keep), 3) << shown ();
+			auto until = std::chrono::steady_clock::now () + std::chrono::seconds (kLimitSeconds);
+			while (keptRedirects ().empty () && std::chrono::steady_clock::now () < until)
+				std::this_thread::sleep_for (std::chrono::milliseconds (50));
+			ASSERT_EQ (keptRedirects ().size (), 1u) << uploadtest::readWhole (browserLog);
+			fs::resize_file (two, 50);
+			EXPECT_EQ (run (keptRedirects ()[0], kAnswers), 1) << shown ();
+		}
+		else
+		{
+			storeToken ();
+			server.script ({"tracks hold"});
+			pid_t running = start (windows (request), kAnswers);
+			ASSERT_NE (fileWith (server.log, "\"/tracks\"").find ("\"/tracks\""), std::string::npos);
+			fs::resize_file (two, 50);
+			server.release ();
+			EXPECT_EQ (finish (running), 1) << shown ();
+		}
+		EXPECT_EQ (sentSizes (), (std::vector<long> {100, 50})) << shown ();
+		EXPECT_TRUE (fs::exists (request)) << "the version handed over did not go: " << shown ();
+		EXPECT_NE (shown ().find ("two.wav\" changed after it was handed over"), std::string::npos) << shown ();
+
+		EXPECT_EQ (run (windows (request), kAnswers), 0) << shown ();
+		EXPECT_EQ (sentSizes ().size (), 2u) << shown ();
+		EXPECT_FALSE (fs::exists (request)) << shown ();
+	}
 }
 
 // Two files of the same bytes handed over together are one upload and go

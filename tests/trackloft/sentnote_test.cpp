@@ -138,9 +138,9 @@ protected:
 };
 
 // Each track is kept with its request, as it was given; the same place noted
-// again replaces it; a request's note goes as a whole, and the file with the
-// last one.
-TEST_F (SentNoteFile, TracksAreKeptWithTheirRequestUntilItGoes)
+// again replaces it. A request whose file went keeps its note: the same audio
+// handed over again is not sent twice.
+TEST_F (SentNoteFile, TracksAreKeptWithTheirRequestAlsoOnceItsFileWent)
 {
 	EXPECT_TRUE (found (1).empty ());
 	const char16* odd = u"Z:\\media\\\"a&b\" <\u00e9\u6f22>.wav";
@@ -165,13 +165,36 @@ TEST_F (SentNoteFile, TracksAreKeptWithTheirRequestUntilItGoes)
 	ASSERT_EQ (indexesOf (tracks), (std::vector<int32> {2, 0}));
 	EXPECT_EQ (tracks[1].size, 77);
 
-	SentNote::forget (digestOf (1));
-	EXPECT_TRUE (found (1).empty ());
+	SentNote::markGone (digestOf (1));
+	EXPECT_EQ (found (1), (std::vector<int32> {2, 0})) << "what went of a request whose file went";
 	EXPECT_EQ (found (2), std::vector<int32> {0});
-	SentNote::forget (digestOf (3));  // none: nothing changes
+	SentNote::markGone (digestOf (3));  // none: nothing changes
 	EXPECT_EQ (found (2), std::vector<int32> {0});
-	SentNote::forget (digestOf (2));
-	EXPECT_FALSE (fs::exists (noteFile ()));
+	ASSERT_TRUE (note (digestOf (1), trackAt (1))) << "handed over again";
+	EXPECT_EQ (found (1), (std::vector<int32> {2, 0, 1}));
+}
+
+// Only the notes of requests whose files went give way, oldest first and only
+// as far as the next track needs; a request whose file is there, or whose
+// file came back, never does.
+TEST_F (SentNoteFile, ANoteWhoseFileWentGivesWayWhenTheOutboxIsFull)
+{
+	writeNote (noteText ({{1, 2}, {2, 1}, {3, 1}, {4, Outbox::kMaxSentTracks - 6}}));
+	SentNote::markGone (digestOf (1));
+	SentNote::markGone (digestOf (2));
+	SentNote::markGone (digestOf (3));
+	ASSERT_TRUE (note (digestOf (3), trackAt (1))) << "its file came back";
+	ASSERT_TRUE (note (digestOf (5), trackAt (0))) << "a free place";
+	EXPECT_EQ (found (1).size (), 2u);
+	ASSERT_TRUE (note (digestOf (6), trackAt (0)));
+	EXPECT_TRUE (found (1).empty ()) << "the oldest gone note gave way";
+	EXPECT_EQ (found (2), std::vector<int32> {0}) << "only as far as needed";
+	ASSERT_TRUE (note (digestOf (4), trackAt (Outbox::kMaxSentTracks)));
+	ASSERT_TRUE (note (digestOf (4), trackAt (Outbox::kMaxSentTracks + 1)));
+	EXPECT_TRUE (found (2).empty ());
+	EXPECT_EQ (SentNote::add (digestOf (7), String (), trackAt (0)), Outbox::kFull);
+	EXPECT_EQ (found (3), (std::vector<int32> {0, 1})) << "a note whose file came back stays";
+	EXPECT_EQ (found (5), std::vector<int32> {0});
 }
 
 // What cannot be a note is never written: no digest, no place, a path the
@@ -223,6 +246,45 @@ TEST_F (SentNoteFile, NoRequestMakesRoomAndAFullOutboxSaysSo)
 	EXPECT_EQ (found (2), std::vector<int32> {0}) << "what was noted stays";
 	EXPECT_EQ (found (1).size (), static_cast<size_t> (Outbox::kMaxSentTracks - 1));
 	EXPECT_TRUE (note (digestOf (1), trackAt (3))) << "a track noted again takes no more room";
+}
+
+// An export that waits for the login keeps its tracks as they were handed
+// over, found by its digest, until it waits no more; they take room as sent
+// tracks do, and one handed over again replaces them.
+TEST_F (SentNoteFile, AWaitingExportKeepsItsTracksAsHandedOver)
+{
+	auto identity = [] (int n) { return String (("2a-1f" + std::to_string (n) + "-" + text8 (digestOf (n))).c_str ()); };
+	auto handed = [] (int n) {
+		std::vector<int32> indexes;
+		std::vector<Outbox::SentTrack> tracks;
+		Outbox::findHanded (digestOf (n), tracks);
+		for (const Outbox::SentTrack& track : tracks)
+			indexes.push_back (track.index);
+		return indexes;
+	};
+	const String file (u"Z:\\media\\request.xml");
+	ASSERT_EQ (Outbox::addWaiting (file, identity (1), {trackAt (0), trackAt (1)}), Outbox::kStored);
+	ASSERT_EQ (Outbox::addWaiting (String (u"Z:\\media\\other.xml"), identity (2), {trackAt (0)}), Outbox::kStored);
+	EXPECT_EQ (handed (1), (std::vector<int32> {0, 1}));
+	std::vector<Outbox::SentTrack> tracks;
+	Outbox::findHanded (digestOf (1), tracks);
+	ASSERT_EQ (tracks.size (), 2u);
+	EXPECT_EQ (tracks[1].size, 1001);
+	EXPECT_EQ (tracks[1].modified, 133000000000000001LL);
+	EXPECT_TRUE (tracks[1].trackId.isEmpty ()) << "nothing of it went";
+	EXPECT_TRUE (found (1).empty ()) << "handed over is not sent";
+
+	ASSERT_EQ (Outbox::addWaiting (file, identity (1), {trackAt (2)}), Outbox::kStored);
+	EXPECT_EQ (handed (1), std::vector<int32> {2});
+	Outbox::removeWaiting (file, identity (1));
+	EXPECT_TRUE (handed (1).empty ());
+	EXPECT_EQ (handed (2), std::vector<int32> {0});
+
+	writeNote (noteText ({{3, Outbox::kMaxSentTracks - 2}}));
+	EXPECT_EQ (Outbox::addWaiting (file, identity (1), {trackAt (0), trackAt (1), trackAt (2)}), Outbox::kFull);
+	EXPECT_TRUE (handed (1).empty ());
+	EXPECT_EQ (Outbox::addWaiting (file, identity (1), {trackAt (0), trackAt (1)}), Outbox::kStored);
+	EXPECT_EQ (SentNote::add (digestOf (3), String (), trackAt (Outbox::kMaxSentTracks)), Outbox::kFull);
 }
 
 // The note is read back from the settings folder, where anything may lie.
@@ -466,7 +528,8 @@ TEST_F (KeptRequest, HandedOverAgainItSendsOnlyWhatDidNotGo)
 // A run that ended right after its last track went (the program was ended,
 // the machine went down) leaves the request and a note of all its tracks.
 // Handed over again, nothing is sent: the message names what went, and the
-// request goes as a sent one does, its note with it.
+// request goes as a sent one does; its note stays, so that the same export
+// written again sends nothing either.
 TEST_F (KeptRequest, ARequestWhoseEveryTrackWentSendsNothingAndGoes)
 {
 	String digest (hexOf (uploadtest::readWhole (requestFile)).c_str ());
@@ -494,7 +557,7 @@ TEST_F (KeptRequest, ARequestWhoseEveryTrackWentSendsNothingAndGoes)
 	EXPECT_FALSE (fs::exists (requestFile));
 	std::vector<SentNote::Track> tracks;
 	SentNote::find (digest, tracks);
-	EXPECT_TRUE (tracks.empty ());
+	EXPECT_EQ (tracks.size (), 3u);
 }
 
 } // namespace sentnote_test

@@ -3,6 +3,9 @@
 // proxy's script or the service keeps the check waiting, and a request
 // handed over meanwhile goes after the first one, with the one check.
 
+#include "logincache.h"
+#include "outbox.h"
+#include "requestclaim.h"
 #include "transferproxy.h"
 #include "uploadtestfixture.h"
 
@@ -245,6 +248,159 @@ TEST_F (TokenCheckWait, ARequestHandedOverDuringTheCheckGoesAfterTheFirstWithOne
 	EXPECT_TRUE (asked.empty ()) << asked.front ();
 	EXPECT_FALSE (std::filesystem::exists (first));
 	EXPECT_FALSE (std::filesystem::exists (second));
+}
+
+// A logout while the check waits ends the session it was asked in: the
+// requests that waited for it, each with its own file, all wait for the one
+// login, and its answer sends every one of them with the new token.
+TEST_F (TokenCheckWait, RequestsWaitingForACheckALogoutMadeStaleAllWaitForTheLogin)
+{
+	server.script ({"me late 2"});
+	std::vector<std::string> files = {writeRequest ("first.xml", "one.wav"), writeRequest ("second.xml", "two.wav"),
+	                                  writeRequest ("third.xml", "three.wav")};
+	EXPECT_TRUE (open (files[0]));
+	ASSERT_NE (app->tokenCheckJob, nullptr);
+	EXPECT_TRUE (open (files[1]));
+	EXPECT_TRUE (open (files[2]));
+	app->logout (u"zlmr://meridel/logout");
+	ASSERT_TRUE (pumpUntil ([&] { return settled () && !app->loginState.isEmpty (); }));
+	EXPECT_TRUE (sentFiles ().empty ());
+
+	LoginCache::Memo memo;
+	ASSERT_TRUE (LoginCache::read (memo));
+	std::vector<std::u16string> waiting;
+	for (const LoginCache::Waiting& one : memo.requests)
+		waiting.push_back (one.requestFile.text16 ());
+	EXPECT_EQ (waiting, (std::vector<std::u16string> {win (files[0]), win (files[1]), win (files[2])}));
+
+	std::u16string answer =
+	    u"zlmr://meridel/successfullLogin?state=" + std::u16string (app->loginState.text16 ()) + u"#access_token=test-token-1";
+	FNPath address (answer.c_str (), FPath::kFile);
+	EXPECT_TRUE (app->handleRedirectUrl (&address));
+	ASSERT_TRUE (pumpUntil ([&] { return sentFiles ().size () >= 3 && settled (); }));
+	EXPECT_EQ (sentFiles (), (std::vector<std::string> {"one.wav", "two.wav", "three.wav"}));
+	for (const std::string& file : files)
+		EXPECT_FALSE (std::filesystem::exists (file)) << file;
+}
+
+// A copy of a request that waits for the check goes with it: when a logout
+// sends the request to the login, the copy waits in the outbox too, and the
+// login's answer sends the track once and deletes both.
+TEST_F (TokenCheckWait, ACopyKeptWithARequestThatGoesToTheLoginWaitsWithIt)
+{
+	server.script ({"me late 2"});
+	std::string first = writeRequest ("first.xml", "one.wav");
+	std::string copy = base + "/media/copy.xml";
+	std::filesystem::copy_file (first, copy);
+	EXPECT_TRUE (open (first));
+	ASSERT_NE (app->tokenCheckJob, nullptr);
+	EXPECT_TRUE (open (copy));
+	EXPECT_EQ (app->startsAwaitingCheck.size (), 1u);
+	app->logout (u"zlmr://meridel/logout");
+	ASSERT_TRUE (pumpUntil ([&] { return settled () && !app->loginState.isEmpty (); }));
+
+	LoginCache::Memo memo;
+	ASSERT_TRUE (LoginCache::read (memo));
+	std::vector<std::u16string> waiting;
+	for (const LoginCache::Waiting& one : memo.requests)
+		waiting.push_back (one.requestFile.text16 ());
+	EXPECT_EQ (waiting, (std::vector<std::u16string> {win (first), win (copy)}));
+
+	std::u16string answer =
+	    u"zlmr://meridel/successfullLogin?state=" + std::u16string (app->loginState.text16 ()) + u"#access_token=test-token-1";
+	FNPath address (answer.c_str (), FPath::kFile);
+	EXPECT_TRUE (app->handleRedirectUrl (&address));
+	ASSERT_TRUE (pumpUntil ([&] { return !sentFiles ().empty () && settled (); }));
+	app->finishUploads ();
+	EXPECT_EQ (sentFiles (), (std::vector<std::string> {"one.wav"}));
+	EXPECT_FALSE (std::filesystem::exists (first));
+	EXPECT_FALSE (std::filesystem::exists (copy));
+}
+
+// The requests a login answer reopens, one of them cut short: the alert that
+// names it is on screen when the check of the login's token fails, its
+// modal loop delivering the answer and the next "Idle". The check's failure
+// is the end message, shown before the program finishes, and it names the
+// tracks that stay.
+TEST_F (TokenCheckWait, AFailedCheckDuringTheAlertOfAReopenedRequestIsTheEndMessage)
+{
+	std::vector<std::string> files = {writeRequest ("first.xml", "one.wav"), writeRequest ("second.xml", "two.wav"),
+	                                  writeRequest ("third.xml", "three.wav")};
+	std::filesystem::resize_file (files[1], 120);
+	for (const std::string& file : files)
+	{
+		FNPath path (win (file).c_str (), FPath::kFile);
+		RequestIdentity read;
+		ASSERT_TRUE (RequestClaims::identify (&path, read));
+		String identity;
+		read.toText (identity);
+		ASSERT_EQ (LoginCache::add (String (win (file).c_str ()), String (u"5eed"), identity), Outbox::kStored);
+	}
+	server.script ({"me drop"});
+	static PTrackloftApplication* modal = nullptr;
+	static int depth = 0;
+	modal = app;
+	depth = 0;
+	// An alert as the platform shows it: its loop delivers what is posted
+	// meanwhile (the check's answer) and the "Idle" turns.
+	PTrackloftApplication::setAlertFunction ([] (const char16* message, int32, const char16*, const char16*,
+	                                             const char16*) -> int32 {
+		String text (message);
+		text.makeNarrow (65001);
+		asked.push_back (text.text8 ());
+		if (depth++ == 0)
+		{
+			auto until = std::chrono::steady_clock::now () + std::chrono::seconds (60);
+			while (modal->tokenCheckJob && std::chrono::steady_clock::now () < until)
+			{
+				gMessenger->deliver ();
+				std::this_thread::sleep_for (std::chrono::milliseconds (2));
+			}
+			gMessenger->deliver ();
+			FMessage idle ("Idle");
+			modal->handleMessage (&idle);
+		}
+		depth--;
+		return 1;
+	});
+	FNPath answer (u"zlmr://meridel/successfullLogin?state=5eed#access_token=test-token-1", FPath::kFile);
+	EXPECT_TRUE (app->handleRedirectUrl (&answer));
+	ASSERT_TRUE (pumpUntil ([&] { return settled (); }));
+	FMessage idle ("Idle");
+	app->handleMessage (&idle);
+
+	EXPECT_TRUE (sentFiles ().empty ());
+	EXPECT_TRUE (app->endShown) << "the program finished without its end message";
+	auto shown = std::find_if (asked.begin (), asked.end (),
+	                           [] (const std::string& text) { return text.find ("Error Code: 10") != std::string::npos; });
+	ASSERT_NE (shown, asked.end ());
+	EXPECT_NE (shown->find ("one.wav"), std::string::npos) << *shown;
+	EXPECT_NE (shown->find ("three.wav"), std::string::npos) << *shown;
+	for (const std::string& file : files)
+		EXPECT_TRUE (std::filesystem::exists (file)) << file;
+}
+
+// A copy of the request's bytes under another name, handed over while the
+// check waits: the song goes once, both files go with it, and nothing is
+// left waiting for a later login to send it again.
+TEST_F (TokenCheckWait, ACopyHandedOverDuringTheCheckGoesOnceAndWaitsForNothing)
+{
+	server.script ({"me late 2"});
+	std::string first = writeRequest ("first.xml", "one.wav");
+	std::string copy = base + "/media/copy.xml";
+	std::filesystem::copy_file (first, copy);
+	EXPECT_TRUE (open (first));
+	ASSERT_NE (app->tokenCheckJob, nullptr);
+	EXPECT_TRUE (open (copy));
+
+	ASSERT_TRUE (pumpUntil ([&] { return sentFiles ().size () >= 1 && settled (); }));
+	EXPECT_EQ (sentFiles (), std::vector<std::string> {"one.wav"});
+	app->deleteRequestFile ();
+	EXPECT_FALSE (std::filesystem::exists (first));
+	EXPECT_FALSE (std::filesystem::exists (copy));
+	std::vector<Outbox::Waiting> waiting;
+	Outbox::getWaiting (waiting);
+	EXPECT_TRUE (waiting.empty ()) << "waits: " << String (waiting.front ().requestFile).text8 ();
 }
 
 // A request handed over after the check, while the upload runs, goes with

@@ -142,6 +142,51 @@ TEST_F (UploadRecordTest, ANewMixWithTheOldSizeAndTimeIsAnotherUpload)
 	}
 }
 
+// The audio changed after the export handed it over, before its bytes went
+// (read again at its login, or sent from the queue as it is then): what went
+// is not what was handed over, so the request file stays. Unchanged, it goes.
+TEST_F (UploadRecordTest, AudioChangedAfterTheHandOverKeepsTheRequestFile)
+{
+	struct Case
+	{
+		const char* what;
+		bool atLogin;
+		bool changed;
+	} cases[] = {
+	    {"sent as read", false, false},
+	    {"cut short before its bytes went", false, true},
+	    {"read at its login as handed over", true, false},
+	    {"cut short before its login", true, true},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE (c.what);
+		writeAudio (100, '\x11');
+		UploadRecord record;
+		const String file (path.c_str ());
+		AudioStamp handed = now ();
+		if (c.atLogin)
+		{
+			if (c.changed)
+				writeAudio (50, '\x11');
+			AudioStamp read = now ();
+			EXPECT_EQ (record.addWaiting (kRequest, 0, file, read, &handed), c.changed);
+			record.addInHand (kRequest, 0, file, read);
+			EXPECT_FALSE (record.markSent (kRequest, 0, read));
+		}
+		else
+		{
+			EXPECT_FALSE (record.addWaiting (kRequest, 0, file, handed));
+			record.addInHand (kRequest, 0, file, handed);
+			if (c.changed)
+				writeAudio (50, '\x11');
+			EXPECT_EQ (record.markSent (kRequest, 0, now ()), c.changed);
+		}
+		EXPECT_TRUE (record.wentBefore (kRequest, 0, file, now ()));
+		EXPECT_EQ (record.mayDelete (kRequest), !c.changed);
+	}
+}
+
 // A track whose audio cannot be used keeps its request file, whatever else
 // of it went; another request's file is not held by it.
 TEST_F (UploadRecordTest, AnUnusableTrackKeepsItsRequestFile)
@@ -178,21 +223,24 @@ TEST_F (UploadRecordTest, AnEarlierProcessesUploadIsKnownByTheSentNote)
 	EXPECT_TRUE (record.wentBefore (kRequest, 0, String (path.c_str ()), stamp));
 	writeAudio (120, '\x33');
 	EXPECT_FALSE (record.wentBefore (kRequest, 0, String (path.c_str ()), now ()));
-	SentNote::forget (kRequest);
 }
 
-// The word that new audio goes again reads in every language of the table.
-TEST (UploadRecordText, TheNewVersionsNoteIsTranslatedIntoEveryLanguage)
+// The words that new audio goes again, that audio changed after the
+// hand-over keeps its request, and which request keeps the tracks a list
+// leaves out, read in every language of the table.
+TEST (UploadRecordText, TheNotesOfKeptRequestsAreTranslatedIntoEveryLanguage)
 {
 	TranslationTableSaved saved;
 	for (const char* language : {"de", "fr", "it", "es", "jp", "zh"})
-	{
-		SCOPED_TRACE (language);
-		FTranslationTable::instance ()->loadLanguage (language);
-		const char16* text = FTranslationTable::lookup (TrackloftTexts::audioChangedGoesAgain.key);
-		ASSERT_NE (text, nullptr);
-		EXPECT_NE (std::u16string (text), std::u16string (TrackloftTexts::audioChangedGoesAgain.key));
-	}
+		for (FTranslatedString* note : {&TrackloftTexts::audioChangedGoesAgain, &TrackloftTexts::audioChangedBeforeUpload,
+		                                &TrackloftTexts::tracksStayInRequest})
+		{
+			SCOPED_TRACE (language);
+			FTranslationTable::instance ()->loadLanguage (language);
+			const char16* text = FTranslationTable::lookup (note->key);
+			ASSERT_NE (text, nullptr);
+			EXPECT_NE (std::u16string (text), std::u16string (note->key));
+		}
 }
 
 } // namespace uploadrecord_test

@@ -38,6 +38,8 @@ FTranslatedString addressRefused ("An address given to the Zelmorith Trackloft w
 FTranslatedString staleRedirect ("No SoundCloud login was waiting for this answer: it belongs to an earlier login.");
 FTranslatedString repeatedRedirect ("This SoundCloud login answer was already taken: it came a second time.");
 FTranslatedString notRegularFile ("The file \"%s\" is not a regular file: a pipe or a device is never read.");
+FTranslatedString requestTooLarge ("The file \"%s\" is larger than 16 MB, the most this program reads of a request: "
+                                   "it was not read. Please export fewer tracks at a time.");
 FTranslatedString claimedElsewhere ("The file \"%s\" is being uploaded by another Zelmorith Trackloft already.");
 FTranslatedString notLockable ("The file \"%s\" was not uploaded: it could not be locked against another Zelmorith "
                                "Trackloft uploading it at the same time.");
@@ -158,6 +160,11 @@ std::vector<PTrackloftApplication::HeldError>* PTrackloftApplication::collectErr
 	return previous;
 }
 
+bool PTrackloftApplication::isCollectingErrors ()
+{
+	return collectedErrors != nullptr;
+}
+
 FTranslatedString* TrackloftTexts::describeErrorCode (int32 code)
 {
 	using namespace TrackloftTexts;
@@ -208,6 +215,8 @@ void appendReason (int32 code, const char16* detail, String& text)
 	text.append (detail);
 }
 
+bool isArgumentError (int32 code);
+
 } // namespace
 
 void PTrackloftApplication::describeHeldError (const HeldError& error, String& text)
@@ -217,8 +226,19 @@ void PTrackloftApplication::describeHeldError (const HeldError& error, String& t
 		text.append (error.detail);
 		return;
 	}
+	// A file handed over beside the run that cannot be used (gone, cut
+	// short) is the user's to mend, no fault of the program: its reason says
+	// what it is.
+	String reason;
+	appendReason (error.code, error.detail.text16 (), reason);
+	reason.makeWide ();
+	if (isArgumentError (error.code) && reason.length () > 1 && reason.text16 ())
+	{
+		text.append (reason.text16 () + 1);
+		return;
+	}
 	text.printf (TrackloftTexts::internalError.get (), error.code);
-	appendReason (error.code, error.detail.text16 (), text);
+	text.append (reason);
 }
 
 namespace {
@@ -245,6 +265,34 @@ bool isArgumentError (int32 code)
 }
 
 } // namespace
+
+void PTrackloftApplication::tellWaitingRequestError (const HeldError& error, String& text)
+{
+	if (error.code == 0)
+	{
+		if (error.fault)
+			noteExitFault (kExitNotAllSent);
+		text.append (error.detail);
+		return;
+	}
+	if (!isArgumentError (error.code))
+	{
+		noteExitFault (kExitNotAllSent);
+		describeHeldError (error, text);
+		return;
+	}
+	// The audio program removed, cut short or rewrote the file after the
+	// export: an ordinary thing, told by why rather than by a code.
+	noteExitFault (kExitBadArgument);
+	const char16* reason = error.detail.isEmpty () ? nullptr : error.detail.text16 ();
+	if (!reason)
+	{
+		FTranslatedString* words = TrackloftTexts::describeErrorCode (error.code);
+		reason = words ? words->get () : nullptr;
+	}
+	if (reason)
+		text.append (reason);
+}
 
 void PTrackloftApplication::noteExitFault (int32 status)
 {
@@ -375,7 +423,7 @@ void PTrackloftApplication::setEndText (const char16* text, bool fault)
 		return;
 	if (collectedErrors)
 	{
-		collectedErrors->push_back ({0, String (text)});
+		collectedErrors->push_back ({0, String (text), fault});
 		return;
 	}
 	if (fault)

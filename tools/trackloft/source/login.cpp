@@ -745,7 +745,8 @@ int32 PTrackloftApplication::handleTokenChecked (FMessage*)
 		{
 			StartAwaitingCheck* start = starts[i];
 			// One login for them all: the connect page is open already.
-			failed = takeLoginStep (step, start->path, start->requests, start->host, start->requestInHand || i > 0) ||
+			failed = takeLoginStep (step, start->path, start->read, start->requests, start->host,
+			                        start->requestInHand || i > 0) ||
 			         failed;
 		}
 	}

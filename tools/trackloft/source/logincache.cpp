@@ -168,10 +168,11 @@ bool write (const ConstString& requestFile, const ConstString& state, const Cons
 	return add (requestFile, state, requestIdentity) == Outbox::kStored;
 }
 
-int32 add (const ConstString& requestFile, const ConstString& state, const ConstString& requestIdentity)
+int32 add (const ConstString& requestFile, const ConstString& state, const ConstString& requestIdentity,
+           const std::vector<Outbox::SentTrack>& handed)
 {
 	std::lock_guard<std::recursive_mutex> guard (cacheLock);
-	int32 added = Outbox::addWaiting (requestFile, requestIdentity);
+	int32 added = Outbox::addWaiting (requestFile, requestIdentity, handed);
 	if (added != Outbox::kStored)
 		return added;
 	// One that cannot be read is replaced by one that can.

@@ -7,6 +7,8 @@
 // answer is taken, and the file goes once both are empty. Any thread: each
 // step holds the memo's lock.
 
+#include "outbox.h"
+
 #include "base/fstring.h"
 
 #include <vector>
@@ -41,10 +43,11 @@ bool read (Memo& memo);
 // Replaces the file with one request and one state; false when it could
 // not be written.
 bool write (const ConstString& requestFile, const ConstString& state, const ConstString& requestIdentity = u"");
-// Adds the request (one of the same file is replaced) and the state (none
-// when empty) to what waits; an Outbox::Result (kFull: as many exports wait
-// as the outbox holds, and this one was not added).
-[[nodiscard]] int32 add (const ConstString& requestFile, const ConstString& state, const ConstString& requestIdentity);
+// Adds the request (one of the same file is replaced) with its tracks as
+// they were handed over, and the state (none when empty) to what waits; an
+// Outbox::Result (kFull: the outbox holds no more, and this one was not added).
+[[nodiscard]] int32 add (const ConstString& requestFile, const ConstString& state, const ConstString& requestIdentity,
+                         const std::vector<Outbox::SentTrack>& handed = {});
 // The state is one of a connect page that waits: it is taken out (each
 // answer is taken once) and memo gets what waits. False, and nothing
 // changed, when it is not one of them.

@@ -15,6 +15,7 @@
 #include "base/fsecret.h"
 #include "base/xmldocument.h"
 #include "base/xmlparser.h"
+#include "gui/app/uctrler.h"
 #include "gui/app/udesktop.h"
 #include "gui/app/uwindow.h"
 #include "gui/utranslator.h"
@@ -172,16 +173,22 @@ bool PTrackloftApplication::readStoredLanguage (String& code)
 bool PTrackloftApplication::openFile (FNPath* path, int32 /*options*/)
 {
 	stampPhase ("argument opened");
+	// For this call only: one made while it runs is the user's own.
+	bool waitedForLogin = openingWaitingRequests;
+	openingWaitingRequests = false;
 	requestReceived = true;
 	bringProgramForward ();
 	if (argumentWaits (path))
 		return false;
 
 	// Nothing handed to a running instance ends the run it has: what goes
-	// wrong with this argument is told in an alert of its own.
+	// wrong with this argument is told in an alert of its own. A caller that
+	// collects already (the requests a login reopens) tells it with the
+	// others: an alert's modal loop here would take a token check's answer
+	// into its list.
 	bool requestInHand = uploadThread || hasUnsentTracks ();
 	std::vector<HeldError> held;
-	HeldErrors holding (requestInHand ? &held : nullptr);
+	HeldErrors holding (requestInHand && !waitedForLogin && !isCollectingErrors () ? &held : nullptr);
 
 	ArgumentKind kind = lookAtArgument (path);
 	RequestIdentity read;
@@ -211,7 +218,8 @@ bool PTrackloftApplication::openFile (FNPath* path, int32 /*options*/)
 	{
 		refuseUnclaimed (path, claim);
 		holding.end ();
-		bool unread = claim == RequestClaims::kNotRegular || claim == RequestClaims::kNotClaimable;
+		bool unread = claim == RequestClaims::kNotRegular || claim == RequestClaims::kNotClaimable ||
+		              claim == RequestClaims::kTooLarge;
 		if (unread && !held.empty ())
 			reportUnreadRequestFile (path, held.front ());
 		else if (!held.empty ())
@@ -251,7 +259,9 @@ bool PTrackloftApplication::openFile (FNPath* path, int32 /*options*/)
 		{
 			String fullPath, identity;
 			read.toText (identity);
-			if (path->getFullPath (fullPath) && LoginCache::add (fullPath, String (), identity) != Outbox::kStored)
+			std::vector<Outbox::SentTrack> handed;
+			uploadRecord.getWaiting (read.digest, handed);
+			if (path->getFullPath (fullPath) && LoginCache::add (fullPath, String (), identity, handed) != Outbox::kStored)
 				tellNotWaiting (path);
 		}
 		tellSameRequest (path);
@@ -321,7 +331,7 @@ bool PTrackloftApplication::argumentWaits (FNPath* path)
 	}
 	// Once the program closes it takes nothing more, and says so; the file
 	// stays where it is, so the host can hand it over again.
-	if (!finishing)
+	if (!finishing && !(gController && gController->isQuitting ()))
 		return false;
 	String text;
 	if (describeArgumentNotTaken (path, text))
@@ -386,6 +396,12 @@ void PTrackloftApplication::refuseUnclaimed (FNPath* path, int32 claim)
 	if (claim == RequestClaims::kNotRegular)
 	{
 		formatFileText (TrackloftTexts::notRegularFile, *path, detail);
+		reportError (kErrorRequestNotOpened, detail.text16 ());
+		return;
+	}
+	if (claim == RequestClaims::kTooLarge)
+	{
+		formatFileText (TrackloftTexts::requestTooLarge, *path, detail);
 		reportError (kErrorRequestNotOpened, detail.text16 ());
 		return;
 	}
@@ -458,11 +474,11 @@ void PTrackloftApplication::keepWithRequestInHand (FNPath* path, const RequestId
 bool PTrackloftApplication::openRequestsWaitingForLogin (const LoginCache::Memo& memo)
 {
 	// Each is tried once with this answer and leaves the memo; one that
-	// cannot be read (gone, cut short) is named in an alert, its file stays
+	// cannot be read (gone, cut short) is named with why, its file stays
 	// where it is, and the others go all the same.
 	bool opened = false;
 	std::vector<HeldError> held;
-	std::vector<HeldError> told;  // each with the file it is about
+	String told;  // each file that could not go, with why
 	HeldErrors holding (&held);
 	for (const LoginCache::Waiting& waiting : memo.requests)
 	{
@@ -470,33 +486,41 @@ bool PTrackloftApplication::openRequestsWaitingForLogin (const LoginCache::Memo&
 		if (!requestFile)
 			continue;
 		size_t before = held.size ();
+		openingWaitingRequests = true;
+		readingAtLogin = true;
 		opened = openFile (requestFile, 0) || opened;
+		readingAtLogin = false;
+		openingWaitingRequests = false;
 		if (held.size () > before)
 		{
 			String heading;
 			formatFileText (TrackloftTexts::fileNotUploaded, *requestFile, heading);
-			told.push_back ({0, heading});
-			told.insert (told.end (), held.begin () + static_cast<std::ptrdiff_t> (before), held.end ());
+			if (!told.isEmpty ())
+				told.append (u"\n");
+			told.append (heading);
+			for (size_t i = before; i < held.size (); i++)
+			{
+				told.append (u"\n");
+				tellWaitingRequestError (held[i], told);
+			}
 		}
 		requestFile->release ();
 		LoginCache::removeRequest (waiting.requestFile, waiting.requestIdentity);
 	}
 	holding.end ();
 	// With the others on their way, an alert names what could not go; with
-	// none, it ends the run as a request that cannot be read does.
-	if (!held.empty () && (uploadThread || hasUnsentTracks ()))
+	// none, it is the end message.
+	if (!told.isEmpty ())
 	{
-		noteExitFault (kExitBadArgument);
-		tellHeldErrors (nullptr, told);
-	}
-	else
-		for (const HeldError& error : held)
+		if (uploadThread || hasUnsentTracks ())
 		{
-			if (error.code != 0)
-				reportError (error.code, error.detail.isEmpty () ? nullptr : error.detail.text16 ());
-			else
-				setEndText (error.detail.text16 ());
+			setAlertShowing (true);
+			showAlert (told.text16 (), 0, StandardTexts::ok.get ());
+			setAlertShowing (false);
 		}
+		else
+			setEndText (told.text16 (), false);
+	}
 	// An answer for which nothing waits any more: the program ends, having
 	// kept the token.
 	if (memo.requests.empty ())
@@ -541,11 +565,11 @@ bool PTrackloftApplication::startRequest (FNPath* path, CmArray& requests, ZlmrA
 	LoginStep step = kLoginFailed;
 	if (awaitTokenCheck (path, requests, host, requestInHand, step))
 		return false;
-	return takeLoginStep (step, path, requests, host, requestInHand);
+	return takeLoginStep (step, path, requestFileRead, requests, host, requestInHand);
 }
 
-bool PTrackloftApplication::takeLoginStep (LoginStep step, FNPath* path, CmArray& requests, ZlmrApplication* host,
-                                           bool requestInHand)
+bool PTrackloftApplication::takeLoginStep (LoginStep step, FNPath* path, const RequestIdentity& read, CmArray& requests,
+                                           ZlmrApplication* host, bool requestInHand)
 {
 	switch (step)
 	{
@@ -577,7 +601,7 @@ bool PTrackloftApplication::takeLoginStep (LoginStep step, FNPath* path, CmArray
 			startUpload (host);
 			return false;
 		case kBrowserOpened:
-			waitForLogin (path);
+			waitForLogin (path, read);
 			return false;
 		case kLoginFailed:
 			// The message tells why; the request waits for another try.
@@ -591,14 +615,19 @@ bool PTrackloftApplication::takeLoginStep (LoginStep step, FNPath* path, CmArray
 	return false;
 }
 
-void PTrackloftApplication::waitForLogin (FNPath* path)
+void PTrackloftApplication::waitForLogin (FNPath* path, const RequestIdentity& read)
 {
 	// The tracks are not queued: whichever process the redirect reaches
-	// reads them again from the file, once.
+	// reads them again from the file, once. Each waits under its own
+	// identity: requests that waited for one token check wait side by side.
 	String fullPath, identity;
-	requestFileRead.toText (identity);
-	int32 added = path->getFullPath (fullPath) && !fullPath.isEmpty () ? LoginCache::add (fullPath, loginState, identity)
-	                                                                    : Outbox::kNotWritten;
+	read.toText (identity);
+	// Its tracks as they were handed over: what the login sends.
+	std::vector<Outbox::SentTrack> handed;
+	uploadRecord.getWaiting (read.digest, handed);
+	int32 added = path->getFullPath (fullPath) && !fullPath.isEmpty ()
+	                  ? LoginCache::add (fullPath, loginState, identity, handed)
+	                  : Outbox::kNotWritten;
 	if (added == Outbox::kFull)
 	{
 		tellNotWaiting (path);
@@ -610,6 +639,23 @@ void PTrackloftApplication::waitForLogin (FNPath* path)
 	if (added == Outbox::kStored)
 	{
 		waitingForLogin = true;
+		// A copy kept to go with it (the same bytes in another file) waits
+		// with it: the login's answer reads it again and deletes it once its
+		// tracks went.
+		for (int32 i = 0; i < earlierRequestFiles.getCount () && i < static_cast<int32> (earlierRequestReads.size ()); i++)
+		{
+			const RequestIdentity& kept = earlierRequestReads[static_cast<size_t> (i)];
+			auto* copy = static_cast<FPath*> (earlierRequestFiles.at (i));
+			String copyPath, copyIdentity;
+			if (!kept.isSameRequest (read) || kept.isSameFile (read) || !copy || !copy->getFullPath (copyPath))
+				continue;
+			kept.toText (copyIdentity);
+			if (LoginCache::add (copyPath, String (), copyIdentity, handed) != Outbox::kStored)
+			{
+				tellNotWaiting (copy);
+				noteExitFault (kExitNotAllSent);
+			}
+		}
 		// A run of earlier requests goes on; its end closes the program down.
 		if (!isUploadRunning ())
 			finishPending = true;

@@ -24,7 +24,9 @@ constexpr const char8* kFileKey = "file";
 constexpr const char8* kIdentityKey = "identity";
 constexpr const char8* kDigestKey = "digest";
 constexpr const char8* kWaitingKey = "waiting";
+constexpr const char8* kGoneKey = "gone";
 constexpr const char8* kSentList = "sent";
+constexpr const char8* kHandedList = "handed";
 constexpr const char8* kIndexKey = "index";
 constexpr const char8* kPathKey = "path";
 constexpr const char8* kVolumeKey = "volume";
@@ -45,7 +47,9 @@ struct Export
 	String identity;
 	String digest;
 	bool waiting = false;
+	bool gone = false;  // its file went: what went of it gives way when full
 	std::vector<SentTrack> sent;
+	std::vector<SentTrack> handed;  // of a waiting one: its audio as handed over
 };
 
 bool isDigestText (const ConstString& text)
@@ -103,17 +107,26 @@ void takeExports (FAttributes& tree, std::vector<Export>& exports)
 		TRefHolder<FAttributes> held (entry, false);
 		Export one;
 		int64 waiting = 0;
+		int64 gone = 0;
 		entry->getString (kFileKey, one.file);
 		entry->getString (kIdentityKey, one.identity);
 		if (entry->getString (kDigestKey, one.digest) && !isDigestText (one.digest))
 			one.digest.assign (u"");
 		one.waiting = entry->getInt64 (kWaitingKey, waiting) && waiting != 0 && !one.file.isEmpty ();
+		one.gone = !one.waiting && entry->getInt64 (kGoneKey, gone) && gone != 0;
 		while (FAttributes* item = entry->getNextFromSubList (kSentList))
 		{
 			TRefHolder<FAttributes> heldItem (item, false);
 			SentTrack track;
 			if (!one.digest.isEmpty () && readTrack (*item, track))
 				one.sent.push_back (track);
+		}
+		while (FAttributes* item = entry->getNextFromSubList (kHandedList))
+		{
+			TRefHolder<FAttributes> heldItem (item, false);
+			SentTrack track;
+			if (one.waiting && readTrack (*item, track))
+				one.handed.push_back (track);
 		}
 		if (one.waiting || !one.sent.empty ())
 			exports.push_back (one);
@@ -195,19 +208,21 @@ bool writeStore (const std::vector<Export>& exports)
 		bool made = (one.file.isEmpty () || entry->setString (kFileKey, one.file)) &&
 		            (one.identity.isEmpty () || entry->setString (kIdentityKey, one.identity)) &&
 		            (one.digest.isEmpty () || entry->setString (kDigestKey, one.digest)) &&
-		            (!one.waiting || entry->setInt64 (kWaitingKey, 1));
-		for (const SentTrack& track : one.sent)
-		{
-			auto* item = new (std::nothrow) FAttributes;
-			made = made && item && writeTrack (*item, track);
-			if (!made || !entry->addToSubList (kSentList, item))
+		            (!one.waiting || entry->setInt64 (kWaitingKey, 1)) && (!one.gone || entry->setInt64 (kGoneKey, 1));
+		for (const auto& [list, tracks] : {std::pair {kSentList, &one.sent}, std::pair {kHandedList, &one.handed}})
+			for (const SentTrack& track : *tracks)
 			{
-				if (item)
-					item->release ();
-				made = false;
-				break;
+				if (!made || (tracks == &one.handed && !one.waiting))
+					break;
+				auto* item = new (std::nothrow) FAttributes;
+				made = item && writeTrack (*item, track);
+				if (!made || !entry->addToSubList (list, item))
+				{
+					if (item)
+						item->release ();
+					made = false;
+				}
 			}
-		}
 		if (!made || !tree.addToSubList (kExportList, entry))
 		{
 			entry->release ();
@@ -229,13 +244,45 @@ int32 countSent (const std::vector<Export>& exports)
 {
 	int32 count = 0;
 	for (const Export& one : exports)
-		count += static_cast<int32> (one.sent.size ());
+		count += static_cast<int32> (one.sent.size () + one.handed.size ());
 	return count;
+}
+
+// Room for one more export and this many more tracks, made only of exports
+// whose files went, oldest first; false when that is not enough (nothing is
+// dropped then). Pointers into the list do not outlive it.
+bool makeRoom (std::vector<Export>& exports, int32 exportsMore, int32 tracksMore)
+{
+	int32 exportsFree = kMaxExports - static_cast<int32> (exports.size ());
+	int32 tracksFree = kMaxSentTracks - countSent (exports);
+	size_t dropped = 0;
+	for (const Export& one : exports)
+	{
+		if (exportsFree >= exportsMore && tracksFree >= tracksMore)
+			break;
+		if (!one.gone)
+			continue;
+		exportsFree++;
+		tracksFree += static_cast<int32> (one.sent.size () + one.handed.size ());
+		dropped++;
+	}
+	if (exportsFree < exportsMore || tracksFree < tracksMore)
+		return false;
+	for (auto it = exports.begin (); dropped > 0 && it != exports.end ();)
+		if (it->gone)
+		{
+			it = exports.erase (it);
+			dropped--;
+		}
+		else
+			++it;
+	return true;
 }
 
 } // namespace
 
-int32 addWaiting (const ConstString& requestFile, const ConstString& requestIdentity)
+int32 addWaiting (const ConstString& requestFile, const ConstString& requestIdentity,
+                  const std::vector<SentTrack>& handed)
 {
 	if (requestFile.isEmpty ())
 		return kNotWritten;
@@ -245,20 +292,39 @@ int32 addWaiting (const ConstString& requestFile, const ConstString& requestIden
 		return kNotWritten;
 	RequestIdentity identity;
 	identity.fromText (requestIdentity);
+	std::vector<SentTrack> tracks;
+	for (const SentTrack& track : handed)
+		if (track.index >= 0 && !track.path.isEmpty () && track.path.length () < FNPath::kMaxPath)
+			tracks.push_back (track);
+	for (SentTrack& track : tracks)
+		track.trackId.assign (u"");
 	for (Export& one : exports)
 		if (one.waiting && isSameFile (one, requestFile, requestIdentity))
 		{
-			one.file.assign (requestFile);
-			one.identity.assign (requestIdentity);
+			// Handed over again: its tracks are as they are now.
+			one.handed.clear ();
+			if (!makeRoom (exports, 0, static_cast<int32> (tracks.size ())))
+				return kFull;
+			for (Export& again : exports)
+				if (again.waiting && isSameFile (again, requestFile, requestIdentity))
+				{
+					again.file.assign (requestFile);
+					again.identity.assign (requestIdentity);
+					if (!identity.digest.isEmpty ())
+						again.digest.assign (identity.digest);
+					again.handed = tracks;
+					break;
+				}
 			return writeStore (exports) ? kStored : kNotWritten;
 		}
-	if (static_cast<int32> (exports.size ()) >= kMaxExports)
+	if (!makeRoom (exports, 1, static_cast<int32> (tracks.size ())))
 		return kFull;
 	Export added;
 	added.file.assign (requestFile);
 	added.identity.assign (requestIdentity);
 	added.digest.assign (identity.digest);
 	added.waiting = true;
+	added.handed = tracks;
 	exports.push_back (added);
 	return writeStore (exports) ? kStored : kNotWritten;
 }
@@ -276,6 +342,20 @@ bool getWaiting (std::vector<Waiting>& waiting)
 	return true;
 }
 
+void findHanded (const ConstString& digest, std::vector<SentTrack>& tracks)
+{
+	tracks.clear ();
+	if (!isDigestText (digest))
+		return;
+	std::lock_guard<std::mutex> guard (storeLock);
+	std::vector<Export> exports;
+	if (readStore (exports) != kStoreRead)
+		return;
+	for (const Export& one : exports)
+		if (one.waiting && isSame (one.digest, digest))
+			tracks = one.handed;
+}
+
 void removeWaiting (const ConstString& requestFile, const ConstString& requestIdentity)
 {
 	std::lock_guard<std::mutex> guard (storeLock);
@@ -286,6 +366,7 @@ void removeWaiting (const ConstString& requestFile, const ConstString& requestId
 		if (one.waiting && isSameFile (one, requestFile, requestIdentity))
 		{
 			one.waiting = false;
+			one.handed.clear ();
 			writeStore (exports);
 			return;
 		}
@@ -298,7 +379,10 @@ void removeAllWaiting ()
 	if (readStore (exports) != kStoreRead)
 		return;
 	for (Export& one : exports)
+	{
 		one.waiting = false;
+		one.handed.clear ();
+	}
 	writeStore (exports);
 }
 
@@ -328,10 +412,14 @@ int32 addSent (const ConstString& digest, const ConstString& requestFile, const 
 	SentTrack noted = track;
 	if (noted.trackId.length () > kMaxIdLength)
 		noted.trackId.assign (u"");
-	Export* entry = nullptr;
-	for (Export& one : exports)
-		if (isSame (one.digest, digest) && !one.waiting)
-			entry = &one;
+	auto find = [&] () {
+		Export* found = nullptr;
+		for (Export& one : exports)
+			if (isSame (one.digest, digest) && !one.waiting)
+				found = &one;
+		return found;
+	};
+	Export* entry = find ();
 	bool again = false;
 	if (entry)
 		for (auto it = entry->sent.begin (); it != entry->sent.end (); ++it)
@@ -341,8 +429,16 @@ int32 addSent (const ConstString& digest, const ConstString& requestFile, const 
 				again = true;
 				break;
 			}
-	if (!again && (countSent (exports) >= kMaxSentTracks || (!entry && static_cast<int32> (exports.size ()) >= kMaxExports)))
-		return kFull;
+	// Handed over again, an export whose file went is not through: it gives
+	// no room to its own track.
+	if (entry)
+		entry->gone = false;
+	if (!again)
+	{
+		if (!makeRoom (exports, entry ? 0 : 1, 1))
+			return kFull;
+		entry = find ();
+	}
 	if (!entry)
 	{
 		exports.push_back ({});
@@ -354,7 +450,7 @@ int32 addSent (const ConstString& digest, const ConstString& requestFile, const 
 	return writeStore (exports) ? kStored : kNotWritten;
 }
 
-void forgetSent (const ConstString& digest)
+void markGone (const ConstString& digest)
 {
 	if (!isDigestText (digest))
 		return;
@@ -364,9 +460,9 @@ void forgetSent (const ConstString& digest)
 		return;
 	bool found = false;
 	for (Export& one : exports)
-		if (isSame (one.digest, digest) && !one.sent.empty ())
+		if (isSame (one.digest, digest) && !one.waiting && !one.sent.empty () && !one.gone)
 		{
-			one.sent.clear ();
+			one.gone = true;
 			found = true;
 		}
 	if (found)

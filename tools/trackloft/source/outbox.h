@@ -7,10 +7,12 @@
 // time) and the service's id of the track. The login memo's waiting requests
 // and the sent notes are views of it. Every change is one read, change and
 // safe save of the whole store under one lock; nothing leaves it but by a
-// step that says so (its file deleted, its login taken), and a bound reached
-// is told to the caller, never made room for by dropping an export. A store
-// that does not read is told by the readers and replaced by the next change.
-// Any thread.
+// step that says so (its login taken), and a bound reached is told to the
+// caller, never made room for by dropping an export that is not through. An
+// export whose file went is through: what went of it stays, so that the same
+// audio handed over again is not sent twice, and gives way (oldest first)
+// only where a bound would be reached. A store that does not read is told by
+// the readers and replaced by the next change. Any thread.
 
 #include "base/fstring.h"
 
@@ -18,8 +20,9 @@
 
 namespace Outbox {
 
-// Bounds of the store: this many exports, this many sent tracks in all, and
-// a file of at most kMaxFileBytes is read (the writer stays below it).
+// Bounds of the store: this many exports, this many tracks in all (sent, and
+// those of the waiting exports as handed over), and a file of at most
+// kMaxFileBytes is read (the writer stays below it).
 constexpr int32 kMaxExports = 1024;
 constexpr int32 kMaxSentTracks = 4096;
 constexpr int64 kMaxFileBytes = 16 << 20;
@@ -56,10 +59,15 @@ enum Result
 
 // ---- Waiting for the login ----
 // Adds the request (one of the same file, by its identity or else its path,
-// is replaced and keeps its place).
-[[nodiscard]] int32 addWaiting (const ConstString& requestFile, const ConstString& requestIdentity);
+// is replaced and keeps its place) with its tracks' audio as they were
+// handed over (their track ids empty), which count towards kMaxSentTracks.
+[[nodiscard]] int32 addWaiting (const ConstString& requestFile, const ConstString& requestIdentity,
+                                const std::vector<SentTrack>& handed = {});
 // What waits, oldest first; false when the store exists but does not read.
 bool getWaiting (std::vector<Waiting>& waiting);
+// The tracks of the newest waiting request of the digest, as they were
+// handed over; none when none waits.
+void findHanded (const ConstString& digest, std::vector<SentTrack>& tracks);
 // The request of the same file waits no more.
 void removeWaiting (const ConstString& requestFile, const ConstString& requestIdentity);
 void removeAllWaiting ();
@@ -69,10 +77,12 @@ void removeAllWaiting ();
 // store is there but cannot be read (what went is not known then).
 bool findSent (const ConstString& digest, std::vector<SentTrack>& tracks);
 // Notes the track as sent from the request (one of the same place is
-// replaced); requestFile names the export for the messages.
+// replaced); requestFile names the export for the messages. An export whose
+// file went is not through again: a track of it noted now keeps it.
 [[nodiscard]] int32 addSent (const ConstString& digest, const ConstString& requestFile, const SentTrack& track);
-// The request's sent tracks are forgotten (its file is gone).
-void forgetSent (const ConstString& digest);
+// The request's file is gone: what went of it is still found, and gives way
+// to the tracks and exports noted after it once the store is full.
+void markGone (const ConstString& digest);
 
 // Whether the store's file is there, readable or not; its full path for
 // messages (empty when unknown).

@@ -11,6 +11,7 @@
 #include "collect/cmstring.h"
 #include "gui/app/uctrler.h"
 #include "gui/dialogs/ualertcontroller.h"
+#include "gui/os/win/mseventhandler.h"
 #include "gui/utranslator.h"
 #include "net/furl.h"
 #include "storage/fnfilesystem.h"
@@ -270,6 +271,8 @@ bool PTrackloftApplication::openDocument (FNPath* path, int32 flags)
 void PTrackloftApplication::finishUploads ()
 {
 	finishing = true;
+	// A second start from now on uploads its request itself.
+	takeNoMoreHandOvers ();
 	closeProgress ();
 	// A question nobody could see decided nothing, nor did a "No": the
 	// tracks not sent stay in their request file, as the record tells.

@@ -172,14 +172,21 @@ public:
 	{
 		int32 code;
 		String detail;
+		// An end message (code 0) that counts as a track not sent.
+		bool fault = true;
 	};
 	// While a list is set, the errors reportError raises and the end
 	// messages setEndText is given (as code 0, the text as detail) on this
 	// thread go into it instead of the end message; null ends the
 	// collecting. Answers the list set before, to be set again after.
 	static std::vector<HeldError>* collectErrors (std::vector<HeldError>* errors);
+	// Whether this thread's errors go into a list now.
+	static bool isCollectingErrors ();
 	// A held error as the end message would have shown it.
 	static void describeHeldError (const HeldError& error, String& text);
+	// A held error of a request that waited for the login: notes the status
+	// it gives the run and says it in words (text gets a line).
+	void tellWaitingRequestError (const HeldError& error, String& text);
 	// reportError of 1000 + libcurl's result, with the file it could not use
 	// where that is known: the certificate authorities for 77, the track's
 	// audio file (when a request is given) for 26. passage (a ProxyPassage)
@@ -281,8 +288,9 @@ public:
 	// the end message names them, and the file goes as a sent one does.
 	void tellTracksSentBefore (FPath* requestFile);
 	// The notes of the request files this process read and that are gone
-	// now (sent whole, or given up): the same export handed over again goes
-	// whole.
+	// now (sent whole, or given up) are marked so: they give way first when
+	// the outbox is full, and until then the same audio handed over again
+	// under the same request is not sent again.
 	void forgetNotesOfDeletedFiles ();
 
 	// The request files read (the full path text), each with the digest of
@@ -412,8 +420,9 @@ public:
 	// The tracks read go to the queue, or wait for the browser login; true
 	// when the request cannot go on (the message says why).
 	bool startRequest (FNPath* path, CmArray& requests, ZlmrApplication* host, bool requestInHand);
-	// The login memo names the request file that waits for the login.
-	void waitForLogin (FNPath* path);
+	// The login memo names the request file that waits for the login, known
+	// by what it was when read.
+	void waitForLogin (FNPath* path, const RequestIdentity& read);
 	// Chooses the user-interface language once per process: the request's
 	// "Language" (from the bytes its claim read) when it is a known one (and
 	// remembered), else the one remembered, else the default translation.
@@ -477,9 +486,10 @@ public:
 	// waits; otherwise step is the decision, made without the network.
 	bool awaitTokenCheck (FNPath* path, CmArray& requests, ZlmrApplication* host, bool requestInHand,
 	                      LoginStep& step);
-	// What startRequest does with the login decision; true when the request
-	// cannot go on.
-	bool takeLoginStep (LoginStep step, FNPath* path, CmArray& requests, ZlmrApplication* host, bool requestInHand);
+	// What startRequest does with the login decision for the request read;
+	// true when the request cannot go on.
+	bool takeLoginStep (LoginStep step, FNPath* path, const RequestIdentity& read, CmArray& requests, ZlmrApplication* host,
+	                    bool requestInHand);
 	// Starts the check of the host's stored token on its thread for the
 	// requests that wait for it; false when it was decided without the
 	// network (step says how) or could not start.
@@ -631,10 +641,16 @@ public:
 	bool waitingForLogin = false;
 	// The tracks of the request file in requestFileUrl went to the queue.
 	bool requestFileQueued = false;
+	// The requests that waited for the login are read for it: each is the
+	// export as it was handed over.
+	bool readingAtLogin = false;
 	// finishUploads has run: the program is closing and takes no argument.
 	bool finishing = false;
 	// Arguments that came while a question was on screen (FNPaths, shared).
 	CmArray waitingArguments;
+	// The requests that waited for the login are being opened: what goes
+	// wrong with each is told by that loop, not by openFile.
+	bool openingWaitingRequests = false;
 	// The request files this process has taken, each locked against the
 	// other instances of the program until it is done with them.
 	RequestClaims requestClaims;

@@ -203,9 +203,7 @@ int32 takeClaimObject (const RequestIdentity& file, HANDLE& object)
 	return RequestClaims::kClaimed;
 }
 
-// A request names its files by path: far below this even at its most
-// tracks; what is larger is no request and is not held in memory.
-constexpr int64 kMaxRequestBytes = int64 (64) << 20;
+constexpr int64 kMaxRequestBytes = RequestBytes::kMaxSize;
 
 } // namespace
 
@@ -215,6 +213,7 @@ bool RequestBytes::readFrom (void* handle)
 	data = nullptr;
 	size = 0;
 	read = false;
+	tooLarge = false;
 	LARGE_INTEGER start {};
 	if (!SetFilePointerEx (static_cast<HANDLE> (handle), start, nullptr, FILE_BEGIN))
 		return false;
@@ -252,7 +251,10 @@ bool RequestBytes::readFrom (void* handle)
 		}
 		size += got;
 		if (size > kMaxRequestBytes)
+		{
+			tooLarge = true;
 			break;
+		}
 	}
 	delete[] data;
 	data = nullptr;
@@ -401,10 +403,11 @@ int32 RequestClaims::claim (FNPath* path, RequestIdentity* identity, RequestByte
 		return held;
 	}
 	RequestBytes own;
-	if (!readClaimed (handle, file, bytes ? *bytes : own))
+	RequestBytes& read = bytes ? *bytes : own;
+	if (!readClaimed (handle, file, read))
 	{
 		release (file);
-		return kNotClaimable;
+		return read.isTooLarge () ? kTooLarge : kNotClaimable;
 	}
 	if (identity)
 		*identity = file;

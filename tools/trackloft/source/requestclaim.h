@@ -55,13 +55,19 @@ public:
 	int64 getSize () const { return size; }
 	bool isRead () const { return read; }
 	// Reads the open file from its start to its end; false (and nothing
-	// kept) when a read or the memory failed.
+	// kept) when a read or the memory failed, or the file is larger than
+	// kMaxSize (then isTooLarge).
 	bool readFrom (void* handle);
+	bool isTooLarge () const { return tooLarge; }
+	// A request names its files by path: far below this even at thousands of
+	// tracks, each held in memory at about ten bytes a byte of its text.
+	static constexpr int64 kMaxSize = int64 (16) << 20;
 
 private:
 	char8* data = nullptr;
 	int64 size = 0;
 	bool read = false;
+	bool tooLarge = false;
 };
 
 class RequestClaims
@@ -73,6 +79,7 @@ public:
 		kNotRegular,        // a pipe, a device, anything but a file: never to be read
 		kClaimedElsewhere,  // another process holds it
 		kNotClaimable,      // it cannot be opened or read (the reader tells why)
+		kTooLarge,          // larger than any request: not read
 		kNotLockable,       // it opens, but cannot be claimed or told apart from other files
 		kFolderNotUsable    // the program's own folder takes no new file
 	};

@@ -837,6 +837,14 @@ int32 PTrackloftApplication::readRequestFile (FPath* path, ZlmrApplication* runn
 			formatFileText (TrackloftTexts::outboxNotRead, store, note);
 			addNote (note.text16 ());
 		}
+		// Read at its login, the export is what it was when it was handed
+		// over: its tracks' audio as it was then.
+		std::vector<Outbox::SentTrack> handed;
+		if (readingAtLogin && !digest.isEmpty ())
+			Outbox::findHanded (digest, handed);
+		std::unordered_map<int32, const Outbox::SentTrack*> handedAt;
+		for (const Outbox::SentTrack& track : handed)
+			handedAt[track.index] = &track;
 		// Room for every track at once: a list that grows by a few places at a
 		// time copies itself again and again for a request of many tracks.
 		if (text.tracks > 0 && requests.getCount () + int64 (text.tracks) <= 0x7FFFFFFF &&
@@ -885,7 +893,23 @@ int32 PTrackloftApplication::readRequestFile (FPath* path, ZlmrApplication* runn
 			request->audioAsRead = audio;
 			// Read, it keeps its request file until it went.
 			if (!digest.isEmpty ())
-				uploadRecord.addWaiting (digest, index, audioPath, audio);
+			{
+				auto at = handedAt.find (index);
+				const Outbox::SentTrack* then = at == handedAt.end () ? nullptr : at->second;
+				if (then && then->path.compare (audioPath, kCaseSensitive) != 0)
+					then = nullptr;
+				AudioStamp handedOver {then ? then->volume : 0, then ? then->fileIndex : 0, then ? then->size : -1,
+				                       then ? then->modified : 0, then ? then->changed : 0};
+				if (uploadRecord.addWaiting (digest, index, audioPath, audio, then ? &handedOver : nullptr))
+				{
+					// What it holds now goes; the request stays, for the
+					// version handed over did not.
+					String note;
+					formatFileText (TrackloftTexts::audioChangedBeforeUpload, file, note);
+					addNote (note.text16 ());
+					noteExitFault (kExitNotAllSent);
+				}
+			}
 			if (!requests.add (request) || requests.ownership != 1)
 				request->release ();
 		});

@@ -273,7 +273,7 @@ int32 PTrackloftApplication::readRequestArgument (FNPath* path, RequestIdentity&
 	if (!reads->bytesRead)
 	{
 		requestClaims.release (claimed);
-		return RequestClaims::kNotClaimable;
+		return reads->bytes.isTooLarge () ? RequestClaims::kTooLarge : RequestClaims::kNotClaimable;
 	}
 	read = reads->file;
 	return RequestClaims::kClaimed;

@@ -20,9 +20,9 @@ int32 add (const ConstString& digest, const ConstString& requestFile, const Trac
 	return Outbox::addSent (digest, requestFile, track);
 }
 
-void forget (const ConstString& digest)
+void markGone (const ConstString& digest)
 {
-	Outbox::forgetSent (digest);
+	Outbox::markGone (digest);
 }
 
 bool lookAtFile (const FNPath& file, int64& size, int64& modified)

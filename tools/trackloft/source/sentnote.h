@@ -3,7 +3,8 @@
 // request file's bytes, kept in the outbox. A request that a run kept part
 // way is handed over again as it was, and its tracks noted are not sent a
 // second time; a request with other bytes has another digest and goes whole.
-// The note of a request goes with its file. Any thread.
+// The note of a request outlives its file, within the outbox's bounds. Any
+// thread.
 
 #include "outbox.h"
 
@@ -25,8 +26,9 @@ bool find (const ConstString& digest, std::vector<Track>& tracks);
 // Adds the track to the request's note; an Outbox::Result (kFull: the
 // outbox's bound is reached, the track is not noted).
 [[nodiscard]] int32 add (const ConstString& digest, const ConstString& requestFile, const Track& track);
-// Drops the note of the request, when there is one.
-void forget (const ConstString& digest);
+// The request's file is gone: its note stays (Outbox::markGone), so that
+// the same audio handed over again is not sent twice.
+void markGone (const ConstString& digest);
 
 // The size and last-write time of a regular file, looked at without reading
 // it (a pipe is not waited on); false for anything else.

@@ -28,6 +28,7 @@ extern FTranslatedString addressRefused;
 extern FTranslatedString staleRedirect;
 extern FTranslatedString repeatedRedirect;
 extern FTranslatedString notRegularFile;        // %s
+extern FTranslatedString requestTooLarge;       // %s
 extern FTranslatedString claimedElsewhere;      // %s
 extern FTranslatedString notLockable;           // %s
 extern FTranslatedString parameterNotSet;       // %s %s %s
@@ -42,6 +43,7 @@ extern FTranslatedString notARequestFile;       // %s
 extern FTranslatedString outboxFull;            // %s
 extern FTranslatedString loginAlreadyDone;
 extern FTranslatedString andMoreFiles;          // %i
+extern FTranslatedString tracksStayInRequest;   // %s
 extern FTranslatedString loggedOutTracksKept;
 extern FTranslatedString outboxNotRead;         // %s
 extern FTranslatedString fileChanged;           // %s
@@ -78,6 +80,7 @@ extern FTranslatedString startAgainWithAnswer;
 extern FTranslatedString sameRequestInHand;        // %s
 extern FTranslatedString settingsFolderNotUsable;  // %s
 extern FTranslatedString audioChangedGoesAgain;    // %s
+extern FTranslatedString audioChangedBeforeUpload;  // %s
 extern FTranslatedString claimsFolderNotWritable;  // %s, the folder
 
 // What an internal error code means to the user and what to do about it,

@@ -15,6 +15,7 @@
 #include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
 
+#include <algorithm>
 #include <string>
 #include <unordered_set>
 
@@ -23,8 +24,11 @@ FTranslatedString sameRequestInHand (
     "The file \"%s\" was handed over again with the same request as one being uploaded: its tracks are uploaded once.");
 FTranslatedString settingsFolderNotUsable ("The folder \"%s\", where Zelmorith Trackloft keeps its own files, cannot be used.");
 FTranslatedString andMoreFiles ("... and %i more.");
+FTranslatedString tracksStayInRequest ("The tracks not uploaded stay in the request file \"%s\".");
 FTranslatedString audioChangedGoesAgain (
     "The file \"%s\" has changed since it was handed over: the new version is uploaded after the one before.");
+FTranslatedString audioChangedBeforeUpload (
+    "The file \"%s\" changed after it was handed over, before it was uploaded: the new version is uploaded, and the request file is kept.");
 } // namespace TrackloftTexts
 
 namespace {
@@ -140,7 +144,13 @@ void PTrackloftApplication::recordSentTrack (UploadRequest* request, const Const
 		track.modified = sent.modified;
 		track.changed = sent.changed;
 		noted = sent.isKnown () && SentNote::add (request->requestDigest, request->requestFilePath, track) == Outbox::kStored;
-		uploadRecord.markSent (request->requestDigest, request->trackIndex, sent);
+		if (uploadRecord.markSent (request->requestDigest, request->trackIndex, sent))
+		{
+			String text;
+			formatFileText (TrackloftTexts::audioChangedBeforeUpload, path, text);
+			addNote (text.text16 ());
+			noteExitFault (kExitNotAllSent);
+		}
 	}
 	FGuard guard (queueLock);
 	request->sent = true;
@@ -179,6 +189,12 @@ void PTrackloftApplication::describeKeptTracks (String& text)
 	appendUnusableLines (text, unusable);
 	std::vector<String> sent;
 	std::vector<String> unsent;
+	// The request files that keep them, each once.
+	std::vector<String> keeping;
+	auto keptIn = [&] (const String& file) {
+		if (!file.isEmpty () && std::find (keeping.begin (), keeping.end (), file) == keeping.end ())
+			keeping.push_back (file);
+	};
 	for (const TrackSentBefore& before : tracksSentBeforeRun)
 		sent.push_back (before.fileName);
 	bool notNoted = false;
@@ -189,6 +205,8 @@ void PTrackloftApplication::describeKeptTracks (String& text)
 				return;
 			auto* request = static_cast<UploadRequest*> (object);
 			(request->sent ? sent : unsent).push_back (String (request->audioFile.getName ()));
+			if (!request->sent)
+				keptIn (request->requestFilePath);
 		};
 		for (int32 i = 0; i < doneRequests.getCount (); i++)
 			place (doneRequests.at (i));
@@ -205,12 +223,32 @@ void PTrackloftApplication::describeKeptTracks (String& text)
 	uploadRecord.getWaitingPaths (waiting);
 	for (const String& path : waiting)
 		unsent.push_back (String (FNPath (path.text16 (), FPath::kFile).getName ()));
+	if (!waiting.empty () && requestFileUrl)
+	{
+		String file;
+		requestFileUrl->getFullPath (file);
+		keptIn (file);
+	}
 	// Nothing is kept: the message needs no list. What is kept is named,
 	// also when nothing went.
 	if (unsent.empty ())
 		return;
 	if (!text.isEmpty ())
 		text.append (u"\n");
+	// A list cut short names the tracks it leaves out by their requests;
+	// first, where a box that shows only its first rows shows it too.
+	if (unsent.size () > kNamedInMessage)
+	{
+		for (size_t i = 0; i < keeping.size () && i < kNamedInMessage; i++)
+		{
+			String line;
+			formatFileText (TrackloftTexts::tracksStayInRequest, keeping[i], line);
+			if (i > 0)
+				text.append (u"\n");
+			text.append (line);
+		}
+		appendMore (text, keeping.size () > kNamedInMessage ? keeping.size () - kNamedInMessage : 0);
+	}
 	if (!sent.empty ())
 		appendNames (text, TrackloftTexts::tracksUploaded.get (), sent);
 	appendNames (text, TrackloftTexts::tracksNotUploaded.get (), unsent);
@@ -271,8 +309,8 @@ void PTrackloftApplication::tellTracksSentBefore (FPath* requestFile)
 
 void PTrackloftApplication::forgetNotesOfDeletedFiles ()
 {
-	// A note goes only when no file of its bytes is left: one that stays
-	// keeps the record of what went.
+	// A note is marked gone only when no file of its bytes is left: what
+	// went stays known either way, so that it is not sent again.
 	auto stays = [&] (const String& digest) {
 		for (const ReadRequestFile& read : readRequestFiles)
 		{
@@ -284,7 +322,7 @@ void PTrackloftApplication::forgetNotesOfDeletedFiles ()
 	};
 	for (const ReadRequestFile& read : readRequestFiles)
 		if (!stays (read.digest))
-			SentNote::forget (read.digest);
+			SentNote::markGone (read.digest);
 	readRequestFiles.clear ();
 }
 

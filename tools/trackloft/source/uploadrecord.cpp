@@ -65,9 +65,12 @@ std::u16string UploadRecord::keyOf (const ConstString& request, int32 index)
 	return key;
 }
 
-void UploadRecord::addRead (const ConstString& request, int32 index, const ConstString& path, const AudioStamp& now,
-                            State state)
+bool UploadRecord::addRead (const ConstString& request, int32 index, const ConstString& path, const AudioStamp& now,
+                            State state, const AudioStamp* handedOver)
 {
+	// The audio as handed over and as it is now: a change in between (a new
+	// mix, a file cut short) is no upload of what the export handed over.
+	bool changed = handedOver && !handedOver->isSameAs (now);
 	std::lock_guard<std::mutex> guard (lock);
 	std::vector<Track>& versions = tracks[keyOf (request, index)];
 	// The version that waited (or could not be used) is this one now.
@@ -77,7 +80,9 @@ void UploadRecord::addRead (const ConstString& request, int32 index, const Const
 			track.path.assign (path);
 			track.asRead = now;
 			track.state = state;
-			return;
+			if (handedOver)
+				track.changedSinceHandOver = changed;
+			return changed;
 		}
 	Track track;
 	track.request.assign (request);
@@ -85,12 +90,15 @@ void UploadRecord::addRead (const ConstString& request, int32 index, const Const
 	track.path.assign (path);
 	track.asRead = now;
 	track.state = state;
+	track.changedSinceHandOver = changed;
 	versions.push_back (track);
+	return changed;
 }
 
-void UploadRecord::addWaiting (const ConstString& request, int32 index, const ConstString& path, const AudioStamp& now)
+bool UploadRecord::addWaiting (const ConstString& request, int32 index, const ConstString& path, const AudioStamp& now,
+                               const AudioStamp* handedOver)
 {
-	addRead (request, index, path, now, kWaiting);
+	return addRead (request, index, path, now, kWaiting, handedOver);
 }
 
 void UploadRecord::addInHand (const ConstString& request, int32 index, const ConstString& path, const AudioStamp& now)
@@ -113,20 +121,25 @@ void UploadRecord::addUnusable (const ConstString& request, int32 index, const C
 	versions.push_back (track);
 }
 
-void UploadRecord::markSent (const ConstString& request, int32 index, const AudioStamp& sent)
+bool UploadRecord::markSent (const ConstString& request, int32 index, const AudioStamp& sent)
 {
 	std::lock_guard<std::mutex> guard (lock);
 	auto found = tracks.find (keyOf (request, index));
 	if (found == tracks.end ())
-		return;
+		return false;
 	// The oldest version in hand is the one the upload thread takes first.
 	for (Track& track : found->second)
 		if (track.state == kInHand)
 		{
 			track.state = kSent;
 			track.asSent = sent;
-			return;
+			// The file changed between its read and its upload: what went
+			// is not what was handed over.
+			bool changed = sent.isKnown () && !sent.isSameAs (track.asRead);
+			track.changedSinceHandOver = track.changedSinceHandOver || changed;
+			return changed;
 		}
+	return false;
 }
 
 const std::vector<UploadRecord::Track>* UploadRecord::versionsOf (const ConstString& request, int32 index) const
@@ -199,6 +212,8 @@ bool UploadRecord::mayDelete (const ConstString& request) const
 		{
 			if (track.request != request)
 				continue;
+			if (track.changedSinceHandOver)
+				return false;
 			// Not gone: a track that waits, is in hand or cannot be used
 			// keeps the file. A version that came after one sent (new audio
 			// under the same request) is judged as its own.
@@ -241,6 +256,25 @@ void UploadRecord::getWaitingPaths (std::vector<String>& paths) const
 		for (const Track& track : versions)
 			if (track.state == kWaiting)
 				paths.push_back (track.path);
+}
+
+void UploadRecord::getWaiting (const ConstString& request, std::vector<SentNote::Track>& waiting) const
+{
+	std::lock_guard<std::mutex> guard (lock);
+	for (const auto& [key, versions] : tracks)
+		for (const Track& track : versions)
+			if (track.state == kWaiting && track.request == request)
+			{
+				SentNote::Track one;
+				one.index = track.index;
+				one.path = track.path;
+				one.volume = track.asRead.volume;
+				one.fileIndex = track.asRead.index;
+				one.size = track.asRead.size;
+				one.modified = track.asRead.modified;
+				one.changed = track.asRead.changed;
+				waiting.push_back (one);
+			}
 }
 
 bool UploadRecord::anySent () const

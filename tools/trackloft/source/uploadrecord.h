@@ -60,18 +60,26 @@ public:
 		AudioStamp asRead;  // when the request was read
 		AudioStamp asSent;  // when its bytes went, once they did
 		State state = kInHand;
+		// Its audio changed after the export handed it over (before its
+		// login read it, or before its bytes went): that version cannot go
+		// any more, so its request file stays.
+		bool changedSinceHandOver = false;
 	};
 
 	// A track was read; it goes to the queue once its login is done (a
-	// version of it that waited before is this one now).
-	void addWaiting (const ConstString& request, int32 index, const ConstString& path, const AudioStamp& now);
+	// version of it that waited before is this one now). Read at its login,
+	// with its audio as the export handed it over: true when the audio is
+	// not that one any more.
+	bool addWaiting (const ConstString& request, int32 index, const ConstString& path, const AudioStamp& now,
+	                 const AudioStamp* handedOver = nullptr);
 	// A track was read and goes to the queue (the version that waited, when
 	// there is one, is this one).
 	void addInHand (const ConstString& request, int32 index, const ConstString& path, const AudioStamp& now);
 	// A track whose audio cannot be used: its request file stays.
 	void addUnusable (const ConstString& request, int32 index, const ConstString& path);
-	// The track's bytes went as the stamp says, and the service took them.
-	void markSent (const ConstString& request, int32 index, const AudioStamp& sent);
+	// The track's bytes went as the stamp says, and the service took them;
+	// true when they are not the audio as it was read.
+	bool markSent (const ConstString& request, int32 index, const AudioStamp& sent);
 
 	// The track, as its audio stands now, is in hand or went in this
 	// process: reading it again would send it twice.
@@ -87,8 +95,9 @@ public:
 	// changed since it was read or sent): the new one goes after it.
 	bool hasOtherVersion (const ConstString& request, int32 index, const AudioStamp& now) const;
 	// A request file of these bytes may be deleted: every track of it this
-	// process read went, as its audio stands now (here or before); none
-	// waits, is in hand (queued, being sent, failed) or unusable.
+	// process read went, as its audio stands now (here or before) and as the
+	// export handed it over; none waits, is in hand (queued, being sent,
+	// failed) or unusable.
 	bool mayDelete (const ConstString& request) const;
 	// Whether some track of the request could not be used; and the full
 	// paths of those tracks' audio files (of every request when none is named).
@@ -96,6 +105,9 @@ public:
 	void getUnusablePaths (std::vector<String>& paths, const ConstString& request = String ()) const;
 	// The full paths of the tracks read that wait (never queued).
 	void getWaitingPaths (std::vector<String>& paths) const;
+	// The tracks of the request that wait, with their audio as read: what
+	// the export handed over, kept while it waits for its login.
+	void getWaiting (const ConstString& request, std::vector<SentNote::Track>& tracks) const;
 	// Whether any track of this process went.
 	bool anySent () const;
 
@@ -105,7 +117,8 @@ private:
 	std::unordered_map<std::u16string, std::vector<Track>> tracks;
 
 	static std::u16string keyOf (const ConstString& request, int32 index);
-	void addRead (const ConstString& request, int32 index, const ConstString& path, const AudioStamp& now, State state);
+	bool addRead (const ConstString& request, int32 index, const ConstString& path, const AudioStamp& now, State state,
+	              const AudioStamp* handedOver = nullptr);
 	const std::vector<Track>* versionsOf (const ConstString& request, int32 index) const;
 
 	bool wentLocked (const ConstString& request, int32 index, const ConstString& path, const AudioStamp& now,

@@ -282,6 +282,23 @@ TEST_F (ShellTest, AHandOverPastItsDeadlineIsRefused)
 	EXPECT_EQ (application.opened, (std::vector<std::u16string> {request}));
 }
 
+// An instance that closes takes no argument: the second start does its work
+// itself. One taken just before, whose opening the ended loop never reached,
+// is still given to the application.
+TEST_F (ShellTest, AClosingInstanceRefusesAHandOverAndOpensWhatItTookBefore)
+{
+	RecordingApplication application (1);
+	ASSERT_FALSE (application.isQuitRequested ()) << "the controller started the platform";
+	std::u16string taken = makeFile ("taken.xml");
+	std::u16string refused = makeFile ("refused.xml");
+	EXPECT_TRUE (sendHandOver (taken, GetTickCount () + 5000));
+	takeNoMoreHandOvers ();
+	EXPECT_FALSE (sendHandOver (refused, GetTickCount () + 5000));
+	EXPECT_TRUE (application.opened.empty ());
+	openArgumentsLeft ();
+	EXPECT_EQ (application.opened, (std::vector<std::u16string> {taken}));
+}
+
 // The running instance's thread is held past the second start's deadline:
 // the second start does the work itself, and the copy the system delivers
 // once the thread is free again is refused.

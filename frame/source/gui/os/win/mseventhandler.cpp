@@ -49,6 +49,8 @@ constexpr int kLongPathSize = 260;
 // argument: longer than the GUI thread may be busy with a transfer.
 constexpr UINT kHandOverTimeout = 10000;
 UINT handOverPatience = kHandOverTimeout;
+// The application closes: a second start's argument is not taken.
+bool handOversClosed = false;
 // The longest argument handed over (characters); a longer one is no
 // address or path a host writes.
 constexpr DWORD kLaunchArgumentLimit = 32768;
@@ -270,6 +272,7 @@ bool MsEventHandler::startup (int32 mode)
 {
 	startupMode = mode;
 	startupOutcome = StartupOutcome::noWindow;
+	handOversClosed = false;
 	OleInitialize (nullptr);
 
 	if (mode == 3)
@@ -688,6 +691,9 @@ bool takeHandedOverArgument (const COPYDATASTRUCT* data)
 {
 	if (!data || data->dwData != kHandOverTag || !data->lpData || data->cbData < sizeof (HandOverHeader))
 		return false;
+	// An instance that is ending opens nothing more: the sender does its work itself.
+	if (handOversClosed || (gController && gController->isQuitting ()))
+		return false;
 	DWORD textBytes = data->cbData - sizeof (HandOverHeader);
 	if (textBytes % sizeof (char16) != 0 || textBytes / sizeof (char16) > kLaunchArgumentLimit)
 		return false;
@@ -767,6 +773,17 @@ void drawMenuItem (const DRAWITEMSTRUCT* item)
 }
 
 } // namespace
+
+void takeNoMoreHandOvers ()
+{
+	handOversClosed = true;
+}
+
+void openArgumentsLeft ()
+{
+	while (!handedOverArguments.empty ())
+		handleLaunchArgument ();
+}
 
 LRESULT CALLBACK frameWindowProc (HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {

@@ -195,6 +195,13 @@ UINT getHandOverPatience ();
 // Opens a launch argument for the application: the long form of the path
 // (when it fits), without quotes.
 void openLaunchArgument (UApplication* application, const char16* text);
+// The application closes: from now on a second start's argument is refused,
+// and that start does its work itself.
+void takeNoMoreHandOvers ();
+// The arguments taken from second starts whose opening the ended loop never
+// reached: the senders have gone, so each is given to the application,
+// which says what becomes of it.
+void openArgumentsLeft ();
 // Shows the frame in mode 0; other modes keep it hidden.
 void showFrameWindow ();
 // Hides floating windows when the application goes inactive and shows them

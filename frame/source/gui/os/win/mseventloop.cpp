@@ -190,6 +190,7 @@ void MsEventHandler::run ()
 	running = true;
 	while (running)
 		waitAndDispatch ();
+	openArgumentsLeft ();
 }
 
 void MsEventHandler::quit ()
