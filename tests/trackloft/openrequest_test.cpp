@@ -474,7 +474,9 @@ TEST_F (OpenRequest, APipeOrADeviceIsRefusedUnread)
 		PTrackloftApplication::setAlertFunction (nullptr);
 		EXPECT_EQ (endText (app), u"");
 		ASSERT_EQ (alerts.size (), 1u);
-		EXPECT_NE (alerts[0].find (u"could not be uploaded to SoundCloud.\n" + refused), std::u16string::npos)
+		// Beside a running upload the reason alone, with no error code.
+		std::u16string why = refused.substr (refused.find (u"The file \""));
+		EXPECT_EQ (alerts[0], u"The file \"" + name + u"\" could not be uploaded to SoundCloud.\n" + why)
 		    << (const char8*)String (alerts[0].c_str ());
 		app->queue.removeAll ();
 		close ();

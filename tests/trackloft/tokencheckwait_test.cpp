@@ -283,40 +283,6 @@ TEST_F (TokenCheckWait, RequestsWaitingForACheckALogoutMadeStaleAllWaitForTheLog
 		EXPECT_FALSE (std::filesystem::exists (file)) << file;
 }
 
-// A copy of a request that waits for the check goes with it: when a logout
-// sends the request to the login, the copy waits in the outbox too, and the
-// login's answer sends the track once and deletes both.
-TEST_F (TokenCheckWait, ACopyKeptWithARequestThatGoesToTheLoginWaitsWithIt)
-{
-	server.script ({"me late 2"});
-	std::string first = writeRequest ("first.xml", "one.wav");
-	std::string copy = base + "/media/copy.xml";
-	std::filesystem::copy_file (first, copy);
-	EXPECT_TRUE (open (first));
-	ASSERT_NE (app->tokenCheckJob, nullptr);
-	EXPECT_TRUE (open (copy));
-	EXPECT_EQ (app->startsAwaitingCheck.size (), 1u);
-	app->logout (u"zlmr://meridel/logout");
-	ASSERT_TRUE (pumpUntil ([&] { return settled () && !app->loginState.isEmpty (); }));
-
-	LoginCache::Memo memo;
-	ASSERT_TRUE (LoginCache::read (memo));
-	std::vector<std::u16string> waiting;
-	for (const LoginCache::Waiting& one : memo.requests)
-		waiting.push_back (one.requestFile.text16 ());
-	EXPECT_EQ (waiting, (std::vector<std::u16string> {win (first), win (copy)}));
-
-	std::u16string answer =
-	    u"zlmr://meridel/successfullLogin?state=" + std::u16string (app->loginState.text16 ()) + u"#access_token=test-token-1";
-	FNPath address (answer.c_str (), FPath::kFile);
-	EXPECT_TRUE (app->handleRedirectUrl (&address));
-	ASSERT_TRUE (pumpUntil ([&] { return !sentFiles ().empty () && settled (); }));
-	app->finishUploads ();
-	EXPECT_EQ (sentFiles (), (std::vector<std::string> {"one.wav"}));
-	EXPECT_FALSE (std::filesystem::exists (first));
-	EXPECT_FALSE (std::filesystem::exists (copy));
-}
-
 // The requests a login answer reopens, one of them cut short: the alert that
 // names it is on screen when the check of the login's token fails, its
 // modal loop delivering the answer and the next "Idle". The check's failure
@@ -381,26 +347,50 @@ TEST_F (TokenCheckWait, AFailedCheckDuringTheAlertOfAReopenedRequestIsTheEndMess
 }
 
 // A copy of the request's bytes under another name, handed over while the
-// check waits: the song goes once, both files go with it, and nothing is
-// left waiting for a later login to send it again.
-TEST_F (TokenCheckWait, ACopyHandedOverDuringTheCheckGoesOnceAndWaitsForNothing)
+// check waits, goes with the request: the song goes once, both files go, and
+// nothing is left waiting for a later login to send it again. When a logout
+// sends the request to the login, the copy waits in the outbox with it.
+TEST_F (TokenCheckWait, ACopyHandedOverDuringTheCheckGoesWithItsRequestOnce)
 {
-	server.script ({"me late 2"});
-	std::string first = writeRequest ("first.xml", "one.wav");
-	std::string copy = base + "/media/copy.xml";
-	std::filesystem::copy_file (first, copy);
-	EXPECT_TRUE (open (first));
-	ASSERT_NE (app->tokenCheckJob, nullptr);
-	EXPECT_TRUE (open (copy));
-
-	ASSERT_TRUE (pumpUntil ([&] { return sentFiles ().size () >= 1 && settled (); }));
-	EXPECT_EQ (sentFiles (), std::vector<std::string> {"one.wav"});
-	app->deleteRequestFile ();
-	EXPECT_FALSE (std::filesystem::exists (first));
-	EXPECT_FALSE (std::filesystem::exists (copy));
-	std::vector<Outbox::Waiting> waiting;
-	Outbox::getWaiting (waiting);
-	EXPECT_TRUE (waiting.empty ()) << "waits: " << String (waiting.front ().requestFile).text8 ();
+	for (bool logout : {false, true})
+	{
+		SCOPED_TRACE (logout ? "a logout during the check" : "the check answered");
+		if (app->progress || app->uploadThread || app->finishing)
+			newApplication ();
+		std::filesystem::remove (server.log);
+		server.script ({"me late 2"});
+		std::string first = writeRequest ("first.xml", "one.wav");
+		std::string copy = base + "/media/copy.xml";
+		std::filesystem::remove (copy);
+		std::filesystem::copy_file (first, copy);
+		EXPECT_TRUE (open (first));
+		ASSERT_NE (app->tokenCheckJob, nullptr);
+		EXPECT_TRUE (open (copy));
+		EXPECT_EQ (app->startsAwaitingCheck.size (), 1u);
+		if (logout)
+		{
+			app->logout (u"zlmr://meridel/logout");
+			ASSERT_TRUE (pumpUntil ([&] { return settled () && !app->loginState.isEmpty (); }));
+			LoginCache::Memo memo;
+			ASSERT_TRUE (LoginCache::read (memo));
+			std::vector<std::u16string> waiting;
+			for (const LoginCache::Waiting& one : memo.requests)
+				waiting.push_back (one.requestFile.text16 ());
+			EXPECT_EQ (waiting, (std::vector<std::u16string> {win (first), win (copy)}));
+			std::u16string answer = u"zlmr://meridel/successfullLogin?state=" +
+			                        std::u16string (app->loginState.text16 ()) + u"#access_token=test-token-1";
+			FNPath address (answer.c_str (), FPath::kFile);
+			EXPECT_TRUE (app->handleRedirectUrl (&address));
+		}
+		ASSERT_TRUE (pumpUntil ([&] { return !sentFiles ().empty () && settled (); }));
+		app->finishUploads ();
+		EXPECT_EQ (sentFiles (), std::vector<std::string> {"one.wav"});
+		EXPECT_FALSE (std::filesystem::exists (first));
+		EXPECT_FALSE (std::filesystem::exists (copy));
+		std::vector<Outbox::Waiting> waiting;
+		Outbox::getWaiting (waiting);
+		EXPECT_TRUE (waiting.empty ()) << "waits: " << String (waiting.front ().requestFile).text8 ();
+	}
 }
 
 // A request handed over after the check, while the upload runs, goes with

@@ -288,9 +288,9 @@ public:
 	// the end message names them, and the file goes as a sent one does.
 	void tellTracksSentBefore (FPath* requestFile);
 	// The notes of the request files this process read and that are gone
-	// now (sent whole, or given up) are marked so: they give way first when
-	// the outbox is full, and until then the same audio handed over again
-	// under the same request is not sent again.
+	// now (sent whole, or given up) are marked so: they are the first to give
+	// way when the outbox is full, and while they stay the same audio handed
+	// over again under the same request is not sent again.
 	void forgetNotesOfDeletedFiles ();
 
 	// The request files read (the full path text), each with the digest of
