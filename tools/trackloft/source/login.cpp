@@ -681,6 +681,13 @@ int32 PTrackloftApplication::handleTokenChecked (FMessage*)
 	TokenCheckJob* job = tokenCheckJob;
 	if (!job)
 		return 1;
+	// A request's reads are under way (openFile waits for them, perhaps
+	// between the requests a login reopens): the answer waits for them.
+	if (readsRunning > 0)
+	{
+		tokenCheckedWaitsForReads = true;
+		return 1;
+	}
 	tokenCheckJob = nullptr;
 	job->waitForEnd (0xFFFFFFFF);
 	std::vector<StartAwaitingCheck*> starts;

@@ -450,6 +450,9 @@ public:
 	// Reads under way that this thread waits for; the cancel questions shown.
 	int32 readsRunning = 0;
 	int32 cancelQuestionsShown = 0;
+	// The token check's answer came during reads: it is taken once they are
+	// done, so that the request they read joins the check as any other.
+	bool tokenCheckedWaitsForReads = false;
 	// Reads that take longer than this (ms) have the progress window come;
 	// it came for them in this process.
 	static constexpr int64 kReadWindowDelay = 200;

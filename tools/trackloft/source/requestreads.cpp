@@ -218,7 +218,7 @@ bool PTrackloftApplication::awaitOffGuiThread (std::function<void ()> work)
 			// Abort asks, as during the token check; a question the upload
 			// thread or the token check asked meanwhile answers for both.
 			// While one of them goes on, it asks.
-			bool othersAsk = tokenCheckJob || isUploadRunning ();
+			bool othersAsk = (tokenCheckJob && !tokenCheckedWaitsForReads) || isUploadRunning ();
 			if (!asked && cancelQuestionsShown == questionsBefore && !othersAsk)
 			{
 				asked = true;
@@ -241,6 +241,11 @@ bool PTrackloftApplication::awaitOffGuiThread (std::function<void ()> work)
 			Sleep (2);
 	}
 	readsRunning--;
+	if (readsRunning == 0 && tokenCheckedWaitsForReads && gMessenger)
+	{
+		tokenCheckedWaitsForReads = false;
+		gMessenger->post (this, new FMessage ("token checked"));
+	}
 	return completed;
 }
 
