@@ -57,9 +57,21 @@ bool isSchemeAddress (FPath* path)
 	return isScheme;
 }
 
-bool isRequestFile (FPath* path)
+// byName: by its extension alone; else a name without a known extension
+// has its content looked at.
+bool isRequestFile (FPath* path, bool byName)
 {
-	return path && path->getFileType () == getXmlFileType () && !isSchemeAddress (path);
+	if (!path || isSchemeAddress (path))
+		return false;
+	if (!byName)
+		return path->getFileType () == getXmlFileType ();
+	FPath* named = path->clone ();
+	if (!named)
+		return false;
+	named->updateFileType (false);
+	bool request = named->getFileType () == getXmlFileType ();
+	named->release ();
+	return request;
 }
 
 // A path (no address in the program's scheme) that leads to a pipe or a
@@ -348,10 +360,12 @@ PTrackloftApplication::ArgumentKind PTrackloftApplication::lookAtArgument (FNPat
 	// A request file is known by its name alone: nothing of it is touched
 	// here, where a share that sleeps would hold the window (its claim's
 	// look, off this thread, refuses a pipe or a device). Of another name, a
-	// pipe or a device is known before anything of it is read.
+	// pipe or a device is known before anything of it is read: the look at
+	// the content that tells the type of a file without a known extension
+	// would wait for a writer.
 	if (!path)
 		return kNoArgument;
-	if (isRequestFile (path) || isPipeOrDevice (path))
+	if (isRequestFile (path, true) || isPipeOrDevice (path) || isRequestFile (path, false))
 		return kRequestArgument;
 	// Only an address in the program's scheme is a login's answer or a
 	// logout; a folder, an audio file, a request saved under another
@@ -816,7 +830,7 @@ bool PTrackloftApplication::describeArgumentNotTaken (FPath* path, String& text)
 	String file;
 	if (isPipeOrDevice (path))
 		path->getFullPath (file);
-	else if (isRequestFile (path))
+	else if (isRequestFile (path, false))
 		path->getFullPath (file);
 	else if (path)
 	{
