@@ -786,16 +786,19 @@ void PTrackloftApplication::keepArgumentForLater (FNPath* path)
 	waitingArguments.add (path);
 }
 
-void PTrackloftApplication::openWaitingArguments ()
+bool PTrackloftApplication::mayOpenWaitingArguments ()
 {
 	if (waitingArguments.isEmpty () || isAlertShowing () || finishing || finishPending)
+		return false;
+	// The program closes down at this "Idle": the arguments are named then.
+	FGuard guard (messageLock);
+	return endText.isEmpty ();
+}
+
+void PTrackloftApplication::openWaitingArguments ()
+{
+	if (!mayOpenWaitingArguments ())
 		return;
-	{
-		// The program closes down at this "Idle": the arguments are named then.
-		FGuard guard (messageLock);
-		if (!endText.isEmpty ())
-			return;
-	}
 	// Taken out first: one that comes during an alert of these waits anew.
 	CmArray taken (0, 10);
 	taken.ownership = 2;

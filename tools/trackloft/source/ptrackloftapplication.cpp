@@ -177,6 +177,13 @@ int32 PTrackloftApplication::handleMessage (FMessage* message)
 {
 	if (!message)
 		return UApplication::handleMessage (message);
+	if (waitingArgumentsPosted && !message->isMessage ("Idle"))
+	{
+		waitingArgumentsPosted = false;
+		openWaitingArguments ();
+		if (message->isMessage ("open waiting arguments"))
+			return 1;
+	}
 	if (message->isMessage ("upload progress"))
 		return handleUploadProgress (message);
 	if (message->isMessage ("show are you sure"))
@@ -208,8 +215,23 @@ int32 PTrackloftApplication::handleMessage (FMessage* message)
 			table->loadTranslations (false);
 	}
 
-	// What came while a question was on screen is taken now that none is.
-	openWaitingArguments ();
+	// What came while a question was on screen is taken now that none is,
+	// once this turn is over: its reads and alerts deliver messages, which
+	// must not run under the idle dispatch. The rest of the turn waits for
+	// the next one.
+	if (waitingArgumentsPosted)
+		return UApplication::handleMessage (message);
+	if (mayOpenWaitingArguments ())
+	{
+		if (!gMessenger)
+			openWaitingArguments ();
+		else
+		{
+			waitingArgumentsPosted = true;
+			gMessenger->post (this, new FMessage ("open waiting arguments"));
+			return UApplication::handleMessage (message);
+		}
+	}
 	// A run that ended during a request's reads, which started nothing.
 	if (uploadDoneWaitsForCheck && !tokenCheckJob && !isUploadRunning () && gMessenger)
 	{

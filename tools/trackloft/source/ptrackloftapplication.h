@@ -580,6 +580,14 @@ public:
 	// names the request file that was not taken, which stays where it is.
 	void keepArgumentForLater (FNPath* path);
 	void openWaitingArguments ();
+	// Whether openWaitingArguments would open them now.
+	bool mayOpenWaitingArguments ();
+	// The "Idle" turn that finds them posts "open waiting arguments", once
+	// until it is handled: they are opened outside the controller's idle
+	// dispatch, whose lock the reads' wait and an alert's loop would hold
+	// while they deliver; ahead of what was posted before it, as the turn
+	// itself took them.
+	bool waitingArgumentsPosted = false;
 	// Shows an alert for every waiting argument, naming its request file,
 	// and forgets them; false when there was none. Under alertShowing.
 	bool tellWaitingArgumentsNotTaken ();
