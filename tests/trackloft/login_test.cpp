@@ -124,7 +124,7 @@ TEST_F (LoginRedirect, ATokenIsTakenOnlyWithTheStateOfThePendingLogin)
 			pendingLogin (c.pendingState);
 		bool answer = redirect (app, c.address);
 		EXPECT_EQ (storedToken (app, u"Meridel"), c.stored ? base64 ("T0k/en=") : "") << (const char8*)String (c.address);
-		EXPECT_EQ (app->loggedInThisRun, c.stored);
+		EXPECT_EQ (app->session.loggedInThisRun, c.stored);
 		if (!c.stored)
 		{
 			EXPECT_TRUE (answer);
@@ -344,7 +344,7 @@ TEST_F (LoginRedirect, RefusedParametersStoreNothingAndTheLoginStillWaits)
 		EXPECT_EQ (endText (app), internalErrorAlone (22));
 		EXPECT_EQ (storedToken (app, u"Meridel"), "");
 		EXPECT_FALSE (std::filesystem::exists (tokenFile ()));
-		EXPECT_FALSE (app->loggedInThisRun);
+		EXPECT_FALSE (app->session.loggedInThisRun);
 		EXPECT_FALSE (app->requestReceived) << "the waiting request was read";
 		LoginCache::Memo memo;
 		ASSERT_TRUE (LoginCache::read (memo)) << "the login memo went";
@@ -530,8 +530,8 @@ TEST_F (TokenCheck, ARefusedTokenSendsTheUserToTheConnectPage)
 	std::u16string expected = u"https://127.0.0.1:" + std::u16string (String (std::to_string (server.port).c_str ()).text16 ()) +
 	                          u"/connect?response_type=code_and_token&client_id=7e2b9c40d5a1f8e36c0b4d9a27f1e5c3"
 	                          u"&redirect_uri=zlmr://orvanta/successfullLogin&state=" +
-	                          std::u16string (app->loginState.text16 ());
-	EXPECT_EQ (app->loginState.length (), 32);
+	                          std::u16string (app->session.getPageState ().text16 ());
+	EXPECT_EQ (app->session.getPageState ().length (), 32);
 	EXPECT_NE (pages[0].find (expected), std::u16string::npos) << (const char8*)String (pages[0].c_str ());
 }
 
@@ -621,7 +621,7 @@ TEST_F (TokenCheck, ATokenRefusedRightAfterItsLoginEndsTheRunWithTheServicesAnsw
 		EXPECT_EQ (storedToken (app, u"Orvanta"), base64 (String (c.token).text8 ()));
 		EXPECT_EQ (endText (app), kRefused + c.answer);
 		EXPECT_TRUE (opened.get ().empty ()) << "another login was started";
-		EXPECT_FALSE (app->uploadRecord.mayDelete (app->requestFileRead.digest)) << "its track waits";
+		EXPECT_FALSE (app->uploadRecord.mayDelete (app->requestFiles.requestFileRead.digest)) << "its track waits";
 		close ();
 		EXPECT_TRUE (std::filesystem::exists (folder + "/request.xml"));
 		std::filesystem::remove_all (folder);

@@ -117,7 +117,7 @@ TEST_F (OpenRequest, ARequestDuringAQuestionWaitsUntilItIsAnswered)
 	app->openWaitingArguments ();
 	EXPECT_TRUE (app->requestReceived);
 	EXPECT_TRUE (std::filesystem::exists (request));
-	EXPECT_EQ (app->requestFileUrl, nullptr);
+	EXPECT_EQ (app->requestFiles.requestFileUrl, nullptr);
 	EXPECT_EQ (endText (app), u"");
 
 	app->setAlertShowing (false);
@@ -153,7 +153,7 @@ TEST_F (OpenRequest, ArgumentsThatAreNoRequestFile)
 		bool answer = c.argument.empty () ? app->openFile (nullptr, 0) : open (app, c.argument, c.type);
 		EXPECT_EQ (answer, c.answer);
 		EXPECT_EQ (endText (app), c.endText) << (const char8*)String (c.argument.c_str ());
-		EXPECT_EQ (app->requestFileUrl, nullptr);
+		EXPECT_EQ (app->requestFiles.requestFileUrl, nullptr);
 		close ();
 	}
 	// None of them touched the login that waits.
@@ -177,7 +177,7 @@ TEST_F (OpenRequest, AnAddressInTheProgramsSchemeIsNeverAFile)
 		PTrackloftApplication* app = makeApplication ();
 		EXPECT_TRUE (open (app, address));
 		EXPECT_EQ (endText (app), internalErrorAlone (9));
-		EXPECT_EQ (app->requestFileUrl, nullptr);
+		EXPECT_EQ (app->requestFiles.requestFileUrl, nullptr);
 		EXPECT_EQ (app->queue.getCount (), 0);
 		EXPECT_TRUE (opened.get ().empty ());
 		close ();
@@ -208,7 +208,7 @@ TEST_F (OpenRequest, ARequestFileReadLeavesTheLoginMemoAndTheOthersWait)
 	           Outbox::kStored);
 	PTrackloftApplication* app = makeApplication ();
 	open (app, win (request));
-	ASSERT_NE (app->requestFileUrl, nullptr);
+	ASSERT_NE (app->requestFiles.requestFileUrl, nullptr);
 	close ();
 
 	EXPECT_TRUE (std::filesystem::exists (waiting));
@@ -244,7 +244,7 @@ TEST_F (OpenRequest, ARequestOfAnotherHostDuringAnUploadTouchesNothing)
 	std::string other = write ("other.xml", requestFor ("Pellino", "us", "Z:" + audio));
 	PTrackloftApplication* app = makeApplication ();
 	FNPath* runningPath = new FNPath (win (running).c_str (), FPath::kFile);
-	app->requestFileUrl = runningPath;
+	app->requestFiles.requestFileUrl = runningPath;
 	// An upload for the first host goes on (a stand-in pointer, never used).
 	app->uploadHost = app->findHostByDisplayName (u"Meridel");
 	app->uploadThread = reinterpret_cast<UploadThread*> (app);
@@ -258,7 +258,7 @@ TEST_F (OpenRequest, ARequestOfAnotherHostDuringAnUploadTouchesNothing)
 	ASSERT_EQ (alerts.size (), 1u);
 	EXPECT_EQ (alerts[0], u"You cannot upload tracks from 2 different Zelmorith applications at the same time.\n"
 	                      u"Please wait until the current upload has finished.");
-	EXPECT_EQ (app->requestFileUrl, runningPath);
+	EXPECT_EQ (app->requestFiles.requestFileUrl, runningPath);
 	EXPECT_EQ (app->queue.getCount (), 0);
 	EXPECT_TRUE (std::filesystem::exists (running));
 	EXPECT_TRUE (std::filesystem::exists (other));
@@ -328,7 +328,7 @@ TEST_F (OpenRequest, AnUnreadableRequestLeavesTheOneInHandAsItIs)
 		ASSERT_TRUE (LoginCache::write (String (win (waiting).c_str ()), String (u"5eed")));
 		PTrackloftApplication* app = makeApplication ();
 		FNPath* runningPath = new FNPath (win (running).c_str (), FPath::kFile);
-		app->requestFileUrl = runningPath;
+		app->requestFiles.requestFileUrl = runningPath;
 		UploadRequest* track = new UploadRequest;
 		app->queueRequest (track);
 		track->release ();
@@ -344,7 +344,7 @@ TEST_F (OpenRequest, AnUnreadableRequestLeavesTheOneInHandAsItIs)
 		EXPECT_EQ (endText (app), u"");
 		ASSERT_EQ (alerts.size (), 1u);
 		EXPECT_EQ (alerts[0], u"The file \"" + win (bad) + u"\" could not be uploaded to SoundCloud.\n" + expected);
-		EXPECT_EQ (app->requestFileUrl, runningPath);
+		EXPECT_EQ (app->requestFiles.requestFileUrl, runningPath);
 		EXPECT_EQ (app->queue.getCount (), 1);
 		LoginCache::Memo memo;
 		ASSERT_TRUE (LoginCache::read (memo));
@@ -425,7 +425,7 @@ TEST_F (OpenRequest, ARequestFileThatIsNoRegularFileIsRefusedUnread)
 	PTrackloftApplication* app = makeApplication ();
 	EXPECT_FALSE (open (app, win (fifo)));
 	EXPECT_EQ (endText (app), refused);
-	EXPECT_EQ (app->requestFileUrl, nullptr);
+	EXPECT_EQ (app->requestFiles.requestFileUrl, nullptr);
 	close ();
 
 	alerts.clear ();
@@ -464,7 +464,7 @@ TEST_F (OpenRequest, APipeOrADeviceIsRefusedUnread)
 		std::u16string refused = endText (app);
 		EXPECT_NE (refused.find (u"Error Code: 8\nThe file \""), std::u16string::npos) << (const char8*)String (refused.c_str ());
 		EXPECT_NE (refused.find (u"\" is not a regular file: a pipe or a device is never read."), std::u16string::npos);
-		EXPECT_EQ (app->requestFileUrl, nullptr);
+		EXPECT_EQ (app->requestFiles.requestFileUrl, nullptr);
 		close ();
 
 		alerts.clear ();

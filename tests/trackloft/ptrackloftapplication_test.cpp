@@ -97,8 +97,8 @@ protected:
 		std::string path = base + "/request.xml";
 		std::ofstream (path) << "<AudioExportDescription/>";
 		FNPath* native = nativePathOf (path);
-		EXPECT_EQ (app->requestClaims.claim (native, &app->requestFileRead), RequestClaims::kClaimed);
-		app->requestFileUrl = native;
+		EXPECT_EQ (app->requestClaims.claim (native, &app->requestFiles.requestFileRead), RequestClaims::kClaimed);
+		app->requestFiles.requestFileUrl = native;
 		return path;
 	}
 	static FNPath* nativePathOf (const std::string& path)
@@ -299,24 +299,24 @@ TEST_F (TrackloftApplicationTest, TheRequestFileGoesAtTheEndOnlyWhenDeletable)
 	String audio (("Z:" + base + "/a.wav").c_str ());
 	AudioStamp stamp;
 	ASSERT_TRUE (stamp.lookAt (FNPath (audio.text16 (), FPath::kFile)));
-	app->uploadRecord.addWaiting (app->requestFileRead.digest, 0, audio, stamp);
+	app->uploadRecord.addWaiting (app->requestFiles.requestFileRead.digest, 0, audio, stamp);
 	app->deleteRequestFile ();
-	EXPECT_EQ (app->requestFileUrl, nullptr);
+	EXPECT_EQ (app->requestFiles.requestFileUrl, nullptr);
 	EXPECT_TRUE (std::filesystem::exists (path));
 
 	// Its track went: the one waiting went up.
 	makeRequestFile (app);
-	app->uploadRecord.addInHand (app->requestFileRead.digest, 0, audio, stamp);
-	app->uploadRecord.markSent (app->requestFileRead.digest, 0, stamp);
+	app->uploadRecord.addInHand (app->requestFiles.requestFileRead.digest, 0, audio, stamp);
+	app->uploadRecord.markSent (app->requestFiles.requestFileRead.digest, 0, stamp);
 	app->deleteRequestFile ();
-	EXPECT_EQ (app->requestFileUrl, nullptr);
+	EXPECT_EQ (app->requestFiles.requestFileUrl, nullptr);
 	EXPECT_FALSE (std::filesystem::exists (path));
 
 	// Already gone: the URL is simply dropped.
 	makeRequestFile (app);
 	std::filesystem::remove (path);
 	app->deleteRequestFile ();
-	EXPECT_EQ (app->requestFileUrl, nullptr);
+	EXPECT_EQ (app->requestFiles.requestFileUrl, nullptr);
 }
 
 // Every early end keeps the request file while a track is queued, being sent
@@ -349,8 +349,7 @@ TEST_F (TrackloftApplicationTest, AnEarlyEndBeforeEveryTrackWentKeepsTheRequestF
 			FNPath* earlierPath = nativePathOf (earlier);
 			RequestIdentity earlierRead;
 			EXPECT_EQ (app->requestClaims.claim (earlierPath, &earlierRead), RequestClaims::kClaimed);
-			app->earlierRequestFiles.add (earlierPath);
-			app->earlierRequestReads.push_back (earlierRead);
+			app->requestFiles.keepBeside (earlierPath, earlierRead);
 			earlierPath->release ();
 			CmObject waiting;
 			if (c.queued)
@@ -361,7 +360,7 @@ TEST_F (TrackloftApplicationTest, AnEarlyEndBeforeEveryTrackWentKeepsTheRequestF
 				app->currentRequest = reinterpret_cast<UploadRequest*> (&waiting);
 			// What is queued, on its way or failed is in hand for the record.
 			if (c.queued || c.current || c.failed)
-				app->uploadRecord.addInHand (app->requestFileRead.digest, 0, String (u"Z:\\a.wav"), AudioStamp ());
+				app->uploadRecord.addInHand (app->requestFiles.requestFileRead.digest, 0, String (u"Z:\\a.wav"), AudioStamp ());
 			if (endMessage)
 				app->reportError (PTrackloftApplication::kErrorCurlBase + 7);
 			else

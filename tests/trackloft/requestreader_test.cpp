@@ -174,7 +174,7 @@ TEST_F (RequestReaderTest, ReadsEveryElementOfAFullRequest)
 	ASSERT_EQ (read (copyFixture ("full.xml")), PTrackloftApplication::kRequestFileRead);
 	EXPECT_EQ (errorCode (), 0);
 	EXPECT_EQ (notes (), std::vector<std::string> ());
-	EXPECT_TRUE (app->requireLogin);
+	EXPECT_TRUE (app->session.requireLogin);
 	EXPECT_TRUE (app->guiMode);
 	ASSERT_NE (defaults, nullptr);
 	EXPECT_EQ (defaults->host, host ("Orvanta"));
@@ -376,7 +376,7 @@ TEST_F (RequestReaderTest, SharingOfTheConfigurationIsEveryTracksDefault)
 	EXPECT_EQ (utf8 (request (1)->sharing), "public");
 	EXPECT_EQ (strings (request (1)->publishers), (std::vector<std::string> {"soundcloud"}));
 	EXPECT_EQ (utf8 (defaults->sharing), "public");
-	EXPECT_FALSE (app->requireLogin);
+	EXPECT_FALSE (app->session.requireLogin);
 }
 
 TEST_F (RequestReaderTest, FlagsTakeOnlyTheExactWords)
@@ -426,9 +426,9 @@ TEST_F (RequestReaderTest, OptionsAreTrueOnlyForTrue)
 	writeRequest ("<RequireLogin>TRUE</RequireLogin><GuiMode>true</GuiMode>"
 	              "<Publishers><Publisher name=\"soundcloud\"/></Publishers>",
 	              "<Track><Path>@FOLDER@\\song.wav</Path></Track>");
-	app->requireLogin = true;
+	app->session.requireLogin = true;
 	ASSERT_EQ (read ("request.xml"), PTrackloftApplication::kRequestFileRead);
-	EXPECT_FALSE (app->requireLogin);
+	EXPECT_FALSE (app->session.requireLogin);
 	EXPECT_TRUE (app->guiMode);
 	EXPECT_TRUE (notes ().empty ());
 }

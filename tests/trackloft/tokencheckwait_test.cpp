@@ -263,7 +263,7 @@ TEST_F (TokenCheckWait, RequestsWaitingForACheckALogoutMadeStaleAllWaitForTheLog
 	EXPECT_TRUE (open (files[1]));
 	EXPECT_TRUE (open (files[2]));
 	app->logout (u"zlmr://meridel/logout");
-	ASSERT_TRUE (pumpUntil ([&] { return settled () && !app->loginState.isEmpty (); }));
+	ASSERT_TRUE (pumpUntil ([&] { return settled () && !app->session.getPageState ().isEmpty (); }));
 	EXPECT_TRUE (sentFiles ().empty ());
 
 	LoginCache::Memo memo;
@@ -274,7 +274,7 @@ TEST_F (TokenCheckWait, RequestsWaitingForACheckALogoutMadeStaleAllWaitForTheLog
 	EXPECT_EQ (waiting, (std::vector<std::u16string> {win (files[0]), win (files[1]), win (files[2])}));
 
 	std::u16string answer =
-	    u"zlmr://meridel/successfullLogin?state=" + std::u16string (app->loginState.text16 ()) + u"#access_token=test-token-1";
+	    u"zlmr://meridel/successfullLogin?state=" + std::u16string (app->session.getPageState ().text16 ()) + u"#access_token=test-token-1";
 	FNPath address (answer.c_str (), FPath::kFile);
 	EXPECT_TRUE (app->handleRedirectUrl (&address));
 	ASSERT_TRUE (pumpUntil ([&] { return sentFiles ().size () >= 3 && settled (); }));
@@ -370,7 +370,7 @@ TEST_F (TokenCheckWait, ACopyHandedOverDuringTheCheckGoesWithItsRequestOnce)
 		if (logout)
 		{
 			app->logout (u"zlmr://meridel/logout");
-			ASSERT_TRUE (pumpUntil ([&] { return settled () && !app->loginState.isEmpty (); }));
+			ASSERT_TRUE (pumpUntil ([&] { return settled () && !app->session.getPageState ().isEmpty (); }));
 			LoginCache::Memo memo;
 			ASSERT_TRUE (LoginCache::read (memo));
 			std::vector<std::u16string> waiting;
@@ -378,7 +378,7 @@ TEST_F (TokenCheckWait, ACopyHandedOverDuringTheCheckGoesWithItsRequestOnce)
 				waiting.push_back (one.requestFile.text16 ());
 			EXPECT_EQ (waiting, (std::vector<std::u16string> {win (first), win (copy)}));
 			std::u16string answer = u"zlmr://meridel/successfullLogin?state=" +
-			                        std::u16string (app->loginState.text16 ()) + u"#access_token=test-token-1";
+			                        std::u16string (app->session.getPageState ().text16 ()) + u"#access_token=test-token-1";
 			FNPath address (answer.c_str (), FPath::kFile);
 			EXPECT_TRUE (app->handleRedirectUrl (&address));
 		}

@@ -305,7 +305,7 @@ int32 PTrackloftApplication::getExitStatus ()
 {
 	if (exitFault.load () != kExitAllSent)
 		return exitFault.load ();
-	if (waitingForLogin)
+	if (session.isWaitingForLogin ())
 		return kExitLoginStarted;
 	if (hasUnsentTracks ())
 		return kExitNotAllSent;

@@ -153,7 +153,7 @@ bool PTrackloftApplication::storeAccessToken (FUrl* url, CmDictionary* parameter
 	}
 	wipeText (token);
 	// A login's token is checked before it is used.
-	forgetProvenToken ();
+	session.forgetProven ();
 	// The token serves this process still: the upload goes on, and the note
 	// tells why the next start will ask for the login again.
 	if (!saveAttributesToXmlFile (tokenFileName, tokenFileRoot, cache, false))
@@ -174,10 +174,9 @@ bool PTrackloftApplication::storeAccessToken (FUrl* url, CmDictionary* parameter
 
 void PTrackloftApplication::logout (const ConstString& address)
 {
-	forgetProvenToken ();
 	// A new session: a token check asked before answers for nothing now,
 	// and what is taken from now on goes through a login.
-	loginSession++;
+	session.loggedOut ();
 	// Only a host the address names exactly loses its stored token.
 	if (ZlmrApplication* host = findHostForAddress (address))
 	{

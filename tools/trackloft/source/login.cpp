@@ -516,22 +516,22 @@ PTrackloftApplication::TokenCheck PTrackloftApplication::takeTokenCheck (TokenCh
 	std::vector<String> errors;
 	TokenCheck answer = static_cast<TokenCheck> (readTokenReply (
 	    job.transfer.reply.data (), static_cast<int32> (job.transfer.reply.size ()), job.status, errors));
-	tokenAnswer.assign (u"");
+	session.tokenAnswer.assign (u"");
 	if (answer == kTokenRefused)
 	{
 		// Kept for the end message of a login whose token is refused.
 		if (errors.empty ())
-			tokenAnswer.printf (TrackloftTexts::soundCloudErrorCode.get (), static_cast<int32> (job.status));
+			session.tokenAnswer.printf (TrackloftTexts::soundCloudErrorCode.get (), static_cast<int32> (job.status));
 		for (const String& text : errors)
 		{
-			if (!tokenAnswer.isEmpty ())
-				tokenAnswer.append (u"\n");
-			tokenAnswer.append (text);
+			if (!session.tokenAnswer.isEmpty ())
+				session.tokenAnswer.append (u"\n");
+			session.tokenAnswer.append (text);
 		}
 	}
 	// The refusal of a token a login has just brought is told in the end
 	// message instead.
-	if (answer == kTokenRefused && !errors.empty () && !loginTokenUnproven)
+	if (answer == kTokenRefused && !errors.empty () && !session.isLoginTokenUnproven ())
 	{
 		addLoginNote (TrackloftTexts::serverError.get ());
 		addLoginNote (TrackloftTexts::soundCloudAnswered.get ());
@@ -572,7 +572,7 @@ bool PTrackloftApplication::awaitTokenCheck (FNPath* path, CmArray& requests, Zl
 		start->path = path;
 		start->host = host;
 		start->requestInHand = requestInHand;
-		start->read = requestFileRead;
+		start->read = requestFiles.requestFileRead;
 		startsAwaitingCheck.push_back (start);
 	};
 	// A check under way answers for this request too, in its turn.
@@ -589,7 +589,7 @@ bool PTrackloftApplication::awaitTokenCheck (FNPath* path, CmArray& requests, Zl
 	// One check a run: the token this run's check found good is not asked
 	// about again (a hand-over that came just after the check, one during
 	// the upload).
-	if (isTokenProven (host))
+	if (session.isProven (host))
 	{
 		step = decideLogin (host, kTokenValid);
 		return false;
@@ -629,7 +629,7 @@ bool PTrackloftApplication::beginTokenCheck (ZlmrApplication* host, LoginStep& s
 	job->onWorker = true;
 	job->startsNetwork = networkLater;
 	job->storedToken.assign (host->accessToken);
-	job->session = loginSession;
+	job->session = session.getNumber ();
 	tokenCheckJob = job;
 	// The window says what the program waits for, from its first moment;
 	// its Abort holds from then on. It comes first: under Wine the check's
@@ -723,13 +723,10 @@ int32 PTrackloftApplication::handleTokenChecked (FMessage*)
 	if (job)
 	{
 		check = takeTokenCheck (*job);
-		forgetProvenToken ();
-		if (check == kTokenValid && host && !job->storedToken.isEmpty ())
-		{
-			provenToken.markSecret ();
-			provenToken.takeFrom (job->storedToken);
-			provenHost = host;
-		}
+		if (check == kTokenValid)
+			session.prove (host, job->storedToken);
+		else
+			session.forgetProven ();
 		delete job;
 	}
 	bool failed = false;
@@ -815,21 +812,7 @@ void PTrackloftApplication::stopTokenCheck ()
 
 bool PTrackloftApplication::isStaleCheck (const TokenCheckJob& job) const
 {
-	return job.session != loginSession || !job.host || !(job.host->accessToken == job.storedToken);
-}
-
-bool PTrackloftApplication::isTokenProven (ZlmrApplication* host)
-{
-	if (tokenRefusedByService.exchange (false))
-		forgetProvenToken ();
-	return host && host == provenHost && !provenToken.isEmpty () && provenToken == host->accessToken;
-}
-
-void PTrackloftApplication::forgetProvenToken ()
-{
-	wipeText (provenToken);
-	provenToken.assign (u"");
-	provenHost = nullptr;
+	return session.isStale (job.session, job.host, job.storedToken);
 }
 
 bool PTrackloftApplication::isAwaitingTokenCheck (const RequestIdentity& read) const
@@ -874,10 +857,8 @@ PTrackloftApplication::LoginStep PTrackloftApplication::decideLogin (ZlmrApplica
 	if (!host || check == kTokenUnknown)
 		return kLoginFailed;
 	bool valid = check == kTokenValid;
-	bool fromLogin = loginTokenUnproven;
-	if (valid)
-		loginTokenUnproven = false;
-	if (valid && (!requireLogin || loggedInThisRun || uploadThread))
+	bool fromLogin = session.takeLoginTokenAnswer (valid);
+	if (valid && (!session.requireLogin || session.loggedInThisRun || uploadThread))
 		return kUseStoredToken;
 	// The token the browser login has just brought is refused: another login
 	// would bring the same answer, for ever. The user learns what the
@@ -888,7 +869,7 @@ PTrackloftApplication::LoginStep PTrackloftApplication::decideLogin (ZlmrApplica
 		text.append (u"\n");
 		text.append (TrackloftTexts::soundCloudAnswered.get ());
 		text.append (u"\n");
-		text.append (tokenAnswer);
+		text.append (session.tokenAnswer);
 		setEndText (text.text16 ());
 		return kLoginFailed;
 	}
@@ -911,7 +892,7 @@ PTrackloftApplication::LoginStep PTrackloftApplication::decideLogin (ZlmrApplica
 		setEndText (TrackloftTexts::browserNotOpened.get ());
 		return kLoginFailed;
 	}
-	loginState.assign (state);
+	session.pageOpened (state);
 	// Nobody sees the browser either (no display, a service's session): the
 	// user learns where to log in and how to hand the answer back.
 	if (unseen)
@@ -1049,8 +1030,7 @@ bool PTrackloftApplication::handleRedirectUrl (FPath* url)
 	// The same answer again (the user reloaded the page the login led to):
 	// the login is done, nothing is wrong.
 	if (carriesAnswer && !answersPendingLogin && state &&
-	    ((!answeredLoginState.isEmpty () && answeredLoginState == ConstString (state)) ||
-	     LoginCache::wasAnswered (ConstString (state))))
+	    (session.wasAnswered (state) || LoginCache::wasAnswered (ConstString (state))))
 	{
 		if (uploadThread || hasUnsentTracks ())
 			addNote (TrackloftTexts::loginAlreadyDone.get ());
@@ -1070,7 +1050,7 @@ bool PTrackloftApplication::handleRedirectUrl (FPath* url)
 			LoginCache::getPathText (path);
 			formatFileText (TrackloftTexts::fileNotRead, path, detail);
 		}
-		else if (state && !answeredLoginState.isEmpty () && answeredLoginState == ConstString (state))
+		else if (session.wasAnswered (state))
 			detail.assign (TrackloftTexts::repeatedRedirect.get ());
 		else
 			detail.assign (TrackloftTexts::staleRedirect.get ());
@@ -1084,22 +1064,15 @@ bool PTrackloftApplication::handleRedirectUrl (FPath* url)
 		FUrl redirect (text.text16 ());
 		if (storeAccessToken (&redirect, &parameters))
 		{
-			loginSession++;
 			// The state answers one login only, whatever becomes of the
 			// requests that waited for it.
 			LoginCache::takeState (ConstString (state), memo);
-			answeredLoginState.assign (state);
-			loginTokenUnproven = true;
 			// The requests that still wait go, also after an earlier login
-			// of this process: those it took have left the memo.
-			loggedInThisRun = true;
-			// The login this process waited for is done: it goes on with the
-			// request instead of closing down.
-			if (waitingForLogin)
-			{
-				waitingForLogin = false;
+			// of this process: those it took have left the memo. The login
+			// this process waited for is done: it goes on with the request
+			// instead of closing down.
+			if (session.answerTaken (ConstString (state)))
 				finishPending = false;
-			}
 			return openRequestsWaitingForLogin (memo);
 		}
 	}

@@ -182,12 +182,9 @@ bool PTrackloftApplication::readStoredLanguage (String& code)
 // The rules for an argument, in order: look at it, claim it and read it
 // through the claim, decide whether it is in hand already, take it. Each
 // rule is one function below.
-bool PTrackloftApplication::openFile (FNPath* path, int32 /*options*/)
+bool PTrackloftApplication::openFile (FNPath* path, int32 /*options*/, bool atLogin)
 {
 	stampPhase ("argument opened");
-	// For this call only: one made while it runs is the user's own.
-	bool waitedForLogin = openingWaitingRequests;
-	openingWaitingRequests = false;
 	requestReceived = true;
 	bringProgramForward ();
 	if (argumentWaits (path))
@@ -200,7 +197,7 @@ bool PTrackloftApplication::openFile (FNPath* path, int32 /*options*/)
 	// into its list.
 	bool requestInHand = uploadThread || hasUnsentTracks ();
 	std::vector<HeldError> held;
-	HeldErrors holding (requestInHand && !waitedForLogin && !isCollectingErrors () ? &held : nullptr);
+	HeldErrors holding (requestInHand && !atLogin && !isCollectingErrors () ? &held : nullptr);
 
 	ArgumentKind kind = lookAtArgument (path);
 	RequestIdentity read;
@@ -260,14 +257,14 @@ bool PTrackloftApplication::openFile (FNPath* path, int32 /*options*/)
 		// one of a request that waits for the login waits with it.
 		if (isAwaitingTokenCheck (read))
 		{
-			if (!read.isSameFile (requestFileRead))
+			if (!read.isSameFile (requestFiles.requestFileRead))
 			{
 				keepWithRequestInHand (path, read);
 				untaken.release = false;
 				return true;
 			}
 		}
-		else if (!read.isSameFile (requestFileRead))
+		else if (!read.isSameFile (requestFiles.requestFileRead))
 		{
 			String fullPath, identity;
 			read.toText (identity);
@@ -283,7 +280,7 @@ bool PTrackloftApplication::openFile (FNPath* path, int32 /*options*/)
 	CmArray requests (0, 10);
 	requests.ownership = 2;
 	UploadRequest* defaults = nullptr;
-	int32 result = readRequestFile (path, uploadThread ? uploadHost : getHostAwaitingCheck (), requests, &defaults, bytes);
+	int32 result = readRequestFile (path, uploadThread ? uploadHost : getHostAwaitingCheck (), requests, &defaults, bytes, atLogin);
 	stampPhase ("request read");
 	TRefHolder<UploadRequest> heldDefaults (defaults, false);
 	if (result != kRequestFileRead)
@@ -479,8 +476,7 @@ void PTrackloftApplication::keepWithRequestInHand (FNPath* path, const RequestId
 {
 	// Deleted with the others when every track went (the record says so
 	// for its bytes), kept with them otherwise.
-	earlierRequestFiles.add (path);
-	earlierRequestReads.push_back (read);
+	requestFiles.keepBeside (path, read);
 	clearLoginMemo (read);
 	tellSameRequest (path);
 }
@@ -500,11 +496,7 @@ bool PTrackloftApplication::openRequestsWaitingForLogin (const LoginCache::Memo&
 		if (!requestFile)
 			continue;
 		size_t before = held.size ();
-		openingWaitingRequests = true;
-		readingAtLogin = true;
-		opened = openFile (requestFile, 0) || opened;
-		readingAtLogin = false;
-		openingWaitingRequests = false;
+		opened = openFile (requestFile, 0, true) || opened;
 		if (held.size () > before)
 		{
 			String heading;
@@ -561,7 +553,7 @@ bool PTrackloftApplication::startRequest (FNPath* path, CmArray& requests, ZlmrA
 			String text;
 			formatFileText (TrackloftTexts::fileNotUploaded, *path, text);
 			std::vector<String> unusable;
-			uploadRecord.getUnusablePaths (unusable, requestFileRead.digest);
+			uploadRecord.getUnusablePaths (unusable, requestFiles.requestFileRead.digest);
 			appendUnusableLines (text, unusable);
 			if (!requestInHand)
 				noteExitFault (kExitBadArgument);
@@ -579,7 +571,7 @@ bool PTrackloftApplication::startRequest (FNPath* path, CmArray& requests, ZlmrA
 	LoginStep step = kLoginFailed;
 	if (awaitTokenCheck (path, requests, host, requestInHand, step))
 		return false;
-	return takeLoginStep (step, path, requestFileRead, requests, host, requestInHand);
+	return takeLoginStep (step, path, requestFiles.requestFileRead, requests, host, requestInHand);
 }
 
 bool PTrackloftApplication::takeLoginStep (LoginStep step, FNPath* path, const RequestIdentity& read, CmArray& requests,
@@ -609,7 +601,6 @@ bool PTrackloftApplication::takeLoginStep (LoginStep step, FNPath* path, const R
 				}
 				queueRequest (request);
 			}
-			requestFileQueued = true;
 			if (!uploadThread)
 				uploadHost = host;
 			startUpload (host);
@@ -640,7 +631,7 @@ void PTrackloftApplication::waitForLogin (FNPath* path, const RequestIdentity& r
 	std::vector<Outbox::SentTrack> handed;
 	uploadRecord.getWaiting (read.digest, handed);
 	int32 added = path->getFullPath (fullPath) && !fullPath.isEmpty ()
-	                  ? LoginCache::add (fullPath, loginState, identity, handed)
+	                  ? LoginCache::add (fullPath, session.getPageState (), identity, handed)
 	                  : Outbox::kNotWritten;
 	if (added == Outbox::kFull)
 	{
@@ -652,21 +643,19 @@ void PTrackloftApplication::waitForLogin (FNPath* path, const RequestIdentity& r
 	}
 	if (added == Outbox::kStored)
 	{
-		waitingForLogin = true;
+		session.setWaitingForLogin (true);
 		// A copy kept to go with it (the same bytes in another file) waits
 		// with it: the login's answer reads it again and deletes it once its
 		// tracks went.
-		for (int32 i = 0; i < earlierRequestFiles.getCount () && i < static_cast<int32> (earlierRequestReads.size ()); i++)
+		for (const RunRequestFiles::Held& kept : requestFiles.getKept ())
 		{
-			const RequestIdentity& kept = earlierRequestReads[static_cast<size_t> (i)];
-			auto* copy = static_cast<FPath*> (earlierRequestFiles.at (i));
 			String copyPath, copyIdentity;
-			if (!kept.isSameRequest (read) || kept.isSameFile (read) || !copy || !copy->getFullPath (copyPath))
+			if (!kept.read.isSameRequest (read) || kept.read.isSameFile (read) || !kept.path->getFullPath (copyPath))
 				continue;
-			kept.toText (copyIdentity);
+			kept.read.toText (copyIdentity);
 			if (LoginCache::add (copyPath, String (), copyIdentity, handed) != Outbox::kStored)
 			{
-				tellNotWaiting (copy);
+				tellNotWaiting (kept.path);
 				noteExitFault (kExitNotAllSent);
 			}
 		}
@@ -724,10 +713,10 @@ bool PTrackloftApplication::hasRequestInHand (const RequestIdentity& read)
 	// writes each request under the same name. Only a request that waits for
 	// the login or for the token check is not read again; one whose tracks
 	// are queued is, and the upload record tells which of its tracks are in
-	// hand already. The redirect clears waitingForLogin before it reopens it.
+	// hand already. The redirect's answer ends the wait before it reopens it.
 	if (isAwaitingTokenCheck (read))
 		return true;
-	return requestFileUrl && requestFileRead.isSameRequest (read) && waitingForLogin;
+	return requestFiles.requestFileUrl && requestFiles.requestFileRead.isSameRequest (read) && session.isWaitingForLogin ();
 }
 
 bool PTrackloftApplication::hasUnsentTracks ()
@@ -741,27 +730,20 @@ bool PTrackloftApplication::hasUnsentTracks ()
 
 void PTrackloftApplication::takeRequestFile (FNPath* path, const RequestIdentity& read)
 {
-	if (requestFileUrl)
+	RunRequestFiles::Held previous = requestFiles.takeNewest (path, read);
+	if (previous.path)
 	{
 		// The previous file goes only once its tracks are through; until
 		// then it waits beside the new one. Read again itself (after a
 		// failed login), it is the new request and stays.
-		bool same = requestFileRead.isSameRequest (read);
-		if (!same && !uploadRecord.mayDelete (requestFileRead.digest))
-		{
-			earlierRequestFiles.add (requestFileUrl);
-			earlierRequestReads.push_back (requestFileRead);
-		}
+		bool same = previous.read.isSameRequest (read);
+		if (!same && !uploadRecord.mayDelete (previous.read.digest))
+			requestFiles.keepBeside (previous.path, previous.read);
 		else
-			dropRequestFile (requestFileUrl, requestFileRead, !same);
-		requestFileUrl->release ();
-		requestFileUrl = nullptr;
+			dropRequestFile (previous.path, previous.read, !same);
+		previous.path->release ();
 	}
-	path->addRef ();
-	requestFileUrl = path;
-	requestFileRead = read;
-	requestFileQueued = false;
-	waitingForLogin = false;
+	session.setWaitingForLogin (false);
 }
 
 bool PTrackloftApplication::clearLoginMemo (const RequestIdentity& requestFile)
@@ -771,8 +753,8 @@ bool PTrackloftApplication::clearLoginMemo (const RequestIdentity& requestFile)
 	String identity;
 	requestFile.toText (identity);
 	String path;
-	if (requestFileUrl)
-		requestFileUrl->getFullPath (path);
+	if (requestFiles.requestFileUrl)
+		requestFiles.requestFileUrl->getFullPath (path);
 	// The memo lies in the roaming settings folder, which may sleep: it is
 	// read and written off this thread, as the request's reads are.
 	return awaitOffGuiThread ([path, identity] {

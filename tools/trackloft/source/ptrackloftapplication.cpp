@@ -53,7 +53,6 @@ PTrackloftApplication::PTrackloftApplication ()
 : UApplication (1, "Zelmorith Trackloft")
 , guiMode (false)
 , alertShowing (false)
-, requestFileUrl (nullptr)
 , uploadThread (nullptr)
 , hosts (0, 10)
 , queue (0, 10)
@@ -68,10 +67,7 @@ PTrackloftApplication::PTrackloftApplication ()
 , errorMessages (0, 10)
 , noteMessages (0, 10)
 , finishPending (false)
-, loggedInThisRun (false)
 , networkInitialised (false)
-, requireLogin (false)
-, earlierRequestFiles (0, 10)
 , waitingArguments (0, 10)
 , idleTicksWithoutRequest (0)
 , translationLoaded (false)
@@ -82,7 +78,6 @@ PTrackloftApplication::PTrackloftApplication ()
 	queue.ownership = 2;
 	doneRequests.ownership = 2;
 	failedRequests.ownership = 2;
-	earlierRequestFiles.ownership = 2;
 	waitingArguments.ownership = 2;
 
 	// The translation waits for the first "Idle" that gets past the
@@ -325,21 +320,11 @@ void PTrackloftApplication::deleteRequestFile (bool deletable)
 {
 	// The files before the newest one were kept only because their tracks
 	// were still to go; a login the newest one waits for does not keep them.
-	for (int32 i = 0; i < earlierRequestFiles.getCount (); i++)
+	for (RunRequestFiles::Held& held : requestFiles.takeAll ())
 	{
-		RequestIdentity read;
-		if (i < static_cast<int32> (earlierRequestReads.size ()))
-			read = earlierRequestReads[static_cast<size_t> (i)];
-		dropRequestFile (static_cast<FPath*> (earlierRequestFiles.at (i)), read, deletable);
+		dropRequestFile (held.path, held.read, deletable);
+		held.path->release ();
 	}
-	earlierRequestFiles.removeAll ();
-	earlierRequestReads.clear ();
-	if (!requestFileUrl)
-		return;
-	dropRequestFile (requestFileUrl, requestFileRead, deletable);
-	requestFileUrl->release ();
-	requestFileUrl = nullptr;
-	requestFileRead = {};
 }
 
 void PTrackloftApplication::dropRequestFile (FPath* path, const RequestIdentity& read, bool deletable)

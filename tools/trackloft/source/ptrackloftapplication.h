@@ -3,7 +3,9 @@
 // state of one run: the host table, the request queue with the done and failed
 // lists, the progress dialog, the pending end message and the collected texts.
 
+#include "loginsession.h"
 #include "requestclaim.h"
+#include "runrequestfiles.h"
 #include "uploadrecord.h"
 
 #include "base/fstring.h"
@@ -236,8 +238,10 @@ public:
 	// kRequestFileOtherHost, else null. The file is closed on every path.
 	// bytes (may be null), when given, are the file's as its claim read
 	// them: they are read, not the file again.
+	// atLogin: the export is read as it was handed over (the outbox keeps
+	// its tracks' audio as it was then).
 	int32 readRequestFile (class FPath* path, ZlmrApplication* runningHost, CmArray& requests,
-	                       UploadRequest** defaults, const RequestBytes* bytes = nullptr);
+	                       UploadRequest** defaults, const RequestBytes* bytes = nullptr, bool atLogin = false);
 	// Opens the file for reading (mode 5), parses and closes it. The head of
 	// the document, for the caller to release, when the whole is well formed
 	// and its root is an "AudioExportDescription" element of version 1.0 or
@@ -251,7 +255,7 @@ public:
 	                                     const RequestBytes* bytes = nullptr);
 	// The defaults request (one reference for the caller) made from the
 	// root's "Application" and "Configuration", or null (errors 15, 16). Also
-	// sets requireLogin and guiMode.
+	// sets the session's requireLogin and guiMode.
 	UploadRequest* readApplication (class Element* root);
 	// A clone of the defaults filled from one "Track" (one reference for the
 	// caller), or null when the track is dropped (notes, error 21).
@@ -293,25 +297,8 @@ public:
 	// over again under the same request is not sent again.
 	void forgetNotesOfDeletedFiles ();
 
-	// The request files read (the full path text), each with the digest of
-	// its bytes. GUI thread.
-	struct ReadRequestFile
-	{
-		String path;
-		String digest;
-	};
-	std::vector<ReadRequestFile> readRequestFiles;
-	void rememberRequestDigest (FPath* file, const ConstString& digest);
-	// The tracks of the request files read that the note had as gone up
-	// before, once each, with their audio file's name; and their count in
-	// the file read last. GUI thread.
-	struct TrackSentBefore
-	{
-		String digest;
-		int32 index;
-		String fileName;
-	};
-	std::vector<TrackSentBefore> tracksSentBeforeRun;
+	// The count of tracks the note had as gone up before in the file read
+	// last (the run's request files keep which). GUI thread.
 	int32 tracksSentBefore = 0;
 	// Of the file read last: its tracks in hand already with the same
 	// audio, and those whose audio cannot be used. readTrack sets
@@ -380,8 +367,10 @@ public:
 	// The program's argument: a request file or a login redirect address.
 	// False when it was refused or not read at all; true, unread, for a
 	// request in hand already. The rules it follows, in order, are the
-	// functions after it.
-	bool openFile (FNPath* path, int32 options);
+	// functions after it. atLogin: a request that waited for the login,
+	// opened for its answer; what goes wrong with it is told by the caller,
+	// and it is read as it was handed over.
+	bool openFile (FNPath* path, int32 options, bool atLogin = false);
 	// The modal window, when there is one, comes to the front.
 	void bringProgramForward ();
 	// An argument that comes during a question waits for its answer; one
@@ -466,7 +455,7 @@ public:
 	enum LoginStep
 	{
 		kUseStoredToken,  // the token is good: upload
-		kBrowserOpened,   // the connect page is open; loginState holds its state
+		kBrowserOpened,   // the connect page is open; the session holds its state
 		kLoginFailed      // no browser, or the token check failed: end message set
 	};
 	LoginStep startLogin (ZlmrApplication* host);
@@ -500,8 +489,6 @@ public:
 	// The check was asked in another login session, or of a token that is
 	// not the stored one any more.
 	bool isStaleCheck (const TokenCheckJob& job) const;
-	// A login answer taken or a logout begins a new session. GUI thread.
-	uint64 loginSession = 0;
 	// The GUI thread's side of the check's messages: its answer, and the
 	// phase it waits in ("token check phase", for the progress window).
 	int32 handleTokenChecked (FMessage* message);
@@ -530,16 +517,9 @@ public:
 	// A run ended while a token check was under way: its end is handled
 	// once the check's answer has been taken.
 	bool uploadDoneWaitsForCheck = false;
-	// The stored token (its Base64 form) that this run's check found good,
-	// and its host: a request handed over later is not checked again. A
-	// refusal of the service, a login or a logout forgets it. GUI thread.
-	String provenToken;
-	ZlmrApplication* provenHost = nullptr;
-	// Set by the upload thread when the service refuses a track's token.
-	std::atomic<bool> tokenRefusedByService {false};
-	// Whether the host's stored token is the one this run's check found good.
-	bool isTokenProven (ZlmrApplication* host);
-	void forgetProvenToken ();
+	// The login session: what a login answer or a logout begins, the token
+	// found good in it, the connect page opened and the answer taken.
+	LoginSession session;
 	// True once libcurl's global initialisation has been done in this process.
 	bool ensureNetworkInit ();
 
@@ -612,8 +592,9 @@ public:
 	// and endText, errorMessages and noteMessages under messageLock.
 	bool guiMode;
 	bool alertShowing;
-	FPath* requestFileUrl;    // the request file (a native path)
-	RequestIdentity requestFileRead;  // what it was when it was read
+	// The request files of the run: the newest (requestFileUrl), those kept
+	// beside it, and those read.
+	RunRequestFiles requestFiles;
 	UploadThread* uploadThread;
 	CmArray hosts;            // ZlmrApplication entries, owned
 	CmArray queue;            // UploadRequests waiting, shared
@@ -636,32 +617,12 @@ public:
 	CmArray errorMessages;    // CmStrings, owned
 	CmArray noteMessages;     // CmStrings, owned
 	bool finishPending;
-	bool loggedInThisRun;
-	// The state of the login whose token this process took: the same answer
-	// coming again is told apart from one no login waits for.
-	String answeredLoginState;
 	bool networkInitialised;
-	bool requireLogin;
 	FEvent alertAnswered;     // set whenever alertShowing drops to false
-	// Request files read before requestFileUrl whose tracks were still to be
-	// sent when the next one came; they go (or stay) with it. FPaths, shared.
-	CmArray earlierRequestFiles;
-	std::vector<RequestIdentity> earlierRequestReads;  // what each was when read, in the same order
-	// The connect page was opened for the request file in requestFileUrl and
-	// this process waits for the redirect (finishPending was set for it).
-	bool waitingForLogin = false;
-	// The tracks of the request file in requestFileUrl went to the queue.
-	bool requestFileQueued = false;
-	// The requests that waited for the login are read for it: each is the
-	// export as it was handed over.
-	bool readingAtLogin = false;
 	// finishUploads has run: the program is closing and takes no argument.
 	bool finishing = false;
 	// Arguments that came while a question was on screen (FNPaths, shared).
 	CmArray waitingArguments;
-	// The requests that waited for the login are being opened: what goes
-	// wrong with each is told by that loop, not by openFile.
-	bool openingWaitingRequests = false;
 	// The request files this process has taken, each locked against the
 	// other instances of the program until it is done with them.
 	RequestClaims requestClaims;
@@ -695,13 +656,6 @@ public:
 		~BrowserOpener ();
 	};
 	BrowserOpener browserOpener;
-	// The state the connect page of this process was opened with.
-	String loginState;
-	// The token a login answer brought has not passed a token check yet:
-	// refused now, it ends the run rather than start another login.
-	bool loginTokenUnproven = false;
-	// What the service said to the last token it refused, in words.
-	String tokenAnswer;
 	// The host the upload thread was first started for.
 	ZlmrApplication* uploadHost = nullptr;
 	void addLoginNote (const char16* text);

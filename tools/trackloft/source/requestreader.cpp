@@ -549,7 +549,7 @@ UploadRequest* PTrackloftApplication::readApplication (Element* root)
 			configuration = child;
 			forEachChildElement (child, [&] (Element* option) {
 				if (isNamed (option, u"RequireLogin"))
-					requireLogin = isExactly (textOf (option), "true");
+					session.requireLogin = isExactly (textOf (option), "true");
 				else if (isNamed (option, u"GuiMode"))
 				{
 					// The upload thread reads it under the lock as it takes a track.
@@ -783,7 +783,7 @@ Document* PTrackloftApplication::loadRequestDocument (FPath* path, bool* opened,
 }
 
 int32 PTrackloftApplication::readRequestFile (FPath* path, ZlmrApplication* runningHost, CmArray& requests,
-                                              UploadRequest** defaults, const RequestBytes* bytes)
+                                              UploadRequest** defaults, const RequestBytes* bytes, bool atLogin)
 {
 	if (defaults)
 		*defaults = nullptr;
@@ -820,11 +820,11 @@ int32 PTrackloftApplication::readRequestFile (FPath* path, ZlmrApplication* runn
 	{
 		result = kRequestFileRead;
 		if (!digest.isEmpty ())
-			rememberRequestDigest (path, digest);
+			requestFiles.noteRead (path, digest);
 		// Told once per track, looked up by its place: a request of many
 		// tracks is read in time that grows with its tracks, not their square.
 		std::unordered_set<int32> toldBefore;
-		for (const TrackSentBefore& before : tracksSentBeforeRun)
+		for (const RunRequestFiles::SentBefore& before : requestFiles.sentBefore)
 			if (before.digest == digest)
 				toldBefore.insert (before.index);
 		// The sent note is read once for the request, not once a track.
@@ -840,7 +840,7 @@ int32 PTrackloftApplication::readRequestFile (FPath* path, ZlmrApplication* runn
 		// Read at its login, the export is what it was when it was handed
 		// over: its tracks' audio as it was then.
 		std::vector<Outbox::SentTrack> handed;
-		if (readingAtLogin && !digest.isEmpty ())
+		if (atLogin && !digest.isEmpty ())
 			Outbox::findHanded (digest, handed);
 		std::unordered_map<int32, const Outbox::SentTrack*> handedAt;
 		for (const Outbox::SentTrack& track : handed)
@@ -868,7 +868,7 @@ int32 PTrackloftApplication::readRequestFile (FPath* path, ZlmrApplication* runn
 			{
 				tracksSentBefore++;
 				if (toldBefore.insert (index).second)
-					tracksSentBeforeRun.push_back ({digest, index, String (file.getName ())});
+					requestFiles.sentBefore.push_back ({digest, index, String (file.getName ())});
 				return;
 			}
 			trackAudioUnusable = false;

@@ -166,20 +166,6 @@ void PTrackloftApplication::noteAudioAsSent (UploadRequest* request, const Audio
 	request->audioAsSent = stamp;
 }
 
-void PTrackloftApplication::rememberRequestDigest (FPath* file, const ConstString& digest)
-{
-	String path;
-	if (!file || digest.isEmpty () || !file->getFullPath (path) || path.isEmpty ())
-		return;
-	for (const ReadRequestFile& read : readRequestFiles)
-		if (read.path == path && read.digest == digest)
-			return;
-	// The note keeps no more requests than these.
-	if (readRequestFiles.size () >= static_cast<size_t> (Outbox::kMaxExports))
-		readRequestFiles.erase (readRequestFiles.begin ());
-	readRequestFiles.push_back ({path, String (digest)});
-}
-
 void PTrackloftApplication::describeKeptTracks (String& text)
 {
 	// A track whose audio cannot be used keeps its request: the end message
@@ -195,7 +181,7 @@ void PTrackloftApplication::describeKeptTracks (String& text)
 		if (!file.isEmpty () && std::find (keeping.begin (), keeping.end (), file) == keeping.end ())
 			keeping.push_back (file);
 	};
-	for (const TrackSentBefore& before : tracksSentBeforeRun)
+	for (const RunRequestFiles::SentBefore& before : requestFiles.sentBefore)
 		sent.push_back (before.fileName);
 	bool notNoted = false;
 	{
@@ -223,10 +209,10 @@ void PTrackloftApplication::describeKeptTracks (String& text)
 	uploadRecord.getWaitingPaths (waiting);
 	for (const String& path : waiting)
 		unsent.push_back (String (FNPath (path.text16 (), FPath::kFile).getName ()));
-	if (!waiting.empty () && requestFileUrl)
+	if (!waiting.empty () && requestFiles.requestFileUrl)
 	{
 		String file;
-		requestFileUrl->getFullPath (file);
+		requestFiles.requestFileUrl->getFullPath (file);
 		keptIn (file);
 	}
 	// Nothing is kept: the message needs no list. What is kept is named,
@@ -295,11 +281,9 @@ void PTrackloftApplication::tellTracksSentBefore (FPath* requestFile)
 	String digest;
 	if (requestFile)
 		requestFile->getFullPath (path);
-	for (const ReadRequestFile& read : readRequestFiles)
-		if (read.path == path)
-			digest.assign (read.digest);
+	requestFiles.findDigest (path, digest);
 	std::vector<String> names;
-	for (const TrackSentBefore& before : tracksSentBeforeRun)
+	for (const RunRequestFiles::SentBefore& before : requestFiles.sentBefore)
 		if (before.digest == digest)
 			names.push_back (before.fileName);
 	String text;
@@ -312,7 +296,7 @@ void PTrackloftApplication::forgetNotesOfDeletedFiles ()
 	// A note is marked gone only when no file of its bytes is left: what
 	// went stays known either way, so that it is not sent again.
 	auto stays = [&] (const String& digest) {
-		for (const ReadRequestFile& read : readRequestFiles)
+		for (const RunRequestFiles::Read& read : requestFiles.getRead ())
 		{
 			FNPath file (read.path.text16 (), FPath::kFile);
 			if (read.digest == digest && (!nativeFileSystem || nativeFileSystem->exists (&file)))
@@ -320,10 +304,10 @@ void PTrackloftApplication::forgetNotesOfDeletedFiles ()
 		}
 		return false;
 	};
-	for (const ReadRequestFile& read : readRequestFiles)
+	for (const RunRequestFiles::Read& read : requestFiles.getRead ())
 		if (!stays (read.digest))
 			SentNote::markGone (read.digest);
-	readRequestFiles.clear ();
+	requestFiles.forgetRead ();
 }
 
 int32 PTrackloftApplication::handleUploadProgress (FMessage* message)

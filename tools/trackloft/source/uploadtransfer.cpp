@@ -220,7 +220,7 @@ void handleReply (TransferContext& context, long httpStatus)
 	// The token was refused (revoked since its check): the next request is
 	// checked again, which leads to the login.
 	if ((httpStatus == 401 || httpStatus == 403) && context.application)
-		context.application->tokenRefusedByService = true;
+		context.application->session.serviceRefusedToken ();
 	if (isNamed (root, u"error") || isNamed (root, u"errors"))
 	{
 		context.status.assign ("error");
