@@ -252,35 +252,63 @@ TEST_F (TokenCheckWait, ARequestHandedOverDuringTheCheckGoesAfterTheFirstWithOne
 
 // A logout while the check waits ends the session it was asked in: the
 // requests that waited for it, each with its own file, all wait for the one
-// login, and its answer sends every one of them with the new token.
+// login, and its answer sends every one of them with the new token. So also
+// when the check was of the token a login answer has just brought: the logout
+// took that token, and no refusal of the login ends the run.
 TEST_F (TokenCheckWait, RequestsWaitingForACheckALogoutMadeStaleAllWaitForTheLogin)
 {
-	server.script ({"me late 2"});
-	std::vector<std::string> files = {writeRequest ("first.xml", "one.wav"), writeRequest ("second.xml", "two.wav"),
-	                                  writeRequest ("third.xml", "three.wav")};
-	EXPECT_TRUE (open (files[0]));
-	ASSERT_NE (app->tokenCheckJob, nullptr);
-	EXPECT_TRUE (open (files[1]));
-	EXPECT_TRUE (open (files[2]));
-	app->logout (u"zlmr://meridel/logout");
-	ASSERT_TRUE (pumpUntil ([&] { return settled () && !app->loginState.isEmpty (); }));
-	EXPECT_TRUE (sentFiles ().empty ());
+	for (bool afterLogin : {false, true})
+	{
+		SCOPED_TRACE (afterLogin ? "the token a login brought" : "the stored token");
+		if (afterLogin)
+			newApplication ();
+		std::filesystem::remove (server.log);
+		server.script ({"me late 2"});
+		std::vector<std::string> files = {writeRequest ("first.xml", "one.wav"), writeRequest ("second.xml", "two.wav"),
+		                                  writeRequest ("third.xml", "three.wav")};
+		if (afterLogin)
+		{
+			for (const std::string& file : files)
+			{
+				FNPath path (win (file).c_str (), FPath::kFile);
+				RequestIdentity read;
+				ASSERT_TRUE (RequestClaims::identify (&path, read));
+				String identity;
+				read.toText (identity);
+				ASSERT_EQ (LoginCache::add (String (win (file).c_str ()), String (u"5eed"), identity), Outbox::kStored);
+			}
+			FNPath answer (u"zlmr://meridel/successfullLogin?state=5eed#access_token=test-token-1", FPath::kFile);
+			EXPECT_TRUE (app->handleRedirectUrl (&answer));
+			ASSERT_NE (app->tokenCheckJob, nullptr);
+		}
+		else
+		{
+			EXPECT_TRUE (open (files[0]));
+			ASSERT_NE (app->tokenCheckJob, nullptr);
+			EXPECT_TRUE (open (files[1]));
+			EXPECT_TRUE (open (files[2]));
+		}
+		app->logout (u"zlmr://meridel/logout");
+		ASSERT_TRUE (pumpUntil ([&] { return settled (); }));
+		ASSERT_FALSE (app->loginState.isEmpty ()) << "no login was opened";
+		EXPECT_TRUE (sentFiles ().empty ());
 
-	LoginCache::Memo memo;
-	ASSERT_TRUE (LoginCache::read (memo));
-	std::vector<std::u16string> waiting;
-	for (const LoginCache::Waiting& one : memo.requests)
-		waiting.push_back (one.requestFile.text16 ());
-	EXPECT_EQ (waiting, (std::vector<std::u16string> {win (files[0]), win (files[1]), win (files[2])}));
+		LoginCache::Memo memo;
+		ASSERT_TRUE (LoginCache::read (memo));
+		std::vector<std::u16string> waiting;
+		for (const LoginCache::Waiting& one : memo.requests)
+			waiting.push_back (one.requestFile.text16 ());
+		EXPECT_EQ (waiting, (std::vector<std::u16string> {win (files[0]), win (files[1]), win (files[2])}));
 
-	std::u16string answer =
-	    u"zlmr://meridel/successfullLogin?state=" + std::u16string (app->loginState.text16 ()) + u"#access_token=test-token-1";
-	FNPath address (answer.c_str (), FPath::kFile);
-	EXPECT_TRUE (app->handleRedirectUrl (&address));
-	ASSERT_TRUE (pumpUntil ([&] { return sentFiles ().size () >= 3 && settled (); }));
-	EXPECT_EQ (sentFiles (), (std::vector<std::string> {"one.wav", "two.wav", "three.wav"}));
-	for (const std::string& file : files)
-		EXPECT_FALSE (std::filesystem::exists (file)) << file;
+		std::u16string answer = u"zlmr://meridel/successfullLogin?state=" + std::u16string (app->loginState.text16 ()) +
+		                        u"#access_token=test-token-1";
+		FNPath address (answer.c_str (), FPath::kFile);
+		EXPECT_TRUE (app->handleRedirectUrl (&address));
+		ASSERT_TRUE (pumpUntil ([&] { return sentFiles ().size () >= 3 && settled (); }));
+		EXPECT_EQ (sentFiles (), (std::vector<std::string> {"one.wav", "two.wav", "three.wav"}));
+		for (const std::string& file : files)
+			EXPECT_FALSE (std::filesystem::exists (file)) << file;
+	}
 }
 
 // The requests a login answer reopens, one of them cut short: the alert that

@@ -178,6 +178,10 @@ void PTrackloftApplication::logout (const ConstString& address)
 	// A new session: a token check asked before answers for nothing now,
 	// and what is taken from now on goes through a login.
 	loginSession++;
+	// The token a login brought is gone with it: a check of none that
+	// follows is no refusal of that login, and the requests go through
+	// another.
+	loginTokenUnproven = false;
 	// Only a host the address names exactly loses its stored token.
 	if (ZlmrApplication* host = findHostForAddress (address))
 	{
