@@ -311,6 +311,45 @@ TEST_F (TokenCheckWait, RequestsWaitingForACheckALogoutMadeStaleAllWaitForTheLog
 	}
 }
 
+// A logout stops the run after the track on its way: the tracks not begun
+// stay in their request file, which waits for the next login, and that
+// login's answer sends them with the request it was opened for, each once.
+TEST_F (TokenCheckWait, TracksALogoutLeftUnsentGoWithTheNextLogin)
+{
+	server.script ({"tracks hold"});
+	std::string first = writeRequest ("first.xml", std::vector<std::string> {"one.wav", "two.wav"});
+	EXPECT_TRUE (open (first));
+	ASSERT_TRUE (pumpUntil ([&] {
+		std::vector<std::string> all = server.requests ();
+		return std::find (all.begin (), all.end (), "POST /tracks") != all.end ();
+	}));
+	app->logout (u"zlmr://meridel/logout");
+	server.release ();
+	ASSERT_TRUE (pumpUntil ([&] { return settled (); }));
+	EXPECT_EQ (sentFiles (), std::vector<std::string> {"one.wav"});
+	EXPECT_TRUE (std::filesystem::exists (first));
+	std::vector<Outbox::Waiting> waiting;
+	ASSERT_TRUE (Outbox::getWaiting (waiting));
+	ASSERT_EQ (waiting.size (), 1u);
+	EXPECT_EQ (std::u16string (waiting.front ().requestFile.text16 ()), win (first));
+
+	// The next export opens the login.
+	newApplication ();
+	host->accessToken.assign (u"");
+	std::string second = writeRequest ("second.xml", "three.wav");
+	EXPECT_TRUE (open (second));
+	ASSERT_TRUE (pumpUntil ([&] { return settled (); }));
+	ASSERT_FALSE (app->loginState.isEmpty ()) << "no login was opened";
+	std::u16string answer = u"zlmr://meridel/successfullLogin?state=" + std::u16string (app->loginState.text16 ()) +
+	                        u"#access_token=test-token-1";
+	FNPath address (answer.c_str (), FPath::kFile);
+	EXPECT_TRUE (app->handleRedirectUrl (&address));
+	ASSERT_TRUE (pumpUntil ([&] { return sentFiles ().size () >= 3 && settled (); }));
+	EXPECT_EQ (sentFiles (), (std::vector<std::string> {"one.wav", "two.wav", "three.wav"}));
+	EXPECT_FALSE (std::filesystem::exists (first));
+	EXPECT_FALSE (std::filesystem::exists (second));
+}
+
 // The requests a login answer reopens, one of them cut short: the alert that
 // names it is on screen when the check of the login's token fails, its
 // modal loop delivering the answer and the next "Idle". The check's failure
