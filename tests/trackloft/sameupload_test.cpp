@@ -163,27 +163,41 @@ TEST_F (SameUpload, AWaitingExportThatIsGoneIsNamedInWordsAndTheOtherGoes)
 
 // During the upload the user changes the mix and exports again: new audio
 // under the same name, the same request text. The new audio reaches the
-// server once, after the old, and the request file goes.
+// server once, after the old, and the request file goes. So also for a track
+// still queued when its audio changed: the version before goes with the new
+// bytes, and the new version sends them no second time.
 TEST_F (SameUpload, NewAudioUnderTheSameNamesDuringTheUploadGoesOnceMore)
 {
 	storeToken ();
-	std::string one = makeAudio ("one.wav", 100);
-	writeRequest ("<GuiMode>true</GuiMode>", track (one));
-	std::string exported = uploadtest::readWhole (request);
-	server.script ({"tracks hold"});
+	for (bool queued : {false, true})
+	{
+		SCOPED_TRACE (queued ? "a track still queued" : "the track on its way");
+		fs::remove (server.log);
+		fs::remove (server.control + ".release");
+		std::string one = makeAudio ("one.wav", 100);
+		std::string two = makeAudio ("two.wav", 200);
+		std::string tracks = queued ? track (one) + track (two) : track (one);
+		writeRequest ("<GuiMode>true</GuiMode>", tracks);
+		std::string exported = uploadtest::readWhole (request);
+		server.script ({"tracks hold"});
 
-	pid_t running = start (windows (request), kAnswers);
-	ASSERT_NE (fileWith (server.log, "\"/tracks\"").find ("\"/tracks\""), std::string::npos);
-	makeAudio ("one.wav", 150);
-	writeRequest ("<GuiMode>true</GuiMode>", track (one));
-	ASSERT_EQ (uploadtest::readWhole (request), exported);
-	EXPECT_EQ (run (windows (request)), 0);
-	server.release ();
-	EXPECT_EQ (finish (running), 0) << shown ();
+		pid_t running = start (windows (request), kAnswers);
+		ASSERT_NE (fileWith (server.log, "\"/tracks\"").find ("\"/tracks\""), std::string::npos);
+		makeAudio (queued ? "two.wav" : "one.wav", 150);
+		writeRequest ("<GuiMode>true</GuiMode>", tracks);
+		ASSERT_EQ (uploadtest::readWhole (request), exported);
+		EXPECT_EQ (run (windows (request)), 0);
+		server.release ();
+		int status = finish (running);
 
-	EXPECT_EQ (sentSizes (), (std::vector<long> {100, 150})) << shown ();
-	EXPECT_NE (shown ().find ("has changed since"), std::string::npos) << shown ();
-	EXPECT_FALSE (fs::exists (request));
+		EXPECT_EQ (sentSizes (), (std::vector<long> {100, 150})) << shown ();
+		EXPECT_NE (shown ().find ("has changed since"), std::string::npos) << shown ();
+		if (!queued)
+		{
+			EXPECT_EQ (status, 0) << shown ();
+			EXPECT_FALSE (fs::exists (request));
+		}
+	}
 }
 
 // A track's audio is cut short after the export handed it over: while the

@@ -249,33 +249,41 @@ TEST_F (SentNoteFile, NoRequestMakesRoomAndAFullOutboxSaysSo)
 }
 
 // An export that waits for the login keeps its tracks as they were handed
-// over, found by its digest, until it waits no more; they take room as sent
-// tracks do, and one handed over again replaces them.
+// over, found by its digest and file, until it waits no more; they take room
+// as sent tracks do, and one handed over again replaces them. A copy of its
+// bytes keeps the tracks of its own hand-over.
 TEST_F (SentNoteFile, AWaitingExportKeepsItsTracksAsHandedOver)
 {
 	auto identity = [] (int n) { return String (("2a-1f" + std::to_string (n) + "-" + text8 (digestOf (n))).c_str ()); };
-	auto handed = [] (int n) {
+	const String file (u"Z:\\media\\request.xml");
+	auto handed = [&] (int n, const String& in = String ()) {
 		std::vector<int32> indexes;
 		std::vector<Outbox::SentTrack> tracks;
-		Outbox::findHanded (digestOf (n), tracks);
+		Outbox::findHanded (digestOf (n), in.isEmpty () ? file : in, tracks);
 		for (const Outbox::SentTrack& track : tracks)
 			indexes.push_back (track.index);
 		return indexes;
 	};
-	const String file (u"Z:\\media\\request.xml");
 	ASSERT_EQ (Outbox::addWaiting (file, identity (1), {trackAt (0), trackAt (1)}), Outbox::kStored);
 	ASSERT_EQ (Outbox::addWaiting (String (u"Z:\\media\\other.xml"), identity (2), {trackAt (0)}), Outbox::kStored);
 	EXPECT_EQ (handed (1), (std::vector<int32> {0, 1}));
 	std::vector<Outbox::SentTrack> tracks;
-	Outbox::findHanded (digestOf (1), tracks);
+	Outbox::findHanded (digestOf (1), file, tracks);
 	ASSERT_EQ (tracks.size (), 2u);
 	EXPECT_EQ (tracks[1].size, 1001);
 	EXPECT_EQ (tracks[1].modified, 133000000000000001LL);
 	EXPECT_TRUE (tracks[1].trackId.isEmpty ()) << "nothing of it went";
 	EXPECT_TRUE (found (1).empty ()) << "handed over is not sent";
 
+	// A copy handed over before the request came again: each its own.
+	const String copy (u"Z:\\media\\copy.xml");
+	const String copyIdentity (("2a-9f1-" + text8 (digestOf (1))).c_str ());
+	ASSERT_EQ (Outbox::addWaiting (copy, copyIdentity, {trackAt (0), trackAt (1)}), Outbox::kStored);
 	ASSERT_EQ (Outbox::addWaiting (file, identity (1), {trackAt (2)}), Outbox::kStored);
 	EXPECT_EQ (handed (1), std::vector<int32> {2});
+	EXPECT_EQ (handed (1, copy), (std::vector<int32> {0, 1}));
+	Outbox::removeWaiting (copy, copyIdentity);
+	EXPECT_EQ (handed (1, String (u"Z:\\media\\third.xml")), std::vector<int32> {2}) << "of a file that waits with none";
 	Outbox::removeWaiting (file, identity (1));
 	EXPECT_TRUE (handed (1).empty ());
 	EXPECT_EQ (handed (2), std::vector<int32> {0});

@@ -252,35 +252,102 @@ TEST_F (TokenCheckWait, ARequestHandedOverDuringTheCheckGoesAfterTheFirstWithOne
 
 // A logout while the check waits ends the session it was asked in: the
 // requests that waited for it, each with its own file, all wait for the one
-// login, and its answer sends every one of them with the new token.
+// login, and its answer sends every one of them with the new token. So also
+// when the check was of the token a login answer has just brought: the logout
+// took that token, and no refusal of the login ends the run.
 TEST_F (TokenCheckWait, RequestsWaitingForACheckALogoutMadeStaleAllWaitForTheLogin)
 {
-	server.script ({"me late 2"});
-	std::vector<std::string> files = {writeRequest ("first.xml", "one.wav"), writeRequest ("second.xml", "two.wav"),
-	                                  writeRequest ("third.xml", "three.wav")};
-	EXPECT_TRUE (open (files[0]));
-	ASSERT_NE (app->tokenCheckJob, nullptr);
-	EXPECT_TRUE (open (files[1]));
-	EXPECT_TRUE (open (files[2]));
+	for (bool afterLogin : {false, true})
+	{
+		SCOPED_TRACE (afterLogin ? "the token a login brought" : "the stored token");
+		if (afterLogin)
+			newApplication ();
+		std::filesystem::remove (server.log);
+		server.script ({"me late 2"});
+		std::vector<std::string> files = {writeRequest ("first.xml", "one.wav"), writeRequest ("second.xml", "two.wav"),
+		                                  writeRequest ("third.xml", "three.wav")};
+		if (afterLogin)
+		{
+			for (const std::string& file : files)
+			{
+				FNPath path (win (file).c_str (), FPath::kFile);
+				RequestIdentity read;
+				ASSERT_TRUE (RequestClaims::identify (&path, read));
+				String identity;
+				read.toText (identity);
+				ASSERT_EQ (LoginCache::add (String (win (file).c_str ()), String (u"5eed"), identity), Outbox::kStored);
+			}
+			FNPath answer (u"zlmr://meridel/successfullLogin?state=5eed#access_token=test-token-1", FPath::kFile);
+			EXPECT_TRUE (app->handleRedirectUrl (&answer));
+			ASSERT_NE (app->tokenCheckJob, nullptr);
+		}
+		else
+		{
+			EXPECT_TRUE (open (files[0]));
+			ASSERT_NE (app->tokenCheckJob, nullptr);
+			EXPECT_TRUE (open (files[1]));
+			EXPECT_TRUE (open (files[2]));
+		}
+		app->logout (u"zlmr://meridel/logout");
+		ASSERT_TRUE (pumpUntil ([&] { return settled (); }));
+		ASSERT_FALSE (app->session.getPageState ().isEmpty ()) << "no login was opened";
+		EXPECT_TRUE (sentFiles ().empty ());
+
+		LoginCache::Memo memo;
+		ASSERT_TRUE (LoginCache::read (memo));
+		std::vector<std::u16string> waiting;
+		for (const LoginCache::Waiting& one : memo.requests)
+			waiting.push_back (one.requestFile.text16 ());
+		EXPECT_EQ (waiting, (std::vector<std::u16string> {win (files[0]), win (files[1]), win (files[2])}));
+
+		std::u16string answer = u"zlmr://meridel/successfullLogin?state=" + std::u16string (app->session.getPageState ().text16 ()) +
+		                        u"#access_token=test-token-1";
+		FNPath address (answer.c_str (), FPath::kFile);
+		EXPECT_TRUE (app->handleRedirectUrl (&address));
+		ASSERT_TRUE (pumpUntil ([&] { return sentFiles ().size () >= 3 && settled (); }));
+		EXPECT_EQ (sentFiles (), (std::vector<std::string> {"one.wav", "two.wav", "three.wav"}));
+		for (const std::string& file : files)
+			EXPECT_FALSE (std::filesystem::exists (file)) << file;
+	}
+}
+
+// A logout stops the run after the track on its way: the tracks not begun
+// stay in their request file, which waits for the next login, and that
+// login's answer sends them with the request it was opened for, each once.
+TEST_F (TokenCheckWait, TracksALogoutLeftUnsentGoWithTheNextLogin)
+{
+	server.script ({"tracks hold"});
+	std::string first = writeRequest ("first.xml", std::vector<std::string> {"one.wav", "two.wav"});
+	EXPECT_TRUE (open (first));
+	ASSERT_TRUE (pumpUntil ([&] {
+		std::vector<std::string> all = server.requests ();
+		return std::find (all.begin (), all.end (), "POST /tracks") != all.end ();
+	}));
 	app->logout (u"zlmr://meridel/logout");
-	ASSERT_TRUE (pumpUntil ([&] { return settled () && !app->session.getPageState ().isEmpty (); }));
-	EXPECT_TRUE (sentFiles ().empty ());
+	server.release ();
+	ASSERT_TRUE (pumpUntil ([&] { return settled (); }));
+	EXPECT_EQ (sentFiles (), std::vector<std::string> {"one.wav"});
+	EXPECT_TRUE (std::filesystem::exists (first));
+	std::vector<Outbox::Waiting> waiting;
+	ASSERT_TRUE (Outbox::getWaiting (waiting));
+	ASSERT_EQ (waiting.size (), 1u);
+	EXPECT_EQ (std::u16string (waiting.front ().requestFile.text16 ()), win (first));
 
-	LoginCache::Memo memo;
-	ASSERT_TRUE (LoginCache::read (memo));
-	std::vector<std::u16string> waiting;
-	for (const LoginCache::Waiting& one : memo.requests)
-		waiting.push_back (one.requestFile.text16 ());
-	EXPECT_EQ (waiting, (std::vector<std::u16string> {win (files[0]), win (files[1]), win (files[2])}));
-
-	std::u16string answer =
-	    u"zlmr://meridel/successfullLogin?state=" + std::u16string (app->session.getPageState ().text16 ()) + u"#access_token=test-token-1";
+	// The next export opens the login.
+	newApplication ();
+	host->accessToken.assign (u"");
+	std::string second = writeRequest ("second.xml", "three.wav");
+	EXPECT_TRUE (open (second));
+	ASSERT_TRUE (pumpUntil ([&] { return settled (); }));
+	ASSERT_FALSE (app->session.getPageState ().isEmpty ()) << "no login was opened";
+	std::u16string answer = u"zlmr://meridel/successfullLogin?state=" + std::u16string (app->session.getPageState ().text16 ()) +
+	                        u"#access_token=test-token-1";
 	FNPath address (answer.c_str (), FPath::kFile);
 	EXPECT_TRUE (app->handleRedirectUrl (&address));
 	ASSERT_TRUE (pumpUntil ([&] { return sentFiles ().size () >= 3 && settled (); }));
 	EXPECT_EQ (sentFiles (), (std::vector<std::string> {"one.wav", "two.wav", "three.wav"}));
-	for (const std::string& file : files)
-		EXPECT_FALSE (std::filesystem::exists (file)) << file;
+	EXPECT_FALSE (std::filesystem::exists (first));
+	EXPECT_FALSE (std::filesystem::exists (second));
 }
 
 // The requests a login answer reopens, one of them cut short: the alert that

@@ -201,7 +201,10 @@ void PTrackloftApplication::logout (const ConstString& address)
 		}
 		wipeText (gone);
 		if (held)
+		{
 			addNote (TrackloftTexts::loggedOutTracksKept.get ());
+			waitQueuedForLogin ();
+		}
 	}
 	// The run's own end closes the program down.
 	if (!uploadThread && !hasUnsentTracks ())

@@ -33,6 +33,10 @@ bool LoginSession::wasAnswered (const char16* state) const
 void LoginSession::loggedOut ()
 {
 	begin ();
+	// The token a login brought is gone with it: a check of none that
+	// follows is no refusal of that login, and the requests go through
+	// another.
+	loginTokenUnproven = false;
 }
 
 void LoginSession::begin ()

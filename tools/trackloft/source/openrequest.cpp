@@ -25,6 +25,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <new>
 
 namespace {
@@ -669,6 +670,58 @@ void PTrackloftApplication::waitForLogin (FNPath* path, const RequestIdentity& r
 	if (!memo.isEmpty ())
 		formatFileText (TrackloftTexts::fileNotWritten, memo, detail);
 	reportError (kErrorLoginNotRecorded, detail.isEmpty () ? nullptr : detail.text16 ());
+}
+
+void PTrackloftApplication::waitQueuedForLogin ()
+{
+	struct Kept
+	{
+		String file;
+		String digest;
+		std::vector<Outbox::SentTrack> tracks;
+	};
+	std::vector<Kept> kept;
+	{
+		FGuard guard (queueLock);
+		for (int32 i = 0; i < queue.getCount (); i++)
+		{
+			CmObject* object = queue.at (i);
+			if (!object || !object->isKindOf ("UploadRequest"))
+				continue;
+			auto* request = static_cast<UploadRequest*> (object);
+			if (request->requestFilePath.isEmpty () || request->requestDigest.isEmpty ())
+				continue;
+			auto same = std::find_if (kept.begin (), kept.end (), [&] (const Kept& one) {
+				return one.file == request->requestFilePath && one.digest == request->requestDigest;
+			});
+			if (same == kept.end ())
+				same = kept.insert (kept.end (), {request->requestFilePath, request->requestDigest, {}});
+			Outbox::SentTrack track;
+			FString audio;
+			request->getFilePath (audio);
+			track.index = request->trackIndex;
+			track.path.assign (audio);
+			track.volume = request->audioAsRead.volume;
+			track.fileIndex = request->audioAsRead.index;
+			track.size = request->audioAsRead.size;
+			track.modified = request->audioAsRead.modified;
+			track.changed = request->audioAsRead.changed;
+			same->tracks.push_back (track);
+		}
+	}
+	for (const Kept& one : kept)
+	{
+		// The file as it was read, when this process still has it.
+		String identity;
+		RequestIdentity read;
+		if (requestFiles.findHeld (one.file, one.digest, read))
+			read.toText (identity);
+		if (LoginCache::add (one.file, String (), identity, one.tracks) != Outbox::kStored)
+		{
+			FNPath file (one.file.text16 (), FPath::kFile);
+			tellNotWaiting (&file);
+		}
+	}
 }
 
 void PTrackloftApplication::tellNotWaiting (FPath* path)

@@ -342,7 +342,7 @@ bool getWaiting (std::vector<Waiting>& waiting)
 	return true;
 }
 
-void findHanded (const ConstString& digest, std::vector<SentTrack>& tracks)
+void findHanded (const ConstString& digest, const ConstString& requestFile, std::vector<SentTrack>& tracks)
 {
 	tracks.clear ();
 	if (!isDigestText (digest))
@@ -351,9 +351,13 @@ void findHanded (const ConstString& digest, std::vector<SentTrack>& tracks)
 	std::vector<Export> exports;
 	if (readStore (exports) != kStoreRead)
 		return;
+	const Export* found = nullptr;
 	for (const Export& one : exports)
-		if (one.waiting && isSame (one.digest, digest))
-			tracks = one.handed;
+		if (one.waiting && isSame (one.digest, digest) &&
+		    (!found || !isSame (found->file, requestFile) || isSame (one.file, requestFile)))
+			found = &one;
+	if (found)
+		tracks = found->handed;
 }
 
 void removeWaiting (const ConstString& requestFile, const ConstString& requestIdentity)

@@ -65,9 +65,11 @@ enum Result
                                 const std::vector<SentTrack>& handed = {});
 // What waits, oldest first; false when the store exists but does not read.
 bool getWaiting (std::vector<Waiting>& waiting);
-// The tracks of the newest waiting request of the digest, as they were
-// handed over; none when none waits.
-void findHanded (const ConstString& digest, std::vector<SentTrack>& tracks);
+// The tracks of the waiting request of the digest in the file (its full
+// path), as they were handed over; of the newest one of the digest when that
+// file waits with none; none when none waits. A copy of a request waits with
+// its tracks as they were at its own hand-over.
+void findHanded (const ConstString& digest, const ConstString& requestFile, std::vector<SentTrack>& tracks);
 // The request of the same file waits no more.
 void removeWaiting (const ConstString& requestFile, const ConstString& requestIdentity);
 void removeAllWaiting ();

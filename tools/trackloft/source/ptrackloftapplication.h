@@ -412,6 +412,9 @@ public:
 	// The login memo names the request file that waits for the login, known
 	// by what it was when read.
 	void waitForLogin (FNPath* path, const RequestIdentity& read);
+	// A logout stopped the run: the request files of the tracks still queued
+	// wait for the next login, with their audio as it was read.
+	void waitQueuedForLogin ();
 	// Chooses the user-interface language once per process: the request's
 	// "Language" (from the bytes its claim read) when it is a known one (and
 	// remembered), else the one remembered, else the default translation.

@@ -840,8 +840,9 @@ int32 PTrackloftApplication::readRequestFile (FPath* path, ZlmrApplication* runn
 		// Read at its login, the export is what it was when it was handed
 		// over: its tracks' audio as it was then.
 		std::vector<Outbox::SentTrack> handed;
-		if (atLogin && !digest.isEmpty ())
-			Outbox::findHanded (digest, handed);
+		String requestPath;
+		if (atLogin && !digest.isEmpty () && path && path->getFullPath (requestPath))
+			Outbox::findHanded (digest, requestPath, handed);
 		std::unordered_map<int32, const Outbox::SentTrack*> handedAt;
 		for (const Outbox::SentTrack& track : handed)
 			handedAt[track.index] = &track;

@@ -28,6 +28,24 @@ void RunRequestFiles::keepBeside (FPath* path, const RequestIdentity& fileRead)
 	kept.push_back ({path, fileRead});
 }
 
+bool RunRequestFiles::findHeld (const String& path, const String& digest, RequestIdentity& found) const
+{
+	auto matches = [&] (FPath* file, const RequestIdentity& fileRead) {
+		String text;
+		return file && fileRead.digest == digest && file->getFullPath (text) && text == path;
+	};
+	for (const Held& held : kept)
+		if (matches (held.path, held.read))
+		{
+			found = held.read;
+			return true;
+		}
+	if (!matches (requestFileUrl, requestFileRead))
+		return false;
+	found = requestFileRead;
+	return true;
+}
+
 std::vector<RunRequestFiles::Held> RunRequestFiles::takeAll ()
 {
 	std::vector<Held> all;

@@ -43,6 +43,9 @@ public:
 	void keepBeside (FPath* path, const RequestIdentity& read);
 	// The files kept beside the newest one, in the order they came.
 	const std::vector<Held>& getKept () const { return kept; }
+	// What the file held under the path with these bytes was when read;
+	// false when the run holds none such.
+	bool findHeld (const String& path, const String& digest, RequestIdentity& read) const;
 	// Every file held, the kept ones first, then the newest: the caller
 	// gets their references; the run holds none after.
 	std::vector<Held> takeAll ();

@@ -391,8 +391,20 @@ int32 UploadThread::run ()
 			application->finishRequest (request);
 			continue;
 		}
-		application->noteAudioAsSent (request, {static_cast<uint32> (files.audio.volume), files.audio.index, files.audio.size,
-		                                        static_cast<int64> (files.audio.lastWrite), files.audio.changed});
+		AudioStamp asOpened {static_cast<uint32> (files.audio.volume), files.audio.index, files.audio.size,
+		                    static_cast<int64> (files.audio.lastWrite), files.audio.changed};
+		application->noteAudioAsSent (request, asOpened);
+		// These very bytes of the track went already: a version before this
+		// one went after its audio had become this one.
+		if (!request->requestDigest.isEmpty () &&
+		    application->uploadRecord.wentBefore (request->requestDigest, request->trackIndex, String (audioPath), asOpened))
+		{
+			files.close ();
+			application->uploadRecord.markSent (request->requestDigest, request->trackIndex, asOpened);
+			FGuard guard (application->queueLock);
+			request->sent = true;
+			continue;
+		}
 
 		struct curl_httppost* first = nullptr;
 		struct curl_httppost* last = nullptr;
