@@ -160,6 +160,11 @@ void PTrackloftApplication::startUpload (ZlmrApplication* host)
 			startNow = true;
 		}
 	}
+	// The end of a run that was over before a request's check or reads is
+	// told by this run's own "upload done": posted as well, it would end the
+	// program twice.
+	if (startNow)
+		uploadDoneWaitsForCheck = false;
 	if (startNow && !uploadThread->startRun ())
 		uploadStartFailed ();
 	stampPhase ("upload started");
