@@ -225,6 +225,35 @@ TEST_F (UploadQuestions, TheRunsEndAndTheQuitComeWithoutATimerTick)
 }
 #endif
 
+// A run ends while a request's reads are under way: its end waits for them.
+// The request they read starts a run of its own, whose "upload done" then
+// tells the end of both: the "Idle" turn after it posts no second one, which
+// would end the program again under the first end's closing alert.
+TEST_F (UploadQuestions, TheEndOfARunThatWaitedForAReadIsToldOnlyByTheRunItsRequestStarts)
+{
+	app->requestReceived = true;
+	queue (makeRequest ("one.wav"));
+	app->startUpload (host);
+	ASSERT_TRUE (waitForRunEnd ());
+	app->readsRunning = 1;
+	ASSERT_TRUE (pumpUntil ([&] { return !gMessenger->hasPosted (app, "upload done"); }));
+	ASSERT_FALSE (app->finishing) << "the end waits for the reads";
+
+	app->readsRunning = 0;
+	queue (makeRequest ("two.wav"));
+	app->startUpload (host);
+	ASSERT_TRUE (waitForRunEnd ());
+	ASSERT_TRUE (gMessenger->hasPosted (app, "upload done")) << "the second run tells its end";
+	FMessage* end = new FMessage ("upload done");
+	gMessenger->removePosted (app, end);
+	end->release ();
+	FMessage idle ("Idle");
+	app->handleMessage (&idle);
+	EXPECT_FALSE (gMessenger->hasPosted (app, "upload done"));
+	EXPECT_FALSE (app->finishing);
+	EXPECT_EQ (sentFiles (), (std::vector<std::string> {"one.wav", "two.wav"}));
+}
+
 // "upload progress" as the GUI thread handles it: one dialog for the
 // process, the line counting the track on its way among all of the run.
 TEST_F (UploadQuestions, TheProgressDialogIsMadeOnceAndCountsTheTrackOnItsWay)
