@@ -162,9 +162,12 @@ TEST_F (EndToEnd, EachReplyEndsTheRunAsItShould)
 	    // A broken transfer is libcurl's "got nothing" (52): its end message
 	    // quits before any retry, so the failed track stays in the file.
 	    {"drop", kAlert + "=Return", {"Internal program error.", "Error Code: 1052"}, true, 1},
-	    // An empty 500 counts as failed, not uploaded: the retry question,
-	    // declined; the track did not go, so its request stays.
-	    {"500", kAlert + "=Escape", {kRetryQuestion}, true, 1},
+	    // An empty 500 counts as failed, not uploaded: the track is named, then
+	    // the retry question, declined; the track did not go, so its request
+	    // stays.
+	    {"500", kAlert + "=Return;" + kAlert + "=Escape",
+	     {"The file \"" + windows (root + "/media/one.wav") + "\" could not be uploaded to SoundCloud.", kRetryQuestion},
+	     true, 1},
 	};
 	for (const Case& c : cases)
 	{
@@ -181,7 +184,7 @@ TEST_F (EndToEnd, EachReplyEndsTheRunAsItShould)
 		for (const std::string& text : c.shownTexts)
 			EXPECT_NE (shown ().find (text), std::string::npos) << text << "\n" << shown ();
 		EXPECT_EQ (shown ().find (kRetryQuestion) != std::string::npos,
-		           c.shownTexts.size () == 1 && c.shownTexts[0] == kRetryQuestion)
+		           std::find (c.shownTexts.begin (), c.shownTexts.end (), kRetryQuestion) != c.shownTexts.end ())
 		    << shown ();
 		EXPECT_EQ (fs::exists (request), c.kept);
 	}
