@@ -416,9 +416,12 @@ int32 PTrackloftApplication::handleUploadDone (FMessage*)
 	}
 	closeProgress ();
 	bool failed = false;
+	// Tracks still queued when the run ends: a logout stopped it.
+	bool left = false;
 	{
 		FGuard guard (queueLock);
 		failed = !failedRequests.isEmpty ();
+		left = !queue.isEmpty ();
 	}
 	bool cancelled = isCancelRequested ();
 	if (cancelled)
@@ -460,12 +463,15 @@ int32 PTrackloftApplication::handleUploadDone (FMessage*)
 			setCancelRequested (true);  // "No" or the box closed
 		setAlertShowing (false);
 		// A file that changed while it went is no track the user gave up on:
-		// its request stays for when the file is whole.
-		if (uploadThread && uploadThread->hadBrokenFile ())
+		// its request stays for when the file is whole; nor are the tracks a
+		// logout left queued.
+		if ((uploadThread && uploadThread->hadBrokenFile ()) || left)
 		{
 				noteKeptTracks (*this);
 		}
 	}
+	else if (left)
+		noteKeptTracks (*this);
 	collectTexts (*this, noteMessages);
 	finishUploads ();
 	return 1;
