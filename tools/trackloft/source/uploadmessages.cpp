@@ -223,11 +223,21 @@ void PTrackloftApplication::describeKeptTracks (String& text)
 	uploadRecord.getWaitingPaths (waiting);
 	for (const String& path : waiting)
 		unsent.push_back (String (FNPath (path.text16 (), FPath::kFile).getName ()));
-	if (!waiting.empty () && requestFileUrl)
+	if (!waiting.empty ())
 	{
+		// Every file read before the newest one that is kept keeps some of
+		// them (a login reads several, a copy waits with its request).
+		for (int32 i = 0; i < earlierRequestFiles.getCount (); i++)
+		{
+			auto* earlier = static_cast<FPath*> (earlierRequestFiles.at (i));
+			String file;
+			if (earlier && i < static_cast<int32> (earlierRequestReads.size ()) &&
+			    !uploadRecord.mayDelete (earlierRequestReads[static_cast<size_t> (i)].digest) && earlier->getFullPath (file))
+				keptIn (file);
+		}
 		String file;
-		requestFileUrl->getFullPath (file);
-		keptIn (file);
+		if (requestFileUrl && requestFileUrl->getFullPath (file))
+			keptIn (file);
 	}
 	// Nothing is kept: the message needs no list. What is kept is named,
 	// also when nothing went.
