@@ -149,7 +149,7 @@ struct HoldingProxy
 // a proxy holds the check's connection, and while the service holds the
 // check itself: the window has its words at once (the GUI thread is back
 // before the network answers), the cancel question is asked, nothing is
-// sent and the request stays.
+// sent, the request stays and the end names its track.
 TEST_F (TokenCheckWait, AbortDuringTheWaitSendsNothingAndKeepsTheRequest)
 {
 	enum Holder
@@ -200,8 +200,16 @@ TEST_F (TokenCheckWait, AbortDuringTheWaitSendsNothingAndKeepsTheRequest)
 		EXPECT_EQ (asked, std::vector<std::string> {kCancelQuestion});
 		EXPECT_TRUE (sentFiles ().empty ());
 		EXPECT_EQ (count (app->queue), 0);
-		EXPECT_TRUE (app->finishPending);
+		EXPECT_TRUE (app->finishing);
 		EXPECT_EQ (endText (), "") << "a cancel is no fault";
+		std::string notes;
+		for (int32 i = 0; i < app->noteMessages.getCount (); i++)
+		{
+			String note (static_cast<CmString*> (app->noteMessages.at (i))->getString ());
+			note.makeNarrow (65001);
+			notes += std::string (note.text8 ()) + "\n";
+		}
+		EXPECT_NE (notes.find ("These files were not uploaded:\none.wav\n"), std::string::npos) << notes;
 		EXPECT_EQ (app->getExitStatus (), PTrackloftApplication::kExitNotAllSent);
 		if (c.holder != kService)
 		{

@@ -726,10 +726,16 @@ int32 PTrackloftApplication::handleTokenChecked (FMessage*)
 	if (cancelled)
 	{
 		// Abort before anything went: every request that waited stays for
-		// another try, unsent.
+		// another try, unsent. The run ends as a cancelled one does, its
+		// end naming what stays.
 		noteExitFault (kExitNotAllSent);
 		if (!isUploadRunning ())
-			finishPending = true;
+		{
+			if (gMessenger)
+				uploadDoneWaitsForCheck = true;
+			else
+				finishPending = true;
+		}
 	}
 	else if (!starts.empty ())
 	{
