@@ -83,6 +83,22 @@ protected:
 	{
 		return writeRequest (name, std::vector<std::string> {audio});
 	}
+	// The files wait for the login whose page has the state "5eed".
+	bool waitForLogin (const std::vector<std::string>& files)
+	{
+		for (const std::string& file : files)
+		{
+			FNPath path (win (file).c_str (), FPath::kFile);
+			RequestIdentity read;
+			if (!RequestClaims::identify (&path, read))
+				return false;
+			String identity;
+			read.toText (identity);
+			if (LoginCache::add (String (win (file).c_str ()), String (u"5eed"), identity) != Outbox::kStored)
+				return false;
+		}
+		return true;
+	}
 	bool open (const std::string& file)
 	{
 		FNPath* path = new FNPath (win (file).c_str (), FPath::kFile);
@@ -276,15 +292,7 @@ TEST_F (TokenCheckWait, RequestsWaitingForACheckALogoutMadeStaleAllWaitForTheLog
 		                                  writeRequest ("third.xml", "three.wav")};
 		if (afterLogin)
 		{
-			for (const std::string& file : files)
-			{
-				FNPath path (win (file).c_str (), FPath::kFile);
-				RequestIdentity read;
-				ASSERT_TRUE (RequestClaims::identify (&path, read));
-				String identity;
-				read.toText (identity);
-				ASSERT_EQ (LoginCache::add (String (win (file).c_str ()), String (u"5eed"), identity), Outbox::kStored);
-			}
+			ASSERT_TRUE (waitForLogin (files));
 			FNPath answer (u"zlmr://meridel/successfullLogin?state=5eed#access_token=test-token-1", FPath::kFile);
 			EXPECT_TRUE (app->handleRedirectUrl (&answer));
 			ASSERT_NE (app->tokenCheckJob, nullptr);
@@ -368,15 +376,7 @@ TEST_F (TokenCheckWait, AFailedCheckDuringTheAlertOfAReopenedRequestIsTheEndMess
 	std::vector<std::string> files = {writeRequest ("first.xml", "one.wav"), writeRequest ("second.xml", "two.wav"),
 	                                  writeRequest ("third.xml", "three.wav")};
 	std::filesystem::resize_file (files[1], 120);
-	for (const std::string& file : files)
-	{
-		FNPath path (win (file).c_str (), FPath::kFile);
-		RequestIdentity read;
-		ASSERT_TRUE (RequestClaims::identify (&path, read));
-		String identity;
-		read.toText (identity);
-		ASSERT_EQ (LoginCache::add (String (win (file).c_str ()), String (u"5eed"), identity), Outbox::kStored);
-	}
+	ASSERT_TRUE (waitForLogin (files));
 	server.script ({"me drop"});
 	static PTrackloftApplication* modal = nullptr;
 	static int depth = 0;
