@@ -164,9 +164,12 @@ TEST_F (EndToEnd, EachReplyEndsTheRunAsItShould)
 	    // A broken transfer is libcurl's "got nothing" (52): its end message
 	    // quits before any retry, so the failed track stays in the file.
 	    {"drop", kAlert + "=Return", {"Internal program error.", "Error Code: 1052"}, true, 1},
-	    // An empty 500 counts as failed, not uploaded: the retry question,
-	    // declined; the track did not go, so its request stays.
-	    {"500", kAlert + "=Escape", {kRetryQuestion}, true, 1},
+	    // An empty 500 counts as failed, not uploaded: the track is named, then
+	    // the retry question, declined; the track did not go, so its request
+	    // stays.
+	    {"500", kAlert + "=Return;" + kAlert + "=Escape",
+	     {"The file \"" + windows (root + "/media/one.wav") + "\" could not be uploaded to SoundCloud.", kRetryQuestion},
+	     true, 1},
 	};
 	for (const Case& c : cases)
 	{
@@ -183,7 +186,7 @@ TEST_F (EndToEnd, EachReplyEndsTheRunAsItShould)
 		for (const std::string& text : c.shownTexts)
 			EXPECT_NE (shown ().find (text), std::string::npos) << text << "\n" << shown ();
 		EXPECT_EQ (shown ().find (kRetryQuestion) != std::string::npos,
-		           c.shownTexts.size () == 1 && c.shownTexts[0] == kRetryQuestion)
+		           std::find (c.shownTexts.begin (), c.shownTexts.end (), kRetryQuestion) != c.shownTexts.end ())
 		    << shown ();
 		EXPECT_EQ (fs::exists (request), c.kept);
 	}
@@ -436,6 +439,30 @@ TEST_F (EndToEnd, ASecondStartHandsOverAnArgumentOfAnyLength)
 
 	EXPECT_EQ (sentFiles (), std::vector<std::string> {"one.wav"}) << shown ();
 	EXPECT_FALSE (fs::exists (request)) << "the upload got through";
+}
+
+// A logout handed over while a track is on its way stops the run after it:
+// the track not begun stays in its request file, and the end names it.
+TEST_F (EndToEnd, ALogoutDuringARunNamesTheTrackItKeeps)
+{
+	storeToken ();
+	writeRequest ("<GuiMode>true</GuiMode>", track (makeAudio ("one.wav", 100)) + track (makeAudio ("two.wav", 200)));
+	server.script ({"tracks hold"});
+
+	pid_t running = start (windows (request), kAlert + "=Return");
+	ASSERT_NE (fileWith (server.log, "\"/tracks\"").find ("\"/tracks\""), std::string::npos);
+	EXPECT_EQ (run ("zlmr://meridel/logout"), 0) << "the second start hands over and ends";
+	std::string tokens = root + "/home/.config/Zelmorith/Zelmorith Trackloft/scat.xml";
+	auto until = std::chrono::steady_clock::now () + std::chrono::seconds (kLimitSeconds);
+	while (uploadtest::readWhole (tokens).find ("dDBrL2Vu") != std::string::npos && std::chrono::steady_clock::now () < until)
+		std::this_thread::sleep_for (std::chrono::milliseconds (50));
+	ASSERT_EQ (uploadtest::readWhole (tokens).find ("dDBrL2Vu"), std::string::npos) << "the logout was taken";
+	server.release ();
+	EXPECT_EQ (finish (running), 1) << shown ();
+
+	EXPECT_EQ (sentFiles (), std::vector<std::string> {"one.wav"}) << shown ();
+	EXPECT_TRUE (fs::exists (request)) << "two.wav did not go";
+	EXPECT_NE (shown ().find ("These files were not uploaded:\ntwo.wav\n"), std::string::npos) << shown ();
 }
 
 // A request file that cannot be read reaches the program in the middle of an

@@ -47,6 +47,15 @@ std::u16string internalErrorAlone (int code)
 const std::u16string kNoLoginWaits = u"No SoundCloud login was waiting for this answer: it belongs to an earlier login.";
 const std::u16string kTakenBefore = u"This SoundCloud login answer was already taken: it came a second time.";
 
+// An answer no login takes, refused in the words that say why: the user's
+// doing (a page answered after another one's login), no internal error.
+std::u16string refusedAnswer (const std::u16string& reason)
+{
+	return u"An address given to the Zelmorith Trackloft was refused: it is not the answer to a SoundCloud login "
+	       u"that this program asked for.\n" +
+	       reason;
+}
+
 std::string storedToken (PTrackloftApplication* app, const char16* displayName)
 {
 	ZlmrApplication* host = app->findHostByDisplayName (displayName);
@@ -105,13 +114,13 @@ TEST_F (LoginRedirect, ATokenIsTakenOnlyWithTheStateOfThePendingLogin)
 	    {u"5eed", u"zlmr://meridel/successfullLogin?code=c&state=5eed#access_token=T0k/en=&scope=x", true, u""},
 	    // An answer that cannot be taken says why.
 	    {u"5eed", u"zlmr://meridel/successfullLogin?code=c&state=other#access_token=T0k/en=", false,
-	     internalError (9) + u"\n" + kNoLoginWaits},
+	     refusedAnswer (kNoLoginWaits)},
 	    {u"5eed", u"zlmr://meridel/successfullLogin?code=c#access_token=T0k/en=", false,
-	     internalError (9) + u"\n" + kNoLoginWaits},
+	     refusedAnswer (kNoLoginWaits)},
 	    {u"5eed", u"zlmr://meridel/successfullLogin?code=c&state=#access_token=T0k/en=", false,
-	     internalError (9) + u"\n" + kNoLoginWaits},
+	     refusedAnswer (kNoLoginWaits)},
 	    {nullptr, u"zlmr://meridel/successfullLogin?code=c&state=5eed#access_token=T0k/en=", false,
-	     internalError (9) + u"\n" + kNoLoginWaits},
+	     refusedAnswer (kNoLoginWaits)},
 	    // A word in the parameters makes no logout of it.
 	    {u"5eed", u"zlmr://meridel/successfullLogin?state=5eed#access_token=T0k/en=&x=logout", true, u""},
 	};
@@ -180,9 +189,8 @@ int32 recordRefusalAlert (const char16* message, int32, const char16*, const cha
 } // namespace
 
 // An answer that no login takes says why, where that is known: no login
-// waits for it, or the same answer was taken before. The code stays: the
-// reason follows it in the end text, or the refusal in the alert while a
-// request is in hand.
+// waits for it, or the same answer was taken before. The refusal heads the
+// reason alike in the end text and in the alert while a request is in hand.
 TEST_F (LoginRedirect, AnAnswerNoLoginTakesSaysWhy)
 {
 	const std::u16string refusal = u"An address given to the Zelmorith Trackloft was refused: it is not the answer to "
@@ -243,7 +251,8 @@ TEST_F (LoginRedirect, AnAnswerNoLoginTakesSaysWhy)
 			}
 			else
 			{
-				EXPECT_EQ (endText (app), internalError (9) + u"\n" + c.reason);
+				EXPECT_EQ (endText (app), refusedAnswer (c.reason));
+				EXPECT_EQ (app->getExitStatus (), PTrackloftApplication::kExitBadArgument);
 				EXPECT_TRUE (refusalAlerts.empty ());
 			}
 			EXPECT_EQ (storedToken (app, u"Meridel"), c.takenBefore ? base64 ("first") : "");
@@ -283,7 +292,7 @@ TEST_F (LoginRedirect, AnErrorIsShownOnlyWithTheStateOfThePendingLogin)
 			pendingLogin (c.pendingState);
 		EXPECT_TRUE (redirect (app, c.address));
 		// An answer that cannot be taken says why.
-		std::u16string refused = internalError (9) + u"\n" + kNoLoginWaits;
+		std::u16string refused = refusedAnswer (kNoLoginWaits);
 		EXPECT_EQ (endText (app), c.taken ? shown : refused) << (const char8*)String (c.address);
 		close ();
 	}

@@ -10,6 +10,7 @@
 #include "gui/app/udesktop.h"
 #include "gui/app/uwindow.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -317,6 +318,43 @@ TEST_F (TrackloftApplicationTest, TheRequestFileGoesAtTheEndOnlyWhenDeletable)
 	std::filesystem::remove (path);
 	app->deleteRequestFile ();
 	EXPECT_EQ (app->requestFiles.requestFileUrl, nullptr);
+}
+
+// Tracks wait for their login or token check in an earlier request file
+// too (a login reads every export that waited): a list cut short names each
+// file that keeps them, not only the newest.
+TEST_F (TrackloftApplicationTest, AListCutShortNamesEveryRequestFileWhoseTracksWait)
+{
+	PTrackloftApplication* app = makeApplication ();
+	std::ofstream (base + "/a.wav") << "audio";
+	String audio (("Z:" + base + "/a.wav").c_str ());
+	AudioStamp stamp;
+	ASSERT_TRUE (stamp.lookAt (FNPath (audio.text16 (), FPath::kFile)));
+	std::vector<std::string> files;
+	// The first holds more tracks than a list names.
+	for (int32 count : {PTrackloftApplication::kNamedInMessage + 1, 1})
+	{
+		std::string path = base + "/request" + std::to_string (files.size () + 1) + ".xml";
+		std::ofstream (path) << "<AudioExportDescription><!-- " << path << " --></AudioExportDescription>";
+		FNPath* native = nativePathOf (path);
+		RequestIdentity read;
+		ASSERT_EQ (app->requestClaims.claim (native, &read), RequestClaims::kClaimed);
+		for (int32 i = 0; i < count; i++)
+			app->uploadRecord.addWaiting (read.digest, i, audio, stamp);
+		app->takeRequestFile (native, read);
+		native->release ();
+		files.push_back (path);
+	}
+	String text;
+	app->describeKeptTracks (text);
+	std::u16string described (text.text16 () ? text.text16 () : u"");
+	for (const std::string& path : files)
+	{
+		std::string shown = "Z:" + path;
+		std::replace (shown.begin (), shown.end (), '/', '\\');
+		String line (("The tracks not uploaded stay in the request file \"" + shown + "\".").c_str ());
+		EXPECT_NE (described.find (line.text16 ()), std::u16string::npos) << path << "\n" << (const char8*)text;
+	}
 }
 
 // Every early end keeps the request file while a track is queued, being sent

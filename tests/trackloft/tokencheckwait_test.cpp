@@ -83,6 +83,22 @@ protected:
 	{
 		return writeRequest (name, std::vector<std::string> {audio});
 	}
+	// The files wait for the login whose page has the state "5eed".
+	bool waitForLogin (const std::vector<std::string>& files)
+	{
+		for (const std::string& file : files)
+		{
+			FNPath path (win (file).c_str (), FPath::kFile);
+			RequestIdentity read;
+			if (!RequestClaims::identify (&path, read))
+				return false;
+			String identity;
+			read.toText (identity);
+			if (LoginCache::add (String (win (file).c_str ()), String (u"5eed"), identity) != Outbox::kStored)
+				return false;
+		}
+		return true;
+	}
 	bool open (const std::string& file)
 	{
 		FNPath* path = new FNPath (win (file).c_str (), FPath::kFile);
@@ -149,7 +165,7 @@ struct HoldingProxy
 // a proxy holds the check's connection, and while the service holds the
 // check itself: the window has its words at once (the GUI thread is back
 // before the network answers), the cancel question is asked, nothing is
-// sent and the request stays.
+// sent, the request stays and the end names its track.
 TEST_F (TokenCheckWait, AbortDuringTheWaitSendsNothingAndKeepsTheRequest)
 {
 	enum Holder
@@ -200,8 +216,16 @@ TEST_F (TokenCheckWait, AbortDuringTheWaitSendsNothingAndKeepsTheRequest)
 		EXPECT_EQ (asked, std::vector<std::string> {kCancelQuestion});
 		EXPECT_TRUE (sentFiles ().empty ());
 		EXPECT_EQ (count (app->queue), 0);
-		EXPECT_TRUE (app->finishPending);
+		EXPECT_TRUE (app->finishing);
 		EXPECT_EQ (endText (), "") << "a cancel is no fault";
+		std::string notes;
+		for (int32 i = 0; i < app->noteMessages.getCount (); i++)
+		{
+			String note (static_cast<CmString*> (app->noteMessages.at (i))->getString ());
+			note.makeNarrow (65001);
+			notes += std::string (note.text8 ()) + "\n";
+		}
+		EXPECT_NE (notes.find ("These files were not uploaded:\none.wav\n"), std::string::npos) << notes;
 		EXPECT_EQ (app->getExitStatus (), PTrackloftApplication::kExitNotAllSent);
 		if (c.holder != kService)
 		{
@@ -268,15 +292,7 @@ TEST_F (TokenCheckWait, RequestsWaitingForACheckALogoutMadeStaleAllWaitForTheLog
 		                                  writeRequest ("third.xml", "three.wav")};
 		if (afterLogin)
 		{
-			for (const std::string& file : files)
-			{
-				FNPath path (win (file).c_str (), FPath::kFile);
-				RequestIdentity read;
-				ASSERT_TRUE (RequestClaims::identify (&path, read));
-				String identity;
-				read.toText (identity);
-				ASSERT_EQ (LoginCache::add (String (win (file).c_str ()), String (u"5eed"), identity), Outbox::kStored);
-			}
+			ASSERT_TRUE (waitForLogin (files));
 			FNPath answer (u"zlmr://meridel/successfullLogin?state=5eed#access_token=test-token-1", FPath::kFile);
 			EXPECT_TRUE (app->handleRedirectUrl (&answer));
 			ASSERT_NE (app->tokenCheckJob, nullptr);
@@ -360,15 +376,7 @@ TEST_F (TokenCheckWait, AFailedCheckDuringTheAlertOfAReopenedRequestIsTheEndMess
 	std::vector<std::string> files = {writeRequest ("first.xml", "one.wav"), writeRequest ("second.xml", "two.wav"),
 	                                  writeRequest ("third.xml", "three.wav")};
 	std::filesystem::resize_file (files[1], 120);
-	for (const std::string& file : files)
-	{
-		FNPath path (win (file).c_str (), FPath::kFile);
-		RequestIdentity read;
-		ASSERT_TRUE (RequestClaims::identify (&path, read));
-		String identity;
-		read.toText (identity);
-		ASSERT_EQ (LoginCache::add (String (win (file).c_str ()), String (u"5eed"), identity), Outbox::kStored);
-	}
+	ASSERT_TRUE (waitForLogin (files));
 	server.script ({"me drop"});
 	static PTrackloftApplication* modal = nullptr;
 	static int depth = 0;

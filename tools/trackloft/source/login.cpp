@@ -733,10 +733,16 @@ int32 PTrackloftApplication::handleTokenChecked (FMessage*)
 	if (cancelled)
 	{
 		// Abort before anything went: every request that waited stays for
-		// another try, unsent.
+		// another try, unsent. The run ends as a cancelled one does, its
+		// end naming what stays.
 		noteExitFault (kExitNotAllSent);
 		if (!isUploadRunning ())
-			finishPending = true;
+		{
+			if (gMessenger)
+				uploadDoneWaitsForCheck = true;
+			else
+				finishPending = true;
+		}
 	}
 	else if (!starts.empty ())
 	{
@@ -1049,12 +1055,26 @@ bool PTrackloftApplication::handleRedirectUrl (FPath* url)
 			String path;
 			LoginCache::getPathText (path);
 			formatFileText (TrackloftTexts::fileNotRead, path, detail);
+			reportError (kErrorBadRedirect, detail.text16 ());
+			return true;
 		}
-		else if (session.wasAnswered (state))
+		if (session.wasAnswered (state))
 			detail.assign (TrackloftTexts::repeatedRedirect.get ());
 		else
 			detail.assign (TrackloftTexts::staleRedirect.get ());
-		reportError (kErrorBadRedirect, detail.isEmpty () ? nullptr : detail.text16 ());
+		// Beside a run in hand the refusal is told in an alert of its own.
+		// Alone it is the end message, in the same words: the user answered
+		// a page no login waits for (an older one), no fault of the program.
+		if (isCollectingErrors ())
+		{
+			reportError (kErrorBadRedirect, detail.text16 ());
+			return true;
+		}
+		noteExitFault (kExitBadArgument);
+		String text (TrackloftTexts::addressRefused.get ());
+		text.append (u"\n");
+		text.append (detail);
+		setEndText (text.text16 (), false);
 		return true;
 	}
 

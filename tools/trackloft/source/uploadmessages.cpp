@@ -209,11 +209,19 @@ void PTrackloftApplication::describeKeptTracks (String& text)
 	uploadRecord.getWaitingPaths (waiting);
 	for (const String& path : waiting)
 		unsent.push_back (String (FNPath (path.text16 (), FPath::kFile).getName ()));
-	if (!waiting.empty () && requestFiles.requestFileUrl)
+	if (!waiting.empty ())
 	{
+		// Every file read before the newest one that is kept keeps some of
+		// them (a login reads several, a copy waits with its request).
+		for (const RunRequestFiles::Held& earlier : requestFiles.getKept ())
+		{
+			String file;
+			if (!uploadRecord.mayDelete (earlier.read.digest) && earlier.path->getFullPath (file))
+				keptIn (file);
+		}
 		String file;
-		requestFiles.requestFileUrl->getFullPath (file);
-		keptIn (file);
+		if (requestFiles.requestFileUrl && requestFiles.requestFileUrl->getFullPath (file))
+			keptIn (file);
 	}
 	// Nothing is kept: the message needs no list. What is kept is named,
 	// also when nothing went.
@@ -401,9 +409,12 @@ int32 PTrackloftApplication::handleUploadDone (FMessage*)
 	}
 	closeProgress ();
 	bool failed = false;
+	// Tracks still queued when the run ends: a logout stopped it.
+	bool left = false;
 	{
 		FGuard guard (queueLock);
 		failed = !failedRequests.isEmpty ();
+		left = !queue.isEmpty ();
 	}
 	bool cancelled = isCancelRequested ();
 	if (cancelled)
@@ -445,12 +456,15 @@ int32 PTrackloftApplication::handleUploadDone (FMessage*)
 			setCancelRequested (true);  // "No" or the box closed
 		setAlertShowing (false);
 		// A file that changed while it went is no track the user gave up on:
-		// its request stays for when the file is whole.
-		if (uploadThread && uploadThread->hadBrokenFile ())
+		// its request stays for when the file is whole; nor are the tracks a
+		// logout left queued.
+		if ((uploadThread && uploadThread->hadBrokenFile ()) || left)
 		{
 				noteKeptTracks (*this);
 		}
 	}
+	else if (left)
+		noteKeptTracks (*this);
 	collectTexts (*this, noteMessages);
 	finishUploads ();
 	return 1;

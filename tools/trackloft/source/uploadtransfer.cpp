@@ -227,10 +227,11 @@ void handleReply (TransferContext& context, long httpStatus)
 		reportErrorTexts (context, root, isNamed (root, u"errors"));
 		return;
 	}
-	// A refused request is a failure whatever its body says.
+	// A refused request is a failure whatever its body says; without the
+	// service's words (an empty 500) the track is still named as not sent.
 	if (httpStatus >= 400)
 	{
-		context.status.assign ("error");
+		failWithServerError (context);
 		return;
 	}
 	// Only the service's own answer, the track it made with its id, says the
