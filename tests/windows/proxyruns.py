@@ -11,7 +11,8 @@ system's own paths under Wine (tests/windows/endtoend runs them with its world):
   abort during the script's wait
                  the same script: Abort in the progress window and Yes to the
                  cancel question while the lookup waits: nothing reaches the
-                 server, the request file stays, exit code 1;
+                 server, the request file stays, the end names its track,
+                 exit code 1;
   abort during a held token check
                  the user's proxy takes the token check's tunnel and never
                  answers: Abort and Yes as above, the same outcome; in both
@@ -246,13 +247,18 @@ def silent_script_run(world):
     check(SCRIPT_LIMIT - 0.5 <= waited <= SCRIPT_LIMIT + SLACK, "the lookup took %.1f s" % waited)
 
 
-def abort_and_answer(world, process, escape):
-    """Escape in the progress window, Yes to the cancel question; the exit code."""
+def abort_and_answer(world, process, escape, kept_named=False):
+    """Escape in the progress window, Yes to the cancel question; the exit
+    code. kept_named: the tracks read are named at the end, in a box of its
+    own (its words cannot be read under Wine: its OK is)."""
     try:
         escape.press()
         # Yes to the cancel question (an alert of a failure has OK alone).
         said = world.press("Return").splitlines()
         check("Yes" in said and "No" in said, "the alert answered: %s" % said)
+        if kept_named:
+            said = world.press("Return").splitlines()
+            check("OK" in said, "the end named nothing: %s" % said)
         return world.finish(process)
     except Exception:
         escape.stop()
@@ -293,7 +299,7 @@ def abort_during_script_run(world):
             process.kill()
             process.wait()
             raise
-        code = abort_and_answer(world, process, escape)
+        code = abort_and_answer(world, process, escape, kept_named=True)
     # Nothing reached the server: not even the token check, which follows the lookup.
     check_cancelled(world, code, stamps)
     check("proxy looked up" in phases(stamps), "the check did not end: %s" % sorted(phases(stamps)))
@@ -321,7 +327,7 @@ def abort_during_held_check_run(world):
             process.kill()
             process.wait()
             raise
-        code = abort_and_answer(world, process, escape)
+        code = abort_and_answer(world, process, escape, kept_named=True)
     finally:
         connection_settings(world, DIRECT)
         stop_proxy(proxy)
