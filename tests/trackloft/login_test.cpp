@@ -79,13 +79,13 @@ bool redirect (PTrackloftApplication* app, const char16* address)
 	bool answer = app->handleRedirectUrl (path);
 	path->release ();
 	auto until = std::chrono::steady_clock::now () + std::chrono::seconds (60);
-	while (app->tokenCheckJob && std::chrono::steady_clock::now () < until)
+	while (app->tokenCheck.job && std::chrono::steady_clock::now () < until)
 	{
 		if (gMessenger)
 			gMessenger->deliver ();
 		std::this_thread::sleep_for (std::chrono::milliseconds (2));
 	}
-	EXPECT_EQ (app->tokenCheckJob, nullptr) << "the token check did not answer";
+	EXPECT_EQ (app->tokenCheck.job, nullptr) << "the token check did not answer";
 	return answer;
 }
 

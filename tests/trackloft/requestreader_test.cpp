@@ -351,7 +351,7 @@ TEST_F (RequestReaderTest, DropsTracksWithoutAudioFileOrSoundcloudPublisher)
 	// names it and the request file waits for it. The track without the
 	// publisher is one.
 	EXPECT_EQ (errorCode (), 21);
-	EXPECT_EQ (app->tracksUnusable, 1);
+	EXPECT_EQ (app->requestFiles.lastRead.unusable, 1);
 }
 
 TEST_F (RequestReaderTest, APublisherListWithoutExactSoundcloudGivesError21)

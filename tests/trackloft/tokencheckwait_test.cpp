@@ -99,6 +99,16 @@ protected:
 		}
 		return true;
 	}
+	// The user's login answer for the connect page this process opened, or
+	// for the page of the given state, reaches the program.
+	bool answerLogin (const std::u16string& state = std::u16string ())
+	{
+		const char16* opened = app->session.getPageState ().text16 ();
+		std::u16string address = u"zlmr://meridel/successfullLogin?state=" +
+		                         (state.empty () && opened ? std::u16string (opened) : state) + u"#access_token=test-token-1";
+		FNPath path (address.c_str (), FPath::kFile);
+		return app->handleRedirectUrl (&path);
+	}
 	bool open (const std::string& file)
 	{
 		FNPath* path = new FNPath (win (file).c_str (), FPath::kFile);
@@ -136,7 +146,7 @@ protected:
 	// The run (if any) has ended and everything it posted has been handled.
 	bool settled ()
 	{
-		return !app->tokenCheckJob && !app->isUploadRunning () &&
+		return !app->tokenCheck.job && !app->isUploadRunning () &&
 		       (!app->uploadThread || app->uploadThread->waitForEnd (0)) && !gMessenger->hasPosted (app);
 	}
 
@@ -201,7 +211,7 @@ TEST_F (TokenCheckWait, AbortDuringTheWaitSendsNothingAndKeepsTheRequest)
 
 		EXPECT_TRUE (open (request));
 		// Back on the GUI thread while the check waits: its words are there.
-		ASSERT_NE (app->tokenCheckJob, nullptr);
+		ASSERT_NE (app->tokenCheck.job, nullptr);
 		EXPECT_EQ (progressLine (), kChecking);
 		if (c.holder == kScript)
 			ASSERT_TRUE (pumpUntil ([&] { return progressLine () == kWaitingForScript; })) << progressLine ();
@@ -259,12 +269,12 @@ TEST_F (TokenCheckWait, ARequestHandedOverDuringTheCheckGoesAfterTheFirstWithOne
 	std::string first = writeRequest ("first.xml", "one.wav");
 	std::string second = writeRequest ("second.xml", "two.wav");
 	EXPECT_TRUE (open (first));
-	ASSERT_NE (app->tokenCheckJob, nullptr);
+	ASSERT_NE (app->tokenCheck.job, nullptr);
 	EXPECT_TRUE (open (second));
-	EXPECT_EQ (app->startsAwaitingCheck.size (), 2u);
+	EXPECT_EQ (app->tokenCheck.getCount (), 2u);
 	// The same request once more is in hand already.
 	EXPECT_TRUE (open (second));
-	EXPECT_EQ (app->startsAwaitingCheck.size (), 2u);
+	EXPECT_EQ (app->tokenCheck.getCount (), 2u);
 
 	ASSERT_TRUE (pumpUntil ([&] { return sentFiles ().size () >= 2 && settled (); }));
 	EXPECT_EQ (sentFiles (), (std::vector<std::string> {"one.wav", "two.wav"}));
@@ -293,14 +303,13 @@ TEST_F (TokenCheckWait, RequestsWaitingForACheckALogoutMadeStaleAllWaitForTheLog
 		if (afterLogin)
 		{
 			ASSERT_TRUE (waitForLogin (files));
-			FNPath answer (u"zlmr://meridel/successfullLogin?state=5eed#access_token=test-token-1", FPath::kFile);
-			EXPECT_TRUE (app->handleRedirectUrl (&answer));
-			ASSERT_NE (app->tokenCheckJob, nullptr);
+			EXPECT_TRUE (answerLogin (u"5eed"));
+			ASSERT_NE (app->tokenCheck.job, nullptr);
 		}
 		else
 		{
 			EXPECT_TRUE (open (files[0]));
-			ASSERT_NE (app->tokenCheckJob, nullptr);
+			ASSERT_NE (app->tokenCheck.job, nullptr);
 			EXPECT_TRUE (open (files[1]));
 			EXPECT_TRUE (open (files[2]));
 		}
@@ -316,10 +325,7 @@ TEST_F (TokenCheckWait, RequestsWaitingForACheckALogoutMadeStaleAllWaitForTheLog
 			waiting.push_back (one.requestFile.text16 ());
 		EXPECT_EQ (waiting, (std::vector<std::u16string> {win (files[0]), win (files[1]), win (files[2])}));
 
-		std::u16string answer = u"zlmr://meridel/successfullLogin?state=" + std::u16string (app->session.getPageState ().text16 ()) +
-		                        u"#access_token=test-token-1";
-		FNPath address (answer.c_str (), FPath::kFile);
-		EXPECT_TRUE (app->handleRedirectUrl (&address));
+		EXPECT_TRUE (answerLogin ());
 		ASSERT_TRUE (pumpUntil ([&] { return sentFiles ().size () >= 3 && settled (); }));
 		EXPECT_EQ (sentFiles (), (std::vector<std::string> {"one.wav", "two.wav", "three.wav"}));
 		for (const std::string& file : files)
@@ -356,10 +362,7 @@ TEST_F (TokenCheckWait, TracksALogoutLeftUnsentGoWithTheNextLogin)
 	EXPECT_TRUE (open (second));
 	ASSERT_TRUE (pumpUntil ([&] { return settled (); }));
 	ASSERT_FALSE (app->session.getPageState ().isEmpty ()) << "no login was opened";
-	std::u16string answer = u"zlmr://meridel/successfullLogin?state=" + std::u16string (app->session.getPageState ().text16 ()) +
-	                        u"#access_token=test-token-1";
-	FNPath address (answer.c_str (), FPath::kFile);
-	EXPECT_TRUE (app->handleRedirectUrl (&address));
+	EXPECT_TRUE (answerLogin ());
 	ASSERT_TRUE (pumpUntil ([&] { return sentFiles ().size () >= 3 && settled (); }));
 	EXPECT_EQ (sentFiles (), (std::vector<std::string> {"one.wav", "two.wav", "three.wav"}));
 	EXPECT_FALSE (std::filesystem::exists (first));
@@ -392,7 +395,7 @@ TEST_F (TokenCheckWait, AFailedCheckDuringTheAlertOfAReopenedRequestIsTheEndMess
 		if (depth++ == 0)
 		{
 			auto until = std::chrono::steady_clock::now () + std::chrono::seconds (60);
-			while (modal->tokenCheckJob && std::chrono::steady_clock::now () < until)
+			while (modal->tokenCheck.job && std::chrono::steady_clock::now () < until)
 			{
 				gMessenger->deliver ();
 				std::this_thread::sleep_for (std::chrono::milliseconds (2));
@@ -404,8 +407,7 @@ TEST_F (TokenCheckWait, AFailedCheckDuringTheAlertOfAReopenedRequestIsTheEndMess
 		depth--;
 		return 1;
 	});
-	FNPath answer (u"zlmr://meridel/successfullLogin?state=5eed#access_token=test-token-1", FPath::kFile);
-	EXPECT_TRUE (app->handleRedirectUrl (&answer));
+	EXPECT_TRUE (answerLogin (u"5eed"));
 	ASSERT_TRUE (pumpUntil ([&] { return settled (); }));
 	FMessage idle ("Idle");
 	app->handleMessage (&idle);
@@ -439,9 +441,9 @@ TEST_F (TokenCheckWait, ACopyHandedOverDuringTheCheckGoesWithItsRequestOnce)
 		std::filesystem::remove (copy);
 		std::filesystem::copy_file (first, copy);
 		EXPECT_TRUE (open (first));
-		ASSERT_NE (app->tokenCheckJob, nullptr);
+		ASSERT_NE (app->tokenCheck.job, nullptr);
 		EXPECT_TRUE (open (copy));
-		EXPECT_EQ (app->startsAwaitingCheck.size (), 1u);
+		EXPECT_EQ (app->tokenCheck.getCount (), 1u);
 		if (logout)
 		{
 			app->logout (u"zlmr://meridel/logout");
@@ -452,10 +454,7 @@ TEST_F (TokenCheckWait, ACopyHandedOverDuringTheCheckGoesWithItsRequestOnce)
 			for (const LoginCache::Waiting& one : memo.requests)
 				waiting.push_back (one.requestFile.text16 ());
 			EXPECT_EQ (waiting, (std::vector<std::u16string> {win (first), win (copy)}));
-			std::u16string answer = u"zlmr://meridel/successfullLogin?state=" +
-			                        std::u16string (app->session.getPageState ().text16 ()) + u"#access_token=test-token-1";
-			FNPath address (answer.c_str (), FPath::kFile);
-			EXPECT_TRUE (app->handleRedirectUrl (&address));
+			EXPECT_TRUE (answerLogin ());
 		}
 		ASSERT_TRUE (pumpUntil ([&] { return !sentFiles ().empty () && settled (); }));
 		app->finishUploads ();
@@ -505,12 +504,12 @@ TEST_F (TokenCheckWait, ARequestHandedOverDuringTheUploadIsCheckedAgainOnlyAfter
 			return std::count (all.begin (), all.end (), std::string ("POST /tracks")) ==
 			       static_cast<long> (c.firstTracks.size ());
 		})) << testing::PrintToString (server.requests ()) << testing::PrintToString (asked);
-		ASSERT_EQ (app->tokenCheckJob, nullptr);
+		ASSERT_EQ (app->tokenCheck.job, nullptr);
 		EXPECT_TRUE (open (second));
 		if (c.checks == 1)
-			EXPECT_EQ (app->tokenCheckJob, nullptr) << "checked again";
+			EXPECT_EQ (app->tokenCheck.job, nullptr) << "checked again";
 		else
-			ASSERT_TRUE (pumpUntil ([&] { return !app->tokenCheckJob; }));
+			ASSERT_TRUE (pumpUntil ([&] { return !app->tokenCheck.job; }));
 		server.release ();
 		ASSERT_TRUE (pumpUntil ([&] { return settled (); }));
 

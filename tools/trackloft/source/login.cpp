@@ -564,19 +564,9 @@ void PTrackloftApplication::addLoginNote (const char16* text)
 bool PTrackloftApplication::awaitTokenCheck (FNPath* path, CmArray& requests, ZlmrApplication* host,
                                              bool requestInHand, LoginStep& step)
 {
-	auto keep = [&] {
-		auto* start = new StartAwaitingCheck;
-		start->requests.ownership = 2;
-		start->requests.addAll (requests);
-		path->addRef ();
-		start->path = path;
-		start->host = host;
-		start->requestInHand = requestInHand;
-		start->read = requestFiles.requestFileRead;
-		startsAwaitingCheck.push_back (start);
-	};
+	auto keep = [&] { tokenCheck.add (path, requests, host, requestInHand, requestFiles.requestFileRead); };
 	// A check under way answers for this request too, in its turn.
-	if (tokenCheckJob)
+	if (tokenCheck.job)
 	{
 		keep ();
 		return true;
@@ -598,14 +588,7 @@ bool PTrackloftApplication::awaitTokenCheck (FNPath* path, CmArray& requests, Zl
 	if (beginTokenCheck (host, step))
 		return true;
 	// Decided without the network: the request does not wait.
-	if (!startsAwaitingCheck.empty ())
-	{
-		StartAwaitingCheck* start = startsAwaitingCheck.back ();
-		startsAwaitingCheck.pop_back ();
-		start->requests.removeAll ();
-		start->path->release ();
-		delete start;
-	}
+	tokenCheck.dropLast ();
 	return false;
 }
 
@@ -630,7 +613,7 @@ bool PTrackloftApplication::beginTokenCheck (ZlmrApplication* host, LoginStep& s
 	job->startsNetwork = networkLater;
 	job->storedToken.assign (host->accessToken);
 	job->session = session.getNumber ();
-	tokenCheckJob = job;
+	tokenCheck.job = job;
 	// The window says what the program waits for, from its first moment;
 	// its Abort holds from then on. It comes first: under Wine the check's
 	// start of the network would hold its making up (DLLs loaded).
@@ -647,14 +630,9 @@ bool PTrackloftApplication::beginTokenCheck (ZlmrApplication* host, LoginStep& s
 	{
 		// No thread to be had: the check is not made, and the requests wait
 		// for another try.
-		tokenCheckJob = nullptr;
+		tokenCheck.job = nullptr;
 		delete job;
-		for (StartAwaitingCheck* start : startsAwaitingCheck)
-		{
-			start->path->release ();
-			delete start;
-		}
-		startsAwaitingCheck.clear ();
+		tokenCheck.clear ();
 		setEndText (TrackloftTexts::outOfMemory.get ());
 		step = kLoginFailed;
 		return false;
@@ -664,7 +642,7 @@ bool PTrackloftApplication::beginTokenCheck (ZlmrApplication* host, LoginStep& s
 
 int32 PTrackloftApplication::handleTokenCheckPhase (FMessage* message)
 {
-	if (!tokenCheckJob || !progress || isCancelRequested ())
+	if (!tokenCheck.job || !progress || isCancelRequested ())
 		return 1;
 	bool script = message && message->getInt64 ("phase") == kPhaseProxyScript;
 	bool held = gMessenger ? gMessenger->setDispatchFlag (true) : false;
@@ -678,20 +656,19 @@ int32 PTrackloftApplication::handleTokenCheckPhase (FMessage* message)
 
 int32 PTrackloftApplication::handleTokenChecked (FMessage*)
 {
-	TokenCheckJob* job = tokenCheckJob;
+	TokenCheckJob* job = tokenCheck.job;
 	if (!job)
 		return 1;
 	// A request's reads are under way (openFile waits for them, perhaps
 	// between the requests a login reopens): the answer waits for them.
 	if (readsRunning > 0)
 	{
-		tokenCheckedWaitsForReads = true;
+		tokenCheck.answerWaitsForReads = true;
 		return 1;
 	}
-	tokenCheckJob = nullptr;
+	tokenCheck.job = nullptr;
 	job->waitForEnd (0xFFFFFFFF);
-	std::vector<StartAwaitingCheck*> starts;
-	starts.swap (startsAwaitingCheck);
+	PendingTokenCheck::Starts starts = tokenCheck.takeAll ();
 	bool cancelled = job->cancelled;
 	ZlmrApplication* host = job->host;
 
@@ -709,14 +686,14 @@ int32 PTrackloftApplication::handleTokenChecked (FMessage*)
 		networkInitialised = networkInitialised || job->networkStarted;
 		delete job;
 		job = nullptr;
-		startsAwaitingCheck.swap (starts);
+		tokenCheck.putBack (starts);
 		if (host && beginTokenCheck (host, step))
 		{
 			if (inHand)
 				collectErrors (previous);
 			return 1;
 		}
-		starts.swap (startsAwaitingCheck);
+		starts = tokenCheck.takeAll ();
 		decided = true;
 	}
 	TokenCheck check = kTokenUnknown;
@@ -729,7 +706,8 @@ int32 PTrackloftApplication::handleTokenChecked (FMessage*)
 			session.forgetProven ();
 		delete job;
 	}
-	bool failed = false;
+	// The files of the requests the answer could not start, each named.
+	String notUploaded;
 	if (cancelled)
 	{
 		// Abort before anything went: every request that waited stays for
@@ -739,7 +717,7 @@ int32 PTrackloftApplication::handleTokenChecked (FMessage*)
 		if (!isUploadRunning ())
 		{
 			if (gMessenger)
-				uploadDoneWaitsForCheck = true;
+				tokenCheck.runEndWaits = true;
 			else
 				finishPending = true;
 		}
@@ -753,35 +731,30 @@ int32 PTrackloftApplication::handleTokenChecked (FMessage*)
 		// (the record says which went).
 		for (size_t i = 0; i < starts.size (); i++)
 		{
-			StartAwaitingCheck* start = starts[i];
+			PendingTokenCheck::Start* start = starts[i].get ();
 			// One login for them all: the connect page is open already.
-			failed = takeLoginStep (step, start->path, start->read, start->requests, start->host,
-			                        start->requestInHand || i > 0) ||
-			         failed;
+			if (takeLoginStep (step, start->path, start->read, start->requests, start->host, start->requestInHand || i > 0))
+			{
+				String line;
+				formatFileText (TrackloftTexts::fileNotUploaded, *start->path, line);
+				if (!notUploaded.isEmpty ())
+					notUploaded.append (u"\n");
+				notUploaded.append (line);
+			}
 		}
 	}
 	if (inHand)
 	{
 		collectErrors (previous);
 		if (!held.empty ())
-		{
-			String heading;
-			if (failed)
-				formatFileText (TrackloftTexts::fileNotUploaded, *starts.front ()->path, heading);
-			tellHeldErrors (heading.isEmpty () ? nullptr : heading.text16 (), held);
-		}
+			tellHeldErrors (notUploaded.isEmpty () ? nullptr : notUploaded.text16 (), held);
 	}
-	for (StartAwaitingCheck* start : starts)
-	{
-		start->requests.removeAll ();
-		start->path->release ();
-		delete start;
-	}
+	starts.clear ();
 	// The end of the run that was over before the answer came, unless the
 	// answer has started another.
-	if (uploadDoneWaitsForCheck && !tokenCheckJob && !isUploadRunning () && gMessenger)
+	if (tokenCheck.runEndWaits && !tokenCheck.job && !isUploadRunning () && gMessenger)
 	{
-		uploadDoneWaitsForCheck = false;
+		tokenCheck.runEndWaits = false;
 		gMessenger->post (this, new FMessage ("upload done"));
 	}
 	return 1;
@@ -789,7 +762,7 @@ int32 PTrackloftApplication::handleTokenChecked (FMessage*)
 
 void PTrackloftApplication::stopTokenCheck ()
 {
-	if (TokenCheckJob* job = tokenCheckJob)
+	if (TokenCheckJob* job = tokenCheck.job)
 	{
 		job->stopping = true;
 		// Releases a check that waits for the answer to the cancel question.
@@ -797,7 +770,7 @@ void PTrackloftApplication::stopTokenCheck ()
 		job->waitForEnd (0xFFFFFFFF);
 		// What it started is cleaned up with the rest.
 		networkInitialised = networkInitialised || job->networkStarted;
-		tokenCheckJob = nullptr;
+		tokenCheck.job = nullptr;
 		delete job;
 		if (gMessenger)
 			for (const char8* id : {"token checked", "token check phase"})
@@ -807,31 +780,12 @@ void PTrackloftApplication::stopTokenCheck ()
 				filter->release ();
 			}
 	}
-	for (StartAwaitingCheck* start : startsAwaitingCheck)
-	{
-		start->requests.removeAll ();
-		start->path->release ();
-		delete start;
-	}
-	startsAwaitingCheck.clear ();
+	tokenCheck.clear ();
 }
 
 bool PTrackloftApplication::isStaleCheck (const TokenCheckJob& job) const
 {
 	return session.isStale (job.session, job.host, job.storedToken);
-}
-
-bool PTrackloftApplication::isAwaitingTokenCheck (const RequestIdentity& read) const
-{
-	for (const StartAwaitingCheck* start : startsAwaitingCheck)
-		if (start->read.isSameRequest (read))
-			return true;
-	return false;
-}
-
-ZlmrApplication* PTrackloftApplication::getHostAwaitingCheck () const
-{
-	return startsAwaitingCheck.empty () ? nullptr : startsAwaitingCheck.front ()->host;
 }
 
 //------------------------------------------------------------------------------

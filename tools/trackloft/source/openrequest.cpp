@@ -256,7 +256,7 @@ bool PTrackloftApplication::openFile (FNPath* path, int32 /*options*/, bool atLo
 	{
 		// A copy of a request its token check holds goes (or stays) with it;
 		// one of a request that waits for the login waits with it.
-		if (isAwaitingTokenCheck (read))
+		if (tokenCheck.isAwaiting (read))
 		{
 			if (!read.isSameFile (requestFiles.requestFileRead))
 			{
@@ -281,7 +281,7 @@ bool PTrackloftApplication::openFile (FNPath* path, int32 /*options*/, bool atLo
 	CmArray requests (0, 10);
 	requests.ownership = 2;
 	UploadRequest* defaults = nullptr;
-	int32 result = readRequestFile (path, uploadThread ? uploadHost : getHostAwaitingCheck (), requests, &defaults, bytes, atLogin);
+	int32 result = readRequestFile (path, uploadThread ? uploadHost : tokenCheck.getHost (), requests, &defaults, bytes, atLogin);
 	stampPhase ("request read");
 	TRefHolder<UploadRequest> heldDefaults (defaults, false);
 	if (result != kRequestFileRead)
@@ -291,7 +291,7 @@ bool PTrackloftApplication::openFile (FNPath* path, int32 /*options*/, bool atLo
 	}
 	// Every track of it is in hand with the audio it has now: the file goes
 	// with the request in hand.
-	if (requests.isEmpty () && tracksInHand > 0 && tracksUnusable == 0)
+	if (requests.isEmpty () && requestFiles.lastRead.inHand > 0 && requestFiles.lastRead.unusable == 0)
 	{
 		keepWithRequestInHand (path, read);
 		untaken.release = false;
@@ -548,7 +548,7 @@ bool PTrackloftApplication::startRequest (FNPath* path, CmArray& requests, ZlmrA
 	}
 	if (queued + requests.getCount () == 0)
 	{
-		if (tracksUnusable > 0)
+		if (requestFiles.lastRead.unusable > 0)
 		{
 			// Nothing of it can go: the message names the audio files and why.
 			String text;
@@ -561,7 +561,7 @@ bool PTrackloftApplication::startRequest (FNPath* path, CmArray& requests, ZlmrA
 			setEndText (text.text16 ());
 			return true;
 		}
-		if (tracksSentBefore > 0)
+		if (requestFiles.lastRead.sentBefore > 0)
 		{
 			tellTracksSentBefore (path);
 			return false;
@@ -583,7 +583,7 @@ bool PTrackloftApplication::takeLoginStep (LoginStep step, FNPath* path, const R
 		case kUseStoredToken:
 			// A track whose audio cannot be used keeps its request file; the
 			// others go.
-			if (tracksUnusable > 0)
+			if (requestFiles.lastRead.unusable > 0)
 				noteExitFault (kExitNotAllSent);
 			for (int32 i = 0; i < requests.getCount (); i++)
 			{
@@ -767,7 +767,7 @@ bool PTrackloftApplication::hasRequestInHand (const RequestIdentity& read)
 	// the login or for the token check is not read again; one whose tracks
 	// are queued is, and the upload record tells which of its tracks are in
 	// hand already. The redirect's answer ends the wait before it reopens it.
-	if (isAwaitingTokenCheck (read))
+	if (tokenCheck.isAwaiting (read))
 		return true;
 	return requestFiles.requestFileUrl && requestFiles.requestFileRead.isSameRequest (read) && session.isWaitingForLogin ();
 }
@@ -775,7 +775,7 @@ bool PTrackloftApplication::hasRequestInHand (const RequestIdentity& read)
 bool PTrackloftApplication::hasUnsentTracks ()
 {
 	// Tracks that wait for the token check are queued once it answers.
-	if (!startsAwaitingCheck.empty ())
+	if (!tokenCheck.isEmpty ())
 		return true;
 	FGuard guard (queueLock);
 	return queue.getCount () > 0 || currentRequest || failedRequests.getCount () > 0;

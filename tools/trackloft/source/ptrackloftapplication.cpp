@@ -228,9 +228,9 @@ int32 PTrackloftApplication::handleMessage (FMessage* message)
 		}
 	}
 	// A run that ended during a request's reads, which started nothing.
-	if (uploadDoneWaitsForCheck && !tokenCheckJob && !isUploadRunning () && gMessenger)
+	if (tokenCheck.runEndWaits && !tokenCheck.job && !isUploadRunning () && gMessenger)
 	{
-		uploadDoneWaitsForCheck = false;
+		tokenCheck.runEndWaits = false;
 		gMessenger->post (this, new FMessage ("upload done"));
 	}
 

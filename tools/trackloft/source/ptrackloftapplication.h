@@ -6,6 +6,7 @@
 #include "loginsession.h"
 #include "requestclaim.h"
 #include "runrequestfiles.h"
+#include "pendingtokencheck.h"
 #include "uploadrecord.h"
 
 #include "base/fstring.h"
@@ -232,7 +233,7 @@ public:
 	// order. Each accepted track is added to requests (a sharing list: it takes
 	// its own reference); each dropped one raises error 4. A track that the
 	// sent note has as gone up from this very file is neither read nor added
-	// (tracksSentBefore counts them). runningHost is the host of an upload
+	// (the run's request files count them). runningHost is the host of an upload
 	// that runs, or null. *defaults gets the defaults request
 	// with one reference for the caller for kRequestFileRead and
 	// kRequestFileOtherHost, else null. The file is closed on every path.
@@ -278,7 +279,7 @@ public:
 	// ---- Tracks sent before ----
 	// The upload thread's step once the service's reply names the track it
 	// made: the request counts as sent, and the sent note of its request
-	// file says so (when it cannot, sentNotNoted tells it).
+	// file says so (when it cannot, the upload record tells it).
 	void recordSentTrack (UploadRequest* request, const ConstString& trackId);
 	// The lines, for the message of a run that keeps its request files, that
 	// name the audio files that cannot be used, with why; then those of the
@@ -297,27 +298,15 @@ public:
 	// over again under the same request is not sent again.
 	void forgetNotesOfDeletedFiles ();
 
-	// The count of tracks the note had as gone up before in the file read
-	// last (the run's request files keep which). GUI thread.
-	int32 tracksSentBefore = 0;
-	// Of the file read last: its tracks in hand already with the same
-	// audio, and those whose audio cannot be used. readTrack sets
-	// trackAudioUnusable for a track it drops for its audio.
-	int32 tracksInHand = 0;
-	int32 tracksUnusable = 0;
 	// A message or the notes name this many files of a list, then say how
 	// many more.
 	static constexpr int32 kNamedInMessage = 20;
-	bool trackAudioUnusable = false;
 	// What is the same upload: every track this process read, in hand, sent
 	// or unusable, asked by the reader, the queue, the login and the delete.
 	UploadRecord uploadRecord;
 	// The upload thread has opened the request's audio to send it: the
 	// stamp is what its bytes are.
 	void noteAudioAsSent (UploadRequest* request, const AudioStamp& stamp);
-	// A track went up that the note could not keep: a retry sends it again.
-	// Under queueLock.
-	bool sentNotNoted = false;
 	// ---- End of tracks sent before ----
 
 	// ---- Upload worker, progress, cancel and retry ----
@@ -442,9 +431,6 @@ public:
 	// Reads under way that this thread waits for; the cancel questions shown.
 	int32 readsRunning = 0;
 	int32 cancelQuestionsShown = 0;
-	// The token check's answer came during reads: it is taken once they are
-	// done, so that the request they read joins the check as any other.
-	bool tokenCheckedWaitsForReads = false;
 	// Reads that take longer than this (ms) have the progress window come;
 	// it came for them in this process.
 	static constexpr int64 kReadWindowDelay = 200;
@@ -501,25 +487,9 @@ public:
 	// Ends a check that is still going on and waits for its thread; the
 	// requests that waited for it stay unsent.
 	void stopTokenCheck ();
-	// Whether the request read waits for the token check.
-	bool isAwaitingTokenCheck (const RequestIdentity& read) const;
-	// The host whose token is being checked, or null.
-	ZlmrApplication* getHostAwaitingCheck () const;
-	// A request waiting for the token check: its file, its tracks (shared),
-	// its host and what it was when read.
-	struct StartAwaitingCheck
-	{
-		FNPath* path = nullptr;  // one reference
-		CmArray requests {0, 10};
-		ZlmrApplication* host = nullptr;
-		bool requestInHand = false;
-		RequestIdentity read;
-	};
-	std::vector<StartAwaitingCheck*> startsAwaitingCheck;
-	TokenCheckJob* tokenCheckJob = nullptr;
-	// A run ended while a token check was under way: its end is handled
-	// once the check's answer has been taken.
-	bool uploadDoneWaitsForCheck = false;
+	// The check under way and the requests and the run's end that wait for
+	// its answer (an answer that comes during reads waits for them).
+	PendingTokenCheck tokenCheck;
 	// The login session: what a login answer or a logout begins, the token
 	// found good in it, the connect page opened and the answer taken.
 	LoginSession session;

@@ -667,13 +667,13 @@ UploadRequest* PTrackloftApplication::readTrack (Element* track, UploadRequest* 
 	if (!fileExists (request->audioFile))
 	{
 		// The first ones by name; readRequestFile tells how many more.
-		if (tracksUnusable < kNamedInMessage)
+		if (requestFiles.lastRead.unusable < kNamedInMessage)
 		{
 			String note;
 			describeUnusableFile (request->audioFile, note);
 			addNote (note.text16 ());
 		}
-		trackAudioUnusable = true;
+		requestFiles.lastRead.audioUnusable = true;
 		request->release ();
 		return nullptr;
 	}
@@ -787,9 +787,7 @@ int32 PTrackloftApplication::readRequestFile (FPath* path, ZlmrApplication* runn
 {
 	if (defaults)
 		*defaults = nullptr;
-	tracksSentBefore = 0;
-	tracksInHand = 0;
-	tracksUnusable = 0;
+	requestFiles.lastRead = {};
 	bool opened = false;
 	String digest;
 	RequestText text;
@@ -862,26 +860,26 @@ int32 PTrackloftApplication::readRequestFile (FPath* path, ZlmrApplication* runn
 			// with this very audio is not read again.
 			if (!digest.isEmpty () && uploadRecord.isInHand (digest, index, audio))
 			{
-				tracksInHand++;
+				requestFiles.lastRead.inHand++;
 				return;
 			}
 			if (!digest.isEmpty () && uploadRecord.wentBefore (digest, index, audioPath, audio, noted))
 			{
-				tracksSentBefore++;
+				requestFiles.lastRead.sentBefore++;
 				if (toldBefore.insert (index).second)
 					requestFiles.sentBefore.push_back ({digest, index, String (file.getName ())});
 				return;
 			}
-			trackAudioUnusable = false;
+			requestFiles.lastRead.audioUnusable = false;
 			UploadRequest* request = readTrack (child, defaultRequest);
 			if (!request)
 			{
 				// Its audio cannot be used: the note names it, and the
 				// request file waits for it.
-				if (trackAudioUnusable && !digest.isEmpty ())
+				if (requestFiles.lastRead.audioUnusable && !digest.isEmpty ())
 				{
 					uploadRecord.addUnusable (digest, index, audioPath);
-					tracksUnusable++;
+					requestFiles.lastRead.unusable++;
 					return;
 				}
 				reportError (4);
@@ -916,10 +914,10 @@ int32 PTrackloftApplication::readRequestFile (FPath* path, ZlmrApplication* runn
 		});
 	}
 	document->release ();
-	if (tracksUnusable > kNamedInMessage)
+	if (requestFiles.lastRead.unusable > kNamedInMessage)
 	{
 		String note;
-		note.printf (TrackloftTexts::andMoreFiles.get (), tracksUnusable - kNamedInMessage);
+		note.printf (TrackloftTexts::andMoreFiles.get (), requestFiles.lastRead.unusable - kNamedInMessage);
 		addNote (note.text16 ());
 	}
 	if (defaults)

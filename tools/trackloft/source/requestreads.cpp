@@ -218,7 +218,7 @@ bool PTrackloftApplication::awaitOffGuiThread (std::function<void ()> work)
 			// Abort asks, as during the token check; a question the upload
 			// thread or the token check asked meanwhile answers for both.
 			// While one of them goes on, it asks.
-			bool othersAsk = (tokenCheckJob && !tokenCheckedWaitsForReads) || isUploadRunning ();
+			bool othersAsk = (tokenCheck.job && !tokenCheck.answerWaitsForReads) || isUploadRunning ();
 			if (!asked && cancelQuestionsShown == questionsBefore && !othersAsk)
 			{
 				asked = true;
@@ -241,9 +241,9 @@ bool PTrackloftApplication::awaitOffGuiThread (std::function<void ()> work)
 			Sleep (2);
 	}
 	readsRunning--;
-	if (readsRunning == 0 && tokenCheckedWaitsForReads && gMessenger)
+	if (readsRunning == 0 && tokenCheck.answerWaitsForReads && gMessenger)
 	{
-		tokenCheckedWaitsForReads = false;
+		tokenCheck.answerWaitsForReads = false;
 		gMessenger->post (this, new FMessage ("token checked"));
 	}
 	return completed;
@@ -290,7 +290,7 @@ bool PTrackloftApplication::endAbortedRead ()
 	// its file stays where it is for another try.
 	// A run it stopped too ends as a cancelled run does.
 	noteExitFault (kExitNotAllSent);
-	if (!isUploadRunning () && !uploadDoneWaitsForCheck)
+	if (!isUploadRunning () && !tokenCheck.runEndWaits)
 		finishPending = true;
 	return false;
 }

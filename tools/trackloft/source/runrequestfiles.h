@@ -72,6 +72,19 @@ public:
 	};
 	std::vector<SentBefore> sentBefore;
 
+	// What the reader found in the file it read last: its tracks that had
+	// gone before, those in hand already with the same audio, those whose
+	// audio cannot be used; and whether the track read just now was dropped
+	// for its audio.
+	struct Tally
+	{
+		int32 sentBefore = 0;
+		int32 inHand = 0;
+		int32 unusable = 0;
+		bool audioUnusable = false;
+	};
+	Tally lastRead;
+
 private:
 	std::vector<Held> kept;
 	std::vector<Read> read;

@@ -65,22 +65,42 @@ void collectTexts (PTrackloftApplication& application, CmArray& texts)
 			application.UApplication::addWarning (static_cast<CmString*> (text)->text16 ());
 }
 
-// A run that ends here and keeps its request files says which tracks went,
-// a note a line (the notes are listed one a row).
-void noteKeptTracks (PTrackloftApplication& application)
+// The lines that say which tracks of a run went and which stay, each on a
+// row of its own, for the box of the collected texts: what the user must know
+// comes first, before the notes (or the errors) of a hundred tracks push it
+// past the rows the box shows.
+std::vector<String> keptTrackRows (PTrackloftApplication& application)
 {
 	String text;
 	application.describeKeptTracks (text);
+	std::vector<String> rows;
 	const char16* line = text.isEmpty () ? nullptr : text.text16 ();
 	while (line && *line)
 	{
 		const char16* end = line;
 		while (*end && *end != u'\n')
 			end++;
-		String one;
-		one.assign (line, static_cast<int32> (end - line));
-		application.addNote (one.text16 ());
+		rows.emplace_back ();
+		rows.back ().assign (line, static_cast<int32> (end - line));
 		line = *end ? end + 1 : end;
+	}
+	return rows;
+}
+
+// A run that ends here and keeps its request files says which tracks went,
+// ahead of the other notes.
+void noteKeptTracks (PTrackloftApplication& application)
+{
+	std::vector<String> rows = keptTrackRows (application);
+	FGuard guard (application.messageLock);
+	int32 at = 0;
+	for (const String& row : rows)
+	{
+		CmString* note = new (std::nothrow) CmString (row.text16 ());
+		if (note && application.noteMessages.insertAt (at, note))
+			at++;
+		else if (note)
+			note->release ();
 	}
 }
 
@@ -152,10 +172,10 @@ void PTrackloftApplication::recordSentTrack (UploadRequest* request, const Const
 			noteExitFault (kExitNotAllSent);
 		}
 	}
+	if (!noted)
+		uploadRecord.markNotNoted ();
 	FGuard guard (queueLock);
 	request->sent = true;
-	if (!noted)
-		sentNotNoted = true;
 }
 
 void PTrackloftApplication::noteAudioAsSent (UploadRequest* request, const AudioStamp& stamp)
@@ -183,7 +203,6 @@ void PTrackloftApplication::describeKeptTracks (String& text)
 	};
 	for (const RunRequestFiles::SentBefore& before : requestFiles.sentBefore)
 		sent.push_back (before.fileName);
-	bool notNoted = false;
 	{
 		FGuard guard (queueLock);
 		auto place = [&] (CmObject* object) {
@@ -202,8 +221,9 @@ void PTrackloftApplication::describeKeptTracks (String& text)
 		place (currentRequest);
 		for (int32 i = 0; i < queue.getCount (); i++)
 			place (queue.at (i));
-		notNoted = sentNotNoted;
 	}
+	// Marked before its track counts as sent: read after.
+	bool notNoted = uploadRecord.anyNotNoted ();
 	// Read and never queued: their token check or login did not come.
 	std::vector<String> waiting;
 	uploadRecord.getWaitingPaths (waiting);
@@ -402,9 +422,9 @@ int32 PTrackloftApplication::handleUploadDone (FMessage*)
 		return 1;
 	// A request waits for its token check, or for its reads: the run its
 	// answer starts ends with an "upload done" of its own.
-	if (tokenCheckJob || readsRunning > 0)
+	if (tokenCheck.job || readsRunning > 0)
 	{
-		uploadDoneWaitsForCheck = true;
+		tokenCheck.runEndWaits = true;
 		return 1;
 	}
 	closeProgress ();
@@ -428,6 +448,9 @@ int32 PTrackloftApplication::handleUploadDone (FMessage*)
 	else if (failed)
 	{
 		setAlertShowing (true);
+		// Which tracks went and which did not, then why each failed.
+		for (const String& row : keptTrackRows (*this))
+			UApplication::addWarning (row.text16 ());
 		collectTexts (*this, errorMessages);
 		showWarnings (nullptr);
 		int32 answer = askYesNo (TrackloftTexts::retryQuestion.get ());
@@ -459,9 +482,7 @@ int32 PTrackloftApplication::handleUploadDone (FMessage*)
 		// its request stays for when the file is whole; nor are the tracks a
 		// logout left queued.
 		if ((uploadThread && uploadThread->hadBrokenFile ()) || left)
-		{
-				noteKeptTracks (*this);
-		}
+			noteKeptTracks (*this);
 	}
 	else if (left)
 		noteKeptTracks (*this);

@@ -11,6 +11,7 @@
 #include "base/fstring.h"
 #include "sentnote.h"
 
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -110,9 +111,14 @@ public:
 	void getWaiting (const ConstString& request, std::vector<SentNote::Track>& tracks) const;
 	// Whether any track of this process went.
 	bool anySent () const;
+	// A track went that the sent note could not keep: a later run of its
+	// request would send it again, which the end message says.
+	void markNotNoted () { notNoted = true; }
+	bool anyNotNoted () const { return notNoted; }
 
 private:
 	mutable std::mutex lock;
+	std::atomic<bool> notNoted {false};
 	// The versions of each track (request and place), oldest first.
 	std::unordered_map<std::u16string, std::vector<Track>> tracks;
 

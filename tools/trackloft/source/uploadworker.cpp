@@ -164,7 +164,7 @@ void PTrackloftApplication::startUpload (ZlmrApplication* host)
 	// told by this run's own "upload done": posted as well, it would end the
 	// program twice.
 	if (startNow)
-		uploadDoneWaitsForCheck = false;
+		tokenCheck.runEndWaits = false;
 	if (startNow && !uploadThread->startRun ())
 		uploadStartFailed ();
 	stampPhase ("upload started");
