@@ -73,9 +73,11 @@ TEST_F (Resend, ARetryAfterAPartWayRunSendsOnlyWhatDidNotGo)
 	{
 		const char* failure;  // the service's answer to the second track
 		std::vector<std::string> environment;
+		// Told in the box of rows, where what did not go comes first.
+		bool rows;
 	} cases[] = {
-	    {"tracks xhtml", {}},
-	    {"tracks trickle", {"TRACKLOFT_TIME_LIMIT=2"}},
+	    {"tracks xhtml", {}, false},
+	    {"tracks trickle", {"TRACKLOFT_TIME_LIMIT=2"}, true},
 	};
 	for (const Case& c : cases)
 	{
@@ -91,8 +93,9 @@ TEST_F (Resend, ARetryAfterAPartWayRunSendsOnlyWhatDidNotGo)
 		EXPECT_EQ (sentFiles (), (std::vector<std::string> {"one.wav", "two.wav"}));
 		ASSERT_TRUE (fs::exists (request)) << shown ();
 		EXPECT_EQ (uploadtest::readWhole (request), exported) << "the request file is the host's: never rewritten";
-		const std::string named = kUploaded + "\none.wav\n" + kNotUploaded + "\ntwo.wav\nthree.wav\n";
-		EXPECT_EQ (fileList ().substr (0, named.size ()), named) << shown ();
+		const std::string named = c.rows ? kNotUploaded + "\ntwo.wav\nthree.wav\n" + kUploaded + "\none.wav\n"
+		                                 : kUploaded + "\none.wav\n" + kNotUploaded + "\ntwo.wav\nthree.wav\n";
+		EXPECT_NE (shown ().find (named), std::string::npos) << shown ();
 		EXPECT_EQ (shown ().find (kNotNoted), std::string::npos) << shown ();
 
 		// The host hands the kept request over again.

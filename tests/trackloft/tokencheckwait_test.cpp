@@ -284,6 +284,26 @@ TEST_F (TokenCheckWait, ARequestHandedOverDuringTheCheckGoesAfterTheFirstWithOne
 	EXPECT_FALSE (std::filesystem::exists (second));
 }
 
+// A request with a track that cannot be used waits for the check before
+// another: the answer sends what can go, and the run's status says a track
+// stayed, though the request read last had none such.
+TEST_F (TokenCheckWait, AnUnusableTrackOfAnEarlierRequestCountsAtTheAnswer)
+{
+	server.script ({"me late 2"});
+	std::string first = writeRequest ("first.xml", std::vector<std::string> {"one.wav", "gone.wav"});
+	std::filesystem::remove (base + "/media/gone.wav");
+	std::string second = writeRequest ("second.xml", "two.wav");
+	EXPECT_TRUE (open (first));
+	ASSERT_NE (app->tokenCheck.job, nullptr);
+	EXPECT_TRUE (open (second));
+
+	ASSERT_TRUE (pumpUntil ([&] { return sentFiles ().size () >= 2 && settled (); }));
+	EXPECT_EQ (sentFiles (), (std::vector<std::string> {"one.wav", "two.wav"}));
+	EXPECT_EQ (app->getExitStatus (), PTrackloftApplication::kExitNotAllSent);
+	EXPECT_TRUE (std::filesystem::exists (first)) << "its unusable track stays in it";
+	EXPECT_FALSE (std::filesystem::exists (second));
+}
+
 // A logout while the check waits ends the session it was asked in: the
 // requests that waited for it, each with its own file, all wait for the one
 // login, and its answer sends every one of them with the new token. So also

@@ -582,8 +582,9 @@ bool PTrackloftApplication::takeLoginStep (LoginStep step, FNPath* path, const R
 	{
 		case kUseStoredToken:
 			// A track whose audio cannot be used keeps its request file; the
-			// others go.
-			if (requestFiles.lastRead.unusable > 0)
+			// others go. The record knows it of this request, whichever was
+			// read last.
+			if (uploadRecord.hasUnusable (read.digest))
 				noteExitFault (kExitNotAllSent);
 			for (int32 i = 0; i < requests.getCount (); i++)
 			{

@@ -284,8 +284,9 @@ public:
 	// The lines, for the message of a run that keeps its request files, that
 	// name the audio files that cannot be used, with why; then those of the
 	// tracks that went up (also in an earlier run) and of those that did
-	// not, unless no track of them went, or none is left to send.
-	void describeKeptTracks (String& text);
+	// not, unless no track of them went, or none is left to send. forRows:
+	// for a box that shows its first rows, those that did not go first.
+	void describeKeptTracks (String& text, bool forRows = false);
 	// A line for each audio file that cannot be used, saying why: the first
 	// ones, then how many more; each file once, in time linear in the list.
 	void appendUnusableLines (String& text, const std::vector<String>& paths);

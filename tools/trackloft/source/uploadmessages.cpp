@@ -72,7 +72,7 @@ void collectTexts (PTrackloftApplication& application, CmArray& texts)
 std::vector<String> keptTrackRows (PTrackloftApplication& application)
 {
 	String text;
-	application.describeKeptTracks (text);
+	application.describeKeptTracks (text, true);
 	std::vector<String> rows;
 	const char16* line = text.isEmpty () ? nullptr : text.text16 ();
 	while (line && *line)
@@ -186,7 +186,7 @@ void PTrackloftApplication::noteAudioAsSent (UploadRequest* request, const Audio
 	request->audioAsSent = stamp;
 }
 
-void PTrackloftApplication::describeKeptTracks (String& text)
+void PTrackloftApplication::describeKeptTracks (String& text, bool forRows)
 {
 	// A track whose audio cannot be used keeps its request: the end message
 	// names it whatever else it says.
@@ -263,9 +263,13 @@ void PTrackloftApplication::describeKeptTracks (String& text)
 		}
 		appendMore (text, keeping.size () > kNamedInMessage ? keeping.size () - kNamedInMessage : 0);
 	}
+	// A box of rows shows its first ones: what did not go comes first there.
+	if (forRows)
+		appendNames (text, TrackloftTexts::tracksNotUploaded.get (), unsent);
 	if (!sent.empty ())
 		appendNames (text, TrackloftTexts::tracksUploaded.get (), sent);
-	appendNames (text, TrackloftTexts::tracksNotUploaded.get (), unsent);
+	if (!forRows)
+		appendNames (text, TrackloftTexts::tracksNotUploaded.get (), unsent);
 	if (notNoted)
 	{
 		text.append (u"\n");
