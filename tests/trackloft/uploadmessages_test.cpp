@@ -123,6 +123,35 @@ TEST_F (UploadQuestions, TheCancelQuestionStopsOrGoesOnByItsAnswer)
 	}
 }
 
+// Abort is confirmed once every byte of a track went and the service's
+// answer has come: the service has the track, and the program counts it as
+// sent (hearing the answer there); the next track stays unsent.
+TEST_F (UploadQuestions, AnAbortConfirmedAfterTheTracksAnswerCameCountsItAsSent)
+{
+	server.script ({"tracks hold"});
+	questionAnswers = {1};  // "Yes"
+	afterQuestion = [&] {
+		server.release ();
+		auto until = std::chrono::steady_clock::now () + std::chrono::seconds (60);
+		while (uploadtest::readWhole (server.log).find ("\"released\"") == std::string::npos &&
+		       std::chrono::steady_clock::now () < until)
+			std::this_thread::sleep_for (std::chrono::milliseconds (10));
+	};
+	UploadRequest* held = makeRequest ("held.wav");
+	held->addRef ();
+	queue (held);
+	queue (makeRequest ("next.wav"));
+	app->startUpload (host);
+	ASSERT_TRUE (pumpUntil ([&] { return sentFiles ().size () == 1; }));
+	app->setCancelRequested (true);  // what the progress dialog's Abort does
+	ASSERT_TRUE (pumpUntil ([&] { return !askedQuestions.empty () && settled (); }));
+
+	EXPECT_EQ (askedQuestions, std::vector<std::string> {kCancelQuestion});
+	EXPECT_EQ (sentFiles (), std::vector<std::string> {"held.wav"});
+	EXPECT_TRUE (held->sent) << "the service answered that it took the track";
+	held->release ();
+}
+
 // The first of two tracks is refused; the errors are shown, then the retry
 // question follows.
 TEST_F (UploadQuestions, TheRetryQuestionResendsOnlyTheFailedTrackOnYes)

@@ -46,6 +46,9 @@ struct TransferContext
 	// window (ms, 0 before the first byte went) and the bytes sent by then.
 	int64 paceWindowStart = 0;
 	double paceWindowSent = 0;
+	// An Abort confirmed once the whole body had gone looks for the service's
+	// answer until then (ms of the steady clock, 0 before).
+	int64 answerLookUntil = 0;
 	// What the track was taken with: the host's token (Base64 form) and the
 	// request's "GuiMode". A login that arrives meanwhile changes neither.
 	String accessToken;
@@ -148,6 +151,9 @@ constexpr int64 kMinimumBodyPace = 1024;
 
 // The least time between two "upload progress" posts of one transfer (ms).
 constexpr int64 kProgressInterval = 100;
+// How long an Abort confirmed after a track's whole body went looks for the
+// service's answer that may be on its way (ms).
+constexpr int64 kAnswerLook = 500;
 
 // libcurl's progress callback for the uploads: posts "upload progress" when the
 // percent has changed (libcurl calls it for every block it sends, and about

@@ -417,5 +417,21 @@ int onUploadProgress (void* data, double, double downloadNow, double uploadTotal
 	}
 	if (thread && thread->isStopping ())
 		return 1;
-	return application->isCancelRequested () ? 1 : 0;
+	if (!application->isCancelRequested ())
+		return 0;
+	// Every byte of the track went before the Abort was confirmed: the
+	// service may have taken it. An answer that is there is heard whole (it
+	// says whether the track went): the connection is given a moment to
+	// show it, and one that has not begun to come by then is not waited for.
+	if (uploadTotal > 0 && uploadNow >= uploadTotal)
+	{
+		if (downloadNow > 0 || !context->reply.empty ())
+			return 0;
+		int64 at = steadyMilliseconds ();
+		if (context->answerLookUntil == 0)
+			context->answerLookUntil = at + kAnswerLook;
+		if (at < context->answerLookUntil)
+			return 0;
+	}
+	return 1;
 }
