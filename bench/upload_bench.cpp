@@ -401,7 +401,10 @@ public:
 	std::string writeRequest (const std::string& file) { return writeRequest (file, folder + "/media/request.xml"); }
 	std::string writeRequest (const std::string& file, const std::string& request)
 	{
-		std::ofstream (request) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+		// Each run a new export (its own bytes): the same request and audio
+		// again would be the same upload, which the program does not send twice.
+		std::ofstream (request) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- export " << ++exports
+		                        << " -->\n"
 		                           "<AudioExportDescription version=\"1.0\">"
 		                           "<Application><ProductFamily>Meridel</ProductFamily></Application>"
 		                           "<Configuration><GuiMode>true</GuiMode>"
@@ -446,6 +449,13 @@ public:
 			else
 				sample.phases.emplace_back (name, (nanoseconds - since) / 1e9);
 		sample.phases.emplace_back ("reaped", seconds);
+		// A run that sent nothing (its request deleted as one that went
+		// before) is no sample of an upload.
+		bool transferred = false;
+		for (const auto& phase : sample.phases)
+			transferred = transferred || phase.first == "transfer ended";
+		if (!transferred)
+			sample.seconds = -1;
 		return sample;
 	}
 
@@ -538,6 +548,7 @@ public:
 	std::string getFolder () const { return folder; }
 	std::string getPort () const { return port; }
 	std::string phaseFile () const { return folder + "/phases.txt"; }
+	int exports = 0;
 	std::string checkLog () const { return folder + "/sent.log"; }
 
 private:
