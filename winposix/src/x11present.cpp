@@ -99,7 +99,9 @@ void compose (const Window& w, POINT at, const RECT& clip, uint32_t* out, int ou
 Connection* connection = nullptr;  // while presenting; owned by the thread that starts and stops it
 std::mutex startLock;
 
-int lastXError = 0;
+// Xlib calls the error handler on the thread whose request failed: each
+// thread sees its own errors (a test's own connection fails meanwhile too).
+thread_local int lastXError = 0;
 
 int quietErrors (Display*, XErrorEvent* event)
 {
