@@ -46,8 +46,8 @@ struct TransferContext
 	// window (ms, 0 before the first byte went) and the bytes sent by then.
 	int64 paceWindowStart = 0;
 	double paceWindowSent = 0;
-	// An Abort confirmed once the whole body had gone looks for the service's
-	// answer until then (ms of the steady clock, 0 before).
+	// The moment (ms of the steady clock; 0: none set) up to which an Abort
+	// confirmed once the whole body had gone still reads the service's answer.
 	int64 answerLookUntil = 0;
 	// What the track was taken with: the host's token (Base64 form) and the
 	// request's "GuiMode". A login that arrives meanwhile changes neither.
