@@ -212,9 +212,12 @@ bool takeState (const ConstString& state, Memo& memo)
 void removeRequest (const ConstString& requestFile, const ConstString& requestIdentity)
 {
 	std::lock_guard<std::recursive_mutex> guard (cacheLock);
-	Outbox::removeWaiting (requestFile, requestIdentity);
+	bool removed = Outbox::removeWaiting (requestFile, requestIdentity);
+	// The memo names the newest request that waits: written again only when
+	// that may have changed, or to replace one that cannot be read.
 	Memo memo;
-	if (readStates (memo) || exists ())
+	bool readable = readStates (memo);
+	if (removed ? readable || exists () : !readable && exists ())
 		save (memo);
 }
 

@@ -154,9 +154,14 @@ void PTrackloftApplication::readLanguage (const RequestBytes* request)
 		code.makeNarrow ();
 		if (table)
 			table->loadLanguage (code.text8 ());
-		FAttributes remembered;
-		remembered.setString16 (kLanguageKey, String (code).text16 ());
-		saveAttributesToXmlFile (kLanguageFile, kLanguageRoot, &remembered, false);
+		// Written only when it changes: a save waits for the disk.
+		String stored;
+		if (!RequestReads::findStoredLanguage (stored) || stored != code)
+		{
+			FAttributes remembered;
+			remembered.setString16 (kLanguageKey, String (code).text16 ());
+			saveAttributesToXmlFile (kLanguageFile, kLanguageRoot, &remembered, false);
+		}
 	}
 	else
 	{

@@ -360,20 +360,21 @@ void findHanded (const ConstString& digest, const ConstString& requestFile, std:
 		tracks = found->handed;
 }
 
-void removeWaiting (const ConstString& requestFile, const ConstString& requestIdentity)
+bool removeWaiting (const ConstString& requestFile, const ConstString& requestIdentity)
 {
 	std::lock_guard<std::mutex> guard (storeLock);
 	std::vector<Export> exports;
 	if (readStore (exports) != kStoreRead)
-		return;
+		return false;
 	for (Export& one : exports)
 		if (one.waiting && isSameFile (one, requestFile, requestIdentity))
 		{
 			one.waiting = false;
 			one.handed.clear ();
 			writeStore (exports);
-			return;
+			return true;
 		}
+	return false;
 }
 
 void removeAllWaiting ()

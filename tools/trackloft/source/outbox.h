@@ -70,8 +70,8 @@ bool getWaiting (std::vector<Waiting>& waiting);
 // file waits with none; none when none waits. A copy of a request waits with
 // its tracks as they were at its own hand-over.
 void findHanded (const ConstString& digest, const ConstString& requestFile, std::vector<SentTrack>& tracks);
-// The request of the same file waits no more.
-void removeWaiting (const ConstString& requestFile, const ConstString& requestIdentity);
+// The request of the same file waits no more; false when none waited.
+bool removeWaiting (const ConstString& requestFile, const ConstString& requestIdentity);
 void removeAllWaiting ();
 
 // ---- Tracks sent ----

@@ -26,17 +26,39 @@ std::atomic<int32> readsUnderWay {0};
 // The reads the request reader answers from. GUI thread.
 const RequestReads* readsInUse = nullptr;
 
+// Set by the reads' thread when they are done; the GUI thread wakes on it.
+struct Done
+{
+	std::atomic<bool> flag {false};
+	HANDLE event = CreateEventW (nullptr, TRUE, FALSE, nullptr);
+	~Done ()
+	{
+		if (event)
+			CloseHandle (event);
+	}
+	bool isSet () const { return flag.load (std::memory_order_acquire); }
+	void wait (DWORD milliseconds) const
+	{
+		if (event)
+			WaitForSingleObject (event, milliseconds);
+		else
+			Sleep (milliseconds);
+	}
+};
+
 struct Running
 {
 	std::function<void ()> work;
-	std::shared_ptr<std::atomic<bool>> done;
+	std::shared_ptr<Done> done;
 };
 
 DWORD WINAPI runReads (LPVOID data)
 {
 	auto* running = static_cast<Running*> (data);
 	running->work ();
-	running->done->store (true, std::memory_order_release);
+	running->done->flag.store (true, std::memory_order_release);
+	if (running->done->event)
+		SetEvent (running->done->event);
 	delete running;
 	// The last thing it does: the program may end at once without it.
 	readsUnderWay--;
@@ -178,7 +200,7 @@ void RequestReads::waitWhileHeld (const char8* kind)
 
 bool PTrackloftApplication::awaitOffGuiThread (std::function<void ()> work)
 {
-	auto done = std::make_shared<std::atomic<bool>> (false);
+	auto done = std::make_shared<Done> ();
 	auto* running = new (std::nothrow) Running {std::move (work), done};
 	if (!running)
 		return false;
@@ -201,7 +223,7 @@ bool PTrackloftApplication::awaitOffGuiThread (std::function<void ()> work)
 	bool asked = false;
 	bool completed = true;
 	int64 began = steadyMilliseconds ();
-	while (!done->load (std::memory_order_acquire))
+	while (!done->isSet ())
 	{
 		// Reads that take longer than a moment (a share that wakes up, or
 		// sleeps) have the window with its Abort; quick ones leave the
@@ -237,8 +259,8 @@ bool PTrackloftApplication::awaitOffGuiThread (std::function<void ()> work)
 			break;
 		}
 		gController->processEvents ();
-		if (!done->load (std::memory_order_acquire) && !gController->hasPendingEvents ())
-			Sleep (2);
+		if (!done->isSet () && !gController->hasPendingEvents ())
+			done->wait (2);
 	}
 	readsRunning--;
 	if (readsRunning == 0 && tokenCheck.answerWaitsForReads && gMessenger)

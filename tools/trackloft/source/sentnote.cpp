@@ -47,6 +47,36 @@ bool lookAtFile (const FNPath& file, int64& size, int64& modified)
 	return true;
 }
 
+namespace {
+
+HANDLE warmUp = nullptr;  // the main thread's
+
+DWORD WINAPI warmDigests (LPVOID)
+{
+	EVP_MD_CTX* state = EVP_MD_CTX_new ();
+	if (state)
+		EVP_DigestInit_ex (state, EVP_sha256 (), nullptr);
+	EVP_MD_CTX_free (state);
+	return 0;
+}
+
+} // namespace
+
+void beginDigestWarmUp ()
+{
+	if (!warmUp)
+		warmUp = CreateThread (nullptr, 0, &warmDigests, nullptr, 0, nullptr);
+}
+
+void endDigestWarmUp ()
+{
+	if (!warmUp)
+		return;
+	WaitForSingleObject (warmUp, INFINITE);
+	CloseHandle (warmUp);
+	warmUp = nullptr;
+}
+
 Digest::Digest ()
 {
 	EVP_MD_CTX* state = EVP_MD_CTX_new ();

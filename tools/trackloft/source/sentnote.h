@@ -34,6 +34,12 @@ void markGone (const ConstString& digest);
 // it (a pipe is not waited on); false for anything else.
 bool lookAtFile (const FNPath& file, int64& size, int64& modified);
 
+// The crypto library loads what it needs at its first use, which takes
+// milliseconds: begun on a thread of its own as the program starts, it is
+// done by the time the request's digest is made. The end waits for it.
+void beginDigestWarmUp ();
+void endDigestWarmUp ();
+
 // SHA-256 of the bytes added, in order; one thread at a time.
 class Digest
 {

@@ -2,6 +2,7 @@
 #include "processtexts.h"
 #include "ptrackloftapplication.h"
 #include "requestreads.h"
+#include "sentnote.h"
 #include "servicehosts.h"
 
 #include "base/fcrashreport.h"
@@ -185,7 +186,9 @@ int WINAPI WinMain (HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
 	loadDelayedSystemLibraries ();
 	installCrashHandler ();
 	instanceHandle = instance;
+	SentNote::beginDigestWarmUp ();
 	int32 result = runApplication ();
+	SentNote::endDigestWarmUp ();
 	removeCrashHandler ();
 	stampPhase ("WinMain returns");
 	writePhaseStamps ();
