@@ -144,6 +144,24 @@ TEST_F (Resend, AListCutShortNamesTheRequestFileThatKeepsTheRest)
 	EXPECT_NE (texts.find ("\nsong21.wav\n... and 4 more.\n"), std::string::npos) << texts;
 }
 
+// A run the service stops answering after it refused a track ends as a
+// cancelled one: the box names the tracks that stay first, then the refusal.
+TEST_F (Resend, ARunThatEndsUnansweredNamesItsKeptTracksBeforeItsErrors)
+{
+	storeToken ();
+	makeThreeAudioFiles ();
+	writeThreeTracks ();
+	server.script ({"tracks errors", "tracks ok", "tracks trickle"});
+	EXPECT_EQ (run (windows (request), kAlert + "=Return", {"TRACKLOFT_TIME_LIMIT=2"}), 1) << shown ();
+	ASSERT_TRUE (fs::exists (request));
+	std::string texts = shown ();
+	size_t kept = texts.find (kNotUploaded + "\none.wav\nthree.wav\n" + kUploaded + "\ntwo.wav\n");
+	size_t refused = texts.find ("Title is too long");
+	ASSERT_NE (kept, std::string::npos) << texts;
+	ASSERT_NE (refused, std::string::npos) << texts;
+	EXPECT_LT (kept, refused) << texts;
+}
+
 // What the note knows is the request file's bytes and each sent track's audio
 // file as it was: a new export under the same name goes whole, and so does a
 // track whose audio file was exported anew.

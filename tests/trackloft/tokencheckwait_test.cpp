@@ -195,6 +195,7 @@ TEST_F (TokenCheckWait, AbortDuringTheWaitSendsNothingAndKeepsTheRequest)
 		if (app->progress)
 			newApplication ();
 		asked.clear ();
+		alerts->shown.clear ();
 		std::filesystem::remove (server.log);
 		PTrackloftApplication::areYouSureAsked = false;
 		setProxyScriptForTesting (c.holder == kScript ? 50000 : -1, false);
@@ -228,12 +229,13 @@ TEST_F (TokenCheckWait, AbortDuringTheWaitSendsNothingAndKeepsTheRequest)
 		EXPECT_EQ (count (app->queue), 0);
 		EXPECT_TRUE (app->finishing);
 		EXPECT_EQ (endText (), "") << "a cancel is no fault";
+		// The box of the collected texts names the track that stays.
 		std::string notes;
-		for (int32 i = 0; i < app->noteMessages.getCount (); i++)
+		for (const std::u16string& text : alerts->shown)
 		{
-			String note (static_cast<CmString*> (app->noteMessages.at (i))->getString ());
-			note.makeNarrow (65001);
-			notes += std::string (note.text8 ()) + "\n";
+			String box (reinterpret_cast<const char16*> (text.c_str ()));
+			box.makeNarrow (65001);
+			notes += std::string (box.text8 ()) + "\n";
 		}
 		EXPECT_NE (notes.find ("These files were not uploaded:\none.wav\n"), std::string::npos) << notes;
 		EXPECT_EQ (app->getExitStatus (), PTrackloftApplication::kExitNotAllSent);

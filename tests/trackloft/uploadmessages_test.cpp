@@ -95,7 +95,12 @@ TEST_F (UploadQuestions, TheCancelQuestionStopsOrGoesOnByItsAnswer)
 		}
 		server.script ({"tracks errors", "tracks hold"});
 		questionAnswers = c.answers;
-		afterQuestion = [&] { server.release (); };
+		// Held until the run stopped, the second track's answer never came:
+		// it did not go.
+		afterQuestion = [&] {
+			if (!c.stops)
+				server.release ();
+		};
 		queue (makeRequest ("one.wav"));
 		queue (makeRequest ("two.wav"));
 		queue (makeRequest ("three.wav"));
@@ -113,6 +118,7 @@ TEST_F (UploadQuestions, TheCancelQuestionStopsOrGoesOnByItsAnswer)
 			EXPECT_EQ (count (app->doneRequests), 0);
 			EXPECT_EQ (count (app->queue), 2) << "the second and third track stay unsent";
 			EXPECT_TRUE (app->isCancelRequested ());
+			server.release ();
 		}
 		else
 		{
@@ -125,31 +131,52 @@ TEST_F (UploadQuestions, TheCancelQuestionStopsOrGoesOnByItsAnswer)
 
 // Abort is confirmed once every byte of a track went and the service's
 // answer has come: the service has the track, and the program counts it as
-// sent (hearing the answer there); the next track stays unsent.
+// sent (hearing the answer there); a track after it stays unsent, and the
+// run's status says whether one did.
 TEST_F (UploadQuestions, AnAbortConfirmedAfterTheTracksAnswerCameCountsItAsSent)
 {
-	server.script ({"tracks hold"});
-	questionAnswers = {1};  // "Yes"
-	afterQuestion = [&] {
-		server.release ();
-		auto until = std::chrono::steady_clock::now () + std::chrono::seconds (60);
-		while (uploadtest::readWhole (server.log).find ("\"released\"") == std::string::npos &&
-		       std::chrono::steady_clock::now () < until)
-			std::this_thread::sleep_for (std::chrono::milliseconds (10));
-	};
-	UploadRequest* held = makeRequest ("held.wav");
-	held->addRef ();
-	queue (held);
-	queue (makeRequest ("next.wav"));
-	app->startUpload (host);
-	ASSERT_TRUE (pumpUntil ([&] { return sentFiles ().size () == 1; }));
-	app->setCancelRequested (true);  // what the progress dialog's Abort does
-	ASSERT_TRUE (pumpUntil ([&] { return !askedQuestions.empty () && settled (); }));
+	struct Case
+	{
+		bool nextTrack;
+		int32 status;
+	} cases[] = {{true, PTrackloftApplication::kExitNotAllSent}, {false, PTrackloftApplication::kExitAllSent}};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE (c.nextTrack);
+		if (app->uploadThread)
+		{
+			newApplication ();
+			askedQuestions.clear ();
+			std::filesystem::remove (server.control + ".release");
+			std::filesystem::remove (server.log);
+		}
+		server.script ({"tracks hold"});
+		questionAnswers = {1};  // "Yes"
+		afterQuestion = [&] {
+			server.release ();
+			auto until = std::chrono::steady_clock::now () + std::chrono::seconds (60);
+			while (uploadtest::readWhole (server.log).find ("\"released\"") == std::string::npos &&
+			       std::chrono::steady_clock::now () < until)
+				std::this_thread::sleep_for (std::chrono::milliseconds (10));
+		};
+		UploadRequest* held = makeRequest ("held.wav");
+		held->addRef ();
+		queue (held);
+		if (c.nextTrack)
+			queue (makeRequest ("next.wav"));
+		app->startUpload (host);
+		ASSERT_TRUE (pumpUntil ([&] { return sentFiles ().size () == 1; }));
+		app->setCancelRequested (true);  // what the progress dialog's Abort does
+		ASSERT_TRUE (pumpUntil ([&] { return !askedQuestions.empty () && settled (); }));
 
-	EXPECT_EQ (askedQuestions, std::vector<std::string> {kCancelQuestion});
-	EXPECT_EQ (sentFiles (), std::vector<std::string> {"held.wav"});
-	EXPECT_TRUE (held->sent) << "the service answered that it took the track";
-	held->release ();
+		EXPECT_EQ (askedQuestions, std::vector<std::string> {kCancelQuestion});
+		EXPECT_EQ (sentFiles (), std::vector<std::string> {"held.wav"});
+		EXPECT_TRUE (held->sent) << "the service answered that it took the track";
+		EXPECT_EQ (count (app->doneRequests), 1) << "the track that went is not queued again";
+		EXPECT_EQ (count (app->queue), c.nextTrack ? 1 : 0);
+		EXPECT_EQ (app->getExitStatus (), c.status);
+		held->release ();
+	}
 }
 
 // The first of two tracks is refused; the errors are shown, then the retry

@@ -445,9 +445,10 @@ int32 PTrackloftApplication::handleUploadDone (FMessage*)
 	{
 		// A confirmed cancel stops the run and offers nothing again, but the
 		// reasons of the tracks that failed are shown with the notes; the
-		// tracks not sent stay in the request file.
+		// tracks not sent stay in the request file, which the box says first.
+		for (const String& row : keptTrackRows (*this))
+			UApplication::addWarning (row.text16 ());
 		collectTexts (*this, errorMessages);
-		noteKeptTracks (*this);
 	}
 	else if (failed)
 	{

@@ -73,8 +73,9 @@ UploadRequest* PTrackloftApplication::takeNextRequestLocked (bool& ok)
 	bool cancel = isCancelRequested ();
 	if (currentRequest)
 	{
-		// A request interrupted by a cancel goes back to the end of the queue.
-		if (cancel)
+		// A request interrupted by a cancel goes back to the end of the queue;
+		// one whose answer came after the Abort went.
+		if (cancel && !currentRequest->sent)
 			ok = queue.add (currentRequest) && ok;
 		else
 			ok = doneRequests.add (currentRequest) && ok;
