@@ -391,6 +391,62 @@ TEST_F (TokenCheckWait, TracksALogoutLeftUnsentGoWithTheNextLogin)
 	EXPECT_FALSE (std::filesystem::exists (second));
 }
 
+// A track refused in a run a logout stopped (the request's last track on its
+// way) while an export that came after it waits for the login. Its retry
+// declined, a track failed: the run ends with 1, not 3, and both requests
+// stay. Its retry asked for, its request waits for the login, and it goes
+// with it.
+TEST_F (TokenCheckWait, ATrackRefusedInARunALogoutStoppedEndsOrWaitsByTheRetrysAnswer)
+{
+	struct Case
+	{
+		int32 answer;
+		int32 status;
+	} cases[] = {{2, PTrackloftApplication::kExitNotAllSent}, {1, PTrackloftApplication::kExitLoginStarted}};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE (c.answer);
+		if (app->progress || app->uploadThread || app->finishing)
+		{
+			newApplication ();
+			LoginCache::remove ();
+			std::filesystem::remove (server.control + ".release");
+			std::filesystem::remove (server.log);
+		}
+		server.script ({"tracks errors", "tracks hold"});
+		answers = {c.answer};
+		std::string first = writeRequest ("first.xml", std::vector<std::string> {"one.wav", "two.wav"});
+		EXPECT_TRUE (open (first));
+		ASSERT_TRUE (pumpUntil ([&] {
+			std::vector<std::string> all = server.requests ();
+			return std::count (all.begin (), all.end (), "POST /tracks") == 2;
+		}));
+		app->logout (u"zlmr://meridel/logout");
+		std::string second = writeRequest ("second.xml", "four.wav");
+		EXPECT_TRUE (open (second));
+		server.release ();
+		ASSERT_TRUE (pumpUntil ([&] { return settled (); }));
+		EXPECT_EQ (sentFiles (), (std::vector<std::string> {"one.wav", "two.wav"}));
+		EXPECT_FALSE (app->session.getPageState ().isEmpty ()) << "the second export opened no login";
+		EXPECT_EQ (app->getExitStatus (), c.status);
+		EXPECT_TRUE (std::filesystem::exists (first));
+		EXPECT_TRUE (std::filesystem::exists (second));
+		if (c.answer != 1)
+			continue;
+		// The login's answer starts the program anew.
+		std::u16string state (app->session.getPageState ().text16 ());
+		newApplication ();
+		host->accessToken.assign (u"");
+		EXPECT_TRUE (answerLogin (state));
+		ASSERT_TRUE (pumpUntil ([&] { return sentFiles ().size () >= 4 && settled (); }));
+		std::vector<std::string> sent = sentFiles ();
+		std::sort (sent.begin () + 2, sent.end ());
+		EXPECT_EQ (sent, (std::vector<std::string> {"one.wav", "two.wav", "four.wav", "one.wav"}));
+		EXPECT_FALSE (std::filesystem::exists (first));
+		EXPECT_FALSE (std::filesystem::exists (second));
+	}
+}
+
 // The requests a login answer reopens, one of them cut short: the alert that
 // names it is on screen when the check of the login's token fails, its
 // modal loop delivering the answer and the next "Idle". The check's failure

@@ -305,6 +305,13 @@ int32 PTrackloftApplication::getExitStatus ()
 {
 	if (exitFault.load () != kExitAllSent)
 		return exitFault.load ();
+	// A track that failed and was not tried again is the run's outcome,
+	// whatever waits for a login besides.
+	{
+		FGuard guard (queueLock);
+		if (failedRequests.getCount () > 0)
+			return kExitNotAllSent;
+	}
 	if (session.isWaitingForLogin ())
 		return kExitLoginStarted;
 	if (hasUnsentTracks ())

@@ -203,7 +203,7 @@ void PTrackloftApplication::logout (const ConstString& address)
 		if (held)
 		{
 			addNote (TrackloftTexts::loggedOutTracksKept.get ());
-			waitQueuedForLogin ();
+			waitQueuedForLogin (queue);
 		}
 	}
 	// The run's own end closes the program down.

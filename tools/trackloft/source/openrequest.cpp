@@ -678,7 +678,7 @@ void PTrackloftApplication::waitForLogin (FNPath* path, const RequestIdentity& r
 	reportError (kErrorLoginNotRecorded, detail.isEmpty () ? nullptr : detail.text16 ());
 }
 
-void PTrackloftApplication::waitQueuedForLogin ()
+void PTrackloftApplication::waitQueuedForLogin (const CmArray& tracks)
 {
 	struct Kept
 	{
@@ -689,9 +689,9 @@ void PTrackloftApplication::waitQueuedForLogin ()
 	std::vector<Kept> kept;
 	{
 		FGuard guard (queueLock);
-		for (int32 i = 0; i < queue.getCount (); i++)
+		for (int32 i = 0; i < tracks.getCount (); i++)
 		{
-			CmObject* object = queue.at (i);
+			CmObject* object = tracks.at (i);
 			if (!object || !object->isKindOf ("UploadRequest"))
 				continue;
 			auto* request = static_cast<UploadRequest*> (object);

@@ -340,6 +340,9 @@ public:
 	// list refused; the caller raises error 13 once the lock is released, so
 	// that messageLock is never taken under queueLock.
 	UploadRequest* takeNextRequestLocked (bool& ok);
+	// The user logged out of the run's token: nothing more goes in this run.
+	// Under queueLock.
+	bool isRunLoggedOut () const;
 	// Starts the upload thread for the host's new requests, or with null for
 	// the retry of the failed ones. A run that is still going on takes the
 	// new requests itself; one that has ended is followed by a new run.
@@ -402,9 +405,10 @@ public:
 	// The login memo names the request file that waits for the login, known
 	// by what it was when read.
 	void waitForLogin (FNPath* path, const RequestIdentity& read);
-	// A logout stopped the run: the request files of the tracks still queued
-	// wait for the next login, with their audio as it was read.
-	void waitQueuedForLogin ();
+	// A logout stopped the run: the request files of these tracks (queued,
+	// under queueLock) wait for the next login, with their audio as it was
+	// read.
+	void waitQueuedForLogin (const CmArray& tracks);
 	// Chooses the user-interface language once per process: the request's
 	// "Language" (from the bytes its claim read) when it is a known one (and
 	// remembered), else the one remembered, else the default translation.

@@ -89,6 +89,31 @@ std::vector<String> keptTrackRows (PTrackloftApplication& application)
 
 // A run that ends here and keeps its request files says which tracks went,
 // ahead of the other notes.
+// The tracks of `from` whose request (file and bytes) is one of those of
+// `of`, added to `into`.
+bool collectSameRequests (const CmArray& from, const CmArray& of, CmArray& into)
+{
+	auto sameRequest = [] (const CmObject* a, const CmObject* b) {
+		auto* one = static_cast<const UploadRequest*> (a);
+		auto* other = static_cast<const UploadRequest*> (b);
+		return one->requestFilePath == other->requestFilePath && one->requestDigest == other->requestDigest;
+	};
+	for (int32 i = 0; i < from.getCount (); i++)
+	{
+		CmObject* track = from.at (i);
+		if (!track || !track->isKindOf ("UploadRequest"))
+			continue;
+		for (int32 j = 0; j < of.getCount (); j++)
+			if (CmObject* other = of.at (j); other && other->isKindOf ("UploadRequest") && sameRequest (track, other))
+			{
+				if (!into.add (track))
+					return false;
+				break;
+			}
+	}
+	return true;
+}
+
 void noteKeptTracks (PTrackloftApplication& application)
 {
 	std::vector<String> rows = keptTrackRows (application);
@@ -463,12 +488,23 @@ int32 PTrackloftApplication::handleUploadDone (FMessage*)
 		{
 			setAlertShowing (false);
 			bool ok = false;
+			bool loggedOut = false;
+			CmArray retried (0, 10);
+			retried.ownership = 2;
 			{
 				FGuard guard (queueLock);
-				ok = queue.addAll (failedRequests);
+				// After a logout they go with the next login, as the tracks
+				// the logout left queued do: their requests wait with all
+				// their tracks not sent.
+				loggedOut = isRunLoggedOut ();
+				if (loggedOut)
+					ok = collectSameRequests (queue, failedRequests, retried) && retried.addAll (failedRequests);
+				ok = (!loggedOut || ok) && queue.addAll (failedRequests);
 				if (ok)
 					failedRequests.removeAll ();
 			}
+			if (ok && loggedOut)
+				waitQueuedForLogin (retried);
 			if (ok)
 			{
 				{

@@ -67,6 +67,11 @@ UploadRequest* PTrackloftApplication::takeNextRequest ()
 	return request;
 }
 
+bool PTrackloftApplication::isRunLoggedOut () const
+{
+	return uploadThread && uploadThread->host && uploadThread->host->accessToken.isEmpty ();
+}
+
 UploadRequest* PTrackloftApplication::takeNextRequestLocked (bool& ok)
 {
 	FGuard guard (queueLock);
@@ -84,9 +89,8 @@ UploadRequest* PTrackloftApplication::takeNextRequestLocked (bool& ok)
 	}
 	// After a logout nothing more goes with the token the user logged out
 	// of: the tracks not begun stay queued for a login.
-	bool loggedOut = uploadThread && uploadThread->host && uploadThread->host->accessToken.isEmpty ();
 	// Nor once the run is ending with its end message.
-	if (!cancel && !loggedOut && !endPending)
+	if (!cancel && !isRunLoggedOut () && !endPending)
 	{
 		CmObject* next = queue.at (0);
 		if (next && next->isKindOf ("UploadRequest"))
