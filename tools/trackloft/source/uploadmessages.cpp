@@ -87,8 +87,6 @@ std::vector<String> keptTrackRows (PTrackloftApplication& application)
 	return rows;
 }
 
-// A run that ends here and keeps its request files says which tracks went,
-// ahead of the other notes.
 // The tracks of `from` whose request (file and bytes) is one of those of
 // `of`, added to `into`.
 bool collectSameRequests (const CmArray& from, const CmArray& of, CmArray& into)
@@ -114,6 +112,8 @@ bool collectSameRequests (const CmArray& from, const CmArray& of, CmArray& into)
 	return true;
 }
 
+// A run that ends here and keeps its request files says which tracks went,
+// ahead of the other notes.
 void noteKeptTracks (PTrackloftApplication& application)
 {
 	std::vector<String> rows = keptTrackRows (application);
@@ -497,9 +497,8 @@ int32 PTrackloftApplication::handleUploadDone (FMessage*)
 				// the logout left queued do: their requests wait with all
 				// their tracks not sent.
 				loggedOut = isRunLoggedOut ();
-				if (loggedOut)
-					ok = collectSameRequests (queue, failedRequests, retried) && retried.addAll (failedRequests);
-				ok = (!loggedOut || ok) && queue.addAll (failedRequests);
+				ok = !loggedOut || (collectSameRequests (queue, failedRequests, retried) && retried.addAll (failedRequests));
+				ok = ok && queue.addAll (failedRequests);
 				if (ok)
 					failedRequests.removeAll ();
 			}
