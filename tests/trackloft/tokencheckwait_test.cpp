@@ -138,6 +138,18 @@ protected:
 				out.push_back (part.filename);
 		return out;
 	}
+	// The texts of the boxes shown, each followed by a line break.
+	std::string shownBoxes ()
+	{
+		std::string all;
+		for (const std::u16string& text : alerts->shown)
+		{
+			String box (reinterpret_cast<const char16*> (text.c_str ()));
+			box.makeNarrow (65001);
+			all += std::string (box.text8 ()) + "\n";
+		}
+		return all;
+	}
 	size_t tokenChecks ()
 	{
 		std::vector<std::string> all = server.requests ();
@@ -230,13 +242,7 @@ TEST_F (TokenCheckWait, AbortDuringTheWaitSendsNothingAndKeepsTheRequest)
 		EXPECT_TRUE (app->finishing);
 		EXPECT_EQ (endText (), "") << "a cancel is no fault";
 		// The box of the collected texts names the track that stays.
-		std::string notes;
-		for (const std::u16string& text : alerts->shown)
-		{
-			String box (reinterpret_cast<const char16*> (text.c_str ()));
-			box.makeNarrow (65001);
-			notes += std::string (box.text8 ()) + "\n";
-		}
+		std::string notes = shownBoxes ();
 		EXPECT_NE (notes.find ("These files were not uploaded:\none.wav\n"), std::string::npos) << notes;
 		EXPECT_EQ (app->getExitStatus (), PTrackloftApplication::kExitNotAllSent);
 		if (c.holder != kService)
@@ -445,6 +451,43 @@ TEST_F (TokenCheckWait, ATrackRefusedInARunALogoutStoppedEndsOrWaitsByTheRetrysA
 		EXPECT_FALSE (std::filesystem::exists (first));
 		EXPECT_FALSE (std::filesystem::exists (second));
 	}
+}
+
+// A run over, its "upload done" not yet handled, when a logout comes and an
+// export handed over after it goes to the login: the run's end still names
+// the track that failed and asks about it. Declined, the program ends with 1
+// and keeps both requests.
+TEST_F (TokenCheckWait, AnExportGoingToTheLoginBeforeARunsEndIsHandledLeavesThatEndToldOnce)
+{
+	server.script ({"tracks errors", "tracks hold"});
+	answers = {2};
+	std::string first = writeRequest ("first.xml", std::vector<std::string> {"one.wav", "two.wav"});
+	EXPECT_TRUE (open (first));
+	ASSERT_TRUE (pumpUntil ([&] {
+		std::vector<std::string> all = server.requests ();
+		return std::count (all.begin (), all.end (), "POST /tracks") == 2;
+	}));
+	// Nothing is delivered from here on until the second export went to the
+	// login: the run's "upload done" waits in the queue.
+	server.release ();
+	ASSERT_TRUE (app->uploadThread->waitForEnd (0xFFFFFFFF));
+	app->logout (u"zlmr://meridel/logout");
+	std::string second = writeRequest ("second.xml", "four.wav");
+	EXPECT_TRUE (open (second));
+	// The loop's turns, each with its "Idle", until the program closed.
+	ASSERT_TRUE (pumpUntil ([&] {
+		FMessage idle ("Idle");
+		app->handleMessage (&idle);
+		return app->finishing && settled ();
+	}));
+	EXPECT_FALSE (app->session.getPageState ().isEmpty ()) << "the second export opened no login";
+	std::string retry = "Some files could not be uploaded. Do you want to retry?";
+	EXPECT_EQ (std::count (asked.begin (), asked.end (), retry), 1);
+	std::string boxes = shownBoxes ();
+	EXPECT_NE (boxes.find ("one.wav"), std::string::npos) << "no box named the refused track: " << boxes;
+	EXPECT_EQ (app->getExitStatus (), PTrackloftApplication::kExitNotAllSent);
+	EXPECT_TRUE (std::filesystem::exists (first));
+	EXPECT_TRUE (std::filesystem::exists (second));
 }
 
 // The requests a login answer reopens, one of them cut short: the alert that

@@ -621,7 +621,7 @@ bool PTrackloftApplication::takeLoginStep (LoginStep step, FNPath* path, const R
 			// took as not sent.
 			noteExitFault (kExitNotAllSent);
 			if (!requestInHand)
-				finishPending = true;
+				finishWhenIdle ();
 			return true;
 	}
 	return false;
@@ -644,8 +644,7 @@ void PTrackloftApplication::waitForLogin (FNPath* path, const RequestIdentity& r
 	{
 		tellNotWaiting (path);
 		noteExitFault (kExitNotAllSent);
-		if (!isUploadRunning ())
-			finishPending = true;
+		finishWhenIdle ();
 		return;
 	}
 	if (added == Outbox::kStored)
@@ -667,8 +666,7 @@ void PTrackloftApplication::waitForLogin (FNPath* path, const RequestIdentity& r
 			}
 		}
 		// A run of earlier requests goes on; its end closes the program down.
-		if (!isUploadRunning ())
-			finishPending = true;
+		finishWhenIdle ();
 		return;
 	}
 	String memo, detail;

@@ -285,6 +285,17 @@ bool PTrackloftApplication::openDocument (FNPath* path, int32 flags)
 	return openFile (path, flags);
 }
 
+void PTrackloftApplication::finishWhenIdle ()
+{
+	bool runEnds = tokenCheck.runEndWaits && gMessenger;
+	{
+		FGuard guard (queueLock);
+		runEnds = runEnds || (uploadThread && (uploadThread->runActive || (uploadThread->endUntold && gMessenger)));
+	}
+	if (!runEnds)
+		finishPending = true;
+}
+
 void PTrackloftApplication::finishUploads ()
 {
 	finishing = true;

@@ -595,6 +595,9 @@ public:
 	CmArray errorMessages;    // CmStrings, owned
 	CmArray noteMessages;     // CmStrings, owned
 	bool finishPending;
+	// Sets finishPending unless a run goes on or its end is still to be
+	// told: its "upload done" names what failed in it and closes the program.
+	void finishWhenIdle ();
 	bool networkInitialised;
 	FEvent alertAnswered;     // set whenever alertShowing drops to false
 	// finishUploads has run: the program is closing and takes no argument.

@@ -312,8 +312,7 @@ bool PTrackloftApplication::endAbortedRead ()
 	// its file stays where it is for another try.
 	// A run it stopped too ends as a cancelled run does.
 	noteExitFault (kExitNotAllSent);
-	if (!isUploadRunning () && !tokenCheck.runEndWaits)
-		finishPending = true;
+	finishWhenIdle ();
 	return false;
 }
 

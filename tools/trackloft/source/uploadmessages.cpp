@@ -443,6 +443,11 @@ int32 PTrackloftApplication::handleShowAreYouSure (FMessage*)
 int32 PTrackloftApplication::handleUploadDone (FMessage*)
 {
 	stampPhase ("upload done handled");
+	{
+		FGuard guard (queueLock);
+		if (uploadThread)
+			uploadThread->endUntold = false;
+	}
 	if (hasEndMessage (*this) || finishPending)
 		return 1;
 	// A request that came after this run's last take started a new run,

@@ -50,6 +50,8 @@ public:
 	// A run takes requests (under the application's queueLock): set by the
 	// start, cleared by the run when it finds the queue empty.
 	bool runActive = false;
+	// The run is over and its "upload done" not yet handled (queueLock).
+	bool endUntold = false;
 	bool everStarted = false;
 
 private:

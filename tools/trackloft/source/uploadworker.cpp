@@ -341,7 +341,10 @@ int32 UploadThread::run ()
 			FGuard guard (application->queueLock);
 			request = application->takeNextRequestLocked (ok);
 			if (!request)
+			{
 				runActive = false;
+				endUntold = true;
+			}
 			else
 			{
 				// The token and the mode the track starts with: a login or a
