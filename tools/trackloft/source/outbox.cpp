@@ -474,6 +474,25 @@ void markGone (const ConstString& digest)
 		writeStore (exports);
 }
 
+int32 addOnItsWay (const ConstString&, const ConstString&, const SentTrack&)
+{
+	return kStored;
+}
+
+void removeOnItsWay (const ConstString&, int32) {}
+
+bool findOnItsWay (const ConstString&, std::vector<SentTrack>& tracks)
+{
+	tracks.clear ();
+	return true;
+}
+
+bool setAside (String& keptPath)
+{
+	keptPath.assign (u"");
+	return false;
+}
+
 bool exists ()
 {
 	return attributeFileExists (kFileName);

@@ -54,7 +54,8 @@ enum Result
 {
 	kStored,      // the store holds the change
 	kNotWritten,  // the store could not be read or written: nothing changed
-	kFull         // a bound is reached: nothing changed, the caller says so
+	kFull,        // a bound is reached: nothing changed, the caller says so
+	kUnreadable   // the store is there but does not read: nothing changed, it is not replaced
 };
 
 // ---- Waiting for the login ----
@@ -85,6 +86,21 @@ bool findSent (const ConstString& digest, std::vector<SentTrack>& tracks);
 // The request's file is gone: what went of it is still found, and gives way
 // to the tracks and exports noted after it once the store is full.
 void markGone (const ConstString& digest);
+
+// ---- Tracks on their way ----
+// Noted before a track's bytes go, so that a run killed before its answer
+// came leaves word of it; addSent of the same export and place clears it,
+// and so does removeOnItsWay where the service surely did not get it.
+[[nodiscard]] int32 addOnItsWay (const ConstString& digest, const ConstString& requestFile, const SentTrack& track);
+void removeOnItsWay (const ConstString& digest, int32 index);
+// The tracks of the request of the digest that were on their way when a
+// run ended without their answer; false when the store does not read.
+bool findOnItsWay (const ConstString& digest, std::vector<SentTrack>& tracks);
+
+// A store that does not read is moved aside, kept under a name of its own
+// beside it, so that the next change starts afresh; keptPath its full path.
+// False when there was none to move or it could not be moved.
+bool setAside (String& keptPath);
 
 // Whether the store's file is there, readable or not; its full path for
 // messages (empty when unknown).
