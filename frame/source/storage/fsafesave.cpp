@@ -972,6 +972,106 @@ bool restoreKeptText (const FPath& path)
 	return true;
 }
 
+void removeSaveTemporaries (const FPath& path)
+{
+	FNPath target;
+	if (!nativeFileSystem || !saveTargetOf (path, target))
+		return;
+	std::u16string text = nativeTextOf (target);
+	size_t separator = text.rfind (u'\\');
+	if (text.empty () || separator == std::u16string::npos || separator + 1 == text.size ())
+		return;
+	std::u16string folder = text.substr (0, separator + 1), leaf = text.substr (separator + 1);
+	if (leaf.find_first_of (u"*?") != std::u16string::npos)
+		return;
+	WIN32_FIND_DATAW found;
+	HANDLE search = FindFirstFileW (asWCHAR ((folder + leaf + kTemporaryMark + u"*").c_str ()), &found);
+	if (search == INVALID_HANDLE_VALUE)
+		return;
+	do
+	{
+		// A kept text is the only copy of a newer text: the safe save restores it.
+		std::u16string name (asChar16 (found.cFileName));
+		if (!(found.dwFileAttributes &
+		      (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_READONLY)) &&
+		    isTemporaryNameOf (name, leaf))
+			DeleteFileW (asWCHAR ((folder + name).c_str ()));
+	} while (FindNextFileW (search, &found));
+	FindClose (search);
+}
+
+//------------------------------------------------------------------------------
+namespace {
+
+// A file of the user's alone, opened or made under its name; a link planted
+// there is refused, never followed.
+HANDLE openOwnFile (const FPath& path, DWORD& error)
+{
+	FNPath own;
+	error = ERROR_INVALID_NAME;
+	String full;
+	if (!nativeFileSystem || !path.getFullPath (full) || full.isEmpty ())
+		return INVALID_HANDLE_VALUE;
+	own = FNPath (full.text16 (), FPath::kFile);
+	std::u16string text = nativeTextOf (own);
+	if (text.empty ())
+		return INVALID_HANDLE_VALUE;
+	DWORD attributes = GetFileAttributesW (asWCHAR (text.c_str ()));
+	if (attributes != INVALID_FILE_ATTRIBUTES &&
+	    (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
+	{
+		error = ERROR_ACCESS_DENIED;
+		return INVALID_HANDLE_VALUE;
+	}
+	PSECURITY_DESCRIPTOR descriptor = makeUserOnlyDescriptor ();
+	if (!descriptor)
+	{
+		error = ERROR_ACCESS_DENIED;
+		return INVALID_HANDLE_VALUE;
+	}
+	SECURITY_ATTRIBUTES security {sizeof (SECURITY_ATTRIBUTES), descriptor, FALSE};
+	HANDLE handle = CreateFileW (asWCHAR (text.c_str ()), GENERIC_READ | GENERIC_WRITE,
+	                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &security, OPEN_ALWAYS,
+	                             FILE_ATTRIBUTE_NORMAL, nullptr);
+	error = handle == INVALID_HANDLE_VALUE ? GetLastError () : NO_ERROR;
+	LocalFree (descriptor);
+	return handle;
+}
+
+} // namespace
+
+void* openLockFile (const FPath& path, int32* systemError)
+{
+	DWORD error = NO_ERROR;
+	HANDLE handle = openOwnFile (path, error);
+	if (handle == INVALID_HANDLE_VALUE && systemError)
+		*systemError = static_cast<int32> (error);
+	return handle;
+}
+
+bool appendToFile (const FPath& path, const void* bytes, int32 size, int32* systemError)
+{
+	DWORD error = NO_ERROR;
+	HANDLE handle = openOwnFile (path, error);
+	bool written = handle != INVALID_HANDLE_VALUE && size >= 0;
+	LARGE_INTEGER none {};
+	written = written && SetFilePointerEx (handle, none, nullptr, FILE_END);
+	DWORD moved = 0;
+	written = written && (size == 0 || (WriteFile (handle, bytes, static_cast<DWORD> (size), &moved, nullptr) &&
+	                                    moved == static_cast<DWORD> (size)));
+	written = written && FlushFileBuffers (handle);
+	if (!written && handle != INVALID_HANDLE_VALUE)
+		error = GetLastError ();
+	if (handle != INVALID_HANDLE_VALUE && !CloseHandle (handle) && written)
+	{
+		written = false;
+		error = GetLastError ();
+	}
+	if (!written && systemError)
+		*systemError = static_cast<int32> (error);
+	return written;
+}
+
 //------------------------------------------------------------------------------
 FStream* createFreshFile (FNPath* path, int32 mode, int32* systemError)
 {

@@ -103,6 +103,10 @@ bool writeFileSafely (const FPath& path, bool ownerOnly, SafeFileWriter writer, 
 // temporary that no save has open). True when it did. Saves do this first;
 // a reader of a missing file calls it before it gives up.
 bool restoreKeptText (const FPath& path);
+// Deletes the temporaries that earlier saves of path left beside it, whatever
+// their age, but for a text a stopped replace kept (read-only): for a caller
+// whose own lock is held over every save of path, so that none still writes.
+void removeSaveTemporaries (const FPath& path);
 
 #ifdef _WIN32
 // For tests: the steps of a save over a file at which a failure (or a kill)
@@ -143,6 +147,17 @@ void forceSavePathsForTests (const SaveForcing& forcing);
 // when it cannot be made, and then systemError (may be null) the system's
 // error. Closed with the native file system's closeStream.
 FStream* createFreshFile (FNPath* path, int32 mode, int32* systemError);
+// A lock file: opened, or made (readable by the user alone) when missing,
+// for reading and writing, shared with every other opener, and never written:
+// its handle is only locked (LockFileEx). A link in its place is refused. The
+// handle (a HANDLE), closed with CloseHandle; INVALID_HANDLE_VALUE when it
+// cannot be opened, and then systemError (may be null) the system's error.
+void* openLockFile (const FPath& path, int32* systemError = nullptr);
+// Appends the bytes to the end of a journal (made, readable by the user
+// alone, when missing), flushed to the disk before it returns; a link in its
+// place is refused. The caller holds a lock over every append to path. True
+// when every byte is written and flushed.
+bool appendToFile (const FPath& path, const void* bytes, int32 size, int32* systemError = nullptr);
 
 // --- Opening a file for reading only.
 // What a reader opens a file for.
