@@ -18,6 +18,7 @@ const std::string kAlert = "Zelmorith Trackloft";
 const std::string kUploaded = "These files were uploaded to SoundCloud:";
 const std::string kNotUploaded = "These files were not uploaded:";
 const std::string kNotNoted = "could not note which files were uploaded";
+const std::string kMayHaveGone = "may have gone up already: see your SoundCloud page.";
 
 } // namespace
 
@@ -98,10 +99,13 @@ TEST_F (Resend, ARetryAfterAPartWayRunSendsOnlyWhatDidNotGo)
 		EXPECT_NE (shown ().find (named), std::string::npos) << shown ();
 		EXPECT_EQ (shown ().find (kNotNoted), std::string::npos) << shown ();
 
-		// The host hands the kept request over again.
+		// The host hands the kept request over again: the track whose answer
+		// did not come goes again, named.
 		clearLogs ();
-		EXPECT_EQ (run (windows (request)), 0) << shown ();
+		EXPECT_EQ (run (windows (request), kAlert + "=Return"), 0) << shown ();
 		EXPECT_EQ (sentFiles (), (std::vector<std::string> {"two.wav", "three.wav"})) << shown ();
+		EXPECT_NE (shown ().find ("two.wav\" " + kMayHaveGone), std::string::npos) << shown ();
+		EXPECT_EQ (shown ().find ("three.wav\" " + kMayHaveGone), std::string::npos) << shown ();
 		EXPECT_FALSE (fs::exists (request));
 		EXPECT_EQ (shown ().find (kUploaded), std::string::npos) << "a run that sends all has no list: " << shown ();
 
@@ -194,7 +198,7 @@ TEST_F (Resend, ANewExportUnderTheSameNameGoesWhole)
 
 		c.between ();
 		clearLogs ();
-		EXPECT_EQ (run (windows (request)), 0) << shown ();
+		EXPECT_EQ (run (windows (request), kAlert + "=Return"), 0) << shown ();
 		EXPECT_EQ (sentFiles (), (std::vector<std::string> {"one.wav", "two.wav", "three.wav"})) << shown ();
 		EXPECT_FALSE (fs::exists (request));
 	}
@@ -224,8 +228,8 @@ TEST_F (Resend, ANoteThatIsNoNoteIsIgnoredAndNothingIsLost)
 	};
 	const Case cases[] = {
 	    {"garbage", nullptr, garbage, {"one.wav", "two.wav", "three.wav"}, false},
-	    // Replaced by a note at the first track that goes.
-	    {"garbage before the run", garbage, nullptr, {"two.wav", "three.wav"}, false},
+	    // Never replaced unseen: no track is noted over it, and the run says so.
+	    {"garbage before the run", garbage, nullptr, {"one.wav", "two.wav", "three.wav"}, true},
 	    {"cut off",
 	     nullptr,
 	     [this] {

@@ -134,7 +134,13 @@ protected:
 	}
 	std::string noteFile () { return dataFolder () + "/Zelmorith Trackloft Outbox.xml"; }
 	std::string safetyCopy () { return dataFolder () + "/Zelmorith Trackloft Outbox_old.xml"; }
-	void writeNote (const std::string& bytes) { std::ofstream (noteFile (), std::ios::binary) << bytes; }
+	std::string journalFile () { return dataFolder () + "/Zelmorith Trackloft Outbox.journal"; }
+	// The store as given, with no journal of notes beside it.
+	void writeNote (const std::string& bytes)
+	{
+		fs::remove (journalFile ());
+		std::ofstream (noteFile (), std::ios::binary) << bytes;
+	}
 };
 
 // Each track is kept with its request, as it was given; the same place noted
@@ -296,10 +302,11 @@ TEST_F (SentNoteFile, AWaitingExportKeepsItsTracksAsHandedOver)
 }
 
 // The note is read back from the settings folder, where anything may lie.
-// A file that is no note, or one larger than any note the writer makes, is
-// not trusted (nothing is skipped then), and the next track noted replaces
-// it; entries that are not whole are left out.
-TEST_F (SentNoteFile, AFileThatIsNoNoteIsNotTrustedAndTheNextNoteReplacesIt)
+// A file that is no note, one larger than any note the writer makes, or one
+// with entries that are not whole, is not trusted (nothing is skipped then)
+// and not replaced by the next track noted: it is told until it is moved
+// aside, and the next track noted after that starts afresh.
+TEST_F (SentNoteFile, AFileThatIsNoNoteIsNotTrustedNorReplacedUnseen)
 {
 	std::string garbage;
 	for (int i = 0; i < 70000; i++)
@@ -336,28 +343,44 @@ TEST_F (SentNoteFile, AFileThatIsNoNoteIsNotTrustedAndTheNextNoteReplacesIt)
 	{
 		SCOPED_TRACE (c.what);
 		writeNote (c.bytes);
-		EXPECT_EQ (found (1), c.read);
+		std::vector<SentNote::Track> tracks;
+		bool read = SentNote::find (digestOf (1), tracks);
+		EXPECT_EQ (read, c.what == std::string ("a note"));
+		EXPECT_EQ (indexesOf (tracks), c.read);
+		if (!read)
+		{
+			EXPECT_EQ (SentNote::add (digestOf (1), String (u"Z:\\media\\request.xml"), trackAt (4)), Outbox::kUnreadable);
+			EXPECT_EQ (fs::file_size (noteFile ()), c.bytes.size ());
+			String kept;
+			ASSERT_TRUE (Outbox::setAside (kept));
+			fs::remove (hostPath (text8 (kept)));
+		}
 		ASSERT_TRUE (note (digestOf (1), trackAt (4)));
 		std::vector<int32> after = c.read;
 		after.push_back (4);
 		EXPECT_EQ (found (1), after);
 		EXPECT_LE (fs::file_size (noteFile ()), 4096u);
 	}
-	// Of a request, only the entries that are whole count.
+	// One entry of a request that is not whole: none of it is taken.
 	std::string mixed = noteText ({{1, 3}});
 	mixed.replace (mixed.find ("name=\"index\" value=\"1\""), 22, "name=\"index\" value=\"-1\"");
 	writeNote (mixed);
-	EXPECT_EQ (found (1), (std::vector<int32> {0, 2}));
+	std::vector<SentNote::Track> tracks;
+	EXPECT_FALSE (SentNote::find (digestOf (1), tracks));
 }
 
-// A save cut short leaves the last good note beside a broken one; it is read.
-// Folders in the place of both leave nothing to read or write.
+// A save of an earlier version cut short left the last good note where the
+// note is missing; it is read. Folders in the place of both leave nothing to
+// read or write.
 TEST_F (SentNoteFile, ASaveCutShortLeavesTheLastGoodNoteAndNoWriteLosesOne)
 {
 	ASSERT_TRUE (note (digestOf (1), trackAt (3)));
 	fs::copy_file (noteFile (), safetyCopy ());
-	writeNote ("<ZelmorithTrackloftOutbox><list");
+	fs::remove (noteFile ());
 	EXPECT_EQ (found (1), std::vector<int32> {3});
+	ASSERT_TRUE (note (digestOf (1), trackAt (4)));
+	EXPECT_FALSE (fs::exists (safetyCopy ())) << "the note whole again";
+	EXPECT_EQ (found (1), (std::vector<int32> {3, 4}));
 
 	fs::remove (noteFile ());
 	fs::remove (safetyCopy ());
@@ -375,16 +398,24 @@ TEST_F (SentNoteFile, TheWriterStaysWithinWhatTheReaderTakes)
 {
 	std::u16string longest = u"Z:\\" + std::u16string (FNPath::kMaxPath - 4, u'"');
 	SentNote::Track track = trackAt (0, longest.c_str ());
-	track.size = INT64_MIN;
+	track.size = INT64_MAX;
 	track.modified = INT64_MIN;
 	track.trackId.assign (std::u16string (64, u'&').c_str ());
+	// The size of the store saved whole (a waiting export added and taken
+	// back: the notes since its last save go into it).
+	auto wholeSize = [&] {
+		const String waiting (u"Z:\\media\\waiting.xml");
+		EXPECT_EQ (Outbox::addWaiting (waiting, String ()), Outbox::kStored);
+		EXPECT_TRUE (Outbox::removeWaiting (waiting, String ()));
+		return static_cast<int64> (fs::file_size (noteFile ()));
+	};
 	ASSERT_TRUE (note (digestOf (1), track));
-	auto one = static_cast<int64> (fs::file_size (noteFile ()));
+	auto one = wholeSize ();
 	track.index = 1;
 	ASSERT_TRUE (note (digestOf (1), track));
-	int64 perTrack = static_cast<int64> (fs::file_size (noteFile ())) - one;
+	int64 perTrack = wholeSize () - one;
 	ASSERT_TRUE (note (digestOf (2), track));
-	int64 perRequest = static_cast<int64> (fs::file_size (noteFile ())) - one - perTrack - perTrack;
+	int64 perRequest = wholeSize () - one - perTrack - perTrack;
 	int64 fullest = one + perTrack * (Outbox::kMaxSentTracks - 1) + perRequest * (Outbox::kMaxExports - 1);
 	EXPECT_LE (fullest, Outbox::kMaxFileBytes) << perTrack << " a track, " << perRequest << " a request";
 
@@ -392,7 +423,7 @@ TEST_F (SentNoteFile, TheWriterStaysWithinWhatTheReaderTakes)
 	SentNote::find (digestOf (2), tracks);
 	ASSERT_EQ (tracks.size (), 1u);
 	EXPECT_EQ (std::u16string (tracks[0].path.text16 ()), longest);
-	EXPECT_EQ (tracks[0].size, INT64_MIN);
+	EXPECT_EQ (tracks[0].size, INT64_MAX);
 }
 
 // The request is known by every byte of its file as it was read, also what

@@ -2,17 +2,27 @@
 // The outbox "Zelmorith Trackloft Outbox": every export handed over that is
 // not through yet, in one per-user store. An export is known by its request
 // file (path and RequestIdentity text) and the digest of its bytes; it holds
-// whether it waits for the browser login and the tracks of it that went up,
-// each with its audio as it was sent (file id, size, last write and change
-// time) and the service's id of the track. The login memo's waiting requests
-// and the sent notes are views of it. Every change is one read, change and
-// safe save of the whole store under one lock; nothing leaves it but by a
-// step that says so (its login taken), and a bound reached is told to the
-// caller, never made room for by dropping an export that is not through. An
-// export whose file went is through: what went of it stays, so that the same
-// audio handed over again is not sent twice, and gives way (oldest first)
-// only where a bound would be reached. A store that does not read is told by
-// the readers and replaced by the next change. Any thread.
+// whether it waits for the browser login, the tracks of it that went up, each
+// with its audio as it was sent (file id, size, last write and change time)
+// and the service's id of the track, and the tracks on their way (sent, no
+// answer yet). The login memo's waiting requests and the sent notes are views
+// of it. Every look and change holds a lock that holds across the user's
+// processes (a lock file beside the store) and the threads of each. A track
+// noted (sent, on its way, or not on its way after all) is one short record
+// appended to a journal beside the store, at a cost that does not grow with
+// what is noted; every other change, and a note once the journal has grown
+// past the store or an export must give way, is one safe save of the whole
+// store with the journal folded in (what earlier saves killed half way left
+// beside it goes then). A record a kill cut short is left out, alone.
+// Nothing leaves the store but by a step that says so (its login taken),
+// and a bound reached is told to the caller, never made room for by dropping
+// an export that is not through. An export whose file went is through: what
+// went of it stays, so that the same audio handed over again is not sent
+// twice, and gives way (oldest first) only where a bound would be reached.
+// A store (or journal) that is there but does not read (unreadable, not the
+// writer's, cut short, a value out of range) is never replaced unseen: the
+// readers answer false, every change kUnreadable, until setAside moves it
+// where the user finds it. Any thread, any process of the user.
 
 #include "base/fstring.h"
 
@@ -57,6 +67,8 @@ enum Result
 	kFull,        // a bound is reached: nothing changed, the caller says so
 	kUnreadable   // the store is there but does not read: nothing changed, it is not replaced
 };
+// A caller told kUnreadable (or a reader's false) tells the user, naming the
+// store (getPathText); setAside then lets the next change start afresh.
 
 // ---- Waiting for the login ----
 // Adds the request (one of the same file, by its identity or else its path,
@@ -97,9 +109,14 @@ void removeOnItsWay (const ConstString& digest, int32 index);
 // run ended without their answer; false when the store does not read.
 bool findOnItsWay (const ConstString& digest, std::vector<SentTrack>& tracks);
 
-// A store that does not read is moved aside, kept under a name of its own
-// beside it, so that the next change starts afresh; keptPath its full path.
-// False when there was none to move or it could not be moved.
+// A store that does not read is moved aside, kept beside it as "Zelmorith
+// Trackloft Outbox (unreadable 2026-12-18 104512).xml" (" 2" and on after the
+// time where that is taken), so that the next change starts afresh; keptPath
+// its full path, for the message. The tracks noted in the journal since the
+// store's last whole save stay noted; a journal that does not read is moved
+// aside so too (keptPath names the store's when both went). False when none
+// was to move or it could not be moved. The safety copy an earlier version's
+// save cut short left is read only where the store is missing.
 bool setAside (String& keptPath);
 
 // Whether the store's file is there, readable or not; its full path for

@@ -835,6 +835,10 @@ int32 PTrackloftApplication::readRequestFile (FPath* path, ZlmrApplication* runn
 			formatFileText (TrackloftTexts::outboxNotRead, store, note);
 			addNote (note.text16 ());
 		}
+		// A track whose answer a run did not live to see goes again, named.
+		std::vector<Outbox::SentTrack> onItsWay;
+		if (!digest.isEmpty ())
+			Outbox::findOnItsWay (digest, onItsWay);
 		// Read at its login, the export is what it was when it was handed
 		// over: its tracks' audio as it was then.
 		std::vector<Outbox::SentTrack> handed;
@@ -890,6 +894,14 @@ int32 PTrackloftApplication::readRequestFile (FPath* path, ZlmrApplication* runn
 			if (path)
 				path->getFullPath (request->requestFilePath);
 			request->audioAsRead = audio;
+			for (const Outbox::SentTrack& going : onItsWay)
+				if (going.index == index)
+				{
+					String note;
+					formatFileText (TrackloftTexts::mayHaveGoneUp, file, note);
+					addNote (note.text16 ());
+					break;
+				}
 			// Read, it keeps its request file until it went.
 			if (!digest.isEmpty ())
 			{

@@ -46,6 +46,7 @@ extern FTranslatedString andMoreFiles;          // %i
 extern FTranslatedString tracksStayInRequest;   // %s
 extern FTranslatedString loggedOutTracksKept;
 extern FTranslatedString outboxNotRead;         // %s
+extern FTranslatedString mayHaveGoneUp;         // %s
 extern FTranslatedString fileChanged;           // %s
 extern FTranslatedString fileStalled;           // %s
 extern FTranslatedString fileNotWritten;        // %s

@@ -1,3 +1,4 @@
+#include "outbox.h"
 #include "phasestamps.h"
 #include "ptrackloftapplication.h"
 #include "servicehosts.h"
@@ -419,6 +420,22 @@ int32 UploadThread::run ()
 			continue;
 		}
 
+		// Noted before its bytes go: a run that ends before the answer came
+		// leaves word that the track may have gone up.
+		bool onItsWay = false;
+		if (!request->requestDigest.isEmpty () && request->trackIndex >= 0)
+		{
+			Outbox::SentTrack going;
+			going.index = request->trackIndex;
+			going.path.assign (audioPath);
+			going.volume = asOpened.volume;
+			going.fileIndex = asOpened.index;
+			going.size = asOpened.size;
+			going.modified = asOpened.modified;
+			going.changed = asOpened.changed;
+			onItsWay = Outbox::addOnItsWay (request->requestDigest, request->requestFilePath, going) == Outbox::kStored;
+		}
+
 		struct curl_httppost* first = nullptr;
 		struct curl_httppost* last = nullptr;
 		buildUploadForm (context, files, &first, &last);
@@ -430,8 +447,17 @@ int32 UploadThread::run ()
 
 		stampPhase ("transfer begun");
 		// Nothing goes out for a stop that came while the artwork's open waited.
-		CURLcode result = isStopping () ? CURLE_ABORTED_BY_CALLBACK : takeRefusedResend (context, curl_easy_perform (curl));
+		bool stoppedBefore = isStopping ();
+		CURLcode result = stoppedBefore ? CURLE_ABORTED_BY_CALLBACK : takeRefusedResend (context, curl_easy_perform (curl));
 		stampPhase ("transfer ended");
+		long answered = 0;
+		if (result == CURLE_OK)
+			curl_easy_getinfo (curl, CURLINFO_RESPONSE_CODE, &answered);
+		// The service surely made no track: nothing went out, no connection
+		// was made, or the request was refused.
+		if (onItsWay && (stoppedBefore || result == CURLE_COULDNT_RESOLVE_PROXY || result == CURLE_COULDNT_RESOLVE_HOST ||
+		                 result == CURLE_COULDNT_CONNECT || (answered >= 400 && answered < 500)))
+			Outbox::removeOnItsWay (request->requestDigest, request->trackIndex);
 		stampTransferFigures (curl);
 		context.proxyPassage = proxyPassageAfter (curl, context.throughProxy);
 		// A file that changed or could not be read fails its track; the
