@@ -345,6 +345,32 @@ TEST_F (OutboxStore, ATrackNotedLeavesTheStoreAsItIsUntilTheJournalOutgrowsIt)
 	EXPECT_TRUE (found (2).empty ()) << "all of it was in the store";
 }
 
+// Notes for which exports whose files went gave way read back as they were
+// made: the same exports gave way.
+TEST_F (OutboxStore, NotesThatMadeRoomReadBackAsMade)
+{
+	std::vector<std::pair<int, int>> requests;
+	for (int n = 1; n <= 40; n++)
+		requests.push_back ({n, (Outbox::kMaxSentTracks - 10) / 40});
+	writeStore (storeText (requests));
+	for (int n = 1; n <= 40; n += 2)
+		Outbox::markGone (digestOf (n));
+	for (int32 i = 0; i < 300; i++)
+		ASSERT_EQ (Outbox::addSent (digestOf (100 + i % 3), kRequest, trackAt (i)), Outbox::kStored);
+	auto all = [] {
+		std::vector<size_t> counts;
+		for (int n : {1, 2, 3, 5, 7, 9, 11, 39, 100, 101, 102})
+			counts.push_back (found (n).size ());
+		return counts;
+	};
+	std::vector<size_t> made = all ();
+	EXPECT_EQ (made[0], 0u) << "the oldest gone gave way";
+	EXPECT_NE (made[1], 0u) << "one whose file is there never does";
+	ASSERT_TRUE (fs::exists (journalFile ()));
+	rewriteFiles ();
+	EXPECT_EQ (all (), made);
+}
+
 // A note whose append a kill cut short is left out, and only it: the notes
 // before it and after it stand.
 TEST_F (OutboxStore, ANoteCutShortIsLeftOutAlone)

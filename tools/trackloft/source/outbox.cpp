@@ -99,6 +99,7 @@ struct FileStamp
 struct Cache
 {
 	bool valid = false;
+	std::u16string storeText;  // the store's path: a store missing is read each time
 	int32 state = kStoreMissing;
 	bool storeUnreadable = false;
 	bool journalUnreadable = false;
@@ -496,6 +497,13 @@ int32 makeRoom (std::vector<Export>& exports, int32 exportsMore, int32 tracksMor
 	return kRoom;
 }
 
+// What the store would not hold goes from the exports in memory too, so
+// that they are what the store read back gives.
+void dropEmpty (std::vector<Export>& exports)
+{
+	std::erase_if (exports, [] (const Export& one) { return isEmpty (one); });
+}
+
 // ---- Notes: one kind of change, applied to the exports in memory, kept in
 // the journal and read back from it in the same order.
 
@@ -517,7 +525,6 @@ struct Note
 enum Applied
 {
 	kApplied,
-	kNeedsRoom,  // a note that drops exports is made by a whole save
 	kNoPlace
 };
 
@@ -549,15 +556,18 @@ Export* findSentExport (std::vector<Export>& exports, const ConstString& digest)
 	return found;
 }
 
-// With bounds, a note that needs dropping is refused (kNeedsRoom) or, with
-// drop, made so; without them (a note read back) it is made as it was.
-int32 applyNote (std::vector<Export>& exports, const Note& note, bool bounds, bool drop)
+// With bounds, exports whose files went give way as far as the note needs,
+// and a note with no room is not made (kNoPlace); without them it is made
+// as it is. The same notes in the same order over the same store make the
+// same exports: a note read back from the journal is applied as it was made.
+int32 applyNote (std::vector<Export>& exports, const Note& note, bool bounds)
 {
 	Export* entry = findSentExport (exports, note.digest);
 	if (note.kind == kNoteArrived)
 	{
 		if (entry)
 			eraseIndex (entry->onItsWay, note.track.index);
+		dropEmpty (exports);
 		return kApplied;
 	}
 	bool sent = note.kind == kNoteSent;
@@ -572,12 +582,11 @@ int32 applyNote (std::vector<Export>& exports, const Note& note, bool bounds, bo
 		entry->gone = false;
 	if (!again && bounds)
 	{
-		int32 room = makeRoom (exports, entry ? 0 : 1, 1, drop);
-		if (room != kRoom)
+		if (makeRoom (exports, entry ? 0 : 1, 1, true) != kRoom)
 		{
 			if (entry)
 				entry->gone = wasGone;
-			return room == kNoRoom ? kNoPlace : kNeedsRoom;
+			return kNoPlace;
 		}
 		entry = findSentExport (exports, note.digest);
 	}
@@ -786,7 +795,10 @@ bool readJournal (const FNPath& path)
 		Note note;
 		if (!noteOf (line, note))
 			return false;
-		applyNote (cache.exports, note, false, false);
+		// Over a store it was not made over (a safety copy, a fresh store),
+		// what went is kept all the same.
+		if (applyNote (cache.exports, note, true) == kNoPlace)
+			applyNote (cache.exports, note, false);
 	}
 	cache.journalRead += static_cast<int64> (start);
 	cache.journalEndsWhole = start == bytes.size ();
@@ -826,7 +838,8 @@ int32 load ()
 		cache.journalUnreadable = !journalKnown;
 		return kStoreUnreadable;
 	}
-	bool same = cache.valid && storeNow == cache.store;
+	std::u16string storeText = nativeText (store);
+	bool same = cache.valid && storeNow.present && storeNow == cache.store && storeText == cache.storeText;
 	if (same)
 	{
 		if (journalNow == cache.journal)
@@ -842,6 +855,7 @@ int32 load ()
 	if (!same)
 	{
 		cache = {};
+		cache.storeText = storeText;
 		cache.state = readStoreFile (cache.exports, cache.storeJournalId, cache.storeJournalBytes);
 		cache.storeUnreadable = cache.state == kStoreUnreadable;
 		cache.store = storeNow;
@@ -866,6 +880,7 @@ int32 load ()
 // The exports in the cache as one whole store, the journal folded in.
 bool saveWhole ()
 {
+	dropEmpty (cache.exports);
 	FNPath store, journal;
 	bool saved = storePath (store) && pathOf (kJournalName, journal) &&
 	             writeStoreFile (cache.exports, cache.journalId, cache.journalRead);
@@ -906,18 +921,11 @@ std::string newJournalId ()
 }
 
 // Makes the note under the lock, with the cache loaded: appended to the
-// journal, or, where exports must give way or the journal has grown past the
-// store, by a whole save.
+// journal, folded into a whole save once the journal has grown past the store.
 int32 makeNote (const Note& note)
 {
-	int32 applied = applyNote (cache.exports, note, true, false);
-	if (applied == kNoPlace)
+	if (applyNote (cache.exports, note, true) == kNoPlace)
 		return kFull;
-	if (applied == kNeedsRoom)
-	{
-		applyNote (cache.exports, note, true, true);
-		return saveWhole () ? kStored : kNotWritten;
-	}
 	// The first note of a store that is missing makes it: a journal stands
 	// only beside a store.
 	if (!cache.store.present)

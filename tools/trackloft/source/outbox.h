@@ -10,10 +10,10 @@
 // processes (a lock file beside the store) and the threads of each. A track
 // noted (sent, on its way, or not on its way after all) is one short record
 // appended to a journal beside the store, at a cost that does not grow with
-// what is noted; every other change, and a note once the journal has grown
-// past the store or an export must give way, is one safe save of the whole
-// store with the journal folded in (what earlier saves killed half way left
-// beside it goes then). A record a kill cut short is left out, alone.
+// what is noted; every other change, the first note of a missing store, and
+// a note once the journal has grown past the store, is one safe save of the
+// whole store with the journal folded in (what earlier saves killed half way
+// left beside it goes then). A record a kill cut short is left out, alone.
 // Nothing leaves the store but by a step that says so (its login taken),
 // and a bound reached is told to the caller, never made room for by dropping
 // an export that is not through. An export whose file went is through: what

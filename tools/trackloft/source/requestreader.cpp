@@ -835,7 +835,8 @@ int32 PTrackloftApplication::readRequestFile (FPath* path, ZlmrApplication* runn
 			formatFileText (TrackloftTexts::outboxNotRead, store, note);
 			addNote (note.text16 ());
 		}
-		// A track whose answer a run did not live to see goes again, named.
+		// A track whose answer a run did not live to see goes again, named
+		// where its audio is as it was then.
 		std::vector<Outbox::SentTrack> onItsWay;
 		if (!digest.isEmpty ())
 			Outbox::findOnItsWay (digest, onItsWay);
@@ -895,7 +896,8 @@ int32 PTrackloftApplication::readRequestFile (FPath* path, ZlmrApplication* runn
 				path->getFullPath (request->requestFilePath);
 			request->audioAsRead = audio;
 			for (const Outbox::SentTrack& going : onItsWay)
-				if (going.index == index)
+				if (going.index == index &&
+				    AudioStamp {going.volume, going.fileIndex, going.size, going.modified, going.changed}.isSameAs (audio))
 				{
 					String note;
 					formatFileText (TrackloftTexts::mayHaveGoneUp, file, note);

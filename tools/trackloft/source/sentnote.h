@@ -24,7 +24,8 @@ using Track = Outbox::SentTrack;
 // there but cannot be read: what went before is not known then.
 bool find (const ConstString& digest, std::vector<Track>& tracks);
 // Adds the track to the request's note; an Outbox::Result (kFull: the
-// outbox's bound is reached, the track is not noted).
+// outbox's bound is reached, kUnreadable: the outbox is there but does not
+// read; the track is not noted either way).
 [[nodiscard]] int32 add (const ConstString& digest, const ConstString& requestFile, const Track& track);
 // The request's file is gone: its note stays (Outbox::markGone), so that
 // the same audio handed over again is not sent twice.

@@ -454,9 +454,11 @@ int32 UploadThread::run ()
 		if (result == CURLE_OK)
 			curl_easy_getinfo (curl, CURLINFO_RESPONSE_CODE, &answered);
 		// The service surely made no track: nothing went out, no connection
-		// was made, or the request was refused.
+		// was made, or an answer refused it (a gateway's 502 or 504 says
+		// nothing of what the service did).
+		bool refused = answered >= 400 && answered != 502 && answered != 504;
 		if (onItsWay && (stoppedBefore || result == CURLE_COULDNT_RESOLVE_PROXY || result == CURLE_COULDNT_RESOLVE_HOST ||
-		                 result == CURLE_COULDNT_CONNECT || (answered >= 400 && answered < 500)))
+		                 result == CURLE_COULDNT_CONNECT || refused))
 			Outbox::removeOnItsWay (request->requestDigest, request->trackIndex);
 		stampTransferFigures (curl);
 		context.proxyPassage = proxyPassageAfter (curl, context.throughProxy);
