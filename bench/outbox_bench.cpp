@@ -108,6 +108,9 @@ void noteUpload (benchmark::State& state, int32 tracks, int32 besideGone)
 	std::vector<Outbox::SentTrack> noted;
 	if (ours && !Outbox::findSent (digestOf (1), noted))
 		state.SkipWithError ("the outbox does not read");
+	// What the set-up wrote is on the disk before the timing: a flush then
+	// waits for this upload's notes alone.
+	sync ();
 	const std::string journal = folder.root + "/journal";
 	const std::string record (170, 'r');  // a note's length in the journal
 	int32 index = 0;
