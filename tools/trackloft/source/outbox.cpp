@@ -1,7 +1,6 @@
 #include "outbox.h"
 
 #include "requestclaim.h"
-#include "sentnote.h"
 
 #include "base/fattributes.h"
 #include "base/fattrxml.h"
