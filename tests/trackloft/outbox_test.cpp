@@ -525,4 +525,21 @@ TEST_F (OnItsWayHandedOver, TheTrackGoesAgainNamed)
 	EXPECT_EQ (named, 1);
 }
 
+// A track the service refused did not go up: it is on its way no more. One
+// whose answer did not come stays on its way.
+TEST_F (OnItsWayHandedOver, ARefusedTrackIsOnItsWayNoMore)
+{
+	SentNote::Digest digest;
+	std::string bytes = uploadtest::readWhole (requestFile);
+	digest.add (bytes.data (), static_cast<int64> (bytes.size ()));
+	String hex;
+	ASSERT_TRUE (digest.finish (hex));
+	server.script ({"tracks errors", "tracks xhtml"});
+	ASSERT_TRUE (handOver ());
+	ASSERT_TRUE (pumpUntil ([&] { return settled () && !endText ().empty (); }));
+	std::vector<Outbox::SentTrack> tracks;
+	ASSERT_TRUE (Outbox::findOnItsWay (hex, tracks));
+	EXPECT_EQ (indexesOf (tracks), std::vector<int32> {1});
+}
+
 } // namespace outbox_test
