@@ -555,12 +555,10 @@ bool PTrackloftApplication::startRequest (FNPath* path, CmArray& requests, ZlmrA
 	{
 		if (requestFiles.lastRead.unusable > 0)
 		{
-			// Nothing of it can go: the message names the audio files and why.
+			// Nothing of it can go: the end message names the audio files and
+			// why, as it names every one that cannot be used.
 			String text;
 			formatFileText (TrackloftTexts::fileNotUploaded, *path, text);
-			std::vector<String> unusable;
-			uploadRecord.getUnusablePaths (unusable, requestFiles.requestFileRead.digest);
-			appendUnusableLines (text, unusable);
 			if (!requestInHand)
 				noteExitFault (kExitBadArgument);
 			setEndText (text.text16 ());

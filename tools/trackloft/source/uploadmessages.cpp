@@ -214,10 +214,14 @@ void PTrackloftApplication::noteAudioAsSent (UploadRequest* request, const Audio
 void PTrackloftApplication::describeKeptTracks (String& text, bool forRows)
 {
 	// A track whose audio cannot be used keeps its request: the end message
-	// names it whatever else it says.
-	std::vector<String> unusable;
-	uploadRecord.getUnusablePaths (unusable);
-	appendUnusableLines (text, unusable);
+	// names it whatever else it says. The rows go with the notes, where the
+	// reading named it already.
+	if (!forRows)
+	{
+		std::vector<String> unusable;
+		uploadRecord.getUnusablePaths (unusable);
+		appendUnusableLines (text, unusable);
+	}
 	std::vector<String> sent;
 	std::vector<String> unsent;
 	// The request files that keep them, each once.
