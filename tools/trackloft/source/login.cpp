@@ -834,6 +834,10 @@ PTrackloftApplication::LoginStep PTrackloftApplication::decideLogin (ZlmrApplica
 		return kLoginFailed;
 	}
 
+	// The exports wait in the outbox for the answer: no page opens that
+	// nothing could take.
+	if (!outboxKeepsLogin ())
+		return kLoginFailed;
 	String state;
 	if (!LoginAddress::makeLoginState (state))
 	{

@@ -5,6 +5,7 @@
 
 #include "base/fattributes.h"
 #include "storage/fattrfile.h"
+#include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
 
 #include <cstdio>
@@ -209,9 +210,22 @@ bool takeState (const ConstString& state, Memo& memo)
 	return false;
 }
 
-void removeRequest (const ConstString& requestFile, const ConstString& requestIdentity)
+bool leavesWaiting (const ConstString& requestFile, bool tracksTaken)
+{
+	if (tracksTaken)
+		return true;
+	// Not known to be gone (no file system, no name): it waits on.
+	if (requestFile.isEmpty () || !nativeFileSystem)
+		return false;
+	FNPath file (String (requestFile).text16 (), FPath::kFile);
+	return !nativeFileSystem->exists (&file);
+}
+
+bool removeRequest (const ConstString& requestFile, const ConstString& requestIdentity, bool tracksTaken)
 {
 	std::lock_guard<std::recursive_mutex> guard (cacheLock);
+	if (!leavesWaiting (requestFile, tracksTaken))
+		return false;
 	bool removed = Outbox::removeWaiting (requestFile, requestIdentity);
 	// The memo names the newest request that waits: written again only when
 	// that may have changed, or to replace one that cannot be read.
@@ -219,6 +233,7 @@ void removeRequest (const ConstString& requestFile, const ConstString& requestId
 	bool readable = readStates (memo);
 	if (removed ? readable || exists () : !readable && exists ())
 		save (memo);
+	return removed;
 }
 
 void remove ()
