@@ -507,6 +507,7 @@ bool PTrackloftApplication::openRequestsWaitingForLogin (const LoginCache::Memo&
 	std::vector<HeldError> held;
 	std::vector<String> failed;  // each file that could not go, with why
 	HeldErrors holding (&held);
+	LoginCache::Batch leaving;
 	for (const LoginCache::Waiting& waiting : memo.requests)
 	{
 		FNPath* requestFile = new (std::nothrow) FNPath (waiting.requestFile.text16 (), FPath::kFile);
