@@ -221,7 +221,7 @@ TEST_F (OpenRequest, ARequestFileReadLeavesTheLoginMemoAndTheOthersWait)
 	EXPECT_TRUE (LoginCache::takeState (String (u"f00d"), memo));
 	EXPECT_FALSE (LoginCache::takeState (String (u"f00d"), memo));
 	EXPECT_TRUE (LoginCache::takeState (String (u"5eed"), memo));
-	LoginCache::removeRequest (String (win (waiting).c_str ()), identityOf (win (waiting)));
+	LoginCache::removeRequest (String (win (waiting).c_str ()), identityOf (win (waiting)), true);
 	EXPECT_FALSE (LoginCache::read (memo));
 }
 

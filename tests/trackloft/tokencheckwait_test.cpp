@@ -670,3 +670,199 @@ TEST_F (TokenCheckWait, AScriptOutOfReachIsNoAlertButPartOfAFailedConnectionsMes
 	                                    "was refused. Please check your internet connection and firewall.\n") +
 	                           kScriptMissed);
 }
+
+// Two exports wait for the login, each having opened its connect page. The
+// login's answer comes and fails: its check unanswered (500), the new token
+// refused, or Abort during the check. Nothing goes, the run ends with 1, and
+// both exports still wait: the next login sends them with the export that
+// opened it, each once.
+TEST_F (TokenCheckWait, ALoginThatFailsLeavesEveryExportWaitingForTheNextLogin)
+{
+	struct Case
+	{
+		const char* name;
+		const char* check;  // the service's answer to the login's token check
+		bool abort;
+	} cases[] = {{"the check answered 500", "me 500", false},
+	             {"the new token refused", "me invalid", false},
+	             {"Abort during the check", "me silent", true}};
+	auto waitingFiles = [] {
+		std::vector<Outbox::Waiting> waiting;
+		EXPECT_TRUE (Outbox::getWaiting (waiting));
+		std::vector<std::u16string> files;
+		for (const Outbox::Waiting& one : waiting)
+			files.push_back (one.requestFile.text16 ());
+		return files;
+	};
+	// A start of the program without a token: it opens the connect page and
+	// ends with 3; the page's state.
+	auto exportWithoutToken = [&] (const std::string& file) {
+		newApplication ();
+		host->accessToken.assign (u"");
+		EXPECT_TRUE (open (file));
+		EXPECT_TRUE (pumpUntil ([&] { return settled (); }));
+		EXPECT_EQ (app->getExitStatus (), PTrackloftApplication::kExitLoginStarted);
+		return std::u16string (app->session.getPageState ().text16 ());
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE (c.name);
+		LoginCache::remove ();
+		std::filesystem::remove (server.log);
+		std::vector<std::string> files = {writeRequest ("a.xml", "a.wav"), writeRequest ("b.xml", "b.wav")};
+		exportWithoutToken (files[0]);
+		std::u16string state = exportWithoutToken (files[1]);
+		ASSERT_FALSE (state.empty ()) << "no login was opened";
+
+		newApplication ();
+		host->accessToken.assign (u"");
+		server.script ({c.check});
+		answers = {1};  // "Yes" to the cancel question
+		EXPECT_TRUE (answerLogin (state));
+		if (c.abort)
+		{
+			ASSERT_TRUE (pumpUntil ([&] { return tokenChecks () == 1; }));
+			app->setCancelRequested (true);
+		}
+		ASSERT_TRUE (pumpUntil ([&] { return settled (); }));
+		EXPECT_TRUE (sentFiles ().empty ());
+		EXPECT_EQ (app->getExitStatus (), PTrackloftApplication::kExitNotAllSent);
+		EXPECT_EQ (waitingFiles (), (std::vector<std::u16string> {win (files[0]), win (files[1])}));
+
+		files.push_back (writeRequest ("c.xml", "c.wav"));
+		state = exportWithoutToken (files[2]);
+		newApplication ();
+		host->accessToken.assign (u"");
+		EXPECT_TRUE (answerLogin (state));
+		ASSERT_TRUE (pumpUntil ([&] { return sentFiles ().size () >= 3 && settled (); }));
+		EXPECT_EQ (sentFiles (), (std::vector<std::string> {"a.wav", "b.wav", "c.wav"}));
+		EXPECT_EQ (app->getExitStatus (), PTrackloftApplication::kExitAllSent);
+		for (const std::string& file : files)
+			EXPECT_FALSE (std::filesystem::exists (file)) << file;
+		EXPECT_TRUE (waitingFiles ().empty ());
+	}
+}
+
+// Many exports wait for the login and none of them reads any more (each cut
+// short): the login's answer names the first twenty, each once, and counts
+// the others, as every list of files does.
+TEST_F (TokenCheckWait, ManyWaitingExportsThatFailAtTheLoginAreNamedTwentyAndCounted)
+{
+	std::vector<std::string> files;
+	for (int i = 0; i < 33; i++)
+		files.push_back (writeRequest ("request" + std::to_string (100 + i) + ".xml", "one.wav"));
+	ASSERT_TRUE (waitForLogin (files));
+	for (const std::string& file : files)
+		std::filesystem::resize_file (file, 120);
+	EXPECT_TRUE (answerLogin (u"5eed"));
+	ASSERT_TRUE (pumpUntil ([&] { return settled (); }));
+
+	std::string told = endText ();
+	for (size_t i = 0; i < files.size (); i++)
+	{
+		String name (win (files[i]).c_str ());
+		name.makeNarrow (65001);
+		size_t at = told.find (std::string ("\"") + name.text8 () + "\"");
+		if (i < 20)
+		{
+			ASSERT_NE (at, std::string::npos) << i << ": " << told;
+			EXPECT_EQ (told.find (std::string ("\"") + name.text8 () + "\"", at + 1), std::string::npos) << i;
+		}
+		else
+			EXPECT_EQ (at, std::string::npos) << i;
+	}
+	EXPECT_NE (told.find ("\n... and 13 more."), std::string::npos) << told;
+	EXPECT_TRUE (sentFiles ().empty ());
+}
+
+// An export of more tracks than the outbox keeps, without a token: it could
+// not wait for a login, so none is opened. The words say so, the run ends
+// with 1, and the request file stays for another export.
+TEST_F (TokenCheckWait, AnExportTheOutboxHasNoRoomForIsToldBeforeAnyLoginOpens)
+{
+	String audio (makeFile ("one.wav", 1000).c_str ());
+	audio.makeNarrow (65001);
+	std::string tracks;
+	for (int32 i = 0; i <= Outbox::kMaxSentTracks; i++)
+		tracks += std::string ("  <Track><Path>") + audio.text8 () + "</Path></Track>\n";
+	std::string request = base + "/media/many.xml";
+	std::ofstream (request) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<AudioExportDescription version=\"1.0\">\n"
+	                           "  <Application><ProductFamily>Meridel</ProductFamily></Application>\n"
+	                           "  <Configuration><GuiMode>true</GuiMode>"
+	                           "<Publishers><Publisher name=\"soundcloud\"/></Publishers></Configuration>\n"
+	                        << tracks << "</AudioExportDescription>\n";
+	host->accessToken.assign (u"");
+	open (request);
+	ASSERT_TRUE (pumpUntil ([&] { return settled (); }));
+
+	EXPECT_TRUE (app->session.getPageState ().isEmpty ()) << "a login was opened";
+	EXPECT_TRUE (openedPages ().empty ());
+	String name (win (request).c_str ());
+	name.makeNarrow (65001);
+	EXPECT_EQ (endText (), std::string ("The file \"") + name.text8 () +
+	                           "\" cannot wait for the SoundCloud login: too many exports wait for it already. The "
+	                           "file stays where it is: export it again once the others are uploaded.");
+	EXPECT_EQ (app->getExitStatus (), PTrackloftApplication::kExitNotAllSent);
+	std::vector<Outbox::Waiting> waiting;
+	EXPECT_TRUE (Outbox::getWaiting (waiting));
+	EXPECT_TRUE (waiting.empty ());
+	EXPECT_TRUE (sentFiles ().empty ());
+	app->deleteRequestFile ();
+	EXPECT_TRUE (std::filesystem::exists (request));
+}
+
+// Two exports wait for the login, then their outbox does not read (garbage,
+// or cut short). The login's answer, and a new export without a token
+// meanwhile, each say so by the outbox's own path and end with 1; the new
+// export keeps its file and opens no login that nothing could take.
+TEST_F (TokenCheckWait, AnOutboxThatDoesNotReadIsNamedAtTheLoginAndAtANewExport)
+{
+	struct Case
+	{
+		const char* name;
+		bool cutShort;
+	} cases[] = {{"not XML", false}, {"cut short", true}};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE (c.name);
+		newApplication ();
+		String store;
+		Outbox::getPathText (store);
+		ASSERT_FALSE (store.isEmpty ());
+		store.makeNarrow (65001);
+		std::string hostPath = std::string (store.text8 ()).substr (2);
+		std::replace (hostPath.begin (), hostPath.end (), '\\', '/');
+		std::filesystem::remove (hostPath);
+		LoginCache::remove ();
+		std::filesystem::remove (server.log);
+		std::vector<std::string> files = {writeRequest ("a.xml", "a.wav"), writeRequest ("b.xml", "b.wav")};
+		ASSERT_TRUE (waitForLogin (files));
+		if (c.cutShort)
+			std::filesystem::resize_file (hostPath, std::filesystem::file_size (hostPath) / 2);
+		else
+			std::ofstream (hostPath, std::ios::binary | std::ios::trunc) << std::string (300, '\x7f') << "\x01\x02";
+		std::string words = std::string ("The file \"") + store.text8 () +
+		                    "\", where the Zelmorith Trackloft keeps the exports that wait for the SoundCloud "
+		                    "login, could not be read";
+
+		EXPECT_TRUE (answerLogin (u"5eed"));
+		ASSERT_TRUE (pumpUntil ([&] { return settled (); }));
+		EXPECT_NE (endText ().find (words), std::string::npos) << endText ();
+		EXPECT_EQ (app->getExitStatus (), PTrackloftApplication::kExitNotAllSent);
+		EXPECT_TRUE (sentFiles ().empty ());
+
+		newApplication ();
+		host->accessToken.assign (u"");
+		std::string third = writeRequest ("c.xml", "c.wav");
+		EXPECT_TRUE (open (third));
+		ASSERT_TRUE (pumpUntil ([&] { return settled (); }));
+		EXPECT_NE (endText ().find (words), std::string::npos) << endText () << testing::PrintToString (notes ()) << testing::PrintToString (asked) << shownBoxes ();
+		EXPECT_EQ (endText ().find ("Cache"), std::string::npos) << endText ();
+		EXPECT_EQ (app->getExitStatus (), PTrackloftApplication::kExitNotAllSent);
+		EXPECT_TRUE (app->session.getPageState ().isEmpty ()) << "a login that cannot be kept was opened";
+		app->deleteRequestFile ();
+		EXPECT_TRUE (std::filesystem::exists (third));
+		for (const std::string& file : files)
+			EXPECT_TRUE (std::filesystem::exists (file)) << file;
+	}
+}

@@ -56,6 +56,10 @@ FTranslatedString notARequestFile ("\"%s\" is not a request file: the Zelmorith 
                                    "SoundCloud login.");
 FTranslatedString outboxFull ("The file \"%s\" cannot wait for the SoundCloud login: too many exports wait for it "
                               "already. The file stays where it is: export it again once the others are uploaded.");
+FTranslatedString outboxUnreadable ("The file \"%s\", where the Zelmorith Trackloft keeps the exports that wait for "
+                                    "the SoundCloud login, could not be read: nothing was uploaded from it. Please export "
+                                    "again.");
+FTranslatedString outboxSetAside ("It was kept as \"%s\"; the next export starts anew.");
 FTranslatedString loggedOutTracksKept ("You logged out of SoundCloud: the tracks not uploaded yet stay in their "
                                       "request file for the next login.");
 FTranslatedString loginAlreadyDone ("This SoundCloud login is done already: its answer came a second time and "

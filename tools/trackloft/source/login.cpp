@@ -728,7 +728,8 @@ int32 PTrackloftApplication::handleTokenChecked (FMessage*)
 			step = decideLogin (host, check);
 		// The requests that waited and are not queued now wait for the one
 		// login or for another try; none is deleted before its tracks went
-		// (the record says which went).
+		// (the record says which went). Those queued leave the memo together.
+		LoginCache::Batch leaving;
 		for (size_t i = 0; i < starts.size (); i++)
 		{
 			PendingTokenCheck::Start* start = starts[i].get ();
@@ -834,6 +835,10 @@ PTrackloftApplication::LoginStep PTrackloftApplication::decideLogin (ZlmrApplica
 		return kLoginFailed;
 	}
 
+	// The exports wait in the outbox for the answer: no page opens that
+	// nothing could take.
+	if (!outboxKeepsLogin ())
+		return kLoginFailed;
 	String state;
 	if (!LoginAddress::makeLoginState (state))
 	{

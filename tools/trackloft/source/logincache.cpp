@@ -5,10 +5,13 @@
 
 #include "base/fattributes.h"
 #include "storage/fattrfile.h"
+#include "storage/fnfilesystem.h"
 #include "storage/fnpath.h"
 
 #include <cstdio>
 #include <mutex>
+#include <string>
+#include <unordered_set>
 
 namespace LoginCache {
 namespace {
@@ -26,6 +29,9 @@ constexpr const char8* kLegacyRequestIdentityList = "request identity %d";
 // Each step is one read, change and save of the file: a request's reads
 // take the memo's on their own thread while the GUI thread may take another.
 std::recursive_mutex cacheLock;
+// The open batches, and the requests that leave when the last one closes.
+int32 batchDepth = 0;
+std::vector<Waiting> leaving;
 
 void keyOf (const char8* format, int32 number, char8 (&key)[40])
 {
@@ -121,6 +127,31 @@ bool readStates (Memo& memo)
 	return true;
 }
 
+// Whether each request that waits is one of those that leave: the same
+// file by its identity, else by its path. Found in a set, not by a search
+// through the list for each.
+bool leaveAll (const std::vector<Outbox::Waiting>& waiting, const std::vector<Waiting>& gone)
+{
+	std::unordered_set<std::u16string> identities, files;
+	auto wide = [] (const String& text) {
+		String copy (text);
+		copy.makeWide ();
+		return std::u16string (copy.text16 () ? copy.text16 () : u"");
+	};
+	for (const Waiting& one : gone)
+	{
+		RequestIdentity identity;
+		if (identity.fromText (one.requestIdentity))
+			identities.insert (wide (one.requestIdentity));
+		else
+			files.insert (wide (one.requestFile));
+	}
+	for (const Outbox::Waiting& one : waiting)
+		if (!identities.count (wide (one.requestIdentity)) && !files.count (wide (one.requestFile)))
+			return false;
+	return true;
+}
+
 } // namespace
 
 bool read (Memo& memo)
@@ -209,12 +240,63 @@ bool takeState (const ConstString& state, Memo& memo)
 	return false;
 }
 
-void removeRequest (const ConstString& requestFile, const ConstString& requestIdentity)
+bool leavesWaiting (const ConstString& requestFile, bool tracksTaken)
+{
+	if (tracksTaken)
+		return true;
+	// Not known to be gone (no file system, no name): it waits on.
+	if (requestFile.isEmpty () || !nativeFileSystem)
+		return false;
+	FNPath file (String (requestFile).text16 (), FPath::kFile);
+	return !nativeFileSystem->exists (&file);
+}
+
+bool removeRequest (const ConstString& requestFile, const ConstString& requestIdentity, bool tracksTaken)
 {
 	std::lock_guard<std::recursive_mutex> guard (cacheLock);
+	if (!leavesWaiting (requestFile, tracksTaken))
+		return false;
+	if (batchDepth > 0)
+	{
+		leaving.push_back ({String (requestFile), String (requestIdentity)});
+		return true;
+	}
 	bool removed = Outbox::removeWaiting (requestFile, requestIdentity);
 	// The memo names the newest request that waits: written again only when
 	// that may have changed, or to replace one that cannot be read.
+	Memo memo;
+	bool readable = readStates (memo);
+	if (removed ? readable || exists () : !readable && exists ())
+		save (memo);
+	return removed;
+}
+
+void openBatch ()
+{
+	std::lock_guard<std::recursive_mutex> guard (cacheLock);
+	batchDepth++;
+}
+
+void closeBatch ()
+{
+	std::lock_guard<std::recursive_mutex> guard (cacheLock);
+	if (batchDepth == 0 || --batchDepth > 0)
+		return;
+	std::vector<Waiting> gone;
+	gone.swap (leaving);
+	bool removed = false;
+	// Every one that waits leaves (a login that took them all): one change
+	// for them all; else one each.
+	std::vector<Outbox::Waiting> waiting;
+	if (!gone.empty () && Outbox::getWaiting (waiting) && leaveAll (waiting, gone))
+	{
+		Outbox::removeAllWaiting ();
+		removed = true;
+	}
+	else
+		for (const Waiting& one : gone)
+			removed = Outbox::removeWaiting (one.requestFile, one.requestIdentity) || removed;
+	// The memo names the newest request that waits: written once for them all.
 	Memo memo;
 	bool readable = readStates (memo);
 	if (removed ? readable || exists () : !readable && exists ())

@@ -52,9 +52,26 @@ bool write (const ConstString& requestFile, const ConstString& state, const Cons
 // answer is taken once) and memo gets what waits. False, and nothing
 // changed, when it is not one of them.
 bool takeState (const ConstString& state, Memo& memo);
+// Whether an export leaves the waiting list: only once a run took its
+// tracks, or when its file is gone. A login that failed (its check not
+// answered, its token refused, Abort) leaves every export waiting for the
+// next one.
+bool leavesWaiting (const ConstString& requestFile, bool tracksTaken);
 // The request of the same file (by its identity text, else by its path)
-// waits no more.
-void removeRequest (const ConstString& requestFile, const ConstString& requestIdentity);
+// waits no more, when leavesWaiting says so; true when it left.
+bool removeRequest (const ConstString& requestFile, const ConstString& requestIdentity, bool tracksTaken);
+// While a batch is open, the requests that leave the waiting list are
+// gathered and leave together when it closes: a login's many exports
+// change the memo once, not once each. Batches nest; any thread.
+void openBatch ();
+void closeBatch ();
+struct Batch
+{
+	Batch () { openBatch (); }
+	~Batch () { closeBatch (); }
+	Batch (const Batch&) = delete;
+	Batch& operator= (const Batch&) = delete;
+};
 // Nothing waits for a login any more.
 void remove ();
 // Whether the file is there, readable or not.

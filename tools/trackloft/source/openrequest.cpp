@@ -305,14 +305,14 @@ bool PTrackloftApplication::openFile (FNPath* path, int32 /*options*/, bool atLo
 
 	takeRequestFile (path, read);
 	untaken.release = false;
-	if (!clearLoginMemo (read))
+	if (!clearLoginMemo (path, read))
 	{
 		// Abort came first: the request taken waits for another try.
 		requests.removeAll ();
 		holding.end ();
 		return endAbortedRead ();
 	}
-	bool failed = startRequest (path, requests, defaults ? defaults->host : nullptr, requestInHand);
+	bool failed = startRequest (path, requests, defaults ? defaults->host : nullptr, requestInHand, atLogin);
 	requests.removeAll ();
 
 	holding.end ();
@@ -483,19 +483,31 @@ void PTrackloftApplication::keepWithRequestInHand (FNPath* path, const RequestId
 	// Deleted with the others when every track went (the record says so
 	// for its bytes), kept with them otherwise.
 	requestFiles.keepBeside (path, read);
-	clearLoginMemo (read);
+	// While the request in hand waits for its check, the copy waits with it.
+	clearLoginMemo (path, read);
 	tellSameRequest (path);
 }
 
 bool PTrackloftApplication::openRequestsWaitingForLogin (const LoginCache::Memo& memo)
 {
-	// Each is tried once with this answer and leaves the memo; one that
-	// cannot be read (gone, cut short) is named with why, its file stays
-	// where it is, and the others go all the same.
+	// Each is tried once with this answer; one that cannot be read (gone,
+	// cut short) is named with why, its file stays where it is, and the
+	// others go all the same. Each leaves the memo only as its rule says:
+	// its tracks taken by the run, or its file gone.
 	bool opened = false;
+	// What waited is not known: none of it is lost unsaid.
+	std::vector<Outbox::Waiting> known;
+	if (!Outbox::getWaiting (known))
+	{
+		tellOutboxUnreadable (nullptr);
+		if (!uploadThread && !hasUnsentTracks ())
+			finishPending = true;
+		return true;
+	}
 	std::vector<HeldError> held;
-	String told;  // each file that could not go, with why
+	std::vector<String> failed;  // each file that could not go, with why
 	HeldErrors holding (&held);
+	LoginCache::Batch leaving;
 	for (const LoginCache::Waiting& waiting : memo.requests)
 	{
 		FNPath* requestFile = new (std::nothrow) FNPath (waiting.requestFile.text16 (), FPath::kFile);
@@ -503,23 +515,26 @@ bool PTrackloftApplication::openRequestsWaitingForLogin (const LoginCache::Memo&
 			continue;
 		size_t before = held.size ();
 		opened = openFile (requestFile, 0, true) || opened;
-		if (held.size () > before)
+		// Past the files a message names, only their count is told.
+		if (held.size () > before && failed.size () >= static_cast<size_t> (kNamedInMessage))
+			failed.emplace_back ();
+		else if (held.size () > before)
 		{
-			String heading;
-			formatFileText (TrackloftTexts::fileNotUploaded, *requestFile, heading);
-			if (!told.isEmpty ())
-				told.append (u"\n");
-			told.append (heading);
+			String told;
+			formatFileText (TrackloftTexts::fileNotUploaded, *requestFile, told);
 			for (size_t i = before; i < held.size (); i++)
 			{
 				told.append (u"\n");
 				tellWaitingRequestError (held[i], told);
 			}
+			failed.push_back (told);
 		}
 		requestFile->release ();
-		LoginCache::removeRequest (waiting.requestFile, waiting.requestIdentity);
+		LoginCache::removeRequest (waiting.requestFile, waiting.requestIdentity, false);
 	}
 	holding.end ();
+	String told;
+	appendFirstLines (told, failed);
 	// With the others on their way, an alert names what could not go; with
 	// none, it is the end message.
 	if (!told.isEmpty ())
@@ -544,7 +559,8 @@ bool PTrackloftApplication::openRequestsWaitingForLogin (const LoginCache::Memo&
 	return opened;
 }
 
-bool PTrackloftApplication::startRequest (FNPath* path, CmArray& requests, ZlmrApplication* host, bool requestInHand)
+bool PTrackloftApplication::startRequest (FNPath* path, CmArray& requests, ZlmrApplication* host, bool requestInHand,
+                                          bool atLogin)
 {
 	int32 queued = 0;
 	{
@@ -555,12 +571,10 @@ bool PTrackloftApplication::startRequest (FNPath* path, CmArray& requests, ZlmrA
 	{
 		if (requestFiles.lastRead.unusable > 0)
 		{
-			// Nothing of it can go: the message names the audio files and why.
+			// Nothing of it can go: the end message names the audio files and
+			// why, as it names every one that cannot be used.
 			String text;
 			formatFileText (TrackloftTexts::fileNotUploaded, *path, text);
-			std::vector<String> unusable;
-			uploadRecord.getUnusablePaths (unusable, requestFiles.requestFileRead.digest);
-			appendUnusableLines (text, unusable);
 			if (!requestInHand)
 				noteExitFault (kExitBadArgument);
 			setEndText (text.text16 ());
@@ -574,10 +588,79 @@ bool PTrackloftApplication::startRequest (FNPath* path, CmArray& requests, ZlmrA
 		reportError (kErrorQueueEmpty);
 		return true;
 	}
+	// It waits in the outbox from here until a run takes its tracks: a full
+	// one is told before any browser opens for it.
+	if (!atLogin && host && !enterOutbox (path, requestFiles.requestFileRead))
+		return takeLoginStep (kLoginFailed, path, requestFiles.requestFileRead, requests, host, requestInHand);
 	LoginStep step = kLoginFailed;
 	if (awaitTokenCheck (path, requests, host, requestInHand, step))
 		return false;
 	return takeLoginStep (step, path, requestFiles.requestFileRead, requests, host, requestInHand);
+}
+
+bool PTrackloftApplication::enterOutbox (FNPath* path, const RequestIdentity& read)
+{
+	String fullPath, identity;
+	read.toText (identity);
+	std::vector<Outbox::SentTrack> handed;
+	uploadRecord.getWaiting (read.digest, handed);
+	// A store that does not read is not replaced by this one (what waits in
+	// it would be lost unsaid); it is told where a login would need it.
+	if (!outboxReads ())
+		return true;
+	// So is a store that cannot be written.
+	if (!path->getFullPath (fullPath) || fullPath.isEmpty () ||
+	    LoginCache::add (fullPath, String (), identity, handed) != Outbox::kFull)
+		return true;
+	// The request file stays where it is, for another export once the
+	// others went.
+	String text;
+	formatFileText (TrackloftTexts::outboxFull, *path, text);
+	if (uploadThread || hasUnsentTracks ())
+		addNote (text.text16 ());
+	else
+		setEndText (text.text16 ());
+	return false;
+}
+
+bool PTrackloftApplication::outboxReads ()
+{
+	std::vector<Outbox::Waiting> waiting;
+	return !Outbox::exists () || Outbox::getWaiting (waiting);
+}
+
+bool PTrackloftApplication::outboxKeepsLogin ()
+{
+	if (outboxReads ())
+		return true;
+	tellOutboxUnreadable (nullptr);
+	return false;
+}
+
+void PTrackloftApplication::tellOutboxUnreadable (FPath* requestFile)
+{
+	String text, store, kept, line;
+	if (requestFile)
+	{
+		formatFileText (TrackloftTexts::fileNotUploaded, *requestFile, text);
+		text.append (u"\n");
+	}
+	Outbox::getPathText (store);
+	formatFileText (TrackloftTexts::outboxUnreadable, store, line);
+	text.append (line);
+	if (Outbox::setAside (kept) && !kept.isEmpty ())
+	{
+		formatFileText (TrackloftTexts::outboxSetAside, kept, line);
+		text.append (u"\n");
+		text.append (line);
+	}
+	noteExitFault (kExitNotAllSent);
+	// A run in hand goes on, and its end says it; the requests of this
+	// login's check have none.
+	if (uploadThread)
+		addNote (text.text16 ());
+	else
+		setEndText (text.text16 ());
 }
 
 bool PTrackloftApplication::takeLoginStep (LoginStep step, FNPath* path, const RequestIdentity& read, CmArray& requests,
@@ -608,6 +691,12 @@ bool PTrackloftApplication::takeLoginStep (LoginStep step, FNPath* path, const R
 				}
 				queueRequest (request);
 			}
+			// The run took its tracks: the request, and each copy of it kept
+			// to go with it, waits for no login any more.
+			clearLoginMemo (path, read);
+			for (const RunRequestFiles::Held& kept : requestFiles.getKept ())
+				if (kept.read.isSameRequest (read) && !kept.read.isSameFile (read))
+					clearLoginMemo (kept.path, kept.read);
 			if (!uploadThread)
 				uploadHost = host;
 			startUpload (host);
@@ -644,6 +733,12 @@ void PTrackloftApplication::waitForLogin (FNPath* path, const RequestIdentity& r
 	{
 		tellNotWaiting (path);
 		noteExitFault (kExitNotAllSent);
+		finishWhenIdle ();
+		return;
+	}
+	if (added == Outbox::kUnreadable)
+	{
+		tellOutboxUnreadable (path);
 		finishWhenIdle ();
 		return;
 	}
@@ -803,20 +898,25 @@ void PTrackloftApplication::takeRequestFile (FNPath* path, const RequestIdentity
 	session.setWaitingForLogin (false);
 }
 
-bool PTrackloftApplication::clearLoginMemo (const RequestIdentity& requestFile)
+bool PTrackloftApplication::clearLoginMemo (FPath* path, const RequestIdentity& requestFile)
 {
-	// The file read waits no more; every other request that waits for the
-	// login stays, and its file with it: none goes before its tracks went.
+	// Every other request that waits for the login stays, and its file with
+	// it: none goes before its tracks went.
 	String identity;
 	requestFile.toText (identity);
-	String path;
-	if (requestFiles.requestFileUrl)
-		requestFiles.requestFileUrl->getFullPath (path);
+	String file;
+	if (path)
+		path->getFullPath (file);
+	// Taken: read, and none of its tracks waits for a login (each queued,
+	// gone before, or not usable).
+	std::vector<Outbox::SentTrack> waiting;
+	uploadRecord.getWaiting (requestFile.digest, waiting);
+	bool tracksTaken = waiting.empty ();
 	// The memo lies in the roaming settings folder, which may sleep: it is
 	// read and written off this thread, as the request's reads are.
-	return awaitOffGuiThread ([path, identity] {
+	return awaitOffGuiThread ([file, identity, tracksTaken] {
 		RequestReads::waitWhileHeld ("own");
-		LoginCache::removeRequest (path, identity);
+		LoginCache::removeRequest (file, identity, tracksTaken);
 	});
 }
 

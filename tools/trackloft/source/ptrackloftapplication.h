@@ -290,6 +290,9 @@ public:
 	// A line for each audio file that cannot be used, saying why: the first
 	// ones, then how many more; each file once, in time linear in the list.
 	void appendUnusableLines (String& text, const std::vector<String>& paths);
+	// The first kNamedInMessage of the lines, each on a line of its own,
+	// then how many more.
+	static void appendFirstLines (String& text, const std::vector<String>& lines);
 	// A request whose every track went up before has nothing left to send:
 	// the end message names them, and the file goes as a sent one does.
 	void tellTracksSentBefore (FPath* requestFile);
@@ -400,8 +403,21 @@ public:
 	// came (in the memo's order); false when none could be opened.
 	bool openRequestsWaitingForLogin (const LoginCache::Memo& memo);
 	// The tracks read go to the queue, or wait for the browser login; true
-	// when the request cannot go on (the message says why).
-	bool startRequest (FNPath* path, CmArray& requests, ZlmrApplication* host, bool requestInHand);
+	// when the request cannot go on (the message says why). atLogin: it
+	// waits in the outbox already.
+	bool startRequest (FNPath* path, CmArray& requests, ZlmrApplication* host, bool requestInHand, bool atLogin = false);
+	// The request read waits in the outbox (a copy of what went is kept for
+	// the login); false, and said, when the outbox is full.
+	bool enterOutbox (FNPath* path, const RequestIdentity& read);
+	// The outbox is there and does not read: the message names it (and the
+	// request file that could not go, when there is one), it is set aside
+	// so that the next export starts anew, and the run counts as not all sent.
+	void tellOutboxUnreadable (FPath* requestFile);
+	// Whether the outbox reads (or is not there yet).
+	static bool outboxReads ();
+	// Before a login page opens: false, and said, when the outbox does not
+	// read, and so could keep no export for the login's answer.
+	bool outboxKeepsLogin ();
 	// The login memo names the request file that waits for the login, known
 	// by what it was when read.
 	void waitForLogin (FNPath* path, const RequestIdentity& read);
@@ -527,11 +543,11 @@ public:
 	bool hasRequestInHand (const RequestIdentity& read);
 	// Tracks queued, being sent, or failed (queueLock).
 	bool hasUnsentTracks ();
-	// Consumes the login memo: deletes the request file that waited for a
-	// login (when it is another file than the one just read, still what was
-	// read then, and this process can claim it) and the memo itself.
-	// False when an Abort came during it (awaitOffGuiThread).
-	bool clearLoginMemo (const RequestIdentity& requestFile);
+	// The request file (path, as read) leaves the login memo when the
+	// memo's rule says so (LoginCache::leavesWaiting): its tracks are taken
+	// once none of them waits for a login in the upload record. False when
+	// an Abort came during it (awaitOffGuiThread).
+	bool clearLoginMemo (FPath* path, const RequestIdentity& requestFile);
 	// An argument that comes while a question is on screen waits until it is
 	// answered; the next "Idle" that finds no question, no end message and no
 	// finish pending opens it. When the program closes down first, an alert

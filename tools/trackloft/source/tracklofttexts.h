@@ -41,6 +41,8 @@ extern FTranslatedString artworkType;
 extern FTranslatedString fileNotRead;           // %s
 extern FTranslatedString notARequestFile;       // %s
 extern FTranslatedString outboxFull;            // %s
+extern FTranslatedString outboxUnreadable;      // %s, the outbox
+extern FTranslatedString outboxSetAside;        // %s, where it was kept
 extern FTranslatedString loginAlreadyDone;
 extern FTranslatedString andMoreFiles;          // %i
 extern FTranslatedString tracksStayInRequest;   // %s

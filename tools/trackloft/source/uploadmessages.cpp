@@ -148,15 +148,21 @@ void appendNames (String& text, const char16* heading, const std::vector<String>
 	if (!text.isEmpty ())
 		text.append (u"\n");
 	text.append (heading);
-	for (size_t i = 0; i < names.size () && i < kNamedInMessage; i++)
-	{
-		text.append (u"\n");
-		text.append (names[i]);
-	}
-	appendMore (text, names.size () > kNamedInMessage ? names.size () - kNamedInMessage : 0);
+	PTrackloftApplication::appendFirstLines (text, names);
 }
 
 } // namespace
+
+void PTrackloftApplication::appendFirstLines (String& text, const std::vector<String>& lines)
+{
+	for (size_t i = 0; i < lines.size () && i < kNamedInMessage; i++)
+	{
+		if (!text.isEmpty ())
+			text.append (u"\n");
+		text.append (lines[i]);
+	}
+	appendMore (text, lines.size () > kNamedInMessage ? lines.size () - kNamedInMessage : 0);
+}
 
 //------------------------------------------------------------------------------
 // Tracks sent before
@@ -214,10 +220,14 @@ void PTrackloftApplication::noteAudioAsSent (UploadRequest* request, const Audio
 void PTrackloftApplication::describeKeptTracks (String& text, bool forRows)
 {
 	// A track whose audio cannot be used keeps its request: the end message
-	// names it whatever else it says.
-	std::vector<String> unusable;
-	uploadRecord.getUnusablePaths (unusable);
-	appendUnusableLines (text, unusable);
+	// names it whatever else it says. The rows go with the notes, where the
+	// reading named it already.
+	if (!forRows)
+	{
+		std::vector<String> unusable;
+		uploadRecord.getUnusablePaths (unusable);
+		appendUnusableLines (text, unusable);
+	}
 	std::vector<String> sent;
 	std::vector<String> unsent;
 	// The request files that keep them, each once.

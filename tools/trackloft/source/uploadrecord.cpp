@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -118,6 +119,7 @@ void UploadRecord::addUnusable (const ConstString& request, int32 index, const C
 	track.index = index;
 	track.path.assign (path);
 	track.state = kUnusable;
+	track.unusableOrder = ++unusableCount;
 	versions.push_back (track);
 }
 
@@ -243,10 +245,15 @@ bool UploadRecord::hasUnusable (const ConstString& request) const
 void UploadRecord::getUnusablePaths (std::vector<String>& paths, const ConstString& request) const
 {
 	std::lock_guard<std::mutex> guard (lock);
+	std::vector<const Track*> found;
 	for (const auto& [key, versions] : tracks)
 		for (const Track& track : versions)
 			if (track.state == kUnusable && (request.isEmpty () || track.request == request))
-				paths.push_back (track.path);
+				found.push_back (&track);
+	std::sort (found.begin (), found.end (),
+	           [] (const Track* one, const Track* other) { return one->unusableOrder < other->unusableOrder; });
+	for (const Track* track : found)
+		paths.push_back (track->path);
 }
 
 void UploadRecord::getWaitingPaths (std::vector<String>& paths) const

@@ -65,6 +65,8 @@ public:
 		// login read it, or before its bytes went): that version cannot go
 		// any more, so its request file stays.
 		bool changedSinceHandOver = false;
+		// When it was found unusable: its messages keep the request's order.
+		uint64 unusableOrder = 0;
 	};
 
 	// A track was read; it goes to the queue once its login is done (a
@@ -101,7 +103,8 @@ public:
 	// failed) or unusable.
 	bool mayDelete (const ConstString& request) const;
 	// Whether some track of the request could not be used; and the full
-	// paths of those tracks' audio files (of every request when none is named).
+	// paths of those tracks' audio files (of every request when none is
+	// named), in the order they were read.
 	bool hasUnusable (const ConstString& request) const;
 	void getUnusablePaths (std::vector<String>& paths, const ConstString& request = String ()) const;
 	// The full paths of the tracks read that wait (never queued).
@@ -119,6 +122,7 @@ public:
 private:
 	mutable std::mutex lock;
 	std::atomic<bool> notNoted {false};
+	uint64 unusableCount = 0;
 	// The versions of each track (request and place), oldest first.
 	std::unordered_map<std::u16string, std::vector<Track>> tracks;
 
