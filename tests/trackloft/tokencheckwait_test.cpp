@@ -845,23 +845,60 @@ TEST_F (TokenCheckWait, AnOutboxThatDoesNotReadIsNamedAtTheLoginAndAtANewExport)
 		                    "\", where the Zelmorith Trackloft keeps the exports that wait for the SoundCloud "
 		                    "login, could not be read";
 
+		auto damage = [&] {
+			if (c.cutShort)
+				std::filesystem::resize_file (hostPath, std::filesystem::file_size (hostPath) / 2);
+			else
+				std::ofstream (hostPath, std::ios::binary | std::ios::trunc) << std::string (300, '\x7f') << "\x01\x02";
+		};
+		auto bytesOf = [] (const std::string& file) {
+			std::ifstream in (file, std::ios::binary);
+			return std::string (std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char> ());
+		};
+		// Whatever stands aside beside the store, by its bytes.
+		auto keptAside = [&] {
+			std::vector<std::string> kept;
+			for (const auto& entry : std::filesystem::directory_iterator (std::filesystem::path (hostPath).parent_path ()))
+				if (entry.path ().filename ().string ().find ("(unreadable") != std::string::npos)
+					kept.push_back (bytesOf (entry.path ().string ()));
+			return kept;
+		};
+		std::string damaged = bytesOf (hostPath);
+
 		EXPECT_TRUE (answerLogin (u"5eed"));
 		ASSERT_TRUE (pumpUntil ([&] { return settled (); }));
 		EXPECT_NE (endText ().find (words), std::string::npos) << endText ();
+		EXPECT_NE (endText ().find ("It was kept as"), std::string::npos) << endText ();
 		EXPECT_EQ (app->getExitStatus (), PTrackloftApplication::kExitNotAllSent);
 		EXPECT_TRUE (sentFiles ().empty ());
+		std::vector<std::string> kept = keptAside ();
+		EXPECT_NE (std::find (kept.begin (), kept.end (), damaged), kept.end ()) << "the damaged store was not kept";
 
+		// Damaged again, a new export without a token is told the same and
+		// opens no login that nothing could keep.
+		std::string third = writeRequest ("c.xml", "c.wav");
 		newApplication ();
 		host->accessToken.assign (u"");
-		std::string third = writeRequest ("c.xml", "c.wav");
+		ASSERT_TRUE (waitForLogin ({writeRequest ("d.xml", "d.wav")}));
+		damage ();
+		newApplication ();
+		host->accessToken.assign (u"");
 		EXPECT_TRUE (open (third));
 		ASSERT_TRUE (pumpUntil ([&] { return settled (); }));
-		EXPECT_NE (endText ().find (words), std::string::npos) << endText () << testing::PrintToString (notes ()) << testing::PrintToString (asked) << shownBoxes ();
+		EXPECT_NE (endText ().find (words), std::string::npos) << endText ();
 		EXPECT_EQ (endText ().find ("Cache"), std::string::npos) << endText ();
 		EXPECT_EQ (app->getExitStatus (), PTrackloftApplication::kExitNotAllSent);
 		EXPECT_TRUE (app->session.getPageState ().isEmpty ()) << "a login that cannot be kept was opened";
 		app->deleteRequestFile ();
 		EXPECT_TRUE (std::filesystem::exists (third));
+
+		// Set aside, the store starts anew: the next export waits for its login.
+		newApplication ();
+		host->accessToken.assign (u"");
+		EXPECT_TRUE (open (third));
+		ASSERT_TRUE (pumpUntil ([&] { return settled (); }));
+		EXPECT_EQ (endText ().find (words), std::string::npos) << endText ();
+		EXPECT_FALSE (app->session.getPageState ().isEmpty ()) << "no login was opened";
 		for (const std::string& file : files)
 			EXPECT_TRUE (std::filesystem::exists (file)) << file;
 	}
