@@ -222,9 +222,8 @@ void handleReply (TransferContext& context, long httpStatus)
 	}
 	context.reply.clear ();
 	Element* root = loaded ? document.getRoot () : nullptr;
-	// The token was refused (revoked since its check): no track after this
-	// one goes with it, and the next request is checked again, which leads
-	// to the login.
+	// The token was refused (revoked since its check): no track goes with it
+	// any more, and the end of the run forgets it and opens the login.
 	if (refusesToken (httpStatus))
 	{
 		if (context.application)
