@@ -96,4 +96,32 @@ TEST_F (RefusedToken, ATokenRevokedDuringTheRetryEndsItAsWell)
 	                        1, {"one.wav", "two.wav", "three.wav", "four.wav", "one.wav"}, {"one.wav", "two.wav"});
 }
 
+// The token a login has just brought, refused during the upload its answer
+// started: another login would meet the same refusal, so none is opened. The
+// run ends with words, and the request waits for another try.
+TEST_F (RefusedToken, ATokenRefusedRightAfterItsLoginEndsTheRunWithWords)
+{
+	writeRequest ("<GuiMode>true</GuiMode>", track (makeAudio ("one.wav", 3000)) + track (makeAudio ("two.wav", 3000)));
+	server.script ({"tracks ok", "tracks revoke"});
+	std::vector<std::string> keepRedirect = {"SCRIPTED_BROWSER_KEEP_REDIRECT=1"};
+	ASSERT_EQ (run (windows (request), "", keepRedirect), 3) << shown ();
+	std::string pages = fileWith (browserLog, "redirect ");
+	size_t at = pages.find ("redirect ");
+	ASSERT_NE (at, std::string::npos) << pages;
+	std::string redirect = pages.substr (at + 9, pages.find ('\n', at) - at - 9);
+
+	// The end message, then (on the code before) a retry question declined.
+	EXPECT_EQ (run (redirect, kAlert + "=Return;" + kAlert + "=Escape;" + kAlert + "=Return", keepRedirect), 1)
+	    << shown ();
+	EXPECT_EQ (sentFiles (), (std::vector<std::string> {"one.wav", "two.wav"})) << shown ();
+	const std::string words = "SoundCloud no longer accepts the login that was just made";
+	EXPECT_NE (shown ().find (words), std::string::npos) << shown ();
+	EXPECT_EQ (shown ().find (kRetryQuestion), std::string::npos) << shown ();
+	size_t connect = 0;
+	for (const std::string& line : openedPages ())
+		connect += line.find ("/connect?") != std::string::npos && line.rfind ("redirect ", 0) != 0 ? 1 : 0;
+	EXPECT_EQ (connect, 1u) << uploadtest::readWhole (browserLog);
+	EXPECT_TRUE (fs::exists (request)) << "two.wav did not go";
+}
+
 } // namespace refusedtoken_test
