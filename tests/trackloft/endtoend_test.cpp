@@ -69,6 +69,27 @@ size_t occurrences (const std::string& text, const std::string& piece)
 
 class EndToEnd: public ProgramWorld
 {
+protected:
+	// A logout handed over to the running program; true once it was taken.
+	bool loggedOut ()
+	{
+		if (run ("zlmr://meridel/logout") != 0)
+			return false;
+		std::string tokens = root + "/home/.config/Zelmorith/Zelmorith Trackloft/scat.xml";
+		auto until = std::chrono::steady_clock::now () + std::chrono::seconds (kLimitSeconds);
+		while (uploadtest::readWhole (tokens).find ("dDBrL2Vu") != std::string::npos &&
+		       std::chrono::steady_clock::now () < until)
+			std::this_thread::sleep_for (std::chrono::milliseconds (50));
+		return uploadtest::readWhole (tokens).find ("dDBrL2Vu") == std::string::npos;
+	}
+	// The login answer the browser kept (SCRIPTED_BROWSER_KEEP_REDIRECT), or
+	// empty when it never came.
+	std::string keptRedirect ()
+	{
+		std::string pages = fileWith (browserLog, "redirect ");
+		size_t at = pages.find ("redirect ");
+		return at == std::string::npos ? std::string () : pages.substr (at + 9, pages.find ('\n', at) - at - 9);
+	}
 };
 
 TEST_F (EndToEnd, WithAStoredTokenEveryTrackIsUploadedWithItsExactParts)
@@ -523,48 +544,39 @@ TEST_F (EndToEnd, ASecondStartDuringAQuestionIsNamedWhenTheProgramEndsFirst)
 	EXPECT_TRUE (fs::exists (second));
 }
 
-// The browser's login redirect for a second request reaches the program
-// while a question is on screen: it waits, and once the retry is taken the
-// login is stored and the waiting request is uploaded with the rest.
+// The browser's login redirect for a second request (the user logged out
+// during the upload) reaches the program while the cancel question is on
+// screen: it waits, and once the cancel is taken back the login is stored
+// and the waiting request is uploaded with the rest.
 TEST_F (EndToEnd, ARedirectDuringAQuestionIsTakenOnceItIsAnswered)
 {
 	storeToken ();
-	writeRequest ("<GuiMode>true</GuiMode>", track (makeAudio ("refused.wav", 100)) + track (makeAudio ("one.wav", 100)));
+	writeRequest ("<GuiMode>true</GuiMode>", track (makeAudio ("one.wav", 100)));
 	std::string second = root + "/media/second.xml";
 	writeRequestTo (second, "<GuiMode>true</GuiMode>", track (makeAudio ("two.wav", 100)));
-	// The first request's token check; its first track refused (the token
-	// revoked since), which brings the retry question at the end; its second
-	// track held; the second request's token check, made again after the
-	// refusal, refused too, so it goes to the browser.
-	server.script ({"me ok", "tracks invalid", "tracks hold", "me invalid"});
+	server.script ({"me ok", "tracks hold"});
 
 	std::vector<std::string> keepRedirect = {"SCRIPTED_BROWSER_KEEP_REDIRECT=1"};
 	pid_t running = start (windows (request), "", keepRedirect);
-	ASSERT_EQ (occurrences (fileWith (server.log, "\"/tracks\"", 2), "\"/tracks\""), 2u);
+	ASSERT_EQ (occurrences (fileWith (server.log, "\"/tracks\""), "\"/tracks\""), 1u);
+	ASSERT_TRUE (loggedOut ()) << shown ();
 	EXPECT_EQ (run (windows (second), "", keepRedirect), 0) << "the second start hands over and ends";
-	std::string pages = fileWith (browserLog, "redirect ");
-	size_t at = pages.find ("redirect ");
-	ASSERT_NE (at, std::string::npos) << pages;
-	std::string redirect = pages.substr (at + 9, pages.find ('\n', at) - at - 9);
-	server.release ();
-	const std::string refused = "401 - Unauthorized";
-	ASSERT_NE (fileWith (textLog, refused).find (refused), std::string::npos) << shown ();
+	std::string redirect = keptRedirect ();
+	ASSERT_FALSE (redirect.empty ()) << uploadtest::readWhole (browserLog);
+	ASSERT_TRUE (press (running, u"Uploading audio file(s) to soundcloud.com...", VK_ESCAPE));
+	ASSERT_NE (fileWith (textLog, kCancelQuestion).find (kCancelQuestion), std::string::npos) << shown ();
 
-	// The redirect comes while the errors are on screen.
+	// The redirect comes while the question is on screen.
 	EXPECT_EQ (run (redirect, "", keepRedirect), 0);
-	ASSERT_TRUE (press (running, u"Zelmorith Trackloft", VK_RETURN));  // the errors
-	ASSERT_NE (fileWith (textLog, kRetryQuestion).find (kRetryQuestion), std::string::npos) << shown ();
-	ASSERT_TRUE (press (running, u"Zelmorith Trackloft", VK_RETURN));  // retry: yes
-	// The closing messages: the second request's refused token check (the
-	// errors named the refused track alone).
-	const std::string kServerError = "Error communicating with SoundCloud server.";
-	ASSERT_NE (fileWith (textLog, kServerError).find (kServerError), std::string::npos) << shown ();
+	// No: the upload goes on.
+	ASSERT_TRUE (press (running, u"Zelmorith Trackloft", VK_TAB));
 	ASSERT_TRUE (press (running, u"Zelmorith Trackloft", VK_RETURN));
+	// The run's check and the new token's.
+	EXPECT_EQ (occurrences (fileWith (server.log, "/me?oauth_token=", 2), "/me?oauth_token="), 2u);
+	server.release ();
 	EXPECT_EQ (finish (running), 0) << shown ();
 
-	std::vector<std::string> sent = sentFiles ();
-	std::sort (sent.begin () + std::min<size_t> (2, sent.size ()), sent.end ());
-	EXPECT_EQ (sent, (std::vector<std::string> {"refused.wav", "one.wav", "refused.wav", "two.wav"}));
+	EXPECT_EQ (sentFiles (), (std::vector<std::string> {"one.wav", "two.wav"}));
 	EXPECT_FALSE (fs::exists (request));
 	EXPECT_FALSE (fs::exists (second));
 }
@@ -609,8 +621,8 @@ TEST_F (EndToEnd, ARefusedAddressDuringAnUploadIsAnAlertAndTheUploadGoesOn)
 // A second request whose token check fails (an outage page, no answer in
 // time) reaches an instance in the middle of an upload: an alert names it
 // and says why, the request stays for another try, and the upload goes on.
-// It is checked because the service has refused a track's token since the
-// run's check (the answer of that check alone would let it go unchecked).
+// It is checked because the user logged out and in again since the run's
+// check (the answer of that check alone would let it go unchecked).
 TEST_F (EndToEnd, AFailedSecondRequestDuringAnUploadIsAnAlertAndTheUploadGoesOn)
 {
 	struct Case
@@ -632,12 +644,21 @@ TEST_F (EndToEnd, AFailedSecondRequestDuringAnUploadIsAnAlertAndTheUploadGoesOn)
 		writeRequest ("<GuiMode>true</GuiMode>", track (makeAudio ("refused.wav", 100)) + track (makeAudio ("one.wav", 100)));
 		std::string second = root + "/media/second.xml";
 		writeRequestTo (second, "<GuiMode>true</GuiMode>", track (makeAudio ("two.wav", 100)));
-		server.script ({"me ok", "tracks invalid", "tracks hold", c.script});
+		server.script ({"me ok", "tracks errors", "tracks hold", c.script});
 
 		// The second request's alert, the first one's errors, and no retry.
-		pid_t running = start (windows (request), kAlert + "=Return;" + kAlert + "=Return;" + kAlert + "=Escape");
+		std::vector<std::string> keepRedirect = {"SCRIPTED_BROWSER_KEEP_REDIRECT=1"};
+		fs::remove (browserLog);
+		pid_t running =
+		    start (windows (request), kAlert + "=Return;" + kAlert + "=Return;" + kAlert + "=Escape", keepRedirect);
 		ASSERT_EQ (occurrences (fileWith (server.log, "\"/tracks\"", 2), "\"/tracks\""), 2u);
-		EXPECT_EQ (run (windows (second)), 0) << "the second start hands over and ends";
+		// A logout, then the second request, which needs the login; its
+		// answer comes during the upload, and the new token's check fails.
+		ASSERT_TRUE (loggedOut ()) << shown ();
+		EXPECT_EQ (run (windows (second), "", keepRedirect), 0) << "the second start hands over and ends";
+		std::string redirect = keptRedirect ();
+		ASSERT_FALSE (redirect.empty ()) << uploadtest::readWhole (browserLog);
+		EXPECT_EQ (run (redirect), 0);
 		const std::string named = "second.xml\" could not be uploaded to SoundCloud.";
 		ASSERT_NE (fileWith (textLog, named).find (named), std::string::npos) << shown ();
 		// The alert's lines are drawn one after another.

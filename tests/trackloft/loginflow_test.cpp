@@ -129,6 +129,17 @@ protected:
 		                                     << base64 << "\"/>\n</scat>\n";
 	}
 
+	// A logout handed over to the running program; true once it was taken.
+	bool logOut (uint16 port)
+	{
+		if (run ("zlmr://meridel/logout", port) != 0)
+			return false;
+		std::string tokens = root + "/home/.config/Zelmorith/Zelmorith Trackloft/scat.xml";
+		for (int i = 0; i < 600 && flowFileText (tokens).find ("dDBrL2Vu") != std::string::npos; i++)
+			std::this_thread::sleep_for (std::chrono::milliseconds (100));
+		return flowFileText (tokens).find ("dDBrL2Vu") == std::string::npos;
+	}
+
 	// A request of one track, or of two when a title for a track before it is given.
 	std::string requestText (const char* host, const char* title, const char* before = nullptr)
 	{
@@ -354,26 +365,25 @@ TEST_F (LoginFlow, ASecondStartHandsItsRequestToTheRunningUpload)
 }
 
 // The login redirect reaches the first process while it still uploads: a
-// second request of the same host needed a new login (the service has
-// refused the stored token since the run's check), the browser hands the
-// token back at once. Each track goes once (the refused one again, with the
-// retry) and the run ends normally.
+// second request of the same host needed a new login (the user has logged
+// out since the run's check), the browser hands the token back at once.
+// Each track goes once and the run ends normally.
 TEST_F (LoginFlow, ARedirectHandedToTheRunningProcessSendsEveryTrackOnce)
 {
 	std::string control = root + "/control";
-	// The first request's token check, its first track refused, its second
-	// one held, then the second request's token check refused.
-	std::ofstream (control) << "me ok\ntracks invalid\ntracks hold\nme invalid\n";
+	// The first request's token check, its track held.
+	std::ofstream (control) << "me ok\ntracks hold\n";
 	ASSERT_TRUE (startServer ({"--control", control}));
 	storeToken ();
 	std::string first = root + "/request/first.xml";
 	std::string second = root + "/request/second.xml";
-	std::ofstream (first) << requestText ("Meridel", "First Take", "Refused Take");
+	std::ofstream (first) << requestText ("Meridel", "First Take");
 	std::ofstream (second) << requestText ("Meridel", "Second Take");
 	extraVariables = {"SCRIPTED_BROWSER_HAND_OVER=1"};
 
 	pid_t running = start (windowsPathOf (first), server.port);
-	ASSERT_TRUE (waitFor (serverLog, "\"path\": \"/tracks\"", 2)) << "the held upload never started";
+	ASSERT_TRUE (waitFor (serverLog, "\"path\": \"/tracks\"", 1)) << "the held upload never started";
+	ASSERT_TRUE (logOut (server.port));
 	EXPECT_EQ (run (windowsPathOf (second), server.port), 0);
 	// The browser's start of the redirect has handed it over and ended, and
 	// the running process has checked the new token.
@@ -386,9 +396,10 @@ TEST_F (LoginFlow, ARedirectHandedToTheRunningProcessSendsEveryTrackOnce)
 			count++;
 		return count;
 	};
-	for (int i = 0; i < 600 && checks () < 3; i++)
+	// The first request's, and the new token's (none was there to check).
+	for (int i = 0; i < 600 && checks () < 2; i++)
 		std::this_thread::sleep_for (std::chrono::milliseconds (100));
-	EXPECT_EQ (checks (), 3u);
+	EXPECT_EQ (checks (), 2u);
 	std::ofstream (control + ".release") << "go";
 	EXPECT_EQ (finish (running), 0);
 
@@ -425,23 +436,23 @@ TEST_F (LoginFlow, ARequestFileInHandHandedOverAgainIsNotReadAgain)
 		fs::remove (control + ".release");
 		fs::remove (serverLog);
 		fs::remove (browserLog);
-		// The first check passes whatever the token. Waiting for the login,
-		// the stored token ("old") is refused after it (a track of the first
-		// request refused, then the check of the second request), so the
+		// Waiting for the login, the user logs out during the upload, so the
 		// second request needs a login, and every check of the old code's
 		// second reading would open the connect page anew.
-		std::ofstream (control) << (waitsForLogin ? "me valid\ntracks invalid\ntracks hold\n" : "me valid\ntracks hold\n");
-		storeToken (waitsForLogin ? "b2xk" : "dDBrL2Vu");
+		std::ofstream (control) << "me valid\ntracks hold\n";
+		storeToken ();
 		extraVariables = {"SCRIPTED_BROWSER_KEEP_REDIRECT=1"};
 		ASSERT_TRUE (startServer ({"--control", control}));
-		std::ofstream (first) << requestText ("Meridel", "First Take", waitsForLogin ? "Refused Take" : nullptr);
+		// Other bytes than the first pass's, which went.
+		std::ofstream (first) << requestText ("Meridel", waitsForLogin ? "First Take Again" : "First Take");
 		std::ofstream (second) << requestText ("Meridel", "Second Take");
 
 		pid_t running = start (windowsPathOf (first), server.port);
-		ASSERT_TRUE (waitFor (serverLog, "\"path\": \"/tracks\"", waitsForLogin ? 2 : 1)) << "the held upload never started";
+		ASSERT_TRUE (waitFor (serverLog, "\"path\": \"/tracks\"", 1)) << "the held upload never started";
 		std::string again = first;
 		if (waitsForLogin)
 		{
+			ASSERT_TRUE (logOut (server.port));
 			EXPECT_EQ (run (windowsPathOf (second), server.port), 0);
 			ASSERT_TRUE (waitFor (browserLog, "redirect ")) << "no login was asked for";
 			again = second;
@@ -460,8 +471,7 @@ TEST_F (LoginFlow, ARequestFileInHandHandedOverAgainIsNotReadAgain)
 		EXPECT_EQ (finish (running), 0);
 
 		std::string received = flowFileText (serverLog);
-		// Waiting for the login, the refused track goes again with the retry.
-		EXPECT_EQ (count (received, "\"path\": \"/tracks\""), waitsForLogin ? 4u : 1u) << received;
+		EXPECT_EQ (count (received, "\"path\": \"/tracks\""), waitsForLogin ? 2u : 1u) << received;
 		EXPECT_EQ (count (received, "First Take"), 1u);
 		EXPECT_EQ (count (received, "Second Take"), waitsForLogin ? 1u : 0u);
 		EXPECT_EQ (count (flowFileText (browserLog), "/connect?"), waitsForLogin ? 1u : 0u);

@@ -589,61 +589,60 @@ TEST_F (TokenCheckWait, ACopyHandedOverDuringTheCheckGoesWithItsRequestOnce)
 }
 
 // A request handed over after the check, while the upload runs, goes with
-// that check's answer: one check a run. Once the service refuses a track's
-// token (revoked since), the next request is checked again and its refusal
-// opens the login.
-TEST_F (TokenCheckWait, ARequestHandedOverDuringTheUploadIsCheckedAgainOnlyAfterARefusal)
+// that check's answer: one check a run.
+TEST_F (TokenCheckWait, ARequestHandedOverDuringTheUploadGoesWithTheRunsCheck)
 {
-	struct Case
-	{
-		const char* name;
-		std::vector<std::string> script;
-		std::vector<std::string> firstTracks;
-		size_t checks;
-		bool loginOpened;
-	} cases[] = {
-	    {"the token good", {"tracks hold"}, {"one.wav"}, 1, false},
-	    {"a track's token refused", {"me ok", "tracks invalid", "tracks hold", "me invalid"}, {"one.wav", "held.wav"}, 2, true},
-	};
-	for (const Case& c : cases)
-	{
-		SCOPED_TRACE (c.name);
-		if (app->progress || app->uploadThread)
-			newApplication ();
-		std::filesystem::remove (server.log);
-		std::filesystem::remove (server.control + ".release");
-		asked.clear ();
-		answers = {2, 2, 2};  // no retry
-		server.script (c.script);
-		std::string first = writeRequest ("first.xml", c.firstTracks);
-		std::string second = writeRequest ("second.xml", "two.wav");
+	answers = {2, 2, 2};  // no retry
+	server.script ({"tracks hold"});
+	std::string first = writeRequest ("first.xml", "one.wav");
+	std::string second = writeRequest ("second.xml", "two.wav");
 
-		EXPECT_TRUE (open (first));
-		// The held track: the check's answer came and the upload runs.
-		ASSERT_TRUE (pumpUntil ([&] {
-			std::vector<std::string> all = server.requests ();
-			return std::count (all.begin (), all.end (), std::string ("POST /tracks")) ==
-			       static_cast<long> (c.firstTracks.size ());
-		})) << testing::PrintToString (server.requests ()) << testing::PrintToString (asked);
-		ASSERT_EQ (app->tokenCheck.job, nullptr);
-		EXPECT_TRUE (open (second));
-		if (c.checks == 1)
-			EXPECT_EQ (app->tokenCheck.job, nullptr) << "checked again";
-		else
-			ASSERT_TRUE (pumpUntil ([&] { return !app->tokenCheck.job; }));
-		server.release ();
-		ASSERT_TRUE (pumpUntil ([&] { return settled (); }));
+	EXPECT_TRUE (open (first));
+	// The held track: the check's answer came and the upload runs.
+	ASSERT_TRUE (pumpUntil ([&] {
+		std::vector<std::string> all = server.requests ();
+		return std::count (all.begin (), all.end (), std::string ("POST /tracks")) == 1;
+	})) << testing::PrintToString (server.requests ()) << testing::PrintToString (asked);
+	ASSERT_EQ (app->tokenCheck.job, nullptr);
+	EXPECT_TRUE (open (second));
+	EXPECT_EQ (app->tokenCheck.job, nullptr) << "checked again";
+	server.release ();
+	ASSERT_TRUE (pumpUntil ([&] { return settled (); }));
 
-		EXPECT_EQ (tokenChecks (), c.checks);
-		bool connect = false;
-		for (const std::u16string& page : openedPages ())
-			connect = connect || page.find (u"/connect?") != std::u16string::npos;
-		EXPECT_EQ (connect, c.loginOpened);
-		std::vector<std::string> sent = sentFiles ();
-		EXPECT_EQ (std::count (sent.begin (), sent.end (), "two.wav"), c.loginOpened ? 0 : 1);
-		EXPECT_EQ (std::filesystem::exists (second), c.loginOpened);
-		app->stopUploadThread ();
-	}
+	EXPECT_EQ (tokenChecks (), 1u);
+	EXPECT_EQ (sentFiles (), (std::vector<std::string> {"one.wav", "two.wav"}));
+	EXPECT_FALSE (std::filesystem::exists (second));
+	for (const std::u16string& page : openedPages ())
+		EXPECT_EQ (page.find (u"/connect?"), std::u16string::npos);
+}
+
+// Once the service refuses a track's token (revoked since the run's check),
+// nothing more goes with it, not even the next track of the run: the token is
+// forgotten, no retry is asked, and the request waits in the outbox for the
+// one login that opens.
+TEST_F (TokenCheckWait, ATokenRefusedToATrackStopsTheRunAndTheRequestWaitsForTheLogin)
+{
+	answers = {1, 1, 1};  // a retry question would be answered Yes
+	server.script ({"me ok", "tracks invalid"});
+	std::string first = writeRequest ("first.xml", std::vector<std::string> {"one.wav", "held.wav"});
+
+	EXPECT_TRUE (open (first));
+	ASSERT_TRUE (pumpUntil ([&] { return !server.requests ().empty () && settled (); }));
+
+	EXPECT_EQ (sentFiles (), std::vector<std::string> {"one.wav"});
+	for (const std::string& text : asked)
+		EXPECT_EQ (text.find ("Do you want to retry?"), std::string::npos) << text;
+	EXPECT_TRUE (host->accessToken.isEmpty ());
+	size_t connect = 0;
+	for (const std::u16string& page : openedPages ())
+		connect += page.find (u"/connect?") != std::u16string::npos ? 1 : 0;
+	EXPECT_EQ (connect, 1u);
+	EXPECT_TRUE (std::filesystem::exists (first));
+	LoginCache::Memo memo;
+	ASSERT_TRUE (LoginCache::read (memo));
+	ASSERT_EQ (memo.requests.size (), 1u);
+	EXPECT_EQ (std::u16string (memo.requests[0].requestFile.text16 ()), win (first));
+	EXPECT_EQ (app->getExitStatus (), PTrackloftApplication::kExitLoginStarted);
 }
 
 // An auto-config script out of reach: the upload goes as the browsers'

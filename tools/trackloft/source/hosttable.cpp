@@ -172,6 +172,25 @@ bool PTrackloftApplication::storeAccessToken (FUrl* url, CmDictionary* parameter
 	return true;
 }
 
+void PTrackloftApplication::forgetToken (ZlmrApplication* host)
+{
+	if (FAttributes* cache = new (std::nothrow) FAttributes)
+	{
+		if (loadAttributesFromXmlFile (tokenFileName, tokenFileRoot, cache))
+		{
+			cache->setString8 (host->displayName.text8 (), "");
+			saveAttributesToXmlFile (tokenFileName, tokenFileRoot, cache, false);
+		}
+		cache->release ();
+	}
+	String gone;
+	{
+		FGuard guard (queueLock);
+		host->accessToken.swapWith (gone);
+	}
+	wipeText (gone);
+}
+
 void PTrackloftApplication::logout (const ConstString& address)
 {
 	// A new session: a token check asked before answers for nothing now,
@@ -180,26 +199,15 @@ void PTrackloftApplication::logout (const ConstString& address)
 	// Only a host the address names exactly loses its stored token.
 	if (ZlmrApplication* host = findHostForAddress (address))
 	{
-		if (FAttributes* cache = new (std::nothrow) FAttributes)
-		{
-			if (loadAttributesFromXmlFile (tokenFileName, tokenFileRoot, cache))
-			{
-				cache->setString8 (host->displayName.text8 (), "");
-				saveAttributesToXmlFile (tokenFileName, tokenFileRoot, cache, false);
-			}
-			cache->release ();
-		}
 		// Nothing more goes with the token the user logged out of: the run
 		// in hand ends after the track on its way, and the tracks not sent
 		// stay in their request files.
-		String gone;
+		forgetToken (host);
 		bool held = false;
 		{
 			FGuard guard (queueLock);
-			host->accessToken.swapWith (gone);
 			held = queue.getCount () > 0;
 		}
-		wipeText (gone);
 		if (held)
 		{
 			addNote (TrackloftTexts::loggedOutTracksKept.get ());

@@ -116,7 +116,7 @@ int32 readTokenReply (const char* data, int32 size, long httpStatus, std::vector
 				errors.push_back (text);
 		}
 	}
-	if (errorReply || httpStatus == 401 || httpStatus == 403)
+	if (errorReply || refusesToken (httpStatus))
 		return PTrackloftApplication::kTokenRefused;
 	// Any other refusal of the request (400, 404, 414...) is one of the token
 	// too, the only part of it that varies: the user logs in again rather

@@ -771,7 +771,7 @@ void PTrackloftApplication::waitForLogin (FNPath* path, const RequestIdentity& r
 	reportError (kErrorLoginNotRecorded, detail.isEmpty () ? nullptr : detail.text16 ());
 }
 
-void PTrackloftApplication::waitQueuedForLogin (const CmArray& tracks)
+void PTrackloftApplication::waitQueuedForLogin (const CmArray& tracks, bool forPage)
 {
 	struct Kept
 	{
@@ -815,7 +815,8 @@ void PTrackloftApplication::waitQueuedForLogin (const CmArray& tracks)
 		RequestIdentity read;
 		if (requestFiles.findHeld (one.file, one.digest, read))
 			read.toText (identity);
-		if (LoginCache::add (one.file, String (), identity, one.tracks) != Outbox::kStored)
+		if (LoginCache::add (one.file, forPage ? session.getPageState () : String (), identity, one.tracks) !=
+		    Outbox::kStored)
 		{
 			FNPath file (one.file.text16 (), FPath::kFile);
 			tellNotWaiting (&file);

@@ -133,6 +133,9 @@ public:
 	// a request is in hand, whose run then goes on to its end. An address
 	// that names no known host clears nothing.
 	void logout (const ConstString& address);
+	// The host's stored token goes, from the token file and from this
+	// process (the run takes nothing more with it).
+	void forgetToken (ZlmrApplication* host);
 	// The four hosts, then the tokens of the token file (constructor).
 	void buildHostTable ();
 	// ---- End of host table and token cache ----
@@ -346,6 +349,14 @@ public:
 	// The user logged out of the run's token: nothing more goes in this run.
 	// Under queueLock.
 	bool isRunLoggedOut () const;
+	// The service refused the run's token (at "upload done", before all
+	// else): the token is forgotten, once.
+	void takeTokenRefusal ();
+	// The end of that run, when it is not told yet: every track not sent,
+	// also one that failed for another reason, waits for the login it
+	// offers, or the end message says why none is offered. False when the
+	// run's token was not refused.
+	bool waitForLoginAfterRefusal ();
 	// Starts the upload thread for the host's new requests, or with null for
 	// the retry of the failed ones. A run that is still going on takes the
 	// new requests itself; one that has ended is followed by a new run.
@@ -423,8 +434,8 @@ public:
 	void waitForLogin (FNPath* path, const RequestIdentity& read);
 	// A logout stopped the run: the request files of these tracks (queued,
 	// under queueLock) wait for the next login, with their audio as it was
-	// read.
-	void waitQueuedForLogin (const CmArray& tracks);
+	// read; for the answer of the connect page just opened when forPage.
+	void waitQueuedForLogin (const CmArray& tracks, bool forPage = false);
 	// Chooses the user-interface language once per process: the request's
 	// "Language" (from the bytes its claim read) when it is a known one (and
 	// remembered), else the one remembered, else the default translation.

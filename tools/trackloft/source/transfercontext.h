@@ -60,7 +60,14 @@ struct TransferContext
 	// (ProxyPassage), for the message of a failure.
 	bool throughProxy = false;
 	int32 proxyPassage = 0;
+	// The service refused the token the track went with: the track did not
+	// fail, it waits for a login with the tracks after it.
+	bool tokenRefused = false;
 };
+
+// The service refused the token a request went with (revoked, expired, never
+// given): the one rule for the uploads, the token check and the retry.
+bool refusesToken (long httpStatus);
 
 // The service's replies are a few KB; a reply that goes on past this is
 // no answer of it, and collecting it would only eat the memory.
@@ -117,7 +124,9 @@ CURLcode setTimeLimits (CURL* handle, bool whole);
 // slowly with the text that says so; true when it did.
 bool failTimedOutTransfer (TransferContext& context, CURLcode result);
 
-// Reads the collected reply as one XML document after the transfer: an
+// Reads the collected reply as one XML document after the transfer. A
+// refused token (refusesToken) fails nothing and tells nothing of the
+// track: it marks the context tokenRefused, for the end of the run. An
 // "error" or "errors" reply adds its texts (warnings with a request, notes
 // without) and fails the transfer; a "track" reply with its id opens the
 // first uploaded track's edit page. A reply with an HTTP status of 400 or

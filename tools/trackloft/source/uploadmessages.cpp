@@ -458,6 +458,7 @@ int32 PTrackloftApplication::handleUploadDone (FMessage*)
 		if (uploadThread)
 			uploadThread->endUntold = false;
 	}
+	takeTokenRefusal ();
 	if (hasEndMessage (*this) || finishPending)
 		return 1;
 	// A request that came after this run's last take started a new run,
@@ -472,6 +473,23 @@ int32 PTrackloftApplication::handleUploadDone (FMessage*)
 		return 1;
 	}
 	closeProgress ();
+	// No retry with a refused token: what did not go waits for the login.
+	if (waitForLoginAfterRefusal ())
+	{
+		// Which tracks went and which wait (named by the end message when
+		// there is one), then why others failed.
+		bool ends = hasEndMessage (*this);
+		if (!ends)
+			for (const String& row : keptTrackRows (*this))
+				UApplication::addWarning (row.text16 ());
+		collectTexts (*this, errorMessages);
+		if (!ends)
+		{
+			collectTexts (*this, noteMessages);
+			finishUploads ();
+		}
+		return 1;
+	}
 	bool failed = false;
 	// Tracks still queued when the run ends: a logout stopped it.
 	bool left = false;

@@ -52,6 +52,14 @@ public:
 	bool runActive = false;
 	// The run is over and its "upload done" not yet handled (queueLock).
 	bool endUntold = false;
+	// The service refused the run's token: the run takes nothing more, and
+	// the GUI, at "upload done", forgets the token and offers the login
+	// (queueLock; set by the run, cleared by the GUI). The HTTP status of
+	// the refusal, for the words of its end.
+	bool tokenRefused = false;
+	long refusedStatus = 0;
+	// Taken by the GUI, its end not yet handled (GUI thread).
+	bool refusalUntold = false;
 	bool everStarted = false;
 
 private:

@@ -126,6 +126,11 @@ void openTrackPage (TransferContext& context, Element* track)
 
 } // namespace
 
+bool refusesToken (long httpStatus)
+{
+	return httpStatus == 401 || httpStatus == 403;
+}
+
 bool collectReplyBlock (std::string& reply, const char* data, size_t length)
 {
 	if (length > kReplyLimit - std::min (reply.size (), kReplyLimit))
@@ -217,10 +222,15 @@ void handleReply (TransferContext& context, long httpStatus)
 	}
 	context.reply.clear ();
 	Element* root = loaded ? document.getRoot () : nullptr;
-	// The token was refused (revoked since its check): the next request is
-	// checked again, which leads to the login.
-	if ((httpStatus == 401 || httpStatus == 403) && context.application)
-		context.application->session.serviceRefusedToken ();
+	// The token was refused (revoked since its check): no track goes with it
+	// any more, and the end of the run forgets it and opens the login.
+	if (refusesToken (httpStatus))
+	{
+		if (context.application)
+			context.application->session.serviceRefusedToken ();
+		context.tokenRefused = true;
+		return;
+	}
 	if (isNamed (root, u"error") || isNamed (root, u"errors"))
 	{
 		context.status.assign ("error");

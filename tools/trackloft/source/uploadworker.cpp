@@ -24,6 +24,13 @@
 #include <cstdlib>
 #include <new>
 
+namespace TrackloftTexts {
+FTranslatedString tokenRefusedTracksWait (
+    "SoundCloud no longer accepts your login: the files not uploaded wait for you to log in again.");
+FTranslatedString tokenRefusedAfterLogin (
+    "SoundCloud no longer accepts the login that was just made: the files not uploaded wait for another try.");
+} // namespace TrackloftTexts
+
 namespace {
 
 void postToApplication (PTrackloftApplication* application, FMessage* message)
@@ -70,7 +77,9 @@ UploadRequest* PTrackloftApplication::takeNextRequest ()
 
 bool PTrackloftApplication::isRunLoggedOut () const
 {
-	return uploadThread && uploadThread->host && uploadThread->host->accessToken.isEmpty ();
+	// A token the service refused ends the run as a logout does.
+	return uploadThread &&
+	       (uploadThread->tokenRefused || (uploadThread->host && uploadThread->host->accessToken.isEmpty ()));
 }
 
 UploadRequest* PTrackloftApplication::takeNextRequestLocked (bool& ok)
@@ -80,8 +89,11 @@ UploadRequest* PTrackloftApplication::takeNextRequestLocked (bool& ok)
 	if (currentRequest)
 	{
 		// A request interrupted by a cancel goes back to the end of the queue;
-		// one whose answer came after the Abort went.
-		if (cancel && !currentRequest->sent)
+		// one whose answer came after the Abort went. One whose token was
+		// refused goes first again, with the login.
+		if (uploadThread && uploadThread->tokenRefused && !currentRequest->sent)
+			ok = queue.insertAt (0, currentRequest) && ok;
+		else if (cancel && !currentRequest->sent)
 			ok = queue.add (currentRequest) && ok;
 		else
 			ok = doneRequests.add (currentRequest) && ok;
@@ -133,6 +145,69 @@ bool PTrackloftApplication::isUploadRunning ()
 {
 	FGuard guard (queueLock);
 	return uploadThread && uploadThread->runActive;
+}
+
+void PTrackloftApplication::takeTokenRefusal ()
+{
+	ZlmrApplication* host = nullptr;
+	{
+		FGuard guard (queueLock);
+		if (!uploadThread || !uploadThread->tokenRefused)
+			return;
+		uploadThread->tokenRefused = false;
+		uploadThread->refusalUntold = true;
+		host = uploadThread->host;
+	}
+	// As a logout does; the empty token keeps the run from taking more.
+	if (host)
+		forgetToken (host);
+}
+
+bool PTrackloftApplication::waitForLoginAfterRefusal ()
+{
+	if (!uploadThread || !uploadThread->refusalUntold)
+		return false;
+	uploadThread->refusalUntold = false;
+	bool otherFailed = false;
+	{
+		FGuard guard (queueLock);
+		otherFailed = failedRequests.getCount () > 0;
+		// A track that failed for another reason cannot be tried again
+		// without a token either: it waits for the login too, ahead of the
+		// others, as it went before them. Its reason is still shown.
+		while (failedRequests.getCount () > 0 &&
+		       queue.insertAt (0, failedRequests.at (failedRequests.getCount () - 1)))
+			failedRequests.removeAt (failedRequests.getCount () - 1);
+	}
+	if (otherFailed)
+		noteExitFault (kExitNotAllSent);
+	// The token a login of this process brought: another login would meet
+	// the same refusal. The user learns what the service said, and the
+	// request waits for another try.
+	if (session.loggedInThisRun)
+	{
+		String code;
+		code.printf (TrackloftTexts::soundCloudErrorCode.get (), static_cast<int32> (uploadThread->refusedStatus));
+		String text (TrackloftTexts::tokenRefusedAfterLogin.get ());
+		text.append (u"\n");
+		text.append (TrackloftTexts::soundCloudAnswered.get ());
+		text.append (u"\n");
+		text.append (code);
+		noteExitFault (kExitNotAllSent);
+		setEndText (text.text16 ());
+		return true;
+	}
+	// The one login of an export without a token: the connect page, or its
+	// address where nobody sees the browser.
+	if (decideLogin (uploadThread->host, kTokenRefused) != kBrowserOpened)
+	{
+		noteExitFault (kExitNotAllSent);
+		return true;
+	}
+	waitQueuedForLogin (queue, true);
+	session.setWaitingForLogin (true);
+	addNote (TrackloftTexts::tokenRefusedTracksWait.get ());
+	return true;
 }
 
 void PTrackloftApplication::startUpload (ZlmrApplication* host)
@@ -487,7 +562,18 @@ int32 UploadThread::run ()
 				handleReply (context, httpStatus);
 			}
 		}
-		if (context.status == "error")
+		if (context.tokenRefused)
+		{
+			// Nothing more goes with this token: the next take puts the
+			// track back and ends the run.
+			context.tokenRefused = false;
+			long httpStatus = 0;
+			curl_easy_getinfo (curl, CURLINFO_RESPONSE_CODE, &httpStatus);
+			FGuard guard (application->queueLock);
+			tokenRefused = true;
+			refusedStatus = httpStatus;
+		}
+		else if (context.status == "error")
 			application->finishRequest (request);
 
 #pragma GCC diagnostic push
