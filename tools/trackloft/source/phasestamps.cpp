@@ -143,3 +143,14 @@ void stampTransferFigures (void* curl)
 		stampFigure ("figure upload thread CPU", cpu.tv_sec * 1000000000LL + cpu.tv_nsec);
 #endif
 }
+
+void holdAtRunEnd ()
+{
+	static const char* file = std::getenv ("TRACKLOFT_RUN_END");
+	static std::atomic<bool> held {false};
+	if (!file || !*file || held.exchange (true) || !writePhaseFile (file, std::string ()))
+		return;
+	std::u16string path = systemPathOf (file);
+	for (int i = 0; i < 1000 && GetFileAttributesW (asWCHAR (path.c_str ())) != INVALID_FILE_ATTRIBUTES; i++)
+		Sleep (10);
+}

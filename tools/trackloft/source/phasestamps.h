@@ -18,3 +18,9 @@ void stampFigure (const char* name, long long nanoseconds);
 // total) and the calling thread's CPU time so far, as figures; the handle is
 // the transfer's CURL*.
 void stampTransferFigures (void* curl);
+
+// The moment a run of uploads has ended, before its end is told, for the
+// sequence test: only when the environment names a file in TRACKLOFT_RUN_END,
+// the first run's end writes it and waits until the test removes it (ten
+// seconds at most), so a hand-over can come just then.
+void holdAtRunEnd ();

@@ -586,6 +586,7 @@ int32 UploadThread::run ()
 	wipeText (context.accessToken);
 
 	curl_easy_cleanup (curl);
+	holdAtRunEnd ();
 	postToApplication (application, new FMessage ("upload done"));
 	// The end of the run is shown at once, not on the next timer tick.
 	if (UController* controller = gController)
