@@ -66,6 +66,10 @@ FTranslatedString loginAlreadyDone ("This SoundCloud login is done already: its 
                                     "nothing more was needed.");
 FTranslatedString outboxNotRead ("The file \"%s\", where the Zelmorith Trackloft notes which tracks went up, could "
                                  "not be read: tracks of this request that went up before are uploaded again.");
+FTranslatedString tokenRefusedTracksWait ("SoundCloud no longer accepts your login: the files not uploaded wait for "
+                                          "you to log in again.");
+FTranslatedString tokenRefusedAfterLogin ("SoundCloud no longer accepts the login that was just made: the files not "
+                                          "uploaded wait for another try.");
 FTranslatedString mayHaveGoneUp ("The file \"%s\" may have gone up already: see your SoundCloud page.");
 FTranslatedString fileChanged ("The file \"%s\" changed while it was being uploaded.");
 FTranslatedString fileStalled ("Reading the file \"%s\" does not end: the upload was stopped.");

@@ -48,6 +48,8 @@ extern FTranslatedString andMoreFiles;          // %i
 extern FTranslatedString tracksStayInRequest;   // %s
 extern FTranslatedString loggedOutTracksKept;
 extern FTranslatedString outboxNotRead;         // %s
+extern FTranslatedString tokenRefusedTracksWait;
+extern FTranslatedString tokenRefusedAfterLogin;
 extern FTranslatedString mayHaveGoneUp;         // %s
 extern FTranslatedString fileChanged;           // %s
 extern FTranslatedString fileStalled;           // %s

@@ -24,13 +24,6 @@
 #include <cstdlib>
 #include <new>
 
-namespace TrackloftTexts {
-FTranslatedString tokenRefusedTracksWait (
-    "SoundCloud no longer accepts your login: the files not uploaded wait for you to log in again.");
-FTranslatedString tokenRefusedAfterLogin (
-    "SoundCloud no longer accepts the login that was just made: the files not uploaded wait for another try.");
-} // namespace TrackloftTexts
-
 namespace {
 
 void postToApplication (PTrackloftApplication* application, FMessage* message)
