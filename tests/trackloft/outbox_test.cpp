@@ -5,10 +5,13 @@
 
 #include "outbox.h"
 #include "sentnote.h"
-#include "selfprocess.h"
 #include "trackloftworld.h"
 #include "uploadrecord.h"
 #include "uploadtestfixture.h"
+#ifndef _WIN32
+// The processes of the cross-process test are the stand-in's.
+#include "selfprocess.h"
+#endif
 
 #include "base/fmessage.h"
 #include "storage/fnpath.h"
@@ -108,6 +111,7 @@ std::string storeText (const std::vector<std::pair<int, int>>& requests)
 	return text + "   </list>\n</ZelmorithTrackloftOutbox>\n";
 }
 
+#ifndef _WIN32
 // The child's environment: the shared per-user folder and its number.
 struct ChildRole
 {
@@ -125,6 +129,7 @@ bool waitForFile (const std::string& path)
 	}
 	return false;
 }
+#endif
 
 } // namespace
 
@@ -162,6 +167,7 @@ protected:
 	}
 };
 
+#ifndef _WIN32
 // ---- Across processes
 
 // The child's run: notes 100 tracks of its own request into the store of the
@@ -219,6 +225,7 @@ TEST_F (OutboxStore, TwoProcessesNotingAtOnceLoseNoNote)
 	EXPECT_EQ (found (1).size (), 100u);
 	EXPECT_EQ (found (2).size (), 100u);
 }
+#endif
 
 // ---- A store that does not read
 
