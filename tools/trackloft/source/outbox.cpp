@@ -1131,7 +1131,11 @@ void removeAllWaiting ()
 		saveWhole ();
 }
 
-bool findSent (const ConstString& digest, std::vector<SentTrack>& tracks)
+namespace {
+
+// The tracks of one list of every export of the digest; false when the store
+// does not read.
+bool findTracks (const ConstString& digest, std::vector<SentTrack> Export::*list, std::vector<SentTrack>& tracks)
 {
 	tracks.clear ();
 	if (!isDigestText (digest))
@@ -1141,8 +1145,15 @@ bool findSent (const ConstString& digest, std::vector<SentTrack>& tracks)
 		return false;
 	for (const Export& one : cache.exports)
 		if (isSame (one.digest, digest))
-			tracks.insert (tracks.end (), one.sent.begin (), one.sent.end ());
+			tracks.insert (tracks.end (), (one.*list).begin (), (one.*list).end ());
 	return true;
+}
+
+} // namespace
+
+bool findSent (const ConstString& digest, std::vector<SentTrack>& tracks)
+{
+	return findTracks (digest, &Export::sent, tracks);
 }
 
 int32 addSent (const ConstString& digest, const ConstString& requestFile, const SentTrack& track)
@@ -1209,16 +1220,7 @@ void removeOnItsWay (const ConstString& digest, int32 index)
 
 bool findOnItsWay (const ConstString& digest, std::vector<SentTrack>& tracks)
 {
-	tracks.clear ();
-	if (!isDigestText (digest))
-		return true;
-	StoreLock lock;
-	if (load () == kStoreUnreadable)
-		return false;
-	for (const Export& one : cache.exports)
-		if (isSame (one.digest, digest))
-			tracks.insert (tracks.end (), one.onItsWay.begin (), one.onItsWay.end ());
-	return true;
+	return findTracks (digest, &Export::onItsWay, tracks);
 }
 
 bool setAside (String& keptPath)
