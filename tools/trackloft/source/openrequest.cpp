@@ -692,11 +692,13 @@ bool PTrackloftApplication::takeLoginStep (LoginStep step, FNPath* path, const R
 				queueRequest (request);
 			}
 			// The run took its tracks: the request, and each copy of it kept
-			// to go with it, waits for no login any more.
-			clearLoginMemo (path, read);
+			// to go with it, waits for no login any more. A token check's
+			// answer brings us here inside a posted message: no nested event
+			// pass, which would run "Idle" under the messenger's delivery.
+			clearLoginMemo (path, read, false);
 			for (const RunRequestFiles::Held& kept : requestFiles.getKept ())
 				if (kept.read.isSameRequest (read) && !kept.read.isSameFile (read))
-					clearLoginMemo (kept.path, kept.read);
+					clearLoginMemo (kept.path, kept.read, false);
 			if (!uploadThread)
 				uploadHost = host;
 			startUpload (host);
@@ -899,7 +901,7 @@ void PTrackloftApplication::takeRequestFile (FNPath* path, const RequestIdentity
 	session.setWaitingForLogin (false);
 }
 
-bool PTrackloftApplication::clearLoginMemo (FPath* path, const RequestIdentity& requestFile)
+bool PTrackloftApplication::clearLoginMemo (FPath* path, const RequestIdentity& requestFile, bool offGuiThread)
 {
 	// Every other request that waits for the login stays, and its file with
 	// it: none goes before its tracks went.
@@ -913,6 +915,11 @@ bool PTrackloftApplication::clearLoginMemo (FPath* path, const RequestIdentity& 
 	std::vector<Outbox::SentTrack> waiting;
 	uploadRecord.getWaiting (requestFile.digest, waiting);
 	bool tracksTaken = waiting.empty ();
+	if (!offGuiThread)
+	{
+		LoginCache::removeRequest (file, identity, tracksTaken);
+		return true;
+	}
 	// The memo lies in the roaming settings folder, which may sleep: it is
 	// read and written off this thread, as the request's reads are.
 	return awaitOffGuiThread ([file, identity, tracksTaken] {

@@ -557,8 +557,9 @@ public:
 	// The request file (path, as read) leaves the login memo when the
 	// memo's rule says so (LoginCache::leavesWaiting): its tracks are taken
 	// once none of them waits for a login in the upload record. False when
-	// an Abort came during it (awaitOffGuiThread).
-	bool clearLoginMemo (FPath* path, const RequestIdentity& requestFile);
+	// an Abort came during it (awaitOffGuiThread); offGuiThread false changes
+	// the memo on this thread, for a caller that must not pass events.
+	bool clearLoginMemo (FPath* path, const RequestIdentity& requestFile, bool offGuiThread = true);
 	// An argument that comes while a question is on screen waits until it is
 	// answered; the next "Idle" that finds no question, no end message and no
 	// finish pending opens it. When the program closes down first, an alert
